@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the stand-in host and runs the main job: audio rendered through the plug-in.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/deps.sh
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$(nproc)" --target plexima-host
+mkdir -p out
+build/release/Host/plexima-host "$@"
