@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: an optimised build, then the same suites under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded suites (ctest label
+# "threads") under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,16 +10,30 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
-run_tree() {  # name, ctest label filter, cmake options...
-  local name=$1 filter=$2; shift 2
+configure() {  # tree name, cmake options...
+  local name=$1; shift
   echo "=== $name build"
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
-  cmake --build "build/$name" -j "$jobs"
-  echo "=== $name tests"
-  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" --timeout 900 $filter
 }
 
-run_tree release "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_tree asan "" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$jobs"
+echo "=== release tests"
+ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
+
+configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DPLEXIMA_SANITIZE=ON -DPLEXIMA_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+echo "=== asan tests"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
+
+# Threaded suites live in tests/threads (ctest label "threads"); only that executable is
+# built under ThreadSanitizer.
+if compgen -G "tests/threads/*.cpp" >/dev/null; then
+  configure tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DPLEXIMA_TSAN=ON -DPLEXIMA_BENCH=OFF
+  cmake --build build/tsan -j "$jobs" --target test_threads
+  echo "=== tsan tests"
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 900 -L threads
+fi
 echo "=== all test trees passed"
