@@ -1,0 +1,29 @@
+#pragma once
+// A value that one thread writes and another picks up at its next control tick. The slot's
+// settings are read without locks by design; a relaxed atomic keeps those plain loads and
+// stores well defined without adding fences to the audio path.
+
+#include <atomic>
+
+template <typename T>
+class OTRelaxed
+{
+public:
+    OTRelaxed() noexcept : v(T{}) {}
+    OTRelaxed(T value) noexcept : v(value) {}
+    OTRelaxed(const OTRelaxed& other) noexcept : v(other.get()) {}
+    OTRelaxed& operator=(const OTRelaxed& other) noexcept { set(other.get()); return *this; }
+    OTRelaxed& operator=(T value) noexcept { set(value); return *this; }
+
+    T get() const noexcept { return v.load(std::memory_order_relaxed); }
+    void set(T value) noexcept { v.store(value, std::memory_order_relaxed); }
+    operator T() const noexcept { return get(); }
+
+    // Read-modify-write by the single thread that owns the value at that moment; not an
+    // atomic increment.
+    OTRelaxed& operator+=(T d) noexcept { set(static_cast<T>(get() + d)); return *this; }
+    OTRelaxed& operator-=(T d) noexcept { set(static_cast<T>(get() - d)); return *this; }
+
+private:
+    std::atomic<T> v;
+};
