@@ -3,6 +3,7 @@
 // slot knob (through the behaviour curves) and the modulators into the effect's four parameters
 // and its dry/wet amount, fades in and out, mixes dry and wet, and stores itself as a slot record.
 
+#include "OTLib/base/OTAligned.h"
 #include "engine/KnobEngineOwner.h"
 #include "engine/OTRelaxed.h"
 
@@ -12,7 +13,7 @@ class OTChunk;
 class OTLfo;
 class OTEnvFollower;
 
-class KnobEngine
+class KnobEngine : public OTAligned
 {
 public:
     // Sizes shared with the plug-in object.
