@@ -71,6 +71,22 @@ bool isBreakPair(const char* text)
     return text[0] == '\\' && text[1] == 'n';
 }
 
+// Copies the source, putting replacement in place of every character c.
+bool replaceChar(const char* source, char* destination, std::size_t capacity, char c,
+                 const char* replacement)
+{
+    BoundedText out(destination, capacity);
+    const std::size_t length = std::strlen(replacement);
+    for (const char* p = orEmpty(source); *p; ++p)
+    {
+        if (*p == c)
+            out.put(replacement, length);
+        else
+            out.put(*p);
+    }
+    return out.finish();
+}
+
 } // namespace
 
 bool OTStrCpy(char* destination, char const* source, unsigned long capacity)
@@ -196,50 +212,22 @@ bool alphanum_isdigit(char c)
 
 bool insertChar13(char const* source, char* destination, std::size_t capacity)
 {
-    BoundedText out(destination, capacity);
-    for (const char* p = orEmpty(source); *p; ++p)
-    {
-        if (*p == '\n')
-            out.put("\r\n", 2);
-        else
-            out.put(*p);
-    }
-    return out.finish();
+    return replaceChar(source, destination, capacity, '\n', "\r\n");
 }
 
 bool eraseChar13(char const* source, char* destination, std::size_t capacity)
 {
-    BoundedText out(destination, capacity);
-    for (const char* p = orEmpty(source); *p; ++p)
-        if (*p != '\r')
-            out.put(*p);
-    return out.finish();
+    return replaceChar(source, destination, capacity, '\r', "");
 }
 
 bool changeChar10ToBreak(char const* source, char* destination, std::size_t capacity)
 {
-    BoundedText out(destination, capacity);
-    for (const char* p = orEmpty(source); *p; ++p)
-    {
-        if (*p == '\n')
-            out.put("\\n", 2);
-        else
-            out.put(*p);
-    }
-    return out.finish();
+    return replaceChar(source, destination, capacity, '\n', "\\n");
 }
 
 bool changeChar34Add92(char const* source, char* destination, std::size_t capacity)
 {
-    BoundedText out(destination, capacity);
-    for (const char* p = orEmpty(source); *p; ++p)
-    {
-        if (*p == '"')
-            out.put("\\\"", 2);
-        else
-            out.put(*p);
-    }
-    return out.finish();
+    return replaceChar(source, destination, capacity, '"', "\\\"");
 }
 
 bool changeCharToJava(char const* source, char* destination, std::size_t capacity)
