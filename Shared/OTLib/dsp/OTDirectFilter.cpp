@@ -1,0 +1,534 @@
+#include "OTLib/dsp/OTDirectFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTFilterCurveTables.h"
+
+namespace {
+
+constexpr int kLastCurveEntry = kOTCurveTableEntries - 1;
+
+void zeroLine(OTArray<float>& line, std::uint64_t count) {
+  if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
+}
+
+}  // namespace
+
+OTDirectFilter::OTDirectFilter(OTSystemInfo& systemInfo) {
+  contructorInit();
+  info = &systemInfo;
+  createLines();
+  onSRATEChange();
+  storedFrequency = 20.000002f;  // just above 20 Hz, so the first 20 Hz clock is not a no-op
+  storedResonance = 0.0f;
+  calcFinalCoeff(kHighpass);
+  loadGlideFromTargets(kHighpass);
+  clearMemories();
+  mode = kHighpass;
+}
+
+OTDirectFilter::OTDirectFilter() { contructorInit(); }
+
+OTDirectFilter::~OTDirectFilter() = default;
+
+void OTDirectFilter::setSysinfo(OTSystemInfo* systemInfo) {
+  info = systemInfo;
+  if (info == nullptr) return;
+  createLines();
+  onSRATEChange();
+}
+
+void OTDirectFilter::contructorInit() {
+  dampingTable = _ftable222table;
+  frequencyTable = _ftable88table;
+  lastFrequencyArg = 0.0f;
+  glideA = glideStepA = glideB = glideStepB = 0.0f;
+  mode = 0;
+  hpTargetF = hpTargetQ = 0.0f;
+  bpB0 = bpB2 = bpA1 = bpA2 = 0.0f;
+  lpTargetF = lpTargetQ = 0.0f;
+  ladderR = ladderP = ladderK = 0.0f;
+  combFeedback = combTargetDelay = 0.0f;
+  writePosition = 0;
+  clearMemories();
+  lineLength = kBaseLineLength;
+  storedFrequency = -1.0f;
+  storedResonance = -1.0f;
+}
+
+void OTDirectFilter::createLines() {
+  for (OTArray<float>* line : {&lineLeft, &lineRight}) {
+    line->memoryManager = info->memoryManager;
+    line->registerFlag = true;
+    line->alignedFlag = true;
+    line->alloc(kBaseLineLength);
+  }
+}
+
+void OTDirectFilter::clearMemories() {
+  for (int c = 0; c < 2; ++c) {
+    hpBand[c] = hpLow[c] = hpHigh[c] = 0.0f;
+    bpX1[c] = bpY1[c] = bpY2[c] = 0.0f;
+    lpBand1[c] = lpLow1[c] = lpHigh1[c] = 0.0f;
+    lpBand2[c] = lpLow2[c] = lpHigh2[c] = 0.0f;
+    ladderY1[c] = ladderY2[c] = ladderY3[c] = ladderY4[c] = 0.0f;
+    ladderInPrev[c] = ladderY1Prev[c] = ladderY2Prev[c] = ladderY3Prev[c] = 0.0f;
+    loopMemory[c] = outMemory[c] = 0.0f;
+  }
+  zeroLine(lineLeft, lineLeft.size);
+  zeroLine(lineRight, lineRight.size);
+}
+
+float OTDirectFilter::mapFrequency(float frequency) {
+  if (frequency > 1.0f) return frequency;
+  const float shape = 0.9f * frequency + 0.1f;
+  return (frequency * 18000.0f + 2000.0f) * shape * shape;
+}
+
+float OTDirectFilter::scaleResonance(int forMode, float resonance) const {
+  if (forMode == kHighpass) return resonance * 0.9f;
+  if (forMode == kLowpass) return resonance * 0.75f;
+  return resonance;
+}
+
+void OTDirectFilter::loadGlideFromTargets(int forMode) {
+  glideA = glideStepA = glideB = glideStepB = 0.0f;
+  if (forMode == kComb) {
+    glideA = combTargetDelay;
+    glideB = combFeedback;
+  } else if (forMode == kLowpass) {
+    glideA = lpTargetF;
+    glideB = lpTargetQ;
+  } else if (forMode == kHighpass) {
+    glideA = hpTargetF;
+    glideB = hpTargetQ;
+  }
+}
+
+void OTDirectFilter::calcFinalCoeff(int forMode) {
+  if (info == nullptr) return;
+  const float F = storedFrequency;
+  const float R = storedResonance;
+  const float fs = info->sampleRate;
+  const float p = static_cast<float>(std::pow(static_cast<double>(R), 0.9));
+
+  if (forMode == kHighpass || forMode == kLowpass) {
+    // Column: trunc(x - 0.5), so the fraction runs up to 1.5 and the top column is reached
+    // by extrapolating half a column past the next one.
+    const float x = F * columnScale;
+    const float xc = x - 0.5f;
+    int column = 10;
+    float u = 0.0f;
+    if (xc < 10.0f) {  // false for NaN and infinity too: those read the top column
+      if (xc > -1.0e6f) {
+        const int c = static_cast<int>(xc);
+        column = std::max(c, 0);
+        u = x - static_cast<float>(c);
+      } else {
+        column = 0;
+      }
+    }
+    const float pc = p > 0.0f ? p : 0.0f;  // NaN resonance reads row 0
+    float y;
+    if (forMode == kHighpass)
+      y = p > 0.96f ? 9.599999f : 10.0f * pc;
+    else
+      y = p > 0.9f ? 9.0f : 10.0f * pc;
+    const int j = static_cast<int>(y - 0.5f);
+    const float v = y - static_cast<float>(j);
+
+    const int b = column + 11 * j;
+    const int b1 = b + 1;
+    const int b11 = std::clamp(b + 11, 0, kLastCurveEntry);
+    const int b12 = std::clamp(b + 12, 0, kLastCurveEntry);
+    const float w0 = (1.0f - v) * (1.0f - u);
+    const float w1 = (1.0f - v) * u;
+    const float w2 = v * (1.0f - u);
+    const float w3 = v * u;
+    const float* ft = frequencyTable;
+    const float* dt = dampingTable;
+    const float fc = w0 * OTCurveValue(ft, b) + w1 * OTCurveValue(ft, b1) + w2 * OTCurveValue(ft, b11) +
+                     w3 * OTCurveValue(ft, b12);
+    const float qc = w0 * OTCurveValue(dt, b) + w1 * OTCurveValue(dt, b1) + w2 * OTCurveValue(dt, b11) +
+                     w3 * OTCurveValue(dt, b12);
+    if (forMode == kHighpass) {
+      hpTargetF = fc;
+      hpTargetQ = qc;
+    } else {
+      lpTargetF = fc;
+      lpTargetQ = qc;
+    }
+  }
+
+  // Band-pass angle, for every mode.
+  const float fw = std::clamp(F, bpLowerLimit, bpUpperLimit);
+  const float w = fw * angularScale;
+  const float s = std::sin(w);
+  const float co = std::sin(w + phaseOffset);
+
+  // Comb delay: half a period of F.
+  combTargetDelay = (F >= 1.0f ? 500.0f / F : 11.111111f) * samplesPerMs;
+
+  if (forMode == kBandpass) {
+    const float alpha = (1.0f - 0.97f * p) * s;
+    const float a = 1.0f / (1.0f + alpha);
+    bpB0 = 0.5f * s * a;
+    bpB2 = -bpB0;
+    bpA1 = 2.0f * co * a;
+    bpA2 = (alpha - 1.0f) * a;
+  } else if (forMode == kLadder) {
+    const float f = 2.0f * F / fs;
+    ladderP = f * (1.8f - 0.8f * f);
+    ladderK = 2.0f * ladderP - 1.0f;
+    const float t = 1.386249f * (1.0f - ladderP);
+    const float t2 = t * t + 12.0f;
+    const float d = 8.317493f * (1.0f - ladderP);
+    ladderR = R * (t2 + d) / (t2 - d);
+  }
+
+  combFeedback = -p;
+}
+
+void OTDirectFilter::clock(int newMode, float frequency, float resonance, int steps) {
+  if (info == nullptr) return;
+  lastFrequencyArg = frequency;
+  const float F = mapFrequency(frequency);
+  loadGlideFromTargets(newMode);
+  const float r = scaleResonance(newMode, resonance);
+  if (newMode == mode && F == storedFrequency && r == storedResonance) return;
+
+  storedFrequency = F;
+  storedResonance = r;
+  calcFinalCoeff(newMode);
+  if (steps >= 1) {
+    const float factor = static_cast<float>(1.0 / static_cast<double>(steps));
+    float targetA = 0.0f, targetB = 0.0f;
+    bool glides = true;
+    if (newMode == kHighpass) {
+      targetA = hpTargetF;
+      targetB = hpTargetQ;
+    } else if (newMode == kLowpass) {
+      targetA = lpTargetF;
+      targetB = lpTargetQ;
+    } else if (newMode == kComb) {
+      targetA = combTargetDelay;
+      targetB = combFeedback;
+    } else {
+      glides = false;
+    }
+    if (glides) {
+      glideStepA = (targetA - glideA) * factor;
+      glideStepB = (targetB - glideB) * factor;
+    }
+  } else {
+    // No samples to glide over: start at the new targets.
+    loadGlideFromTargets(newMode);
+  }
+  mode = newMode;
+}
+
+void OTDirectFilter::prepare(int newMode, float frequency, float resonance) {
+  if (info == nullptr) return;
+  storedFrequency = mapFrequency(frequency);
+  storedResonance = scaleResonance(newMode, resonance);
+  calcFinalCoeff(newMode);
+  loadGlideFromTargets(newMode);
+  clearMemories();
+  mode = newMode;
+}
+
+void OTDirectFilter::blockprocessWet(float* left, float* right, int count, int newMode, float frequency,
+                                     float resonance) {
+  clock(newMode, frequency, resonance, count);
+  blockprocessReal(left, right, count);
+}
+
+void OTDirectFilter::resetMode(int forMode) {
+  if (forMode != kHighpass) return;
+  for (int c = 0; c < 2; ++c) hpBand[c] = hpLow[c] = hpHigh[c] = 0.0f;
+}
+
+void OTDirectFilter::onSRATEChange() {
+  if (info == nullptr) return;
+  const float fs = info->sampleRate;
+  columnScale = 20.0f / fs;
+  bpUpperLimit = fs * 0.47058824f;
+  bpLowerLimit = fs * 4.0690105e-5f;
+  angularScale = 6.28319f / fs;
+  phaseOffset = 1.5707964f;
+  samplesPerMs = fs * 0.001f;
+
+  lineLength = static_cast<unsigned int>(info->rateRatio * static_cast<float>(kBaseLineLength));
+  for (OTArray<float>* line : {&lineLeft, &lineRight}) {
+    if (line->capacity < lineLength)
+      line->alloc(lineLength);
+    else
+      line->resize(lineLength);
+    zeroLine(*line, line->capacity);
+  }
+
+  const float wc = std::min(fs, 6000.0f) * 3.14159f / fs;
+  loopG = wc + (1.333333f * wc * wc + 0.333333f) * wc * wc * wc;
+  loopC1 = 1.0f / (loopG + 1.0f);
+  loopC2 = loopG - 1.0f;
+
+  // The targets were computed for the old rate; make the next clock compute them again.
+  storedFrequency = -1.0f;
+  storedResonance = -1.0f;
+}
+
+void OTDirectFilter::blockprocessReal(float* left, float* right, int count) {
+  if (count < 1) return;
+  switch (mode) {
+    case kHighpass: {
+      float a = glideA, b = glideB;
+      const float sa = glideStepA, sb = glideStepB;
+      float bandL = hpBand[0], lowL = hpLow[0], highL = hpHigh[0];
+      float bandR = hpBand[1], lowR = hpLow[1], highR = hpHigh[1];
+      for (int i = 0; i < count; ++i) {
+        a += sa;
+        b += sb;
+        bandL += a * highL;
+        lowL += a * bandL;
+        highL = left[i] - b * bandL - lowL;
+        left[i] = highL;
+        bandR += a * highR;
+        lowR += a * bandR;
+        highR = right[i] - b * bandR - lowR;
+        right[i] = highR;
+      }
+      glideA = a;
+      glideB = b;
+      hpBand[0] = bandL, hpLow[0] = lowL, hpHigh[0] = highL;
+      hpBand[1] = bandR, hpLow[1] = lowR, hpHigh[1] = highR;
+      break;
+    }
+    case kBandpass: {
+      for (int c = 0; c < 2; ++c) {
+        float* x = c == 0 ? left : right;
+        float x1 = bpX1[c], y1 = bpY1[c], y2 = bpY2[c];
+        for (int i = 0; i < count; ++i) {
+          const float in = x[i];
+          const float y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
+          x1 = in;
+          y2 = y1;
+          y1 = y;
+          x[i] = y;
+        }
+        bpX1[c] = x1, bpY1[c] = y1, bpY2[c] = y2;
+      }
+      break;
+    }
+    case kLowpass: {
+      float a = glideA, b = glideB;
+      const float sa = glideStepA, sb = glideStepB;
+      for (int i = 0; i < count; ++i) {
+        a += sa;
+        b += sb;
+        for (int c = 0; c < 2; ++c) {
+          float* x = c == 0 ? left : right;
+          lpBand1[c] += a * lpHigh1[c];
+          lpLow1[c] += a * lpBand1[c];
+          lpHigh1[c] = x[i] - b * lpBand1[c] - lpLow1[c];
+          lpBand2[c] += a * lpHigh2[c];
+          lpLow2[c] += a * lpBand2[c];
+          lpHigh2[c] = lpLow1[c] - b * lpBand2[c] - lpLow2[c];
+          x[i] = lpLow2[c];
+        }
+      }
+      glideA = a;
+      glideB = b;
+      break;
+    }
+    case kComb:
+      processComb(left, right, count);
+      break;
+    case kLadder: {
+      for (int c = 0; c < 2; ++c) {
+        float* x = c == 0 ? left : right;
+        for (int i = 0; i < count; ++i) {
+          const float in = x[i] - ladderR * ladderY4[c];
+          ladderY1[c] = (in + ladderInPrev[c]) * ladderP - ladderK * ladderY1[c];
+          ladderY2[c] = (ladderY1[c] + ladderY1Prev[c]) * ladderP - ladderK * ladderY2[c];
+          ladderY3[c] = (ladderY2[c] + ladderY2Prev[c]) * ladderP - ladderK * ladderY3[c];
+          float y4 = (ladderY3[c] + ladderY3Prev[c]) * ladderP - ladderK * ladderY4[c];
+          y4 = y4 - 0.16666667f * y4 * y4 * y4;
+          ladderY4[c] = y4;
+          ladderInPrev[c] = in;
+          ladderY1Prev[c] = ladderY1[c];
+          ladderY2Prev[c] = ladderY2[c];
+          ladderY3Prev[c] = ladderY3[c];
+          x[i] = y4;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OTDirectFilter::blockprocessRealMono(float* samples, int count) {
+  if (count < 1) return;
+  switch (mode) {
+    case kHighpass: {
+      float a = glideA, b = glideB;
+      float band = hpBand[0], low = hpLow[0], high = hpHigh[0];
+      for (int i = 0; i < count; ++i) {
+        a += glideStepA;
+        b += glideStepB;
+        band += a * high;
+        low += a * band;
+        high = samples[i] - b * band - low;
+        samples[i] = high;
+      }
+      glideA = a;
+      glideB = b;
+      hpBand[0] = band, hpLow[0] = low, hpHigh[0] = high;
+      break;
+    }
+    case kBandpass: {
+      float x1 = bpX1[0], y1 = bpY1[0], y2 = bpY2[0];
+      for (int i = 0; i < count; ++i) {
+        const float in = samples[i];
+        const float y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+      }
+      bpX1[0] = x1, bpY1[0] = y1, bpY2[0] = y2;
+      break;
+    }
+    case kLowpass: {
+      float a = glideA, b = glideB;
+      for (int i = 0; i < count; ++i) {
+        a += glideStepA;
+        b += glideStepB;
+        lpBand1[0] += a * lpHigh1[0];
+        lpLow1[0] += a * lpBand1[0];
+        lpHigh1[0] = samples[i] - b * lpBand1[0] - lpLow1[0];
+        lpBand2[0] += a * lpHigh2[0];
+        lpLow2[0] += a * lpBand2[0];
+        lpHigh2[0] = lpLow1[0] - b * lpBand2[0] - lpLow2[0];
+        samples[i] = lpLow2[0];
+      }
+      glideA = a;
+      glideB = b;
+      break;
+    }
+    case kComb:
+      processCombMono(samples, count);
+      break;
+    case kLadder: {
+      for (int i = 0; i < count; ++i) {
+        const float in = samples[i] - ladderR * ladderY4[0];
+        ladderY1[0] = (in + ladderInPrev[0]) * ladderP - ladderK * ladderY1[0];
+        ladderY2[0] = (ladderY1[0] + ladderY1Prev[0]) * ladderP - ladderK * ladderY2[0];
+        ladderY3[0] = (ladderY2[0] + ladderY2Prev[0]) * ladderP - ladderK * ladderY3[0];
+        float y4 = (ladderY3[0] + ladderY3Prev[0]) * ladderP - ladderK * ladderY4[0];
+        y4 = y4 - 0.16666667f * y4 * y4 * y4;
+        ladderY4[0] = y4;
+        ladderInPrev[0] = in;
+        ladderY1Prev[0] = ladderY1[0];
+        ladderY2Prev[0] = ladderY2[0];
+        ladderY3Prev[0] = ladderY3[0];
+        samples[i] = y4;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The delay may run longer than the line (a frequency in Hz below about 14 Hz, or a glide that
+// started before a sample-rate change shortened the line): it is held at the longest delay the
+// line can give both channels, the right one being a sample longer.
+static inline float limitCombDelay(float d, float maxDelay) {
+  if (!(d <= maxDelay)) d = maxDelay;  // NaN too
+  if (!(d >= 0.0f)) d = 0.0f;
+  return d;
+}
+
+void OTDirectFilter::processComb(float* left, float* right, int count) {
+  if (lineLeft.data == nullptr || lineRight.data == nullptr || lineLength < 2 ||
+      lineLeft.capacity < lineLength || lineRight.capacity < lineLength)
+    return;
+  const unsigned int len = lineLength;
+  const float maxDelay = static_cast<float>(len - 2);
+  float* lineL = lineLeft.data;
+  float* lineR = lineRight.data;
+  // A write position left beyond a shortened line still lies inside the old capacity.
+  unsigned int w = writePosition < lineLeft.capacity && writePosition < lineRight.capacity ? writePosition : 0;
+  float a = glideA;
+  const float fb = combFeedback;
+  float mL = loopMemory[0], mR = loopMemory[1];
+  float oL = outMemory[0], oR = outMemory[1];
+  for (int i = 0; i < count; ++i) {
+    const float xl = std::clamp(left[i], -1.0f, 1.0f);
+    const float xr = std::clamp(right[i], -1.0f, 1.0f);
+    left[i] = xl;
+    right[i] = xr;
+    a += glideStepA;
+    const float d = limitCombDelay(a, maxDelay);
+
+    float v = xl + fb * oL;
+    int rp = static_cast<int>(static_cast<float>(w) - d);
+    if (rp < 0) rp += static_cast<int>(len);
+    lineL[w] = v * (1.0f - 0.25f * std::fabs(v));
+    if (++w >= len) w = 0;
+    float s = lineL[rp];
+    float m = (s - loopC2 * mL) * loopC1;
+    float y = loopG * (m + mL);
+    mL = m;
+    oL = y;
+    left[i] = y;
+
+    v = xr + fb * oR;
+    lineR[w] = v * (1.0f - 0.25f * std::fabs(v));
+    s = lineR[rp];
+    m = (s - loopC2 * mR) * loopC1;
+    y = loopG * (m + mR);
+    mR = m;
+    oR = y;
+    right[i] = y;
+  }
+  glideA = a;
+  writePosition = w;
+  loopMemory[0] = mL, loopMemory[1] = mR;
+  outMemory[0] = oL, outMemory[1] = oR;
+}
+
+void OTDirectFilter::processCombMono(float* samples, int count) {
+  if (lineLeft.data == nullptr || lineLength < 2 || lineLeft.capacity < lineLength) return;
+  const unsigned int len = lineLength;
+  const float maxDelay = static_cast<float>(len - 2);
+  float* line = lineLeft.data;
+  unsigned int w = writePosition < lineLeft.capacity ? writePosition : 0;
+  float a = glideA;
+  const float fb = combFeedback;
+  float mem = loopMemory[0], out = outMemory[0];
+  for (int i = 0; i < count; ++i) {
+    a += glideStepA;
+    const float d = limitCombDelay(a, maxDelay);
+    const float v = samples[i] + fb * out;
+    int rp = static_cast<int>(static_cast<float>(w) - d);
+    if (rp < 0) rp += static_cast<int>(len);
+    line[w] = v * (1.0f - 0.25f * std::fabs(v));
+    if (++w >= len) w = 0;
+    const float s = line[rp];
+    const float m = (s - loopC2 * mem) * loopC1;
+    const float y = loopG * (m + mem);
+    mem = m;
+    out = y;
+    samples[i] = y;
+  }
+  glideA = a;
+  writePosition = w;
+  loopMemory[0] = mem;
+  outMemory[0] = out;
+}
