@@ -1,12 +1,18 @@
 #include "OTLib/effects/createFX.h"
 
+#include <new>
+
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/Slicearranger.h"
 
 // One case per engine that exists; a type without an engine falls through to null.
-// Engines deriving from OTAligned place themselves on a 32-byte boundary through their
-// own allocation functions, so every case is a plain new.
+// Engines deriving from OTAligned are made with a plain new: their own allocation function
+// places them on a 32-byte boundary and yields null when memory runs out. All others use the
+// nothrow new, so a failed allocation gives null as well.
 OTEffect* createFX(OTSystemInfo& info, FXType type) {
   switch (type) {
+    case FX_SLICEARRANGER:
+      return new (std::nothrow) OTSliceArranger(type, info, nullptr);
     default:
       return nullptr;
   }
