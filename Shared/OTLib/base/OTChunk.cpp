@@ -111,7 +111,7 @@ unsigned char* OTChunk::bytesAtPosition()
 
 // ---- writing ----
 
-void OTChunk::addInt(int value)
+void OTChunk::storeWord(const void* word)
 {
     if (measureOnly) {
         position += 1;
@@ -119,20 +119,36 @@ void OTChunk::addInt(int value)
     }
     if (!makeRoom(1) || !fits(kWordBytes))
         return;
-    std::memcpy(bytesAtPosition(), &value, kWordBytes);
+    std::memcpy(bytesAtPosition(), word, kWordBytes);
     position += 1;
+}
+
+void OTChunk::storeBlock(const void* bytes, unsigned long long length)
+{
+    const unsigned long long advance = 1 + wordsFor(length);
+    if (measureOnly) {
+        position += static_cast<unsigned int>(advance);
+        return;
+    }
+    if (!makeRoom(static_cast<unsigned int>(advance)) || !fits(advance * kWordBytes))
+        return;
+    const unsigned int lengthWord = static_cast<unsigned int>(length);
+    unsigned char* at = bytesAtPosition();
+    std::memcpy(at, &lengthWord, kWordBytes);
+    if (length > 0)
+        std::memcpy(at + kWordBytes, bytes, length);
+    std::memset(at + kWordBytes + length, 0, (advance - 1) * kWordBytes - length);
+    position += static_cast<unsigned int>(advance);
+}
+
+void OTChunk::addInt(int value)
+{
+    storeWord(&value);
 }
 
 void OTChunk::addFloat(float value)
 {
-    if (measureOnly) {
-        position += 1;
-        return;
-    }
-    if (!makeRoom(1) || !fits(kWordBytes))
-        return;
-    std::memcpy(bytesAtPosition(), &value, kWordBytes);
-    position += 1;
+    storeWord(&value);
 }
 
 void OTChunk::add128Bit(OTBitfield128 bits)
@@ -184,19 +200,11 @@ void OTChunk::addString(const char* text)
         return;
     }
     const unsigned long long length = std::strlen(text);
-    const unsigned long long advance = 1 + wordsFor(length);
-    if (measureOnly) {
-        position += static_cast<unsigned int>(advance);
+    if (length > 0x7FFFFFFFULL) {
+        overrun = true;
         return;
     }
-    if (length > 0x7FFFFFFFULL || !makeRoom(static_cast<unsigned int>(advance)) || !fits(advance * kWordBytes))
-        return;
-    const int lengthWord = static_cast<int>(length);
-    unsigned char* at = bytesAtPosition();
-    std::memcpy(at, &lengthWord, kWordBytes);
-    std::memcpy(at + kWordBytes, text, length);
-    std::memset(at + kWordBytes + length, 0, (advance - 1) * kWordBytes - length);
-    position += static_cast<unsigned int>(advance);
+    storeBlock(text, length);
 }
 
 void OTChunk::addBytes(const unsigned char* bytes, unsigned long n)
@@ -205,32 +213,28 @@ void OTChunk::addBytes(const unsigned char* bytes, unsigned long n)
         addInt(0);
         return;
     }
-    const unsigned long long length = static_cast<unsigned int>(n); // the length word keeps the low 32 bits
-    const unsigned long long advance = 1 + wordsFor(length);
-    if (measureOnly) {
-        position += static_cast<unsigned int>(advance);
-        return;
-    }
-    if (!makeRoom(static_cast<unsigned int>(advance)) || !fits(advance * kWordBytes))
-        return;
-    const unsigned int lengthWord = static_cast<unsigned int>(length);
-    unsigned char* at = bytesAtPosition();
-    std::memcpy(at, &lengthWord, kWordBytes);
-    if (length > 0)
-        std::memcpy(at + kWordBytes, bytes, length);
-    std::memset(at + kWordBytes + length, 0, (advance - 1) * kWordBytes - length);
-    position += static_cast<unsigned int>(advance);
+    storeBlock(bytes, static_cast<unsigned int>(n)); // the length word keeps the low 32 bits
 }
 
 // ---- reading ----
 
+bool OTChunk::loadBytes(void* out, unsigned int n, unsigned int advance)
+{
+    if (!fits(n)) {
+        if (out && n > 0)
+            std::memset(out, 0, n);
+        return false;
+    }
+    if (out && n > 0)
+        std::memcpy(out, bytesAtPosition(), n);
+    position += advance;
+    return true;
+}
+
 int OTChunk::getInt()
 {
     int value = 0;
-    if (!fits(kWordBytes))
-        return 0;
-    std::memcpy(&value, bytesAtPosition(), kWordBytes);
-    position += 1;
+    loadBytes(&value, kWordBytes, 1);
     return value;
 }
 
@@ -242,10 +246,7 @@ void OTChunk::getInt(int& value)
 float OTChunk::getFloat()
 {
     float value = 0.0f;
-    if (!fits(kWordBytes))
-        return 0.0f;
-    std::memcpy(&value, bytesAtPosition(), kWordBytes);
-    position += 1;
+    loadBytes(&value, kWordBytes, 1);
     return value;
 }
 
@@ -290,14 +291,7 @@ void OTChunk::getVal(float& value)
 
 void OTChunk::readNextBytes(char* bytes, unsigned int n)
 {
-    if (!fits(n)) {
-        if (bytes && n > 0)
-            std::memset(bytes, 0, n);
-        return;
-    }
-    if (bytes && n > 0)
-        std::memcpy(bytes, bytesAtPosition(), n);
-    position += n / 4;
+    loadBytes(bytes, n, n / 4);
 }
 
 int OTChunk::getString(char* bytes, int n)
@@ -309,14 +303,7 @@ int OTChunk::getString(char* bytes, int n)
 
 void OTChunk::getBytes(unsigned char* bytes, unsigned int n)
 {
-    if (!fits(n)) {
-        if (bytes && n > 0)
-            std::memset(bytes, 0, n);
-        return;
-    }
-    if (bytes && n > 0)
-        std::memcpy(bytes, bytesAtPosition(), n);
-    position += static_cast<unsigned int>(wordsFor(n));
+    loadBytes(bytes, n, static_cast<unsigned int>(wordsFor(n)));
 }
 
 int OTChunk::getStringBounded(char* buffer, std::size_t capacity)

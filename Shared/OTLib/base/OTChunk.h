@@ -138,4 +138,12 @@ protected:
     unsigned int wordCount = 0;
     bool borrowed = false;
     bool overrun = false;
+
+private:
+    // One word at the position (or, while measuring, only the step).
+    void storeWord(const void* word);
+    // A length word and length bytes padded to whole words.
+    void storeBlock(const void* bytes, unsigned long long length);
+    // Copies n bytes from the position and advances; zeroes out and fails past the end.
+    bool loadBytes(void* out, unsigned int n, unsigned int advance);
 };

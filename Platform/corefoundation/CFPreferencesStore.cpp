@@ -1,0 +1,322 @@
+#include "corefoundation/CFPreferencesStore.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFHomeDirectory.h"
+
+namespace {
+
+const char kHeaderLine[] = "CFPreferencesStore 1";
+const char kHexDigits[] = "0123456789abcdef";
+
+// One lock for every domain: a read-modify-write of a file is never interleaved with another.
+std::mutex& storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void appendEscaped(std::string& out, const std::string& text)
+{
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x";
+                out += kHexDigits[c >> 4];
+                out += kHexDigits[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool unescape(const std::string& field, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (++i >= field.size())
+            return false;
+        switch (field[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 'x': {
+            if (i + 2 >= field.size())
+                return false;
+            const int high = hexValue(field[i + 1]);
+            const int low = hexValue(field[i + 2]);
+            if (high < 0 || low < 0)
+                return false;
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseInteger(const std::string& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == 0 && end != text.c_str();
+}
+
+bool parseHex(const std::string& text, std::vector<unsigned char>& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& contents, bool& exists)
+{
+    contents.clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    exists = file != nullptr;
+    if (!file)
+        return errno == ENOENT;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        contents.append(buffer, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+using Entries = std::vector<std::pair<std::string, CFPreferencesStore::Value>>;
+
+// Reads the domain file; a missing file is empty. corrupt tells whether an existing file
+// could not be read or parsed.
+Entries loadEntries(const std::string& path, bool& corrupt)
+{
+    Entries entries;
+    std::string contents;
+    bool exists = false;
+    corrupt = false;
+    if (!readFile(path, contents, exists)) {
+        corrupt = exists;
+        return entries;
+    }
+    if (exists && !CFPreferencesStore::parse(contents, entries))
+        corrupt = true;
+    return entries;
+}
+
+} // namespace
+
+CFPreferencesStore::Value CFPreferencesStore::Value::ofText(std::string text)
+{
+    Value value;
+    value.kind = Kind::Text;
+    value.text = std::move(text);
+    return value;
+}
+
+CFPreferencesStore::Value CFPreferencesStore::Value::ofInteger(long long integer)
+{
+    Value value;
+    value.kind = Kind::Integer;
+    value.integer = integer;
+    return value;
+}
+
+CFPreferencesStore::Value CFPreferencesStore::Value::ofBytes(const unsigned char* data, std::size_t length)
+{
+    Value value;
+    value.kind = Kind::Bytes;
+    if (data && length > 0)
+        value.bytes.assign(data, data + length);
+    return value;
+}
+
+std::string CFPreferencesStore::folder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return config;
+    const std::string home = CFHomeDirectory::path();
+    if (home.empty())
+        return std::string();
+    return home + "/.config";
+}
+
+std::string CFPreferencesStore::fileForDomain(const char* domain)
+{
+    if (!domain || !*domain || domain[0] == '.' || std::strlen(domain) > 255 || std::strchr(domain, '/'))
+        return std::string();
+    const std::string base = folder();
+    if (base.empty())
+        return std::string();
+    return base + "/" + domain + ".prefs";
+}
+
+std::string CFPreferencesStore::format(const Entries& entries)
+{
+    std::string out = kHeaderLine;
+    out += '\n';
+    for (const auto& [key, value] : entries) {
+        appendEscaped(out, key);
+        out += '\t';
+        switch (value.kind) {
+        case Kind::Text:
+            out += "s\t";
+            appendEscaped(out, value.text);
+            break;
+        case Kind::Integer:
+            out += "i\t";
+            out += std::to_string(value.integer);
+            break;
+        case Kind::Bytes:
+            out += "b\t";
+            for (unsigned char byte : value.bytes) {
+                out += kHexDigits[byte >> 4];
+                out += kHexDigits[byte & 15];
+            }
+            break;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool CFPreferencesStore::parse(const std::string& contents, Entries& entries)
+{
+    entries.clear();
+    std::size_t start = 0;
+    bool headerSeen = false;
+    while (start < contents.size()) {
+        const std::size_t end = contents.find('\n', start);
+        if (end == std::string::npos) {
+            entries.clear(); // a file cut short
+            return false;
+        }
+        const std::string line = contents.substr(start, end - start);
+        start = end + 1;
+        if (!headerSeen) {
+            if (line != kHeaderLine)
+                return false;
+            headerSeen = true;
+            continue;
+        }
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos || tab2 != tab1 + 2 || line.find('\t', tab2 + 1) != std::string::npos) {
+            entries.clear();
+            return false;
+        }
+        std::pair<std::string, Value> entry;
+        const std::string field = line.substr(tab2 + 1);
+        bool ok = unescape(line.substr(0, tab1), entry.first);
+        switch (line[tab1 + 1]) {
+        case 's':
+            entry.second.kind = Kind::Text;
+            ok = ok && unescape(field, entry.second.text);
+            break;
+        case 'i':
+            entry.second.kind = Kind::Integer;
+            ok = ok && parseInteger(field, entry.second.integer);
+            break;
+        case 'b':
+            entry.second.kind = Kind::Bytes;
+            ok = ok && parseHex(field, entry.second.bytes);
+            break;
+        default:
+            ok = false;
+        }
+        if (!ok) {
+            entries.clear();
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return headerSeen;
+}
+
+bool CFPreferencesStore::setAppValue(const char* key, const Value& value, const char* domain)
+{
+    const std::string path = fileForDomain(domain);
+    if (!key || path.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(storeMutex());
+    bool corrupt = false;
+    Entries entries = loadEntries(path, corrupt);
+    bool replaced = false;
+    for (auto& entry : entries) {
+        if (entry.first == key) {
+            entry.second = value;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        entries.emplace_back(key, value);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // A file that could not be parsed is kept aside rather than overwritten.
+    if (corrupt && std::rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
+        return false;
+    const std::string contents = format(entries);
+    return CFAtomicFile::writeWhole(path.c_str(), contents.data(), contents.size());
+}
+
+bool CFPreferencesStore::copyAppValue(const char* key, const char* domain, Value& value)
+{
+    const std::string path = fileForDomain(domain);
+    if (!key || path.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(storeMutex());
+    bool corrupt = false;
+    const Entries entries = loadEntries(path, corrupt);
+    for (const auto& entry : entries) {
+        if (entry.first == key) {
+            value = entry.second;
+            return true;
+        }
+    }
+    return false;
+}

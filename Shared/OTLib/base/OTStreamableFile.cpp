@@ -1,0 +1,100 @@
+#include "OTLib/base/OTStreamableFile.h"
+
+#include <cstring>
+
+namespace {
+
+bool usablePath(const char* path)
+{
+    return path && std::strlen(path) >= 2;
+}
+
+} // namespace
+
+OTStreamableFile::~OTStreamableFile()
+{
+    close();
+}
+
+bool OTStreamableFile::openForRead(const char* path)
+{
+    close();
+    if (!usablePath(path))
+        return false;
+    file = std::fopen(path, "rb");
+    return file != nullptr;
+}
+
+bool OTStreamableFile::openForWrite(const char* path)
+{
+    close();
+    if (!usablePath(path))
+        return false;
+    file = std::fopen(path, "w+b");
+    return file != nullptr;
+}
+
+bool OTStreamableFile::openForReplace(const char* path)
+{
+    close();
+    if (!usablePath(path) || !replacement.open(path))
+        return false;
+    file = replacement.file();
+    return true;
+}
+
+bool OTStreamableFile::read(void* data, int n)
+{
+    if (!file || n < 0 || (n > 0 && !data))
+        return false;
+    return std::fread(data, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
+}
+
+bool OTStreamableFile::write(const void* data, int n)
+{
+    bool ok = file && n >= 0 && (n == 0 || data);
+    ok = ok && std::fwrite(data, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
+    if (!ok)
+        writeFailed = true;
+    return ok;
+}
+
+void OTStreamableFile::rewind()
+{
+    if (file && std::fseek(file, 0, SEEK_SET) != 0)
+        writeFailed = true;
+}
+
+long OTStreamableFile::getSize()
+{
+    return file ? std::ftell(file) : 0;
+}
+
+long OTStreamableFile::remaining()
+{
+    if (!file)
+        return 0;
+    const long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end > here ? end - here : 0;
+}
+
+bool OTStreamableFile::close()
+{
+    if (!file)
+        return true;
+    bool ok = !writeFailed;
+    if (replacement.isOpen()) {
+        if (!ok)
+            replacement.markFailed();
+        ok = replacement.commit();
+    } else {
+        ok = (std::fclose(file) == 0) && ok;
+    }
+    file = nullptr;
+    writeFailed = false;
+    return ok;
+}
