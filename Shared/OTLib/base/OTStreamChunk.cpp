@@ -108,13 +108,6 @@ void OTStreamChunk::writeBytes(const void* bytes, unsigned int n)
     writeRaw(bytes, n);
 }
 
-int OTStreamChunk::addString(const char* bytes, int n)
-{
-    const unsigned int count = n > 0 ? static_cast<unsigned int>(n) : 0;
-    writeBytes(bytes, count);
-    return static_cast<int>(count / 4);
-}
-
 void OTStreamChunk::addString(const char* text)
 {
     if (!text) {
@@ -168,35 +161,12 @@ int OTStreamChunk::getInt()
     return readNext4Bytes();
 }
 
-void OTStreamChunk::getInt(int& value)
-{
-    value = readNext4Bytes();
-}
-
 float OTStreamChunk::getFloat()
 {
     const int word = readNext4Bytes();
     float value;
     std::memcpy(&value, &word, sizeof(value));
     return value;
-}
-
-void OTStreamChunk::getFloat(float& value)
-{
-    value = getFloat();
-}
-
-OTBitfield128 OTStreamChunk::get128Bit()
-{
-    OTBitfield128 bits;
-    get128Bit(bits);
-    return bits;
-}
-
-void OTStreamChunk::get128Bit(OTBitfield128& bits)
-{
-    for (unsigned int& word : bits.words)
-        word = static_cast<unsigned int>(readNext4Bytes());
 }
 
 void OTStreamChunk::readNextBytes(char* bytes, unsigned int n)
@@ -206,13 +176,6 @@ void OTStreamChunk::readNextBytes(char* bytes, unsigned int n)
         return;
     }
     readRaw(bytes, n);
-}
-
-int OTStreamChunk::getString(char* bytes, int n)
-{
-    const unsigned int count = n > 0 ? static_cast<unsigned int>(n) : 0;
-    readNextBytes(bytes, count);
-    return static_cast<int>(count / 4);
 }
 
 bool OTStreamChunk::readStringBody(int length, std::string& body)

@@ -27,22 +27,19 @@ public:
 
     void addFloat(float value) override;
     float getFloat() override;
-    void getFloat(float& value) override;
-    OTBitfield128 get128Bit() override;
-    void get128Bit(OTBitfield128& bits) override;
     void addInt(int value) override;
     int getInt() override;
-    void getInt(int& value) override;
     void writeBytes(const void* bytes, unsigned int n) override;
     void readNextBytes(char* bytes, unsigned int n) override;
-    int addString(const char* bytes, int n) override;
-    int getString(char* bytes, int n) override;
     void addString(const char* text) override;
     void addBytes(const unsigned char* bytes, unsigned long n) override;
     // A length below 1 leaves the buffer as it was.
     int getStringBounded(char* buffer, std::size_t capacity) override;
     char* getString() override;
     void getString(std::string& text) override;
+    using OTChunk::addString;
+    using OTChunk::getFloat;
+    using OTChunk::getInt;
     using OTChunk::getString;
 
     // The next 4 bytes of the file as a word; 0 at the end of the file.

@@ -16,22 +16,23 @@ OTStreamableFile::~OTStreamableFile()
     close();
 }
 
-bool OTStreamableFile::openForRead(const char* path)
+bool OTStreamableFile::openWithMode(const char* path, const char* mode)
 {
     close();
     if (!usablePath(path))
         return false;
-    file = std::fopen(path, "rb");
+    file = std::fopen(path, mode);
     return file != nullptr;
+}
+
+bool OTStreamableFile::openForRead(const char* path)
+{
+    return openWithMode(path, "rb");
 }
 
 bool OTStreamableFile::openForWrite(const char* path)
 {
-    close();
-    if (!usablePath(path))
-        return false;
-    file = std::fopen(path, "w+b");
-    return file != nullptr;
+    return openWithMode(path, "w+b");
 }
 
 bool OTStreamableFile::openForReplace(const char* path)

@@ -40,6 +40,8 @@ public:
     FILE* file = nullptr;
 
 private:
+    bool openWithMode(const char* path, const char* mode);
+
     CFAtomicFile replacement;
     bool writeFailed = false;
 };
