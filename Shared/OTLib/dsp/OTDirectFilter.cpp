@@ -280,169 +280,108 @@ void OTDirectFilter::onSRATEChange() {
   storedResonance = -1.0f;
 }
 
-void OTDirectFilter::blockprocessReal(float* left, float* right, int count) {
-  if (count < 1) return;
+// One channel of the modes without a shared line. The glide runs on local copies so both
+// channels see the same coefficients; the caller keeps the copy of the last channel run.
+void OTDirectFilter::processChannel(float* x, int c, int count) {
+  float a = glideA, b = glideB;
+  const float sa = glideStepA, sb = glideStepB;
   switch (mode) {
     case kHighpass: {
-      float a = glideA, b = glideB;
-      const float sa = glideStepA, sb = glideStepB;
-      float bandL = hpBand[0], lowL = hpLow[0], highL = hpHigh[0];
-      float bandR = hpBand[1], lowR = hpLow[1], highR = hpHigh[1];
+      float band = hpBand[c], low = hpLow[c], high = hpHigh[c];
       for (int i = 0; i < count; ++i) {
         a += sa;
         b += sb;
-        bandL += a * highL;
-        lowL += a * bandL;
-        highL = left[i] - b * bandL - lowL;
-        left[i] = highL;
-        bandR += a * highR;
-        lowR += a * bandR;
-        highR = right[i] - b * bandR - lowR;
-        right[i] = highR;
-      }
-      glideA = a;
-      glideB = b;
-      hpBand[0] = bandL, hpLow[0] = lowL, hpHigh[0] = highL;
-      hpBand[1] = bandR, hpLow[1] = lowR, hpHigh[1] = highR;
-      break;
-    }
-    case kBandpass: {
-      for (int c = 0; c < 2; ++c) {
-        float* x = c == 0 ? left : right;
-        float x1 = bpX1[c], y1 = bpY1[c], y2 = bpY2[c];
-        for (int i = 0; i < count; ++i) {
-          const float in = x[i];
-          const float y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
-          x1 = in;
-          y2 = y1;
-          y1 = y;
-          x[i] = y;
-        }
-        bpX1[c] = x1, bpY1[c] = y1, bpY2[c] = y2;
-      }
-      break;
-    }
-    case kLowpass: {
-      float a = glideA, b = glideB;
-      const float sa = glideStepA, sb = glideStepB;
-      for (int i = 0; i < count; ++i) {
-        a += sa;
-        b += sb;
-        for (int c = 0; c < 2; ++c) {
-          float* x = c == 0 ? left : right;
-          lpBand1[c] += a * lpHigh1[c];
-          lpLow1[c] += a * lpBand1[c];
-          lpHigh1[c] = x[i] - b * lpBand1[c] - lpLow1[c];
-          lpBand2[c] += a * lpHigh2[c];
-          lpLow2[c] += a * lpBand2[c];
-          lpHigh2[c] = lpLow1[c] - b * lpBand2[c] - lpLow2[c];
-          x[i] = lpLow2[c];
-        }
-      }
-      glideA = a;
-      glideB = b;
-      break;
-    }
-    case kComb:
-      processComb(left, right, count);
-      break;
-    case kLadder: {
-      for (int c = 0; c < 2; ++c) {
-        float* x = c == 0 ? left : right;
-        for (int i = 0; i < count; ++i) {
-          const float in = x[i] - ladderR * ladderY4[c];
-          ladderY1[c] = (in + ladderInPrev[c]) * ladderP - ladderK * ladderY1[c];
-          ladderY2[c] = (ladderY1[c] + ladderY1Prev[c]) * ladderP - ladderK * ladderY2[c];
-          ladderY3[c] = (ladderY2[c] + ladderY2Prev[c]) * ladderP - ladderK * ladderY3[c];
-          float y4 = (ladderY3[c] + ladderY3Prev[c]) * ladderP - ladderK * ladderY4[c];
-          y4 = y4 - 0.16666667f * y4 * y4 * y4;
-          ladderY4[c] = y4;
-          ladderInPrev[c] = in;
-          ladderY1Prev[c] = ladderY1[c];
-          ladderY2Prev[c] = ladderY2[c];
-          ladderY3Prev[c] = ladderY3[c];
-          x[i] = y4;
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void OTDirectFilter::blockprocessRealMono(float* samples, int count) {
-  if (count < 1) return;
-  switch (mode) {
-    case kHighpass: {
-      float a = glideA, b = glideB;
-      float band = hpBand[0], low = hpLow[0], high = hpHigh[0];
-      for (int i = 0; i < count; ++i) {
-        a += glideStepA;
-        b += glideStepB;
         band += a * high;
         low += a * band;
-        high = samples[i] - b * band - low;
-        samples[i] = high;
+        high = x[i] - b * band - low;
+        x[i] = high;
       }
-      glideA = a;
-      glideB = b;
-      hpBand[0] = band, hpLow[0] = low, hpHigh[0] = high;
+      hpBand[c] = band, hpLow[c] = low, hpHigh[c] = high;
       break;
     }
     case kBandpass: {
-      float x1 = bpX1[0], y1 = bpY1[0], y2 = bpY2[0];
+      float x1 = bpX1[c], y1 = bpY1[c], y2 = bpY2[c];
       for (int i = 0; i < count; ++i) {
-        const float in = samples[i];
+        const float in = x[i];
         const float y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
         x1 = in;
         y2 = y1;
         y1 = y;
-        samples[i] = y;
+        x[i] = y;
       }
-      bpX1[0] = x1, bpY1[0] = y1, bpY2[0] = y2;
+      bpX1[c] = x1, bpY1[c] = y1, bpY2[c] = y2;
       break;
     }
     case kLowpass: {
-      float a = glideA, b = glideB;
+      float band1 = lpBand1[c], low1 = lpLow1[c], high1 = lpHigh1[c];
+      float band2 = lpBand2[c], low2 = lpLow2[c], high2 = lpHigh2[c];
       for (int i = 0; i < count; ++i) {
-        a += glideStepA;
-        b += glideStepB;
-        lpBand1[0] += a * lpHigh1[0];
-        lpLow1[0] += a * lpBand1[0];
-        lpHigh1[0] = samples[i] - b * lpBand1[0] - lpLow1[0];
-        lpBand2[0] += a * lpHigh2[0];
-        lpLow2[0] += a * lpBand2[0];
-        lpHigh2[0] = lpLow1[0] - b * lpBand2[0] - lpLow2[0];
-        samples[i] = lpLow2[0];
+        a += sa;
+        b += sb;
+        band1 += a * high1;
+        low1 += a * band1;
+        high1 = x[i] - b * band1 - low1;
+        band2 += a * high2;
+        low2 += a * band2;
+        high2 = low1 - b * band2 - low2;
+        x[i] = low2;
       }
-      glideA = a;
-      glideB = b;
+      lpBand1[c] = band1, lpLow1[c] = low1, lpHigh1[c] = high1;
+      lpBand2[c] = band2, lpLow2[c] = low2, lpHigh2[c] = high2;
       break;
     }
-    case kComb:
-      processCombMono(samples, count);
-      break;
     case kLadder: {
+      const float r = ladderR, p = ladderP, k = ladderK;
+      float y1 = ladderY1[c], y2 = ladderY2[c], y3 = ladderY3[c], y4 = ladderY4[c];
+      float inPrev = ladderInPrev[c], y1Prev = ladderY1Prev[c], y2Prev = ladderY2Prev[c], y3Prev = ladderY3Prev[c];
       for (int i = 0; i < count; ++i) {
-        const float in = samples[i] - ladderR * ladderY4[0];
-        ladderY1[0] = (in + ladderInPrev[0]) * ladderP - ladderK * ladderY1[0];
-        ladderY2[0] = (ladderY1[0] + ladderY1Prev[0]) * ladderP - ladderK * ladderY2[0];
-        ladderY3[0] = (ladderY2[0] + ladderY2Prev[0]) * ladderP - ladderK * ladderY3[0];
-        float y4 = (ladderY3[0] + ladderY3Prev[0]) * ladderP - ladderK * ladderY4[0];
+        const float in = x[i] - r * y4;
+        y1 = (in + inPrev) * p - k * y1;
+        y2 = (y1 + y1Prev) * p - k * y2;
+        y3 = (y2 + y2Prev) * p - k * y3;
+        y4 = (y3 + y3Prev) * p - k * y4;
         y4 = y4 - 0.16666667f * y4 * y4 * y4;
-        ladderY4[0] = y4;
-        ladderInPrev[0] = in;
-        ladderY1Prev[0] = ladderY1[0];
-        ladderY2Prev[0] = ladderY2[0];
-        ladderY3Prev[0] = ladderY3[0];
-        samples[i] = y4;
+        inPrev = in;
+        y1Prev = y1;
+        y2Prev = y2;
+        y3Prev = y3;
+        x[i] = y4;
       }
+      ladderY1[c] = y1, ladderY2[c] = y2, ladderY3[c] = y3, ladderY4[c] = y4;
+      ladderInPrev[c] = inPrev, ladderY1Prev[c] = y1Prev, ladderY2Prev[c] = y2Prev, ladderY3Prev[c] = y3Prev;
       break;
     }
     default:
-      break;
+      return;
   }
+  if (mode == kHighpass || mode == kLowpass) {
+    glideA = a;
+    glideB = b;
+  }
+}
+
+void OTDirectFilter::blockprocessReal(float* left, float* right, int count) {
+  if (count < 1) return;
+  if (mode == kComb) {
+    processComb(left, right, count);
+    return;
+  }
+  const float a = glideA, b = glideB;
+  processChannel(left, 0, count);
+  const float endA = glideA, endB = glideB;
+  glideA = a;
+  glideB = b;
+  processChannel(right, 1, count);
+  glideA = endA;
+  glideB = endB;
+}
+
+void OTDirectFilter::blockprocessRealMono(float* samples, int count) {
+  if (count < 1) return;
+  if (mode == kComb)
+    processCombMono(samples, count);
+  else
+    processChannel(samples, 0, count);
 }
 
 // The delay may run longer than the line (a frequency in Hz below about 14 Hz, or a glide that

@@ -104,6 +104,7 @@ class OTDirectFilter {
   void clearMemories();
   void loadGlideFromTargets(int forMode);
   float scaleResonance(int forMode, float resonance) const;
+  void processChannel(float* x, int channel, int count);
   void processComb(float* left, float* right, int count);
   void processCombMono(float* samples, int count);
 };
