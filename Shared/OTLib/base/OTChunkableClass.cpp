@@ -1,0 +1,71 @@
+#include "OTLib/base/OTChunkableClass.h"
+
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTFileNames.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTRegistry.h"
+#include "corefoundation/CFAtomicFile.h"
+
+bool saveClass(OTChunkableClass* object, OTChunk& chunk)
+{
+    if (!object)
+        return false;
+    chunk.position = 0;
+    chunk.measureOnly = true;
+    chunk.writeHeader(OTChunk::kTypePlain);
+    object->write(chunk);
+    const unsigned int total = chunk.position;
+    chunk.measureOnly = false;
+    if (!chunk.allocateBuffer(total))
+        return false;
+    chunk.clearOverrun();
+    chunk.writeHeader(OTChunk::kTypePlain);
+    object->write(chunk);
+    return !chunk.hasOverrun();
+}
+
+bool loadClass(OTChunkableClass* object, OTChunk& chunk)
+{
+    if (!object || (!chunk.getBuffer() && chunk.kind == OTChunk::kStorageMemory))
+        return false;
+    // The object decides for itself what to make of a foreign header.
+    chunk.readHeader(false);
+    return object->read(chunk, false) == 1;
+}
+
+bool saveClassWithPath(OTChunkableClass* object, const char* path)
+{
+    if (!object || !path)
+        return false;
+    OTChunk chunk;
+    chunk.version = OTLIB::getPresetVersion();
+    const bool built = saveClass(object, chunk);
+    if (!built || !CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
+        OTMSGBOX("saving preset to %s failed", path);
+        return false;
+    }
+    object->setPresetName(getFileNameWithoutExtension(path).c_str());
+    return true;
+}
+
+bool loadClassWithPath(OTChunkableClass* object, const char* path)
+{
+    if (!object)
+        return false;
+    OTChunk chunk;
+    if (!chunk.LoadFromFile(path, false))
+        return false;
+    if (object->read(chunk, false) != 1)
+        return false;
+    object->setPresetName(getFileNameWithoutExtension(path).c_str());
+    return true;
+}
+
+std::string regkeyToPath(const char* key)
+{
+    char text[OTRegistry::kTextCapacity];
+    if (getkeyvalue(key, text))
+        return text;
+    return "error";
+}
