@@ -7,6 +7,8 @@
 #include "engine/KnobEngineOwner.h"
 #include "engine/OTRelaxed.h"
 
+#include "OTLib/effects/FXType.h"
+
 class OTSystemInfo;
 class OTEffect;
 class OTChunk;
@@ -48,6 +50,9 @@ public:
         OTRelaxed<double> step;
     };
 
+    // Makes an effect of a type, or null when there is no engine for it.
+    using EffectFactory = OTEffect* (*)(OTSystemInfo& info, FXType type);
+
     KnobEngine();
     virtual ~KnobEngine();
     KnobEngine(const KnobEngine&) = delete;
@@ -56,6 +61,10 @@ public:
     // Links the slot to its settings in the plug-in object: the 29 slot parameters, the 15
     // modulation amounts and the knob value. Called before init.
     void bindSettings(float* slotParameters, float* modulationAmounts, float* knobValue);
+
+    // The factory the slot makes its effects with: createFX unless a test installs its own
+    // engines. Set before init.
+    void setEffectFactory(EffectFactory factory);
 
     // Set-up: creates the effect (type 17 for a negative type; a type the factory does not
     // make also gives 17), the envelope follower and both LFOs, then the slot defaults.
@@ -161,4 +170,12 @@ private:
     int processPiece(float* left, float* right, int n, bool vectorised);
     void removeFromDynamicOrder();
     void applyTypeDefaults(int type);
+    OTEffect* makeEffect(int type);
+    float curve(int behavior) const;
+    int sendCount() const;
+    void blockAudio(bool& wasBlocked);
+    void releaseAudio(bool wasBlocked);
+    int readRecordBody(OTChunk& chunk, int version, int type, bool skipGlideBlocks);
+
+    EffectFactory effectFactory;
 };
