@@ -1,0 +1,111 @@
+#pragma once
+// Helpers of the chunk, settings and file tests: a notice sink that records and answers as
+// scripted, a temporary folder that is removed again, and an environment variable that is
+// put back.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "OTLib/base/OTLib.h"
+#include "corefoundation/CFNotice.h"
+
+class RecordedNotices
+{
+public:
+    explicit RecordedNotices(CFNoticeAnswer answer = CFNoticeAnswer::OK)
+    {
+        CFNotice::setSink([this, answer](const CFNoticeRequest& request) {
+            requests.push_back(request);
+            return answer;
+        });
+    }
+    ~RecordedNotices() { CFNotice::setSink(nullptr); }
+
+    std::vector<CFNoticeRequest> requests;
+};
+
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexima-base-XXXXXX").string();
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+
+    std::string path;
+};
+
+class ScopedEnvironment
+{
+public:
+    // value null unsets the variable.
+    ScopedEnvironment(const char* name, const char* value) : name(name)
+    {
+        const char* old = std::getenv(name);
+        hadValue = old != nullptr;
+        if (old)
+            oldValue = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (hadValue)
+            setenv(name.c_str(), oldValue.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+
+private:
+    std::string name;
+    std::string oldValue;
+    bool hadValue = false;
+};
+
+// The identity the plug-in gives the library.
+inline void useApplicationIdentity()
+{
+    OTLIB::setApplicationName("Plexima");
+    OTLIB::setPresetVersion(16);
+}
+
+inline std::vector<unsigned char> readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Little-endian bytes of 32-bit words, as a chunk file holds them.
+inline std::vector<unsigned char> wordBytes(const std::vector<unsigned int>& words)
+{
+    std::vector<unsigned char> bytes;
+    for (unsigned int word : words) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<unsigned char>(word >> shift));
+    }
+    return bytes;
+}
+
+// Header words of a chunk as the plug-in writes them: version 16, 120 BPM, 44.1 kHz.
+constexpr unsigned int kTempo120 = 0x42F00000;
+constexpr unsigned int kRate44100 = 0x472C4400;
