@@ -1,0 +1,19 @@
+#include "vstgui/CDrawLog.h"
+
+namespace VSTGUI {
+
+std::vector<CDrawLogEntry> CDrawLog::bitmapDraws(const std::string& name) const {
+  std::vector<CDrawLogEntry> out;
+  for (const CDrawLogEntry& e : entries)
+    if (e.kind == CDrawLogEntry::kBitmap && e.bitmap == name) out.push_back(e);
+  return out;
+}
+
+std::vector<CDrawLogEntry> CDrawLog::textDraws(const std::string& text) const {
+  std::vector<CDrawLogEntry> out;
+  for (const CDrawLogEntry& e : entries)
+    if (e.kind == CDrawLogEntry::kText && e.text == text) out.push_back(e);
+  return out;
+}
+
+}  // namespace VSTGUI

@@ -1,0 +1,38 @@
+#pragma once
+// A record of the text and bitmap draws of a window, kept by the headless host so tests can see
+// what was drawn where (rectangle, source offset, mode and alpha).
+
+#include <string>
+#include <vector>
+
+#include "vstgui/CRect.h"
+
+namespace VSTGUI {
+
+struct CDrawLogEntry {
+  enum Kind { kText, kBitmap };
+  enum Mode { kPlain, kTransparent, kAlphaBlend };
+
+  Kind kind = kText;
+  CRect rect;
+  CPoint offset;  // source offset of a bitmap draw
+  Mode mode = kPlain;
+  unsigned char alpha = 255;
+  std::string text;    // the text drawn, for text draws
+  std::string bitmap;  // the bitmap's resource name, for bitmap draws
+};
+
+class CDrawLog {
+public:
+  void add(const CDrawLogEntry& entry) { entries.push_back(entry); }
+  void clear() { entries.clear(); }
+  const std::vector<CDrawLogEntry>& getEntries() const { return entries; }
+  // Entries of bitmap draws of one resource name, or of texts equal to `text`.
+  std::vector<CDrawLogEntry> bitmapDraws(const std::string& name) const;
+  std::vector<CDrawLogEntry> textDraws(const std::string& text) const;
+
+private:
+  std::vector<CDrawLogEntry> entries;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,30 @@
+#pragma once
+// What shows a file panel: a replaceable back end of CNewFileSelector. Tests install a scripted
+// one; people get a dialog program.
+
+#include <string>
+#include <vector>
+
+#include "vstgui/CFileExtension.h"
+
+namespace VSTGUI {
+
+enum CFileSelectorStyle { kSelectFileStyle = 0, kSelectSaveFileStyle = 1, kSelectDirectoryStyle = 2 };
+
+struct CFileSelectorRequest {
+  CFileSelectorStyle style = kSelectFileStyle;
+  std::string title;
+  std::string initialDirectory;
+  std::string defaultSaveName;
+  std::vector<CFileExtension> extensions;  // empty: every file
+  bool allowMultiple = false;
+};
+
+class CFileSelectorBackend {
+public:
+  virtual ~CFileSelectorBackend() = default;
+  // Shows the panel modally; true with at least one path in `chosen` when the user chose.
+  virtual bool runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) = 0;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,124 @@
+#pragma once
+// The root of a window: holds the views in drawing order, routes the window host's mouse, wheel
+// and key events to them, collects invalidated areas for the host to repaint, keeps the focus
+// view and the pointer state, and passes edit gestures to the editor.
+
+#include <string>
+#include <vector>
+
+#include "vstgui/CColor.h"
+#include "vstgui/CView.h"
+
+namespace VSTGUI {
+
+class CDrawLog;
+class CFrameHost;
+
+class CFrame : public CView {
+public:
+  // systemWindow: the CFrameHost that carries the window (null for none); editor: the
+  // AEffGUIEditor the frame belongs to (may be null).
+  CFrame(const CRect& size, void* systemWindow, void* editor);
+  ~CFrame() override;
+
+  // ---- views ----
+  // Appends the view (the frame takes over the caller's reference). A null or attached view is
+  // refused.
+  virtual bool addView(CView* view);
+  // Inserts before `before` (appends when `before` is not in the list).
+  virtual bool addView(CView* view, CView* before);
+  // Takes the view out; with withForget its reference is dropped.
+  virtual bool removeView(CView* view, const bool& withForget = true);
+  virtual bool removeAll(const bool& withForget = true);
+  bool isChild(CView* view) const;
+  long getNbViews() const;
+  CView* getView(long index) const;
+  // The topmost visible, mouse-enabled direct view whose mouseable area holds the point.
+  virtual CView* getViewAt(const CPoint& where, const bool& deep = false) const;
+  // The same search, starting below `above` (from the top when `above` is not in the list).
+  CView* getViewBelow(const CPoint& where, CView* above) const;
+
+  // ---- drawing ----
+  void draw(CDrawContext* context) override;
+  void drawRect(CDrawContext* context, const CRect& updateRect) override;
+  void invalidRect(const CRect rect) override;
+  void invalid() override;
+  // Every dirty view sends its rectangle for redraw (its invalid) and becomes clean.
+  virtual void invalidateDirtyViews();
+  // Hands the areas invalidated since the last call to the window host, which paints them.
+  std::vector<CRect> takeDamage();
+  void setBackgroundColor(const CColor& color) { backgroundColor = color; }
+  const CColor& getBackgroundColor() const { return backgroundColor; }
+
+  // ---- events (points in window coordinates) ----
+  CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+  CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
+  CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
+  bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
+  bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+               const long& buttons) override;
+  // The focus view first, then the modal view, then the views from the top down.
+  long onKeyDown(VstKeyCode& keyCode) override;
+  long onKeyUp(VstKeyCode& keyCode) override;
+  void looseFocus() override;
+  virtual void idle();
+
+  CView* getMouseDownView() const { return pMouseDownView; }
+  CView* getMouseOverView() const { return pMouseOverView; }
+  // Stores the view and redraws the old and the new one; neither is told about it.
+  virtual void setFocusView(CView* view);
+  virtual CView* getFocusView() const;
+  // While set, every mouse and wheel event goes to the modal view.
+  virtual bool setModalView(CView* view);
+  virtual CView* getModalView() const;
+
+  // ---- pointer state, kept up to date by the window host ----
+  // False when the pointer is outside the window.
+  bool getCurrentMouseLocation(CPoint& where) const;
+  long getCurrentMouseButtons() const;
+  void setCurrentMouseState(bool inside, const CPoint& where, long buttons);
+
+  // ---- editor, host, window ----
+  void* getEditor() const override;
+  void* getSystemWindow() const { return pSystemWindow; }
+  CFrameHost* getHost() const { return host; }
+  bool isOpen() const { return bOpen; }
+  // Tells the editor that the parameter's edit gesture begins or ends.
+  virtual void beginEdit(long index);
+  virtual void endEdit(long index);
+  // Milliseconds of the run-loop clock (the fake clock in tests).
+  static long long getTicks();
+
+  // Kit additions: web links and files go to the desktop's opener; nothing else here.
+  void openWeblink(const char* url);
+  void openManual(const char* name);
+  void accessSecurityScopedResource(unsigned char* data, unsigned int size, bool flag);
+  // Whether compressed audio (mp3, m4a) can be decoded; false until a decoder registers.
+  static bool AVFrameworkAvailable();
+  static void setAVFrameworkAvailable(bool available);
+
+  // Drawing record of the window host (null for none); contexts made on this frame write to it.
+  void setDrawLog(CDrawLog* log) { drawLog = log; }
+  CDrawLog* getDrawLog() const { return drawLog; }
+
+protected:
+  void forgetView(CView* view);
+
+  std::vector<CView*> views;
+  CView* pMouseDownView = nullptr;
+  CView* pMouseOverView = nullptr;
+  CView* pFocusView = nullptr;
+  CView* pModalView = nullptr;
+  void* pEditor;
+  void* pSystemWindow;
+  CFrameHost* host;
+  CDrawLog* drawLog = nullptr;
+  std::vector<CRect> damage;
+  CColor backgroundColor = kBlackCColor;
+  CPoint mouseLocation;
+  long mouseButtons = 0;
+  bool mouseInside = false;
+  bool bOpen = true;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,93 @@
+#include "vstgui/CZenityFileSelector.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace VSTGUI {
+
+namespace {
+// zenity separates several chosen paths with this.
+constexpr char kSeparator = '\n';
+// Output beyond this is not a path list.
+constexpr size_t kMaxOutput = 1 << 20;
+}  // namespace
+
+std::vector<std::string> CZenityFileSelector::buildArguments(const CFileSelectorRequest& request) const {
+  std::vector<std::string> args{program, "--file-selection"};
+  if (request.style == kSelectSaveFileStyle) {
+    args.push_back("--save");
+    args.push_back("--confirm-overwrite");
+  } else if (request.style == kSelectDirectoryStyle) {
+    args.push_back("--directory");
+  }
+  if (request.allowMultiple && request.style == kSelectFileStyle) {
+    args.push_back("--multiple");
+    args.push_back(std::string("--separator=") + kSeparator);
+  }
+  if (!request.title.empty()) args.push_back("--title=" + request.title);
+  std::string start = request.initialDirectory;
+  if (!start.empty() && start.back() != '/') start.push_back('/');
+  if (request.style == kSelectSaveFileStyle) start += request.defaultSaveName;
+  if (!start.empty()) args.push_back("--filename=" + start);
+  if (request.style != kSelectDirectoryStyle && !request.extensions.empty()) {
+    for (const CFileExtension& e : request.extensions) {
+      std::string filter = "--file-filter=";
+      filter += *e.getDescription() ? e.getDescription() : e.getExtension();
+      filter += " | *.";
+      filter += e.getExtension();
+      args.push_back(filter);
+    }
+  }
+  return args;
+}
+
+bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) {
+  std::vector<std::string> args = buildArguments(request);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return false;
+  }
+  std::string output;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output.size() < kMaxOutput) output.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find(kSeparator, start);
+    if (end == std::string::npos) end = output.size();
+    if (end > start) chosen.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return !chosen.empty();
+}
+
+}  // namespace VSTGUI

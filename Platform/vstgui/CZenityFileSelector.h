@@ -1,0 +1,24 @@
+#pragma once
+// The interactive file-panel back end: runs the zenity dialog program with an argument vector
+// (never a shell) and reads the chosen path from its output. Without zenity every panel cancels.
+
+#include <string>
+#include <vector>
+
+#include "vstgui/CFileSelectorBackend.h"
+
+namespace VSTGUI {
+
+class CZenityFileSelector : public CFileSelectorBackend {
+public:
+  explicit CZenityFileSelector(std::string program = "zenity") : program(std::move(program)) {}
+
+  bool runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) override;
+  // The argument vector for a request, program name first.
+  std::vector<std::string> buildArguments(const CFileSelectorRequest& request) const;
+
+private:
+  std::string program;
+};
+
+}  // namespace VSTGUI

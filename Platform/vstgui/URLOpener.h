@@ -1,0 +1,23 @@
+#pragma once
+// Hands web links, files and folders to the desktop's opener ("xdg-open"), started with the
+// target as its one argument (no shell) and not waited for. Targets with control characters or
+// a leading "-" are refused. Tests replace the launcher to record targets.
+
+#include <functional>
+#include <string>
+
+class URLOpener {
+public:
+  // Starts the program; true when it was started.
+  using Launcher = std::function<bool(const std::string& target)>;
+
+  // True when the target was accepted and handed on.
+  static bool open(const std::string& target);
+  // Whether a target may be handed to the opener.
+  static bool isAcceptable(const std::string& target);
+  // Replaces the launcher (null restores xdg-open).
+  static void setLauncher(Launcher launcher);
+  // The default launcher: runs `program` with the target as its one argument, reaps it in the
+  // background.
+  static bool spawnDetached(const std::string& program, const std::string& target);
+};
