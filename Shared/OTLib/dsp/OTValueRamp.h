@@ -45,9 +45,6 @@ class OTValueRamp {
     return value_;
   }
 
-  // Adds the step n times at once (for owners that only need the value at the block's end).
-  void skip(int n) { value_ += step_ * static_cast<T>(n); }
-
   T value() const { return value_; }
   T step() const { return step_; }
   bool isRamping() const { return step_ != T(0); }
