@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
@@ -394,7 +395,10 @@ bool OTChunk::LoadFromFile(const char* path, bool quiet)
     FILE* file = std::fopen(path, "rb");
     if (!file)
         return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    // Only regular files: a folder or a device has no length to read.
+    struct stat info;
+    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    ok = ok && std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
     ok = ok && length >= static_cast<long>(kHeaderWords * kWordBytes) && std::fseek(file, 0, SEEK_SET) == 0;
     // The position counts words in 32 bits.
