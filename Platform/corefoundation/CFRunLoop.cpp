@@ -324,4 +324,4 @@ void FakeRunLoopClock::advance(CFTimeInterval seconds) {
 
 void CFRunLoopSetClock(RunLoopClock* c) { installedClock.store(c); }
 
-RunLoopClock* CFRunLoopGetClock() { return &activeClock(); }
+RunLoopClock* CFRunLoopGetClock() { return installedClock.load(); }

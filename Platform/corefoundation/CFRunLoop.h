@@ -124,4 +124,5 @@ private:
 // Installs the clock of the whole process (not owned; null restores the system clock). Install it
 // before creating timers and keep it alive while it is installed.
 void CFRunLoopSetClock(RunLoopClock* clock);
+// The installed clock, null while the system clock runs.
 RunLoopClock* CFRunLoopGetClock();

@@ -3,9 +3,9 @@
 // frame pointer, forwards idle, redraw requests and keys to the frame. The plug-in's editor base
 // overrides beginEdit/endEdit to reach its plug-in object.
 
-#include "ERect.h"
+#include "vstgui/ERect.h"
 #include "OTLib/plugin/AEffEditor.h"
-#include "VstKeyCode.h"
+#include "vstgui/VstKeyCode.h"
 
 namespace VSTGUI {
 class CFrame;

@@ -2,7 +2,7 @@
 // A rectangle of the window that draws itself and takes mouse, wheel, key and drag events.
 // The frame owns the views in its list; a view knows its parent view and its frame.
 
-#include "VstKeyCode.h"
+#include "vstgui/VstKeyCode.h"
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CRect.h"
 

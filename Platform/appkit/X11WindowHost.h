@@ -1,0 +1,64 @@
+#pragma once
+// A window host for people: an X11 window (top level, or the child of a given parent window)
+// painted from the host's image. Buttons 1/2/3 are left/middle/right, Shift/Ctrl/Alt/Super the
+// shift/command/option/control bits (Super with the left button arrives as the right button),
+// two presses within 400 ms and 4 pixels a double click, buttons 4/5 (6/7) the wheel, expose
+// events damage the frame. The owner pumps it from the UI thread, which also runs the thread's
+// run-loop timers.
+
+#include <string>
+
+#include "appkit/WindowHost.h"
+
+class X11WindowHost : public WindowHost {
+public:
+  static constexpr unsigned long kDoubleClickMs = 400;
+  static constexpr int kDoubleClickDistance = 4;
+
+  // displayName null: $DISPLAY. parent 0: a top-level window.
+  X11WindowHost(const char* displayName, int width, int height, unsigned long parent = 0,
+                const char* title = "Plexima");
+  ~X11WindowHost() override;
+
+  // Whether the display was opened and the window made.
+  bool isValid() const { return display != nullptr && window != 0; }
+  // False once the window was closed by the user.
+  bool isOpen() const { return isValid() && !closed; }
+  unsigned long getWindow() const { return window; }
+
+  // Handles every queued event, fires the due run-loop timers of this thread and paints.
+  // Answers how many X events were handled.
+  int processEvents();
+  // Pumps until the window is closed or stop() is called, sleeping until the next event or timer.
+  void run();
+  void stop() { stopRequested = true; }
+  // Waits until the X server has handled every request sent so far.
+  void sync();
+
+  // The kit's button word for an X button number and modifier state.
+  static long buttonWord(unsigned int button, unsigned int state);
+  // The kit's modifier bits for an X modifier state.
+  static long modifierBits(unsigned int state);
+  // A key event for an X key symbol, its text and modifier state; false for a lone modifier key.
+  static bool keyCodeFor(unsigned long keysym, const char* text, unsigned int state, VstKeyCode& key);
+
+protected:
+  void presented(const std::vector<VSTGUI::CRect>& areas) override;
+
+private:
+  void handleEvent(void* event);
+  void putImage(const VSTGUI::CRect& area);
+
+  void* display = nullptr;  // Display*
+  unsigned long window = 0;
+  void* gc = nullptr;  // GC
+  unsigned long deleteAtom = 0;
+  bool closed = false;
+  bool stopRequested = false;
+  bool imageFormatMatches = false;
+  // Double-click tracking.
+  unsigned long lastPressTime = 0;
+  unsigned int lastPressButton = 0;
+  int lastPressX = -1000;
+  int lastPressY = -1000;
+};
