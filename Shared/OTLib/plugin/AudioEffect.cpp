@@ -193,7 +193,8 @@ void copyCut(char* text, const char* source, VstInt32 maxLen)
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen)
 {
-    if ((value >= 0.0f && value > 99999999.0f) || (value < 0.0f && value < -9999999.0f)) {
+    const double wide = value;
+    if ((wide >= 0.0 && wide > 99999999.0) || (wide < 0.0 && wide < -9999999.0)) {
         copyCut(text, "Huge!", maxLen);
         return;
     }

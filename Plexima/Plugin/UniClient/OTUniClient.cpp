@@ -1,0 +1,848 @@
+#include "UniClient/OTUniClient.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "corefoundation/CFHomeDirectory.h"
+#include "editor/OTUniClientEditor.h"
+
+namespace {
+
+constexpr const char* kProductName = "Plexima";
+constexpr const char* kVendorName = "Orvik Tone";
+constexpr const char* kDefaultInstallPath = "/Applications/Orvik Tone/Plexima/";
+// Tests and installations other than the original layout point the install folder elsewhere.
+constexpr const char* kInstallPathVariable = "PLEXIMA_INSTALL_PATH";
+// Room every text handed to a caller's buffer stays within (the longest name is 18 characters).
+constexpr size_t kParamTextCapacity = 19;
+
+const char* const kSlotParamNames[KnobEngine::kNumSlotParams] = {
+    "Parameter 1",     "Parameter 2",     "Parameter 3",     "Parameter 4",     "Dry Wet",
+    "Bypass",          "Param1 Knob Amt", "Param2 Knob Amt", "Param3 Knob Amt", "Param4 Knob Amt",
+    "DryWet Knob Amt", "Lfo Rate",        "Lfo Phase",       "Lfo Amount",      "EF Attack",
+    "EF Relese",       "EF Amount",       "Lfo2 Rate",       "Lfo2 Phase",      "Lfo2 Amount",
+    "Lfo Rate KA",     "Lfo Phase KA",    "Lfo Amount KA",   "EF Attack KA",    "EF Release KA",
+    "EF Amount KA",    "Lfo2 Rate KA",    "Lfo2 Phase KA",   "Lfo2 Amount KA"};
+
+const char* const kGlobalParamNames[12] = {"Control 1", "Control 2", "Control 3", "Control 4",
+                                           "Control 5", "Control 6", "Control 7", "Control 8",
+                                           "Vedorave",  "Dry/Wet",   "Randomize", "Reserved3"};
+
+std::string withSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+void copyText(char* out, const std::string& text, size_t capacity)
+{
+    if (!out)
+        return;
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+// One step of the library generator: the product wraps at 32 bits, the remainder keeps the
+// product's sign.
+int32_t advanceGenerator()
+{
+    const int32_t state = OTLIB::randStart.load();
+    const auto product = static_cast<int32_t>(static_cast<uint32_t>(state) * 16807u);
+    const int32_t next = product % 2147483647;
+    OTLIB::randStart.store(next);
+    return next;
+}
+
+float relaxedLoad(const float& value)
+{
+    return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
+}
+
+void relaxedStore(float& value, float v)
+{
+    std::atomic_ref<float>(value).store(v, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool OTUniClient::DutyReceiver::onTimer()
+{
+    if (owner && owner->uniEditor)
+        owner->uniEditor->runDeferredDuties();
+    return true;
+}
+
+OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
+    : OTPluginBase(audioMaster, kNumPrograms, kNumParams, editorTimer), sysInfo(1, nullptr, &listeners, nullptr)
+{
+    dutyReceiver.owner = this;
+    prepareEngList();
+    vedoraveName = "Default";
+    vedoraveSegment.store(0);
+    options.vedoraveLock.store(false);
+    globalDryWet = 1.0f;
+    readOptions();
+
+    gestureIndex = -1;
+    gestureStart = -1.0f;
+
+    int threshold = 1;
+    if (OTRegistry(kProductName, nullptr).getkeyvalue("Threshhold", &threshold) && threshold >= 1 && threshold <= 4)
+        knobThreshold = static_cast<float>(threshold) * 0.01f;
+    else
+        knobThreshold = 0.01f;
+
+    char vendor[256] = {};
+    hostIsMakersOwn = getHostVendorString(vendor) && std::strcmp(vendor, kVendorName) == 0;
+
+    for (int i = 0; i < kNumParams; ++i)
+        params[i] = 0.0f;
+    for (int i = 0; i < 12; ++i)
+        paramNames[i] = kGlobalParamNames[i];
+    params[kDryWet] = 1.0f;
+
+    for (int s = 0; s < kNumSlots; ++s) {
+        effectPresetNames[s] = "Default";
+        dynamicOrder[s] = -1;
+        lastSent[s] = 0.0f;
+        float* slotParams = &params[kSlotParamBase + KnobEngine::kNumSlotParams * s];
+        slots[s].bindSettings(slotParams, &modAmounts[KnobEngine::kNumModAmounts * s], &params[s]);
+        slots[s].init(&sysInfo, this, s, -1);
+        for (int k = KnobEngine::kParam1KnobAmt; k <= KnobEngine::kDryWetKnobAmt; ++k)
+            slotParams[k] = 0.5f;
+        params[kFxGainBase + s] = 0.5f;
+        initParameterNames(s);
+    }
+
+    currentPresetName = "Global Preset";
+    audioBlock.store(false);
+    learnBusy.store(false);
+
+    noTail();
+    setUniqueID(OTFourCC('o', 't', 'p', 'x'));
+    setNumInputs(2);
+    setNumOutputs(2);
+    canProcessReplacing();
+    programsAreChunks();
+
+    learnTarget.store(-1);
+    sysInfo.setCRate(64);
+    DoRegistry();
+    contentFolder = withSlash(contentPathFor(nullptr));
+
+    uniEditor = new OTUniClientEditor(this);
+    otEditor = uniEditor;
+
+    const int32_t seconds = static_cast<int32_t>(std::time(nullptr)) & 0xFF;
+    const auto mixed =
+        static_cast<int32_t>((static_cast<uint32_t>(OTLIB::randStart.load()) + static_cast<uint32_t>(seconds)) * 16807u);
+    OTLIB::randStart.store(mixed % 2147483647);
+
+    if (!hostIsMakersOwn) {
+        const std::string presetFolder = withSlash(contentPathFor("presetpath0"));
+        if (!load((presetFolder + "default.otpg").c_str(), -1, "otpg", nullptr))
+            load((presetFolder + "Default.otpg").c_str(), -1, "otpg", nullptr);
+    }
+
+    currentPresetNumber = 0.0f;
+    currentBank = 0;
+    rescanBankManager();
+    numPrograms = kNumPrograms;
+    cEffect.numPrograms = kNumPrograms;
+    programChunkName = "default";
+    for (int& value : effectPageValues)
+        value = 0;
+
+    sysInfo.setTempo(80.0);
+    tellListenersBPM();
+    sysInfo.setTempo(120.0);
+    tellListenersBPM();
+
+    nksHost = callHost(audioMasterCanDo, 0, 0, const_cast<char*>("NIMKPIVendorSpecificCallbacks")) == 1;
+
+    // The scratch buffers are sized here and at rate and block-size changes, never on the
+    // audio thread.
+    growScratch(static_cast<size_t>(std::max<VstInt32>(blockSize, kMaxSubBlock)));
+    dutyTimer.start();
+}
+
+OTUniClient::~OTUniClient()
+{
+    dutyTimer.stop();
+    if (nksHost && nksTimer.isRunning())
+        nksTimer.stop();
+    for (KnobEngine& slot : slots)
+        slot.deinit();
+    writeOptions();
+    delete[] scratch[0];
+    delete[] scratch[1];
+    delete[] monoRight;
+    scratch[0] = scratch[1] = monoRight = nullptr;
+    scratchCapacity = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options and folders
+
+void OTUniClient::readOptions()
+{
+    OTRegistry registry(kProductName, nullptr);
+    const auto read = [&registry](const char* key, std::atomic<bool>& option, bool fallback) {
+        int value = 0;
+        option.store(registry.getkeyvalue(key, &value) ? value > 0 : fallback);
+    };
+    read("CCRecallLock", options.CCRecallLock, true);
+    read("dynamicsigflow", options.dynamicsigflow, true);
+    read("resetafterload", options.resetafterload, false);
+    read("offontop", options.offontop, false);
+    read("CCRecallLockPP", options.CCRecallLockPP, false);
+    read("dynamicsigflowPP", options.dynamicsigflowPP, true);
+    read("resetafterloadPP", options.resetafterloadPP, false);
+    read("offontopPP", options.offontopPP, false);
+    read("ThreshholdPP", options.ThreshholdPP, false);
+    read("ignorePrgChange", options.ignorePrgChange, true);
+    read("bypasslock", options.bypasslock, false);
+    read("syncedhoststop", options.syncedhoststop, false);
+    read("syncedhoststopPP", options.syncedhoststopPP, false);
+    read("MIDI out", options.midiOut, false);
+    read("MIDI outPP", options.midiOutPP, false);
+    read("VedoraveIsolation", options.VedoraveIsolation, false);
+    read("globalwetmode", options.globalwetmode, false);
+}
+
+void OTUniClient::writeOptions()
+{
+    OTRegistry registry(kProductName, nullptr);
+    // Computed in float: 0.03 x 100 must come back as 3.
+    const float scaled = knobThreshold * 100.0f;
+    registry.setkeyvalue("Threshhold", static_cast<int>(scaled));
+    const auto write = [&registry](const char* key, const std::atomic<bool>& option) {
+        registry.setkeyvalue(key, option.load() ? 1 : 0);
+    };
+    write("CCRecallLock", options.CCRecallLock);
+    write("dynamicsigflow", options.dynamicsigflow);
+    write("resetafterload", options.resetafterload);
+    write("offontop", options.offontop);
+    write("ThreshholdPP", options.ThreshholdPP);
+    write("CCRecallLockPP", options.CCRecallLockPP);
+    write("dynamicsigflowPP", options.dynamicsigflowPP);
+    write("resetafterloadPP", options.resetafterloadPP);
+    write("offontopPP", options.offontopPP);
+    write("syncedhoststop", options.syncedhoststop);
+    write("syncedhoststopPP", options.syncedhoststopPP);
+    write("ignorePrgChange", options.ignorePrgChange);
+    write("bypasslock", options.bypasslock);
+    write("MIDI out", options.midiOut);
+    write("MIDI outPP", options.midiOutPP);
+    write("globalwetmode", options.globalwetmode);
+}
+
+void OTUniClient::DoRegistry()
+{
+    OTRegistry registry(kProductName, nullptr);
+    char text[OTRegistry::kTextCapacity] = {};
+    if (!registry.getkeyvalue("installpath", text)) {
+        const char* overridden = std::getenv(kInstallPathVariable);
+        registry.setkeyvalue("installpath", overridden && *overridden ? overridden : kDefaultInstallPath);
+    }
+    int firstUse = 0;
+    if (registry.getkeyvalue("firstuse", &firstUse) && firstUse != 0)
+        return;
+    registry.setkeyvalue("firstuse", 1);
+
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home && *home ? std::string(home) : CFHomeDirectory::path();
+    const std::string content = homeFolder + "/Documents/Orvik Tone/" + kProductName + "/";
+    registry.setkeyvalue("contentpath", content.c_str());
+    for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
+        const char* name = fxinfo[GUILIST[position]].name;
+        const std::string folder = content + "Effect Presets" + "/" + name + "/";
+        registry.setkeyvalue((std::string("presetpath") + name).c_str(), folder.c_str());
+        registry.setkeyvalue((std::string("presetsavepath") + name).c_str(), folder.c_str());
+    }
+    const std::string globalPresets = content + "Global Presets" + "/";
+    registry.setkeyvalue("presetpath0", globalPresets.c_str());
+    registry.setkeyvalue("presetsavepath0", (globalPresets + "User" + "/").c_str());
+    registry.setkeyvalue("vedoravesavepath", (content + "Vedorave Presets" + "/").c_str());
+}
+
+// The content folder when key is null, else the folder stored under key ("" when absent).
+std::string OTUniClient::contentPathFor(const char* key) const
+{
+    OTRegistry registry(kProductName, nullptr);
+    char text[OTRegistry::kTextCapacity] = {};
+    if (key) {
+        registry.getkeyvalue(key, text);
+        return text;
+    }
+    // The folder routine reads "presetpath-1" and then "contentpath" into the same buffer.
+    registry.getkeyvalue("presetpath-1", text);
+    registry.getkeyvalue("contentpath", text);
+    return text;
+}
+
+void OTUniClient::initParameterNames(int slot)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof(prefix), "FX%d ", slot + 1);
+    for (int k = 0; k < KnobEngine::kNumSlotParams; ++k)
+        paramNames[kSlotParamBase + KnobEngine::kNumSlotParams * slot + k] = std::string(prefix) + kSlotParamNames[k];
+    paramNames[kFxGainBase + slot] = std::string(prefix) + "FX Gain";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rates, suspend, resume
+
+void OTUniClient::growScratch(size_t frames)
+{
+    if (frames <= scratchCapacity)
+        return;
+    float* fresh[3] = {new (std::nothrow) float[frames](), new (std::nothrow) float[frames](),
+                       new (std::nothrow) float[frames]()};
+    if (!fresh[0] || !fresh[1] || !fresh[2]) {
+        for (float* block : fresh)
+            delete[] block;
+        return;  // the old buffers stay; processing cuts larger buffers into pieces
+    }
+    delete[] scratch[0];
+    delete[] scratch[1];
+    delete[] monoRight;
+    scratch[0] = fresh[0];
+    scratch[1] = fresh[1];
+    monoRight = fresh[2];
+    scratchCapacity = frames;
+}
+
+void OTUniClient::setSampleRate(float rate)
+{
+    AudioEffect::setSampleRate(rate);
+    sysInfo.setSampleRate(rate);
+    growScratch(static_cast<size_t>(std::max<VstInt32>(blockSize, 0)));
+    listeners.informClientsSRate<OTEffect>();
+}
+
+void OTUniClient::setBlockSize(VstInt32 size)
+{
+    AudioEffect::setBlockSize(size);
+    growScratch(static_cast<size_t>(std::max<VstInt32>(size, 0)));
+}
+
+void OTUniClient::suspend()
+{
+    memoryManager.zeroAll();
+}
+
+void OTUniClient::resume()
+{
+    if (audioMaster)
+        callHost(audioMasterWantMidi, 0, 0, nullptr, 0.0f);
+}
+
+void OTUniClient::setPreset(float preset, int)
+{
+    currentPresetNumber = preset;
+    curProgram = static_cast<VstInt32>(preset);
+}
+
+void OTUniClient::tellListenersBPM()
+{
+    listeners.informClientsBPM<OTEffect>();
+}
+
+bool OTUniClient::load(const char* path, int slot, const char* extension, const char* unused)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+bool OTUniClient::getEffectName(char* name)
+{
+    std::strcpy(name, kProductName);
+    return true;
+}
+
+bool OTUniClient::getVendorString(char* text)
+{
+    std::strcpy(text, kVendorName);
+    return true;
+}
+
+bool OTUniClient::getProductString(char* text)
+{
+    std::strcpy(text, kProductName);
+    return true;
+}
+
+VstInt32 OTUniClient::canDo(char* text)
+{
+    static const char* const answers[] = {"NKSCallbacks", "receiveVstEvents", "receiveVstMidiEvent",
+                                          "sendVstMidiEvent", "sendVstEvent", "receiveVstTimeInfo"};
+    if (!text)
+        return -1;
+    for (const char* answer : answers)
+        if (std::strcmp(text, answer) == 0)
+            return 1;
+    return -1;
+}
+
+void OTUniClient::openAbout()
+{
+    if (uniEditor && uniEditor->isOpen())
+        uniEditor->showAbout();
+}
+
+void OTUniClient::openHelp()
+{
+    if (uniEditor)
+        uniEditor->openHelp();
+}
+
+bool OTUniClient::grabsAllKeys()
+{
+    return uniEditor ? uniEditor->getKeyGrab() : false;
+}
+
+bool OTUniClient::setCustomVariableInt(unsigned int slot, int effectType)
+{
+    if (slot >= static_cast<unsigned int>(kNumSlots) || effectType < 0 || effectType > 23)
+        return false;
+    // A type the factory does not create leaves the slot unchanged and is reported as such.
+    return slots[slot].allocNewFX(static_cast<unsigned int>(effectType), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// KnobEngineOwner
+
+const char* OTUniClient::getSlotPresetName(int slot) const
+{
+    return slot >= 0 && slot < kNumSlots ? effectPresetNames[slot].c_str() : "";
+}
+
+void OTUniClient::setSlotPresetName(int slot, const char* name)
+{
+    if (slot >= 0 && slot < kNumSlots)
+        effectPresetNames[slot] = name ? name : "";
+}
+
+float OTUniClient::getFxGainParameter(int slot) const
+{
+    return slot >= 0 && slot < kNumSlots ? relaxedLoad(params[kFxGainBase + slot]) : 0.0f;
+}
+
+void OTUniClient::setFxGainParameter(int slot, float value)
+{
+    if (slot >= 0 && slot < kNumSlots)
+        setParameter(kFxGainBase + slot, value);
+}
+
+bool OTUniClient::blockAudio(int maxTries)
+{
+    audioBlock.store(true);
+    int tries = 0;
+    while (processing.load()) {
+        ++tries;
+        if (maxTries > 0 && tries >= maxTries) {
+            audioBlock.store(false);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+float OTUniClient::getParameter(VstInt32 index)
+{
+    return index >= 0 && index < kNumParams ? relaxedLoad(params[index]) : 0.0f;
+}
+
+void OTUniClient::setParameter(VstInt32 index, float value)
+{
+    if (index >= 0 && index < kNumParams) {
+        const float previous = relaxedLoad(params[index]);
+        relaxedStore(params[index], value);
+        if (index >= kFxGainBase) {
+            slots[index - kFxGainBase].effectGain = value < 0.5f ? value + 0.5f : 2.0f * value;
+        } else if (index >= kSlotParamBase) {
+            const int s = (index - kSlotParamBase) / KnobEngine::kNumSlotParams;
+            const int k = (index - kSlotParamBase) % KnobEngine::kNumSlotParams;
+            slots[s].updateFromGui();
+            if (k >= KnobEngine::kLfoRateKA)
+                slots[s].modKnobFactor[k - KnobEngine::kLfoRateKA] = 2.0f * value - 1.0f;
+        } else if (index == kVedorave) {
+            if (value != previous)
+                vedoraveMorph(value);
+        } else if (index < kNumSlots) {
+            slots[index].bigKnobValueChanged();
+            requestActivation(index, value);
+            recordVedoraveKey(index, value);
+        } else if (index == kRandomize) {
+            if (value >= 0.5f && previous < 0.5f) {
+                bool anyRunning = false;
+                const float fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+                for (KnobEngine& slot : slots) {
+                    if (slot.runLevel.get() != 0.0f) {
+                        slot.fadeStep = fadeStep;
+                        anyRunning = true;
+                    }
+                }
+                if (!anyRunning && uniEditor)
+                    uniEditor->requestRandomize();
+                randomizePending.store(true);
+            }
+        }
+        return;
+    }
+    if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
+        relaxedStore(modAmounts[index - kModAmountBase], value);
+    else if (index >= kVedoraveTriggerBase && index <= kVedoraveTriggerBase + 8)
+        vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
+}
+
+void OTUniClient::requestActivation(int s, float v)
+{
+    KnobEngine& slot = slots[s];
+    const float t = knobThreshold;
+    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
+    const bool running = slot.runLevel.get() != 0.0f;
+    if (v <= t || static_cast<double>(v) >= upper) {
+        slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
+    } else if (running) {
+        slot.activationRequest = KnobEngine::kRequestNone;
+    } else if (slot.startQuantisation.get() != 0) {
+        slot.quantiseCountdown = 0;
+        slot.activationRequest = KnobEngine::kRequestQuantisedStart;
+    } else {
+        slot.activationRequest = KnobEngine::kRequestStart;
+    }
+}
+
+void OTUniClient::vedoraveMorph(float position)
+{
+    float fraction = 0.0f;
+    const int segment = KeyFrameHandler::morphSegment(position, fraction);
+    vedoraveSegment.store(segment);
+    const float t = knobThreshold;
+    const float gate = t < position ? 1.0f : 0.0f;
+    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
+    for (int s = 0; s < kNumSlots; ++s) {
+        KeyFrameHandler& handler = keyFrames[s];
+        if (handler.noKeys && options.VedoraveIsolation.load())
+            continue;
+        const float v = handler.morphValue(segment, fraction, gate);
+        relaxedStore(params[s], v);
+        KnobEngine& slot = slots[s];
+        const bool running = slot.runLevel.get() != 0.0f;
+        if (v > t && static_cast<double>(v) < upper) {
+            slot.bigKnobValueChanged();
+            if (running) {
+                slot.activationRequest = KnobEngine::kRequestNone;
+            } else if (slot.startQuantisation.get() != 0) {
+                slot.quantiseCountdown = 0;
+                slot.activationRequest = KnobEngine::kRequestQuantisedStart;
+            } else {
+                slot.activationRequest = KnobEngine::kRequestStart;
+            }
+        } else {
+            slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
+        }
+    }
+}
+
+void OTUniClient::recordVedoraveKey(int s, float value)
+{
+    const float position = relaxedLoad(params[kVedorave]);
+    if (!vedoravePanel.load() || options.vedoraveLock.load() || !(knobThreshold < position))
+        return;
+    if (options.VedoraveIsolation.load() && !keyFrames[s].hasKeys())
+        return;
+    keyFrames[s].recordKey(KeyFrameHandler::recordingStep(position), value);
+}
+
+void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
+{
+    if (value >= 0.5f && randomTriggerMemory[n] < 0.5f) {
+        for (int s = 0; s < kNumSlots; ++s) {
+            if (n == 0 || n - 1 == s) {
+                keyFrames[s].randomizeAll();
+                keyFrames[s].calculateValues();
+            }
+        }
+    }
+    randomTriggerMemory[n] = value;
+    const float position = relaxedLoad(params[kVedorave]);
+    relaxedStore(params[kVedorave], 0.0f);
+    setParameter(kVedorave, position);
+}
+
+void OTUniClient::setParameterAutomated(VstInt32 index, float value)
+{
+    if (index == gestureIndex) {
+        if (gestureStart == -1.0f)
+            gestureStart = value;
+        gestureLast = value;
+    }
+    setParameter(index, value);
+    if (index >= 0 && index < kNumParams && audioMaster)
+        callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+bool OTUniClient::beginEdit(VstInt32 index)
+{
+    gestureIndex = index;
+    if (index >= 0 && index < kNumParams && audioMaster)
+        return callHost(audioMasterBeginEdit, index) != 0;
+    return false;
+}
+
+bool OTUniClient::endEdit(VstInt32 index)
+{
+    if (index == gestureIndex) {
+        // The undo record of the gesture (index, first value set, last value set) belongs to
+        // the undo manager, which arrives with the undo history.
+        gestureIndex = -1;
+        gestureStart = -1.0f;
+        gestureLast = -1.0f;
+    }
+    if (index >= 0 && index < kNumParams && audioMaster)
+        return callHost(audioMasterEndEdit, index) != 0;
+    return false;
+}
+
+void OTUniClient::getParameterName(VstInt32 index, char* text)
+{
+    copyText(text, index >= 0 && index < kNumParams ? paramNames[index] : std::string(), kParamTextCapacity);
+}
+
+void OTUniClient::getParameterLabel(VstInt32 index, char* label)
+{
+    getParameterName(index, label);
+}
+
+void OTUniClient::getParameterDisplay(VstInt32 index, char* text)
+{
+    if (!text)
+        return;
+    if (index < 0 || index >= kNumParams) {
+        *text = 0;
+        return;
+    }
+    const float value = relaxedLoad(params[index]);
+    if (!(nksHost && getParameterDisplayNKS(index, text, value)))
+        std::snprintf(text, kParamTextCapacity, "%3.2f ", value * 100.0f);
+}
+
+bool OTUniClient::getParameterDisplayNKS(VstInt32 index, char* text, float value)
+{
+    if (!text)
+        return false;
+    if (index >= 0 && index < kNumSlots) {
+        std::snprintf(text, kParamTextCapacity, "%d", static_cast<int>(static_cast<double>(value) * 127.2));
+        return true;
+    }
+    if (index == kDryWet) {
+        const int wet = static_cast<int>(value * 100.0f);
+        std::snprintf(text, kParamTextCapacity, "%d/%d", 100 - wet, wet);
+        return true;
+    }
+    return false;
+}
+
+void OTUniClient::getParameterDisplayByValue(VstInt32 index, float value, char* text)
+{
+    if (text)
+        std::snprintf(text, kParamTextCapacity, "%3.2f ", value * 100.0f);
+}
+
+bool OTUniClient::getParameterProperties(VstInt32 index, VstParameterProperties* p)
+{
+    if (!p || index < 0 || index >= kNumParams)
+        return false;
+    p->flags = isButton(static_cast<unsigned int>(index)) ? kVstParameterIsSwitch : 0;
+    copyText(p->label, paramNames[index], sizeof(p->label));
+    p->reserved = index == kVedorave ? 3 : 0;
+    return false;
+}
+
+bool OTUniClient::isButton(unsigned int index)
+{
+    return index >= static_cast<unsigned int>(kSlotParamBase) &&
+           (index - kSlotParamBase) % KnobEngine::kNumSlotParams == KnobEngine::kBypass;
+}
+
+void OTUniClient::bigRandom()
+{
+    for (int s = 0; s < kNumSlots; ++s) {
+        const int32_t state = advanceGenerator();
+        const float r = static_cast<float>(state) * (1.0f / 4294967296.0f) + 0.5f;
+        int position = static_cast<int>(static_cast<double>(r) * 23.5);
+        position = std::clamp(position, 0, static_cast<int>(kNumMenuEffects) - 1);
+        const unsigned int type = GUILIST[position];
+        slots[s].allocNewFX(type, false);
+
+        const std::string folder = contentFolder + "Effect Presets" + "/" + fxinfo[type].name + "/";
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                names.push_back(it->path().filename().string());
+        advanceGenerator();
+        for (const std::string& name : names) {
+            if (name.size() > 2 && name.compare(name.size() - 2, 2, "tp") == 0 &&
+                load((folder + name).c_str(), s, "otp", nullptr))
+                break;
+        }
+    }
+    updateDisplay();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slot switching
+
+int OTUniClient::checkEngineActivation(int processed)
+{
+    if (randomizePending.load())
+        return kNoStartPending;
+    int next = kNoStartPending;
+    const bool playing = sysInfo.transportRunning != 0.0f;
+    for (KnobEngine& slot : slots) {
+        int request = slot.activationRequest.get();
+        if (!playing) {
+            if (request == KnobEngine::kRequestStart || request == KnobEngine::kRequestQuantisedStart)
+                slot.startDue = 1;
+            continue;
+        }
+        if (request == KnobEngine::kRequestQuantisedStart) {
+            const double p = static_cast<double>(sysInfo.songPosition);
+            double grid = 0.0, f = 0.0;
+            switch (slot.startQuantisation.get()) {
+            case 1:
+                grid = 0.25;
+                f = p * 4.0;
+                break;
+            case 2:
+                grid = 0.5;
+                f = p * 2.0;
+                break;
+            case 3:
+                grid = 1.0;
+                f = p;
+                break;
+            case 4:
+                grid = 2.0;
+                f = p * 0.5;
+                break;
+            case 5:
+                grid = 4.0;
+                f = p * 0.25;
+                break;
+            default:
+                break;
+            }
+            f = f - std::floor(f);
+            if (grid == 0.0 || f == 0.0) {
+                slot.startDue = 1;
+                continue;
+            }
+            const auto samples = static_cast<int32_t>((1.0 - f) * grid * sysInfo.samplesPerBeatD);
+            if (samples == 0) {
+                slot.startDue = 1;
+                continue;
+            }
+            next = std::min(next, samples);
+            slot.quantiseCountdown = samples;
+            slot.activationRequest = KnobEngine::kRequestStart;
+            request = KnobEngine::kRequestStart;
+        }
+        if (request == KnobEngine::kRequestStart) {
+            slot.quantiseCountdown -= processed;
+            const int countdown = slot.quantiseCountdown.get();
+            if (countdown > 0)
+                next = std::min(next, countdown);
+            else
+                slot.startDue = 1;
+        }
+    }
+    const bool dynamic = options.dynamicsigflow.load();
+    for (int s = 0; s < kNumSlots; ++s) {
+        KnobEngine& slot = slots[s];
+        const int request = slot.activationRequest.get();
+        if (request == KnobEngine::kRequestNone)
+            continue;
+        if (slot.startDue.get() == 1 && slot.runLevel.get() == 0.0f) {
+            slot.turnOn();
+            slot.runLevel = 1.0f;
+            if (dynamic) {
+                for (int& entry : dynamicOrder) {
+                    if (entry == -1) {
+                        entry = s;
+                        break;
+                    }
+                }
+            }
+            slot.activationRequest = KnobEngine::kRequestNone;
+            slot.startDue = 0;
+        } else if (request == KnobEngine::kRequestStop) {
+            slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            slot.activationRequest = KnobEngine::kRequestNone;
+            slot.startDue = 0;
+        }
+    }
+    return next;
+}
+
+void OTUniClient::setDynamicSignalFlow(bool on, bool waitForAudio)
+{
+    bool wasBlocked = false;
+    if (waitForAudio) {
+        wasBlocked = audioBlock.load();
+        blockAudio(0);
+    }
+    options.dynamicsigflow.store(on);
+    for (KnobEngine& slot : slots) {
+        slot.activationRequest = static_cast<int>(slot.runLevel.get());
+        slot.runLevel = 0.0f;
+    }
+    for (int& entry : dynamicOrder)
+        entry = -1;
+    if (waitForAudio && !wasBlocked)
+        unblockAudio();
+}
+
+void OTUniClient::turnOffEngine(int slot)
+{
+    if (!options.dynamicsigflow.load())
+        return;
+    for (int k = 0; k < kNumSlots - 1; ++k) {
+        if (dynamicOrder[k] == slot) {
+            for (int j = k; j < kNumSlots - 1; ++j)
+                dynamicOrder[j] = dynamicOrder[j + 1];
+            dynamicOrder[kNumSlots - 1] = -1;
+            return;
+        }
+    }
+    if (dynamicOrder[kNumSlots - 1] == slot)
+        dynamicOrder[kNumSlots - 1] = -1;
+}

@@ -1,0 +1,255 @@
+#pragma once
+// The plug-in object: one per instance. Owns the eight slots, the 252 parameter values, the
+// timing context, the MIDI learn tables, the Vedorave key frames and the editor object; names
+// and takes its parameters, processes audio in sub-blocks through the slots, takes MIDI input,
+// learns MIDI sources and sends the knob values out as controllers.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "OTLib/base/OTAligned.h"
+#include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTMemoryManager.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/gui/OTGuiTimer.h"
+#include "OTLib/plugin/OTCommandPrepare.h"
+#include "OTLib/plugin/OTMidiOutBlock.h"
+#include "OTLib/plugin/OTMidiQueue.h"
+#include "OTLib/plugin/OTPluginBase.h"
+#include "UniClient/OTLearnList.h"
+#include "engine/KeyFrameHandler.h"
+#include "engine/KnobEngine.h"
+#include "engine/KnobEngineOwner.h"
+
+class OTUniClientEditor;
+
+class OTUniClient : public OTAligned, public OTPluginBase, public OTCommandPrepare, public KnobEngineOwner {
+public:
+    static constexpr int kNumSlots = 8;
+    static constexpr int kNumParams = 252;
+    static constexpr int kNumPrograms = 128;
+    static constexpr int kSlotParamBase = 12;
+    static constexpr int kFxGainBase = 244;
+    static constexpr int kModAmountBase = 261;
+    static constexpr int kNumModAmounts = kNumSlots * KnobEngine::kNumModAmounts;  // 120
+    static constexpr int kVedoraveTriggerBase = 2000000;
+    static constexpr int kMaxSubBlock = 64;
+    static constexpr int kNoStartPending = 10000000;
+    static constexpr int kLearnListCapacity = 256;
+
+    enum GlobalParam { kVedorave = 8, kDryWet = 9, kRandomize = 10, kReserved3 = 11 };
+
+    // The options of the settings store (Part of the object's state; "PP" twins decide what a
+    // loaded state may change).
+    struct Options {
+        std::atomic<bool> CCRecallLock{true};
+        std::atomic<bool> CCRecallLockPP{false};
+        std::atomic<bool> dynamicsigflow{true};
+        std::atomic<bool> dynamicsigflowPP{true};
+        std::atomic<bool> resetafterload{false};
+        std::atomic<bool> resetafterloadPP{false};
+        std::atomic<bool> offontop{false};
+        std::atomic<bool> offontopPP{false};
+        std::atomic<bool> ThreshholdPP{false};
+        std::atomic<bool> vedoraveLock{false};
+        std::atomic<bool> ignorePrgChange{true};
+        std::atomic<bool> bypasslock{false};
+        std::atomic<bool> syncedhoststop{false};
+        std::atomic<bool> syncedhoststopPP{false};
+        std::atomic<bool> midiOut{false};
+        std::atomic<bool> midiOutPP{false};
+        std::atomic<bool> globalwetmode{false};
+        std::atomic<bool> VedoraveIsolation{false};
+    };
+
+    // editorTimer: the editor's own timer drives its idle work (the host adapter passes false).
+    OTUniClient(audioMasterCallback audioMaster, bool editorTimer);
+    ~OTUniClient() override;
+
+    // First-use set-up of the folder keys in the settings store.
+    void DoRegistry();
+
+    // Protocol operations.
+    void setSampleRate(float sampleRate) override;
+    void setBlockSize(VstInt32 blockSize) override;
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void openAbout() override;
+    void openHelp() override;
+    void checkForUpdates() override {}
+    bool grabsAllKeys() override;
+    bool setCustomVariableInt(unsigned int slot, int effectType) override;
+
+    // Parameters.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setParameterAutomated(VstInt32 index, float value) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    bool getParameterDisplayNKS(VstInt32 index, char* text, float value);
+    void getParameterDisplayByValue(VstInt32 index, float value, char* text);
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* p) override;
+    static bool isButton(unsigned int index);
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
+    // Every slot gets a random effect of the menu and, when one loads, a preset of its folder.
+    void bigRandom();
+
+    // MIDI.
+    VstInt32 getNumMidiInputChannels() override { return 1; }
+    VstInt32 getNumMidiOutputChannels() override { return 16; }
+    VstInt32 processEvents(VstEvents* events) override;
+    void processEvent(OTEvent* event);
+    // Removes the bindings of one parameter; false when the audio thread did not leave
+    // processing in time (nothing changed then).
+    bool clearRemote(unsigned int parameter);
+    // The parameter the next suitable MIDI message binds to, -1 for none (set by the editor).
+    void setLearnTarget(int parameter) { learnTarget.store(parameter); }
+    int getLearnTarget() const { return learnTarget.load(); }
+
+    // Identity.
+    VstInt32 getGetTailSize() override { return 0; }
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override { return 1700; }
+    VstInt32 canDo(char* text) override;
+    VstInt32 getPlugCategory() override { return 1; }
+
+    // Slot switching and order.
+    int checkEngineActivation(int processed);
+    void setDynamicSignalFlow(bool on, bool waitForAudio);
+    void turnOffEngine(int slot);
+
+    void setPreset(float preset, int unused);
+    void randomize() {}
+    void setRegEntryValue(unsigned int, long, bool) {}
+    void resetPresetPath() {}
+    void prepareCommand(OTCommandBase* command) override {}
+    OTSystemInfo* getSysInfo() override { return &sysInfo; }
+
+    // Loading a preset file into a slot (-1 all slots). The preset files come with the state
+    // chunk; until then nothing loads and the answer is false.
+    bool load(const char* path, int slot, const char* extension, const char* unused);
+
+    // KnobEngineOwner.
+    bool isAudioBlocked() const override { return audioBlock.load(); }
+    void setAudioBlocked(bool blocked) override { audioBlock.store(blocked); }
+    bool isProcessing() const override { return processing.load(); }
+    float getKnobThreshold() const override { return knobThreshold; }
+    bool getGlobalWetMode() const override { return options.globalwetmode.load(); }
+    bool getDynamicSignalFlow() const override { return options.dynamicsigflow.load(); }
+    bool getBypassLock() const override { return options.bypasslock.load(); }
+    int* getDynamicOrderTable() override { return dynamicOrder; }
+    const char* getSlotPresetName(int slot) const override;
+    void setSlotPresetName(int slot, const char* name) override;
+    float getFxGainParameter(int slot) const override;
+    void setFxGainParameter(int slot, float value) override;
+
+    // Blocks audio for a change of what processing reads: sets the block flag and waits
+    // (1 ms sleeps) while processing runs, giving up after maxTries sleeps when maxTries > 0.
+    // True when audio is blocked afterwards.
+    bool blockAudio(int maxTries = 0);
+    void unblockAudio() { audioBlock.store(false); }
+
+    // Read access for the editor and tests.
+    Options options;
+    KnobEngine& getSlot(int s) { return slots[s]; }
+    KeyFrameHandler& getKeyFrames(int s) { return keyFrames[s]; }
+    OTUniClientEditor* getUniEditor() const { return uniEditor; }
+    const std::string& getContentFolder() const { return contentFolder; }
+    float getGlobalDryWetGain() const { return globalDryWet; }
+    bool isRandomizePending() const { return randomizePending.load(); }
+    void clearRandomizePending() { randomizePending.store(false); }
+    bool isHostMakersOwn() const { return hostIsMakersOwn; }
+    bool hasNKSHost() const { return nksHost; }
+    void setVedoravePanelShown(bool shown) { vedoravePanel.store(shown); }
+    int getCurrentVedoraveSegment() const { return vedoraveSegment.load(); }
+    const OTLearnList& getNoteLearnList(int note) const { return noteLearn[note]; }
+    const OTLearnList& getControllerLearnList(int controller) const { return ccLearn[controller]; }
+    const OTLearnList& getAftertouchLearnList() const { return aftertouchLearn; }
+    OTMidiQueue& getMidiQueue() { return midiQueue; }
+    const float* getDCState() const { return dcState; }
+    size_t getScratchCapacity() const { return scratchCapacity; }
+    const std::string& getCurrentPresetName() const { return currentPresetName; }
+
+private:
+    void initParameterNames(int slot);
+    void readOptions();
+    void writeOptions();
+    void growScratch(size_t frames);
+    void processPiece(float* left, float* right, const float* inLeft, const float* inRight, int n);
+    void readHostTime(int n, double& beatsPerSample, bool& crossesLoopEnd, float& loopEnd, double& tempoCandidate,
+                      double& cycleStart);
+    void dispatchDueEvents();
+    void sendControllers();
+    void removeDC(float* samples, int n, float& previousIn, float& previousOut);
+    void requestActivation(int slot, float value);
+    void vedoraveMorph(float position);
+    void recordVedoraveKey(int slot, float value);
+    void vedoraveRandomizeTrigger(int index, float value);
+    void tellListenersBPM();
+    std::string contentPathFor(const char* folder) const;
+
+    // NKS page timer (pages are published only to hosts that support them).
+    struct NKSReceiver : OTTimerReceiver {
+        bool onTimer() override { return true; }
+    } nksReceiver;
+    OTGuiTimer nksTimer{&nksReceiver, 100};
+    bool nksHost = false;
+
+    // The editor's deferred duties (randomize, program changes) run from this timer on the
+    // thread that built the object, so they happen whether or not a window is open.
+    struct DutyReceiver : OTTimerReceiver {
+        OTUniClient* owner = nullptr;
+        bool onTimer() override;
+    } dutyReceiver;
+    OTGuiTimer dutyTimer{&dutyReceiver, 25};
+
+    float dcState[4] = {0, 0, 0, 0};  // left in, left out, right in, right out
+    OTMidiOutBlock midiOut;
+    float lastSent[kNumSlots] = {};
+    OTLearnList ccLearn[128];
+    OTLearnList aftertouchLearn;
+    std::atomic<int> learnTarget{-1};
+    KnobEngine slots[kNumSlots];
+    float params[kNumParams] = {};
+    float modAmounts[kNumModAmounts] = {};
+    std::string paramNames[kNumParams];
+    OTMemoryManager memoryManager;
+    OTBPMChangeManager listeners;
+    float currentPresetNumber = 0.0f;
+    OTSystemInfo sysInfo;
+    OTMidiQueue midiQueue{256};
+    std::string programChunkName = "default";
+    std::string currentPresetName = "Global Preset";
+    std::string effectPresetNames[kNumSlots];
+    std::string vedoraveName = "Default";
+    int64_t currentBank = 0;
+    OTLearnList noteLearn[128];
+    int effectPageValues[kNumSlots] = {};
+    float knobThreshold = 0.01f;
+    int dynamicOrder[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    KeyFrameHandler keyFrames[kNumSlots];
+    std::atomic<int> vedoraveSegment{0};
+    float* scratch[2] = {nullptr, nullptr};  // dry copies of left and right
+    float* monoRight = nullptr;              // private right channel of a mono buffer
+    size_t scratchCapacity = 0;
+    float randomTriggerMemory[9] = {};
+    float globalDryWet = 1.0f;
+    int gestureIndex = -1;
+    float gestureStart = -1.0f;
+    float gestureLast = -1.0f;
+    std::atomic<bool> randomizePending{false};
+    bool hostIsMakersOwn = false;
+    std::atomic<bool> vedoravePanel{false};
+    std::atomic<bool> processing{false};
+    std::atomic<bool> audioBlock{false};
+    std::atomic<bool> learnBusy{false};
+
+    OTUniClientEditor* uniEditor = nullptr;
+    std::string contentFolder;
+};
