@@ -6,14 +6,16 @@
 // No lock guards it: rates change between processing calls, the tempo and live values are
 // written by the audio thread.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
+
+#include "OTLib/base/ChordAnalyse.h"
 
 class OTMemoryManager;
 class OTBPMChangeManager;
 class OTUndoManager;
 class OTInitInterface;
-class ChordAnalyse;
 
 // One entry of an interpolation table: a value and the slope to the next entry.
 struct OTValueStep {
@@ -23,7 +25,7 @@ struct OTValueStep {
 
 // Library-wide count of contexts built so far; each context takes the current value as its
 // instance number.
-extern int instanceCount;
+extern std::atomic<int> instanceCount;
 
 class OTSystemInfo {
  public:
@@ -104,7 +106,7 @@ class OTSystemInfo {
   OTMemoryManager* memoryManager;            // where OTArray blocks register; null in the plug-in
   OTBPMChangeManager* bpmChangeManager;      // listener list; null where the context has none
   OTUndoManager* undoManager;                // snapshot undo; null in the plug-in
-  ChordAnalyse* chordAnalyser = nullptr;     // held-note chord recogniser, owned
+  ChordAnalyse chordAnalyser;                // held-note chord recogniser (nothing feeds it)
   int instanceNumber;                        // instanceCount when the context was built
   std::vector<OTInitInterface*> initInterfaceList;  // table models built on this context
   float lastSliceIndex = -100.0f;            // slice count - 1 of the last slice sampler
