@@ -97,14 +97,10 @@ bool isMakerFolder(const std::string& name)
 
 void OT_ScanFolder(const char* folder, std::vector<std::string>& names, OTFolderTypes kind)
 {
-    std::string base;
-    std::vector<ListedEntry> entries;
-    if (!listFolder(folder, base, entries))
-        return;
-    for (const ListedEntry& entry : entries) {
-        if (wanted(entry, kind))
-            names.push_back(entry.name);
-    }
+    std::vector<OTDirHelper> records;
+    OT_ScanFolder(folder, records, kind);
+    for (OTDirHelper& record : records)
+        names.push_back(std::move(record.name));
 }
 
 void OT_ScanFolder(const char* folder, std::vector<OTDirHelper>& records, OTFolderTypes kind)
