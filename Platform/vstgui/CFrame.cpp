@@ -21,7 +21,7 @@ constexpr size_t kMaxDamageRects = 32;
 bool usable(const CView* v) { return v && v->isVisible() && v->getMouseEnabled(); }
 }  // namespace
 
-CFrame::CFrame(const CRect& size, void* systemWindow, void* editor)
+CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
     : CView(size), pEditor(editor), pSystemWindow(systemWindow),
       host(static_cast<CFrameHost*>(systemWindow)) {
   pParentFrame = this;
@@ -236,25 +236,19 @@ bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const flo
   return false;
 }
 
-long CFrame::onKeyDown(VstKeyCode& keyCode) {
+long CFrame::dispatchKey(VstKeyCode& keyCode, long (CView::*handler)(VstKeyCode&)) {
   long r = -1;
-  if (pFocusView) r = pFocusView->onKeyDown(keyCode);
-  if (r == -1 && pModalView) r = pModalView->onKeyDown(keyCode);
+  if (pFocusView) r = (pFocusView->*handler)(keyCode);
+  if (r == -1 && pModalView) r = (pModalView->*handler)(keyCode);
   const std::vector<CView*> snapshot(views);
   for (auto it = snapshot.rbegin(); r == -1 && it != snapshot.rend(); ++it)
-    if (isChild(*it) && *it != pFocusView && *it != pModalView) r = (*it)->onKeyDown(keyCode);
+    if (isChild(*it) && *it != pFocusView && *it != pModalView) r = ((*it)->*handler)(keyCode);
   return r;
 }
 
-long CFrame::onKeyUp(VstKeyCode& keyCode) {
-  long r = -1;
-  if (pFocusView) r = pFocusView->onKeyUp(keyCode);
-  if (r == -1 && pModalView) r = pModalView->onKeyUp(keyCode);
-  const std::vector<CView*> snapshot(views);
-  for (auto it = snapshot.rbegin(); r == -1 && it != snapshot.rend(); ++it)
-    if (isChild(*it) && *it != pFocusView && *it != pModalView) r = (*it)->onKeyUp(keyCode);
-  return r;
-}
+long CFrame::onKeyDown(VstKeyCode& keyCode) { return dispatchKey(keyCode, &CView::onKeyDown); }
+
+long CFrame::onKeyUp(VstKeyCode& keyCode) { return dispatchKey(keyCode, &CView::onKeyUp); }
 
 void CFrame::looseFocus() {
   const std::vector<CView*> snapshot(views);
@@ -304,11 +298,11 @@ void CFrame::setCurrentMouseState(bool inside, const CPoint& where, long buttons
 void* CFrame::getEditor() const { return pEditor; }
 
 void CFrame::beginEdit(long index) {
-  if (pEditor) static_cast<AEffGUIEditor*>(pEditor)->beginEdit(index);
+  if (pEditor) pEditor->beginEdit(index);
 }
 
 void CFrame::endEdit(long index) {
-  if (pEditor) static_cast<AEffGUIEditor*>(pEditor)->endEdit(index);
+  if (pEditor) pEditor->endEdit(index);
 }
 
 long long CFrame::getTicks() { return static_cast<long long>(std::floor(CFAbsoluteTimeGetCurrent() * 1000.0)); }

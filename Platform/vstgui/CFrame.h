@@ -9,6 +9,8 @@
 #include "vstgui/CColor.h"
 #include "vstgui/CView.h"
 
+class AEffGUIEditor;
+
 namespace VSTGUI {
 
 class CDrawLog;
@@ -16,9 +18,9 @@ class CFrameHost;
 
 class CFrame : public CView {
 public:
-  // systemWindow: the CFrameHost that carries the window (null for none); editor: the
-  // AEffGUIEditor the frame belongs to (may be null).
-  CFrame(const CRect& size, void* systemWindow, void* editor);
+  // systemWindow: the CFrameHost that carries the window (null for none); editor: the editor
+  // the frame belongs to (may be null).
+  CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
   ~CFrame() override;
 
   // ---- views ----
@@ -79,7 +81,9 @@ public:
   void setCurrentMouseState(bool inside, const CPoint& where, long buttons);
 
   // ---- editor, host, window ----
+  // The frame's AEffGUIEditor.
   void* getEditor() const override;
+  AEffGUIEditor* getGUIEditor() const { return pEditor; }
   void* getSystemWindow() const { return pSystemWindow; }
   CFrameHost* getHost() const { return host; }
   bool isOpen() const { return bOpen; }
@@ -103,13 +107,14 @@ public:
 
 protected:
   void forgetView(CView* view);
+  long dispatchKey(VstKeyCode& keyCode, long (CView::*handler)(VstKeyCode&));
 
   std::vector<CView*> views;
   CView* pMouseDownView = nullptr;
   CView* pMouseOverView = nullptr;
   CView* pFocusView = nullptr;
   CView* pModalView = nullptr;
-  void* pEditor;
+  AEffGUIEditor* pEditor;
   void* pSystemWindow;
   CFrameHost* host;
   CDrawLog* drawLog = nullptr;
