@@ -165,23 +165,36 @@ TEST(ChordTables, NamesAndTones)
     EXPECT_STREQ(s_scale[11], "H");
 }
 
-TEST(NoteNames, ValuesAcrossTheRange)
+TEST(NoteNames, NoteNumbersAcrossTheRange)
 {
-    struct Case { float value; const char* name; };
-    const Case cases[] = {{0.0f, "C -2"},     {1.0f, "G 8"},       {60 / 127.0f, "C 3"},
-                          {12 / 127.0f, "C -1"}, {13 / 127.0f, "C# 0"}, {23 / 127.0f, "H 0"},
-                          {69 / 127.0f, "A 3"},  {0.5f, "E 3"},      {-0.5f, "C -2"},
-                          {7.0f, "G 8"}};
+    struct Case { int note; const char* name; };
+    // The octave is (n - 24) / 12 truncated towards zero, so notes 1..11 share octave -1.
+    const Case cases[] = {{0, "C -2"},  {1, "C# -1"}, {11, "H -1"}, {12, "C -1"}, {13, "C# 0"},
+                          {23, "H 0"},  {24, "C 0"},  {60, "C 3"},  {69, "A 3"},  {64, "E 3"},
+                          {127, "G 8"}, {-5, "C -2"}, {300, "G 8"}};
+    for (const Case& c : cases)
+    {
+        char out[16];
+        EXPECT_TRUE(getNoteName(c.note, out));
+        EXPECT_STREQ(out, c.name) << c.note;
+    }
+    char tight[4];
+    std::memset(tight, 'x', sizeof tight);
+    EXPECT_FALSE(getNoteName(13, tight)) << "C# 0 needs 5 bytes";
+    EXPECT_STREQ(tight, "C# ");
+}
+
+TEST(NoteNames, ValuesToNotes)
+{
+    struct Case { int value; const char* name; };
+    const Case cases[] = {{0, "C -2"}, {1, "G 8"}, {-1, "C -2"}, {2, "G 8"},
+                          {2147483647, "G 8"}, {-2147483647 - 1, "C -2"}};
     for (const Case& c : cases)
     {
         char out[16];
         EXPECT_TRUE(valtonote(c.value, out));
         EXPECT_STREQ(out, c.name) << c.value;
     }
-    char tight[4];
-    std::memset(tight, 'x', sizeof tight);
-    EXPECT_FALSE(valtonote(13 / 127.0f, tight)) << "C# 0 needs 5 bytes";
-    EXPECT_STREQ(tight, "C# ");
 }
 
 TEST(ControllerNames, NamedNumberedAndVirtual)

@@ -66,17 +66,24 @@ bool isCCBipolar(unsigned int n)
     return n == 10;
 }
 
-bool valtonote(float value, char* out, std::size_t capacity)
+bool getNoteName(int n, char* out, std::size_t capacity)
 {
     if (!out || capacity == 0)
         return false;
-    // Values outside 0..1 (and NaN) name the nearest end of the MIDI range.
-    const float scaled = value * 127.0f + 0.5f;
+    const int note = n < 0 ? 0 : (n > 127 ? 127 : n);
+    const int written = std::snprintf(out, capacity, "%s %d", s_scale[note % 12], (note - 24) / 12);
+    return written >= 0 && static_cast<std::size_t>(written) < capacity;
+}
+
+bool valtonote(int value, char* out, std::size_t capacity)
+{
+    // Computed in single precision like every other value-to-note conversion; values beyond
+    // the MIDI range name its nearer end instead of overflowing the conversion.
+    const float scaled = static_cast<float>(value) * 127.0f + 0.5f;
     int note = 0;
     if (scaled >= 127.0f)
         note = 127;
     else if (scaled > 0.0f)
         note = static_cast<int>(scaled);
-    const int written = std::snprintf(out, capacity, "%s %d", s_scale[note % 12], (note - 24) / 12);
-    return written >= 0 && static_cast<std::size_t>(written) < capacity;
+    return getNoteName(note, out, capacity);
 }

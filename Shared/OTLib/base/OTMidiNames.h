@@ -13,12 +13,19 @@ const char* getCCNameVirtual(int n);
 // True for the controllers whose centre is their rest position (pan).
 bool isCCBipolar(unsigned int n);
 
-// Writes the name ("C 3", "F# -1", octave of note 60 is 3) of the MIDI note value x 127,
-// rounded; false when the name did not fit in capacity bytes.
-bool valtonote(float value, char* out, std::size_t capacity);
+// Writes the name of MIDI note n, e.g. "C 3" for 60, "C# 0" for 13, "H 0" for 23 (notes
+// outside 0..127 name the nearer end); false when the name did not fit in capacity bytes.
+bool getNoteName(int n, char* out, std::size_t capacity);
+// Writes the name of note value x 127, rounded: 0 gives "C -2", 1 gives "G 8".
+bool valtonote(int value, char* out, std::size_t capacity);
 
 template <std::size_t N>
-bool valtonote(float value, char (&out)[N])
+bool getNoteName(int n, char (&out)[N])
+{
+    return getNoteName(n, out, N);
+}
+template <std::size_t N>
+bool valtonote(int value, char (&out)[N])
 {
     return valtonote(value, out, N);
 }
