@@ -470,11 +470,11 @@ ChunkGain chunkGain(KnobEngine::Ramp& ramp, int count, float scale)
     return {w0, (w1 - w0) / static_cast<float>(count)};
 }
 
-// Reference form: one sample at a time.
-void mixScalar(float* io, const float* wet, int count, ChunkGain dry, ChunkGain wetGain, bool dryRamped,
-               bool wetRamped, float effectGain)
+// Reference form: one sample at a time, samples first .. count - 1.
+void mixScalar(float* io, const float* wet, int first, int count, ChunkGain dry, ChunkGain wetGain,
+               bool dryRamped, bool wetRamped, float effectGain)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < count; ++i)
     {
         const float fi = static_cast<float>(i);
         const float gd = dryRamped ? dry.start + fi * dry.slope : dry.start;
@@ -504,40 +504,31 @@ void mixVector(float* io, const float* wet, int count, ChunkGain dry, ChunkGain 
         const __m128 w = _mm_loadu_ps(wet + i);
         _mm_storeu_ps(io + i, _mm_add_ps(_mm_mul_ps(in, gd), _mm_mul_ps(w, gw)));
     }
-    for (; i < count; ++i)
-    {
-        const float fi = static_cast<float>(i);
-        const float gd = dryRamped ? dry.start + fi * dry.slope : dry.start;
-        const float gw = wetRamped ? (wetGain.start + fi * wetGain.slope) * effectGain : wetGain.start;
-        io[i] = io[i] * gd + wet[i] * gw;
-    }
+    mixScalar(io, wet, i, count, dry, wetGain, dryRamped, wetRamped, effectGain);
 #else
-    mixScalar(io, wet, count, dry, wetGain, dryRamped, wetRamped, effectGain);
+    mixScalar(io, wet, 0, count, dry, wetGain, dryRamped, wetRamped, effectGain);
 #endif
 }
 
 } // namespace
 
-void KnobEngine::mixChunk(float* left, float* right, int count)
+void KnobEngine::mixChunk(float* left, float* right, int count, bool vectorised)
 {
     const float gain = effectGain;
     const bool wetRamped = wetRamp.step.get() != 0.0;
     const bool dryRamped = dryRamp.step.get() != 0.0;
     const ChunkGain wet = chunkGain(wetRamp, count, gain);
     const ChunkGain dry = chunkGain(dryRamp, count, 1.0f);
-    mixVector(left, wetLeft, count, dry, wet, dryRamped, wetRamped, gain);
-    mixVector(right, wetRight, count, dry, wet, dryRamped, wetRamped, gain);
-}
-
-void KnobEngine::mixChunkScalar(float* left, float* right, int count)
-{
-    const float gain = effectGain;
-    const bool wetRamped = wetRamp.step.get() != 0.0;
-    const bool dryRamped = dryRamp.step.get() != 0.0;
-    const ChunkGain wet = chunkGain(wetRamp, count, gain);
-    const ChunkGain dry = chunkGain(dryRamp, count, 1.0f);
-    mixScalar(left, wetLeft, count, dry, wet, dryRamped, wetRamped, gain);
-    mixScalar(right, wetRight, count, dry, wet, dryRamped, wetRamped, gain);
+    if (vectorised)
+    {
+        mixVector(left, wetLeft, count, dry, wet, dryRamped, wetRamped, gain);
+        mixVector(right, wetRight, count, dry, wet, dryRamped, wetRamped, gain);
+    }
+    else
+    {
+        mixScalar(left, wetLeft, 0, count, dry, wet, dryRamped, wetRamped, gain);
+        mixScalar(right, wetRight, 0, count, dry, wet, dryRamped, wetRamped, gain);
+    }
 }
 
 void KnobEngine::removeFromDynamicOrder()
@@ -595,10 +586,7 @@ int KnobEngine::processPiece(float* left, float* right, int n, bool vectorised)
         if (effect != nullptr)
             effect->blockprocessWet(wetLeft, wetRight, chunk);
 
-        if (vectorised)
-            mixChunk(left, right, chunk);
-        else
-            mixChunkScalar(left, right, chunk);
+        mixChunk(left, right, chunk, vectorised);
 
         samplesToNextTick -= chunk;
         left += chunk;
@@ -613,30 +601,26 @@ int KnobEngine::processPiece(float* left, float* right, int n, bool vectorised)
     return n - rest;
 }
 
-int KnobEngine::blockprocess(float* left, float* right, int n)
+int KnobEngine::processBlock(float* left, float* right, int n, bool vectorised)
 {
     if (n < 1 || sys == nullptr)
         return -1;
     for (int offset = 0; offset < n; offset += kMaxBlock)
     {
         const int piece = n - offset < kMaxBlock ? n - offset : kMaxBlock;
-        const int done = processPiece(left + offset, right + offset, piece, true);
+        const int done = processPiece(left + offset, right + offset, piece, vectorised);
         if (done >= 0)
             return offset + done;
     }
     return -1;
 }
 
+int KnobEngine::blockprocess(float* left, float* right, int n)
+{
+    return processBlock(left, right, n, true);
+}
+
 int KnobEngine::blockprocessNoVec(float* left, float* right, int n)
 {
-    if (n < 1 || sys == nullptr)
-        return -1;
-    for (int offset = 0; offset < n; offset += kMaxBlock)
-    {
-        const int piece = n - offset < kMaxBlock ? n - offset : kMaxBlock;
-        const int done = processPiece(left + offset, right + offset, piece, false);
-        if (done >= 0)
-            return offset + done;
-    }
-    return -1;
+    return processBlock(left, right, n, false);
 }

@@ -165,9 +165,9 @@ private:
     void trackEnvelope(const float* left, int count);
     void setRampTargets(bool globalWet);
     void computeRampSteps();
-    void mixChunk(float* left, float* right, int count);
-    void mixChunkScalar(float* left, float* right, int count);
+    void mixChunk(float* left, float* right, int count, bool vectorised);
     int processPiece(float* left, float* right, int n, bool vectorised);
+    int processBlock(float* left, float* right, int n, bool vectorised);
     void removeFromDynamicOrder();
     void applyTypeDefaults(int type);
     OTEffect* makeEffect(int type);

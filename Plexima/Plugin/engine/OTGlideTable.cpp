@@ -292,8 +292,9 @@ void OTGlideTable::pasteFrom(OTInitInterface* held, unsigned long first, unsigne
     std::uint64_t b = end;
     if (a == b)
     {
+        // The whole table but its last step.
         a = 0;
-        b = steps >= 2 ? steps - 2 : 0;
+        b = steps - 1;
     }
     b = std::min<std::uint64_t>(b, steps);
 
