@@ -1,4 +1,5 @@
 #include "vstgui/CBaseObject.h"
+#include "vstgui/VSTGUIDefs.h"
 
 namespace VSTGUI {
 

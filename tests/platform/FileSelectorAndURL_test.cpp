@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "GuiKitTestSupport.h"
+#include "vstgui/CNewFileSelector.h"
+#include "vstgui/CScriptedFileSelector.h"
+#include "vstgui/CZenityFileSelector.h"
+#include "vstgui/URLOpener.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+class ScriptedPanel : public ::testing::Test {
+protected:
+  void SetUp() override { CNewFileSelector::setBackend(&script); }
+  void TearDown() override { CNewFileSelector::setBackend(nullptr); }
+  CScriptedFileSelector script;
+};
+
+TEST_F(ScriptedPanel, AnswersInOrderAndRecordsEveryRequest) {
+  script.pushAnswer("/home/u/Maps/x.otm");
+  script.pushCancel();
+  CNewFileSelector* panel = CNewFileSelector::create(nullptr, CNewFileSelector::kSelectSaveFile);
+  panel->setTitle("Save File");
+  panel->setInitialDirectory("/home/u/Maps/");
+  panel->setDefaultSaveName("new file");
+  panel->addFileExtension(CFileExtension("Plexima CC Map", "otm"));
+  ASSERT_TRUE(panel->runModal());
+  ASSERT_EQ(panel->getNumSelectedFiles(), 1);
+  EXPECT_STREQ(panel->getSelectedFile(0), "/home/u/Maps/x.otm");
+  EXPECT_EQ(panel->getSelectedFile(1), nullptr);
+  const CFileSelectorRequest& r = script.lastRequest();
+  EXPECT_EQ(r.style, kSelectSaveFileStyle);
+  EXPECT_EQ(r.title, "Save File");
+  EXPECT_EQ(r.initialDirectory, "/home/u/Maps/");
+  EXPECT_EQ(r.defaultSaveName, "new file");
+  ASSERT_EQ(r.extensions.size(), 1u);
+  EXPECT_STREQ(r.extensions[0].getDescription(), "Plexima CC Map");
+  EXPECT_STREQ(r.extensions[0].getExtension(), "otm");
+  // The scripted cancel, then an empty queue: both cancel and leave no selection.
+  EXPECT_FALSE(panel->runModal());
+  EXPECT_EQ(panel->getNumSelectedFiles(), 0);
+  EXPECT_FALSE(panel->run(nullptr));
+  EXPECT_EQ(script.getRequests().size(), 3u);
+  panel->forget();
+}
+
+TEST(ZenityPanel, ArgumentVectorKeepsEveryTextWholeAndAMissingProgramCancels) {
+  CZenityFileSelector zenity;
+  CFileSelectorRequest r;
+  r.style = kSelectSaveFileStyle;
+  r.title = "Bob's \"preset\"; rm -rf ~";
+  r.initialDirectory = "/tmp/a b";
+  r.defaultSaveName = "x $(y).otp";
+  r.extensions.emplace_back("Preset file", "otp");
+  const std::vector<std::string> args = zenity.buildArguments(r);
+  const std::vector<std::string> expected{"zenity",
+                                          "--file-selection",
+                                          "--save",
+                                          "--confirm-overwrite",
+                                          "--title=Bob's \"preset\"; rm -rf ~",
+                                          "--filename=/tmp/a b/x $(y).otp",
+                                          "--file-filter=Preset file | *.otp"};
+  EXPECT_EQ(args, expected);
+  r.style = kSelectDirectoryStyle;
+  const std::vector<std::string> dirArgs = zenity.buildArguments(r);
+  EXPECT_NE(std::find(dirArgs.begin(), dirArgs.end(), "--directory"), dirArgs.end());
+
+  CZenityFileSelector missing("plexima-no-such-dialog-program");
+  std::vector<std::string> chosen;
+  EXPECT_FALSE(missing.runPanel(r, chosen));
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST(URLService, RecordedTargetsArriveIntactAndUnsafeOnesAreRefused) {
+  std::vector<std::string> seen;
+  URLOpener::setLauncher([&](const std::string& t) {
+    seen.push_back(t);
+    return true;
+  });
+  const std::string quoted = "https://example.org/it's \"here\"?a=1&b=$(x)";
+  EXPECT_TRUE(URLOpener::open(quoted));
+  EXPECT_TRUE(URLOpener::open("/home/u/Orvik Tone/Manual"));
+  for (const char* bad : {"", "-n", "--help", "a\nb", "tab\there", "del\x7f"}) EXPECT_FALSE(URLOpener::open(bad)) << bad;
+  URLOpener::setLauncher(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{quoted, "/home/u/Orvik Tone/Manual"}));
+}
+
+TEST(URLService, TheProgramGetsTheTargetAsOneArgumentWithoutAShell) {
+  guikit_test::TempResources dir;
+  // "touch" creates a file named exactly by its one argument; a shell would have split it.
+  const std::string target = dir.path("it's \"x\"; touch $(echo y) & z");
+  ASSERT_TRUE(URLOpener::spawnDetached("touch", target));
+  for (int i = 0; i < 500 && !std::filesystem::exists(target); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("y")));
+  EXPECT_FALSE(URLOpener::spawnDetached("plexima-no-such-opener", "x"));
+}
+
+}  // namespace
