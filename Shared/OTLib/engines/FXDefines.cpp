@@ -228,3 +228,99 @@ constexpr SliceTable buildSliceTable() {
 
 // Constant-initialised: the table exists before any static constructor of any unit runs.
 constinit const SliceTable sliceinfo = buildSliceTable();
+
+// ---- filter-sweep patterns -----------------------------------------------------------------
+
+// The patterns in playing order, one {duration in bars, step type} per step.
+constexpr FilterSweepCreater::FilterSweepCreater(FilterSweepTable& t, FilterSweepTable& q) {
+  constexpr double k1_16 = 1.0 / 16, k1_8 = 1.0 / 8, k3_16 = 3.0 / 16, k1_4 = 1.0 / 4, k3_8 = 3.0 / 8;
+  constexpr double kSixth = 0.1666665, kThird = 0.333333, kNinth = 0.111111;
+  pattern(t, 0, {{k1_8, 0}, {k3_8, 4}, {k1_8, 3}, {k1_8, 3}, {k1_8, 3}, {k1_8, 3}});
+  pattern(t, 1, {{k1_16, 2}, {k1_16, 28}, {k1_16, 22}, {k1_16, 17}, {k1_4, 1}, {k1_16, 2}, {k1_16, 28},
+                 {k1_16, 22}, {k1_16, 17}, {k1_8, 5}, {k1_8, 5}});
+  pattern(t, 2, {{k1_4, 9}, {k1_4, 10}, {k1_16, 22}, {k1_16, 24}, {k1_16, 26}, {k1_16, 28}, {k1_4, 7}});
+  pattern(t, 3, {{k1_8, 11}, {k1_8, 11}, {k1_4, 9}, {k1_16, 12}, {k1_16, 12}, {k1_16, 12}, {k1_16, 12}, {k1_4, 10}});
+  pattern(t, 4, {{k3_16, 7}, {k1_16, 12}, {k3_16, 9}, {k1_16, 10}, {k3_16, 11}, {k1_16, 8}, {k1_4, 12}});
+  pattern(t, 5, {{k1_4, 2}, {k1_8, 4}, {k1_8, 4}, {k1_16, 2}, {k1_16, 2}, {k1_16, 2}, {k1_16, 2}, {k1_8, 2}, {k1_8, 4}});
+  pattern(t, 6, {{k3_16, 2}, {k3_16, 1}, {k3_16, 2}, {k3_16, 1}, {k3_16, 2}, {k1_16, 2}});
+  pattern(t, 7, {{kSixth, 7}, {kSixth, 7}, {kSixth, 7}, {kSixth, 7}, {kSixth, 7}, {kSixth, 7}});
+  pattern(t, 8, {{kThird, 2}, {kThird, 2}, {kThird, 2}});
+  pattern(t, 9, {{kThird, 2}, {kThird, 2}, {kNinth, 5}, {kNinth, 5}, {kNinth, 5}});
+  pattern(t, 10, {{k1_4, 2}, {k1_4, 1}, {k1_4, 6}, {k1_4, 5}});
+  pattern(t, 11, {{k1_4, 5}, {k1_8, 25}, {k1_8, 28}, {k1_4, 2}, {k1_16, 13}, {k1_16, 14}, {k1_16, 15}, {k1_16, 16}});
+  pattern(t, 12, {{k1_8, 13}, {k1_8, 25}, {k1_8, 20}, {k1_8, 23}, {k1_8, 17}, {k1_8, 28}, {k1_4, 2}});
+  pattern(t, 13, {{k1_4, 11}, {k1_8, 10}, {k1_8, 10}, {k1_4, 9}, {k1_4, 8}});
+  pattern(t, 14, {{k1_8, 13}, {k1_8, 7}, {k1_8, 11}, {k1_8, 23}, {k1_8, 8}, {k1_16, 10}, {k1_16, 12}, {k1_4, 11}});
+  pattern(t, 15, {{k1_4, 14}, {k1_8, 4}, {k1_8, 4}, {k1_8, 12}, {k1_8, 10}, {k1_16, 4}, {k1_16, 4}, {k1_16, 4},
+                  {k1_16, 4}});
+  pattern(t, 16, {{k1_16, 2}, {k1_16, 2}, {k1_16, 2}, {k1_16, 2}, {k1_8, 19}, {k1_8, 15}, {k1_4, 13}, {k1_16, 8},
+                  {k1_16, 8}, {k1_16, 8}, {k1_16, 8}});
+  pattern(t, 17, {{k1_4, 10}, {kSixth, 11}, {kSixth, 11}, {kSixth, 11}, {k1_16, 8}, {k1_16, 8}, {k1_16, 8},
+                  {k1_16, 8}});
+  pattern(t, 18, {{k1_8, 7}, {k1_8, 7}, {k1_8, 7}, {k1_8, 7}, {k1_8, 8}, {k1_8, 8}, {k1_4, 2}});
+  pattern(t, 19, {{k1_8, 0}, {k1_8, 7}, {k1_8, 0}, {k1_8, 8}, {k1_4, 21}, {k1_4, 6}});
+  pattern(t, 20, {{k1_8, 0}, {k1_8, 7}, {k1_8, 0}, {k1_16, 1}, {k1_16, 1}, {k1_16, 2}, {k1_16, 2}, {k1_16, 2},
+                  {k1_16, 2}, {k1_4, 30}});
+  pattern(t, 21, {{k1_8, 0}, {k1_8, 2}, {k1_16, 13}, {k1_16, 15}, {k1_16, 18}, {k1_16, 21}, {k1_16, 0}, {k1_16, 23},
+                  {k1_16, 0}, {k1_16, 27}, {k1_4, 6}});
+  pattern(t, 22, {{k1_8, 0}, {k1_8, 2}, {k1_16, 13}, {k1_16, 15}, {k1_16, 18}, {k1_16, 21}, {k1_16, 0}, {k1_16, 23},
+                  {k1_16, 0}, {k1_16, 27}, {k1_16, 14}, {k1_16, 16}, {k1_16, 26}, {k1_16, 30}});
+  pattern(t, 23, {{k1_8, 0}, {k1_8, 30}, {k1_8, 18}, {k1_16, 24}, {k1_16, 27}, {k1_8, 30}, {k1_8, 21}, {k1_8, 16},
+                  {k1_16, 20}, {k1_16, 17}});
+  pattern(t, 24, {{k1_8, 0}, {k1_16, 2}, {k1_16, 2}, {k1_4, 2}, {k1_8, 30}, {k1_16, 30}, {k1_16, 30}, {k1_16, 20},
+                  {k1_16, 18}, {k1_16, 16}, {k1_16, 13}});
+  pattern(t, 25, {{k1_8, 13}, {k1_8, 16}, {k1_4, 24}, {k1_16, 30}, {k1_16, 28}, {k1_16, 26}, {k1_16, 22}, {k1_8, 17},
+                  {k1_8, 13}});
+
+  constexpr double kHalf = 0.5, kBar = 1.0;
+  pattern(q, 0, {{kHalf, 6}, {kHalf, 6}});
+  pattern(q, 1, {{kHalf, 5}, {kHalf, 5}});
+  pattern(q, 2, {{kHalf, 5}, {kHalf, 6}});
+  pattern(q, 3, {{kBar, 6}});
+  pattern(q, 4, {{kHalf, 5}, {kHalf, 6}});
+  pattern(q, 5, {{kHalf, 2}, {kHalf, 2}});
+  pattern(q, 6, {{kHalf, 1}, {kHalf, 1}});
+  pattern(q, 7, {{kHalf, 1}, {kHalf, 2}});
+  pattern(q, 8, {{kBar, 2}});
+  pattern(q, 9, {{kHalf, 1}, {kHalf, 2}});
+  pattern(q, 10, {{kHalf, 32}, {kHalf, 32}});
+  pattern(q, 11, {{kHalf, 31}, {kHalf, 31}});
+  pattern(q, 12, {{kHalf, 31}, {kHalf, 32}});
+  pattern(q, 13, {{kBar, 32}});
+  pattern(q, 14, {{kHalf, 31}, {kHalf, 32}});
+  pattern(q, 15, {{kHalf, 7}, {kHalf, 7}});
+  pattern(q, 16, {{kHalf, 8}, {kHalf, 8}});
+  pattern(q, 17, {{kHalf, 7}, {kHalf, 8}});
+  pattern(q, 18, {{kHalf, 7}, {kHalf, 8}});
+  pattern(q, 19, {{kBar, 8}});
+  pattern(q, 20, {{kHalf, 24}, {kHalf, 24}});
+  pattern(q, 21, {{kHalf, 25}, {kHalf, 25}});
+  pattern(q, 22, {{kHalf, 26}, {kHalf, 26}});
+  pattern(q, 23, {{kHalf, 27}, {kHalf, 27}});
+  pattern(q, 24, {{kHalf, 27}, {kHalf, 27}});
+  pattern(q, 25, {{kHalf, 28}, {kHalf, 28}});
+}
+
+namespace {
+
+struct FilterSweepTables {
+  FilterSweepTable sets;
+  FilterSweepTable quorrin;
+};
+
+constexpr FilterSweepTables buildFilterSweepTables() {
+  FilterSweepTables t{};
+  for (FilterSweepTable* table : {&t.sets, &t.quorrin})
+    for (auto& pattern : table->steps)
+      for (auto& step : pattern) step = kDefaultFilterStep;
+  FilterSweepCreater creator(t.sets, t.quorrin);
+  return t;
+}
+
+constexpr FilterSweepTables kFilterSweepTables = buildFilterSweepTables();
+
+}  // namespace
+
+// Constant-initialised like sliceinfo: complete before any static constructor of any unit runs.
+constinit const FilterSweepTable filterinfo = kFilterSweepTables.sets;
+constinit const FilterSweepTable filterinfo2 = kFilterSweepTables.quorrin;
