@@ -42,6 +42,14 @@ std::int64_t samplesToNext(const OTSystemInfo& info, double p, double notesPerWh
   return static_cast<std::int64_t>((1.0 - u) * (4.0 / notesPerWhole) * info.samplesPerBeatD);
 }
 
+// The list of a synced time mode; null for the free mode and unknown modes.
+const OTSyncList* syncedTimeList(unsigned int mode)
+{
+  if (mode == 0) return getSyncListSmallHalfTo128Straight();
+  if (mode == 1) return getSyncListHalfTo128StraightWithTP();
+  return nullptr;
+}
+
 float clampUnit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 }  // namespace
@@ -155,9 +163,7 @@ std::int64_t getSamplesToNext1(const OTSystemInfo& info, double p) { return samp
 std::uint64_t getSamplesForSyncModeWendro(unsigned int mode, const OTSystemInfo& info, float v)
 {
   v = clampUnit(v);
-  const OTSyncList* list = mode == 0   ? getSyncListSmallHalfTo128Straight()
-                           : mode == 1 ? getSyncListHalfTo128StraightWithTP()
-                                       : nullptr;
+  const OTSyncList* list = syncedTimeList(mode);
   if (list != nullptr) {
     const OTSyncListEntry* e = list->entryFor(v);
     return e != nullptr ? static_cast<std::uint64_t>(info.samplesPerBeatD * e->beats) : 0;
@@ -169,9 +175,7 @@ std::uint64_t getSamplesForSyncModeWendro(unsigned int mode, const OTSystemInfo&
 const char* getTextForSyncModeWendro(unsigned int mode, float v)
 {
   v = clampUnit(v);
-  const OTSyncList* list = mode == 0   ? getSyncListSmallHalfTo128Straight()
-                           : mode == 1 ? getSyncListHalfTo128StraightWithTP()
-                                       : nullptr;
+  const OTSyncList* list = syncedTimeList(mode);
   if (list != nullptr) {
     const OTSyncListEntry* e = list->entryFor(v);
     return e != nullptr ? e->name : "";
