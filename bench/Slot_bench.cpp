@@ -1,0 +1,98 @@
+// One slot's own cost per 64-sample sub-block (control tick, modulators, envelope tracking,
+// ramps and the dry/wet mix) with an engine that does nothing, so the framework is measured.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/OTEffect.h"
+#include "engine/KnobEngine.h"
+#include "engine/KnobEngineOwner.h"
+
+namespace {
+
+// Leaves the slot's copy of the input as its wet signal.
+class TrivialEngine : public OTEffect
+{
+public:
+    TrivialEngine(OTSystemInfo& info, int type) : OTEffect(type, 4, info, nullptr) {}
+};
+
+OTEffect* trivialFactory(OTSystemInfo& info, FXType type)
+{
+    return new TrivialEngine(info, static_cast<int>(type));
+}
+
+class BenchOwner : public KnobEngineOwner
+{
+public:
+    bool isAudioBlocked() const override { return false; }
+    void setAudioBlocked(bool) override {}
+    bool isProcessing() const override { return false; }
+    float getKnobThreshold() const override { return 0.01f; }
+    bool getGlobalWetMode() const override { return false; }
+    bool getDynamicSignalFlow() const override { return false; }
+    bool getBypassLock() const override { return false; }
+    int* getDynamicOrderTable() override { return order; }
+    const char* getSlotPresetName(int) const override { return "Default"; }
+    void setSlotPresetName(int, const char*) override {}
+    float getFxGainParameter(int) const override { return 0.5f; }
+    void setFxGainParameter(int, float) override {}
+    int order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+enum class Setting { kPlain, kModulated, kBypass };
+
+void runSlot(benchmark::State& state, Setting setting)
+{
+    OTBPMChangeManager listeners;
+    OTSystemInfo sys(1, nullptr, &listeners, nullptr);
+    BenchOwner owner;
+    float params[KnobEngine::kNumSlotParams] = {};
+    float mods[KnobEngine::kNumModAmounts] = {};
+    float knob = 0.7f;
+    KnobEngine slot;
+    slot.setEffectFactory(&trivialFactory);
+    slot.bindSettings(params, mods, &knob);
+    slot.init(&sys, &owner, 0, 17);
+    sys.setCRate(64);
+    slot.mixMode = 1;
+    params[KnobEngine::kDryWet] = 0.6f;
+    if (setting == Setting::kModulated)
+    {
+        params[KnobEngine::kLfoAmount] = 1.0f;
+        params[KnobEngine::kLfo2Amount] = 1.0f;
+        params[KnobEngine::kEfAmount] = 1.0f;
+        for (float& m : mods)
+            m = 0.3f;
+    }
+    if (setting == Setting::kBypass)
+        params[KnobEngine::kBypass] = 1.0f;
+    slot.calcallbehaviors(knob);
+    slot.turnOn();
+    slot.runLevel = 1.0f;
+
+    std::vector<float> left(64), right(64);
+    for (int i = 0; i < 64; ++i)
+        left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] = 0.5f * std::sin(0.1425f * i);
+    for (auto _ : state)
+    {
+        slot.blockprocess(left.data(), right.data(), 64);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void BM_SlotPlain(benchmark::State& state) { runSlot(state, Setting::kPlain); }
+void BM_SlotModulated(benchmark::State& state) { runSlot(state, Setting::kModulated); }
+void BM_SlotBypass(benchmark::State& state) { runSlot(state, Setting::kBypass); }
+
+BENCHMARK(BM_SlotPlain);
+BENCHMARK(BM_SlotModulated);
+BENCHMARK(BM_SlotBypass);
+
+} // namespace
