@@ -552,22 +552,13 @@ void OTUniClient::vedoraveMorph(float position)
         if (handler.noKeys && options.VedoraveIsolation.load())
             continue;
         const float v = handler.morphValue(segment, fraction, gate);
+        // Stored directly: no set-parameter call, no host report, no key recording.
         relaxedStore(params[s], v);
-        KnobEngine& slot = slots[s];
-        const bool running = slot.runLevel.get() != 0.0f;
-        if (v > t && static_cast<double>(v) < upper) {
-            slot.bigKnobValueChanged();
-            if (running) {
-                slot.activationRequest = KnobEngine::kRequestNone;
-            } else if (slot.startQuantisation.get() != 0) {
-                slot.quantiseCountdown = 0;
-                slot.activationRequest = KnobEngine::kRequestQuantisedStart;
-            } else {
-                slot.activationRequest = KnobEngine::kRequestStart;
-            }
-        } else {
-            slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
-        }
+        // Curves are recomputed only for a knob inside the switching range; the request
+        // follows the knob rule either way.
+        if (v > t && static_cast<double>(v) < upper)
+            slots[s].bigKnobValueChanged();
+        requestActivation(s, v);
     }
 }
 
@@ -688,7 +679,8 @@ bool OTUniClient::getParameterProperties(VstInt32 index, VstParameterProperties*
 
 bool OTUniClient::isButton(unsigned int index)
 {
-    return index >= static_cast<unsigned int>(kSlotParamBase) &&
+    // Only the slot blocks: the gains behind them (249 lies on the same grid) are no switches.
+    return index >= static_cast<unsigned int>(kSlotParamBase) && index < static_cast<unsigned int>(kFxGainBase) &&
            (index - kSlotParamBase) % KnobEngine::kNumSlotParams == KnobEngine::kBypass;
 }
 

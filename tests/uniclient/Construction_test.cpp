@@ -1,0 +1,181 @@
+// Construction against a settings store, options with their defaults and edge cases, folders,
+// the protocol answers, and what destruction writes back.
+
+#include "UniClientFixture.h"
+
+namespace {
+
+using ConstructionTest = UniClientTest;
+
+TEST_F(ConstructionTest, EmptyStoreGetsTheFolderKeys)
+{
+    const std::string content = settings.path() + "/home/Documents/Orvik Tone/Plexima/";
+    EXPECT_EQ(IsolatedSettings::readText("installpath"), settings.path() + "/install/");
+    int firstUse = 0;
+    ASSERT_TRUE(IsolatedSettings::readInt("firstuse", firstUse));
+    EXPECT_EQ(firstUse, 1);
+    EXPECT_EQ(IsolatedSettings::readText("contentpath"), content);
+    EXPECT_EQ(plugin->getContentFolder(), content);
+    EXPECT_EQ(IsolatedSettings::readText("presetpathPattern Delay"), content + "Effect Presets/Pattern Delay/");
+    EXPECT_EQ(IsolatedSettings::readText("presetsavepathSpectralizer"), content + "Effect Presets/Spectralizer/");
+    EXPECT_EQ(IsolatedSettings::readText("presetpathTest"), "<absent>");  // not in the menu
+    EXPECT_EQ(IsolatedSettings::readText("presetpath0"), content + "Global Presets/");
+    EXPECT_EQ(IsolatedSettings::readText("presetsavepath0"), content + "Global Presets/User/");
+    EXPECT_EQ(IsolatedSettings::readText("vedoravesavepath"), content + "Vedorave Presets/");
+    EXPECT_FALSE(std::filesystem::exists(content));  // nothing is created on disk
+}
+
+TEST_F(ConstructionTest, OptionsTakeTheirDefaults)
+{
+    const auto& o = plugin->options;
+    EXPECT_TRUE(o.CCRecallLock && o.dynamicsigflow && o.dynamicsigflowPP && o.ignorePrgChange);
+    EXPECT_FALSE(o.CCRecallLockPP || o.resetafterload || o.resetafterloadPP || o.offontop || o.offontopPP ||
+                 o.ThreshholdPP || o.bypasslock || o.syncedhoststop || o.syncedhoststopPP || o.midiOut ||
+                 o.midiOutPP || o.globalwetmode || o.VedoraveIsolation || o.vedoraveLock);
+    EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), 0.01f);
+}
+
+TEST_F(ConstructionTest, RecordAndIdentity)
+{
+    const AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 252);
+    EXPECT_EQ(e->numPrograms, 128);
+    EXPECT_EQ(e->uniqueID, 0x6F747078);
+    EXPECT_EQ(e->flags, 0x231);
+    char text[64];
+    EXPECT_TRUE(plugin->getEffectName(text));
+    EXPECT_STREQ(text, "Plexima");
+    EXPECT_TRUE(plugin->getVendorString(text));
+    EXPECT_STREQ(text, "Orvik Tone");
+    EXPECT_EQ(plugin->getVendorVersion(), 1700);
+    EXPECT_EQ(plugin->getPlugCategory(), 1);
+    EXPECT_EQ(plugin->getNumMidiInputChannels(), 1);
+    EXPECT_EQ(plugin->getNumMidiOutputChannels(), 16);
+    char yes[] = "sendVstMidiEvent", no[] = "sendVstMidiEvents", nks[] = "NKSCallbacks";
+    EXPECT_EQ(plugin->canDo(yes), 1);
+    EXPECT_EQ(plugin->canDo(no), -1);
+    EXPECT_EQ(plugin->canDo(nks), 1);
+    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 120.0);
+    EXPECT_EQ(plugin->getSysInfo()->controlRateI, 64);
+    EXPECT_FALSE(plugin->grabsAllKeys());
+}
+
+TEST_F(ConstructionTest, SetCustomVariableIntChecksItsRanges)
+{
+    const int before = plugin->getSlot(0).getEffect()->type;
+    EXPECT_FALSE(plugin->setCustomVariableInt(8, 17));
+    EXPECT_FALSE(plugin->setCustomVariableInt(0, 24));
+    EXPECT_FALSE(plugin->setCustomVariableInt(0, -1));
+    EXPECT_FALSE(plugin->setCustomVariableInt(0, 6));  // no engine: refused, reported as such
+    EXPECT_EQ(plugin->getSlot(0).getEffect()->type, before);
+    EXPECT_TRUE(plugin->setCustomVariableInt(0, 17));
+}
+
+TEST_F(ConstructionTest, SampleRateRangeAndScratchGrowth)
+{
+    plugin->setSampleRate(8000.0f);
+    EXPECT_EQ(plugin->getSampleRate(), 8000.0f);
+    EXPECT_EQ(plugin->getSysInfo()->sampleRate, 44100.0f);
+    plugin->setBlockSize(2048);
+    plugin->setSampleRate(48000.0f);
+    EXPECT_EQ(plugin->getSysInfo()->sampleRate, 48000.0f);
+    EXPECT_EQ(plugin->getScratchCapacity(), 2048u);
+    plugin->setBlockSize(512);
+    EXPECT_EQ(plugin->getScratchCapacity(), 2048u);  // never shrinks
+}
+
+TEST_F(ConstructionTest, ResumeAsksForMidiAndSuspendChangesNothing)
+{
+    plugin->resume();
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].opcode, audioMasterWantMidi);
+    const float dc0 = plugin->getDCState()[0];
+    plugin->suspend();
+    EXPECT_EQ(plugin->getDCState()[0], dc0);
+}
+
+TEST(ConstructionStore, OptionEdgeCasesReadAndWrittenBack)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    struct Case {
+        int stored;
+        float threshold;
+        int written;
+    } cases[] = {{3, 0.03f, 3}, {0, 0.01f, 1}, {5, 0.01f, 1}, {4, 0.04f, 4}, {1, 0.01f, 1}};
+    for (const Case& c : cases) {
+        auto store = IsolatedSettings::store();
+        store.setkeyvalue("Threshhold", c.stored);
+        store.setkeyvalue("dynamicsigflow", 0);  // default true, stored 0: false
+        store.setkeyvalue("ignorePrgChange", -3);
+        store.setkeyvalue("offontop", 2);
+        store.setkeyvalue("VedoraveIsolation", 1);
+        store.setkeyvalue("MIDI out", "text");  // not an integer: default
+        auto* plugin = new OTUniClient(TestHost::callback, false);
+        EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), c.threshold);
+        EXPECT_FALSE(plugin->options.dynamicsigflow);
+        EXPECT_FALSE(plugin->options.ignorePrgChange);
+        EXPECT_TRUE(plugin->options.offontop);
+        EXPECT_TRUE(plugin->options.VedoraveIsolation);
+        EXPECT_FALSE(plugin->options.midiOut);
+        plugin->options.VedoraveIsolation = false;
+        plugin->options.bypasslock = true;
+        delete plugin;
+        int value = -1;
+        ASSERT_TRUE(IsolatedSettings::readInt("Threshhold", value));
+        EXPECT_EQ(value, c.written);
+        ASSERT_TRUE(IsolatedSettings::readInt("bypasslock", value));
+        EXPECT_EQ(value, 1);
+        ASSERT_TRUE(IsolatedSettings::readInt("offontop", value));
+        EXPECT_EQ(value, 1);
+        ASSERT_TRUE(IsolatedSettings::readInt("MIDI out", value));
+        EXPECT_EQ(value, 0);
+        ASSERT_TRUE(IsolatedSettings::readInt("VedoraveIsolation", value));
+        EXPECT_EQ(value, 1);  // never written back
+    }
+}
+
+TEST(ConstructionStore, MakersOwnHostIsRecognisedExactly)
+{
+    IsolatedSettings settings;
+    for (const auto& [vendor, own] : std::vector<std::pair<std::string, bool>>{
+             {"Orvik Tone", true}, {"Orvik Ton", false}, {"orvik tone", false}, {"", false}}) {
+        TestHost host;
+        host.vendor = vendor;
+        auto* plugin = new OTUniClient(TestHost::callback, false);
+        EXPECT_EQ(plugin->isHostMakersOwn(), own) << vendor;
+        delete plugin;
+    }
+}
+
+TEST(ConstructionStore, LaterInstancesKeepExistingFolders)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    auto store = IsolatedSettings::store();
+    store.setkeyvalue("firstuse", 1);
+    store.setkeyvalue("contentpath", "/somewhere/else/");
+    store.setkeyvalue("installpath", "/opt/plexima/");
+    auto* plugin = new OTUniClient(TestHost::callback, false);
+    EXPECT_EQ(plugin->getContentFolder(), "/somewhere/else/");
+    EXPECT_EQ(IsolatedSettings::readText("installpath"), "/opt/plexima/");
+    EXPECT_EQ(IsolatedSettings::readText("presetpath0"), "<absent>");
+    delete plugin;
+}
+
+TEST(ConstructionStore, WorksWithoutHostCallback)
+{
+    IsolatedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->resume();
+    plugin->setParameterAutomated(3, 0.5f);
+    EXPECT_FALSE(plugin->beginEdit(3));
+    float left[64] = {}, right[64] = {};
+    float* io[2] = {left, right};
+    plugin->processReplacing(io, io, 64);
+    delete plugin;
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Parameter names, display texts, properties, switching requests, gestures on a recording host.
+
+#include "UniClientFixture.h"
+
+#include "editor/OTUniClientEditor.h"
+
+namespace {
+
+using ParametersTest = UniClientTest;
+
+TEST_F(ParametersTest, Names)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "Control 1"},           {7, "Control 8"},         {8, "Vedorave"},          {9, "Dry/Wet"},
+        {10, "Randomize"},          {11, "Reserved3"},        {12, "FX1 Parameter 1"}, {27, "FX1 EF Relese"},
+        {40, "FX1 Lfo2 Amount KA"}, {41, "FX2 Parameter 1"}, {242, "FX8 Lfo2 Phase KA"}, {243, "FX8 Lfo2 Amount KA"},
+        {244, "FX1 FX Gain"},       {251, "FX8 FX Gain"},     {252, ""},                {-1, ""}};
+    for (const auto& [index, name] : cases) {
+        char text[32];
+        std::memset(text, 'x', sizeof(text));
+        plugin->getParameterName(index, text);
+        EXPECT_STREQ(text, name) << index;
+        plugin->getParameterLabel(index, text);
+        EXPECT_STREQ(text, name) << index;
+    }
+}
+
+TEST_F(ParametersTest, ButtonsAndProperties)
+{
+    for (unsigned int i = 0; i < 252; ++i) {
+        const bool bypass = i == 17 || i == 46 || i == 75 || i == 104 || i == 133 || i == 162 || i == 191 || i == 220;
+        EXPECT_EQ(OTUniClient::isButton(i), bypass) << i;
+        VstParameterProperties p{};
+        EXPECT_FALSE(plugin->getParameterProperties(static_cast<VstInt32>(i), &p));
+        EXPECT_EQ(p.flags, bypass ? 1 : 0);
+        EXPECT_EQ(p.reserved, i == 8 ? 3 : 0);
+    }
+    VstParameterProperties p{};
+    plugin->getParameterProperties(17, &p);
+    EXPECT_STREQ(p.label, "FX1 Bypass");
+    VstParameterProperties untouched{};
+    untouched.flags = 77;
+    plugin->getParameterProperties(252, &untouched);
+    EXPECT_EQ(untouched.flags, 77);
+}
+
+TEST_F(ParametersTest, DisplayTexts)
+{
+    char text[32];
+    plugin->setParameter(0, 0.5f);
+    plugin->getParameterDisplay(0, text);
+    EXPECT_STREQ(text, "50.00 ");
+    plugin->getParameterDisplay(300, text);
+    EXPECT_STREQ(text, "");
+    plugin->getParameterDisplayByValue(400, 0.25f, text);
+    EXPECT_STREQ(text, "25.00 ");
+    plugin->setParameter(11, 1e30f);  // out of the value range: still bounded
+    plugin->getParameterDisplay(11, text);
+    EXPECT_LT(std::strlen(text), 19u);
+    EXPECT_TRUE(plugin->getParameterDisplayNKS(0, text, 0.5f));
+    EXPECT_STREQ(text, "63");
+    EXPECT_TRUE(plugin->getParameterDisplayNKS(9, text, 0.3f));
+    EXPECT_STREQ(text, "70/30");
+    EXPECT_FALSE(plugin->getParameterDisplayNKS(8, text, 0.3f));
+}
+
+TEST(ParametersNKS, DisplayFollowsTheNKSHost)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    host.nks = true;
+    auto* plugin = new OTUniClient(TestHost::callback, false);
+    ASSERT_TRUE(plugin->hasNKSHost());
+    char text[32];
+    plugin->setParameter(0, 0.5f);
+    plugin->getParameterDisplay(0, text);
+    EXPECT_STREQ(text, "63");
+    plugin->setParameter(9, 0.3f);
+    plugin->getParameterDisplay(9, text);
+    EXPECT_STREQ(text, "70/30");
+    plugin->getParameterDisplay(12, text);
+    EXPECT_STREQ(text, "0.00 ");
+    delete plugin;
+}
+
+TEST_F(ParametersTest, ValuesLandWhereTheyBelong)
+{
+    const std::pair<float, float> gains[] = {{0.25f, 0.75f}, {0.5f, 1.0f}, {0.75f, 1.5f}, {0.0f, 0.5f}, {1.0f, 2.0f}};
+    for (const auto& [value, gain] : gains) {
+        plugin->setParameter(245, value);
+        EXPECT_FLOAT_EQ(plugin->getSlot(1).effectGain.get(), gain);
+    }
+    plugin->setParameter(12 + 20, 0.75f);  // FX1 Lfo Rate KA
+    EXPECT_FLOAT_EQ(plugin->getSlot(0).modKnobFactor[0].get(), 0.5f);
+    plugin->setParameter(12 + 20, 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(0).modKnobFactor[0].get(), 0.0f);
+    plugin->setParameter(261, 0.3f);
+    plugin->setParameter(275, 0.4f);
+    plugin->setParameter(380, 0.6f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(0).getModulationAmounts()[0], 0.3f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(0).getModulationAmounts()[14], 0.4f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(7).getModulationAmounts()[14], 0.6f);
+    plugin->setParameter(381, 0.9f);
+    plugin->setParameter(255, 0.9f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(7).getModulationAmounts()[14], 0.6f);
+    EXPECT_EQ(plugin->getParameter(255), 0.0f);
+    EXPECT_EQ(plugin->getParameter(-4), 0.0f);
+    EXPECT_EQ(plugin->getParameter(9), 1.0f);
+}
+
+TEST_F(ParametersTest, KnobThresholdRequests)
+{
+    KnobEngine& slot = plugin->getSlot(2);
+    slot.startQuantisation = 0;
+    plugin->setParameter(2, 0.011f);
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStart);
+    slot.runLevel = 1.0f;
+    plugin->setParameter(2, 0.01f);
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStop);
+    plugin->setParameter(2, 1.0f);
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestNone);  // without offontop: stays on
+    plugin->options.offontop = true;
+    plugin->setParameter(2, 0.99f);
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStop);
+    slot.runLevel = 0.0f;
+    slot.startQuantisation = 3;
+    slot.quantiseCountdown = 55;
+    plugin->setParameter(2, 0.5f);
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestQuantisedStart);
+    EXPECT_EQ(slot.quantiseCountdown.get(), 0);
+}
+
+TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)
+{
+    plugin->setParameter(10, 0.6f);
+    EXPECT_TRUE(plugin->isRandomizePending());
+    EXPECT_TRUE(plugin->getUniEditor()->isRandomizeRequested());  // no slot was running
+
+    // The deferred duty randomizes, clears both flags and sends the knobs again.
+    plugin->getUniEditor()->runDeferredDuties();
+    EXPECT_FALSE(plugin->isRandomizePending());
+    EXPECT_FALSE(plugin->getUniEditor()->isRandomizeRequested());
+
+    plugin->setParameter(10, 0.6f);  // 0.6 after 0.6: nothing
+    EXPECT_FALSE(plugin->isRandomizePending());
+    plugin->setParameter(10, 0.4f);
+    plugin->getSlot(3).runLevel = 1.0f;
+    plugin->setParameter(10, 0.6f);
+    EXPECT_TRUE(plugin->isRandomizePending());
+    EXPECT_FALSE(plugin->getUniEditor()->isRandomizeRequested());  // waits for the fade-out
+    EXPECT_FLOAT_EQ(plugin->getSlot(3).fadeStep.get(), -100.0f * 64.0f / 44100.0f);
+    EXPECT_EQ(plugin->checkEngineActivation(0), OTUniClient::kNoStartPending);
+}
+
+TEST_F(ParametersTest, DeferredDutiesRunFromThePluginsTimer)
+{
+    FakeRunLoopClock clock;
+    CFRunLoopSetClock(&clock);
+    {
+        IsolatedSettings local;
+        auto* timed = new OTUniClient(TestHost::callback, false);
+        timed->setParameter(10, 0.7f);
+        ASSERT_TRUE(timed->isRandomizePending());
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
+        EXPECT_FALSE(timed->isRandomizePending());
+        delete timed;
+    }
+    CFRunLoopSetClock(nullptr);
+}
+
+TEST_F(ParametersTest, GestureReportsAndOrder)
+{
+    plugin->beginEdit(5);
+    plugin->setParameterAutomated(5, 0.2f);
+    plugin->setParameterAutomated(5, 0.7f);
+    plugin->setParameterAutomated(2000001, 0.7f);  // pseudo-index: not reported
+    plugin->endEdit(5);
+    ASSERT_EQ(host.calls.size(), 4u);
+    EXPECT_EQ(host.calls[0].opcode, audioMasterBeginEdit);
+    EXPECT_EQ(host.calls[0].index, 5);
+    EXPECT_EQ(host.calls[1].opcode, audioMasterAutomate);
+    EXPECT_EQ(host.calls[1].opt, 0.2f);
+    EXPECT_EQ(host.calls[2].opcode, audioMasterAutomate);
+    EXPECT_EQ(host.calls[2].opt, 0.7f);
+    EXPECT_EQ(host.calls[3].opcode, audioMasterEndEdit);
+    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.7f);
+    EXPECT_TRUE(plugin->beginEdit(6));
+    EXPECT_FALSE(plugin->beginEdit(300));  // not a host parameter
+}
+
+TEST_F(ParametersTest, VedoraveMorphAndRecording)
+{
+    plugin->getSlot(0).startQuantisation = 0;
+    KeyFrameHandler& lane = plugin->getKeyFrames(0);
+    lane.steps[3].value = 0.2f;
+    lane.steps[3].key = true;
+    lane.steps[7].value = 0.6f;
+    lane.steps[7].key = true;
+    lane.calculateValues();
+    plugin->setParameter(8, 0.25f);
+    EXPECT_NEAR(plugin->getParameter(0), 0.29998f, 1e-4);
+    EXPECT_EQ(plugin->getCurrentVedoraveSegment(), 3);
+    EXPECT_EQ(plugin->getSlot(0).activationRequest.get(), KnobEngine::kRequestStart);
+    EXPECT_EQ(plugin->getParameter(1), 0.0f);  // an empty lane sets its knob to 0
+
+    plugin->setVedoravePanelShown(true);
+    plugin->setParameter(8, 0.95f);
+    plugin->setParameter(1, 0.4f);
+    EXPECT_TRUE(plugin->getKeyFrames(1).steps[16].key);
+    EXPECT_FLOAT_EQ(plugin->getKeyFrames(1).steps[16].value, 0.4f);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The audio road: sub-block cuts at events and quantised starts (with recording slots), the
+// global dry/wet ramp, DC removal, mono buffers and blocked calls.
+
+#include "UniClientFixture.h"
+
+#include <cmath>
+
+#include "editor/OTUniClientEditor.h"
+#include "support/AllocationGuard.h"
+
+namespace {
+
+using ProcessingTest = UniClientTest;
+
+// True when some piece starts at position and none straddles it.
+bool cutAt(const std::vector<RecordingEffect::Piece>& pieces, long position)
+{
+    bool starts = false;
+    for (const auto& p : pieces) {
+        if (p.start == position)
+            starts = true;
+        if (p.start < position && p.start + p.length > position)
+            return false;
+    }
+    return starts;
+}
+
+long total(const std::vector<RecordingEffect::Piece>& pieces)
+{
+    long sum = 0;
+    for (const auto& p : pieces)
+        sum += p.length;
+    return sum;
+}
+
+TEST_F(ProcessingTest, SubBlocksEndAtQueuedEvents)
+{
+    RecordingEffect* recorder = recordingSlot(0);
+    ASSERT_NE(recorder, nullptr);
+    plugin->getSlot(0).startQuantisation = 0;
+    plugin->setParameter(0, 0.5f);
+    VstMidiEvent events[2]{};
+    for (auto& e : events) {
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        e.midiData[0] = static_cast<char>(0xB3);
+        e.midiData[1] = 20;
+    }
+    events[0].deltaFrames = 10;
+    events[1].deltaFrames = 100;
+    struct {
+        VstInt32 numEvents;
+        VstInt32 pad;
+        VstIntPtr reserved;
+        VstEvent* list[2];
+    } block{2, 0, 0, {reinterpret_cast<VstEvent*>(&events[0]), reinterpret_cast<VstEvent*>(&events[1])}};
+    plugin->processEvents(reinterpret_cast<VstEvents*>(&block));
+    std::vector<float> left(256, 0.25f), right(256, 0.25f);
+    process(left, right);
+    EXPECT_TRUE(cutAt(recorder->pieces, 10));
+    EXPECT_TRUE(cutAt(recorder->pieces, 100));
+    EXPECT_EQ(total(recorder->pieces), 256);
+    for (const auto& p : recorder->pieces)
+        EXPECT_LE(p.length, 64);
+    EXPECT_TRUE(plugin->getMidiQueue().empty());
+}
+
+TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
+{
+    RecordingEffect* first = recordingSlot(0);
+    RecordingEffect* second = recordingSlot(1);
+    ASSERT_TRUE(first && second);
+    plugin->getSlot(0).startQuantisation = 0;
+    plugin->getSlot(1).startQuantisation = 1;  // a quarter of a beat
+    plugin->setParameter(0, 0.5f);
+    plugin->setParameter(1, 0.5f);
+    host.playAt(2.2);
+    std::vector<float> left(2048, 0.1f), right(2048, 0.1f);
+    process(left, right);
+    const double f = static_cast<double>(2.2f) * 4.0 - std::floor(static_cast<double>(2.2f) * 4.0);
+    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getSysInfo()->samplesPerBeatD);
+    EXPECT_EQ(start, 1102);
+    EXPECT_TRUE(cutAt(first->pieces, start));
+    EXPECT_EQ(total(first->pieces), 2048);
+    EXPECT_EQ(total(second->pieces), 2048 - start);
+}
+
+// The input signal from the output, undoing the DC filter from the state before the call.
+std::vector<float> beforeDC(const std::vector<float>& out, float previousIn, float previousOut)
+{
+    std::vector<float> in(out.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+        in[k] = previousIn + out[k] - 0.998f * previousOut;
+        previousIn = in[k];
+        previousOut = out[k];
+    }
+    return in;
+}
+
+struct RampCase {
+    float rate;
+    int steps;
+};
+
+class GlobalDryWetRamp : public UniClientTest, public ::testing::WithParamInterface<RampCase> {};
+
+TEST_P(GlobalDryWetRamp, RampLengthFollowsTheRate)
+{
+    const RampCase c = GetParam();
+    plugin->setSampleRate(c.rate);
+    plugin->options.globalwetmode = true;  // dry copy is silence: the output is wet x gain
+    plugin->setParameter(12 + KnobEngine::kBypass, 1.0f);  // slot 1 passes its input
+    plugin->setParameter(0, 0.5f);
+    std::vector<float> left(512, 1.0f), right(512, 1.0f);
+    process(left, right);  // slot on and settled, gain at 1
+    plugin->setParameter(9, 0.0f);
+    const float in0 = plugin->getDCState()[0], out0 = plugin->getDCState()[1];
+    std::fill(left.begin(), left.end(), 1.0f);
+    std::fill(right.begin(), right.end(), 1.0f);
+    process(left, right);
+    const std::vector<float> gain = beforeDC(left, in0, out0);
+    EXPECT_NEAR(gain[0], 1.0f - 1.0f / c.steps, 1e-4);
+    EXPECT_GT(gain[c.steps - 2], 0.5f / c.steps);
+    for (size_t k = c.steps; k < gain.size(); ++k)
+        ASSERT_NEAR(gain[k], 0.0f, 1e-4) << k;
+    EXPECT_EQ(plugin->getGlobalDryWetGain(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, GlobalDryWetRamp,
+                         ::testing::Values(RampCase{44100.0f, 64}, RampCase{48000.0f, 69}, RampCase{96000.0f, 139}));
+
+TEST_F(ProcessingTest, ShortBuffersHalveTheDistance)
+{
+    plugin->options.globalwetmode = true;
+    plugin->setParameter(12 + KnobEngine::kBypass, 1.0f);
+    plugin->setParameter(0, 0.5f);
+    std::vector<float> left(512, 1.0f), right(512, 1.0f);
+    process(left, right);
+    plugin->setParameter(9, 0.0f);
+    std::vector<float> shortLeft(32, 1.0f), shortRight(32, 1.0f);
+    process(shortLeft, shortRight);
+    EXPECT_NEAR(plugin->getGlobalDryWetGain(), 0.5f, 1e-5);
+    process(shortLeft, shortRight);
+    EXPECT_NEAR(plugin->getGlobalDryWetGain(), 0.25f, 1e-5);
+}
+
+TEST_F(ProcessingTest, DCRemovalOfAStep)
+{
+    std::vector<float> left(8, 0.0f), right(8, 0.0f);
+    for (int k = 4; k < 8; ++k)
+        left[k] = right[k] = 1.0f;
+    process(left, right);
+    const float expected[8] = {0, 0, 0, 0, 1.0f, 0.998f, 0.996004f, 0.994011992f};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(left[k], expected[k], 1e-6) << k;
+        EXPECT_NEAR(right[k], expected[k], 1e-6) << k;
+    }
+}
+
+TEST_F(ProcessingTest, MonoBuffersAreProcessedOnce)
+{
+    for (bool nullRight : {false, true}) {
+        IsolatedSettings local;
+        auto* mono = new OTUniClient(TestHost::callback, false);
+        std::vector<float> samples(8, 0.0f);
+        for (int k = 4; k < 8; ++k)
+            samples[k] = 1.0f;
+        float* io[2] = {samples.data(), nullRight ? nullptr : samples.data()};
+        mono->processReplacing(io, io, 8);
+        EXPECT_NEAR(samples[4], 1.0f, 1e-6);
+        EXPECT_NEAR(samples[5], 0.998f, 1e-6);  // filtered once, not twice
+        EXPECT_NEAR(samples[7], 0.994011992f, 1e-6);
+        delete mono;
+    }
+}
+
+TEST_F(ProcessingTest, BlockedCallsPassInputThrough)
+{
+    std::vector<float> in(64), outLeft(64, -9.0f), outRight(64, -9.0f);
+    for (int k = 0; k < 64; ++k)
+        in[k] = static_cast<float>(k) * 0.01f;
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    plugin->setAudioBlocked(true);
+    plugin->processReplacing(inputs, outputs, 64);
+    EXPECT_EQ(outLeft, in);
+    EXPECT_EQ(outRight, in);
+    EXPECT_FALSE(plugin->isProcessing());
+    plugin->setAudioBlocked(false);
+}
+
+TEST_F(ProcessingTest, ZeroFramesAndLongBuffers)
+{
+    float* none[2] = {nullptr, nullptr};
+    std::vector<float> empty(1);
+    float* io[2] = {empty.data(), empty.data()};
+    plugin->processReplacing(io, io, 0);
+    plugin->processReplacing(none, none, 16);  // no buffers: nothing to do
+    std::vector<float> left(5000, 0.5f), right(5000, 0.5f);
+    process(left, right);  // larger than every announced block: processed in pieces
+    EXPECT_EQ(plugin->getScratchCapacity(), 1024u);
+    EXPECT_NEAR(left[0], 0.5f, 1e-6);
+}
+
+TEST_F(ProcessingTest, IdleSlotsAllocateNothing)
+{
+    std::vector<float> left(512, 0.1f), right(512, 0.1f);
+    process(left, right);
+    alloc_guard::reset();
+    {
+        alloc_guard::Scope scope;
+        process(left, right);
+    }
+    EXPECT_EQ(alloc_guard::count(), 0u);
+}
+
+TEST_F(ProcessingTest, HostStopResetsKnobsWithSyncedHostStop)
+{
+    plugin->options.syncedhoststop = true;
+    plugin->setParameter(3, 0.6f);
+    host.playAt(1.0);
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    process(left, right);
+    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 1.0f);
+    host.time.flags = 0;
+    process(left, right);
+    EXPECT_EQ(plugin->getParameter(3), 0.0f);
+    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 0.0f);
+    EXPECT_FALSE(plugin->options.vedoraveLock);
+}
+
+TEST_F(ProcessingTest, TempoBounds)
+{
+    host.playAt(0.0, 30.0);
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    process(left, right);
+    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+    host.time.tempo = 600.0;
+    process(left, right);
+    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+}
+
+}  // namespace
