@@ -3,6 +3,7 @@
 #include <new>
 
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/Slicearranger.h"
 
 // One case per engine that exists; a type without an engine falls through to null.
@@ -13,6 +14,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
   switch (type) {
     case FX_SLICEARRANGER:
       return new (std::nothrow) OTSliceArranger(type, info, nullptr);
+    case FX_FILTER:
+      return new (std::nothrow) OTMultiModeFilter(type, info, nullptr);
     default:
       return nullptr;
   }

@@ -1,0 +1,241 @@
+// The Filter on sine sweeps: cookbook biquad responses measured at their cutoff (low-pass and
+// high-pass gain equal to Q), band-pass peak with its fixed gain, notch depth, at 44.1 and
+// 22.05 kHz; the block cutoff smoother; link; the flush of tiny outputs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/dsp/OTDirectFilter.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/MultiModeFilter.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using F = OTMultiModeFilter;
+
+// Cutoff parameter of a biquad frequency (18000 v^3 + 30 Hz).
+float cutoffFor(double hz) { return static_cast<float>(std::cbrt((hz - 30.0) / 18000.0)); }
+// Resonance parameter of a biquad Q (2.5 v + 0.1).
+float resoFor(double q) { return static_cast<float>((q - 0.1) / 2.5); }
+
+struct ResponseCase {
+  float rate;
+  int type;
+  double cutoff;
+  double q;
+};
+
+class FilterTest : public ::testing::Test {
+ protected:
+  void make(float rate) {
+    bench = std::make_unique<EngineBench>(rate, 120.0);
+    ASSERT_TRUE(bench->create(FX_FILTER));
+    engine = static_cast<F*>(bench->effect());
+  }
+
+  void configure(int type, double cutoff, double q) {
+    engine->setAttribute(F::kAttrType, type);
+    bench->setParameter(F::kCutoffL, cutoffFor(cutoff));
+    bench->setParameter(F::kResoL, resoFor(q));
+    bench->setParameter(F::kCutoffR, cutoffFor(cutoff));
+    bench->setParameter(F::kResoR, resoFor(q));
+    bench->switchOn();
+  }
+
+  // Gain of both channels at freq, settled for 0.3 s and measured over 0.2 s (whole cycles
+  // for frequencies on a 5 Hz grid).
+  std::pair<double, double> gainAt(double freq, double amplitude = 0.25) {
+    const double fs = bench->info().sampleRate;
+    const size_t settle = static_cast<size_t>(fs * 0.3), measure = static_cast<size_t>(fs * 0.2);
+    std::vector<float> l = signals::sine(freq, fs, settle + measure, amplitude);
+    std::vector<float> r = l;
+    bench->process(l, r);
+    EXPECT_TRUE(signals::allFinite(l) && signals::allFinite(r));
+    return {signals::goertzel(l, freq, fs, settle, measure) / amplitude,
+            signals::goertzel(r, freq, fs, settle, measure) / amplitude};
+  }
+
+  std::unique_ptr<EngineBench> bench;
+  F* engine = nullptr;
+};
+
+TEST_F(FilterTest, BiquadGainAtCutoffFollowsQ) {
+  // Cookbook low-pass and high-pass: |H(fc)| = Q per section; two sections give Q squared.
+  const ResponseCase cases[] = {
+      {44100.0f, F::k12LP, 1000.0, 0.7071}, {44100.0f, F::k12LP, 1000.0, 2.0}, {44100.0f, F::k12HP, 2000.0, 1.5},
+      {44100.0f, F::k24LP, 1000.0, 1.2},    {44100.0f, F::k24HP, 500.0, 0.9},  {22050.0f, F::k12LP, 1000.0, 0.7071},
+      {22050.0f, F::k12HP, 3000.0, 2.0},    {22050.0f, F::k24LP, 2000.0, 1.5},
+  };
+  for (const ResponseCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rate " << c.rate << " type " << c.type << " Q " << c.q);
+    make(c.rate);
+    configure(c.type, c.cutoff, c.q);
+    const double expected = c.type >= F::k24LP ? c.q * c.q : c.q;
+    const auto [l, r] = gainAt(c.cutoff);
+    EXPECT_NEAR(l, expected, expected * 0.02);
+    EXPECT_NEAR(r, expected, expected * 0.02);
+  }
+}
+
+TEST_F(FilterTest, LowpassPassesBelowAndStopsAbove) {
+  for (float rate : {44100.0f, 22050.0f}) {
+    make(rate);
+    configure(F::k24LP, 1000.0, 0.7071);
+    EXPECT_NEAR(gainAt(100.0).first, 1.0, 0.01);
+    EXPECT_LT(signals::toDb(gainAt(8000.0).first), -65.0);  // 24 dB/octave, three octaves up
+  }
+}
+
+TEST_F(FilterTest, BandpassPeaksAtCutoffWithFixedGain) {
+  for (float rate : {44100.0f, 22050.0f}) {
+    for (int type : {F::k12BP, F::k24BP}) {
+      make(rate);
+      configure(type, 1500.0, 2.0);
+      EXPECT_NEAR(gainAt(1500.0).first, F::kBandpassGain, 0.05);
+      EXPECT_LT(gainAt(375.0).first, 0.5);  // two octaves below
+      EXPECT_LT(gainAt(6000.0).first, 0.5);
+    }
+  }
+}
+
+TEST_F(FilterTest, BandRejectNotchIsDeep) {
+  for (float rate : {44100.0f, 22050.0f}) {
+    make(rate);
+    configure(F::k12BR, 2000.0, 1.0);
+    EXPECT_LT(signals::toDb(gainAt(2000.0).first), -40.0);
+    EXPECT_NEAR(gainAt(200.0).first, 1.0, 0.02);
+  }
+}
+
+TEST_F(FilterTest, CutoffAboveHalfTheLowRateStaysStable) {
+  make(22050.0f);
+  configure(F::k24HP, 18030.0, 2.6);  // cutoff 1: 18030 Hz asked at 22.05 kHz
+  EXPECT_FLOAT_EQ(engine->leftFrequency(), 18030.0f);
+  const auto [l, r] = gainAt(1000.0);
+  EXPECT_LT(l, 1e-3);
+  std::vector<float> noiseL = signals::noise(22050, 0.5), noiseR = noiseL;
+  bench->process(noiseL, noiseR);
+  EXPECT_LT(signals::peak(noiseL), 10.0);
+}
+
+TEST_F(FilterTest, BiquadCutoffFollowsASampleRateChange) {
+  make(44100.0f);
+  configure(F::k12LP, 1000.0, 2.0);
+  gainAt(1000.0);
+  bench->setSampleRate(22050.0f);
+  EXPECT_NEAR(gainAt(1000.0).first, 2.0, 0.04);
+}
+
+TEST_F(FilterTest, ParameterMappings) {
+  make(44100.0f);
+  bench->setParameter(F::kCutoffL, 0.0f);
+  bench->setParameter(F::kResoL, 0.0f);
+  bench->switchOn();
+  EXPECT_FLOAT_EQ(engine->leftFrequency(), 30.0f);
+  EXPECT_FLOAT_EQ(engine->leftQ(), 0.1f);
+  engine->setParameter(F::kCutoffL, 1.0f);
+  engine->setParameter(F::kResoL, 1.0f);
+  EXPECT_FLOAT_EQ(engine->leftFrequency(), 18030.0f);
+  EXPECT_FLOAT_EQ(engine->leftQ(), 2.6f);
+  char text[32];
+  engine->getParameterValueString(F::kResoL, 0.5f, text);
+  EXPECT_STREQ(text, "50.00");
+}
+
+TEST_F(FilterTest, LinkCopiesLeftBiquadSettingsToTheRight) {
+  make(44100.0f);
+  engine->setAttribute(F::kAttrType, F::k12LP);
+  bench->setParameter(F::kCutoffL, cutoffFor(1000.0));
+  bench->setParameter(F::kResoL, resoFor(2.0));
+  bench->setParameter(F::kCutoffR, cutoffFor(5000.0));
+  bench->setParameter(F::kResoR, resoFor(0.5));
+  bench->switchOn();
+  auto unlinked = gainAt(1000.0);
+  EXPECT_NEAR(unlinked.first, 2.0, 0.04);
+  EXPECT_NEAR(unlinked.second, 1.0, 0.05);  // right cutoff far above: passes
+  engine->setAttribute(F::kAttrLink, 1);
+  EXPECT_FLOAT_EQ(engine->rightFrequency(), engine->leftFrequency());
+  EXPECT_FLOAT_EQ(engine->rightQ(), 2.0f);
+  auto linked = gainAt(1000.0);
+  EXPECT_NEAR(linked.second, 2.0, 0.04);
+  engine->setAttribute(F::kAttrLink, 0);
+  EXPECT_NEAR(engine->rightFrequency(), 5000.0f, 1.0f);
+}
+
+TEST_F(FilterTest, LinkedBlockTypeIgnoresRightParameters) {
+  make(44100.0f);
+  engine->setAttribute(F::kAttrType, F::kLowpass);
+  engine->setAttribute(F::kAttrLink, 1);
+  bench->setParameter(F::kCutoffL, 0.3f);
+  bench->setParameter(F::kCutoffR, 0.9f);
+  bench->switchOn();
+  const auto [l, r] = gainAt(3000.0);
+  EXPECT_NEAR(l, r, 1e-6);
+  EXPECT_LT(l, 0.1);  // the left cutoff (about 430 Hz) filters both channels
+}
+
+TEST_F(FilterTest, BlockCutoffGlidesLinearlyOverFifteenMilliseconds) {
+  make(44100.0f);
+  engine->setAttribute(F::kAttrType, F::kHighpass);
+  bench->switchOn();
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  const int ticks = static_cast<int>(15.0f * bench->info().controlTicksPerMs);
+  ASSERT_EQ(ticks, 10);
+  bench->setParameter(F::kCutoffL, 1.0f);
+  for (int k = 1; k <= ticks; ++k) {
+    bench->process(l, r);
+    EXPECT_NEAR(engine->smoothedCutoff(0), static_cast<float>(k) / ticks, 1e-5f) << k;
+  }
+  EXPECT_EQ(engine->smoothedCutoff(0), 1.0f);
+  EXPECT_EQ(engine->smoothedCutoff(1), 0.0f);
+}
+
+TEST_F(FilterTest, BandpassBlockTypeIsTheBareBlockTimesTheFixedGain) {
+  make(44100.0f);
+  engine->setAttribute(F::kAttrType, F::kBandpass);
+  bench->setParameter(F::kCutoffL, 0.4f);
+  bench->setParameter(F::kResoL, 0.6f);
+  bench->switchOn();
+  OTDirectFilter bare(bench->info());
+  bare.prepare(OTDirectFilter::kBandpass, 0.4f, 0.6f);
+  std::vector<float> in = signals::noise(4410, 0.3);
+  std::vector<float> l = in, r = in, reference = in;
+  bench->process(l, r);
+  bare.blockprocessRealMono(reference.data(), static_cast<int>(reference.size()));
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], F::kBandpassGain * reference[i], 1e-6f) << i;
+}
+
+TEST_F(FilterTest, TinyBiquadOutputIsFlushedToZero) {
+  make(44100.0f);
+  configure(F::k12LP, 1000.0, 0.7071);
+  std::vector<float> l(4096, 1e-9f), r = l;
+  bench->process(l, r);
+  for (float v : l) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(FilterTest, AttributesClampAndList) {
+  make(44100.0f);
+  std::vector<std::string> opts;
+  engine->getAttributeOptions(0, opts);
+  ASSERT_EQ(opts.size(), 12u);
+  EXPECT_EQ(opts[3], "Comb");
+  EXPECT_EQ(opts[11], "24dB BP");
+  opts.clear();
+  engine->getAttributeOptions(1, opts);
+  EXPECT_TRUE(opts.empty());
+  engine->getAttributeOptions(2, opts);
+  EXPECT_EQ(opts, (std::vector<std::string>{"Unlink", "Link"}));
+  engine->setAttribute(0, 40);
+  EXPECT_EQ(engine->getAttribute(0), 11);
+  engine->setAttribute(0, -3);
+  EXPECT_EQ(engine->getAttribute(0), 0);
+  engine->setAttribute(2, 7);
+  EXPECT_EQ(engine->getAttribute(2), 1);
+}
+
+}  // namespace
