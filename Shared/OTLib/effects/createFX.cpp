@@ -5,6 +5,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/Slicearranger.h"
+#include "OTLib/engines/WendroPhaser.h"
 
 // One case per engine that exists; a type without an engine falls through to null.
 // Engines deriving from OTAligned are made with a plain new: their own allocation function
@@ -16,6 +17,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTSliceArranger(type, info, nullptr);
     case FX_FILTER:
       return new (std::nothrow) OTMultiModeFilter(type, info, nullptr);
+    case FX_PHASER:
+      return new OTWendroPhaser(static_cast<int>(type), info);
     default:
       return nullptr;
   }
