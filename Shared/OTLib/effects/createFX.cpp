@@ -3,6 +3,7 @@
 #include <new>
 
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/Slicearranger.h"
 #include "OTLib/engines/WendroPhaser.h"
@@ -19,6 +20,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTMultiModeFilter(type, info, nullptr);
     case FX_PHASER:
       return new OTWendroPhaser(static_cast<int>(type), info);
+    case FX_FLANGER:
+      return new (std::nothrow) OTFlangerT(type, info, nullptr);
     default:
       return nullptr;
   }

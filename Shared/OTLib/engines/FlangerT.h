@@ -1,0 +1,73 @@
+#pragma once
+// The Flanger (effect type 27): each channel through a short delay line with feedback whose
+// length the slot's curves and modulators move ("Flanger" 1..20 ms or "Chorus" 20..49 ms per
+// side), a one-knob filter in front (low-pass below the middle, high-pass above) and a fast
+// envelope follower that keeps loud feedback in check. Outputs the delayed signal only.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTArray.h"
+#include "OTLib/dsp/OTDirectFilter.h"
+#include "OTLib/dsp/OTValueRamp.h"
+#include "OTLib/effects/OTEffect.h"
+
+class OTFlangerT : public OTEffect {
+ public:
+  enum Param : unsigned int { kDelayLeft = 0, kDelayRight, kFeedback, kFilter, kNumParams };
+  enum Attribute : int { kAttrModeLeft = 0, kAttrModeRight, kAttrPolarity, kAttrQ };
+  enum TimeMode : int { kFlanger = 0, kChorus = 1 };
+  enum Q : int { kLowQ = 0, kMidQ, kHighQ, kNumQ };
+
+  OTFlangerT(long type, OTSystemInfo& info, OTPowerSyncList* list);
+  ~OTFlangerT() override;
+
+  void onBPMChange() override;
+  void onSRATEChange() override;
+  void blockprocessWet(float* left, float* right, int n) override;
+  void setParameter(unsigned int index, float value) override;
+  void setAttribute(int index, int value) override;
+  int getAttribute(int index) const override;
+  void getAttributeOptions(int index, std::vector<std::string>& out) override;
+  void clock() override;
+  int prepare() override;
+  bool needsClock() const override { return true; }
+  void getParameterValueString(unsigned int index, float value, char* out) override;
+  using OTEffect::getParameterValueString;
+
+  // Delay in whole samples for a time mode (0 Flanger, 1 Chorus) and a value 0..1.
+  static uint64_t getSamplesForSyncMode(unsigned int mode, const OTSystemInfo& info, float value);
+  // The value text of a delay ("%3.2f ms"); lives in a buffer until the next call.
+  const char* getTextForSyncMode(unsigned int mode, float value);
+
+  // Read by tests.
+  uint32_t lineLength() const { return lineN; }
+  uint64_t lineCapacity() const { return lineL.capacity; }
+  double delayNow(int channel) const { return (channel == 0 ? delayL : delayR).value(); }
+  float filterPosition() const { return filterPos; }
+
+ private:
+  OTValueRampD delayL{1e-8};
+  OTValueRampD delayR{1e-8};
+  // Filter glide, run at the control tick.
+  float lastFilterValue = 0.0f;
+  float glidePos = 0.0f;
+  float glideStep = 0.0f;
+  int glideTicks = 0;
+  float filterPos = 0.0f;
+  float ticksPerMs = 0.0f;
+  OTDirectFilter lowpass;
+  OTDirectFilter highpass;
+  OTArray<float> lineL;
+  OTArray<float> lineR;
+  uint32_t lineN = 0;  // four beats; the ring holds lineN + 1 samples
+  double envL = 0.0, envR = 0.0;
+  double envCoeff = 0.0;  // the same in both directions
+  uint32_t writePos = 0;
+  std::atomic<int> modeLeft{kFlanger};
+  std::atomic<int> modeRight{kFlanger};
+  std::atomic<int> polarity{0};
+  std::atomic<int> quality{kLowQ};
+};

@@ -1,0 +1,195 @@
+// The Flanger on impulses and sines: the echo position of each side's time mode, feedback
+// repeats falling by 0.9 x Feedback per pass (alternating with "Inverse"), the envelope
+// follower taming loud echoes, the one-knob filter and the rings surviving tempo changes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "OTLib/dsp/OTDirectFilter.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/FlangerT.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using Fl = OTFlangerT;
+constexpr float kRate = 44100.0f;
+
+class FlangerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.create(FX_FLANGER));
+    engine = static_cast<Fl*>(bench.effect());
+    bench.setRandomSubBlocks(5);
+  }
+
+  void play(float delayLeft, float delayRight, float feedback, float filter = 0.5f) {
+    bench.setParameter(Fl::kDelayLeft, delayLeft);
+    bench.setParameter(Fl::kDelayRight, delayRight);
+    bench.setParameter(Fl::kFeedback, feedback);
+    bench.setParameter(Fl::kFilter, filter);
+    bench.switchOn();
+  }
+
+  // The input as the engine's open filter pair (Filter 0.5, Low Q) leaves it.
+  std::vector<float> openFiltered(std::vector<float> in) {
+    OTDirectFilter lp(bench.info()), hp(bench.info());
+    lp.prepare(OTDirectFilter::kLowpass, 1.0f, 0.02f);
+    hp.prepare(OTDirectFilter::kHighpass, 0.0f, 0.02f);
+    std::vector<float> other = in;
+    lp.blockprocessReal(in.data(), other.data(), static_cast<int>(in.size()));
+    hp.blockprocessReal(in.data(), other.data(), static_cast<int>(in.size()));
+    return in;
+  }
+
+  EngineBench bench{kRate, 120.0};
+  Fl* engine = nullptr;
+};
+
+TEST_F(FlangerTest, ImpulseReturnsAfterEachSidesTimeModeDelay) {
+  engine->setAttribute(Fl::kAttrModeRight, Fl::kChorus);
+  play(0.0f, 1.0f, 0.0f);
+  const size_t left = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.0f);
+  const size_t right = Fl::getSamplesForSyncMode(Fl::kChorus, bench.info(), 1.0f);
+  ASSERT_EQ(left, 44u);
+  ASSERT_EQ(right, 2160u);
+  const std::vector<float> in = signals::impulse(6000, 0, 0.3f);
+  const std::vector<float> filtered = openFiltered(in);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  for (size_t k = 0; k < in.size(); ++k) {
+    ASSERT_NEAR(l[k], k >= left ? filtered[k - left] : 0.0f, 1e-6f) << k;
+    ASSERT_NEAR(r[k], k >= right ? filtered[k - right] : 0.0f, 1e-6f) << k;
+  }
+  char text[32];
+  engine->getParameterValueString(Fl::kDelayLeft, 0.0f, text);
+  EXPECT_STREQ(text, "1.00 ms");
+  engine->getParameterValueString(Fl::kDelayRight, 1.0f, text);
+  EXPECT_STREQ(text, "48.98 ms");
+}
+
+TEST_F(FlangerTest, FeedbackRepeatsFallByTheFeedbackFactorPerPass) {
+  struct Case {
+    float feedback;
+    int polarity;
+  };
+  for (const Case c : {Case{0.58f, 0}, Case{1.0f, 1}, Case{0.3f, 0}}) {
+    SCOPED_TRACE(c.feedback);
+    engine->setAttribute(Fl::kAttrPolarity, c.polarity);
+    play(0.5f, 0.5f, c.feedback);
+    const size_t d = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.5f);
+    const std::vector<float> in = signals::impulse(d * 6 + 10, 0, 0.2f);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    // A feedback comb on the filtered input: every pass returns g times the previous one.
+    const double g = 0.9 * c.feedback * (c.polarity ? -1.0 : 1.0);
+    const std::vector<float> f = openFiltered(in);
+    for (size_t n = 0; n < in.size(); ++n) {
+      double expected = 0.0, weight = 1.0;
+      for (size_t pass = 1; pass * d <= n; ++pass, weight *= g) expected += weight * f[n - pass * d];
+      ASSERT_NEAR(l[n], expected, 1e-5) << n;
+    }
+    EXPECT_GT(std::fabs(l[5 * d + 2]), 0.2 * std::pow(std::fabs(g), 4) * 0.5);  // the fifth pass is there
+  }
+}
+
+TEST_F(FlangerTest, EnvelopeFollowerTamesLoudEchoesOnly) {
+  play(0.2f, 0.2f, 0.0f);
+  const size_t d = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.2f);
+  auto gain = [&](double amplitude) {
+    std::vector<float> in = signals::sine(1000.0, kRate, 8820, amplitude), l = in, r = in;
+    bench.process(l, r);
+    return signals::rms(l, 4410) / signals::rms(in, 4410 - d);
+  };
+  EXPECT_NEAR(gain(0.1), 1.0, 0.02);  // envelope below 0.2: untouched
+  // Envelope around 0.64 for a full-scale sine: the echo is divided by about 1.44.
+  const double loud = gain(1.0);
+  EXPECT_LT(loud, 0.75);
+  EXPECT_GT(loud, 0.6);
+}
+
+TEST_F(FlangerTest, FilterKnobClosesLowpassBelowAndRaisesHighpassAbove) {
+  auto gainAt1k = [&](float filter) {
+    play(0.2f, 0.2f, 0.0f, filter);
+    std::vector<float> in = signals::sine(1000.0, kRate, 13230, 0.3), l = in, r = in;
+    bench.process(l, r);
+    return signals::goertzel(l, 1000.0, kRate, 4410, 8820) / 0.3;
+  };
+  EXPECT_NEAR(signals::toDb(gainAt1k(0.5f)), 0.0, 1.0);
+  EXPECT_LT(signals::toDb(gainAt1k(0.0f)), -60.0);
+  EXPECT_LT(signals::toDb(gainAt1k(1.0f)), -30.0);
+}
+
+TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
+  struct Case {
+    int q;
+    int ticks;  // trunc(0.689 ticks per ms x 3, 2, 1 ms), at least 1
+  };
+  for (const Case c : {Case{Fl::kLowQ, 2}, Case{Fl::kMidQ, 1}, Case{Fl::kHighQ, 1}}) {
+    engine->setAttribute(Fl::kAttrQ, c.q);
+    play(0.2f, 0.2f, 0.0f, 0.5f);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    bench.setSubBlockSizes({64});
+    bench.process(l, r);
+    bench.setParameter(Fl::kFilter, 0.9f);
+    for (int t = 1; t < c.ticks; ++t) {
+      bench.process(l, r);
+      EXPECT_NEAR(engine->filterPosition(), 0.5f + 0.4f * t / c.ticks, 1e-6f);
+    }
+    bench.process(l, r);
+    EXPECT_EQ(engine->filterPosition(), 0.9f) << c.q;
+  }
+}
+
+TEST_F(FlangerTest, TempoChangesResizeTheRingsAndKeepPendingEchoes) {
+  engine->setAttribute(Fl::kAttrModeLeft, Fl::kChorus);
+  play(1.0f, 1.0f, 0.0f);
+  EXPECT_EQ(engine->lineLength(), 88200u);
+  std::vector<float> first = signals::impulse(1000, 0, 0.3f), firstR = first;
+  bench.process(first, firstR);
+  bench.setTempo(60.0);  // the rings grow to eight seconds' worth
+  std::vector<float> rest(3000, 0.0f), restR = rest;
+  bench.process(rest, restR);
+  EXPECT_EQ(engine->lineLength(), 176400u);
+  EXPECT_GE(engine->lineCapacity(), 176401u);
+  const std::vector<float> f = openFiltered(signals::impulse(1000, 0, 0.3f));
+  const size_t filteredPeak = std::max_element(f.begin(), f.end()) - f.begin();
+  const size_t echoPeak = std::max_element(rest.begin(), rest.end()) - rest.begin();
+  EXPECT_EQ(echoPeak + 1000, 2160u + filteredPeak);
+  EXPECT_NEAR(rest[echoPeak], f[filteredPeak], 1e-6f);
+  bench.setTempo(400.0);  // shrinking keeps the storage
+  bench.process(rest, restR);
+  EXPECT_EQ(engine->lineLength(), 26460u);
+  EXPECT_GE(engine->lineCapacity(), 176401u);
+}
+
+TEST_F(FlangerTest, WritePositionBeyondAShrunkRingWrapsAndEchoesStillReturn) {
+  engine->setAttribute(Fl::kAttrModeLeft, Fl::kChorus);
+  play(1.0f, 1.0f, 0.0f);
+  std::vector<float> l(60000, 0.0f), r = l;  // the write position passes 26460
+  bench.process(l, r);
+  bench.setTempo(400.0);
+  std::vector<float> in = signals::impulse(5000, 0, 0.3f), outL = in, outR = in;
+  bench.process(outL, outR);
+  EXPECT_EQ(engine->lineLength(), 26460u);
+  const std::vector<float> f = openFiltered(in);
+  for (size_t k = 0; k < in.size(); ++k) ASSERT_NEAR(outL[k], k >= 2160 ? f[k - 2160] : 0.0f, 1e-6f) << k;
+}
+
+TEST_F(FlangerTest, AttributesClampToTheirLists) {
+  engine->setAttribute(Fl::kAttrQ, 7);
+  EXPECT_EQ(engine->getAttribute(Fl::kAttrQ), Fl::kHighQ);
+  engine->setAttribute(Fl::kAttrQ, -1);
+  EXPECT_EQ(engine->getAttribute(Fl::kAttrQ), Fl::kLowQ);
+  engine->setAttribute(Fl::kAttrModeLeft, 3);
+  EXPECT_EQ(engine->getAttribute(Fl::kAttrModeLeft), Fl::kChorus);
+  char text[32];
+  engine->getParameterValueString(Fl::kFilter, 0.25f, text);
+  EXPECT_STREQ(text, "-50.00");
+}
+
+}  // namespace
