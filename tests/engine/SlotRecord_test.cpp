@@ -109,7 +109,8 @@ void lfoWords(Words& out, const Lfo& l, const RecordFields& r, int version)
         out.i(r.glideSteps);
         out.i(0);
         out.i(5);
-        for (int k = 0; k < r.glideLayers * r.glideSteps && k < 64; ++k)
+        const long long count = static_cast<long long>(r.glideLayers) * r.glideSteps;
+        for (long long k = 0; k < count && k < 64; ++k)
         {
             out.f(k == 0 ? 3.0f : 1.0f);
             out.i(k == 0 ? 1 : 0);
