@@ -6,6 +6,7 @@
 #include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/Slicearranger.h"
+#include "OTLib/engines/VowelFilter.h"
 #include "OTLib/engines/WendroPhaser.h"
 
 // One case per engine that exists; a type without an engine falls through to null.
@@ -22,6 +23,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new OTWendroPhaser(static_cast<int>(type), info);
     case FX_FLANGER:
       return new (std::nothrow) OTFlangerT(type, info, nullptr);
+    case FX_VOWEL_FILTER:
+      return new OTVowelFilter(type, info, nullptr);
     default:
       return nullptr;
   }

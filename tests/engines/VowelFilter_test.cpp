@@ -1,0 +1,192 @@
+// The Vowel Filter's formants measured on impulse responses: peaks at the vowel table's
+// frequencies, the morph between two vowels and its 24 ms glide, the stored "Comp" quirk, and
+// the formants following a sample-rate change.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/VowelFilter.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using V = OTVowelFilter;
+
+float vowelValue(int vowel) { return static_cast<float>(vowel) / 8.0f; }
+
+class VowelFilterTest : public ::testing::Test {
+ protected:
+  void make(float rate = 44100.0f) {
+    bench = std::make_unique<EngineBench>(rate, 120.0);
+    ASSERT_TRUE(bench->create(FX_VOWEL_FILTER));
+    engine = static_cast<V*>(bench->effect());
+  }
+
+  // Sets the vowels and mix, switches on and lets the morph arrive.
+  void settle(int structure, int vowelA, int vowelB, float mix, float resonance) {
+    engine->setAttribute(0, structure);
+    bench->setParameter(V::kVowelA, vowelValue(vowelA));
+    bench->setParameter(V::kVowelB, vowelValue(vowelB));
+    bench->setParameter(V::kVowelMix, mix);
+    bench->setParameter(V::kResonance, resonance);
+    bench->switchOn();
+    std::vector<float> l(4410, 0.0f), r = l;
+    bench->process(l, r);
+  }
+
+  // Left channel's impulse response.
+  std::vector<float> impulseResponse(size_t n) {
+    std::vector<float> l = signals::impulse(n, 0, 0.1f), r = l;
+    bench->process(l, r);
+    return l;
+  }
+
+  // Frequency between lo and hi Hz (on a 2 Hz grid) where the impulse response is strongest.
+  static double peakBetween(const std::vector<float>& ir, double rate, double lo, double hi) {
+    double best = lo, bestMag = -1.0;
+    for (double f = lo; f <= hi; f += 2.0) {
+      const double m = signals::goertzel(ir, f, rate);
+      if (m > bestMag) bestMag = m, best = f;
+    }
+    return best;
+  }
+
+  std::unique_ptr<EngineBench> bench;
+  V* engine = nullptr;
+};
+
+TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
+  make();
+  for (int vowel = 0; vowel < V::kNumVowels; ++vowel) {
+    SCOPED_TRACE(V::kVowelNames[vowel]);
+    settle(1, vowel, 0, 0.0f, 0.9f);  // two-pole resonators
+    const std::vector<float> ir = impulseResponse(8192);
+    for (int f = 0; f < 2; ++f) {
+      const double hz = V::kVowelTable[vowel][f];
+      EXPECT_NEAR(peakBetween(ir, 44100.0, hz * 0.85, hz * 1.15), hz, hz * 0.03) << "formant " << f + 1;
+    }
+  }
+}
+
+TEST_F(VowelFilterTest, BandpassStructurePeaksNearTheFormants) {
+  make();
+  settle(2, 3, 3, 0.0f, 0.7f);  // "A": 1000 and 1400 Hz
+  const std::vector<float> ir = impulseResponse(8192);
+  EXPECT_NEAR(peakBetween(ir, 44100.0, 850, 1150), 1000.0, 60.0);
+  EXPECT_NEAR(peakBetween(ir, 44100.0, 1250, 1600), 1400.0, 80.0);
+  EXPECT_GT(signals::goertzel(ir, 1000.0, 44100.0), 4.0 * signals::goertzel(ir, 300.0, 44100.0));
+  EXPECT_GT(signals::goertzel(ir, 1400.0, 44100.0), 4.0 * signals::goertzel(ir, 3500.0, 44100.0));
+}
+
+TEST_F(VowelFilterTest, MorphMovesBothFormantsBetweenTheVowels) {
+  make();
+  struct Case {
+    float mix;
+    double f1, f2;
+  };
+  // "U" (320, 800) to "I" (3200, 320).
+  for (const Case c : {Case{0.0f, 320, 800}, Case{0.5f, 1760, 560}, Case{1.0f, 3200, 320}}) {
+    SCOPED_TRACE(c.mix);
+    settle(1, 0, 8, c.mix, 0.9f);
+    EXPECT_FLOAT_EQ(engine->formant(0), static_cast<float>(c.f1));
+    EXPECT_FLOAT_EQ(engine->formant(1), static_cast<float>(c.f2));
+    const std::vector<float> ir = impulseResponse(8192);
+    EXPECT_NEAR(peakBetween(ir, 44100.0, c.f1 * 0.85, c.f1 * 1.15), c.f1, c.f1 * 0.03);
+    EXPECT_NEAR(peakBetween(ir, 44100.0, c.f2 * 0.85, c.f2 * 1.15), c.f2, c.f2 * 0.03);
+  }
+}
+
+TEST_F(VowelFilterTest, NewInstanceGlidesToTheDefaultMixInTwentyFourMilliseconds) {
+  make();
+  bench->setSubBlockSizes({64});
+  EXPECT_EQ(engine->morphPosition(), 0.0f);
+  const float ticks = 24.0f * bench->info().controlTicksPerMs;  // 16.54 at 44.1 kHz, 64 per tick
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  for (int k = 1; k <= 16; ++k) {
+    bench->process(l, r);
+    EXPECT_NEAR(engine->morphPosition(), 0.7299f * k / ticks, 1e-5f) << k;
+  }
+  bench->process(l, r);
+  EXPECT_EQ(engine->morphPosition(), 0.7299f);
+}
+
+TEST_F(VowelFilterTest, CompIsStoredAsFour) {
+  make();
+  engine->setAttribute(0, 3);
+  EXPECT_EQ(engine->getAttribute(0), V::kComb);
+  engine->setAttribute(0, 4);  // a stored 4 restores as 4
+  EXPECT_EQ(engine->getAttribute(0), V::kComb);
+  engine->setAttribute(0, -2);
+  EXPECT_EQ(engine->getAttribute(0), V::kHighpass);
+  engine->setAttribute(0, 2);
+  EXPECT_EQ(engine->getAttribute(0), V::kBandpass);
+}
+
+TEST_F(VowelFilterTest, TextsMenusAndSteps) {
+  make();
+  char text[32] = "";
+  struct Case {
+    float v;
+    const char* name;
+  };
+  for (const Case c : {Case{0.1099f, "O"}, Case{0.0625f, "O"}, Case{0.9375f, "I"}, Case{0.0f, "U"}}) {
+    engine->getParameterValueString(V::kVowelA, c.v, text);
+    EXPECT_STREQ(text, c.name) << c.v;
+  }
+  std::strcpy(text, "keep");
+  engine->getParameterValueString(V::kVowelB, 1.2f, text);  // past the table: untouched
+  EXPECT_STREQ(text, "keep");
+  engine->getParameterValueString(V::kVowelMix, 0.5f, text);
+  EXPECT_STREQ(text, "50.00");
+  std::vector<std::string> menu;
+  engine->fillParamMenu(V::kVowelB, menu);
+  ASSERT_EQ(menu.size(), 9u);
+  EXPECT_EQ(menu[2], "A:");
+  EXPECT_EQ(engine->getNumSteps(V::kVowelA), 9.0f);
+  EXPECT_EQ(engine->getNumSteps(V::kResonance), 0.0f);
+  EXPECT_TRUE(engine->getBipolarDisplay(V::kVowelMix));
+  EXPECT_FALSE(engine->getBipolarDisplay(V::kVowelA));
+  const float dry = engine->drygain;
+  engine->setdrywet(0.2f);
+  EXPECT_EQ(engine->drygain, dry);
+}
+
+TEST_F(VowelFilterTest, FormantsAndCombFollowASampleRateChange) {
+  make();
+  settle(3, 8, 8, 0.0f, 0.6f);  // "I": formant 1 at 3200 Hz
+  EXPECT_NEAR(engine->combDelay(0), 500.0f / 3200.0f * 44.1f, 1e-3f);
+  EXPECT_EQ(engine->lineLength(), 512u);
+  bench->setSampleRate(22050.0f);
+  EXPECT_EQ(engine->lineLength(), 256u);
+  EXPECT_NEAR(engine->combDelay(0), 500.0f / 3200.0f * 22.05f, 1e-3f);
+  EXPECT_NEAR(engine->combDelay(1), 500.0f / 320.0f * 22.05f, 1e-3f);
+  std::vector<float> l = signals::noise(22050, 0.8), r = l;
+  bench->process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+  EXPECT_LT(signals::peak(l), 4.0);
+  // The resonators follow too: a formant peak at 3200 Hz at the new rate.
+  engine->setAttribute(0, 1);
+  std::vector<float> settleL(4410, 0.0f), settleR = settleL;
+  bench->process(settleL, settleR);
+  // (The single zero at DC lifts a peak this high up the band by a few percent.)
+  const std::vector<float> ir = impulseResponse(8192);
+  EXPECT_NEAR(peakBetween(ir, 22050.0, 2600, 3800), 3200.0, 160.0);
+}
+
+TEST_F(VowelFilterTest, CombRightOutputLagsTheLeftByOneSample) {
+  make();
+  settle(3, 0, 0, 0.0f, 0.9f);  // "U"
+  std::vector<float> l = signals::impulse(4096, 0, 0.5f), r = l;
+  bench->process(l, r);
+  // The right output lags the left by one sample.
+  double lead = 0.0;
+  for (size_t i = 0; i + 1 < l.size(); ++i) lead += std::fabs(l[i] - r[i + 1]);
+  EXPECT_LT(lead, 1e-3);
+  EXPECT_TRUE(signals::allFinite(l));
+}
+
+}  // namespace
