@@ -5,7 +5,11 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
+#include "OTLib/engines/PanLooper.h"
+#include "OTLib/engines/ReverseDelayV.h"
 #include "OTLib/engines/Slicearranger.h"
+#include "OTLib/engines/Stutter.h"
+#include "OTLib/engines/TriggerLooper.h"
 #include "OTLib/engines/VowelFilter.h"
 #include "OTLib/engines/WendroPhaser.h"
 
@@ -25,6 +29,14 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTFlangerT(type, info, nullptr);
     case FX_VOWEL_FILTER:
       return new OTVowelFilter(type, info, nullptr);
+    case FX_LOOPER:
+      return new (std::nothrow) OTTriggerLooper(type, info, nullptr);
+    case FX_STUTTER:
+      return new (std::nothrow) OTStutter(type, info, nullptr);
+    case FX_REVERSE_DELAY:
+      return new (std::nothrow) OTReverseDelayV(type, info, nullptr);
+    case FX_PAN_LOOPER:
+      return new (std::nothrow) OTPanLooper(type, info, nullptr);
     default:
       return nullptr;
   }
