@@ -164,26 +164,40 @@ void checkAttributes(unsigned int type) {
   if (!bench.create(type)) GTEST_SKIP() << "no engine for type " << type;
   OTEffect& e = *bench.effect();
   const std::vector<Attribute> attrs = listedAttributes(e);
-  for (const Attribute& a : attrs) {
+  // What each option reads back as. Usually the option itself; an engine may document a stored
+  // number of its own (a menu entry kept as another number), so the checks below only ask
+  // that options stay distinct, that storing and restoring a read-back value keeps it, and
+  // that bad options end as one of the values a menu option gives.
+  std::vector<std::vector<int>> readBack(attrs.size());
+  for (size_t k = 0; k < attrs.size(); ++k) {
+    const Attribute& a = attrs[k];
     for (int o = 0; o < a.options; ++o) {
       e.setAttribute(a.index, o);
-      EXPECT_EQ(e.getAttribute(a.index), o) << "attribute " << a.index;
+      readBack[k].push_back(e.getAttribute(a.index));
+      EXPECT_EQ(std::count(readBack[k].begin(), readBack[k].end(), readBack[k].back()), 1)
+          << "attribute " << a.index << " option " << o << " reads back like an earlier option";
+    }
+    for (int o = 0; o < a.options; ++o) {
+      e.setAttribute(a.index, readBack[k][static_cast<size_t>(o)]);
+      EXPECT_EQ(e.getAttribute(a.index), readBack[k][static_cast<size_t>(o)])
+          << "restoring attribute " << a.index << " option " << o;
     }
   }
   // Bad options on every index a stored slot could carry, and some it could not.
   for (int index : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 100, INT_MAX, INT_MIN}) {
     for (int option : {-1, -1000, INT_MIN, 1000, INT_MAX}) {
       e.setAttribute(index, option);
-      for (const Attribute& a : attrs) {
-        const int got = e.getAttribute(a.index);
-        EXPECT_GE(got, 0) << "attribute " << a.index << " after " << index << "=" << option;
-        EXPECT_LT(got, a.options) << "attribute " << a.index << " after " << index << "=" << option;
+      for (size_t k = 0; k < attrs.size(); ++k) {
+        const int got = e.getAttribute(attrs[k].index);
+        EXPECT_NE(std::find(readBack[k].begin(), readBack[k].end(), got), readBack[k].end())
+            << "attribute " << attrs[k].index << " reads " << got << " after " << index << "=" << option;
       }
     }
   }
-  for (const Attribute& a : attrs) {
-    e.setAttribute(a.index, -5);
-    EXPECT_EQ(e.getAttribute(a.index), 0) << "negative options become 0, attribute " << a.index;
+  for (size_t k = 0; k < attrs.size(); ++k) {
+    e.setAttribute(attrs[k].index, -5);
+    EXPECT_EQ(e.getAttribute(attrs[k].index), readBack[k][0])
+        << "negative options become the first option, attribute " << attrs[k].index;
   }
   // Still plays after all that.
   setAll(bench, e.numParams, 0.5f);

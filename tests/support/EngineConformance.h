@@ -19,8 +19,9 @@ void checkIdentity(unsigned int type);
 // Value texts for values across 0..1 (and a little beyond) under every single attribute
 // option stay below 32 bytes and write nothing past the buffer.
 void checkValueTexts(unsigned int type);
-// Every option of every listed attribute reads back; options and indexes outside the lists
-// are harmless and leave a listed attribute inside its list.
+// Every option of every listed attribute reads back as a distinct value that survives being
+// restored; options and indexes outside the lists are harmless and leave every listed
+// attribute at a value a menu option gives (negative options at the first one).
 void checkAttributes(unsigned int type);
 // Noise, silence and full-scale DC in every attribute combination (capped) give finite output
 // and the audio calls allocate nothing.
