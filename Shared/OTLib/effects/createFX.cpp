@@ -3,6 +3,7 @@
 #include <new>
 
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/FilterPattern.h"
 #include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
@@ -37,6 +38,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTReverseDelayV(type, info, nullptr);
     case FX_PAN_LOOPER:
       return new (std::nothrow) OTPanLooper(type, info, nullptr);
+    case FX_FILTER_PATTERN:
+      return new (std::nothrow) OTFilterPattern(type, info, nullptr);
     default:
       return nullptr;
   }
