@@ -264,7 +264,9 @@ void OTStutter::processSlices(float* left, float* right, int n) {
         if (newLength < baseLength) {
           apply = !(isSwing(r) && rhythmStep == 0);
         } else {
-          const double q = std::trunc(2.0 * static_cast<double>(32.0f / spb) * newLength);
+          // The grid in 1/32-beat ticks that a length spans twice; dividing last keeps whole
+          // values whole (a float 32 / spb would make 32 ticks 31).
+          const double q = std::trunc(64.0 * static_cast<double>(newLength) / static_cast<double>(spb));
           apply = q < 1.0 || (q < 4294967296.0 && tickCount % static_cast<uint32_t>(q) == 0);
         }
       }

@@ -56,6 +56,11 @@ class OTTriggerLooper : public OTEffect {
   bool isRecording() const { return recording; }
   bool isActive() const { return active; }
   bool isCaptureRequested() const { return captureRequest; }
+  // Captured sample at index of channel 0 (left) or 1 (right); 0 outside the buffer in use.
+  float capturedSample(int channel, uint32_t index) const {
+    const OTArray<float>& b = channel == 0 ? bufL : bufR;
+    return index < bufferLength ? b.data[index] : 0.0f;
+  }
 
  private:
   float sampleAt(const OTArray<float>& buffer, int position) const;
