@@ -224,9 +224,11 @@ void OTStutter::processSlices(float* left, float* right, int n) {
   const float spb = info->samplesPerBeat;
   const float tickLength = spb / 32.0f;
 
-  // A block wholly inside the gate needs no slice-end test; a slice end that falls inside it
-  // (slices shorter than their gate) is taken at the next sample processed one by one.
-  if (static_cast<uint64_t>(gateCounter) + static_cast<uint64_t>(n) < gateLength) {
+  // A block wholly inside the gate and the slice needs no per-sample tests. A slice shorter
+  // than its gate (below 128 samples) must still end on time, or its gate would run out and
+  // drop samples depending on the host's block sizes.
+  if (static_cast<uint64_t>(gateCounter) + static_cast<uint64_t>(n) < gateLength &&
+      slicePos + static_cast<float>(n) < sliceLength) {
     for (int i = 0; i < n; ++i) gateSample(left[i], right[i], gateCounter + static_cast<uint32_t>(i) + 1);
     gateCounter += static_cast<uint32_t>(n);
     slicePos += static_cast<float>(n);
