@@ -8,8 +8,10 @@
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
 #include "OTLib/engines/ReverseDelayV.h"
+#include "OTLib/engines/Ringer.h"
 #include "OTLib/engines/Slicearranger.h"
 #include "OTLib/engines/Stutter.h"
+#include "OTLib/engines/Tonalizer.h"
 #include "OTLib/engines/TriggerLooper.h"
 #include "OTLib/engines/VowelFilter.h"
 #include "OTLib/engines/WendroPhaser.h"
@@ -40,6 +42,10 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTPanLooper(type, info, nullptr);
     case FX_FILTER_PATTERN:
       return new (std::nothrow) OTFilterPattern(type, info, nullptr);
+    case FX_RINGMODULATOR:
+      return new (std::nothrow) OTRinger(type, info, nullptr);
+    case FX_TONALIZER:
+      return new OTTonalizer(type, info, nullptr);
     default:
       return nullptr;
   }
