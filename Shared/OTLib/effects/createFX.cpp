@@ -3,6 +3,8 @@
 #include <new>
 
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/BeatStretcherWD.h"
+#include "OTLib/engines/FilterBank.h"
 #include "OTLib/engines/FilterPattern.h"
 #include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
@@ -13,6 +15,7 @@
 #include "OTLib/engines/Stutter.h"
 #include "OTLib/engines/Tonalizer.h"
 #include "OTLib/engines/TriggerLooper.h"
+#include "OTLib/engines/Vocodil.h"
 #include "OTLib/engines/VowelFilter.h"
 #include "OTLib/engines/WendroPhaser.h"
 
@@ -46,6 +49,12 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTRinger(type, info, nullptr);
     case FX_TONALIZER:
       return new OTTonalizer(type, info, nullptr);
+    case FX_GRANULIZER:
+      return new (std::nothrow) OTBeatStretcherWD(type, info, nullptr);
+    case FX_SPECTRALIZER:
+      return new OTFilterBank(type, info, nullptr);
+    case FX_VOCODIZER:
+      return new OTVocodil(type, info, nullptr);
     default:
       return nullptr;
   }
