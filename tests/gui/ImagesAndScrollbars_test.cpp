@@ -1,0 +1,303 @@
+// Nine-slice backgrounds, image widgets and scroll bars, on pixels, the draw log and the floats
+// the bars write.
+
+#include <gtest/gtest.h>
+
+#include "GuiTestSupport.h"
+#include "OTLib/gui/OTBackgroundImage.h"
+#include "OTLib/gui/OTDragImage.h"
+#include "OTLib/gui/OTImage.h"
+#include "OTLib/gui/OTResizableBackground.h"
+#include "OTLib/gui/OTScrollXY.h"
+#include "OTLib/gui/OTScrollbarX.h"
+#include "OTLib/gui/OTScrollbarY.h"
+#include "vstgui/CBitmap.h"
+
+using gui_test::Canvas;
+using gui_test::Probe;
+using gui_test::RecordingListener;
+using VSTGUI::CDrawLogEntry;
+using VSTGUI::MakeCColor;
+
+namespace {
+
+const CColor kCorner = MakeCColor(255, 0, 0, 255);
+const CColor kEdge = MakeCColor(0, 255, 0, 255);
+const CColor kFill = MakeCColor(0, 0, 255, 255);
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        res.writePng("corner.png", 8, 8, [](int, int) { return 0xFF0000FFu; });
+        res.writePng("edge.png", 8, 8, [](int, int) { return 0x00FF00FFu; });
+        res.writePng("piece.png", 10, 20, [](int x, int) { return (static_cast<uint32_t>(x) * 20u) << 24 | 0xFFu; });
+        corner = new CBitmap(VSTGUI::CResourceDescription("corner.png"));
+        edge = new CBitmap(VSTGUI::CResourceDescription("edge.png"));
+        piece = new CBitmap(VSTGUI::CResourceDescription("piece.png"));
+        frame = new OTFrame(CRect(0, 0, 300, 200), nullptr, nullptr);
+        frame->setDrawLog(&log);
+        canvas = new Canvas(frame, 300, 200);
+    }
+    void TearDown() override
+    {
+        delete canvas;
+        delete frame;
+        corner->forget();
+        edge->forget();
+        piece->forget();
+    }
+    OTResizableBackground nineSlice()
+    {
+        OTResizableBackground bg;
+        bg.topLeft = bg.topRight = bg.bottomLeft = bg.bottomRight = corner;
+        bg.top = bg.bottom = bg.left = bg.right = edge;
+        bg.fillColor = kFill;
+        bg.enabled = true;
+        return bg;
+    }
+    std::vector<CDrawLogEntry> draws(const std::string& name) const { return log.bitmapDraws(name); }
+
+    guikit_test::TempResources res;
+    CBitmap* corner = nullptr;
+    CBitmap* edge = nullptr;
+    CBitmap* piece = nullptr;
+    OTFrame* frame = nullptr;
+    Canvas* canvas = nullptr;
+    VSTGUI::CDrawLog log;
+};
+
+TEST_F(PictureTest, NineSliceAtASizeOtherThanItsPieces)
+{
+    OTResizableBackground bg = nineSlice();
+    bg.draw(CRect(0, 0, 100, 40), canvas->context);
+    // Top edge tiles from 8 to 92, the last one cut.
+    std::vector<CRect> top;
+    for (const CDrawLogEntry& e : draws("edge.png"))
+        if (e.rect.top == 0)
+            top.push_back(e.rect);
+    ASSERT_EQ(top.size(), 11u);
+    EXPECT_EQ(top.front(), CRect(8, 0, 16, 8));
+    EXPECT_EQ(top.back(), CRect(88, 0, 92, 8));
+    EXPECT_EQ(draws("corner.png").size(), 4u);
+
+    EXPECT_EQ(canvas->pixel(0, 0), kCorner);
+    EXPECT_EQ(canvas->pixel(99, 39), kCorner);
+    EXPECT_EQ(canvas->pixel(7, 7), kCorner);  // the fill starts at (7, 7) but the corner covers it
+    EXPECT_EQ(canvas->pixel(50, 3), kEdge);
+    EXPECT_EQ(canvas->pixel(50, 36), kEdge);
+    EXPECT_EQ(canvas->pixel(3, 20), kEdge);
+    EXPECT_EQ(canvas->pixel(96, 20), kEdge);
+    EXPECT_EQ(canvas->pixel(50, 20), kFill);
+    EXPECT_EQ(canvas->pixel(91, 31), kFill);
+    EXPECT_EQ(canvas->pixel(100, 20).alpha, 0);  // nothing outside
+
+    Canvas other(frame, 300, 200);
+    bg.enabled = false;
+    bg.draw(CRect(0, 0, 100, 40), other.context);
+    EXPECT_EQ(other.pixel(50, 20).alpha, 0);
+}
+
+TEST_F(PictureTest, AClickOnABackgroundImageReachesTheControlBelow)
+{
+    auto* below = new Probe(CRect(0, 0, 50, 50), frame);
+    auto* image = new OTBackgroundImage(CRect(0, 0, 50, 50), nullptr, 0, frame, piece);
+    frame->addView(below);
+    frame->addView(image);
+    EXPECT_EQ(piece->getNbReference(), 2);
+    CPoint p(10, 10);
+    EXPECT_EQ(frame->onMouseDown(p, VSTGUI::kLButton), VSTGUI::kMouseEventHandled);
+    EXPECT_EQ(below->presses, 1);
+    image->setSourceOffset(CPoint(2, 3));
+    image->drawRect(canvas->context, CRect(5, 6, 8, 9));
+    const auto d = draws("piece.png");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].rect, CRect(5, 6, 8, 9));
+    EXPECT_EQ(d[0].offset, CPoint(7, 9));
+}
+
+TEST_F(PictureTest, ADragImageReportsStartStepsAndReturnHome)
+{
+    RecordingListener listener;
+    auto* drag = new OTDragImage(CRect(20, 20, 40, 40), &listener, 5, frame, piece);
+    frame->addView(drag);
+    CPoint p(25, 25);
+    frame->onMouseDown(p, VSTGUI::kLButton);
+    EXPECT_TRUE(drag->isDragging());
+    CPoint q(40, 30);
+    frame->onMouseMoved(q, VSTGUI::kLButton);
+    EXPECT_EQ(drag->getViewSize(), CRect(35, 25, 55, 45));
+    CPoint r(55, 35);
+    frame->onMouseMoved(r, VSTGUI::kLButton);
+    EXPECT_EQ(drag->getViewSize(), CRect(50, 30, 70, 50));  // dragged by (30, 10)
+    frame->onMouseUp(r, 0);
+    EXPECT_EQ(drag->getViewSize(), CRect(20, 20, 40, 40));
+    EXPECT_EQ(listener.values, (std::vector<float>{-1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(drag->isDragging());
+}
+
+TEST_F(PictureTest, AnImageFollowsItsFloatsAndDrawsNothingFromANegativeSource)
+{
+    float x = 5.0f, extra = 10.0f, sy = -1.0f;
+    OTImage image(CRect(0, 0, 20, 20), nullptr, 0, frame, piece);
+    EXPECT_FALSE(image.getMouseEnabled());
+    image.setPosition(&x, nullptr);
+    image.setExtraSize(&extra, nullptr);
+    image.update(nullptr);
+    EXPECT_EQ(image.getViewSize(), CRect(5, 0, 35, 20));
+    image.setSourcePosition(nullptr, &sy);
+    image.update(nullptr);
+    image.draw(canvas->context);
+    EXPECT_TRUE(draws("piece.png").empty());
+    sy = 0.0f;
+    image.update(nullptr);
+    image.setTileWidth(10);
+    image.draw(canvas->context);
+    const auto tiles = draws("piece.png");
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[2].rect, CRect(25, 0, 35, 20));
+    image.setFrozen(true);
+    x = 50.0f;
+    image.update(nullptr);
+    EXPECT_EQ(image.getViewSize(), CRect(5, 0, 35, 20));
+    EXPECT_FALSE(image.hitTest(CPoint(10, 10)));
+    image.setClickable(true);
+    EXPECT_TRUE(image.hitTest(CPoint(10, 10)));
+}
+
+// A scrolled control with a virtual height of its own.
+class Scrolled : public OTControl {
+public:
+    Scrolled(const CRect& r, OTFrame* f, long virtualHeight) : OTControl(r, nullptr, 0, f), virtualHeight(virtualHeight) {}
+    long getVirtualHeight() override { return virtualHeight; }
+    bool onWheel(const CPoint& where, const float& distance, const long& buttons) override
+    {
+        wheelAt = where;
+        return true;
+    }
+    long virtualHeight;
+    CPoint wheelAt;
+};
+
+TEST_F(PictureTest, AttachedThumbGeometry)
+{
+    float zoom = 0.0f, position = 0.5f;
+    Scrolled list(CRect(0, 0, 100, 100), frame, 400);
+    OTScrollbarY bar(CRect(100, 0, 110, 100), nullptr, 0, frame, zoom, position);
+    bar.attachedControl = &list;
+    EXPECT_EQ(bar.getScrollBarHeight(), 25);
+    bar.draw(canvas->context);
+    EXPECT_EQ(bar.getThumbTop(), 37);
+    EXPECT_EQ(bar.getThumbBottom(), 62);
+    EXPECT_EQ(canvas->pixel(105, 40), VSTGUI::kWhiteCColor);
+    EXPECT_EQ(canvas->pixel(105, 30).alpha, 0);
+    EXPECT_EQ(canvas->pixel(100, 40).alpha, 0);  // one pixel in from the sides
+
+    list.virtualHeight = 100000;  // never shorter than 15
+    EXPECT_EQ(bar.getScrollBarHeight(), 15);
+    bar.topPiece = bar.middlePiece = bar.bottomPiece = piece;  // or than the three pieces
+    EXPECT_EQ(bar.getScrollBarHeight(), 60);
+
+    list.virtualHeight = 100;  // nothing to scroll: nothing drawn, presses change nothing
+    bar.topPiece = bar.middlePiece = bar.bottomPiece = nullptr;
+    log.clear();
+    Canvas fresh(frame, 300, 200);
+    bar.draw(fresh.context);
+    EXPECT_EQ(fresh.pixel(105, 50).alpha, 0);
+    CPoint p(105, 90);
+    EXPECT_EQ(bar.onMouseDown(p, VSTGUI::kLButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(position, 0.5f);
+
+    Scrolled empty(CRect(0, 0, 100, 0), frame, 400);  // no visible height: no division
+    bar.attachedControl = &empty;
+    EXPECT_EQ(bar.getScrollBarHeight(), 100);
+}
+
+TEST_F(PictureTest, AttachedPagingAndDragging)
+{
+    float zoom = 0.0f, position = 0.0f;
+    Scrolled list(CRect(0, 0, 100, 100), frame, 400);
+    OTScrollbarY bar(CRect(100, 0, 110, 100), nullptr, 0, frame, zoom, position);
+    bar.attachedControl = &list;
+    for (int i = 0; i < 4; ++i) {
+        bar.draw(canvas->context);
+        CPoint below(105, 99);
+        EXPECT_EQ(bar.onMouseDown(below, VSTGUI::kLButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    }
+    EXPECT_FLOAT_EQ(position, 1.0f);
+    bar.draw(canvas->context);
+    CPoint below(105, 99);
+    bar.onMouseDown(below, VSTGUI::kLButton);
+    EXPECT_FLOAT_EQ(position, 1.0f);  // never beyond 1
+
+    // Drag the thumb: 75 pixels of travel cover the whole range.
+    bar.draw(canvas->context);
+    CPoint onThumb(105, 80);
+    EXPECT_EQ(bar.onMouseDown(onThumb, VSTGUI::kLButton), VSTGUI::kMouseEventHandled);
+    CPoint up(105, 80 - 30);
+    bar.onMouseMoved(up, VSTGUI::kLButton);
+    EXPECT_NEAR(position, 0.6f, 1e-6);
+    bar.onMouseUp(up, 0);
+    EXPECT_EQ(bar.onMouseMoved(up, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+
+    EXPECT_TRUE(bar.onWheel(CPoint(105, 10), 2.0f, 0));
+    EXPECT_EQ(list.wheelAt, CPoint(1, 1));
+}
+
+TEST_F(PictureTest, FreeModeDragsAndThumbs)
+{
+    RecordingListener listener;
+    float zoom = 0.0f, position = 0.0f;
+    OTScrollbarY bar(CRect(0, 0, 20, 109), &listener, 0, frame, zoom, position);
+    CPoint start(10, 10);
+    EXPECT_EQ(bar.onMouseDown(start, VSTGUI::kLButton), VSTGUI::kMouseEventHandled);
+    CPoint down(10, 210);
+    bar.onMouseMoved(down, VSTGUI::kLButton);
+    EXPECT_FLOAT_EQ(position, 1.0f);  // 200 pixels: the whole range
+    EXPECT_EQ(listener.values.size(), 1u);
+    bar.zoomDrag = false;
+    CPoint sideways(110, 210);
+    bar.onMouseMoved(sideways, VSTGUI::kLButton);
+    EXPECT_FLOAT_EQ(zoom, 0.0f);
+    EXPECT_EQ(listener.values.size(), 1u);  // nothing changed: no report
+    EXPECT_FALSE(bar.onWheel(CPoint(5, 5), 1.0f, 0));  // no attached control
+
+    // Free-mode thumb: inner height 105, zoom 1 gives the shortest thumb of 5 at the bottom.
+    zoom = 1.0f;
+    bar.draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(10, 106), VSTGUI::kWhiteCColor);
+    EXPECT_EQ(canvas->pixel(10, 102), VSTGUI::kWhiteCColor);
+    EXPECT_EQ(canvas->pixel(10, 101), VSTGUI::kBlackCColor);
+    EXPECT_EQ(canvas->pixel(0, 50), VSTGUI::kWhiteCColor);  // frame
+
+    float zx = 0.0f, px = 0.0f;
+    OTScrollbarX hbar(CRect(0, 150, 100, 160), &listener, 0, frame, zx, px);
+    hbar.maxZoom = 0.95f;
+    CPoint h0(10, 155);
+    hbar.onMouseDown(h0, VSTGUI::kLButton);
+    CPoint h1(50, 555);
+    hbar.onMouseMoved(h1, VSTGUI::kLButton);
+    EXPECT_FLOAT_EQ(zx, 0.95f);
+    EXPECT_FLOAT_EQ(px, 0.2f);
+    CPoint outside(10, 10);
+    EXPECT_EQ(hbar.onMouseDown(outside, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+}
+
+TEST_F(PictureTest, ScrollXYMovesOnePairPerButton)
+{
+    RecordingListener listener;
+    float x1 = 0.5f, y1 = 0.5f, x2 = 0.1f, y2 = 0.1f;
+    OTScrollXY area(CRect(0, 0, 50, 50), &listener, 0, frame, x1, y1, x2, y2);
+    area.limitY2 = 0.2f;
+    CPoint a(20, 40);  // measured from (0, 0): the last point of no earlier drag
+    area.onMouseMoved(a, VSTGUI::kLButton);
+    EXPECT_FLOAT_EQ(x1, 0.6f);
+    EXPECT_FLOAT_EQ(y1, 0.7f);
+    CPoint b(40, 80);
+    area.onMouseMoved(b, VSTGUI::kRButton);
+    EXPECT_FLOAT_EQ(x2, 0.2f);
+    EXPECT_FLOAT_EQ(y2, 0.2f);  // cut to limitY2
+    EXPECT_EQ(listener.values.size(), 2u);
+}
+
+}  // namespace
