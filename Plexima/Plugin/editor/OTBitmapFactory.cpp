@@ -1,0 +1,198 @@
+#include "editor/OTBitmapFactory.h"
+
+#include "vstgui/CBitmap.h"
+
+VSTGUI::CBitmap* OTBitmapFactory::bitmaps[OTBitmapFactory::kNumEntries] = {};
+uint32_t OTBitmapFactory::references = 0;
+
+namespace {
+
+// Slot order is part of the interface with every page: id = 1000 + slot.
+const char* const kFileNames[OTBitmapFactory::kNumEntries] = {
+    "About BG.png",
+    "About BTN Manual.png",
+    "About BTN Orvik Tone Hovered.png",
+    "background.bmp",
+    "Edit BG Box Amp Bottom.bmp",
+    "Edit BG Box Amp Left.bmp",
+    "Edit BG Box Amp Right.bmp",
+    "Edit BG Box Amp Top.bmp",
+    "Edit BG Box Delay Bottom.bmp",
+    "Edit BG Box Delay Left.bmp",
+    "Edit BG Box Delay Right.bmp",
+    "Edit BG Box Delay Top.bmp",
+    "Edit BG Box Dj Bottom.bmp",
+    "Edit BG Box Dj Left.bmp",
+    "Edit BG Box Dj Right.bmp",
+    "Edit BG Box Dj Top.bmp",
+    "Edit BG Box Filter Bottom.bmp",
+    "Edit BG Box Filter Left.bmp",
+    "Edit BG Box Filter Right.bmp",
+    "Edit BG Box Filter Top.bmp",
+    "Edit BG Box Looper Bottom.bmp",
+    "Edit BG Box Looper Left.bmp",
+    "Edit BG Box Looper Right.bmp",
+    "Edit BG Box Looper Top.bmp",
+    "Edit BG Box Mod Bottom.bmp",
+    "Edit BG Box Mod Left.bmp",
+    "Edit BG Box Mod Right.bmp",
+    "Edit BG Box Mod Top.bmp",
+    "Edit BG Box Reverb Bottom.bmp",
+    "Edit BG Box Reverb Left.bmp",
+    "Edit BG Box Reverb Right.bmp",
+    "Edit BG Box Reverb Top.bmp",
+    "Edit BG Box Synth Bottom.bmp",
+    "Edit BG Box Synth Left.bmp",
+    "Edit BG Box Synth Right.bmp",
+    "Edit BG Box Synth Top.bmp",
+    "Edit BG.bmp",
+    "Edit BTN Close.png",
+    "Edit BTN Led Red 7.png",
+    "Edit BTN Lfo Edit.png",
+    "Edit BTN MNU Curve.png",
+    "Edit BTN MNU Lfo.png",
+    "Edit BTN MNU Preset.png",
+    "Edit BTN Redo.png",
+    "Edit BTN Select Knob.png",
+    "Edit BTN Selector.png",
+    "Edit BTN Switch V2.png",
+    "Edit BTN Switch V3.png",
+    "Edit BTN Undo.png",
+    "Edit DSP FX.png",
+    "Edit DSP LFO.png",
+    "Edit FDR Gain.png",
+    "Edit KNB Big INDDOWN.png",
+    "Edit KNB Big INDUP.png",
+    "Edit KNB Big Needle.png",
+    "Edit KNB Big SCL Middle.png",
+    "Edit KNB Big.png",
+    "Edit KNB DSP Curve.png",
+    "Edit KNB INDDOWN.png",
+    "Edit KNB INDUP.png",
+    "Edit KNB Needle.png",
+    "Edit KNB Selector.png",
+    "Edit KNB.png",
+    "Edit MNU BG 1.png",
+    "Edit MNU BG 2.png",
+    "Edit MNU BG 3.png",
+    "Edit MNU BG 4.png",
+    "Edit MNU FX.png",
+    "Edit MNU KeySync.png",
+    "Edit MNU Quantize.png",
+    "EDITBG.bmp",
+    "FNT Arial 7 Bold.png",
+    "FNT Arial 9 Bold Italic Black.png",
+    "FNT Arial 9 Bold Italic Red.png",
+    "FNT Arial 9 Bold Italic.png",
+    "FNT DSP Small Green.png",
+    "FNT DSP Small Red.png",
+    "FNT DSP.png",
+    "FNT Euklid 9pt Black75.png",
+    "FNT Euklid 9pt Cream.png",
+    "GLIDEBG.bmp",
+    "GlideCurve.png",
+    "GlideCurveBtn.png",
+    "left.png",
+    "Main BTN Bypass.png",
+    "Main BTN Header.png",
+    "Main BTN MNU Preset.png",
+    "Main BTN Preset Next.png",
+    "Main BTN Preset Previous.png",
+    "Main BTN Randomize.png",
+    "Main BTN Redo.png",
+    "Main BTN Undo.png",
+    "Main Vedorave BG.bmp",
+    "Main Vedorave BTN Clear.png",
+    "Main Vedorave BTN Lock.png",
+    "Main Vedorave BTN Rnd.png",
+    "Main Vedorave FDR IND.png",
+    "Main Vedorave FDR.png",
+    "Main Vedorave KEY Amp.png",
+    "Main Vedorave KEY Delay.png",
+    "Main Vedorave KEY Dj.png",
+    "Main Vedorave KEY Filter.png",
+    "Main Vedorave KEY Looper.png",
+    "Main Vedorave KEY Mod.png",
+    "Main Vedorave KEY Reverb.png",
+    "Main Vedorave KEY Synth.png",
+    "Main Vedorave Sonogram Amp.png",
+    "Main Vedorave Sonogram Delay.png",
+    "Main Vedorave Sonogram Dj.png",
+    "Main Vedorave Sonogram Filter.png",
+    "Main Vedorave Sonogram Looper.png",
+    "Main Vedorave Sonogram Mod.png",
+    "Main Vedorave Sonogram Reverb.png",
+    "Main Vedorave Sonogram Synth.png",
+    "Main FDR DryWet.png",
+    "Main FX BTN Edit Hovered.png",
+    "Main FX Drag 03a.png",
+    "Main FX Drag.png",
+    "Main FX Hovered.png",
+    "Main FX.bmp",
+    "Main KNB Dimm.png",
+    "Main KNB Master IND Amp.png",
+    "Main KNB Master IND Delay.png",
+    "Main KNB Master IND Dj.png",
+    "Main KNB Master IND Filter.png",
+    "Main KNB Master IND Looper.png",
+    "Main KNB Master IND Mod.png",
+    "Main KNB Master IND Reverb.png",
+    "Main KNB Master IND Synth.png",
+    "Main KNB Master VAL.png",
+    "Main KNB Master.png",
+    nullptr,
+    nullptr,
+    "Main Logo Orviktone Hovered.png",
+    "MNU Bottom Left.png",
+    "MNU Bottom Mid.png",
+    "MNU Bottom Right.png",
+    "MNU Curve Hovered.png",
+    "MNU Curve Selected.png",
+    "MNU Curve.png",
+    "MNU Mid Left.png",
+    "MNU Mid Right.png",
+    "MNU Top Left.png",
+    "MNU Top Mid.png",
+    "MNU Top Right.png",
+    "modswitch.bmp",
+    "right.png",
+    "Settings BG.png",
+    "Settings BTN Check Grey.png",
+    "Settings BTN Check.png",
+    "Settings BTN Hovered.png",
+    "Settings VAL Threshold.png",
+};
+
+}  // namespace
+
+void OTBitmapFactory::addRef() {
+  const uint32_t before = references;
+  references = before + 1;
+  if (before != 0) return;
+  for (int i = 0; i < kNumEntries; ++i) {
+    if (kFileNames[i] == nullptr) continue;
+    bitmaps[i] = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(kFileNames[i]));
+  }
+}
+
+void OTBitmapFactory::release() {
+  if (references == 0) return;
+  --references;
+  if (references != 0) return;
+  for (VSTGUI::CBitmap*& bitmap : bitmaps) {
+    // The views gave their references back when the window root went; this drops the table's own.
+    if (bitmap != nullptr) bitmap->forget();
+    bitmap = nullptr;
+  }
+}
+
+VSTGUI::CBitmap* OTBitmapFactory::getBitmap(int id) {
+  const int index = id - kFirstId;
+  if (index < 0 || index >= kNumEntries) return nullptr;
+  return bitmaps[index];
+}
+
+const char* OTBitmapFactory::fileName(int index) {
+  if (index < 0 || index >= kNumEntries) return nullptr;
+  return kFileNames[index];
+}
