@@ -1,0 +1,218 @@
+// The Pan Looper on DC (whose output is the gain, so segment starts, gates and sides can be
+// read off it) and on a sine (whose replayed pitch shows the read speed).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/PanLooper.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+// 44.1 kHz at 120 BPM: Size 0.5 in "Sync TP" is "1/16", a segment of 5512 samples. The first
+// segment passes the input; the replays start at sample 5511, and every later segment starts
+// with the sample on which the previous one ended.
+constexpr float kRate = 44100.0f;
+constexpr size_t kSegment = 5512;
+constexpr size_t kFirstBoundary = 11022;  // end of the first replay (one sample shorter)
+
+class PanLooperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.create(FX_PAN_LOOPER));
+    looper = static_cast<OTPanLooper*>(bench.effect());
+    bench.setParameter(OTPanLooper::kPan, 0.0f);
+    bench.setRandomSubBlocks(17);
+  }
+
+  void play(std::vector<float>& l, std::vector<float>& r) {
+    bench.switchOn();
+    bench.process(l, r);
+  }
+
+  EngineBench bench{kRate, 120.0};
+  OTPanLooper* looper = nullptr;
+};
+
+// Starts of the zero runs (two samples or more) that mark the segment boundaries of a
+// replayed DC signal: the boundary sample itself and the read from position 0 after it.
+std::vector<size_t> boundaries(const std::vector<float>& x) {
+  std::vector<size_t> out;
+  for (size_t i = 1; i + 1 < x.size(); ++i)
+    if (x[i - 1] != 0.0f && x[i] == 0.0f && x[i + 1] == 0.0f) out.push_back(i);
+  return out;
+}
+
+TEST_F(PanLooperTest, FirstSegmentPassesThroughAndFadesOut) {
+  std::vector<float> l = signals::dc(6000, 1.0f), r = l;
+  play(l, r);
+  EXPECT_EQ(looper->getSegmentLength(), kSegment);
+  EXPECT_FALSE(looper->isWaiting());
+  EXPECT_FLOAT_EQ(l[100], 1.0f);
+  EXPECT_FLOAT_EQ(l[5447], 1.0f);            // segment position 5448
+  EXPECT_FLOAT_EQ(l[5479], 0.5f);            // 32 samples before the end
+  EXPECT_FLOAT_EQ(l[5510], 1.0f / 64.0f);    // the last passing sample
+  EXPECT_EQ(l[5511], 0.0f);                  // the replay starts from read position 0
+  EXPECT_FLOAT_EQ(l[5511 + 32], 0.5f);       // and fades in over 64 samples
+  EXPECT_FLOAT_EQ(l[5511 + 100], 1.0f);
+}
+
+struct PitchCase {
+  float pitch;
+  double frequency;       // of the replayed 441 Hz capture
+  size_t soundingLength;  // samples of each replay that read the capture
+};
+
+class PanLooperPitchTest : public PanLooperTest, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P(PanLooperPitchTest, RepeatsAreTransposed) {
+  const PitchCase& c = GetParam();
+  bench.setParameter(OTPanLooper::kPitch, c.pitch);
+  std::vector<float> l = signals::sine(441.0, kRate, kFirstBoundary + kSegment + 100, 0.5), r = l;
+  play(l, r);
+  // The second replay: [11022, 16534).
+  const size_t from = kFirstBoundary + 200, to = kFirstBoundary + c.soundingLength - 200;
+  EXPECT_NEAR(signals::goertzel(l, c.frequency, kRate, from, to - from), 0.5, 0.02);
+  EXPECT_LT(signals::goertzel(l, 441.0 * (c.frequency == 441.0 ? 2.0 : 1.0), kRate, from, to - from), 0.02);
+  if (c.soundingLength < kSegment) {
+    EXPECT_EQ(signals::peak(l, kFirstBoundary + c.soundingLength + 2, kSegment - c.soundingLength - 4), 0.0)
+        << "the rest of the segment is silent";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, PanLooperPitchTest,
+                         ::testing::Values(PitchCase{0.5f, 441.0, kSegment},
+                                           // +12 semitones: the capture is read in half the segment
+                                           PitchCase{0.75f, 882.0, kSegment / 2},
+                                           PitchCase{0.25f, 220.5, kSegment}));
+
+struct GateCase {
+  int pattern;
+  const char* sides;  // per replay: 'L', 'R' or '-' (silent)
+};
+
+class PanLooperGateTest : public PanLooperTest, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(PanLooperGateTest, PatternsGateRepeatsAndSoundingOnesAlternateSides) {
+  const GateCase& c = GetParam();
+  looper->setAttribute(OTPanLooper::kAttrPattern, c.pattern);
+  bench.setParameter(OTPanLooper::kPan, 1.0f);
+  const size_t replays = std::string(c.sides).size();
+  std::vector<float> l = signals::dc(kFirstBoundary + replays * kSegment, 1.0f), r = l;
+  play(l, r);
+  for (size_t j = 0; j < replays; ++j) {
+    // Replay j + 1, away from its fades.
+    const size_t from = (j == 0 ? 5511 : kFirstBoundary + (j - 1) * kSegment) + 200;
+    const double pl = signals::peak(l, from, 5000), pr = signals::peak(r, from, 5000);
+    const char side = pl > 0.5 && pr == 0.0 ? 'L' : (pr > 0.5 && pl == 0.0 ? 'R' : (pl == 0.0 && pr == 0.0 ? '-' : '?'));
+    EXPECT_EQ(side, c.sides[j]) << "replay " << j + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, PanLooperGateTest,
+                         ::testing::Values(GateCase{OTPanLooper::kOff, "RLRLRL"},
+                                           GateCase{OTPanLooper::k2nd, "-R-L-R"},
+                                           GateCase{OTPanLooper::k3rdOff, "RL-RL-"},
+                                           GateCase{OTPanLooper::k3rdOn, "--R--L"}));
+
+struct RhythmCase {
+  int pattern;
+  std::vector<size_t> lengths;  // of the segments from the second replay on
+};
+
+class PanLooperRhythmTest : public PanLooperTest, public ::testing::WithParamInterface<RhythmCase> {};
+
+TEST_P(PanLooperRhythmTest, PatternsChangeTheSegmentLengths) {
+  const RhythmCase& c = GetParam();
+  looper->setAttribute(OTPanLooper::kAttrPattern, c.pattern);
+  std::vector<float> l = signals::dc(60000, 1.0f), r = l;
+  play(l, r);
+  const std::vector<size_t> b = boundaries(l);
+  ASSERT_GT(b.size(), c.lengths.size());
+  for (size_t i = 0; i < c.lengths.size(); ++i) EXPECT_EQ(b[i + 1] - b[i], c.lengths[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rhythms, PanLooperRhythmTest,
+                         ::testing::Values(RhythmCase{OTPanLooper::kOff, {5512, 5512, 5512}},
+                                           RhythmCase{OTPanLooper::kRhythm1, {5512, 2756, 2756, 5512}},
+                                           RhythmCase{OTPanLooper::kShuffle, {8268, 2756, 8268}},
+                                           RhythmCase{OTPanLooper::kSwingSoft, {6614, 4409, 6614}},
+                                           RhythmCase{OTPanLooper::kSwingHard, {7349, 3674, 7349}}));
+
+TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
+  struct Case {
+    float size;
+    uint32_t unit;
+    const char* text;
+  };
+  for (const Case& c : {Case{1.0f, 1, "1/128"}, Case{0.5f, 8, "1/16"}, Case{0.0f, 64, "1/2"}}) {
+    looper->setAttribute(OTPanLooper::kAttrTimeMode, OTPanLooper::kSyncX);
+    looper->setParameter(OTPanLooper::kSize, c.size);
+    looper->prepare();
+    EXPECT_EQ(looper->getGridUnit(), c.unit) << c.size;
+    char text[32];
+    looper->getParameterValueString(OTPanLooper::kSize, c.size, text);
+    EXPECT_STREQ(text, c.text);
+  }
+  // "1/16" on the grid: 5512.5 samples per segment on average, where "Sync TP" plays 5512.
+  bench.setParameter(OTPanLooper::kSize, 0.5f);
+  std::vector<float> l = signals::dc(kFirstBoundary + 17 * kSegment, 1.0f), r = l;
+  play(l, r);
+  EXPECT_EQ(looper->getSegmentLength(), 5512u);
+  const std::vector<size_t> b = boundaries(l);
+  ASSERT_GE(b.size(), 17u);
+  EXPECT_NEAR(static_cast<double>(b[16] - b[0]), 16 * 5512.5, 1.0);
+}
+
+TEST_F(PanLooperTest, ToneRoundsTowardZero) {
+  looper->setAttribute(OTPanLooper::kAttrPitchMode, 1);
+  char text[32];
+  looper->getParameterValueString(OTPanLooper::kPitch, 0.49f, text);
+  EXPECT_STREQ(text, "0");
+  looper->getParameterValueString(OTPanLooper::kPitch, 0.75f, text);
+  EXPECT_STREQ(text, "12");
+  bench.setParameter(OTPanLooper::kPitch, 0.49f);
+  std::vector<float> l = signals::dc(6000, 1.0f), r = l;
+  play(l, r);
+  EXPECT_FLOAT_EQ(looper->getPitchRatio(), 1.0f);
+  looper->setAttribute(OTPanLooper::kAttrPitchMode, 0);
+  looper->getParameterValueString(OTPanLooper::kPitch, 0.49f, text);
+  EXPECT_STREQ(text, "-0.48");
+}
+
+TEST_F(PanLooperTest, AFixedLengthBeyondTheCapturePlaysSilenceThere) {
+  looper->fixedLength = 100000;  // longer than the one-bar capture of 88201 samples
+  std::vector<float> l = signals::dc(100000 + 95000, 1.0f), r = l;
+  play(l, r);
+  EXPECT_FALSE(looper->isRecording());
+  const size_t replay = 100000 - 1;
+  EXPECT_FLOAT_EQ(l[replay + 1000], 1.0f);
+  EXPECT_FLOAT_EQ(l[replay + 88000], 1.0f);
+  EXPECT_EQ(signals::peak(l, replay + 88202, 100000 - 88202 - 100), 0.0);
+}
+
+TEST_F(PanLooperTest, TextsAndOptions) {
+  char text[32];
+  looper->getParameterValueString(OTPanLooper::kAmp, 1.0f, text);
+  EXPECT_STREQ(text, "100.00 ");
+  looper->getParameterValueString(OTPanLooper::kSize, 0.5f, text);
+  EXPECT_STREQ(text, "1/16");
+  looper->setAttribute(OTPanLooper::kAttrTimeMode, OTPanLooper::kFree);
+  looper->getParameterValueString(OTPanLooper::kSize, 0.5f, text);
+  EXPECT_STREQ(text, "500 ms");
+  looper->setAttribute(OTPanLooper::kAttrPattern, 99);
+  EXPECT_EQ(looper->getAttribute(OTPanLooper::kAttrPattern), OTPanLooper::kSwingHard);
+  looper->setAttribute(OTPanLooper::kAttrPitchMode, 5);
+  EXPECT_EQ(looper->getAttribute(OTPanLooper::kAttrPitchMode), 1);
+  std::vector<std::string> options;
+  looper->getAttributeOptions(1, options);
+  EXPECT_TRUE(options.empty());
+  EXPECT_TRUE(bench.listeners().isInside(looper));
+  EXPECT_STREQ(looper->name, "PanLooper");
+}
+
+}  // namespace
