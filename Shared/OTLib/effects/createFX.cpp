@@ -9,6 +9,7 @@
 #include "OTLib/engines/FlangerT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
+#include "OTLib/engines/ReverbHQ.h"
 #include "OTLib/engines/ReverseDelayV.h"
 #include "OTLib/engines/Ringer.h"
 #include "OTLib/engines/Slicearranger.h"
@@ -55,6 +56,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new OTFilterBank(type, info, nullptr);
     case FX_VOCODIZER:
       return new OTVocodil(type, info, nullptr);
+    case FX_REVERB:
+      return new OTReverbHQ(type, info, nullptr);
     default:
       return nullptr;
   }
