@@ -1,0 +1,126 @@
+// The pitch detector on real sines: band coefficients at 44.1 kHz, the note of steady sines
+// across the range, the hold-off before the first and between notes, holding the note through
+// a level drop, and the calls that must change nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTPitchDetector.h"
+#include "support/Signals.h"
+
+namespace {
+
+class PitchDetectorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info = std::make_unique<OTSystemInfo>(64, nullptr, nullptr, nullptr);
+    info->setCRate(64);
+    detector = std::make_unique<OTPitchDetector>(*info);
+  }
+  // Frequency of a MIDI note in Hz.
+  static double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+  // Feeds a signal in blocks of the given size.
+  void feed(const std::vector<float>& x, int block = 64) {
+    for (size_t i = 0; i < x.size(); i += static_cast<size_t>(block))
+      detector->analyse(x.data() + i, static_cast<int>(std::min<size_t>(block, x.size() - i)));
+  }
+
+  std::unique_ptr<OTSystemInfo> info;
+  std::unique_ptr<OTPitchDetector> detector;
+};
+
+TEST_F(PitchDetectorTest, BandCoefficientsAt44k) {
+  const OTPitchDetector& d = *detector;
+  for (int b = 0; b < OTPitchDetector::kNumBands; ++b) {
+    EXPECT_EQ(d.gridColumn[b], 0.0f) << b;
+    EXPECT_NEAR(d.bandFreq[b], noteHz(24 + b), noteHz(24 + b) * 1e-5) << b;
+  }
+  EXPECT_NEAR(d.gridColumnFrac[63], 0.5644f, 1e-4f);
+  struct Case {
+    int band;
+    float f, q;
+  };
+  for (const Case c : {Case{0, 0.0046383f, 0.0071755f}, Case{33, 0.0312027f, 0.0072000f}, Case{63, 0.1765091f, 0.0073338f}}) {
+    EXPECT_NEAR(d.freqCoef[c.band], c.f, 2e-6f) << c.band;
+    EXPECT_NEAR(d.dampCoef[c.band], c.q, 2e-7f) << c.band;
+  }
+  EXPECT_FLOAT_EQ(d.releaseMs, 109.5f);
+  detector->setParameter(OTPitchDetector::kRelease, 0.0f);
+  EXPECT_FLOAT_EQ(detector->releaseMs, 10.0f);
+  EXPECT_FLOAT_EQ(detector->releaseStep[17], 1.0f / (441.0f + 1e-9f));
+}
+
+TEST_F(PitchDetectorTest, TracksSinesAcrossTheRange) {
+  for (int note : {26, 36, 45, 57, 64, 72, 81, 86}) {
+    SCOPED_TRACE(note);
+    SetUp();
+    feed(signals::sine(noteHz(note), 44100.0, 22050, 0.1));
+    EXPECT_EQ(detector->note, note);
+  }
+}
+
+TEST_F(PitchDetectorTest, FirstNoteComesInTheSixtySecondFrame) {
+  const std::vector<float> x = signals::sine(220.0, 44100.0, 4096, 0.2);
+  feed(std::vector<float>(x.begin(), x.begin() + 61 * 32));
+  EXPECT_EQ(detector->note, 24);  // 61 frames: still the start value
+  feed(std::vector<float>(x.begin() + 61 * 32, x.begin() + 62 * 32));
+  EXPECT_EQ(detector->note, 57);
+}
+
+TEST_F(PitchDetectorTest, KeepsItsNoteThroughALevelDrop) {
+  feed(signals::sine(noteHz(57), 44100.0, 22050, 0.3));
+  ASSERT_EQ(detector->note, 57);
+  feed(signals::sine(noteHz(57), 44100.0, 44100, 0.03));
+  EXPECT_EQ(detector->note, 57);
+  feed(signals::silence(44100));
+  EXPECT_EQ(detector->note, 57);
+}
+
+TEST_F(PitchDetectorTest, ALouderNoteTakesOverOnlyAfterTheHoldOff) {
+  feed(signals::sine(noteHz(57), 44100.0, 62 * 32, 0.1));
+  ASSERT_EQ(detector->note, 57);
+  ASSERT_EQ(detector->framesSinceChange, 1u);
+  // A much louder note right away: the hold-off keeps the old note for 61 frames.
+  const std::vector<float> loud = signals::sine(noteHz(64), 44100.0, 8192, 0.5);
+  feed(std::vector<float>(loud.begin(), loud.begin() + 59 * 32));
+  EXPECT_EQ(detector->note, 57);
+  feed(std::vector<float>(loud.begin() + 59 * 32, loud.end()));
+  EXPECT_EQ(detector->note, 64);
+}
+
+TEST_F(PitchDetectorTest, SilenceAndEmptyCallsChangeNothing) {
+  feed(signals::silence(44100));
+  EXPECT_EQ(detector->note, 24);
+  const int count = detector->sampleCount;
+  const float x[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  detector->analyse(x, 0);
+  detector->analyse(x, -5);
+  EXPECT_EQ(detector->sampleCount, count);
+  EXPECT_EQ(detector->bandPass[10], 0.0f);
+  const float f = detector->freqCoef[5];
+  const float threshold = detector->threshold;
+  detector->setParameter(4, 0.2f);
+  detector->setParameter(-1, 0.2f);
+  EXPECT_EQ(detector->freqCoef[5], f);
+  EXPECT_EQ(detector->threshold, threshold);
+}
+
+TEST_F(PitchDetectorTest, ResetForgetsTheDecisionButNotTheFilters) {
+  feed(signals::sine(220.0, 44100.0, 22050, 0.2));
+  ASSERT_EQ(detector->note, 57);
+  const float bp = detector->bandPass[33];
+  detector->reset();
+  EXPECT_EQ(detector->note, 24);
+  EXPECT_EQ(detector->heldLevel, 0.0f);
+  EXPECT_EQ(detector->bandLevel[33], 0.0f);
+  EXPECT_EQ(detector->framesSinceChange, 0u);
+  EXPECT_EQ(detector->bandPass[33], bp);
+}
+
+}  // namespace
