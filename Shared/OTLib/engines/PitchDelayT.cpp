@@ -1,0 +1,361 @@
+#include "OTLib/engines/PitchDelayT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "OTLib/base/DefSyncListCreator.h"
+#include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/OTTimeMode.h"
+
+namespace {
+
+const char* const kTimeModeNames[] = {"Sync", "SyncTP", "Free"};
+const char* const kGateNames[] = {"Normal",    "1/4",  "1/4 - - -",  "1/4 -",      "1/8",
+                                  "1/8 - - -", "1/8 -", "1/16", "1/16 - - -", "1/16 -"};
+const char* const kModeNames[] = {
+    "Pitch",          "+LP ",           "+LP Q",           "+Comb ",          "+Comb Q",         "+HP",
+    "+HP Q",          "-LP ",           "-LP Q",           "-Comb ",          "-Comb Q",         "-HP",
+    "-HP Q",          "LP",             "LP Q",            "Comb ",           "Comb Q",          "HP",
+    "HP Q",           "HP 300hz Input", "HP 600hz Input",  "HP 1000hz Input", "HP 2000hz Input", "BP 300hz Input",
+    "BP 600hz Input", "BP 1000hz Input", "BP 2000hz Input"};
+
+// Filter mode of each mode option.
+const int kFilterModes[OTPitchDelayT::kNumModes] = {
+    OTDirectFilter::kLowpass,  OTDirectFilter::kLowpass,  OTDirectFilter::kLowpass,  OTDirectFilter::kComb,
+    OTDirectFilter::kComb,     OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kLowpass,
+    OTDirectFilter::kLowpass,  OTDirectFilter::kComb,     OTDirectFilter::kComb,     OTDirectFilter::kHighpass,
+    OTDirectFilter::kHighpass, OTDirectFilter::kLowpass,  OTDirectFilter::kLowpass,  OTDirectFilter::kComb,
+    OTDirectFilter::kComb,     OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kHighpass,
+    OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kBandpass,
+    OTDirectFilter::kBandpass, OTDirectFilter::kBandpass, OTDirectFilter::kBandpass};
+
+// Fixed input-filter positions of the input-level modes: 300, 600, 1000 and 2000 Hz.
+const float kInputFilterFrequencies[4] = {0.10632f, 0.16284f, 0.21382f, 0.29824f};
+
+// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
+float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+
+void writeName(char* buffer, const char* text) {
+  std::strncpy(buffer, text, 31);
+  buffer[31] = 0;
+}
+
+// Echo speed offset of the Pitch value: -0.5 (an octave down) at 0, 0 at 0.5, 1 (an octave up)
+// at 1.
+double shiftRate(float p) {
+  const double x = static_cast<double>(p) - 0.5;
+  return p <= 0.5f ? 4.0 * x * x * x : (2.0 * x) * (2.0 * x) * (2.0 * x);
+}
+
+double wrapPhase(double phase) {
+  if (phase < 0.0)
+    phase += OTPitchDelayT::kWindowSpan;
+  else if (phase >= OTPitchDelayT::kWindowSpan)
+    phase -= OTPitchDelayT::kWindowSpan;
+  if (phase < 0.0 || phase >= OTPitchDelayT::kWindowSpan) phase = 0.0;
+  return phase;
+}
+
+// Triangle weight of a tap phase; held inside the table should the span not cover the phase.
+double windowWeight(const OTDSPWindow& w, double phase) {
+  double x = (phase - w.start) * w.scale * 255.0;
+  if (!(x >= 0.0)) x = 0.0;
+  if (x > 255.0) x = 255.0;
+  const int i = static_cast<int>(x);
+  return w.table[i] + static_cast<double>(w.table[i + 1] - w.table[i]) * (x - i);
+}
+
+}  // namespace
+
+OTPitchDelayT::OTPitchDelayT(long type, OTSystemInfo& info, OTPowerSyncList* list)
+    : OTEffect(static_cast<int>(type), kNumParams, info, list != nullptr ? list : getDefaultPowerSyncList()),
+      window(32),
+      filter(info) {
+  window.table = triwindow;
+  writeName(name, "PitchDelay");
+  writeName(paramnames[kDelayLeft], "Delay Left");
+  writeName(paramnames[kDelayRight], "Delay Right");
+  writeName(paramnames[kFeedback], "Feedback");
+  writeName(paramnames[kPitch], "Pitch");
+  onSRATEChange();
+  setParameter(kDelayLeft, 0.75f);
+  setParameter(kDelayRight, 0.75f);
+  setParameter(kFeedback, 0.5f);
+  setParameter(kPitch, 0.75f);
+  if (info.bpmChangeManager != nullptr) info.bpmChangeManager->addClient(this);
+}
+
+OTPitchDelayT::~OTPitchDelayT() {
+  if (info->bpmChangeManager != nullptr) info->bpmChangeManager->removeClient(this);
+}
+
+unsigned int OTPitchDelayT::freeOffset() const {
+  return mode.load(std::memory_order_relaxed) < kFirstFilterOnlyMode ? 2048u : 64u;
+}
+
+uint64_t OTPitchDelayT::getSamplesForSyncMode(unsigned int m, const OTSystemInfo& context, float v) const {
+  return OTTimeMode::pitchDelaySamples(m, context, v, freeOffset());
+}
+
+const char* OTPitchDelayT::getTextForSyncMode(unsigned int m, float v) const {
+  return OTTimeMode::pitchDelayText(m, *info, v, freeOffset());
+}
+
+void OTPitchDelayT::onBPMChange() {
+  const float beats = std::trunc(info->samplesPerBeat * 4.0f);
+  const uint64_t wanted = beats > 0.0f ? static_cast<uint64_t>(beats) : 0;
+  line[0].resize(wanted + 1);
+  line[1].resize(wanted + 1);
+  // A line that cannot grow keeps its old size; only what both hold is used.
+  const uint64_t held = std::min(line[0].size, line[1].size);
+  lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 0 ? held - 1 : 0, 0x7fffffffu}));
+  if (writeIndex >= lineLength) writeIndex = 0;
+}
+
+void OTPitchDelayT::onSRATEChange() {
+  const double c = std::pow(0.01, 199.99998 / static_cast<double>(static_cast<float>(info->sampleRateI)));
+  for (int ch = 0; ch < 2; ++ch) riseCoefficient[ch] = fallCoefficient[ch] = c;
+  filter.onSRATEChange();
+  onBPMChange();
+}
+
+void OTPitchDelayT::setParameter(unsigned int index, float value) {
+  if (index >= numParams) return;
+  OTEffect::setParameter(index, value);
+}
+
+void OTPitchDelayT::setAttribute(int index, int value) {
+  value = std::max(value, 0);
+  switch (index) {
+    case kAttrTimeModeLeft:
+    case kAttrTimeModeRight:
+      timeMode[index].store(std::min(value, kNumTimeModes - 1), std::memory_order_relaxed);
+      break;
+    case kAttrGate:
+      gatePattern.store(std::min(value, kNumGatePatterns - 1), std::memory_order_relaxed);
+      break;
+    case kAttrMode: {
+      const int m = std::min(value, kNumModes - 1);
+      mode.store(m, std::memory_order_relaxed);
+      filterMode.store(kFilterModes[m], std::memory_order_relaxed);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int OTPitchDelayT::getAttribute(int index) const {
+  switch (index) {
+    case kAttrTimeModeLeft:
+    case kAttrTimeModeRight: return timeMode[index].load(std::memory_order_relaxed);
+    case kAttrGate: return gatePattern.load(std::memory_order_relaxed);
+    case kAttrMode: return mode.load(std::memory_order_relaxed);
+    default: return 0;
+  }
+}
+
+void OTPitchDelayT::getAttributeOptions(int index, std::vector<std::string>& out) {
+  switch (index) {
+    case kAttrTimeModeLeft:
+    case kAttrTimeModeRight: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
+    case kAttrGate: out.assign(std::begin(kGateNames), std::end(kGateNames)); break;
+    case kAttrMode: out.assign(std::begin(kModeNames), std::end(kModeNames)); break;
+    default: break;
+  }
+}
+
+void OTPitchDelayT::getParameterValueString(unsigned int index, float value, char* out) {
+  switch (index) {
+    case kDelayLeft:
+    case kDelayRight:
+      std::snprintf(out, 32, "%s",
+                    getTextForSyncMode(static_cast<unsigned int>(timeMode[index].load(std::memory_order_relaxed)), value));
+      break;
+    case kFeedback: std::snprintf(out, 32, "%3.2f", value * 100.0f); break;
+    case kPitch: std::snprintf(out, 32, "%3.2f", value * 200.0f - 100.0f); break;
+    default: OTEffect::getParameterValueString(index, value, out); break;
+  }
+}
+
+// Delay target of a channel: pitch modes keep the taps' half window (1024 samples) and more
+// behind the write index, the other modes read exactly d samples back through phase 1024.
+float OTPitchDelayT::delayTarget(int channel) const {
+  const unsigned int tm = static_cast<unsigned int>(timeMode[channel].load(std::memory_order_relaxed));
+  const double d = static_cast<double>(getSamplesForSyncMode(tm, *info, unit(values[channel])));
+  if (mode.load(std::memory_order_relaxed) < kFirstFilterOnlyMode) return static_cast<float>(d <= 2047.0 ? 2048.0 : d);
+  return static_cast<float>(d + 1024.0);
+}
+
+void OTPitchDelayT::clock() {
+  for (int ch = 0; ch < 2; ++ch) {
+    const float target = delayTarget(ch);
+    if (target == currentTarget[ch]) continue;
+    if (tapGain[ch].value() <= 0.001) {
+      // The echo is silent: the delay jumps and the echo fades back in.
+      currentTarget[ch] = target;
+      tapGain[ch].setTarget(1.0);
+      delay[ch].reset(target);
+    } else if (std::fabs(currentTarget[ch] - target) < 256.0f) {
+      currentTarget[ch] = target;
+      delay[ch].setTarget(target);
+    } else {
+      tapGain[ch].setTarget(0.0);
+    }
+  }
+  feedback.setTarget(unit(values[kFeedback]));
+  inputLevel.setTarget(unit(values[kPitch]));
+  const double reciprocal = info->controlPeriod;
+  for (int ch = 0; ch < 2; ++ch) {
+    tapGain[ch].clock(reciprocal);
+    delay[ch].clock(reciprocal);
+  }
+  feedback.clock(reciprocal);
+  inputLevel.clock(reciprocal);
+}
+
+void OTPitchDelayT::filterSettings(int m, float p, float& frequency, float& resonance) const {
+  if (m >= kFirstInputLevelMode) {
+    frequency = kInputFilterFrequencies[(m - kFirstInputLevelMode) % 4];
+    resonance = 0.74f;
+    return;
+  }
+  frequency = (m >= 7 && m <= 12) ? 1.0f - p : p;
+  resonance = (m & 1) ? 0.74f : 0.99f;
+}
+
+int OTPitchDelayT::prepare() {
+  writeIndex = 0;
+  startFadeCounter = 0;
+  const int m = mode.load(std::memory_order_relaxed);
+  for (int ch = 0; ch < 2; ++ch) {
+    const unsigned int tm = static_cast<unsigned int>(timeMode[ch].load(std::memory_order_relaxed));
+    const double d = static_cast<double>(getSamplesForSyncMode(tm, *info, unit(values[ch])));
+    double target = d + 1024.0;
+    if (m < kFirstFilterOnlyMode && d < 2048.0) target = 2048.0;
+    currentTarget[ch] = static_cast<float>(target);
+    delay[ch].reset(static_cast<float>(target));
+    tapGain[ch].reset(1.0);
+    envelope[ch] = 0.0;
+  }
+  feedback.reset(unit(values[kFeedback]));
+  inputLevel.reset(unit(values[kPitch]));
+  for (OTArray<float>& l : line)
+    if (l.data != nullptr) std::memset(l.data, 0, l.size * sizeof(float));
+  phaseA = 1024.0;
+  phaseB = 0.0;
+  window.setSize(2048);
+  gateCounter = 0;
+  gateGain = 1.0f;
+  if (m > 0) {
+    float frequency = 0.0f, resonance = 0.0f;
+    filterSettings(m, unit(values[kPitch]), frequency, resonance);
+    if (m >= kFirstInputLevelMode) frequency = 0.3f;
+    filter.prepare(filterMode.load(std::memory_order_relaxed), frequency, resonance);
+  }
+  return 1;
+}
+
+// Interpolated read at a position inside 0 .. line length.
+float OTPitchDelayT::readTap(const float* samples, double position) const {
+  const double length = static_cast<double>(lineLength);
+  if (position < 0.0) {
+    position += length;
+    // A delay held over from a slower tempo can lie more than one line back.
+    if (position < 0.0) position = std::fmod(position, length) + length;
+  } else if (position >= length) {
+    position -= length;
+    if (position >= length) position = std::fmod(position, length);
+  }
+  uint32_t i = static_cast<uint32_t>(position);
+  if (i >= lineLength) i = 0;
+  const uint32_t j = i + 1 >= lineLength ? 0 : i + 1;
+  return static_cast<float>(samples[i] + static_cast<double>(samples[j] - samples[i]) * (position - i));
+}
+
+void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
+  if (n <= 0) return;
+  if (lineLength < 2) {
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return;
+  }
+  if (writeIndex >= lineLength) writeIndex = 0;
+  const int m = mode.load(std::memory_order_relaxed);
+  const float p = unit(values[kPitch]);
+  const double r = m < kFirstFilterOnlyMode ? shiftRate(p) : 0.0;
+
+  if (m > 0) {
+    float frequency = 0.0f, resonance = 0.0f;
+    filterSettings(m, p, frequency, resonance);
+    filter.clock(filterMode.load(std::memory_order_relaxed), frequency, resonance, n);
+    filter.blockprocessReal(left, right, n);
+  }
+
+  const int g = gatePattern.load(std::memory_order_relaxed);
+  int open = 0, cycle = 0;
+  if (g > 0) {
+    const int q = g <= 3 ? 1 : (g <= 6 ? 2 : 4);
+    open = static_cast<int>(info->samplesPerBeat / static_cast<float>(q));
+    const int kind = (g - 1) % 3;  // 0: every cycle open, 1: one in four, 2: one in two
+    cycle = kind == 1 ? open * 4 : (kind == 2 ? open * 2 : open);
+  }
+  const int fadeIn = static_cast<int>(64.0f * info->rateRatio);
+  const bool inputLevelMode = m >= kFirstInputLevelMode;
+  float* lines[2] = {line[0].data, line[1].data};
+  float* io[2] = {left, right};
+
+  for (int s = 0; s < n; ++s) {
+    const double wA = windowWeight(window, phaseA);
+    const double wB = windowWeight(window, phaseB);
+
+    float echo[2];
+    for (int ch = 0; ch < 2; ++ch) {
+      const double d = delay[ch].next();
+      const double back = static_cast<double>(static_cast<float>(writeIndex) - static_cast<float>(d));
+      float e = static_cast<float>(readTap(lines[ch], back + phaseA) * wA + readTap(lines[ch], back + phaseB) * wB);
+      const double level = std::fabs(e);
+      const double c = level > envelope[ch] ? riseCoefficient[ch] : fallCoefficient[ch];
+      envelope[ch] = (envelope[ch] - level) * c + level;
+      if (envelope[ch] > 1.0) e = static_cast<float>(e / envelope[ch]);
+      echo[ch] = e;
+    }
+
+    double fb = feedback.next();
+    if (r > 0.85) fb -= (r - 0.85) * 1.5;
+    echo[0] = static_cast<float>(echo[0] * tapGain[0].next());
+    echo[1] = static_cast<float>(echo[1] * tapGain[1].next());
+    float in = inputLevelMode ? static_cast<float>(inputLevel.next()) : 1.0f;
+
+    if (g > 0) {
+      const int k = gateCounter++;
+      if (k < open - 64) {
+        in *= gateGain;
+        gateGain = std::min(gateGain + 1.0f / 64.0f, 1.0f);
+      } else if (k + 1 < open) {
+        in *= gateGain * (1.0f - static_cast<float>(k + 1 - (open - 64)) / 64.0f);
+      } else {
+        in = 0.0f;
+      }
+      if (gateCounter >= cycle) {
+        gateCounter = 0;
+        gateGain = 0.0f;
+      }
+    }
+
+    for (int ch = 0; ch < 2; ++ch) {
+      float lineIn = static_cast<float>(echo[ch] * fb) + io[ch][s] * in;
+      if (startFadeCounter < fadeIn) lineIn = lineIn * static_cast<float>(startFadeCounter) / static_cast<float>(fadeIn);
+      lines[ch][writeIndex] = lineIn;
+      io[ch][s] = g > 0 ? lineIn : echo[ch];
+    }
+    if (startFadeCounter < fadeIn) ++startFadeCounter;
+
+    if (++writeIndex >= lineLength) writeIndex = 0;
+    phaseA = wrapPhase(phaseA + r);
+    phaseB = wrapPhase(phaseB + r);
+  }
+}
