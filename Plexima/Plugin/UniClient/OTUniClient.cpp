@@ -20,6 +20,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "corefoundation/CFHomeDirectory.h"
+#include "UniClient/OTChunkBankManager.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
@@ -87,6 +88,8 @@ bool OTUniClient::DutyReceiver::onTimer()
 {
     if (owner && owner->uniEditor)
         owner->uniEditor->runDeferredDuties();
+    if (owner)
+        owner->runMidiProgramChange();
     return true;
 }
 
@@ -147,6 +150,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     sysInfo.setCRate(64);
     DoRegistry();
     contentFolder = withSlash(contentPathFor(nullptr));
+    importMidiCCMap(defaultMapPath().c_str());
 
     uniEditor = new OTUniClientEditor(this);
     otEditor = uniEditor;
@@ -156,6 +160,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
         static_cast<int32_t>((static_cast<uint32_t>(OTLIB::randStart.load()) + static_cast<uint32_t>(seconds)) * 16807u);
     OTLIB::randStart.store(mixed % 2147483647);
 
+    bankManager = std::make_unique<OTChunkBankManager>("otpg", kBodyFormat, kPluginTag);
     if (!hostIsMakersOwn) {
         const std::string presetFolder = withSlash(contentPathFor("presetpath0"));
         if (!load((presetFolder + "default.otpg").c_str(), -1, "otpg", nullptr))
@@ -192,6 +197,7 @@ OTUniClient::~OTUniClient()
     for (KnobEngine& slot : slots)
         slot.deinit();
     writeOptions();
+    exportMidiCCMap(defaultMapPath().c_str(), true);
     delete[] scratch[0];
     delete[] scratch[1];
     delete[] monoRight;
@@ -365,11 +371,6 @@ void OTUniClient::setPreset(float preset, int)
 void OTUniClient::tellListenersBPM()
 {
     listeners.informClientsBPM<OTEffect>();
-}
-
-bool OTUniClient::load(const char* path, int slot, const char* extension, const char* unused)
-{
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,10 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTDynamicWriteChunk.h"
 #include "OTLib/base/OTMemoryManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/gui/OTGuiTimer.h"
@@ -23,6 +30,8 @@
 #include "engine/KnobEngineOwner.h"
 
 class OTUniClientEditor;
+class OTChunkBankManager;
+class OTPresetDescription;
 
 class OTUniClient : public OTAligned, public OTPluginBase, public OTCommandPrepare, public KnobEngineOwner {
 public:
@@ -37,6 +46,11 @@ public:
     static constexpr int kMaxSubBlock = 64;
     static constexpr int kNoStartPending = 10000000;
     static constexpr int kLearnListCapacity = 256;
+    // Words behind a state body's header: format, content version and the plug-in's tag.
+    static constexpr int kBodyFormat = 1;
+    static constexpr int kContentVersion = 16;
+    static constexpr int kPluginTag = 18467;
+    static constexpr int kMapVersion = 102;
 
     enum GlobalParam { kVedorave = 8, kDryWet = 9, kRandomize = 10, kReserved3 = 11 };
 
@@ -131,9 +145,74 @@ public:
     void prepareCommand(OTCommandBase* command) override {}
     OTSystemInfo* getSysInfo() override { return &sysInfo; }
 
-    // Loading a preset file into a slot (-1 all slots). The preset files come with the state
-    // chunk; until then nothing loads and the answer is false.
+    // --- State, presets, banks, Vedorave files and controller maps ---
+    // Appends a state body at the chunk's position: slot 0..7 one slot record, a negative slot
+    // all slots with the global state; the description block comes first for slot -1.
+    void saveToChunk(OTChunk& chunk, int slot, OTPresetDescription* description);
+    // Reads header and body and applies them (slot 0..7: the first slot record into that slot).
+    // The whole body is checked before anything is applied: false, with nothing changed, when
+    // it is refused (header, tag, format, newer version, or data that is corrupt or ends early).
+    bool load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bool noWait);
+    void load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bool noWait, bool) override
+    {
+        load(chunk, slot, forceLearn, quiet, noWait);
+    }
+    // Host state: the bytes stay valid until the same thread's next getChunk.
+    VstInt32 getChunk(void** data, bool isPreset = false) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+
+    // Preset files ("otpg" slot -1, "otp" one slot). A null path asks through the file chooser.
+    // True when loaded or cancelled, false when the file cannot be loaded.
     bool load(const char* path, int slot, const char* extension, const char* unused);
+    void save(const char* path, int slot, const char* extension, const char* typeName,
+              OTPresetDescription* description);
+    void save(OTChunk& chunk, int slot, OTPresetDescription* description, bool allocate);
+    void save(OTChunk& chunk, int slot, OTPresetDescription* description) override
+    {
+        save(chunk, slot, description, false);
+    }
+
+    // Programs of the bank manager.
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override {}
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    void rescanBankManager() override;
+    void findPrgUpdateDisplay();
+    int getNumPresets();
+    int fxIdle() { return 1; }
+    OTChunkBankManager* getBankManager() const { return bankManager.get(); }
+    uint64_t getCurrentBank() const { return currentBank.load(); }
+    // Carries out a program change recorded by the audio thread: loads that entry of the
+    // "MIDI PROGRAMS" bank. Runs from the deferred duties, never on the audio thread.
+    void runMidiProgramChange();
+    bool isMidiProgramChangePending() const { return midiProgramPending.load(); }
+
+    // Vedorave files ("dic") and blocks.
+    void saveVedoraveToChunk(OTChunk& chunk);
+    void saveVedorave(const char* path, OTChunk* chunk);
+    // False when the file cannot be read or is refused (nothing changes then); true when
+    // loaded or the panel was cancelled.
+    bool loadVedorave(const char* path, OTChunk* chunk);
+    const std::string& getVedoraveName() const { return vedoraveName; }
+
+    // MIDI controller maps ("otm"): the map block and the files.
+    void exportMidiCCMap(OTChunk& chunk);
+    // False, with the learn lists unchanged, when the block is refused.
+    bool importMidiCCMap(OTChunk& chunk);
+    void exportMidiCCMap(const char* path, bool quiet);
+    void importMidiCCMap(const char* path);
+
+    // Preset folders and effect-preset browsing.
+    void getPresetDir(char* buffer, int n);
+    int choosePresetDir(char*, int) { return 0; }
+    bool getSubPresetNames(unsigned int slot, std::vector<std::string>& names) override;
+    bool setSubPreset(unsigned int slot, unsigned int index) override;
+    void nextPreset(unsigned int n);
+    void prevPreset(unsigned int n);
+    void saveProgramChunk();
+    void loadProgramChunk();
+    void getMetaDependencies(int parameter, std::vector<int>& list) override;
 
     // KnobEngineOwner.
     bool isAudioBlocked() const override { return audioBlock.load(); }
@@ -175,6 +254,7 @@ public:
     const float* getDCState() const { return dcState; }
     size_t getScratchCapacity() const { return scratchCapacity; }
     const std::string& getCurrentPresetName() const { return currentPresetName; }
+    const std::string& getSlotPresetNameText(int slot) const { return effectPresetNames[slot]; }
 
 private:
     void initParameterNames(int slot);
@@ -193,6 +273,11 @@ private:
     void vedoraveRandomizeTrigger(int index, float value);
     void tellListenersBPM();
     std::string contentPathFor(const char* folder) const;
+    std::string defaultMapPath() const;
+    void stepPreset(unsigned int n, bool next);
+    void loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);
+    void refindProgram();
+    void setCurrentBank(uint64_t bank) { currentBank.store(bank); }
 
     // NKS page timer (pages are published only to hosts that support them).
     struct NKSReceiver : OTTimerReceiver {
@@ -228,7 +313,7 @@ private:
     std::string currentPresetName = "Global Preset";
     std::string effectPresetNames[kNumSlots];
     std::string vedoraveName = "Default";
-    int64_t currentBank = 0;
+    std::atomic<uint64_t> currentBank{0};
     OTLearnList noteLearn[128];
     int effectPageValues[kNumSlots] = {};
     float knobThreshold = 0.01f;
@@ -252,4 +337,22 @@ private:
 
     OTUniClientEditor* uniEditor = nullptr;
     std::string contentFolder;
+
+    // Loads and saves of state from host, editor and undo threads take turns here (never the
+    // audio thread).
+    std::recursive_mutex stateMutex;
+    // Host state, one growable chunk per calling thread, so that two threads asking at once
+    // never share or free each other's bytes.
+    std::mutex hostChunkMutex;
+    std::map<std::thread::id, std::unique_ptr<OTDynamicWriteChunk>> hostChunks;
+    std::unique_ptr<OTChunkBankManager> bankManager;
+    OTChunk programChunk;
+    std::atomic<bool> midiProgramPending{false};
+    // NKS publishing record: the effect type last published per slot, the publish request.
+    int nksPublishedType[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::atomic<bool> nksPublishPending{false};
 };
+
+// Composes the path of the previous or next effect preset in a folder: the folder buffer
+// (1024 bytes) gets the target's name appended. False only for a folder without files.
+bool loadPrevNext(char* folder, const char* presetName, bool next);

@@ -145,6 +145,7 @@ void OTUniClient::processEvent(OTEvent* event)
         break;
     case OTUserEvent::kProgramChange:
         sysInfo.programNumber = static_cast<float>(d1);
+        midiProgramPending.store(true);
         if (uniEditor)
             uniEditor->noticeProgramChange();
         break;

@@ -1,0 +1,122 @@
+#include "UniClient/OTChunkBank.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "OTLib/base/OTFileNames.h"
+#include "OTLib/base/OTFolderScan.h"
+#include "OTLib/plugin/OTPresetDescription.h"
+
+namespace {
+
+constexpr int kContentVersionWithTag = 2;
+
+// Reads up to wordCount words from the start of a file into a zeroed buffer; null when the
+// file cannot be opened or the buffer not allocated.
+unsigned int* readWords(const std::string& path, unsigned int wordCount)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    auto* words = new (std::nothrow) unsigned int[wordCount]();
+    if (words)
+        std::fread(words, sizeof(unsigned int), wordCount, file);  // a shorter file leaves zeros
+    std::fclose(file);
+    return words;
+}
+
+}  // namespace
+
+OTChunkBank::OTChunkBank() = default;
+
+OTChunkBank::~OTChunkBank()
+{
+    clear();
+}
+
+void OTChunkBank::clear()
+{
+    entries.clear();
+    name = "empty";
+}
+
+std::unique_ptr<OTChunkEntry> OTChunkBank::readEntry(const std::string& path, const std::string& fileName,
+                                                     int minimumFormat, int pluginTag, bool pathOnly,
+                                                     bool& sizeOutOfRange)
+{
+    unsigned int header[OTChunk::kHeaderWords] = {};
+    {
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return nullptr;
+        const size_t got = std::fread(header, sizeof(unsigned int), OTChunk::kHeaderWords, file);
+        std::fclose(file);
+        if (got != OTChunk::kHeaderWords)
+            return nullptr;
+    }
+    if (!OTChunk::isAcceptedType(header[4]))
+        return nullptr;
+    if (header[0] < kMinFileWords || header[0] > kMaxFileWords) {
+        sizeOutOfRange = true;
+        return nullptr;
+    }
+
+    std::unique_ptr<OTChunkEntry> entry;
+    if (pathOnly) {
+        entry = std::make_unique<OTChunkEntry>();
+        entry->entryName = getFileNameWithoutExtension(fileName);
+        entry->name = path;
+        return entry;
+    }
+    unsigned int* words = readWords(path, header[0]);
+    if (!words)
+        return nullptr;
+    entry = std::make_unique<OTChunkEntry>(words, header[0]);
+    entry->entryName = getFileNameWithoutExtension(fileName);
+    entry->measureOnly = false;
+    entry->readHeader(true);
+    if (entry->type == OTChunk::kTypeWithDescription) {
+        OTPresetDescription description;
+        description.getFromChunk(*entry, false);
+    }
+    entry->getInt();  // position
+    const int format = entry->getInt();
+    const int contentVersion = entry->getInt();
+    const bool tagMatches = contentVersion < kContentVersionWithTag || entry->getInt() == pluginTag;
+    if (entry->hasOverrun() || format < minimumFormat || !tagMatches)
+        return nullptr;
+    entry->position = 0;
+    return entry;
+}
+
+void OTChunkBank::scanPath(char* folderPath, std::string extension, int minimumFormat, int pluginTag,
+                           bool pathOnly)
+{
+    if (!folderPath)
+        return;
+    catseperatorifnotthere(folderPath);
+    clear();
+    const std::string folder = folderPath;
+    name = getFolderName(folder);
+
+    std::vector<std::string> names;
+    OT_ScanFolder(folder.c_str(), names, kOTFolderTypeFiles);
+    std::sort(names.begin(), names.end(), OT_basenameCompareUp);
+
+    for (const std::string& fileName : names) {
+        if (!compareextension(fileName.c_str(), extension.c_str()))
+            continue;
+        bool sizeOutOfRange = false;
+        std::unique_ptr<OTChunkEntry> entry =
+            readEntry(folder + fileName, fileName, minimumFormat, pluginTag, pathOnly, sizeOutOfRange);
+        if (sizeOutOfRange)
+            break;  // later files of the folder are not looked at
+        if (!entry)
+            continue;
+        entries.push_back(std::move(entry));
+        if (entries.size() >= kMaxEntries)
+            break;
+    }
+}

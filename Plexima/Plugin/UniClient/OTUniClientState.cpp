@@ -1,0 +1,710 @@
+// The plug-in object's state body (saveToChunk, load), the host state (getChunk, setChunk),
+// Vedorave files and MIDI controller maps. Every reader walks and checks all it will apply
+// before it changes anything, bounded by the words it really has.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTDynamicWriteChunk.h"
+#include "OTLib/base/OTFileNames.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTStreamChunk.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTFileChooser.h"
+#include "OTLib/plugin/OTPresetDescription.h"
+#include "UniClient/OTChunkBankManager.h"
+#include "UniClient/OTUniClient.h"
+#include "corefoundation/CFAtomicFile.h"
+#include "editor/OTUniClientEditor.h"
+
+namespace {
+
+constexpr const char* kProductName = "Plexima";
+
+// Section marks of the state body and the Vedorave block.
+constexpr int kLearnListEnd = -2;
+constexpr int kGlobalsStart = -3;
+constexpr int kGlobalsEnd = -4;
+constexpr int kKeyListEnd = -23;
+
+// Content versions from which a section is stored.
+constexpr int kCvControllerLearn = 5;
+constexpr int kCvGlobals = 6;
+constexpr int kCvPresetName = 7;
+constexpr int kCvKeyFrames = 8;
+constexpr int kCvOptions = 9;
+constexpr int kCvDryWet = 10;
+constexpr int kCvProgram = 11;
+constexpr int kCvBank = 12;
+constexpr int kCvMidiOut = 13;
+constexpr int kCvSyncedHostStop = 14;
+constexpr int kCvNoteLearn = 15;
+constexpr int kCvVedoraveName = 16;
+
+constexpr unsigned int kMinHeaderSize = 10;
+constexpr unsigned int kHostChunkReserve = 1600;
+constexpr int kMapTag = OTUniClient::kPluginTag;
+
+// One learn list section as stored: the parameter lists of 128 numbers.
+using LearnLists = std::vector<std::vector<int32_t>>;
+
+bool validNumber(int n)
+{
+    return n >= 0 && n < 128;
+}
+
+bool validParameter(int p)
+{
+    return p >= 0 && p < OTUniClient::kNumParams;
+}
+
+// Reads pairs (number, parameter) up to the end mark into lists; false for data that ends
+// early, numbers or parameters out of range, or a list beyond the learn list capacity.
+bool readLearnPairs(OTChunk& chunk, LearnLists& lists)
+{
+    lists.assign(128, {});
+    for (;;) {
+        const int number = chunk.getInt();
+        if (chunk.hasOverrun())
+            return false;
+        if (number == kLearnListEnd)
+            return true;
+        const int parameter = chunk.getInt();
+        if (!validNumber(number) || !validParameter(parameter) ||
+            lists[static_cast<size_t>(number)].size() >= static_cast<size_t>(OTLearnList::kCapacity))
+            return false;
+        lists[static_cast<size_t>(number)].push_back(parameter);
+    }
+}
+
+// Reads eight key lists (pairs of step and value up to -23) into staging handlers: every
+// handler is cleared, its keys set, its lane recomputed. False for data that ends early, a
+// step outside 0..16, a value that is not a number, or more pairs than a lane has steps.
+bool readKeyLists(OTChunk& chunk, KeyFrameHandler* staging)
+{
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        KeyFrameHandler& handler = staging[s];
+        handler.clear();
+        int pairs = 0;
+        for (;;) {
+            const int step = chunk.getInt();
+            if (chunk.hasOverrun())
+                return false;
+            if (step == kKeyListEnd)
+                break;
+            const float value = chunk.getFloat();
+            if (step < 0 || step >= KeyFrameHandler::kNumSteps || !std::isfinite(value) ||
+                ++pairs > KeyFrameHandler::kNumSteps)
+                return false;
+            handler.steps[step].value = value;
+            handler.steps[step].key = true;
+        }
+        handler.calculateValues();
+    }
+    return !chunk.hasOverrun();
+}
+
+void writeKeyLists(OTChunk& chunk, KeyFrameHandler* handlers)
+{
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        for (int k = 0; k < KeyFrameHandler::kNumSteps; ++k) {
+            if (handlers[s].steps[k].key) {
+                chunk.addInt(k);
+                chunk.addFloat(handlers[s].steps[k].value);
+            }
+        }
+        chunk.addInt(kKeyListEnd);
+    }
+}
+
+// Everything an all-slots body holds besides the slot records, parsed and checked.
+struct StagedGlobals {
+    int options[7] = {};
+    float threshold = 0.0f;
+    LearnLists controllers;
+    LearnLists notes;
+    KeyFrameHandler keyFrames[OTUniClient::kNumSlots];
+    std::string vedoraveName = "Default";
+    float values[10] = {};  // Vedorave, Dry/Wet, knobs 0..7
+    std::string presetName;
+    bool hasPresetName = false;
+    int program = 0;
+};
+
+// Walks one slot record without applying it: a slot that was never set up only reads.
+bool walkSlotRecord(OTChunk& chunk)
+{
+    KnobEngine walker;
+    walker.read(chunk, false);
+    return !chunk.hasOverrun();
+}
+
+// Checks an all-slots body of a content version from the chunk's position (just behind the
+// slot records) and stages its values. False when anything is corrupt or missing.
+bool stageGlobals(OTChunk& chunk, int cv, StagedGlobals& staged)
+{
+    if (cv >= kCvOptions) {
+        for (int i = 0; i < 4; ++i)
+            staged.options[i] = chunk.getInt();
+        staged.threshold = chunk.getFloat();
+        if (!std::isfinite(staged.threshold))
+            return false;
+        if (cv >= kCvMidiOut)
+            staged.options[5] = chunk.getInt();
+        if (cv >= kCvSyncedHostStop)
+            staged.options[6] = chunk.getInt();
+    }
+    if (cv >= kCvControllerLearn && !readLearnPairs(chunk, staged.controllers))
+        return false;
+    if (cv >= kCvNoteLearn && !readLearnPairs(chunk, staged.notes))
+        return false;
+    if (cv >= kCvGlobals) {
+        if (cv < kCvKeyFrames) {
+            // An older Vedorave section: skipped up to and including its end mark.
+            while (chunk.getInt() != kGlobalsStart)
+                if (chunk.hasOverrun())
+                    return false;
+        } else {
+            if (!readKeyLists(chunk, staged.keyFrames))
+                return false;
+            if (cv >= kCvVedoraveName) {
+                staged.vedoraveName.clear();
+                chunk.getString(staged.vedoraveName);
+            }
+            chunk.getInt();  // the -3
+        }
+        for (float& value : staged.values) {
+            value = chunk.getFloat();
+            if (!std::isfinite(value))
+                return false;
+        }
+        chunk.getInt();  // the -4
+        if (cv >= kCvPresetName) {
+            staged.hasPresetName = true;
+            chunk.getString(staged.presetName);
+        }
+        if (cv >= kCvProgram)
+            staged.program = chunk.getInt();
+        if (cv >= kCvBank)
+            chunk.getInt();  // the stored bank index is not applied
+    }
+    return !chunk.hasOverrun();
+}
+
+// Parameter values are read by other threads without a lock.
+void storeValue(float& target, float value)
+{
+    std::atomic_ref<float>(target).store(value, std::memory_order_relaxed);
+}
+
+void refuseState(bool quiet)
+{
+    if (!quiet)
+        OTMSGBOX("This is not a %s file", kProductName);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State body
+
+void OTUniClient::saveToChunk(OTChunk& chunk, int slot, OTPresetDescription* description)
+{
+    if (slot == -1 && description)
+        description->addToChunk(chunk);
+    int here = static_cast<int>(chunk.position);
+    if (chunk.kind == OTChunk::kStorageStream)
+        here = static_cast<int>(static_cast<OTStreamChunk&>(chunk).file.getSize() / 4);
+    chunk.addInt(here);
+    chunk.addInt(kBodyFormat);
+    chunk.addInt(kContentVersion);
+    chunk.addInt(kPluginTag);
+    if (slot >= 0 && slot < kNumSlots) {
+        slots[slot].write(chunk);
+        return;
+    }
+    if (slot >= kNumSlots)
+        return;  // no such slot: the body carries no record
+
+    for (KnobEngine& s : slots)
+        s.write(chunk);
+    chunk.addInt(options.dynamicsigflow.load() ? 1 : 0);
+    chunk.addInt(options.resetafterload.load() ? 1 : 0);
+    chunk.addInt(options.offontop.load() ? 1 : 0);
+    chunk.addInt(options.CCRecallLock.load() ? 1 : 0);
+    chunk.addFloat(knobThreshold);
+    chunk.addInt(options.midiOut.load() ? 1 : 0);
+    chunk.addInt(options.syncedhoststop.load() ? 1 : 0);
+    for (int c = 0; c < 128; ++c)
+        for (int i = 0; i < ccLearn[c].size(); ++i) {
+            chunk.addInt(c);
+            chunk.addInt(ccLearn[c][i]);
+        }
+    chunk.addInt(kLearnListEnd);
+    for (int n = 0; n < 128; ++n)
+        for (int i = 0; i < noteLearn[n].size(); ++i) {
+            chunk.addInt(n);
+            chunk.addInt(noteLearn[n][i]);
+        }
+    chunk.addInt(kLearnListEnd);
+    writeKeyLists(chunk, keyFrames);
+    chunk.addString(vedoraveName.c_str());
+    chunk.addInt(kGlobalsStart);
+    chunk.addFloat(getParameter(kVedorave));
+    chunk.addFloat(getParameter(kDryWet));
+    for (int k = 0; k < kNumSlots; ++k)
+        chunk.addFloat(getParameter(k));
+    chunk.addInt(kGlobalsEnd);
+    chunk.addString(currentPresetName.c_str());
+    chunk.addInt(curProgram);
+    chunk.addInt(static_cast<int>(currentBank.load()));
+}
+
+bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bool noWait)
+{
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    if (slot >= kNumSlots)
+        return false;  // no such slot
+    chunk.clearOverrun();
+    if (!chunk.readHeader(quiet))
+        return false;
+    if (chunk.type == OTChunk::kTypeWithDescription) {
+        OTPresetDescription description;
+        description.getFromChunk(chunk, false);
+    }
+    chunk.getInt();  // position, not used
+    const int format = chunk.getInt();
+    const int cv = chunk.getInt();
+    const int tag = chunk.getInt();
+    if (chunk.hasOverrun()) {
+        refuseState(quiet);
+        return false;
+    }
+    if (tag != kPluginTag) {
+        refuseState(quiet);
+        return false;
+    }
+    if (format != kBodyFormat) {
+        if (!quiet)
+            MBREAKT("wrong plugin version");
+        return false;
+    }
+    if (chunk.size < kMinHeaderSize)
+        return false;
+    if (cv > kContentVersion) {
+        MBREAKT("This Preset was written with a newer version, please update Plexima.");
+        return false;
+    }
+
+    // Walk everything that will be applied; a refusal leaves the object as it was.
+    const unsigned int bodyStart = chunk.position;
+    auto staged = std::make_unique<StagedGlobals>();
+    const int records = slot >= 0 ? 1 : kNumSlots;
+    for (int r = 0; r < records; ++r) {
+        if (!walkSlotRecord(chunk)) {
+            refuseState(quiet);
+            return false;
+        }
+    }
+    if (slot < 0 && !stageGlobals(chunk, cv, *staged)) {
+        refuseState(quiet);
+        return false;
+    }
+    chunk.position = bodyStart;
+
+    const bool wasBlocked = audioBlock.load();
+    if (noWait)
+        audioBlock.store(true);
+    else
+        blockAudio(0);
+
+    if (slot >= 0) {
+        slots[slot].read(chunk, false);
+    } else {
+        for (KnobEngine& s : slots)
+            s.read(chunk, false);
+        const StagedGlobals& g = *staged;
+        if (cv >= kCvOptions) {
+            if (options.dynamicsigflowPP.load())
+                setDynamicSignalFlow(g.options[0] > 0, false);
+            if (options.resetafterloadPP.load())
+                options.resetafterload.store(g.options[1] > 0);
+            if (options.offontopPP.load())
+                options.offontop.store(g.options[2] > 0);
+            // The stored CCRecallLock is never applied.
+            if (options.ThreshholdPP.load())
+                knobThreshold = g.threshold;
+            if (cv >= kCvMidiOut && options.midiOutPP.load())
+                options.midiOut.store(g.options[5] > 0);
+            if (cv >= kCvSyncedHostStop && options.syncedhoststopPP.load())
+                options.syncedhoststop.store(g.options[6] > 0);
+        }
+        const bool learn = !options.CCRecallLock.load() || forceLearn;
+        if (cv >= kCvControllerLearn && learn) {
+            learnBusy.store(true);
+            for (int c = 0; c < 128; ++c) {
+                ccLearn[c].clear();
+                for (int32_t p : g.controllers[static_cast<size_t>(c)])
+                    ccLearn[c].append(p);
+            }
+            if (cv >= kCvNoteLearn) {
+                for (int n = 0; n < 128; ++n) {
+                    noteLearn[n].clear();
+                    for (int32_t p : g.notes[static_cast<size_t>(n)])
+                        noteLearn[n].append(p);
+                }
+            }
+            learnBusy.store(false);
+        }
+        if (cv >= kCvGlobals) {
+            if (cv >= kCvKeyFrames) {
+                for (int s = 0; s < kNumSlots; ++s) {
+                    if (!options.vedoraveLock.load())
+                        keyFrames[s].copyFrom(staged->keyFrames[s]);
+                    keyFrames[s].calculateValues();
+                }
+                vedoraveName = g.vedoraveName;
+            }
+            const bool lock = options.vedoraveLock.load();
+            options.vedoraveLock.store(true);
+            storeValue(params[kVedorave], g.values[0]);
+            storeValue(params[kDryWet], cv >= kCvDryWet ? g.values[1] : 1.0f);
+            for (int k = 0; k < kNumSlots; ++k) {
+                slots[k].runLevel = 0.0f;
+                dynamicOrder[k] = -1;
+                storeValue(params[k], g.values[2 + k]);
+                setParameter(k, g.values[2 + k]);
+            }
+            if (options.resetafterload.load()) {
+                storeValue(params[kVedorave], 0.0f);
+                for (int k = 0; k < kNumSlots; ++k)
+                    setParameter(k, 0.0f);
+            }
+            options.vedoraveLock.store(lock);
+            if (g.hasPresetName)
+                currentPresetName = g.presetName;
+            if (cv >= kCvProgram)
+                curProgram = g.program;
+        }
+    }
+
+    if (!wasBlocked)
+        unblockAudio();
+    if (uniEditor && uniEditor->isOpen())
+        uniEditor->requestReinitialise();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host state
+
+VstInt32 OTUniClient::getChunk(void** data, bool)
+{
+    if (!data)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    OTDynamicWriteChunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> chunks(hostChunkMutex);
+        std::unique_ptr<OTDynamicWriteChunk>& own = hostChunks[std::this_thread::get_id()];
+        if (!own)
+            own = std::make_unique<OTDynamicWriteChunk>(kHostChunkReserve);
+        chunk = own.get();
+    }
+    chunk->position = 0;
+    chunk->measureOnly = false;
+    chunk->clearOverrun();
+    chunk->tempo = 120.0f;
+    chunk->sampleRate = 44100.0f;
+    chunk->addInt(0);
+    chunk->addInt(OTLIB::getPresetVersion());
+    chunk->addFloat(chunk->tempo);
+    chunk->addFloat(chunk->sampleRate);
+    chunk->addInt(static_cast<int>(OTChunk::kTypePlain));
+    saveToChunk(*chunk, -1, nullptr);
+    const unsigned int n = chunk->position;
+    if (chunk->hasOverrun() || !chunk->setWord(0, n)) {
+        *data = nullptr;
+        return 0;  // the state did not fit in memory
+    }
+    *data = chunk->getBuffer();
+    return static_cast<VstInt32>(n * 4);
+}
+
+VstInt32 OTUniClient::setChunk(void* data, VstInt32 byteSize, bool)
+{
+    const bool nksOn = nksHost;
+    if ((byteSize <= 0 || !data) && !nksOn)
+        return 0;
+    bool loaded = false;
+    if (data && byteSize > 0) {
+        // Bounded by the bytes handed over, whatever the header's size word says.
+        OTChunk chunk(data, static_cast<unsigned int>(byteSize) / 4, true);
+        chunk.measureOnly = false;
+        loaded = load(chunk, -1, true, false, false);
+        chunk.takeBuffer();
+        if (!loaded)
+            return 0;
+    }
+    if (nksOn) {
+        for (int s = 0; s < kNumSlots; ++s)
+            nksPublishedType[s] = slots[s].getEffect() ? slots[s].getEffect()->type : -1;
+        nksPublishPending.store(false);
+    }
+    refindProgram();
+    updateDisplay();
+    return 1;
+}
+
+void OTUniClient::refindProgram()
+{
+    if (!bankManager)
+        return;
+    const uint64_t bank = currentBank.load();
+    if (bank >= bankManager->getBankCount())
+        return;
+    const int program = bankManager->getBankProgramIndex(static_cast<unsigned long>(bank), currentPresetName);
+    if (program >= 0)
+        curProgram = program;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vedorave files
+
+void OTUniClient::saveVedoraveToChunk(OTChunk& chunk)
+{
+    chunk.writeHeader(OTChunk::kTypePlain);
+    writeKeyLists(chunk, keyFrames);
+    chunk.addInt(kGlobalsEnd);
+    chunk.addString(vedoraveName.c_str());
+}
+
+void OTUniClient::saveVedorave(const char* path, OTChunk* target)
+{
+    std::string chosen = path ? path : "empty";
+    OTFileChooser chooser(this);
+    chooser.addFileType("Vedorave Preset", "dic");
+    if (!path && !target) {
+        if (!chooser.save(chosen, "vedoravesavepath", "Save File", chosen.c_str()) || chosen == "EMPTY" ||
+            chosen.size() < 2)
+            return;
+    }
+    OTChunk temporary;
+    OTChunk& chunk = target ? *target : temporary;
+    chunk.tempo = static_cast<float>(sysInfo.tempo);
+    chunk.sampleRate = static_cast<float>(sysInfo.sampleRate);
+    chunk.measureOnly = true;
+    chunk.position = 0;
+    saveVedoraveToChunk(chunk);
+    const unsigned int n = chunk.position;
+    chunk.measureOnly = false;
+    if (!chunk.allocateBuffer(n)) {
+        chunk.position = 0;
+        return;
+    }
+    chunk.clearOverrun();
+    saveVedoraveToChunk(chunk);
+    if (target)
+        return;
+    if (!CFAtomicFile::writeWhole(chosen.c_str(), chunk.getBuffer(), static_cast<size_t>(n) * 4)) {
+        OTMSGBOX("saving preset to %s failed", chosen.c_str());
+        return;
+    }
+    vedoraveName = getFileNameWithoutExtension(chosen);
+}
+
+bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
+{
+    OTChunk fileChunk;
+    OTChunk copy;
+    OTChunk* chunk = nullptr;
+    std::string chosen = path ? path : "";
+    if (source) {
+        // A copy of the caller's words, as many as its size field says and it really has.
+        const unsigned int words = std::min(source->size, source->getBufferWords());
+        if (!copy.allocateBuffer(words))
+            return false;
+        if (words > 0)
+            std::memcpy(copy.getBuffer(), source->getBuffer(), static_cast<size_t>(words) * 4);
+        chunk = &copy;
+    } else {
+        if (!path) {
+            OTFileChooser chooser(this);
+            chooser.addFileType("Vedorave Preset", "dic");
+            if (!chooser.load(chosen, "vedoravesavepath") || chosen == "EMPTY")
+                return true;
+        }
+        if (chosen.size() < 2)
+            return false;
+        if (!fileChunk.LoadFromFile(chosen.c_str(), false))
+            return false;  // unreadable, or a type that is no chunk (already reported)
+        if (fileChunk.version > OTLIB::getPresetVersion()) {
+            OTMSGBOX("preset was written with a newer version of %s", kProductName);
+            return false;
+        }
+        // Only the words the header's size names (and the file holds) belong to the preset.
+        if (fileChunk.size < OTChunk::kHeaderWords) {
+            OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+            return false;
+        }
+        if (fileChunk.size < fileChunk.getBufferWords()) {
+            unsigned int* words = fileChunk.takeBuffer();
+            fileChunk.setBuffer(words, fileChunk.size, false);
+        }
+        chunk = &fileChunk;
+    }
+    chunk->measureOnly = false;
+    chunk->clearOverrun();
+    chunk->position = OTChunk::kHeaderWords;
+
+    KeyFrameHandler staging[kNumSlots];
+    bool ok = readKeyLists(*chunk, staging);
+    std::string name = vedoraveName;
+    if (ok) {
+        const int mark = chunk->getInt();
+        if (source) {
+            if (mark == kGlobalsEnd) {
+                name.clear();
+                chunk->getString(name);
+            }
+        } else {
+            name = getFileNameWithoutExtension(chosen);
+        }
+        ok = !chunk->hasOverrun();
+    }
+    if (!ok) {
+        if (!source)
+            OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+        return false;
+    }
+
+    const bool wasBlocked = audioBlock.load();
+    blockAudio(0);
+    for (int s = 0; s < kNumSlots; ++s) {
+        keyFrames[s].copyFrom(staging[s]);
+        keyFrames[s].changed = true;
+    }
+    vedoraveName = name;
+    if (!wasBlocked)
+        unblockAudio();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI controller maps
+
+void OTUniClient::exportMidiCCMap(OTChunk& chunk)
+{
+    chunk.addInt(kMapVersion);
+    chunk.addInt(kMapTag);
+    for (int i = 0; i < 128; ++i) {
+        chunk.addInt(ccLearn[i].size());
+        for (int k = 0; k < ccLearn[i].size(); ++k)
+            chunk.addInt(ccLearn[i][k]);
+        chunk.addInt(noteLearn[i].size());
+        for (int k = 0; k < noteLearn[i].size(); ++k)
+            chunk.addInt(noteLearn[i][k]);
+    }
+}
+
+bool OTUniClient::importMidiCCMap(OTChunk& chunk)
+{
+    if (chunk.getInt() > kMapVersion || chunk.hasOverrun())
+        return false;
+    if (chunk.getInt() != kMapTag)
+        return false;
+    LearnLists controllers(128), notes(128);
+    for (int i = 0; i < 128; ++i) {
+        for (LearnLists* lists : {&controllers, &notes}) {
+            const int count = chunk.getInt();
+            if (count < 0 || count > OTLearnList::kCapacity || chunk.hasOverrun())
+                return false;
+            for (int k = 0; k < count; ++k) {
+                const int parameter = chunk.getInt();
+                if (!validParameter(parameter))
+                    return false;
+                (*lists)[static_cast<size_t>(i)].push_back(parameter);
+            }
+        }
+    }
+    if (chunk.hasOverrun())
+        return false;
+
+    const bool wasBlocked = audioBlock.load();
+    blockAudio(0);
+    learnBusy.store(true);
+    for (int i = 0; i < 128; ++i) {
+        ccLearn[i].clear();
+        for (int32_t p : controllers[static_cast<size_t>(i)])
+            ccLearn[i].append(p);
+        noteLearn[i].clear();
+        for (int32_t p : notes[static_cast<size_t>(i)])
+            noteLearn[i].append(p);
+    }
+    learnBusy.store(false);
+    if (!wasBlocked)
+        unblockAudio();
+    return true;
+}
+
+void OTUniClient::exportMidiCCMap(const char* path, bool quiet)
+{
+    std::string chosen = path ? path : "";
+    if (!path) {
+        OTFileChooser chooser(this);
+        chooser.addFileType("Plexima CC Map", "otm");
+        if (!chooser.save(chosen, "cc savepath", "Save File", nullptr) || chosen == "EMPTY" || chosen.size() < 2)
+            return;
+    }
+    OTChunk measure;
+    measure.position = OTChunk::kHeaderWords;
+    exportMidiCCMap(measure);
+    const unsigned int n = measure.position;
+    OTChunk image;
+    if (!image.allocateBuffer(n))
+        return;
+    image.measureOnly = false;
+    image.position = OTChunk::kHeaderWords;
+    exportMidiCCMap(image);
+    image.writeHeader(OTChunk::kTypePlain);
+    if (image.hasOverrun() || !CFAtomicFile::writeWhole(chosen.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4)) {
+        if (!quiet)
+            OTMSGBOX("saving cc map to %s failed", chosen.c_str());
+    }
+}
+
+void OTUniClient::importMidiCCMap(const char* path)
+{
+    std::string chosen = path ? path : "";
+    if (!path) {
+        OTFileChooser chooser(this);
+        chooser.addFileType("Plexima CC Map", "otm");
+        if (!chooser.load(chosen, "cc savepath") || chosen == "EMPTY")
+            return;
+    }
+    if (chosen.size() < 2)
+        return;
+    OTChunk chunk;
+    if (!chunk.LoadFromFile(chosen.c_str(), false))
+        return;  // missing or unreadable (silent), or no valid type (already reported)
+    if (chunk.version > OTLIB::getPresetVersion()) {
+        OTMSGBOX("midi map was written with a newer version of %s", kProductName);
+        return;
+    }
+    chunk.measureOnly = false;
+    chunk.position = OTChunk::kHeaderWords;
+    if (!importMidiCCMap(chunk) && chunk.hasOverrun())
+        OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+}
+
+std::string OTUniClient::defaultMapPath() const
+{
+    return contentFolder + "Midi Maps" + "/" + "Default." + "otm";
+}
