@@ -10,6 +10,7 @@
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
 #include "OTLib/engines/PitchDelayT.h"
+#include "OTLib/engines/Reverb3.h"
 #include "OTLib/engines/ReverbHQ.h"
 #include "OTLib/engines/ReverseDelayV.h"
 #include "OTLib/engines/Ringer.h"
@@ -59,6 +60,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new OTVocodil(type, info, nullptr);
     case FX_REVERB:
       return new OTReverbHQ(type, info, nullptr);
+    case FX_FREEZEVERB:
+      return new OTReverb3(static_cast<int>(type), info);
     case FX_PITCH_DELAY:
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
     default:
