@@ -1,0 +1,178 @@
+// The Tonalizer's combs measured on impulse responses (the resonance sits on the note's
+// frequency), the note modes and root, the hold freezing the loops, the feedback's output
+// compensation, and the note-name texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/Tonalizer.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using T = OTTonalizer;
+constexpr double kRate = 44100.0;
+
+double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+class TonalizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench = std::make_unique<EngineBench>(44100.0f, 120.0);
+    ASSERT_TRUE(bench->create(FX_TONALIZER));
+    engine = static_cast<T*>(bench->effect());
+  }
+  std::unique_ptr<EngineBench> bench;
+  T* engine = nullptr;
+};
+
+// Frequency between lo and hi with the strongest component, on a grid of step Hz.
+double strongest(const std::vector<float>& x, double lo, double hi, double step) {
+  double best = lo, bestMag = -1.0;
+  for (double f = lo; f <= hi; f += step) {
+    const double m = signals::goertzel(x, f, kRate);
+    if (m > bestMag) bestMag = m, best = f;
+  }
+  return best;
+}
+
+TEST_F(TonalizerTest, ChromaticCombResonatesAtTheNote) {
+  for (float v : {0.2f, 0.5f, 0.75f, 0.95f}) {
+    SCOPED_TRACE(v);
+    SetUp();
+    const double hz = noteHz(static_cast<int>(60.0f * v + 24.0f));
+    bench->setParameter(T::kNoteLeft, v);
+    bench->setParameter(T::kNoteRight, v);
+    bench->setParameter(T::kFeedback, 0.9f);
+    bench->switchOn();
+    std::vector<float> l = signals::impulse(88200, 100, 0.5f), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(strongest(l, hz * 0.97, hz * 1.03, hz * 0.0005), hz, hz * 0.005);
+    EXPECT_NEAR(strongest(r, hz * 0.97, hz * 1.03, hz * 0.0005), hz, hz * 0.005);
+    EXPECT_NEAR(engine->leftPeriod(), kRate / hz, kRate / hz * 1e-4);
+  }
+}
+
+TEST_F(TonalizerTest, NoteModesAndRoot) {
+  struct Case {
+    int mode;
+    float v;
+    float note;
+  };
+  for (const Case c : {Case{0, 0.5f, 54.0f}, Case{0, 1.0f, 84.0f}, Case{3, 1.0f, 120.0f}, Case{6, 1.0f, 96.0f},
+                       Case{7, 0.1f, 29.0f}, Case{1, 0.5f, 60.0f}, Case{10, 0.1f, 28.0f}, Case{12, 0.1f, 30.0f}, Case{24, 0.7f, 0.0f}})
+    EXPECT_FLOAT_EQ(engine->getNote(c.v, c.mode), c.note) << c.mode << " " << c.v;
+  engine->setAttribute(T::kAttrHoldMode, T::kRootnote);
+  engine->setParameter(T::kHold, 1.0f);
+  EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 65.0f);
+  EXPECT_STREQ(engine->paramnames[T::kHold], "Rootnote");
+  char text[32];
+  engine->getParameterValueString(T::kHold, 1.0f, text);
+  EXPECT_STREQ(text, "H");
+  engine->setAttribute(T::kAttrHoldMode, T::kFlat);
+  EXPECT_STREQ(engine->paramnames[T::kHold], "Hold");
+  engine->getParameterValueString(T::kHold, 0.6f, text);
+  EXPECT_STREQ(text, "Hold");
+  engine->getParameterValueString(T::kHold, 0.5f, text);
+  EXPECT_STREQ(text, "Off");
+  engine->getParameterValueString(T::kNoteLeft, 0.5f, text);
+  EXPECT_STREQ(text, "F#2");
+  engine->setAttribute(T::kAttrLeftMode, T::kAutoMode);
+  engine->getParameterValueString(T::kNoteLeft, 0.5f, text);
+  EXPECT_STREQ(text, "C-2");
+  engine->getParameterValueString(T::kFeedback, 0.85f, text);
+  EXPECT_STREQ(text, "85.00");
+  std::vector<std::string> modes;
+  engine->getAttributeOptions(T::kAttrRightMode, modes);
+  ASSERT_EQ(modes.size(), 25u);
+  EXPECT_EQ(modes[3], "4rd");
+  EXPECT_EQ(modes[7], "Major");
+  EXPECT_EQ(modes[16], "Spanish 8 tone");
+  EXPECT_EQ(modes[24], "Auto");
+  engine->setAttribute(T::kAttrLeftMode, 99);  // beyond the table: the last mode
+  EXPECT_EQ(engine->getAttribute(T::kAttrLeftMode), 24);
+}
+
+TEST(NoteNames, Examples) {
+  struct Case {
+    float note;
+    const char* text;
+  };
+  char out[32];
+  for (const Case c : {Case{60, "C3"}, Case{24, "C0"}, Case{23, "B0"}, Case{12, "C-1"}, Case{0, "C-2"},
+                       Case{-12, "C-3"}, Case{-1, "Err"}, Case{72.5f, "C4"}, Case{69, "A3"}, Case{1e30f, "Err"}}) {
+    getNoteNameString(out, c.note);
+    EXPECT_STREQ(out, c.text) << c.note;
+  }
+}
+
+TEST_F(TonalizerTest, FeedbackSetsTheOutputCompensation) {
+  // A constant input settles at in / (1 - fb) in the loop; the output factor 1.5 - fb.
+  for (auto [v, expected] : {std::pair{0.0f, 1.0 * 0.1 / 0.5}, std::pair{0.4f, 0.8 * 0.1 / 0.3}}) {
+    SetUp();
+    bench->setParameter(T::kFeedback, v);
+    bench->switchOn();
+    std::vector<float> l = signals::dc(44100, 0.1f), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(l.back(), expected, 1e-3) << v;
+  }
+}
+
+TEST_F(TonalizerTest, HoldFreezesTheLoops) {
+  bench->setParameter(T::kNoteLeft, 0.5f);
+  bench->setParameter(T::kNoteRight, 0.5f);
+  bench->setParameter(T::kFeedback, 0.2f);  // fb 0.6: the ring dies quickly without the hold
+  bench->switchOn();
+  std::vector<float> l = signals::noise(8820, 0.3), r = l;
+  bench->process(l, r);
+  bench->setParameter(T::kHold, 1.0f);
+  std::vector<float> held(128, 0.0f), heldR(128, 0.0f);
+  bench->process(held, heldR);
+  EXPECT_EQ(engine->holdFade(), 1.0f);
+  // Loud input no longer enters; the frozen ring keeps its fundamental for a second (the
+  // overtones fade slowly through the interpolated read).
+  const double f0 = kRate / engine->leftPeriod();
+  std::vector<float> a = signals::noise(4410, 0.9, 99), ar = a;
+  bench->process(a, ar);
+  std::vector<float> b = signals::silence(44100), br = b;
+  bench->process(b, br);
+  const double start = signals::goertzel(a, f0, kRate), end = signals::goertzel(b, f0, kRate, 39690);
+  EXPECT_GT(start, 0.005);
+  EXPECT_NEAR(end / start, 1.0, 0.05);
+  EXPECT_LT(signals::rms(a), 2.0 * signals::rms(held));
+  // Released: the input fades back in and the ring decays.
+  bench->setParameter(T::kHold, 0.0f);
+  std::vector<float> c = signals::silence(44100), cr = c;
+  bench->process(c, cr);
+  EXPECT_LT(signals::rms(c, 22050), 1e-4);
+}
+
+TEST_F(TonalizerTest, AutoFollowsTheDetectedNote) {
+  engine->setAttribute(T::kAttrLeftMode, T::kAutoMode);
+  bench->switchOn();
+  std::vector<float> l = signals::sine(noteHz(57), kRate, 44100, 0.2), r = l;
+  bench->process(l, r);
+  EXPECT_EQ(engine->pitchDetector().note, 57);
+  EXPECT_NEAR(engine->leftPeriod(), kRate / noteHz(57), 0.5);  // glides a tenth per tick
+}
+
+TEST_F(TonalizerTest, ShorterLinesKeepTheWritePosition) {
+  EXPECT_EQ(engine->lineLength(), 88200u);  // one bar at 120 BPM
+  bench->switchOn();
+  std::vector<float> l = signals::noise(60000, 0.3), r = l;
+  bench->process(l, r);
+  bench->setTempo(240.0);
+  std::vector<float> m = signals::noise(64, 0.3), mr = m;
+  bench->process(m, mr);
+  EXPECT_EQ(engine->lineLength(), 44100u);
+  std::vector<float> n = signals::noise(100000, 0.3), nr = n;
+  bench->process(n, nr);
+  EXPECT_TRUE(signals::allFinite(n));
+}
+
+}  // namespace
