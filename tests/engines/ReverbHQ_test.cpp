@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -116,6 +117,159 @@ TEST_F(ReverbHQTest, DecayTimesAtTheExtremesHoldAtEveryRate) {
       EXPECT_NEAR(decayTime(l, r, rate), expected, 0.1 * expected);
     }
   }
+}
+
+TEST_F(ReverbHQTest, SizeSetsPrimeLineLengthsOnTheNoteScale) {
+  struct Case {
+    float size, scale, longLo, longHi, allpassLo, allpassHi;
+  };
+  for (const Case c : {Case{0.0f, 0.015f, 661, 873, 144, 334}, Case{0.61f, 0.0609f, 2695, 3560, 587, 1360},
+                       Case{1.0f, 0.15f, 6615, 8743, 1441, 3339}}) {
+    SCOPED_TRACE(c.size);
+    make();
+    settle(c.size, 0.5f, 0.5489f);
+    EXPECT_NEAR(engine->sizeScale(), c.scale, 0.01f * c.scale);
+    float longMin = 1e9f, longMax = 0.0f, apMin = 1e9f, apMax = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+      for (int lane = 0; lane < 4; ++lane) {
+        const float len = engine->longLength(ch, lane);
+        const float ap = engine->allpassOffsetTarget(ch, lane) + 1.0f / 44100.0f;
+        EXPECT_TRUE(isPrime(static_cast<int>(len))) << len;
+        EXPECT_TRUE(isPrime(static_cast<int>(std::lround(ap)))) << ap;
+        EXPECT_LT(engine->longOffsetTarget(ch, lane), 8900.0f);
+        EXPECT_LT(ap, 3500.0f);
+        longMin = std::min(longMin, len), longMax = std::max(longMax, len);
+        apMin = std::min(apMin, ap), apMax = std::max(apMax, ap);
+      }
+    // Rounding down to a prime takes off at most a prime gap (under 4 % here).
+    auto within = [](float length, float period) { return length <= period * 1.005f && length >= period * 0.96f; };
+    EXPECT_TRUE(within(longMin, c.longLo)) << longMin;
+    EXPECT_TRUE(within(longMax, c.longHi)) << longMax;
+    EXPECT_TRUE(within(apMin, c.allpassLo)) << apMin;
+    EXPECT_TRUE(within(apMax, c.allpassHi)) << apMax;
+  }
+}
+
+TEST_F(ReverbHQTest, NewEngineGlidesItsSizeFromZeroOver35Milliseconds) {
+  make();
+  EXPECT_EQ(engine->currentSize(), 0.0f);
+  bench->setSubBlockSizes({64});
+  const float ticks = 35.0f * bench->info().controlTicksPerMs;  // 24.1 ticks at 44.1 kHz
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  EXPECT_NEAR(engine->currentSize(), 0.61f / ticks, 1e-5f);
+  for (int k = 0; k < 24; ++k) bench->process(l, r);
+  EXPECT_EQ(engine->currentSize(), 0.61f);
+}
+
+TEST_F(ReverbHQTest, FollowsTheHostRate) {
+  make();
+  EXPECT_EQ(engine->longLineLength(), 8900u);
+  EXPECT_EQ(engine->allpassLength(), 3500u);
+  settle(1.0f, 0.5f, 0.5489f);
+  const float at44 = engine->longLength(0, 0);
+  bench->setSampleRate(96000.0f);
+  EXPECT_EQ(engine->longLineLength(), 19374u);  // trunc(8900 * 96000 / 44100)
+  EXPECT_EQ(engine->allpassLength(), 7619u);
+  EXPECT_NEAR(engine->longLength(0, 0), at44 * 96000.0f / 44100.0f, 0.01f * at44 * 2.2f);
+  EXPECT_TRUE(isPrime(static_cast<int>(engine->longLength(0, 0))));
+  bench->setSampleRate(22050.0f);
+  EXPECT_EQ(engine->longLineLength(), 4450u);
+  EXPECT_NEAR(engine->longLength(0, 0), at44 * 0.5f, 0.01f * at44);
+  std::vector<float> l = signals::noise(22050, 0.5), r = l;
+  bench->process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+  EXPECT_GT(signals::rms(l), 1e-3);
+}
+
+TEST_F(ReverbHQTest, DecayTermsAtTheReflectivityExtremes) {
+  make();
+  settle(1.0f, 0.0f, 1.0f);
+  for (int lane = 0; lane < 4; ++lane) EXPECT_LT(engine->loopCoefficient(0, lane), 1e-3f);
+  settle(1.0f, 0.0f, 0.0f);
+  for (int lane = 0; lane < 4; ++lane) EXPECT_GT(engine->loopCoefficient(0, lane), 0.5f);
+  // Never above 60 s, whatever the size and time.
+  settle(1.0f, 1.0f, 0.5f);
+  EXPECT_NEAR(engine->decayTime(), 12.0f, 0.012f);
+  EXPECT_LE(engine->decayTime(), 60.0f);
+}
+
+TEST_F(ReverbHQTest, FilterMenuTextsAndClamping) {
+  make();
+  std::vector<std::string> options;
+  engine->getAttributeOptions(2, options);
+  const std::vector<std::string> expected = {"Clean", "HP200", "HP400", "HP600", "HP800", "HP1000",
+                                             "HP2000", "HP+", "Comb+", "BP+", "LP+"};
+  EXPECT_EQ(options, expected);
+  for (int index : {0, 1, 3, 4}) {
+    std::vector<std::string> none;
+    engine->getAttributeOptions(index, none);
+    EXPECT_TRUE(none.empty()) << index;
+  }
+  EXPECT_EQ(engine->getAttribute(2), 0);
+  engine->setAttribute(2, 8);
+  EXPECT_EQ(engine->getAttribute(2), 8);
+  engine->setAttribute(2, 42);
+  EXPECT_EQ(engine->getAttribute(2), 10);
+  engine->setAttribute(2, -3);
+  EXPECT_EQ(engine->getAttribute(2), 0);
+  engine->setAttribute(1, 5);
+  EXPECT_EQ(engine->getAttribute(1), 0);
+  char text[32];
+  engine->getParameterValueString(R::kReverbTime, 0.5f, text);
+  EXPECT_STREQ(text, "50.00");
+}
+
+TEST_F(ReverbHQTest, FixedHighPassTakesTheLowsOutOfTheTail) {
+  // Energy below 250 Hz against energy around 4 kHz, Clean and HP2000 (a 1 kHz high-pass).
+  auto ratio = [&](int option) {
+    make();
+    engine->setAttribute(2, option);
+    settle(0.61f, 0.5f, 0.5489f);
+    std::vector<float> l = signals::noise(44100, 0.5), r = signals::noise(44100, 0.5, 3);
+    bench->process(l, r);
+    double low = 0.0, high = 0.0;
+    for (double f = 60.0; f < 250.0; f += 10.0) low += signals::goertzel(l, f, 44100.0, 22050);
+    for (double f = 3800.0; f < 4000.0; f += 10.0) high += signals::goertzel(l, f, 44100.0, 22050);
+    return low / high;
+  };
+  EXPECT_LT(ratio(6), 0.1 * ratio(0));
+}
+
+TEST_F(ReverbHQTest, InputZeroFadesTheInputOutWhileTheTailRings) {
+  std::vector<float> tails[2];
+  for (int run = 0; run < 2; ++run) {
+    make();
+    settle(0.61f, 1.0f, 0.5489f);
+    bench->setSubBlockSizes({64});
+    std::vector<float> l = signals::noise(44100, 0.5), r = signals::noise(44100, 0.5, 5);
+    bench->process(l, r);
+    bench->setParameter(R::kInput, 0.0f);
+    // One tick fades the input out over the next control period.
+    std::vector<float> fl = signals::noise(128, 0.5, 9), fr = fl;
+    bench->process(fl, fr);
+    EXPECT_EQ(engine->inputGain(), 0.0);
+    // From here the input no longer matters: noise in one run, silence in the other.
+    std::vector<float> tl = run == 0 ? signals::noise(22050, 0.5, 11) : signals::silence(22050), tr = tl;
+    bench->process(tl, tr);
+    tails[run] = tl;
+  }
+  EXPECT_EQ(tails[0], tails[1]);
+  EXPECT_GT(signals::rms(tails[0], 11025), 1e-3);
+}
+
+TEST_F(ReverbHQTest, SwitchedOffAndOnIsSilentAndFadesItsInputIn) {
+  make();
+  settle(0.61f, 0.5f, 0.5489f);
+  std::vector<float> l = signals::noise(22050, 0.5), r = l;
+  bench->process(l, r);
+  bench->switchOff();
+  bench->switchOn();
+  std::vector<float> sl(8192, 0.0f), sr = sl;
+  bench->process(sl, sr);
+  EXPECT_EQ(signals::peak(sl), 0.0);
+  EXPECT_EQ(signals::peak(sr), 0.0);
+  EXPECT_EQ(engine->inputGain(), 1.0);
 }
 
 }  // namespace
