@@ -1,0 +1,287 @@
+// Preset files of both kinds, the preset description, the bank scan, program selection and
+// names, and MIDI program changes carried out by the deferred duties.
+
+#include "StateFixture.h"
+
+#include <filesystem>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTFileChooser.h"
+#include "OTLib/plugin/OTPresetDescription.h"
+#include "UniClient/OTChunkBankManager.h"
+#include "corefoundation/CFRunLoop.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PresetBankTest : public StateTest {
+protected:
+    std::string root() const { return IsolatedSettings::readText("presetpath0"); }
+
+    // A small acceptable preset: header and a body header of content version 1.
+    static Words minimalPreset(int size = 10, int tag = 18467, int cv = 1)
+    {
+        Words w = headerWords();
+        w.insert(w.end(), {5, 1, intWord(cv), intWord(tag), 0});
+        w[0] = static_cast<uint32_t>(size);
+        return w;
+    }
+    void file(const std::string& path, const Words& words)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        writeWords(path, words);
+    }
+    std::vector<std::string> entryNames(unsigned long bank)
+    {
+        std::vector<std::string> names;
+        OTChunkBankManager* m = plugin->getBankManager();
+        for (unsigned int i = 0; i < m->getEntryCount(bank); ++i)
+            names.push_back(m->getChunkEntry(bank, i)->entryName);
+        return names;
+    }
+    std::string programName()
+    {
+        char text[128] = {};
+        plugin->getProgramName(text);
+        return text;
+    }
+};
+
+TEST_F(PresetBankTest, WholePresetSaveMakesItsBankCurrent)
+{
+    file(root() + "Alpha/a.otpg", state());
+    file(root() + "Beta/b.otpg", state());
+    plugin->rescanBankManager();
+    ASSERT_EQ(plugin->getBankManager()->getBankCount(), 2u);
+
+    const std::string path = root() + "Beta/New One.otpg";
+    plugin->save(path.c_str(), -1, "otpg", nullptr, nullptr);
+    const Words saved = readWords(path);
+    ASSERT_GT(saved.size(), 20u);
+    EXPECT_EQ(saved[0], saved.size());
+    EXPECT_EQ(saved[4], 26101977u);
+    EXPECT_EQ(saved[5], 5u);
+    Words name;
+    appendString(name, "New One");
+    EXPECT_TRUE(std::search(saved.begin(), saved.end(), name.begin(), name.end()) != saved.end());
+    EXPECT_EQ(plugin->getCurrentBank(), 1u);
+    EXPECT_EQ(entryNames(1), (std::vector<std::string>{"b", "New One"}));
+    EXPECT_EQ(plugin->getCurrentPresetName(), "New One");
+
+    fs::create_directories(root() + "Gamma");  // a new folder, made in the save panel
+    plugin->save((root() + "Gamma/c.otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    EXPECT_EQ(plugin->getBankManager()->getBankIndex("Gamma"), 2);
+    EXPECT_EQ(plugin->getCurrentBank(), 2u);
+    fs::create_directories(settings.path() + "/elsewhere");
+    plugin->save((settings.path() + "/elsewhere/d.otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    EXPECT_EQ(plugin->getCurrentBank(), 0u);
+
+    // Loading a preset of a bank finds bank and program by folder and name.
+    EXPECT_TRUE(plugin->load(path.c_str(), -1, nullptr, nullptr));
+    EXPECT_EQ(plugin->getCurrentBank(), 1u);
+    EXPECT_EQ(plugin->getProgram(), 1);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "New One");
+}
+
+TEST_F(PresetBankTest, EffectPresetMovesBetweenSlots)
+{
+    const unsigned int type = GUILIST[2];
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(type));
+    plugin->setParameter(12 + 29 * 3 + 1, 0.77f);
+    const std::string path = settings.path() + "/fx/Sharp.otp";
+    fs::create_directories(settings.path() + "/fx");
+    plugin->save(path.c_str(), 3, "otp", nullptr, nullptr);
+    EXPECT_EQ(plugin->getSlotPresetNameText(3), "Sharp");
+    EXPECT_TRUE(plugin->load(path.c_str(), 5, nullptr, nullptr));
+    EXPECT_EQ(plugin->getSlot(5).getEffect()->type, static_cast<int>(type));
+    EXPECT_FLOAT_EQ(plugin->getParameter(12 + 29 * 5 + 1), 0.77f);
+    EXPECT_EQ(plugin->getSlotPresetNameText(5), "Sharp");
+}
+
+TEST_F(PresetBankTest, RefusedPresetsChangeNothing)
+{
+    const std::string folder = settings.path() + "/p/";
+    fs::create_directories(folder);
+    Words newer = state();
+    newer[1] = 17;
+    writeWords(folder + "newer.otpg", newer);
+    Words cut = state();
+    cut.resize(cut.size() - 3);
+    writeWords(folder + "cut.otpg", cut);
+    plugin->setParameter(9, 0.25f);
+    const Words before = state();
+
+    notices.clear();
+    EXPECT_FALSE(plugin->load((folder + "newer.otpg").c_str(), -1, nullptr, nullptr));
+    EXPECT_FALSE(plugin->load((folder + "cut.otpg").c_str(), -1, nullptr, nullptr));
+    EXPECT_FALSE(plugin->load((folder + "missing.otpg").c_str(), -1, nullptr, nullptr));
+    EXPECT_EQ(notices, (std::vector<std::string>{"preset was written with a newer version of Plexima",
+                                                 "This is not a Plexima file"}));
+    EXPECT_EQ(state(), before);
+
+    const std::string failing = settings.path() + "/no/such/folder/x.otpg";
+    plugin->save(failing.c_str(), -1, "otpg", nullptr, nullptr);
+    EXPECT_EQ(notices.back(), "saving preset to " + failing + " failed");
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Global Preset");
+
+    // A cancelled panel loads nothing and reports success.
+    OTFileChooser::setPanel([](const OTFilePanelRequest&, std::string&) { return false; });
+    EXPECT_TRUE(plugin->load(nullptr, -1, "otpg", nullptr));
+    OTFileChooser::setPanel({});
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(PresetBankTest, DescriptionBlocks)
+{
+    Words block = {11000};
+    for (const char* text : {"stored", "auth or", "text one 1", "two", "three"})
+        appendString(block, text);
+    block.push_back(4);
+    OTChunk old(block.data(), static_cast<unsigned int>(block.size()), true);
+    OTPresetDescription d;
+    d.getFromChunk(old, false);
+    EXPECT_EQ(d.storedName, "stored");
+    EXPECT_EQ(d.author, "AUTH OR");
+    EXPECT_EQ(d.text1, "TEXT ONE 1");
+    EXPECT_EQ(d.tags, "UNTAGGED");  // set before the upper-casing
+    EXPECT_EQ(d.rating, 4);
+    EXPECT_FALSE(old.hasOverrun());
+
+    OTPresetDescription written;
+    written.author = "Me";
+    written.tags = "soft";
+    written.folder = "Pads";
+    written.rating = 3;
+    OTDynamicWriteChunk chunk;
+    written.addToChunk(chunk);
+    chunk.position = 0;
+    OTPresetDescription read;
+    read.getFromChunk(chunk, true);
+    EXPECT_EQ(read.author, "Me");
+    EXPECT_EQ(read.tags, "soft");
+    EXPECT_EQ(read.folder, "Pads");
+    EXPECT_EQ(read.rating, 3);
+
+    // A whole preset with a description block loads and is listed.
+    Words preset = headerWords(OTChunk::kTypeWithDescription);
+    preset.insert(preset.end(), chunk.getBuffer(), chunk.getBuffer() + chunk.position);
+    const Words s = state();
+    preset.insert(preset.end(), s.begin() + 5, s.end());
+    file(root() + "Described/with.otpg", finish(preset));
+    plugin->rescanBankManager();
+    EXPECT_EQ(entryNames(0), std::vector<std::string>{"with"});
+    EXPECT_TRUE(plugin->load((root() + "Described/with.otpg").c_str(), -1, nullptr, nullptr));
+
+    char path[OTPresetDescription::kPathCapacity] = {};
+    read.name = "Lead.otpg";
+    read.folder = "Pads";
+    read.getFinalPath(path, "otpg");
+    EXPECT_EQ(std::string(path), root() + "Pads/Lead.otpg");
+    path[0] = 0;
+    read.getFinalPath(path, "otp");
+    EXPECT_EQ(std::string(path), root() + "Pads/Lead.otpg.otp");
+}
+
+TEST_F(PresetBankTest, ScanOrderAndAcceptance)
+{
+    const std::string b = root() + "Bank/";
+    file(b + "10 ten.otpg", minimalPreset());
+    file(b + "2 two.otpg", minimalPreset());
+    file(b + "b.otpg", minimalPreset(10, 999, 16));     // another plug-in's tag: left out
+    file(b + "c.otpg", minimalPreset(10, 999, 1));      // content version 1: no tag check
+    file(b + "d.txt", minimalPreset());                 // other extension
+    file(b + "e.otpg", minimalPreset(9));               // size 9 ends the folder's scan
+    file(b + "f.otpg", minimalPreset());
+    file(root() + "Midi programs/x.otpg", minimalPreset());
+    plugin->rescanBankManager();
+    OTChunkBankManager* m = plugin->getBankManager();
+    ASSERT_EQ(m->getBankCount(), 2u);
+    EXPECT_EQ(entryNames(0), (std::vector<std::string>{"2 two", "10 ten", "c"}));
+    EXPECT_EQ(m->getMidiProgramBank(), 1);
+}
+
+TEST_F(PresetBankTest, ScanCaps)
+{
+    for (int i = 0; i < 130; ++i)
+        fs::create_directories(root() + "F" + std::to_string(1000 + i));
+    for (int i = 0; i < 200; ++i)
+        file(root() + "F1000/" + std::to_string(i) + ".otpg", minimalPreset());
+    plugin->rescanBankManager();
+    OTChunkBankManager* m = plugin->getBankManager();
+    ASSERT_EQ(m->getBankCount(), 128u);
+    EXPECT_EQ(m->getEntryCount(0), 128u);
+    EXPECT_EQ(m->getChunkEntry(0, 127)->entryName, "127");
+    EXPECT_EQ(m->getBankIndex("F1127"), 127);
+    EXPECT_EQ(m->getBankIndex("F1128"), -1);
+}
+
+TEST_F(PresetBankTest, ProgramSteppingAndNames)
+{
+    const Words s = state();
+    const std::string longName(80, 'x');
+    for (const char* bank : {"A", "B", "C"})
+        for (const std::string& name : {std::string("p1"), std::string("p2"), std::string(bank) + "3"})
+            file(root() + bank + "/" + name + ".otpg", s);
+    file(root() + "C/" + longName + ".otpg", s);
+    plugin->rescanBankManager();
+
+    plugin->setProgram(1);  // direct hit in bank 0: "A3", "p1", "p2" in name order
+    EXPECT_EQ(plugin->getCurrentPresetName(), "p1");
+    EXPECT_EQ(programName(), "p1");
+    plugin->setProgram(-1);  // back from bank 0: the last entry of bank 2
+    EXPECT_EQ(plugin->getCurrentBank(), 2u);
+    EXPECT_EQ(plugin->getProgram(), 3);
+    EXPECT_EQ(plugin->getCurrentPresetName(), longName);
+    EXPECT_EQ(programName(), std::string(64, 'x'));
+    plugin->setProgram(4);  // past the last bank's end: bank 0, first entry
+    EXPECT_EQ(plugin->getCurrentBank(), 0u);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "A3");  // "A3" sorts before "p1"
+
+    const Words now = state();
+    plugin->setProgram(0);  // the current number: nothing loads
+    EXPECT_EQ(state(), now);
+    EXPECT_EQ(programName(), "A3");  // program 0 answers the current preset name
+
+    char text[128];
+    EXPECT_TRUE(plugin->getProgramNameIndexed(0, 5, text));
+    EXPECT_STREQ(text, "empty");
+    EXPECT_TRUE(plugin->getProgramNameIndexed(0, -1, text));
+    EXPECT_STREQ(text, "A3");
+    EXPECT_TRUE(plugin->getProgramNameIndexed(0, 2, nullptr));
+    EXPECT_EQ(plugin->getNumPresets(), 3);
+}
+
+TEST_F(PresetBankTest, NoBanks)
+{
+    plugin->setProgram(-1);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getNumPresets(), 0);
+    EXPECT_EQ(programName(), "Global Preset");
+}
+
+TEST_F(PresetBankTest, MidiProgramChangeLoadsThroughTheDuties)
+{
+    const Words s = state();
+    file(root() + "A/a.otpg", s);
+    for (const char* name : {"m0", "m1"})
+        file(root() + "midi PROGRAMS/" + name + ".otpg", s);
+    plugin->rescanBankManager();
+    plugin->options.ignorePrgChange = false;
+
+    sendMidi(0xC0, 1, 0);
+    EXPECT_TRUE(plugin->isMidiProgramChangePending());
+    for (int i = 0; i < 10 && plugin->isMidiProgramChangePending(); ++i)
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.03, false);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "m1");
+    EXPECT_EQ(plugin->getCurrentBank(), 0u);
+
+    sendMidi(0xC0, 9, 0);  // beyond the bank's entries: ignored
+    for (int i = 0; i < 10 && plugin->isMidiProgramChangePending(); ++i)
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.03, false);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "m1");
+}
+
+}  // namespace
