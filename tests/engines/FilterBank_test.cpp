@@ -1,0 +1,146 @@
+// The Spectralizer on impulses: each band answers one tap spacing after the one before it
+// (synced eighths, free spacing, a note's period), the band count and stride, the line
+// length, and the value texts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/FilterBank.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using F = OTFilterBank;
+
+class FilterBankTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench = std::make_unique<EngineBench>(44100.0f, 120.0);
+    ASSERT_TRUE(bench->create(FX_SPECTRALIZER));
+    engine = static_cast<F*>(bench->effect());
+  }
+  // Four bands (Bands 0.07), no resonance; switched on and run past the delay smoother.
+  void settle(int mode, float delay) {
+    engine->setAttribute(F::kAttrTimeMode, mode);
+    bench->setParameter(F::kDelayTime, delay);
+    bench->setParameter(F::kResonance, 0.0f);
+    bench->setParameter(F::kBands, 0.07f);
+    bench->switchOn();
+    std::vector<float> l(13230, 0.0f), r = l;  // 300 ms of silence
+    bench->process(l, r);
+  }
+  // Onsets of the impulse response: first sample above the threshold after each quiet gap.
+  static std::vector<size_t> onsets(const std::vector<float>& y, float threshold, size_t gap) {
+    std::vector<size_t> out;
+    size_t last = 0;
+    bool any = false;
+    for (size_t i = 0; i < y.size(); ++i) {
+      if (std::fabs(y[i]) <= threshold) continue;
+      if (!any || i - last > gap) out.push_back(i);
+      last = i;
+      any = true;
+    }
+    return out;
+  }
+  std::unique_ptr<EngineBench> bench;
+  F* engine = nullptr;
+};
+
+TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
+  struct Case {
+    int mode;
+    float delay;
+    double spacing;  // samples
+  };
+  // Sync 0: one eighth (2756.25 samples at 120 BPM); Sync 0.3: trunc(3.25) eighths;
+  // Free 0.5: an eighth of a beat; Tonal 0: a period of 32.7 Hz.
+  for (const Case c : {Case{F::kSync, 0.0f, 2756.25}, Case{F::kSync, 0.3f, 3 * 2756.25}, Case{F::kFree, 0.5f, 2756.25},
+                       Case{F::kTonal, 0.0f, 44100.0 / 32.7032}}) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.delay));
+    SetUp();
+    settle(c.mode, c.delay);
+    ASSERT_EQ(engine->bandCount(), 4);
+    std::vector<float> l = signals::impulse(30000, 0, 1.0f), r = l;
+    bench->process(l, r);
+    const std::vector<size_t> found = onsets(l, 1e-3f, 300);
+    ASSERT_EQ(found.size(), 4u);
+    for (int b = 0; b < 4; ++b) {
+      EXPECT_NEAR(static_cast<double>(found[static_cast<size_t>(b)]), b * c.spacing, 1.0) << "band " << b;
+      EXPECT_NEAR(engine->bandDelayTarget(b), b * c.spacing, 0.05) << "band " << b;
+    }
+    EXPECT_EQ(onsets(r, 1e-3f, 300), found);
+  }
+}
+
+TEST_F(FilterBankTest, FreeSpacingZeroIsAPlainFilterBank) {
+  settle(F::kFree, 0.0f);
+  std::vector<float> l = signals::impulse(8000, 0, 1.0f), r = l;
+  bench->process(l, r);
+  EXPECT_EQ(onsets(l, 1e-3f, 300), std::vector<size_t>{0});
+}
+
+TEST_F(FilterBankTest, SyncedBandsWrapInTheEightBeatLine) {
+  EXPECT_FLOAT_EQ(engine->lineLength(), 176400.0f);
+  engine->setAttribute(F::kAttrTimeMode, F::kSync);
+  bench->setParameter(F::kDelayTime, 1.0f);
+  bench->setParameter(F::kBands, 1.0f);
+  bench->switchOn();
+  std::vector<float> l(13230, 0.0f), r = l;
+  bench->process(l, r);
+  for (int b : {0, 8, 16, 24}) EXPECT_EQ(engine->bandDelayTarget(b), 0.0) << b;
+  EXPECT_DOUBLE_EQ(engine->bandDelayTarget(3), 3 * 22050.0);
+  EXPECT_DOUBLE_EQ(engine->bandDelayTarget(9), 22050.0);
+}
+
+TEST_F(FilterBankTest, BandCountAndStride) {
+  struct Case {
+    int stride;
+    std::vector<int> sounding;
+  };
+  engine->setParameter(F::kBands, 0.5f);
+  EXPECT_EQ(engine->bandCount(), 17);
+  for (const Case& c : {Case{0, {}}, Case{1, {0, 2, 4, 6, 8, 10, 12, 14, 16}}, Case{2, {0, 3, 6, 9, 12, 15}}}) {
+    engine->setAttribute(F::kAttrStride, c.stride);
+    int count = 0;
+    for (int b = 0; b < 32; ++b) {
+      const bool on = engine->gainTarget(b) == 1.0f;
+      count += on;
+      if (c.stride > 0) {
+        EXPECT_EQ(on, std::find(c.sounding.begin(), c.sounding.end(), b) != c.sounding.end()) << b;
+      }
+      if (b >= 17) {
+        EXPECT_EQ(engine->frequencyTarget(b), 0.0f) << b;
+      }
+    }
+    EXPECT_EQ(count, c.stride == 0 ? 17 : static_cast<int>(c.sounding.size()));
+  }
+  engine->setAttribute(F::kAttrPattern, F::kRiga);
+  engine->setParameter(F::kFrequency, 0.25f);
+  for (int b = 0; b < 17; ++b) EXPECT_FLOAT_EQ(engine->frequencyTarget(b), 0.1f) << b;
+}
+
+TEST_F(FilterBankTest, ValueTexts) {
+  char text[32];
+  struct Case {
+    int mode;
+    float v;
+    const char* text;
+  };
+  for (const Case c : {Case{F::kTonal, 0.0f, "32.70 hz"}, Case{F::kTonal, 1.0f, "1046.51 hz"}, Case{F::kSync, 1.0f, "8"},
+                       Case{F::kSync, 0.0f, "1"}, Case{F::kFree, 1.0f, "124.99 ms"}}) {
+    engine->setAttribute(F::kAttrTimeMode, c.mode);
+    engine->getParameterValueString(F::kDelayTime, c.v, text);
+    EXPECT_STREQ(text, c.text);
+  }
+  engine->getParameterValueString(F::kResonance, 0.5f, text);
+  EXPECT_STREQ(text, "50.00");
+}
+
+}  // namespace
