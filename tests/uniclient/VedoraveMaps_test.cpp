@@ -1,0 +1,223 @@
+// Vedorave files and blocks, MIDI controller map files (with the default map kept across
+// instances), effect-preset browsing, the program snapshot and the engine base.
+
+#include "StateFixture.h"
+
+#include <filesystem>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTFileChooser.h"
+#include "OTLib/plugin/OTUniEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using VedoraveMapTest = StateTest;
+
+TEST_F(VedoraveMapTest, VedoraveFileWordsAndRoundTrip)
+{
+    const std::string folder = settings.path() + "/v/";
+    fs::create_directories(folder);
+    plugin->saveVedorave((folder + "none.dic").c_str(), nullptr);
+    Words empty = readWords(folder + "none.dic");
+    Words expected = headerWords();
+    for (int s = 0; s < 8; ++s)
+        expected.push_back(intWord(-23));
+    expected.push_back(intWord(-4));
+    appendString(expected, "Default");
+    EXPECT_EQ(empty, finish(expected));
+    EXPECT_EQ(plugin->getVedoraveName(), "none");
+
+    plugin->getKeyFrames(1).recordKey(0, 0.3f);  // one key gains a partner at step 1
+    plugin->getKeyFrames(6).recordKey(16, 0.9f);
+    plugin->saveVedorave((folder + "two.dic").c_str(), nullptr);
+    const Words two = readWords(folder + "two.dic");
+    EXPECT_EQ(Words(two.begin() + 5, two.begin() + 12),
+              (Words{intWord(-23), 0, floatWord(0.3f), 1, floatWord(0.5f), intWord(-23), intWord(-23)}));
+
+    for (int s = 0; s < 8; ++s)
+        plugin->getKeyFrames(s).clear();
+    EXPECT_TRUE(plugin->loadVedorave((folder + "two.dic").c_str(), nullptr));
+    EXPECT_TRUE(plugin->getKeyFrames(1).steps[1].key);
+    EXPECT_FLOAT_EQ(plugin->getKeyFrames(6).steps[16].value, 0.9f);
+    EXPECT_EQ(plugin->getVedoraveName(), "two");
+
+    // Into a chunk: twice the same words; a chunk without -4 keeps the name; an empty name.
+    OTChunk chunk;
+    plugin->saveVedorave(nullptr, &chunk);
+    const Words first(chunk.getBuffer(), chunk.getBuffer() + chunk.getBufferWords());
+    plugin->saveVedorave(nullptr, &chunk);
+    EXPECT_EQ(Words(chunk.getBuffer(), chunk.getBuffer() + chunk.getBufferWords()), first);
+    Words named = headerWords();
+    for (int s = 0; s < 8; ++s)
+        named.push_back(intWord(-23));
+    named.insert(named.end(), {intWord(-4), 0});
+    OTChunk source(finish(named).data(), static_cast<unsigned int>(named.size()), true);
+    source.size = static_cast<unsigned int>(named.size());
+    EXPECT_TRUE(plugin->loadVedorave(nullptr, &source));
+    EXPECT_EQ(plugin->getVedoraveName(), "");
+    named[named.size() - 2] = 7;  // no -4: the name stays
+    plugin->saveVedorave((folder + "kept.dic").c_str(), nullptr);
+    EXPECT_TRUE(plugin->loadVedorave(nullptr, &source));
+    EXPECT_EQ(plugin->getVedoraveName(), "kept");
+
+    OTFileChooser::setPanel([](const OTFilePanelRequest&, std::string&) { return false; });
+    EXPECT_TRUE(plugin->loadVedorave(nullptr, nullptr));
+    OTFileChooser::setPanel({});
+}
+
+TEST_F(VedoraveMapTest, RefusedVedoraveKeepsKeyFrames)
+{
+    const std::string folder = settings.path() + "/v/";
+    fs::create_directories(folder);
+    plugin->getKeyFrames(2).recordKey(5, 0.4f);
+    struct Case {
+        Words words;
+        const char* notice;
+    };
+    Words badStep = headerWords();
+    badStep.insert(badStep.end(), {17, floatWord(0.5f)});
+    Words truncated = headerWords();
+    truncated.insert(truncated.end(), {intWord(-23), intWord(-23), 3});
+    Words newer = headerWords(OTChunk::kTypePlain, 17);
+    Words foreign = headerWords(77);
+    const Case cases[] = {{finish(badStep), "\t This is no valid Plexima format!"},
+                          {finish(truncated), "\t This is no valid Plexima format!"},
+                          {finish(newer), "preset was written with a newer version of Plexima"},
+                          {finish(foreign), "\t This is no valid Plexima format!"}};
+    for (const Case& c : cases) {
+        writeWords(folder + "bad.dic", c.words);
+        notices.clear();
+        EXPECT_FALSE(plugin->loadVedorave((folder + "bad.dic").c_str(), nullptr));
+        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+        EXPECT_TRUE(plugin->getKeyFrames(2).steps[5].key);
+    }
+    EXPECT_FALSE(plugin->loadVedorave((folder + "missing.dic").c_str(), nullptr));
+}
+
+TEST_F(VedoraveMapTest, MapFilesAndTheDefaultMap)
+{
+    const std::string maps = plugin->getContentFolder() + "Midi Maps/";
+    fs::create_directories(maps);
+    plugin->exportMidiCCMap((maps + "empty.otm").c_str(), false);
+    Words expected = headerWords();
+    expected.insert(expected.end(), {102, 18467});
+    expected.resize(263, 0);
+    EXPECT_EQ(readWords(maps + "empty.otm"), finish(expected));
+
+    learnController(9, 7);
+    plugin->setLearnTarget(0);
+    sendMidi(0x90, 60, 100);
+    plugin->setLearnTarget(1);
+    sendMidi(0x90, 60, 100);
+    plugin->exportMidiCCMap((maps + "two.otm").c_str(), false);
+    const Words two = readWords(maps + "two.otm");
+    ASSERT_EQ(two.size(), 263u + 1 + 2);
+    EXPECT_EQ(Words(two.begin() + 7 + 14, two.begin() + 7 + 17), (Words{1, 9, 0}));
+    EXPECT_EQ(Words(two.begin() + 7 + 120 + 1, two.begin() + 7 + 120 + 1 + 4), (Words{0, 2, 0, 1}));
+
+    // The default map: written when an instance goes, read by the next one, the same bytes.
+    delete plugin;
+    plugin = new OTUniClient(TestHost::callback, false);
+    ASSERT_EQ(plugin->getNoteLearnList(60).size(), 2);
+    EXPECT_EQ(plugin->getNoteLearnList(60)[1], 1);
+    EXPECT_EQ(plugin->getControllerLearnList(7)[0], 9);
+    const Words defaultMap = readWords(maps + "Default.otm");
+    delete plugin;
+    plugin = new OTUniClient(TestHost::callback, false);
+    EXPECT_EQ(readWords(maps + "Default.otm"), defaultMap);
+
+    // Refusals: a newer library, a newer map version (silent), a map running past its file.
+    Words newer = two;
+    newer[1] = 17;
+    writeWords(maps + "newer.otm", newer);
+    Words later = two;
+    later[5] = 103;
+    writeWords(maps + "later.otm", later);
+    Words cut = two;
+    cut.resize(100);
+    writeWords(maps + "cut.otm", cut);
+    Words described = two;
+    described[4] = OTChunk::kTypeWithDescription;
+    writeWords(maps + "described.otm", described);
+    learnController(11, 3);
+    notices.clear();
+    plugin->importMidiCCMap((maps + "newer.otm").c_str());
+    plugin->importMidiCCMap((maps + "later.otm").c_str());
+    plugin->importMidiCCMap((maps + "cut.otm").c_str());
+    EXPECT_EQ(notices, (std::vector<std::string>{"midi map was written with a newer version of Plexima",
+                                                 "\t This is no valid Plexima format!"}));
+    EXPECT_EQ(plugin->getControllerLearnList(3).size(), 1);
+    plugin->importMidiCCMap((maps + "described.otm").c_str());
+    EXPECT_EQ(plugin->getControllerLearnList(3).size(), 0);
+    EXPECT_EQ(plugin->getControllerLearnList(7)[0], 9);
+}
+
+TEST_F(VedoraveMapTest, EffectPresetBrowsing)
+{
+    const std::string folder = settings.path() + "/b/";
+    fs::create_directories(folder);
+    for (const char* name : {"a.otp", "b.otp", "c.otp"})
+        writeWords(folder + name, {});
+    const struct {
+        const char* name;
+        bool next;
+        const char* target;
+    } cases[] = {{"b", true, "c.otp"}, {"b", false, "a.otp"}, {"c", true, "a.otp"},
+                 {"a", false, "c.otp"}, {"zz", true, "a.otp"}, {"zz", false, "c.otp"}};
+    for (const auto& c : cases) {
+        char path[1024];
+        std::snprintf(path, sizeof(path), "%s", folder.c_str());
+        EXPECT_TRUE(loadPrevNext(path, c.name, c.next));
+        EXPECT_EQ(std::string(path), folder + c.target) << c.name << c.next;
+    }
+    char none[1024] = "/no/such/folder";
+    EXPECT_FALSE(loadPrevNext(none, "a", true));
+
+    // Sub-presets of a slot: names and indices from the same list.
+    const OTEffect* effect = plugin->getSlot(2).getEffect();
+    const std::string fx = plugin->getContentFolder() + "Effect Presets/" + fxinfo[effect->type].name + "/";
+    fs::create_directories(fx);
+    plugin->save((fx + "One.otp").c_str(), 2, "otp", nullptr, nullptr);
+    writeWords(fx + "notes.txt", {});
+    std::vector<std::string> names;
+    EXPECT_TRUE(plugin->getSubPresetNames(2, names));
+    EXPECT_EQ(names, std::vector<std::string>{"One.otp"});
+    EXPECT_FALSE(plugin->getSubPresetNames(2, names));  // the list must come empty
+    std::vector<std::string> fresh;
+    EXPECT_FALSE(plugin->getSubPresetNames(8, fresh));
+    EXPECT_TRUE(plugin->setSubPreset(2, 0));
+    EXPECT_FALSE(plugin->setSubPreset(2, 1));
+
+    std::vector<int> dependencies;
+    plugin->getMetaDependencies(9, dependencies);
+    EXPECT_TRUE(dependencies.empty());
+    plugin->getMetaDependencies(8, dependencies);
+    EXPECT_EQ(dependencies, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // The program snapshot only measures: loading it changes the name back and nothing else.
+    plugin->saveProgramChunk();
+    const Words before = state();
+    plugin->loadProgramChunk();
+    EXPECT_EQ(state(), before);
+}
+
+TEST(UniEngine, DefaultsAndRateChangesReachInit)
+{
+    struct Counting : OTUniEngine {
+        int inits = 0;
+        void init() override { ++inits; }
+    } engine;
+    engine.onSRateChanged();
+    engine.onBPMChanged();
+    EXPECT_EQ(engine.inits, 2);
+    char text[8] = "keep";
+    engine.getParameterName(3, text);
+    engine.getParameterDisplay(3, text);
+    EXPECT_STREQ(text, "keep");
+    EXPECT_EQ(engine.getParameter(7), 0.0f);
+}
+
+}  // namespace
