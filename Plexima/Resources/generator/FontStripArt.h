@@ -1,0 +1,19 @@
+#pragma once
+// The glyph strips of the editor's nine picture fonts: the 95 characters 32..126 stacked from the
+// top, each glyph as high as the font and drawn inside its advance width, so no ink reaches the
+// next character's cell.
+
+#include <cstdint>
+
+class ArtCatalogue;
+
+class FontStripArt {
+public:
+  // The editor's four advance tables, characters 32..126.
+  static const uint8_t advanceA[95];
+  static const uint8_t advanceB[95];
+  static const uint8_t advanceC[95];
+  static const uint8_t advanceD[95];
+
+  static void addTo(ArtCatalogue& catalogue);
+};
