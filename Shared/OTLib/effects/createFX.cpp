@@ -3,6 +3,7 @@
 #include <new>
 
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/engines/Amper.h"
 #include "OTLib/engines/BeatStretcherWD.h"
 #include "OTLib/engines/FilterBank.h"
 #include "OTLib/engines/FilterPattern.h"
@@ -62,6 +63,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new OTReverbHQ(type, info, nullptr);
     case FX_FREEZEVERB:
       return new OTReverb3(static_cast<int>(type), info);
+    case FX_LEVELIZER:
+      return new (std::nothrow) OTAmper(type, info, nullptr);
     case FX_PITCH_DELAY:
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
     default:
