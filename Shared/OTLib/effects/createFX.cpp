@@ -11,6 +11,7 @@
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
 #include "OTLib/engines/PitchDelayT.h"
+#include "OTLib/engines/PitchLooper.h"
 #include "OTLib/engines/Reverb3.h"
 #include "OTLib/engines/ReverbHQ.h"
 #include "OTLib/engines/ReverseDelayV.h"
@@ -67,6 +68,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTAmper(type, info, nullptr);
     case FX_PITCH_DELAY:
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
+    case FX_PITCH_LOOPER:
+      return new (std::nothrow) OTPitchLooper(type, info, nullptr);
     default:
       return nullptr;
   }
