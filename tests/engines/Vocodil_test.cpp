@@ -1,0 +1,269 @@
+// The Vocodizer: with the arpeggiator off the output's spectrum peaks at the chord's notes;
+// the arpeggiator steps through the chord at the synced rate and on the trigger; a synthetic
+// speech-like input (a pulse train through formant resonators, in syllables) gives an output
+// whose loudness and spectral balance follow the input's. Also the "Sound" mapping and texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/Vocodil.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using V = OTVocodil;
+constexpr double kRate = 44100.0;
+constexpr double kPi = 3.14159265358979323846;
+
+double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+class VocodilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench = std::make_unique<EngineBench>(44100.0f, 120.0);
+    ASSERT_TRUE(bench->create(FX_VOCODIZER));
+    engine = static_cast<V*>(bench->effect());
+  }
+  std::unique_ptr<EngineBench> bench;
+  V* engine = nullptr;
+};
+
+// Noise into a sine-wave chord (C major from note 48, three notes) with the arpeggiator off;
+// the output's level at each frequency of a list.
+std::vector<double> chordOutput(EngineBench& bench, V& engine, int pattern, const std::vector<double>& freqs) {
+  engine.setAttribute(V::kAttrWaveform, 3);  // "Sine"
+  engine.setAttribute(V::kAttrPattern, pattern);
+  bench.setParameter(V::kSound, 0.1f);
+  bench.setParameter(V::kNote, 0.0f);
+  bench.setParameter(V::kSpread, 0.25f);  // three notes
+  bench.setParameter(V::kArp, 0.0f);
+  bench.switchOn();
+  std::vector<float> l = signals::noise(88200, 0.7), r = signals::noise(88200, 0.7, 77);
+  bench.process(l, r);
+  std::vector<double> out;
+  for (double f : freqs) out.push_back(signals::goertzel(l, f, kRate, 44100));
+  return out;
+}
+
+TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
+  const std::vector<double> freqs = {noteHz(48), noteHz(52), noteHz(55), noteHz(50), noteHz(53.5), noteHz(45), noteHz(58)};
+  const std::vector<double> twoNote = chordOutput(*bench, *engine, 3, freqs);  // "Up2": every chord note sounds
+  EXPECT_EQ(engine->stepLength(), 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 3; j < 7; ++j) EXPECT_GT(twoNote[static_cast<size_t>(i)], 10.0 * twoNote[static_cast<size_t>(j)]) << i << " " << j;
+  // "Up": the second voice is silenced by the tick rule even with the arpeggiator off.
+  SetUp();
+  const std::vector<double> up = chordOutput(*bench, *engine, 0, freqs);
+  EXPECT_GT(up[0], 10.0 * up[1]);
+  EXPECT_GT(up[2], 10.0 * up[1]);
+  EXPECT_NEAR(engine->chordFrequency(1), noteHz(52), noteHz(52) * 1e-5);
+}
+
+// Sample indexes (block starts) at which the arpeggiator moved, and the positions it took.
+struct Steps {
+  std::vector<size_t> at;
+  std::vector<int> positions;
+};
+Steps runArp(EngineBench& bench, V& engine, size_t samples) {
+  Steps s;
+  bench.setSubBlockSizes({64});
+  std::vector<float> l(64), r(64);
+  int last = -100;
+  for (size_t i = 0; i < samples; i += 64) {
+    std::fill(l.begin(), l.end(), 0.1f);
+    std::fill(r.begin(), r.end(), 0.1f);
+    const float before = engine.arpFrequency(0);
+    bench.process(l, r);
+    if (engine.arpPosition() != last || engine.arpFrequency(0) != before) {
+      s.at.push_back(i);
+      s.positions.push_back(engine.arpPosition());
+      last = engine.arpPosition();
+    }
+  }
+  return s;
+}
+
+TEST_F(VocodilTest, ArpeggiatorStepsAtTheSyncedRate) {
+  bench->setParameter(V::kSpread, 0.25f);
+  bench->setParameter(V::kArp, 0.5f);  // "1/16"
+  bench->switchOn();
+  EXPECT_EQ(engine->stepLength(), 5512);
+  const Steps s = runArp(*bench, *engine, 8 * 5512 + 64);
+  ASSERT_GE(s.at.size(), 8u);
+  const double spacing = static_cast<double>(s.at[7] - s.at[1]) / 6.0;
+  EXPECT_NEAR(spacing, 5512.0, 64.0);
+  EXPECT_EQ(s.at[0], 0u);  // prepare makes the first block step at once
+  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(s.positions[k], static_cast<int>(k % 3)) << k;
+  EXPECT_EQ(engine->arpFrequency(0), engine->chordFrequency(engine->arpPosition()));
+  // At 60 BPM the step doubles once "Arp" is sent again.
+  bench->setTempo(60.0);
+  bench->setParameter(V::kArp, 0.49f);
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  bench->setParameter(V::kArp, 0.5f);
+  bench->process(l, r);
+  EXPECT_EQ(engine->stepLength(), 11025);
+}
+
+TEST_F(VocodilTest, PatternsWalkTheChord) {
+  struct Case {
+    int pattern;
+    float spread;
+    std::vector<int> positions;
+  };
+  for (const Case& c : {Case{1, 0.25f, {2, 1, 0, 2, 1, 0}}, Case{2, 0.25f, {0, 1, 2, 1, 0, 1}},
+                        Case{5, 0.35f, {0, 1, 2, 1, 0, 1}}}) {
+    SCOPED_TRACE(c.pattern);
+    SetUp();
+    engine->setAttribute(V::kAttrPattern, c.pattern);
+    bench->setParameter(V::kSpread, c.spread);
+    bench->setParameter(V::kArp, 0.5f);
+    bench->switchOn();
+    std::vector<int> got;
+    bench->setSubBlockSizes({64});
+    std::vector<float> l(64), r(64);
+    for (int k = 0; k < 6; ++k) {
+      for (int b = 0; b < 86; ++b) {  // 5504 samples: one step each, the first at once
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        bench->process(l, r);
+        if (b == 0) got.push_back(engine->arpPosition());
+      }
+    }
+    // Steps land every 5512 samples, so every 86-block window holds one step.
+    EXPECT_EQ(got, c.positions);
+  }
+}
+
+TEST_F(VocodilTest, TriggerPatternsStepOncePerPress) {
+  engine->setAttribute(V::kAttrPattern, 6);  // "TrigUp"
+  EXPECT_STREQ(engine->paramnames[V::kArp], "Active");
+  bench->setParameter(V::kSpread, 0.35f);  // four notes
+  bench->setParameter(V::kArp, 0.0f);
+  bench->switchOn();
+  EXPECT_EQ(engine->stepLength(), 44100);  // "Off" becomes "1/2"
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  const int start = engine->arpPosition();
+  bench->setParameter(V::kArp, 1.0f);
+  for (int k = 0; k < 50; ++k) bench->process(l, r);
+  EXPECT_EQ(engine->arpPosition(), (start + 1) % 4);
+  bench->setParameter(V::kArp, 0.0f);
+  for (int k = 0; k < 5; ++k) bench->process(l, r);
+  bench->setParameter(V::kArp, 0.8f);
+  for (int k = 0; k < 50; ++k) bench->process(l, r);
+  EXPECT_EQ(engine->arpPosition(), (start + 2) % 4);
+  char text[32];
+  engine->getParameterValueString(V::kArp, 0.8f, text);
+  EXPECT_STREQ(text, "On");
+}
+
+// Formant resonator with unit gain at its centre frequency.
+struct Resonator {
+  double a1, a2, g, y1 = 0, y2 = 0;
+  Resonator(double f, double bw) {
+    const double r = std::exp(-kPi * bw / kRate);
+    a1 = 2.0 * r * std::cos(2.0 * kPi * f / kRate);
+    a2 = -r * r;
+    g = (1.0 - r) * std::sqrt(1.0 - 2.0 * r * std::cos(4.0 * kPi * f / kRate) + r * r);
+  }
+  double step(double x) {
+    const double y = g * x + a1 * y1 + a2 * y2;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+TEST_F(VocodilTest, SpeechLikeInputShapesTheOutput) {
+  // Six syllables of 250 ms voiced and 150 ms silent: a 110 Hz pulse train through two
+  // formants, alternating a dark vowel (300 / 800 Hz) and a bright one (300 / 2500 Hz), at a
+  // speaking level: far louder input saturates the band gains, whose sum correction then
+  // lowers them while the bands are busiest.
+  const size_t syllable = 17640, voiced = 11025;
+  std::vector<float> x(6 * syllable, 0.0f);
+  for (int s = 0; s < 6; ++s) {
+    Resonator f1(300.0, 80.0), f2(s % 2 == 0 ? 800.0 : 2500.0, 120.0);
+    for (size_t i = 0; i < voiced; ++i) {
+      const double pulse = (i % 401 == 0) ? 12.0 : 0.0;
+      x[s * syllable + i] = static_cast<float>(f1.step(pulse) + f2.step(pulse));
+    }
+  }
+  bench->setParameter(V::kSound, 0.1053f);  // synthesis bands in the analysis bands' order
+  bench->setParameter(V::kArp, 0.0f);
+  bench->switchOn();
+  std::vector<float> l = x, r = x;
+  bench->process(l, r);
+  ASSERT_TRUE(signals::allFinite(l));
+  // Level: loud in the middle of each syllable, quiet at the end of each gap.
+  for (int s = 0; s < 6; ++s) {
+    const double on = signals::rms(l, s * syllable + 4410, 4410);
+    const double off = signals::rms(l, s * syllable + voiced + 4410, 2205);
+    EXPECT_GT(on, 0.01) << s;
+    EXPECT_GT(on, 4.0 * off) << s;
+  }
+  // Balance: the bright vowel's syllables carry more of their energy in the upper bands.
+  auto tilt = [&](int s) {
+    const std::vector<double> m = signals::dftMagnitudes(l.data() + s * syllable + 4410, 4096, 140);
+    double low = 0.0, high = 0.0;
+    for (size_t k = 0; k < m.size(); ++k) {
+      const double hz = static_cast<double>(k) * kRate / 4096.0;
+      if (hz >= 150.0 && hz < 900.0) low += m[k] * m[k];
+      if (hz >= 1100.0 && hz < 1500.0) high += m[k] * m[k];
+    }
+    return high / (low + 1e-30);
+  };
+  for (int s = 0; s < 6; s += 2) EXPECT_GT(tilt(s + 1), 2.0 * tilt(s)) << s;
+}
+
+TEST_F(VocodilTest, SoundMapping) {
+  struct Case {
+    float sound, q, gain;
+  };
+  for (const Case c : {Case{0.46f, 0.4998f, 0.99976f}, Case{0.45f, 0.5085f, 1.0f}, Case{1.0f, 0.03f, 0.4266f}}) {
+    engine->setParameter(V::kSound, c.sound);
+    EXPECT_NEAR(engine->synthesisDamping(), c.q, 1e-5f) << c.sound;
+    EXPECT_NEAR(engine->soundLevel(), c.gain, 1e-5f) << c.sound;
+  }
+  // "Sound" 1.0 reads rows 9 and 10 halfway.
+  EXPECT_NEAR(engine->synthesisTarget(0), 0.001f, 1e-7f);
+  EXPECT_NEAR(engine->synthesisTarget(31), 0.5f - 0.103f * 0.3f, 3e-4f);
+}
+
+TEST_F(VocodilTest, ManyVoicesDetuneTheChord) {
+  engine->setAttribute(V::kAttrWaveform, 4);  // "Saw2"
+  engine->setParameter(V::kSpread, 0.0f);     // one note
+  engine->setParameter(V::kNote, 0.0f);
+  for (int v = 0; v < 32; ++v)
+    EXPECT_NEAR(engine->chordFrequency(v), noteHz(48 + 0.005 * v), noteHz(48) * 3e-4) << v;
+  for (int v = 1; v < 32; ++v) {
+    const float expected = v < 6 ? 1.0f : 1.0f + 0.02f * static_cast<float>(5 - v);
+    EXPECT_FLOAT_EQ(engine->voiceGainTarget(v), expected) << v;
+  }
+}
+
+TEST_F(VocodilTest, ValueTexts) {
+  char text[32];
+  engine->getParameterValueString(V::kSpread, 0.8f, text);
+  EXPECT_STREQ(text, "8 ");
+  engine->setAttribute(V::kAttrRange, V::kTwoHi);
+  engine->getParameterValueString(V::kNote, 1.0f, text);
+  EXPECT_STREQ(text, "C4");
+  engine->getParameterValueString(V::kArp, 0.0f, text);
+  EXPECT_STREQ(text, "Off");
+  engine->getParameterValueString(V::kArp, 1.0f, text);
+  EXPECT_STREQ(text, "1/128T");
+  engine->getParameterValueString(V::kArp, 0.5f, text);
+  EXPECT_STREQ(text, "1/16");
+  engine->getParameterValueString(V::kSound, 0.419796f, text);
+  EXPECT_STREQ(text, " 42");
+  EXPECT_STREQ(engine->paramnames[V::kArp], "Arp");
+  EXPECT_EQ(engine->noteCount(), 8);
+}
+
+}  // namespace
