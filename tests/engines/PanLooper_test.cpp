@@ -195,6 +195,37 @@ TEST_F(PanLooperTest, AFixedLengthBeyondTheCapturePlaysSilenceThere) {
   EXPECT_EQ(signals::peak(l, replay + 88202, 100000 - 88202 - 100), 0.0);
 }
 
+TEST_F(PanLooperTest, AShuffledDottedHalfReachesPastTheCaptureIntoSilence) {
+  // "1/2P" (66150 samples) shuffled: the long segments last 99225 samples, a bar holds 88201.
+  bench.setParameter(OTPanLooper::kSize, 0.0f);
+  looper->setAttribute(OTPanLooper::kAttrPattern, OTPanLooper::kShuffle);
+  std::vector<float> l = signals::dc(240000, 1.0f), r = l;
+  play(l, r);
+  const size_t second = 99224 + 33074 + 1;  // the second replay reads position 0 here
+  EXPECT_GT(signals::peak(l, second + 1000, 87000), 0.99);
+  EXPECT_EQ(signals::peak(l, second + 88202, 99225 - 88202 - 100), 0.0);
+}
+
+TEST(PanLooperTempoJump, ReplayAfterTheBarShrinksReadsOnlyWhatIsHeld) {
+  EngineBench bench(kRate, 45.0);
+  ASSERT_TRUE(bench.create(FX_PAN_LOOPER));
+  auto* looper = static_cast<OTPanLooper*>(bench.effect());
+  bench.setParameter(OTPanLooper::kSize, 0.0f);  // "1/2P": 176400 samples at 45 BPM
+  bench.setParameter(OTPanLooper::kPan, 0.0f);
+  bench.setRandomSubBlocks(29);
+  bench.switchOn();
+  std::vector<float> l = signals::dc(200000, 0.5f), r = l;
+  bench.process(l, r);
+  bench.setTempo(400.0);  // a bar of 26460 samples
+  l = signals::dc(140000, 0.5f);
+  r = l;
+  bench.process(l, r);
+  EXPECT_EQ(looper->getBufferLength(), 26460u);
+  EXPECT_TRUE(signals::allFinite(l));
+  // The running segment keeps its length; past the 26461 samples still held it is silent.
+  EXPECT_EQ(signals::peak(l, 30000, 120000), 0.0);
+}
+
 TEST_F(PanLooperTest, TextsAndOptions) {
   char text[32];
   looper->getParameterValueString(OTPanLooper::kAmp, 1.0f, text);

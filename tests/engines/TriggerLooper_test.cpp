@@ -263,6 +263,28 @@ TEST_F(LooperTest, TempoChangeKeepsTheLoopAndRestartsARecordingBeyondTheNewBar) 
   EXPECT_DOUBLE_EQ(looper->getTargetLength(), 2756.25);
 }
 
+TEST(LooperTempoJump, APlayPositionPastTheShortenedBarReadsSilence) {
+  EngineBench bench(kRate, 45.0);
+  ASSERT_TRUE(bench.create(FX_LOOPER));
+  auto* looper = static_cast<OTTriggerLooper*>(bench.effect());
+  looper->setAttribute(OTTriggerLooper::kAttrTimeMode, OTTriggerLooper::kSyncTP);
+  bench.setParameter(OTTriggerLooper::kSize, 0.0f);  // "1/2P": 176400 samples at 45 BPM
+  bench.setParameter(OTTriggerLooper::kSwing, 1.0f);
+  bench.setRandomSubBlocks(23);
+  bench.switchOn();
+  std::vector<float> l = signals::dc(100000, 0.5f), r = l;
+  bench.process(l, r);
+  EXPECT_EQ(looper->getBufferLength(), 235200u);
+  bench.setTempo(400.0);  // the bar shrinks to 26460 samples, the cycle keeps its length
+  l = signals::dc(50000, 0.5f);
+  r = l;
+  bench.process(l, r);
+  EXPECT_EQ(looper->getBufferLength(), 26460u);
+  EXPECT_DOUBLE_EQ(looper->getLoopLength(), 176400.0);
+  EXPECT_GT(looper->getPlayPosition(), 26460);
+  EXPECT_EQ(signals::peak(l), 0.0);
+}
+
 TEST_F(LooperTest, ValueTextsAndOptions) {
   char text[32];
   looper->getParameterValueString(OTTriggerLooper::kSize, 0.5f, text);
