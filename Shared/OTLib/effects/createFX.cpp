@@ -18,6 +18,7 @@
 #include "OTLib/engines/Ringer.h"
 #include "OTLib/engines/Slicearranger.h"
 #include "OTLib/engines/Stutter.h"
+#include "OTLib/engines/TapeStopper.h"
 #include "OTLib/engines/Tonalizer.h"
 #include "OTLib/engines/TriggerLooper.h"
 #include "OTLib/engines/Vocodil.h"
@@ -70,6 +71,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
     case FX_PITCH_LOOPER:
       return new (std::nothrow) OTPitchLooper(type, info, nullptr);
+    case FX_VINYLIZER:
+      return new (std::nothrow) OTTapeStopper(type, info, nullptr);
     default:
       return nullptr;
   }
