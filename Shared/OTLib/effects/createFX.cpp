@@ -8,6 +8,7 @@
 #include "OTLib/engines/FilterBank.h"
 #include "OTLib/engines/FilterPattern.h"
 #include "OTLib/engines/FlangerT.h"
+#include "OTLib/engines/MetalAmpT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
 #include "OTLib/engines/PitchDelayT.h"
@@ -67,6 +68,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new OTReverb3(static_cast<int>(type), info);
     case FX_LEVELIZER:
       return new (std::nothrow) OTAmper(type, info, nullptr);
+    case FX_GUITAR_AMP:
+      return new (std::nothrow) OTMetalAmpT(type, info, nullptr);
     case FX_PITCH_DELAY:
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
     case FX_PITCH_LOOPER:

@@ -1,0 +1,180 @@
+// The Guitar Amp on real signals: gain staging at the neutral settings, mono and stereo
+// routing, the saturator's bound, the level matcher's options and the retuning on a rate
+// change.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/MetalAmpT.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using G = OTMetalAmpT;
+
+class MetalAmpTTest : public ::testing::Test {
+ protected:
+  void make(float rate = 44100.0f) {
+    bench = std::make_unique<EngineBench>(rate, 120.0);
+    engine = new G(FX_GUITAR_AMP, bench->info(), nullptr);
+    bench->adopt(engine);
+  }
+  // Output of a sine of the given frequency and amplitude on the left input (the right gets
+  // `rightAmplitude` of the same sine), after 0.1 s of settling.
+  void sine(double hz, double amplitude, double rightAmplitude, std::vector<float>& l, std::vector<float>& r) {
+    const float rate = bench->info().sampleRate;
+    l = signals::sine(hz, rate, static_cast<size_t>(rate * 0.3), amplitude);
+    r = signals::sine(hz, rate, l.size(), rightAmplitude);
+    bench->process(l, r);
+    l.erase(l.begin(), l.begin() + static_cast<long>(rate * 0.1));
+    r.erase(r.begin(), r.begin() + static_cast<long>(rate * 0.1));
+  }
+  std::unique_ptr<EngineBench> bench;
+  G* engine = nullptr;
+};
+
+TEST_F(MetalAmpTTest, NeutralGainStaging) {
+  make();
+  EXPECT_EQ(engine->inputGain(), 0.0f);  // the ramps start at 0
+  for (unsigned int i = 0; i < G::kNumParams; ++i) EXPECT_EQ(engine->getDefaultValue(i), 0.0f);
+  bench->switchOn();
+  std::vector<float> l(256, 0.0f), r = l;
+  bench->process(l, r);
+  EXPECT_FLOAT_EQ(engine->inputGain(), std::pow(10.0f, -0.6f));
+  EXPECT_FLOAT_EQ(engine->outputGain(), 1.4f * std::pow(10.0f, 14.8f / 20.0f));
+  // Drive 1: +48 dB in, -14 dB drive part; Low 1: +7.2 dB low part.
+  bench->setParameter(G::kDrive, 1.0f);
+  bench->setParameter(G::kLow, 1.0f);
+  bench->process(l, r);
+  EXPECT_FLOAT_EQ(engine->inputGain(), std::pow(10.0f, 2.4f));
+  EXPECT_NEAR(engine->outputGain(), 1.4f * std::pow(10.0f, (-14.0f - 7.2f) / 20.0f), 1e-6f);
+}
+
+TEST_F(MetalAmpTTest, NeutralBandsShapeASmallSignal) {
+  make();
+  bench->switchOn();
+  // Small enough to stay linear: the mid band's -18 dB at 750 Hz and the low band's -12 dB
+  // at 240 Hz, against 2 kHz.
+  std::vector<float> l, r;
+  auto gain = [&](double hz) {
+    sine(hz, 0.01, 0.0, l, r);
+    return signals::goertzel(l, hz, 44100.0) / 0.01;
+  };
+  const double g2k = gain(2000.0);
+  EXPECT_NEAR(signals::toDb(gain(750.0) / g2k), -18.0, 3.0);
+  EXPECT_LT(signals::toDb(gain(240.0) / g2k), -9.0);
+}
+
+TEST_F(MetalAmpTTest, MonoCarriesTheLeftResultOnly) {
+  make();
+  bench->switchOn();
+  std::vector<float> l, r;
+  sine(1000.0, 0.0, 0.5, l, r);  // right input only
+  EXPECT_EQ(signals::peak(l), 0.0);
+  EXPECT_EQ(signals::peak(r), 0.0);
+  sine(1000.0, 0.5, 0.0, l, r);
+  EXPECT_GT(signals::rms(l), 0.05);
+  EXPECT_EQ(l, r);
+
+  engine->setAttribute(G::kChannelAttribute, G::kStereo);
+  sine(1000.0, 0.0, 0.5, l, r);
+  EXPECT_LT(signals::peak(l), 1e-6);
+  EXPECT_GT(signals::rms(r), 0.05);
+}
+
+TEST_F(MetalAmpTTest, SaturatorBoundsLargeInputs) {
+  make();
+  bench->setParameter(G::kDrive, 1.0f);
+  bench->switchOn();
+  std::vector<float> l = signals::noise(44100, 50.0), r = l;
+  bench->process(l, r);
+  // Below 1 out of the saturator; the bands at these settings and the output gain of
+  // 1.4 * 10^(-9.2 / 20) = 0.485 keep the output well under 1.
+  EXPECT_LT(signals::peak(l, 4410), 0.485 * 1.6);
+  EXPECT_TRUE(signals::allFinite(l));
+}
+
+TEST_F(MetalAmpTTest, HardLimitPullsTheOutputDownToTheInputEnvelope) {
+  make();
+  bench->setParameter(G::kDrive, 1.0f);
+  bench->switchOn();
+  std::vector<float> l, r;
+  sine(1000.0, 0.01, 0.01, l, r);
+  const double loud = signals::rms(l);
+  EXPECT_GT(loud, 10.0 * 0.00707);  // far above the input without the matcher
+  engine->setAttribute(G::kLimiterAttribute, G::kHardLimit);
+  EXPECT_DOUBLE_EQ(engine->envelopeCoefficient(), std::pow(0.01, static_cast<double>(9999.999f / 44100.0f)));
+  bench->switchOn();
+  sine(1000.0, 0.01, 0.01, l, r);
+  EXPECT_LT(signals::rms(l), 1.5 * 0.00707);
+  // A burst: within 0.1 ms (5 samples) of its start the output is back near the input level.
+  std::vector<float> bl = signals::silence(2000), br;
+  for (size_t i = 1000; i < 2000; ++i) bl[i] = static_cast<float>(0.01 * std::sin(2 * signals::kPi * 1000 * i / 44100.0));
+  br = bl;
+  bench->process(bl, br);
+  EXPECT_LT(signals::peak(bl, 1010, 990), 0.02);
+}
+
+TEST_F(MetalAmpTTest, EvilLimitRaisesAQuietResultFourfold) {
+  make();
+  bench->switchOn();
+  std::vector<float> l, r;
+  sine(750.0, 0.1, 0.1, l, r);  // the mid band's dip: the result is quieter than the input
+  const double quiet = signals::rms(l);
+  ASSERT_LT(4.0 * quiet, 0.0707);
+  engine->setAttribute(G::kLimiterAttribute, G::kEvilLimit);
+  bench->switchOn();
+  sine(750.0, 0.1, 0.1, l, r);
+  EXPECT_NEAR(signals::rms(l), 4.0 * quiet, 0.1 * 4.0 * quiet);
+}
+
+TEST_F(MetalAmpTTest, RateChangeKeepsEnvelopeTimeAndRetunesTheShelf) {
+  make();
+  engine->setAttribute(G::kLimiterAttribute, G::kHardLimit);
+  bench->setParameter(G::kHigh, 1.0f);
+  bench->switchOn();
+  bench->setSampleRate(96000.0f);
+  EXPECT_DOUBLE_EQ(engine->envelopeCoefficient(), std::pow(0.01, static_cast<double>(9999.999f / 96000.0f)));
+  // The same settings on an engine built at 96 kHz give the same output.
+  EngineBench fresh(96000.0f, 120.0);
+  G* other = new G(FX_GUITAR_AMP, fresh.info(), nullptr);
+  fresh.adopt(other);
+  other->setAttribute(G::kLimiterAttribute, G::kHardLimit);
+  fresh.setParameter(G::kHigh, 1.0f);
+  fresh.switchOn();
+  bench->switchOn();
+  std::vector<float> a = signals::noise(9600, 0.3), b = a, c = a, d = a;
+  bench->process(a, b);
+  fresh.process(c, d);
+  EXPECT_EQ(a, c);
+}
+
+TEST_F(MetalAmpTTest, AttributesAndTexts) {
+  make();
+  std::vector<std::string> channels, limiter, none;
+  engine->getAttributeOptions(0, channels);
+  engine->getAttributeOptions(1, limiter);
+  engine->getAttributeOptions(2, none);
+  EXPECT_EQ(channels, (std::vector<std::string>{"Mono", "Stereo"}));
+  EXPECT_EQ(limiter, (std::vector<std::string>{"Normal", "SoftLimit", "HardLimit", "EvilLimit"}));
+  EXPECT_TRUE(none.empty());
+  engine->setAttribute(1, 7);
+  EXPECT_EQ(engine->getAttribute(1), 3);
+  engine->setAttribute(0, -4);
+  EXPECT_EQ(engine->getAttribute(0), 0);
+  char text[32];
+  engine->getParameterValueString(G::kMid, 0.333f, text);
+  EXPECT_STREQ(text, "33.30");
+  EXPECT_STREQ(engine->name, "OTMetalAmpT");
+  const float before = engine->drygain;
+  engine->setdrywet(0.0f);
+  EXPECT_EQ(engine->drygain, before);
+}
+
+}  // namespace
