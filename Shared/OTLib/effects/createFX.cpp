@@ -11,6 +11,7 @@
 #include "OTLib/engines/MetalAmpT.h"
 #include "OTLib/engines/MultiModeFilter.h"
 #include "OTLib/engines/PanLooper.h"
+#include "OTLib/engines/PatternDelay.h"
 #include "OTLib/engines/PitchDelayT.h"
 #include "OTLib/engines/PitchLooper.h"
 #include "OTLib/engines/Reverb3.h"
@@ -76,6 +77,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTPitchLooper(type, info, nullptr);
     case FX_VINYLIZER:
       return new (std::nothrow) OTTapeStopper(type, info, nullptr);
+    case FX_PATTERN_DELAY:
+      return new (std::nothrow) OTPatternDelay(type, info, nullptr);
     default:
       return nullptr;
   }
