@@ -70,6 +70,7 @@ bool OTUniClient::load(const char* path, int slot, const char* extension, const 
             return true;
         chosen = buffer;
     }
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk chunk;
     if (!chunk.LoadFromFile(chosen.c_str(), false))
         return false;
@@ -118,6 +119,8 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
             return;
     }
 
+    // Held from here on, not while the panel was up: the host may ask for its state meanwhile.
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const std::string name = getFileNameWithoutExtension(target);
     const std::string previousName = currentPresetName;
     bool written = false;
@@ -126,10 +129,7 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
         if (chunk.WriteToFile(target.c_str(), slot < 0 && description)) {
             if (slot < 0)
                 currentPresetName = name;  // the stored body carries the new name
-            {
-                std::lock_guard<std::recursive_mutex> guard(stateMutex);
-                saveToChunk(chunk, slot, slot < 0 ? description : nullptr);
-            }
+            saveToChunk(chunk, slot, slot < 0 ? description : nullptr);
             written = chunk.finish();
         }
     }
@@ -217,6 +217,7 @@ void OTUniClient::loadBankEntry(unsigned long bank, unsigned long program, bool 
 
 void OTUniClient::setProgram(VstInt32 program)
 {
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (program == curProgram)
         return;
     curProgram = program;
@@ -257,6 +258,7 @@ void OTUniClient::getProgramName(char* name)
 {
     if (!name)
         return;
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (curProgram == -1 || curProgram == 0) {
         copyName(name, currentPresetName);
         return;
@@ -272,6 +274,7 @@ bool OTUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
 {
     if (!text)
         return true;
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (index == -1)
         copyName(text, currentPresetName);
     else if (bankManager)
@@ -301,6 +304,7 @@ void OTUniClient::runMidiProgramChange()
 {
     if (!midiProgramPending.exchange(false) || !bankManager)
         return;
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const int bank = bankManager->getMidiProgramBank();
     if (bank < 0 || static_cast<uint64_t>(bank) >= bankManager->getBankCount())
         return;

@@ -496,6 +496,7 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
             chosen.size() < 2)
             return;
     }
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk temporary;
     OTChunk& chunk = target ? *target : temporary;
     chunk.tempo = static_cast<float>(sysInfo.tempo);
@@ -585,6 +586,7 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
         return false;
     }
 
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const bool wasBlocked = audioBlock.load();
     blockAudio(0);
     for (int s = 0; s < kNumSlots; ++s) {
@@ -602,6 +604,7 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
 
 void OTUniClient::exportMidiCCMap(OTChunk& chunk)
 {
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     chunk.addInt(kMapVersion);
     chunk.addInt(kMapTag);
     for (int i = 0; i < 128; ++i) {
@@ -637,6 +640,7 @@ bool OTUniClient::importMidiCCMap(OTChunk& chunk)
     if (chunk.hasOverrun())
         return false;
 
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const bool wasBlocked = audioBlock.load();
     blockAudio(0);
     learnBusy.store(true);
