@@ -1,0 +1,161 @@
+// The Pitch Looper on DC and sines: repetition gains of the repeat patterns, octave steps
+// playing at twice and half the speed, Decay's early fade-out, the trigger that re-records from
+// the next repetition start, and the Size lengths and texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/PitchLooper.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using PL = OTPitchLooper;
+constexpr float kRate = 44100.0f;
+constexpr float kQuarter = 0.17f;  // "1/4" in Sync: 22050 samples at 120 BPM
+
+float pitchFor(int sequence) { return sequence / 31.0f; }
+
+class PitchLooperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.create(FX_PITCH_LOOPER));
+    engine = static_cast<PL*>(bench.effect());
+    bench.setRandomSubBlocks(11);
+  }
+
+  void play(float size, int sequence, float decay) {
+    bench.setParameter(PL::kSize, size);
+    bench.setParameter(PL::kPitch, pitchFor(sequence));
+    bench.setParameter(PL::kDecay, decay);
+    bench.switchOn();
+  }
+
+  std::vector<float> run(const std::vector<float>& in) {
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    return l;
+  }
+
+  EngineBench bench{kRate, 120.0};
+  PL* engine = nullptr;
+};
+
+TEST_F(PitchLooperTest, RepetitionGainsFollowTheRepeatPattern) {
+  struct Case {
+    int pattern;
+    std::vector<float> gains;
+  };
+  const std::vector<Case> cases = {
+      {PL::kOff, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {PL::k2nd, {1, 0, 1, 0, 1, 0, 1, 0, 1}},
+      {PL::kTriple1, {1, 1, 1, 0, 1, 1, 0, 1, 1}},
+      {PL::kTriple2, {1, 0, 1, 1, 0, 1, 1, 0, 1}},
+      {PL::kSwing, {1, 0, 0, 1, 1, 0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    engine->setAttribute(PL::kAttrPattern, c.pattern);
+    play(1.0f, 25, 1.0f);  // "1/128" loops, steps of 0..-7 semitones: the reads never reach the end
+    const size_t L = engine->getSize();
+    ASSERT_EQ(L, 689u);
+    const std::vector<float> out = run(signals::dc(L * c.gains.size(), 0.8f));
+    for (size_t k = 0; k < c.gains.size(); ++k) {
+      // Past the fade-in (44 samples) and before the fade-out (the last 44).
+      EXPECT_NEAR(signals::mean(out, k * L + 100, L - 200), 0.8 * c.gains[k], 1e-5) << "repetition " << k;
+      EXPECT_NEAR(out[k * L + 22], 0.8f * c.gains[k] * 22.0f / 44.0f, 1e-4f) << "fade-in of " << k;
+      EXPECT_LT(std::fabs(out[(k + 1) * L - 1]), 0.8f * 1.5f / 44.0f) << "end of " << k;
+    }
+  }
+}
+
+TEST_F(PitchLooperTest, OctaveStepsPlayAtTwiceAndHalfTheSpeed) {
+  play(kQuarter, 26, 1.0f);  // steps +12, 0, -12, 0, +12 ...
+  const size_t L = engine->getSize();
+  ASSERT_EQ(L, 22050u);
+  const std::vector<float> out = run(signals::sine(441.0, kRate, 5 * L - 10, 0.5));
+  auto at = [&](size_t rep, double f, size_t count) { return signals::goertzel(out, f, kRate, rep * L + 100, count); };
+  // Repetitions 1 and 2 play at rate 1 (the start, then step 2's 0 semitones).
+  EXPECT_NEAR(at(0, 441.0, 21800), 0.5, 0.01);
+  EXPECT_NEAR(at(1, 441.0, 21800), 0.5, 0.01);
+  // Step 3: -12 semitones, half speed.
+  EXPECT_NEAR(at(2, 220.5, 21800), 0.5, 0.01);
+  EXPECT_LT(at(2, 441.0, 21800), 0.02);
+  // Step 5: +12, twice the speed, until the reads reach the end of the loop's recording.
+  EXPECT_NEAR(at(4, 882.0, 10800), 0.5, 0.01);
+  EXPECT_LT(at(4, 441.0, 10800), 0.02);
+  EXPECT_EQ(signals::peak(out, 4 * L + 11100, L - 11300), 0.0);
+  EXPECT_EQ(engine->getStep(), 5u);
+  EXPECT_DOUBLE_EQ(engine->getPlayer().rate, 2.0);
+}
+
+TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {
+  bench.setSubBlockSizes({64});
+  play(kQuarter, 0, 0.0f);
+  const std::vector<float> out = run(signals::dc(22050, 0.5f));
+  EXPECT_FLOAT_EQ(out[100], 0.5f);
+  EXPECT_FLOAT_EQ(out[192], 0.5f);  // the block at 192 fades from its first sample
+  EXPECT_NEAR(out[214], 0.5f * (1.0f - 22.0f / 44.0f), 1e-4f);
+  EXPECT_EQ(signals::peak(out, 237, 22050 - 237), 0.0);
+}
+
+TEST_F(PitchLooperTest, TriggerReRecordsFromTheNextRepetitionStart) {
+  play(kQuarter, 3, 1.0f);  // steps +3, +6, ...
+  const size_t L = 22050;
+  const std::vector<float> in = signals::noise(4 * L, 0.5, 21);
+  std::vector<float> l(in.begin(), in.begin() + 5000), r = l;
+  bench.setParameter(PL::kTrigger, 1.0f);  // while the first recording is inside the loop: ignored
+  bench.process(l, r);
+  bench.setParameter(PL::kTrigger, 0.0f);
+  std::vector<float> l2(in.begin() + 5000, in.begin() + 30000), r2 = l2;
+  bench.process(l2, r2);
+  bench.setParameter(PL::kTrigger, 1.0f);  // armed for the start of repetition 3
+  std::vector<float> l3(in.begin() + 30000, in.begin() + 2 * L + 10000), r3 = l3;
+  bench.process(l3, r3);
+  EXPECT_EQ(engine->getStep(), 1u);
+  EXPECT_DOUBLE_EQ(engine->getPlayer().rate, 1.0);
+  EXPECT_TRUE(engine->isRecording());
+  // Repetition 3 plays the input as it is recorded anew, at rate 1.
+  for (size_t j = 200; j < 9000; j += 97) ASSERT_NEAR(l3[2 * L - 30000 + j], in[2 * L + j], 1e-6f) << j;
+  // Without the second trigger repetition 2 would have been followed by step 3, not step 1:
+  // the first one was dropped, so repetition 2 played step 2 (+6 semitones).
+  std::vector<float> l4(in.begin() + 2 * L + 10000, in.begin() + 3 * L + 100), r4 = l4;
+  bench.process(l4, r4);
+  EXPECT_EQ(engine->getStep(), 2u);
+}
+
+TEST(PitchLooperTexts, SizeLengthsAndTexts) {
+  EngineBench bench(kRate, 120.0);
+  ASSERT_TRUE(bench.create(FX_PITCH_LOOPER));
+  PL& e = *static_cast<PL*>(bench.effect());
+  EXPECT_EQ(e.getSamplesForSyncMode(PL::kSync, bench.info(), 0.0f), 44100u);
+  EXPECT_EQ(e.getSamplesForSyncMode(PL::kSync, bench.info(), 1.0f), 689u);
+  EXPECT_EQ(e.getSamplesForSyncMode(PL::kSyncTP, bench.info(), 0.0f), 66150u);
+  EXPECT_EQ(e.getSamplesForSyncMode(PL::kFree, bench.info(), 1.0f), 22050u);
+  EXPECT_EQ(e.getCapacity(), 66150u);
+  char text[32];
+  e.getParameterValueString(PL::kSize, 0.0f, text);
+  EXPECT_STREQ(text, "1/2");
+  e.setAttribute(PL::kAttrTimeMode, PL::kFree);
+  EXPECT_EQ(e.getSize(), 22050u * 0.5 + 88 * 0.5);  // Size recomputed at once for the new mode
+  e.getParameterValueString(PL::kSize, 1.0f, text);
+  EXPECT_STREQ(text, "Off");
+  e.getParameterValueString(PL::kSize, 0.25f, text);
+  EXPECT_STREQ(text, "25.00 %");
+  e.getParameterValueString(PL::kPitch, 1.0f, text);
+  EXPECT_STREQ(text, "var:31");
+  e.getParameterValueString(PL::kTrigger, 0.5f, text);
+  EXPECT_STREQ(text, "On");
+  e.getParameterValueString(PL::kDecay, 0.5f, text);
+  EXPECT_STREQ(text, "50.00");
+  std::vector<std::string> options;
+  e.getAttributeOptions(2, options);
+  EXPECT_TRUE(options.empty());
+  EXPECT_STREQ(e.name, "PitchLooper");
+}
+
+}  // namespace
