@@ -1,0 +1,146 @@
+// The Vinylizer: "Stop" reaches speed 0 after 1 / (v^2 x 15.975 + 0.025) beats (1/16 beat at
+// full Slow Down), and the stopped head falls silent through the DC blocker; "Scratch" swings between
+// backwards and forwards and bounces off the tape's start; cycles fade at their edges; texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/TapeStopper.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using TS = OTTapeStopper;
+constexpr float kRate = 44100.0f;
+
+class VinylizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.create(FX_VINYLIZER));
+    engine = static_cast<TS*>(bench.effect());
+    bench.setRandomSubBlocks(3);
+  }
+
+  void play(float size, float slowDown, float downSlope = 0.5f, float upSlope = 0.5f) {
+    bench.setParameter(TS::kSize, size);
+    bench.setParameter(TS::kSlowDown, slowDown);
+    bench.setParameter(TS::kDownSlope, downSlope);
+    bench.setParameter(TS::kUpSlope, upSlope);
+    bench.switchOn();
+  }
+
+  std::vector<float> run(const std::vector<float>& in) {
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    return l;
+  }
+
+  EngineBench bench{kRate, 120.0};
+  TS* engine = nullptr;
+};
+
+TEST_F(VinylizerTest, StopReachesSpeedZeroAfterTheSlowDownTime) {
+  struct Case {
+    float slowDown;
+    double beats;  // 1 / (v^2 x 15.975 + 0.025)
+  };
+  for (const Case c : {Case{1.0f, 1.0 / 16.0}, Case{0.25f, 1.0 / (0.0625 * 15.975 + 0.025)}, Case{0.5f, 1.0 / (0.25 * 15.975 + 0.025)}}) {
+    SCOPED_TRACE(c.slowDown);
+    play(0.0f, c.slowDown);  // Size "Off": no cycles
+    const size_t stop = static_cast<size_t>(std::ceil(c.beats * 22050.0));
+    run(signals::sine(1000.0, kRate, stop - 2, 0.5));
+    EXPECT_GT(engine->getSpeed(), 0.0);
+    EXPECT_LT(engine->getSpeed(), 1e-3);
+    run(signals::sine(1000.0, kRate, 2, 0.5));
+    EXPECT_EQ(engine->getSpeed(), 0.0);
+    // The head now repeats one tape sample; the DC blocker lets that level die away.
+    const std::vector<float> after = run(signals::sine(1000.0, kRate, 44100, 0.5));
+    EXPECT_LT(signals::peak(after, 30000), 1e-3);
+  }
+}
+
+TEST_F(VinylizerTest, StopPitchFallsByTheDownSlope) {
+  // Half way through the slow-down (speed 0.5) the head's step is 1 - 0.5^3 at Down Slope 0,
+  // the speed itself at 0.5 and 0.5^3 at 1.
+  struct Case {
+    float slope;
+    double step;
+  };
+  for (const Case c : {Case{0.0f, 0.875}, Case{0.5f, 0.5}, Case{1.0f, 0.125}}) {
+    SCOPED_TRACE(c.slope);
+    play(0.0f, 1.0f, c.slope);
+    bench.setSubBlockSizes({1});
+    run(signals::silence(689));  // 689 x 16 / 22050: speed 0.50005
+    const double before = engine->getPosition();
+    run(signals::silence(1));
+    EXPECT_NEAR(engine->getPosition() - before, c.step, 2e-3);
+  }
+}
+
+TEST_F(VinylizerTest, ScratchSwingsBothWaysAndBouncesOffTheTapeStart) {
+  engine->setAttribute(TS::kAttrMode, TS::kScratch);
+  play(0.0f, 1.0f);
+  bench.setSubBlockSizes({1});
+  double lowest = 1.0, highest = -1.0;
+  bool bounced = false;
+  for (int i = 0; i < 20000; ++i) {
+    const double before = engine->getSpeed();
+    run(signals::silence(1));
+    lowest = std::min(lowest, engine->getSpeed());
+    highest = std::max(highest, engine->getSpeed());
+    if (engine->getPosition() == 0.0 && engine->getSpeed() == 0.25 && before != 0.25) bounced = true;
+  }
+  EXPECT_EQ(lowest, -1.0);
+  EXPECT_GT(highest, 1.0);
+  EXPECT_LT(highest, 1.001);
+  EXPECT_TRUE(bounced);
+}
+
+TEST_F(VinylizerTest, CyclesFadeAtTheirEdgesExceptTheFirstStart) {
+  play(0.44f, 0.0f);  // "1/8": cycles of 11025 samples
+  ASSERT_EQ(engine->getCycleLength(), 11025u);
+  const size_t L = 11025;
+  const std::vector<float> out = run(signals::sine(5000.0, kRate, 3 * L, 0.5));
+  EXPECT_NEAR(signals::rms(out, 8, 64), 0.5 / std::sqrt(2.0), 0.05);  // no fade-in at the start
+  for (size_t k = 1; k < 3; ++k) {
+    EXPECT_LT(signals::rms(out, k * L - 16, 32), 0.05) << k;  // the fade-out meets the fade-in
+    EXPECT_NEAR(signals::rms(out, k * L + 100, 500), 0.5 / std::sqrt(2.0), 0.05) << k;
+    EXPECT_NEAR(signals::rms(out, k * L - 600, 500), 0.5 / std::sqrt(2.0), 0.05) << k;
+  }
+}
+
+TEST(VinylizerTexts, SizeLengthsAndTexts) {
+  EngineBench bench(kRate, 120.0);
+  ASSERT_TRUE(bench.create(FX_VINYLIZER));
+  TS& e = *static_cast<TS*>(bench.effect());
+  struct Case {
+    int mode;
+    float value;
+    uint64_t samples;
+    const char* text;
+  };
+  for (const Case c : {Case{TS::kSync, 0.0f, 0, "Off"}, Case{TS::kSync, 1.0f / 7.0f, 44100, "1/2"},
+                       Case{TS::kSync, 1.0f, 689, "1/128"}, Case{TS::kSync, 0.44f, 11025, "1/8"},
+                       Case{TS::kSyncTP, 0.0f, 0, "Off"}, Case{TS::kFree, 0.5f, 11245, "255 ms"},
+                       Case{TS::kFree, 0.0f, 22050, "500 ms"}}) {
+    e.setAttribute(TS::kAttrTimeMode, c.mode);
+    EXPECT_EQ(e.getSamplesForSyncMode(c.mode, bench.info(), c.value), c.samples) << c.mode << " " << c.value;
+    char text[32];
+    e.getParameterValueString(TS::kSize, c.value, text);
+    EXPECT_STREQ(text, c.text);
+  }
+  char text[32];
+  e.getParameterValueString(TS::kDownSlope, 0.23f, text);
+  EXPECT_STREQ(text, "23.00");
+  EXPECT_EQ(e.getCapacity(), 16u * 22050u);
+  EXPECT_FLOAT_EQ(gateFunction(0.2f, 0.5f), 1.0f);
+  EXPECT_FLOAT_EQ(gateFunction(0.75f, 0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(gateFunction(0.95f, 0.1f), 0.5f);
+  EXPECT_FLOAT_EQ(gateFunction(0.9f, 0.0f), 1.0f);
+}
+
+}  // namespace
