@@ -1,0 +1,170 @@
+// The Pattern Delay: tap delays d x (1 + m0 + ... + m(k-1)) from the pattern's spacing factors
+// (and their Length Flip variants), tap weights by Decay and tap selection, tap read speeds
+// 1 + p x Amount measured on a sine, the 200 ms glide of a new spacing, and the texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/PatternDelay.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using PD = OTPatternDelay;
+constexpr float kRate = 44100.0f;
+constexpr float kPeak = 127.0f / 128.0f;  // head A's triangle weight at 1024
+
+float patternValue(int pattern) { return pattern / 15.0f; }
+
+class PatternDelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bench.create(FX_PATTERN_DELAY));
+    engine = static_cast<PD*>(bench.effect());
+    bench.setRandomSubBlocks(7);
+  }
+
+  void play(float time, int pattern, float amount, float decay) {
+    bench.setParameter(PD::kDelayTime, time);
+    bench.setParameter(PD::kPattern, patternValue(pattern));
+    bench.setParameter(PD::kAmount, amount);
+    bench.setParameter(PD::kDecay, decay);
+    bench.switchOn();
+  }
+
+  std::vector<float> run(const std::vector<float>& in) {
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    return l;
+  }
+
+  EngineBench bench{kRate, 120.0};
+  PD* engine = nullptr;
+};
+
+TEST_F(PatternDelayTest, TapsEchoAtThePatternsSpacingWithDecayAndSelectionWeights) {
+  struct Case {
+    int pattern;
+    int variant;
+    int selection;
+    float decay;
+    std::vector<double> delays;   // in units of d
+    std::vector<double> weights;  // per tap
+  };
+  const double g1 = 0.34 * 0.34;  // Decay 0: G(1)^2 = (1 - 0.66)^2
+  const std::vector<Case> cases = {
+      {4, PD::kOff, PD::kAllTaps, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {0, PD::kOff, PD::kAllTaps, 1.0f, {1, 2, 3, 3.5, 4, 4.5, 5, 6}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {4, PD::kOff, PD::kAllTaps, 0.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, g1, 0, 0, 0, 0, 0, 0}},
+      {4, PD::kOff, PD::k2nd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 1, 0, 1, 0, 1, 0}},
+      {4, PD::kOff, PD::k3rd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 0, 1, 1, 0, 1}},
+      {4, PD::kLengthFlip1, PD::kAllTaps, 1.0f, {1, 3, 3.5, 5.5, 6, 8, 8.5, 10.5}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {2, PD::kLengthFlip2, PD::kAllTaps, 1.0f, {1, 1.75, 2, 2.375, 2.5, 2.6875, 2.75, 2.9375}, {1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  const size_t d = PD::getSamplesForSyncMode(PD::kSync, bench.info(), 0.5f);
+  ASSERT_EQ(d, 5512u);  // "1/16"
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << " variant " << c.variant << " selection "
+                                    << c.selection << " decay " << c.decay);
+    engine->setAttribute(PD::kAttrVariant, c.variant);
+    engine->setAttribute(PD::kAttrTaps, c.selection);
+    play(0.5f, c.pattern, 0.0f, c.decay);  // Amount 0: the heads stay where prepare put them
+    const std::vector<float> out = run(signals::impulse(12 * d, 100, 1.0f));
+    std::vector<float> expected(out.size(), 0.0f);
+    for (size_t k = 0; k < 8; ++k) {
+      const double at = 100 + c.delays[k] * d;
+      const size_t i = static_cast<size_t>(at);
+      const float frac = static_cast<float>(at - i);
+      expected[i] += kPeak * static_cast<float>(c.weights[k]) * (1.0f - frac);
+      if (frac > 0.0f) expected[i + 1] += kPeak * static_cast<float>(c.weights[k]) * frac;
+    }
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 1e-5f) << i;
+  }
+}
+
+TEST_F(PatternDelayTest, PatternFourReadsTapKAtSpeedOnePlusK) {
+  play(1.0f, 4, 1.0f, 1.0f);  // 64-sample spacing, all taps at weight 1
+  const std::vector<float> out = run(signals::sine(1000.0, kRate, 44100, 0.25));
+  // 256-sample windows: wide enough to hold the lines around each shifted tone (the heads
+  // restart every 2048 / k samples), narrow enough to tell the taps apart.
+  auto band = [&](double f) {
+    double sum = 0.0;
+    for (size_t w = 0; w < 64; ++w) sum += signals::goertzel(out, f, kRate, 4096 + w * 256, 256);
+    return sum / 64.0;
+  };
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_GT(band(1000.0 * (k + 1)), 0.12) << "tap " << k;
+    EXPECT_LT(band(1000.0 * (k + 1) + 500.0), band(1000.0 * (k + 1)) / 3.0) << "tap " << k;
+    EXPECT_LT(band(1000.0 * (k + 1) + 500.0), 0.06) << "between taps " << k << " and " << k + 1;
+  }
+}
+
+TEST_F(PatternDelayTest, HeadsMoveByTheirPitchStepTimesAmount) {
+  struct Case {
+    int pattern;
+    int variant;
+    float amount;
+    std::vector<float> steps;
+  };
+  for (const Case& c : {Case{4, PD::kOff, 0.5f, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
+                       Case{11, PD::kOff, 1.0f, {-2, -2, -2, -2, -2, -2, -2, -2}},
+                       Case{4, PD::kPitchFlip2, 1.0f, {-2, -1, -2, 1, -2, 3, -2, 5}},
+                       Case{4, PD::kPitchFlip1, 1.0f, {-1, 2, 1, 4, 3, 6, 5, 8}}}) {
+    SCOPED_TRACE(c.pattern);
+    engine->setAttribute(PD::kAttrVariant, c.variant);
+    play(0.5f, c.pattern, c.amount, 1.0f);
+    run(signals::silence(100));
+    for (int k = 0; k < 8; ++k) {
+      const float expected = std::fmod(std::fmod(1024.0f + 100.0f * c.steps[k], 2048.0f) + 2048.0f, 2048.0f);
+      EXPECT_NEAR(engine->getHeadA(k), expected, 1e-3f) << k;
+    }
+  }
+}
+
+TEST_F(PatternDelayTest, NewSpacingGlidesOver200Milliseconds) {
+  bench.setSubBlockSizes({64});
+  play(0.5f, 4, 0.0f, 1.0f);
+  run(signals::silence(640));
+  EXPECT_DOUBLE_EQ(engine->getSpacing(), 5512.0);
+  bench.setParameter(PD::kDelayTime, 0.0f);  // "1/2": 44100 samples
+  const int ticks = static_cast<int>(bench.info().controlTicksPerMs * 200.0f);
+  ASSERT_EQ(ticks, 137);
+  run(signals::silence(64 * (ticks / 2)));
+  const double half = engine->getSpacing();
+  EXPECT_NEAR(half, 5512.0 + (44100.0 - 5512.0) * (ticks / 2 - 1) / ticks, 400.0);
+  run(signals::silence(64 * (ticks / 2 + 2)));
+  EXPECT_DOUBLE_EQ(engine->getSpacing(), 44100.0);
+}
+
+TEST(PatternDelayTexts, ValueTexts) {
+  EngineBench bench(kRate, 120.0);
+  ASSERT_TRUE(bench.create(FX_PATTERN_DELAY));
+  OTEffect& e = *bench.effect();
+  char text[32];
+  e.getParameterValueString(PD::kPattern, 0.27f, text);
+  EXPECT_STREQ(text, "5  ");
+  e.setAttribute(PD::kAttrVariant, PD::kFade);
+  e.getParameterValueString(PD::kPattern, 0.5f, text);
+  EXPECT_STREQ(text, "9.00  ");
+  e.setAttribute(PD::kAttrTimeMode, PD::kFree);
+  e.getParameterValueString(PD::kDelayTime, 1.0f, text);
+  EXPECT_STREQ(text, "1.00 ms");
+  e.setAttribute(PD::kAttrTimeMode, PD::kSyncTP);
+  e.getParameterValueString(PD::kDelayTime, 0.0f, text);
+  EXPECT_STREQ(text, "1/2P");
+  e.getParameterValueString(PD::kDecay, 0.8f, text);
+  EXPECT_STREQ(text, "80.00");
+  e.setAttribute(PD::kAttrFlag, 5);
+  EXPECT_EQ(e.getAttribute(PD::kAttrFlag), 1);
+  std::vector<std::string> options;
+  e.getAttributeOptions(PD::kAttrFlag, options);
+  EXPECT_TRUE(options.empty());
+  EXPECT_STREQ(e.name, "test");
+  EXPECT_EQ(static_cast<PD&>(e).getLineLength(), 16u * 22050u);
+}
+
+}  // namespace
