@@ -1,6 +1,7 @@
 #include "ArtCanvas.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +206,46 @@ void ArtCanvas::clear(double x, double y, double width, double height) const {
 
 bool ArtCanvas::writePng(const std::string& path) const {
   cairo_surface_flush(surf);
-  return cairo_surface_write_to_png(surf, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const unsigned char* data = cairo_image_surface_get_data(surf);
+  const int stride = cairo_image_surface_get_stride(surf);
+  // Straight (not premultiplied) RGBA rows, as PNG holds them.
+  std::vector<unsigned char> rgba(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+    unsigned char* dst = rgba.data() + size_t(y) * w * 4;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = src[x];
+      const unsigned a = p >> 24;
+      unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (a != 0 && a != 255) {
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+      }
+      dst[4 * x + 0] = static_cast<unsigned char>(std::min(r, 255u));
+      dst[4 * x + 1] = static_cast<unsigned char>(std::min(g, 255u));
+      dst[4 * x + 2] = static_cast<unsigned char>(std::min(b, 255u));
+      dst[4 * x + 3] = static_cast<unsigned char>(a);
+    }
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  volatile bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png)) != 0) ok = false;
+  if (ok) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The cheapest row filter keeps the editor's first opening quick: every image is decoded then.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, rgba.data() + size_t(y) * w * 4);
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return std::fclose(f) == 0 && ok;
 }
 
 bool ArtCanvas::writeBmp(const std::string& path) const {

@@ -1,18 +1,5 @@
 #include "ArtStyle.h"
 
-const char* const ArtStyle::effectNames[kNumEffects] = {
-    "Pattern Delay", "Reverse Delay", "Pitch Delay", "Flanger",     "Phaser",      "Tonalizer",
-    "Reverb",        "FreezeVerb",    "Ringmodulator", "Vocodizer", "Levelizer",   "Guitar Amp",
-    "Looper",        "Pitch Looper",  "Pan Looper",  "Reactor",     "Slicearranger", "Granulizer",
-    "Stutter",       "Vinylizer",     "Filter",      "Filter Pattern", "Vowel Filter", "Spectralizer"};
-
-const ArtStyle::Category ArtStyle::effectCategory[kNumEffects] = {
-    kDelay,  kDelay,  kDelay,  kMod, kMod, kMod, kReverb, kReverb, kSynth,  kSynth,  kAmp,    kAmp,
-    kLooper, kLooper, kLooper, kLooper, kLooper, kDj, kDj, kDj, kFilter, kFilter, kFilter, kFilter};
-
-const char* const ArtStyle::categoryNames[kNumCategories] = {"Amp",    "Delay", "Dj",     "Filter",
-                                                             "Looper", "Mod",   "Reverb", "Synth"};
-
 ArtColour ArtStyle::accent(Category c) {
   switch (c) {
     case kAmp: return ArtColour::rgb(238, 86, 76);

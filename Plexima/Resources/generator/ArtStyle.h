@@ -10,10 +10,17 @@ public:
 
   static constexpr int kNumEffects = 24;
   // Names of the effect menu, position 0..23, as the effect table spells them.
-  static const char* const effectNames[kNumEffects];
-  static const Category effectCategory[kNumEffects];
+  static constexpr const char* effectNames[kNumEffects] = {
+    "Pattern Delay", "Reverse Delay", "Pitch Delay", "Flanger",     "Phaser",      "Tonalizer",
+    "Reverb",        "FreezeVerb",    "Ringmodulator", "Vocodizer", "Levelizer",   "Guitar Amp",
+    "Looper",        "Pitch Looper",  "Pan Looper",  "Reactor",     "Slicearranger", "Granulizer",
+    "Stutter",       "Vinylizer",     "Filter",      "Filter Pattern", "Vowel Filter", "Spectralizer"};
+  static constexpr Category effectCategory[kNumEffects] = {
+    kDelay,  kDelay,  kDelay,  kMod, kMod, kMod, kReverb, kReverb, kSynth,  kSynth,  kAmp,    kAmp,
+    kLooper, kLooper, kLooper, kLooper, kLooper, kDj, kDj, kDj, kFilter, kFilter, kFilter, kFilter};
   // The category words of the file names, in the factory's order.
-  static const char* const categoryNames[kNumCategories];
+  static constexpr const char* categoryNames[kNumCategories] = {"Amp",    "Delay", "Dj",     "Filter",
+                                                             "Looper", "Mod",   "Reverb", "Synth"};
 
   static ArtColour accent(Category c);
   static ArtColour categoryAccent(int effect) { return accent(effectCategory[effect]); }

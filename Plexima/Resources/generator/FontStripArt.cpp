@@ -45,7 +45,9 @@ void paintStrip(ArtCanvas& c, const FontDesign& d) {
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   // Baseline so that capitals and descenders share the cell's height.
-  const double baseline = std::round((d.height + 0.73 * d.size) / 2.0 + 0.2 * d.size * 0.5);
+  // Baseline low enough for the capitals to sit centred, high enough for the descenders to fit.
+  const double baseline =
+      std::round(std::min((d.height + 0.73 * d.size) / 2.0 + 0.1 * d.size, d.height - 0.25 * d.size - 0.3));
   for (int i = 0; i < 95; ++i) {
     const int adv = d.advance[i];
     const char s[2] = {static_cast<char>(32 + i), 0};
@@ -61,14 +63,19 @@ void paintStrip(ArtCanvas& c, const FontDesign& d) {
       cairo_text_extents(cr, s, &te);
     }
     const double left = std::round((room - te.width) / 2.0 - te.x_bearing);
-    cairo_save(cr);
-    cairo_rectangle(cr, 0, double(i) * d.height, adv, d.height);
-    cairo_clip(cr);
-    c.setColour(d.colour);
-    cairo_move_to(cr, left, double(i) * d.height + baseline);
-    cairo_show_text(cr, s);
-    cairo_new_path(cr);
-    cairo_restore(cr);
+    // Each glyph is drawn on its own cell-sized canvas, so nothing can spill into a neighbour.
+    ArtCanvas cell(adv, d.height);
+    cairo_t* cc = cell.context();
+    cairo_set_font_face(cc, cairo_get_font_face(cr));
+    cairo_matrix_t m;
+    cairo_get_font_matrix(cr, &m);
+    cairo_set_font_matrix(cc, &m);
+    ArtFonts::select(cc, d.face, d.size, d.widthScale * fit, d.slant);
+    cell.setColour(d.colour);
+    cairo_move_to(cc, left, baseline);
+    cairo_show_text(cc, s);
+    cairo_new_path(cc);
+    c.paint(cell, 0, double(i) * d.height);
   }
 }
 

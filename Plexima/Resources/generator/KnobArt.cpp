@@ -98,7 +98,7 @@ void KnobArt::master(const ArtCanvas& c, double v) {
   c.disc(cx, cy + 2, 41.5, ArtColour{0, 0, 0, 0.55});
   c.disc(cx, cy, 41, ArtColour::rgb(26, 27, 30));
   for (int k = 0; k < 60; ++k) {
-    const double a = k * 2 * M_PI / 60 + v * 1.5 * M_PI;
+    const double a = k * 2 * M_PI / 60;
     c.line(cx + 38.5 * std::cos(a), cy + 38.5 * std::sin(a), cx + 41 * std::cos(a), cy + 41 * std::sin(a),
            ArtColour{1, 1, 1, k % 2 ? 0.05 : 0.12}, 1.0);
   }
