@@ -22,6 +22,7 @@
 #include "OTLib/engines/Stutter.h"
 #include "OTLib/engines/TapeStopper.h"
 #include "OTLib/engines/Tonalizer.h"
+#include "OTLib/engines/TransientLooper.h"
 #include "OTLib/engines/TriggerLooper.h"
 #include "OTLib/engines/Vocodil.h"
 #include "OTLib/engines/VowelFilter.h"
@@ -71,6 +72,8 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return new (std::nothrow) OTAmper(type, info, nullptr);
     case FX_GUITAR_AMP:
       return new (std::nothrow) OTMetalAmpT(type, info, nullptr);
+    case FX_REACTOR:
+      return new OTTransientLooper(type, info, nullptr);
     case FX_PITCH_DELAY:
       return new (std::nothrow) OTPitchDelayT(type, info, nullptr);
     case FX_PITCH_LOOPER:

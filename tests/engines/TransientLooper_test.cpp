@@ -1,0 +1,193 @@
+// The Reactor: untouched output while nothing triggers, hold lengths and end positions, the
+// cycle's fade-in and fade-out lengths, the reverb's freeze point, a hold shorter than both
+// fades, and the names and texts the attributes switch.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTSync.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/PanLooper.h"
+#include "OTLib/engines/TransientLooper.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using T = OTTransientLooper;
+
+class TransientLooperTest : public ::testing::Test {
+ protected:
+  void make(float rate = 44100.0f, double tempo = 120.0) {
+    bench = std::make_unique<EngineBench>(rate, tempo);
+    engine = new T(FX_REACTOR, bench->info(), nullptr);
+    bench->adopt(engine);
+  }
+  std::unique_ptr<EngineBench> bench;
+  T* engine = nullptr;
+};
+
+TEST_F(TransientLooperTest, OutputEqualsInputWhileNothingTriggers) {
+  make();
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(mode);
+    engine->setAttribute(T::kAttrEngine, mode);
+    bench->setParameter(T::kThreshold, 1.0f);  // the envelope of this input never gets there
+    bench->setParameter(T::kSpeed, 0.7f);
+    bench->switchOn();
+    const std::vector<float> inL = signals::noise(20000, 0.9, 3), inR = signals::noise(20000, 0.9, 4);
+    std::vector<float> l = inL, r = inR;
+    bench->process(l, r);
+    EXPECT_EQ(l, inL);
+    EXPECT_EQ(r, inR);
+    EXPECT_FALSE(engine->isRunning());
+  }
+}
+
+TEST_F(TransientLooperTest, HoldLengthsAndEndPosition) {
+  make();
+  struct Case {
+    int timeMode;
+    float v;
+    double hold;
+  };
+  for (const Case c : {Case{0, 0.5f, 22050.0}, Case{0, 0.0f, 88200.0}, Case{0, 1.0f, 5512.5},
+                       Case{1, 1.0f, 22050.0 * 4 * OTSyncValues[kSync1_16T]}, Case{2, 0.0f, 25.0 * 44.1},
+                       Case{2, 1.0f, 1015.0 * 44.1}}) {
+    SCOPED_TRACE(testing::Message() << c.timeMode << " " << c.v);
+    engine->setAttribute(T::kAttrTimeMode, c.timeMode);
+    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
+    engine->setAttribute(T::kAttrEngine, T::kReverb);
+    bench->setParameter(T::kThreshold, 1.0f);
+    bench->setParameter(T::kHoldTime, c.v);
+    bench->switchOn();
+    std::vector<float> l(64, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(engine->holdLength(), c.hold, 0.01);
+    EXPECT_EQ(engine->endPosition(), static_cast<int>(c.hold) - 384);
+    bench->setParameter(T::kThreshold, 0.0f);
+    bench->switchOn();
+  }
+}
+
+TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
+  for (const float rate : {44100.0f, 88200.0f}) {
+    SCOPED_TRACE(rate);
+    make(rate);
+    const int fadeIn = static_cast<int>(192 * rate / 44100.0f), fadeOut = 2 * fadeIn;
+    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
+    engine->setAttribute(T::kAttrEngine, T::kLooper);
+    bench->setParameter(T::kHoldTime, 1.0f);  // "1/16": 5512.5 samples at 120 BPM, 44.1 kHz
+    bench->setParameter(T::kThreshold, 1.0f);
+    bench->switchOn();
+    bench->setSubBlockSizes({1});
+    std::vector<float> one(1, 0.1f), two = one;
+    int samples = 0;
+    do {
+      bench->process(one, two);
+      ++samples;
+    } while (engine->crossfadeGain() < 1.0f && samples < 100000);
+    EXPECT_NEAR(samples, fadeIn, 1);  // the summed steps may land a hair below 1
+    bench->setParameter(T::kThreshold, 0.0f);  // no retrigger after the cycle
+    while (!engine->isEnding() && samples < 100000) {
+      bench->process(one, two);
+      ++samples;
+    }
+    EXPECT_NEAR(engine->elapsedSamples(), engine->endPosition(), 1.0);
+    int out = 1;  // the sample that began the fade-out
+    while (engine->isRunning() && out < 100000) {
+      bench->process(one, two);
+      ++out;
+    }
+    EXPECT_NEAR(out, fadeOut, 2);
+  }
+}
+
+TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
+  struct Case {
+    float intensity;
+    double beats;
+  };
+  for (const Case c : {Case{1.0f, 0.3}, Case{0.0f, 1.3}}) {
+    SCOPED_TRACE(c.intensity);
+    make();
+    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
+    engine->setAttribute(T::kAttrEngine, T::kReverb);
+    engine->setAttribute(T::kAttrTimeMode, 0);
+    bench->setParameter(T::kHoldTime, 0.0f);  // a bar
+    bench->setParameter(T::kPitch, c.intensity);
+    bench->setParameter(T::kThreshold, 1.0f);
+    bench->switchOn();
+    bench->setSubBlockSizes({16});
+    std::vector<float> l(16, 0.1f), r = l;
+    double frozenAt = -1.0;
+    for (int k = 0; k < 10000 && frozenAt < 0.0; ++k) {
+      const double before = engine->elapsedSamples();
+      bench->process(l, r);
+      if (engine->embeddedReverb().freeze > 0.5f) frozenAt = before;
+    }
+    EXPECT_NEAR(frozenAt, c.beats * 22050.0, 17.0);
+  }
+}
+
+TEST_F(TransientLooperTest, HoldShorterThanBothFadesEndsAtOnce) {
+  make(44100.0f, 499.0);
+  bench->info().setCRate(200);  // fades of 600 and 1200 samples
+  bench->setSampleRate(44100.0f);
+  engine->setAttribute(T::kAttrTimeMode, 1);
+  engine->setAttribute(T::kAttrEngine, T::kLooper);
+  bench->setParameter(T::kHoldTime, 1.0f);  // "1/16T": about 884 samples
+  bench->setParameter(T::kThreshold, 0.3f);
+  bench->switchOn();
+  std::vector<float> l = signals::dc(200, 0.9f), r = l;
+  bench->process(l, r);
+  ASSERT_TRUE(engine->isRunning());
+  EXPECT_LT(engine->endPosition(), 600);
+  std::vector<float> sl(4000, 0.0f), sr = sl;
+  bench->process(sl, sr);
+  EXPECT_FALSE(engine->isRunning());
+  EXPECT_TRUE(signals::allFinite(sl));
+}
+
+TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
+  make();
+  EXPECT_EQ(engine->values[0], 0.5f);
+  EXPECT_EQ(engine->values[1], 0.5f);
+  EXPECT_EQ(engine->values[2], 0.0f);
+  EXPECT_STREQ(engine->name, "TransientLooper");
+  EXPECT_FLOAT_EQ(engine->embeddedReverb().room, 0.924f);
+  char text[32];
+  engine->getParameterValueString(T::kHoldTime, 0.5f, text);
+  EXPECT_STREQ(text, "1/4");
+  engine->setAttribute(T::kAttrTimeMode, 1);
+  engine->getParameterValueString(T::kHoldTime, 1.0f, text);
+  EXPECT_STREQ(text, "1/16T");
+  engine->setAttribute(T::kAttrTimeMode, 2);
+  engine->getParameterValueString(T::kHoldTime, 0.0f, text);
+  EXPECT_STREQ(text, " 10 ms");
+  engine->getParameterValueString(T::kHoldTime, 1.0f, text);
+  EXPECT_STREQ(text, "1.00 s");
+  engine->getParameterValueString(T::kPitch, 0.25f, text);
+  EXPECT_STREQ(text, "-50.00");
+  engine->setAttribute(T::kAttrTrigger, 1);
+  EXPECT_STREQ(engine->paramnames[0], "Active");
+  engine->getParameterValueString(T::kThreshold, 0.6f, text);
+  EXPECT_STREQ(text, "On");
+  engine->setAttribute(T::kAttrEngine, T::kReverb);
+  EXPECT_STREQ(engine->paramnames[2], "Mix");
+  EXPECT_STREQ(engine->paramnames[3], "Intensity");
+  engine->getParameterValueString(T::kPitch, 0.25f, text);
+  EXPECT_STREQ(text, "25.00");
+  engine->setAttribute(T::kAttrEngine, 7);
+  EXPECT_EQ(engine->getAttribute(T::kAttrEngine), T::kLooper);
+  EXPECT_STREQ(engine->paramnames[2], "Size");
+  EXPECT_STREQ(engine->paramnames[3], "Pitch");
+  std::vector<std::string> options;
+  engine->getAttributeOptions(2, options);
+  EXPECT_EQ(options, (std::vector<std::string>{"Freeze", "Reverb", "Looper"}));
+}
+
+}  // namespace
