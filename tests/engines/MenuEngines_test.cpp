@@ -1,0 +1,21 @@
+// Every type of the effect menu has an engine in the factory, carrying its type number.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/effects/createFX.h"
+
+TEST(MenuEngines, AllTwentyFourMenuTypesGiveAnEngine) {
+  OTSystemInfo info(1, nullptr, nullptr, nullptr);
+  info.setCRate(64);
+  for (unsigned int gui = 0; gui < kNumMenuEffects; ++gui) {
+    const unsigned int type = GUILIST[gui];
+    std::unique_ptr<OTEffect> engine(createFX(info, static_cast<FXType>(type)));
+    ASSERT_NE(engine, nullptr) << fxinfo[type].name;
+    EXPECT_EQ(engine->type, static_cast<int>(type)) << fxinfo[type].name;
+  }
+}
