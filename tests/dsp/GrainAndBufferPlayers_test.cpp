@@ -1,0 +1,232 @@
+// Grain readers and buffer players on ramps: grain ends and silence, backward grains, window
+// zeros at the grain's edges, the faded player's fade-in count, fade-out start and last read,
+// the unpitched player's tail, and the looped players' wraps.
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "OTLib/dsp/OTBufferPlayBiPitchedFadedLooped.h"
+#include "OTLib/dsp/OTBufferPlayPitchedFaded.h"
+#include "OTLib/dsp/OTBufferPlayPitchedFadedLooped.h"
+#include "OTLib/dsp/OTBufferPlayUnPitched.h"
+#include "OTLib/dsp/OTGrainRead.h"
+#include "OTLib/dsp/OTGrainReadWD.h"
+
+namespace {
+
+std::vector<float> ramp(size_t n, float from = 1.0f) {
+  std::vector<float> v(n);
+  std::iota(v.begin(), v.end(), from);
+  return v;
+}
+
+TEST(OTGrainReadWD, ForwardGrainPlaysItsLengthThenFallsSilent) {
+  std::vector<float> l(2000, 1.0f), r(2000, 1.0f);
+  OTGrainReadWD g;
+  g.left = l.data();
+  g.right = r.data();
+  g.window.setSize(1000);
+  g.window.table = const1window;
+  g.length = 1000;
+  g.rate = 1.0;
+  g.active = 1;
+  std::vector<float> ol(64), orr(64);
+  int played = 0;
+  for (int block = 0; block < 16; ++block) {
+    g.blockProcess(ol.data(), orr.data(), 64);
+    for (float x : ol) played += x != 0.0f;
+  }
+  EXPECT_EQ(played, 1000);
+  EXPECT_EQ(g.active, 0);
+  EXPECT_EQ(ol[1000 - 15 * 64 - 1], 1.0f);  // the grain's last sample, in block 15
+  EXPECT_EQ(ol[1000 - 15 * 64], 0.0f);
+}
+
+TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
+  const std::vector<float> data = ramp(300);
+  for (const float* table : {sinewindow, hannwindow, triwindow, tukeywindow}) {
+    OTGrainReadWD g;
+    g.left = g.right = const_cast<float*>(data.data());
+    g.window.setSize(100);
+    g.window.table = table;
+    g.offset = 50.0;
+    g.length = 100;
+    g.rate = -1.0;
+    g.position = 99.0;
+    g.active = 1;
+    std::vector<float> ol(128), orr(128);
+    g.blockProcess(ol.data(), orr.data(), 128);
+    EXPECT_EQ(g.active, 0);
+    EXPECT_NEAR(ol[99], 0.0f, 1e-6f);  // position 0: weight 0
+    EXPECT_NEAR(ol[0], data[149] * table[252] + data[149] * (table[253] - table[252]) * 0.45f, 1e-3f);
+    EXPECT_LT(ol[0], 0.1f * data[149]);  // near the far end the window is almost closed
+    EXPECT_GT(ol[50], 0.9f * data[100] * table[127]);
+    for (int i = 100; i < 128; ++i) EXPECT_EQ(ol[i], 0.0f);
+  }
+}
+
+TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
+  std::vector<float> data(1000, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  p.left = p.right = data.data();
+  p.length = 1000;
+  p.rate = 1.0;
+  p.fadeLength = 44;
+  p.step = 1.0f / 44.0f;
+  std::vector<float> ol(64), orr(64);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 0.0f);
+  EXPECT_FLOAT_EQ(ol[1], 1.0f / 44.0f);
+  EXPECT_LT(ol[44], 1.0f);  // 44 additions stay just below 1
+  EXPECT_EQ(ol[45], 1.0f);
+  EXPECT_EQ(p.gain, 1.0f);
+}
+
+TEST(OTBufferPlayPitchedFaded, FadeOutStartsFadeLengthTimesRateBeforeTheEnd) {
+  for (double rate : {1.0, 2.0}) {
+    SCOPED_TRACE(rate);
+    const std::vector<float> data = ramp(1000, 0.0f);
+    std::vector<float> ones(1000, 1.0f);
+    OTBufferPlayPitchedFaded p;
+    p.left = ones.data();
+    p.right = const_cast<float*>(data.data());  // the right side shows which sample was read
+    p.length = 1000;
+    p.rate = rate;
+    p.fadeLength = 44;
+    p.step = 1.0f / 44.0f;
+    p.gain = 1.0f;
+    std::vector<float> ol, orr;
+    std::vector<float> bl(50), br(50);
+    for (int b = 0; b < 24; ++b) {
+      p.blockprocess(bl.data(), br.data(), 50);
+      ol.insert(ol.end(), bl.begin(), bl.end());
+      orr.insert(orr.end(), br.begin(), br.end());
+    }
+    const size_t fs = static_cast<size_t>((1000 - 44 * rate) / rate);  // output index of 956 (or 912)
+    EXPECT_EQ(ol[fs - 1], 1.0f);
+    EXPECT_EQ(ol[fs], 1.0f);  // the fade-out's first sample keeps the full gain
+    EXPECT_NEAR(ol[fs + 22], 0.5f, 1e-5f);
+    EXPECT_NEAR(ol[fs + 42], 2.0f / 44.0f, 1e-5f);
+    EXPECT_EQ(ol[fs + 44], 0.0f);
+    // The last read is at 998 (its partner is 999); then silence, the position still moving.
+    const size_t last = static_cast<size_t>(998 / rate);
+    EXPECT_GT(orr[last], 0.0f);
+    EXPECT_EQ(orr[last + 1], 0.0f);
+    EXPECT_DOUBLE_EQ(p.position, 1200 * rate);
+  }
+}
+
+TEST(OTBufferPlayPitchedFaded, OwnersFadeOutRequestFadesTheNextBlockFromItsStart) {
+  std::vector<float> data(1000, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  p.left = p.right = data.data();
+  p.length = 1000;
+  p.rate = 1.0;
+  p.fadeLength = 44;
+  p.step = 1.0f / 44.0f;
+  p.gain = 1.0f;
+  p.fadingOut = 1;
+  std::vector<float> ol(64), orr(64);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 1.0f);
+  EXPECT_NEAR(ol[1], 43.0f / 44.0f, 1e-6f);
+  EXPECT_EQ(ol[50], 0.0f);
+}
+
+TEST(OTBufferPlayPitchedFaded, NonIntegerRatesNeverReadPastTheLength) {
+  // The last sample of the buffer is a marker; the exact-size vector lets a sanitizer see any
+  // read beyond it.
+  for (double rate : {1.05, 0.55, 1.7}) {
+    std::vector<float> data(500, 1.0f);
+    OTBufferPlayPitchedFaded p;
+    p.left = p.right = data.data();
+    p.length = 500;
+    p.rate = rate;
+    p.fadeLength = 10;
+    p.step = 0.1f;
+    p.gain = 1.0f;
+    std::vector<float> ol(10), orr(10);
+    for (int b = 0; b < 200; ++b) p.blockprocess(ol.data(), orr.data(), 10);
+    EXPECT_EQ(ol[9], 0.0f);
+  }
+}
+
+TEST(OTBufferPlayUnPitched, CopiesWhatIsLeftThenSilence) {
+  const std::vector<float> data = ramp(100);
+  OTBufferPlayUnPitched p;
+  p.left = p.right = const_cast<float*>(data.data());
+  p.length = 100;
+  p.position = 90;
+  std::vector<float> ol(64, 7.0f), orr(64, 7.0f);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 91.0f);
+  EXPECT_EQ(ol[9], 100.0f);
+  EXPECT_EQ(ol[10], 0.0f);
+  EXPECT_EQ(ol[63], 0.0f);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 0.0f);
+  EXPECT_EQ(p.position, 90u + 128u);
+}
+
+TEST(OTBufferPlayLooped, WrapsToTheStartBothWays) {
+  const std::vector<float> data = ramp(10, 0.0f);
+  OTBufferPlayPitchedFadedLooped f;
+  f.left = f.right = const_cast<float*>(data.data());
+  f.length = 10;
+  f.rate = 0.5f;
+  f.position = 8.0f;
+  std::vector<float> ol(6), orr(6);
+  f.blockprocess(ol.data(), orr.data(), 6);
+  EXPECT_EQ(ol, (std::vector<float>{8.0f, 8.5f, 9.0f, 4.5f, 0.0f, 0.5f}));  // 9 -> 0 halfway
+
+  OTBufferPlayBiPitchedFadedLooped b;
+  b.left = b.right = const_cast<float*>(data.data());
+  b.length = 10;
+  b.rate = -1.0f;
+  b.position = 1.0f;
+  b.window.table = const1window;
+  b.window.setSize(10);
+  b.blockprocess(ol.data(), orr.data(), 4);
+  EXPECT_EQ(ol[0], 1.0f);
+  EXPECT_EQ(ol[1], 0.0f);
+  EXPECT_EQ(ol[2], 9.0f);  // from index 0 to the last index without a gap
+  EXPECT_EQ(ol[3], 8.0f);
+  // With the constructor's 32-sample span over a longer buffer the window read stays in its
+  // table (held at its last point).
+  const std::vector<float> longer(1000, 1.0f);
+  OTBufferPlayBiPitchedFadedLooped c;
+  c.left = c.right = const_cast<float*>(longer.data());
+  c.length = 1000;
+  c.rate = 1.0f;
+  c.position = 500.0f;
+  c.blockprocess(ol.data(), orr.data(), 4);
+  EXPECT_EQ(ol[0], sinewindow[255]);
+}
+
+TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
+  const std::vector<float> data = ramp(400);
+  for (float factor : {0.0f, 1.0f}) {
+    float distance = 0.5f, cross = factor;
+    uint32_t size = 20;
+    OTGrainRead g;
+    g.left = g.right = const_cast<float*>(data.data());
+    g.base = 0;
+    g.regionLength = 300;
+    g.grainStart = 1000;  // beyond the region: the first sample starts over
+    g.distanceFactor = &distance;
+    g.grainSize = &size;
+    g.crossFadeFactor = &cross;
+    std::vector<float> ol(40), orr(40);
+    g.blockProcess(ol.data(), orr.data(), 40);
+    EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : 19u);
+    EXPECT_EQ(ol[0], data[0]);
+    EXPECT_EQ(g.grainStart, 20u);  // two grains of 20, each 10 samples after the previous
+    const uint32_t fadeStart = 20 - g.crossFadeLength;
+    EXPECT_EQ(ol[fadeStart - 1], data[fadeStart - 1]);
+    EXPECT_NE(ol[fadeStart + 1], data[fadeStart + 1]);
+  }
+}
+
+}  // namespace
