@@ -1,11 +1,17 @@
 #include "OTLib/gui/OTFileChooser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
+#include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/gui/NewMacFileSelector.h"
+#include "OTLib/gui/VstFileSelect.h"
 #include "OTLib/plugin/AudioEffectX.h"
 #include "OTLib/plugin/OTEditorBase.h"
+#include "vstgui/AEffGUIEditor.h"
+#include "vstgui/CFrame.h"
 
 namespace {
 
@@ -18,14 +24,22 @@ OTFileChooser::Panel& panelSlot()
 
 constexpr const char* kNotSet = "notset";
 
+// Copies text into a fixed field, cut to the field's size less the terminator.
+template <size_t N>
+void setField(char (&field)[N], const std::string& text)
+{
+    const size_t n = std::min(text.size(), N - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
 // The chosen name loses everything from its first "." and gets the type's extension.
 std::string repairExtension(const std::string& path, const std::string& extension)
 {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.find('.', nameStart);
-    std::string repaired = dot == std::string::npos ? path : path.substr(0, dot);
-    return repaired + "." + extension;
+    std::vector<char> buffer(path.size() + extension.size() + 2, 0);
+    std::memcpy(buffer.data(), path.c_str(), path.size());
+    stripAndRepairExtension(buffer.data(), extension);
+    return buffer.data();
 }
 
 }  // namespace
@@ -49,7 +63,54 @@ void OTFileChooser::setPanel(Panel panel)
     panelSlot() = std::move(panel);
 }
 
-bool OTFileChooser::runPanel(const OTFilePanelRequest& request, std::string& chosen, bool grabKeys)
+bool OTFileChooser::runKitPanel(const OTFilePanelRequest& request, std::string& chosen, unsigned long capacity,
+                                unsigned char** data, unsigned long* size)
+{
+    std::vector<VstFileType> records(request.types.size());
+    for (size_t i = 0; i < request.types.size(); ++i) {
+        VstFileType& record = records[i];
+        std::memset(&record, 0, sizeof(record));
+        setField(record.name, request.types[i].name);
+        setField(record.macType, "." + request.types[i].extension);
+        setField(record.dosType, request.types[i].extension);
+        setField(record.unixType, request.types[i].extension);
+    }
+    std::vector<char> initial(request.initialPath.begin(), request.initialPath.end());
+    initial.push_back(0);
+    std::vector<char> returned(capacity, 0);
+
+    VstFileSelect select;
+    std::memset(&select, 0, sizeof(select));
+    select.command = request.command;
+    select.nbFileTypes = static_cast<VstInt32>(records.size());
+    select.fileTypes = records.empty() ? nullptr : records.data();
+    setField(select.title, request.title);
+    select.initialPath = initial.data();
+    select.returnPath = returned.data();
+    select.sizeReturnPath = static_cast<VstInt32>(capacity);
+
+    AEffEditor* editor = effect ? effect->getEditor() : nullptr;
+    auto* guiEditor = dynamic_cast<AEffGUIEditor*>(editor);
+    NewMacFileSelector bridge(guiEditor ? guiEditor->getFrame() : nullptr);
+    const bool ok = bridge.run(&select, request.command == OTFilePanelRequest::kSave ? request.defaultName.c_str()
+                                                                                      : nullptr,
+                               nullptr) == 1;
+    if (select.addedData) {
+        if (ok && data && size && select.addedSize > 0) {
+            *data = new unsigned char[select.addedSize];
+            std::memcpy(*data, select.addedData, select.addedSize);
+            *size = select.addedSize;
+        }
+        delete[] select.addedData;
+    }
+    if (!ok)
+        return false;
+    chosen = returned.data();
+    return true;
+}
+
+bool OTFileChooser::runPanel(const OTFilePanelRequest& request, std::string& chosen, unsigned long capacity,
+                             bool grabKeys, unsigned char** data, unsigned long* size)
 {
     Panel panel;
     {
@@ -59,10 +120,11 @@ bool OTFileChooser::runPanel(const OTFilePanelRequest& request, std::string& cho
     OTEditorBase* editor = effect ? dynamic_cast<OTEditorBase*>(effect->getEditor()) : nullptr;
     if (grabKeys && editor)
         editor->setKeyGrab(true);
-    const bool ok = panel ? panel(request, chosen) : false;
+    const bool ok = panel ? panel(request, chosen) : runKitPanel(request, chosen, capacity, data, size);
     if (grabKeys && editor)
         editor->setKeyGrab(false);
-    return ok && !chosen.empty();
+    // A path that does not fit the panel's return buffer counts as no choice.
+    return ok && !chosen.empty() && chosen.size() + 1 <= capacity;
 }
 
 std::string OTFileChooser::startFolder(const std::string& key, const std::string& path) const
@@ -90,6 +152,16 @@ void OTFileChooser::rememberFolder(const std::string& key, const std::string& ch
     setkeyvalue(key.c_str(), folder.c_str());
 }
 
+bool OTFileChooser::copyBack(const std::string& chosen, char* path, unsigned long capacity)
+{
+    if (chosen.size() + 1 > capacity)
+        return false;
+    std::memcpy(path, chosen.c_str(), chosen.size() + 1);
+    return true;
+}
+
+// ---------------------------------------------------------------- string forms
+
 bool OTFileChooser::save(std::string& path, const std::string& key, const std::string& title,
                          const char* defaultName)
 {
@@ -100,7 +172,7 @@ bool OTFileChooser::save(std::string& path, const std::string& key, const std::s
     request.defaultName = defaultName ? defaultName : "new file";
     request.types = types;
     std::string chosen;
-    if (!runPanel(request, chosen, true))
+    if (!runPanel(request, chosen, kLongPath, true))
         return false;
     path = types.empty() ? chosen : repairExtension(chosen, types.front().extension);
     rememberFolder(key, path);
@@ -115,31 +187,94 @@ bool OTFileChooser::load(std::string& path, const std::string& key)
     request.initialPath = startFolder(key, path);
     request.types = types;
     std::string chosen;
-    if (!runPanel(request, chosen, false))
+    if (!runPanel(request, chosen, kShortPath, false))
         return false;
     path = chosen;
     rememberFolder(key, path);
     return true;
 }
 
+bool OTFileChooser::dir(std::string& path, const std::string& key, const std::string& title, unsigned char** data,
+                        unsigned long* size)
+{
+    OTFilePanelRequest request;
+    request.command = OTFilePanelRequest::kFolder;
+    request.title = title;
+    if (key != kNotSet) {
+        char stored[OTRegistry::kTextCapacity] = {};
+        if (getkeyvalue(key.c_str(), stored))
+            request.initialPath = stored;
+    }
+    std::string chosen;
+    if (!runPanel(request, chosen, kLongPath, false, data, size))
+        return false;
+    path = chosen;
+    if (key != kNotSet) {
+        std::string folder = chosen;
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        setkeyvalue(key.c_str(), folder.c_str());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- character-buffer forms
+
 bool OTFileChooser::load(char* path, const char* extension, unsigned char** data, unsigned long* size,
                          unsigned long capacity)
 {
-    if (!path || !extension || capacity == 0)
+    if (!path || !extension || capacity == 0 || std::strlen(extension) > kMaxExtensionLength)
         return false;
     OTFilePanelRequest request;
     request.command = OTFilePanelRequest::kOpen;
     request.title = "Choose a file to load";
-    request.initialPath = path;
+    request.initialPath = std::string(path, strnlen(path, capacity));
     if (std::strcmp(extension, "wav") == 0) {
         request.types = {{"Audio IFF file", "aif"}, {"Audio IFF file", "aiff"}, {"Audio file", "wav"}};
+        if (VSTGUI::CFrame::AVFrameworkAvailable()) {
+            request.types.push_back({"Audio file", "mp3"});
+            request.types.push_back({"Audio file", "m4a"});
+        }
     } else {
         request.types = {{"Preset file", extension}};
     }
     std::string chosen;
-    // A path that does not fit the caller's buffer is refused rather than cut.
-    if (!runPanel(request, chosen, false) || chosen.size() + 1 > capacity)
+    if (!runPanel(request, chosen, std::min(capacity, kShortPath), false, data, size))
         return false;
-    std::memcpy(path, chosen.c_str(), chosen.size() + 1);
-    return true;
+    return copyBack(chosen, path, capacity);
+}
+
+bool OTFileChooser::save(char* path, const char* extension, char* initialPath, const char* defaultName,
+                         unsigned long capacity)
+{
+    if (!path || !extension || capacity == 0 || std::strlen(extension) > kMaxExtensionLength)
+        return false;
+    OTFilePanelRequest request;
+    request.command = OTFilePanelRequest::kSave;
+    request.title = "Choose a file to save";
+    request.initialPath = initialPath ? std::string(initialPath) : std::string(path, strnlen(path, capacity));
+    request.defaultName = defaultName ? defaultName : "new file";
+    if (std::strcmp(extension, "wav") == 0)
+        request.types = {{"Audio IFF file", "aif"}, {"Audio file", "wav"}};
+    else
+        request.types = {{"Valdoria", extension}};
+    std::string chosen;
+    if (!runPanel(request, chosen, std::min(capacity, kShortPath), true))
+        return false;
+    return copyBack(chosen, path, capacity);
+}
+
+bool OTFileChooser::dir(char* path, const char* title, unsigned long capacity)
+{
+    if (!path || capacity == 0)
+        return false;
+    OTFilePanelRequest request;
+    request.command = OTFilePanelRequest::kFolder;
+    request.title = title ? title : "Select Directory";
+    request.initialPath = std::string(path, strnlen(path, capacity));
+    request.types = {{"Kestrino file", "wav"}};
+    std::string chosen;
+    if (!runPanel(request, chosen, std::min(capacity, kShortPath), false))
+        return false;
+    return copyBack(chosen, path, capacity);
 }
