@@ -178,7 +178,7 @@ void KnobEngine::calcAndSetModulaterInputParameter()
         return;
     float v[kNumModSettings];
     for (int i = 0; i < kNumModSettings; ++i)
-        v[i] = clamp01(params[kLfoRate + i] + modKnobFactor[i] * curve(modulatorBehavior[i]));
+        v[i] = clamp01(relaxedRead(params[kLfoRate + i]) + modKnobFactor[i] * curve(modulatorBehavior[i]));
 
     lfo1Rate = v[0];
     lfo1Phase = v[1];
@@ -211,12 +211,12 @@ void KnobEngine::calcFinalParamValue(unsigned int j)
 {
     if (j >= static_cast<unsigned int>(kNumDestinations) || params == nullptr || modAmounts == nullptr)
         return;
-    const float knobTerm = (2.0f * params[kParam1KnobAmt + j] - 1.0f) * curve(destinationBehavior[j]);
+    const float knobTerm = (2.0f * relaxedRead(params[kParam1KnobAmt + j]) - 1.0f) * curve(destinationBehavior[j]);
     // The envelope term counts twice.
     float sum = modAmounts[10 + j] * lfo2Output;
     sum = sum + modAmounts[5 + j] * 2.0f * envOutput;
     sum = sum + modAmounts[j] * lfo1Output;
-    sum = sum + params[j];
+    sum = sum + relaxedRead(params[j]);
     sum = sum + knobTerm;
     finalValue[j] = clamp01(sum);
 }
@@ -246,7 +246,7 @@ void KnobEngine::updateAllFXKnobAmounts()
     if (params == nullptr)
         return;
     for (int i = 0; i < kNumModSettings; ++i)
-        modKnobFactor[i] = 2.0f * params[kLfoRateKA + i] - 1.0f;
+        modKnobFactor[i] = 2.0f * relaxedRead(params[kLfoRateKA + i]) - 1.0f;
 }
 
 void KnobEngine::calcallbehaviors(float v)
@@ -262,9 +262,9 @@ void KnobEngine::bigKnobValueChanged()
 {
     if (knob == nullptr || params == nullptr)
         return;
-    calcallbehaviors(*knob);
+    calcallbehaviors(relaxedRead(*knob));
     for (int j = 0; j < kNumDestinations; ++j)
-        if (params[kParam1KnobAmt + j] != 0.5f)
+        if (relaxedRead(params[kParam1KnobAmt + j]) != 0.5f)
             recompute[j] = true;
 }
 
@@ -388,7 +388,7 @@ void KnobEngine::trackEnvelope(const float* left, int count)
 
 void KnobEngine::setRampTargets(bool globalWet)
 {
-    if (params != nullptr && params[kBypass] > 0.5f)
+    if (params != nullptr && relaxedRead(params[kBypass]) > 0.5f)
     {
         dryRamp.target = 1.0;
         wetRamp.target = 0.0;

@@ -27,3 +27,10 @@ public:
 private:
     std::atomic<T> v;
 };
+
+// Plain floats owned by the plug-in object (its parameter array) that the slot reads while
+// another thread may set them.
+inline float relaxedRead(const float& value) noexcept
+{
+    return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
+}
