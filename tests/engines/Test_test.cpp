@@ -1,0 +1,159 @@
+// The test engine, its period analyser and the ring recorder: pass-through until a period is
+// found, capture bounded by the ring, playback speed, one-shot and repeated loops, and a
+// recorder block crossing the end of its buffer.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/SamplerRecorder.h"
+#include "OTLib/engines/Test.h"
+#include "support/EngineBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+class TestEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bench = std::make_unique<EngineBench>(44100.0f, 120.0);
+    engine = new OTTest(FX_TEST, bench->info(), nullptr);
+    bench->adopt(engine);
+  }
+  // Lets a 50 Hz sine run until the engine starts playing; returns the samples taken.
+  size_t startPlaying() {
+    const std::vector<float> s = signals::sine(50.0, 44100.0, 44100, 0.5, 0.3);
+    for (size_t k = 0; k + 64 <= s.size(); k += 64) {
+      std::vector<float> l(s.begin() + k, s.begin() + k + 64), r = l;
+      bench->process(l, r);
+      if (engine->isPlaying()) return k + 64;
+    }
+    return 0;
+  }
+  std::unique_ptr<EngineBench> bench;
+  OTTest* engine = nullptr;
+};
+
+TEST_F(TestEngineTest, PassesTheInputUntilAPeriodIsFound) {
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->switchOn();
+  const std::vector<float> in = signals::dc(8192, 0.3f);  // never crosses zero
+  std::vector<float> l = in, r = in;
+  bench->process(l, r);
+  EXPECT_EQ(l, in);
+  EXPECT_FALSE(engine->isPlaying());
+  EXPECT_GT(startPlaying(), 882u);  // two rising crossings of the 50 Hz sine
+  EXPECT_TRUE(engine->analyser.found);
+}
+
+TEST_F(TestEngineTest, LongCaptureIsBoundedByTheRing) {
+  bench->setParameter(OTTest::kAmount, 1.0f);  // 44200 samples asked for
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->switchOn();
+  ASSERT_GT(startPlaying(), 0u);
+  EXPECT_EQ(engine->loopSamples(), OTAudioAnalyser::kRingLength);
+}
+
+TEST_F(TestEngineTest, PatternSetsThePlaybackSpeed) {
+  struct Case {
+    float pattern, speed;
+  };
+  for (const Case c : {Case{0.5f, 1.0f}, Case{0.0f, 0.5f}, Case{1.0f, 2.0f}, Case{0.25f, 0.75f}}) {
+    SetUp();
+    bench->setParameter(OTTest::kPattern, c.pattern);
+    bench->setParameter(OTTest::kDecay, 1.0f);
+    bench->switchOn();
+    ASSERT_GT(startPlaying(), 0u);
+    std::vector<float> l(10, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_FLOAT_EQ(engine->playPosition(), 10.0f * c.speed) << c.pattern;
+  }
+}
+
+TEST_F(TestEngineTest, DelayBelowOnePlaysTheLoopOnce) {
+  bench->setParameter(OTTest::kAmount, 0.0f);  // 100 samples
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->setParameter(OTTest::kDelay, 0.75f);
+  bench->setSubBlockSizes({64});
+  bench->switchOn();
+  ASSERT_GT(startPlaying(), 0u);
+  EXPECT_EQ(engine->loopSamples(), 100);
+  std::vector<float> l(128, 1.0f), r = l;
+  bench->process(l, r);  // 100 samples of loop, then silence for the rest of that block
+  EXPECT_GT(signals::peak(l, 40, 40), 0.0);
+  EXPECT_EQ(signals::peak(l, 100, 28), 0.0);
+  EXPECT_FALSE(engine->isPlaying());
+
+  SetUp();
+  bench->setParameter(OTTest::kAmount, 0.0f);
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->setParameter(OTTest::kDelay, 1.0f);
+  bench->switchOn();
+  ASSERT_GT(startPlaying(), 0u);
+  std::vector<float> m(1000, 1.0f), n = m;
+  bench->process(m, n);
+  EXPECT_TRUE(engine->isPlaying());
+  EXPECT_EQ(engine->loopSamples(), 100);
+  EXPECT_GT(signals::peak(m, 940, 40), 0.0);
+}
+
+TEST_F(TestEngineTest, TextsAndAttributes) {
+  char text[32];
+  engine->getParameterValueString(OTTest::kPattern, 0.5f, text);
+  EXPECT_STREQ(text, "8  ");
+  engine->setAttribute(1, 1);
+  engine->getParameterValueString(OTTest::kPattern, 0.5f, text);
+  EXPECT_STREQ(text, "8.00  ");
+  engine->getParameterValueString(OTTest::kAmount, 0.5f, text);
+  EXPECT_STREQ(text, "50.00 %");
+  engine->getParameterValueString(OTTest::kDelay, 0.0f, text);
+  EXPECT_STREQ(text, "1/2");
+  engine->setAttribute(0, 1);
+  engine->getParameterValueString(OTTest::kDelay, 1.0f, text);
+  EXPECT_STREQ(text, "16//16");
+  EXPECT_EQ(engine->getAttribute(3), 0);
+  engine->setAttribute(3, 9);
+  EXPECT_EQ(engine->getAttribute(3), 2);
+  EXPECT_STREQ(engine->name, "test");
+}
+
+TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
+  OTSystemInfo info(1, nullptr, nullptr, nullptr);
+  OTSamplerRecorder rec(info);
+  rec.setAllocSize(100);
+  ASSERT_TRUE(rec.alloc());
+  rec.recording = true;
+  std::vector<float> a(60), b(60);
+  for (int i = 0; i < 60; ++i) a[i] = static_cast<float>(i + 1), b[i] = -a[i];
+  rec.doProcess(a.data(), b.data(), 60);
+  EXPECT_EQ(rec.writePos, 60u);
+  rec.doProcess(a.data(), b.data(), 60);  // 40 at the end, 20 at the start
+  EXPECT_EQ(rec.writePos, 20u);
+  EXPECT_EQ(rec.left[99], 40.0f);
+  EXPECT_EQ(rec.left[0], 41.0f);
+  EXPECT_EQ(rec.right[19], -60.0f);
+  rec.doProcess(a.data(), b.data(), 10);  // follows on from there
+  EXPECT_EQ(rec.left[20], 1.0f);
+  EXPECT_EQ(rec.writePos, 30u);
+  // A smaller allocation leaves the write position beyond it: the block goes to the start.
+  rec.setAllocSize(20);
+  ASSERT_TRUE(rec.alloc());
+  rec.doProcess(a.data(), b.data(), 10);
+  EXPECT_EQ(rec.left[0], 1.0f);
+  EXPECT_EQ(rec.writePos, 10u);
+  // A block longer than the buffer keeps its last part and writes nothing beyond it.
+  rec.doProcess(a.data(), b.data(), 60);  // 41..50 at 10, 51..60 at the start
+  EXPECT_EQ(rec.left[19], 50.0f);
+  EXPECT_EQ(rec.left[9], 60.0f);
+  EXPECT_EQ(rec.writePos, 10u);
+  rec.stopRequest = rec.arm = true;
+  rec.doProcess(a.data(), b.data(), 0);
+  EXPECT_FALSE(rec.recording);
+  EXPECT_TRUE(rec.ready);
+  EXPECT_EQ(rec.playPos, 0u);
+}
+
+}  // namespace
