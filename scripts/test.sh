@@ -16,12 +16,12 @@ configure() {  # tree name, cmake options...
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
 }
 
-configure release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 echo "=== release tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
 
-configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DPLEXIMA_SANITIZE=ON -DPLEXIMA_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 echo "=== asan tests"
@@ -30,7 +30,7 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
 # Threaded suites live in tests/threads (ctest label "threads"); only that executable is
 # built under ThreadSanitizer.
 if compgen -G "tests/threads/*.cpp" >/dev/null; then
-  configure tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  configure tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
     -DPLEXIMA_TSAN=ON -DPLEXIMA_BENCH=OFF
   cmake --build build/tsan -j "$jobs" --target test_threads
   echo "=== tsan tests"
