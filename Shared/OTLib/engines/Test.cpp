@@ -141,6 +141,36 @@ void OTTest::capture(int start, int count) {
   loopLength = count;
 }
 
+// Plays the loop at `step` per sample with a fade-out over its last `fadeOut` samples (and a
+// fade-in over the first 44); at the end the length is multiplied by the repeat factor, so
+// Delay below 1 leaves silence for the rest of the block.
+void OTTest::play(float* left, float* right, int n, float step, int fadeOut, bool fadeIn) {
+  const int repeat = static_cast<int>(0.5f * values[kDelay] + 0.5f);
+  const float fadeLength = static_cast<float>(fadeOut);
+  for (int s = 0; s < n; ++s) {
+    if (loopLength < 1) {
+      left[s] = right[s] = 0.0f;
+      continue;
+    }
+    const int i = std::min(static_cast<int>(position), loopLength - 1);
+    int j = i + 1;
+    if (j >= loopLength) j = 0;
+    const float frac = position - static_cast<float>(i);
+    float g = 1.0f;
+    if (position > static_cast<float>(loopLength - fadeOut))
+      g = 1.0f - static_cast<float>(i - (loopLength - fadeOut)) / fadeLength;
+    if (fadeIn && position < 44.0f) g *= position / 44.0f;
+    left[s] = (loopL[i] + frac * (loopL[j] - loopL[i])) * g;
+    right[s] = (loopR[i] + frac * (loopR[j] - loopR[i])) * g;
+    position += step;
+    if (position >= static_cast<float>(loopLength)) {
+      position = 0.0f;
+      loopLength *= repeat;
+      if (loopLength < 60) countdown = 0;
+    }
+  }
+}
+
 void OTTest::blockprocessWet(float* left, float* right, int n) {
   if (n < 1) return;
   analyser.process2(left, right, n);
@@ -153,33 +183,7 @@ void OTTest::blockprocessWet(float* left, float* right, int n) {
     position = 0.0f;
     countdown = samplesOf(values[kDecay], 0);
   } else {
-    const float step = speed();
-    const int repeat = static_cast<int>(0.5f * values[kDelay] + 0.5f);
-    for (int s = 0; s < n; ++s) {
-      if (loopLength < 1) {
-        left[s] = right[s] = 0.0f;
-        continue;
-      }
-      int i = static_cast<int>(position);
-      if (i >= loopLength) i = loopLength - 1;
-      int j = i + 1;
-      if (j >= loopLength) j = 0;
-      const float frac = position - static_cast<float>(i);
-      float l = loopL[i] + frac * (loopL[j] - loopL[i]);
-      float r = loopR[i] + frac * (loopR[j] - loopR[i]);
-      float g = 1.0f;
-      if (position > static_cast<float>(loopLength - 44))
-        g = 1.0f - static_cast<float>(i - (loopLength - 44)) / 44.0f;
-      if (position < 44.0f) g *= position / 44.0f;
-      left[s] = l * g;
-      right[s] = r * g;
-      position += step;
-      if (position >= static_cast<float>(loopLength)) {
-        position = 0.0f;
-        loopLength *= repeat;
-        if (loopLength < 60) countdown = 0;
-      }
-    }
+    play(left, right, n, speed(), 44, true);
   }
   countdown -= n;
   if (countdown < 0) playing = 0;
@@ -197,28 +201,7 @@ void OTTest::blockprocessWet2(float* left, float* right, int n) {
     position = 0.0f;
     countdown = samplesOf(values[kAmount], 0);
   } else {
-    const float step = values[kPattern] + 0.5f;
-    const int repeat = static_cast<int>(0.5f * values[kDelay] + 0.5f);
-    for (int s = 0; s < n; ++s) {
-      if (loopLength < 1) {
-        left[s] = right[s] = 0.0f;
-        continue;
-      }
-      int i = std::min(static_cast<int>(position), loopLength - 1);
-      int j = i + 1;
-      if (j >= loopLength) j = 0;
-      const float frac = position - static_cast<float>(i);
-      float g = 1.0f;
-      if (position > static_cast<float>(loopLength - 30)) g = 1.0f - static_cast<float>(i - (loopLength - 30)) / 30.0f;
-      left[s] = (loopL[i] + frac * (loopL[j] - loopL[i])) * g;
-      right[s] = (loopR[i] + frac * (loopR[j] - loopR[i])) * g;
-      position += step;
-      if (position >= static_cast<float>(loopLength)) {
-        position = 0.0f;
-        loopLength *= repeat;
-        if (loopLength < 60) countdown = 0;
-      }
-    }
+    play(left, right, n, values[kPattern] + 0.5f, 30, false);
   }
   countdown -= n;
   if (countdown < 0) playing = 0;

@@ -55,6 +55,7 @@ class OTTest : public OTEffect {
 
  private:
   void capture(int start, int count);
+  void play(float* left, float* right, int n, float step, int fadeOut, bool fadeIn);
   float speed() const;
 
   float loopL[kLoopLength] = {};
