@@ -677,10 +677,10 @@ TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)
     EXPECT_EQ(cairo_surface_write_to_png(canvas.surface, png.c_str()), CAIRO_STATUS_SUCCESS);
 
     // The hovered row of the main list is filled with the highlight, the others with the list.
-    EXPECT_EQ(canvas.pixel(m->listRect.left + m->textIndent + 3, subRow + 2), highlight);
-    EXPECT_EQ(canvas.pixel(m->listRect.left + m->textIndent + 3, m->listRect.top + m->topMargin + 2), list);
+    EXPECT_EQ(canvas.pixel(m->listRect.right - 4, subRow + 1), highlight);
+    EXPECT_EQ(canvas.pixel(m->listRect.right - 4, m->listRect.top + m->topMargin + 1), list);
     const long subHovered = sub->listRect.top + sub->topMargin + sub->rowPitch() + 2;
-    EXPECT_EQ(canvas.pixel(sub->listRect.left + sub->textIndent + 3, subHovered), highlight);
+    EXPECT_EQ(canvas.pixel(sub->listRect.right - 4, subHovered - 1), highlight);
     m->looseFocus();
     frame->removeView(m, false);
 }
