@@ -1,0 +1,304 @@
+// The text field (texts, entry, keyboard grab, commits), the links (through the URL service) and
+// the file chooser on the kit's scripted panel (types, name repair, remembered folders).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/gui/OTFileChooser.h"
+#include "OTLib/gui/OTFolderHelpers.h"
+#include "OTLib/gui/OTLocalLink.h"
+#include "OTLib/gui/OTTextEdit.h"
+#include "OTLib/gui/OTWebLink.h"
+#include "OTLib/plugin/AudioEffectX.h"
+#include "OTLib/plugin/OTEditorBase.h"
+#include "vstgui/CNewFileSelector.h"
+#include "vstgui/CScriptedFileSelector.h"
+#include "vstgui/URLOpener.h"
+
+using gui_test::RecordingListener;
+using guikit_test::TempResources;
+using VSTGUI::kLButton;
+
+namespace {
+
+class ConfigFolder {
+public:
+    explicit ConfigFolder(const std::string& folder)
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previous = old, had = true;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigFolder()
+    {
+        if (had)
+            setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new OTFrame(CRect(0, 0, 300, 200), nullptr, nullptr);
+        frame->setOTEditor(&editor);
+        URLOpener::setLauncher([this](const std::string& target) {
+            opened.push_back(target);
+            return true;
+        });
+        VSTGUI::CNewFileSelector::setBackend(&panel);
+    }
+    void TearDown() override
+    {
+        VSTGUI::CNewFileSelector::setBackend(nullptr);
+        URLOpener::setLauncher({});
+        delete frame;
+    }
+
+    TempResources temp;
+    ConfigFolder config{temp.folder + "/config"};
+    OTEditorBase editor{nullptr};
+    OTFrame* frame = nullptr;
+    RecordingListener listener;
+    std::vector<std::string> opened;
+    VSTGUI::CScriptedFileSelector panel;
+};
+
+// ---------------------------------------------------------------- text field
+
+TEST_F(KitTest, TextFieldTexts)
+{
+    OTTextEdit* t = new OTTextEdit(CRect(10, 10, 110, 30), &listener, 4, frame, nullptr, 0);
+    t->setText(1.5f);
+    EXPECT_STREQ(t->getText(), "1.500000000");
+    t->setText(42);
+    EXPECT_STREQ(t->getText(), "42");
+    t->setDirty(false);
+    t->setText(42);
+    EXPECT_FALSE(t->getField().isDirty());
+    for (int i = 0; i < 5; ++i)
+        t->forget();  // never frees it
+    long mode = 8;
+    CPoint offset(10, 5);
+    EXPECT_TRUE(t->editControlRect(nullptr, offset, mode));
+    EXPECT_EQ(t->getViewSize(), CRect(10, 10, 120, 35));
+    delete t;
+}
+
+TEST_F(KitTest, TextFieldEntryGrabsKeysAndCommitsOnlyChanges)
+{
+    OTTextEdit t(CRect(10, 10, 110, 30), &listener, 4, frame, nullptr, 0);
+    t.getField().setText("start");
+    CPoint p(20, 20);
+    EXPECT_EQ(t.onMouseDown(p, kLButton), VSTGUI::kMouseEventHandled);
+    EXPECT_TRUE(t.getField().isEditing());
+    EXPECT_STREQ(t.getText(), "invalid");
+    EXPECT_TRUE(editor.getKeyGrab());
+    VstKeyCode key{};
+    key.character = 'x';
+    frame->onKeyDown(key);
+    t.looseFocus();
+    EXPECT_FALSE(editor.getKeyGrab());
+    EXPECT_STREQ(t.getText(), "startx");
+    EXPECT_EQ(listener.tags, (std::vector<long>{4}));
+
+    // Typing "invalid" back is no change and no report.
+    t.onMouseDown(p, kLButton);
+    VstKeyCode back{};
+    back.virt = VSTGUI::VKEY_BACK;
+    for (int i = 0; i < 6; ++i)
+        frame->onKeyDown(back);
+    for (char c : std::string("invalid")) {
+        VstKeyCode k{};
+        k.character = c;
+        frame->onKeyDown(k);
+    }
+    t.looseFocus();
+    EXPECT_EQ(listener.tags.size(), 1u);
+}
+
+TEST_F(KitTest, DoubleClickStyleNeedsADoubleClickButStillInvalidates)
+{
+    OTTextEdit t(CRect(10, 10, 110, 30), &listener, 4, frame, nullptr, VSTGUI::CTextEdit::kDoubleClickStyle);
+    CPoint p(20, 20);
+    t.onMouseDown(p, kLButton);
+    EXPECT_FALSE(t.getField().isEditing());
+    EXPECT_STREQ(t.getText(), "invalid");
+}
+
+// ---------------------------------------------------------------- links
+
+TEST_F(KitTest, LinksOpenThroughTheUrlService)
+{
+    OTWebLink web(CRect(0, 0, 50, 20), &listener, 1, frame, "");
+    CPoint p(10, 10);
+    EXPECT_EQ(web.onMouseDown(p, kLButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    web.setType(kWeblinkNewsletter);
+    web.onMouseDown(p, kLButton);
+    EXPECT_EQ(opened, (std::vector<std::string>{OTWebLink::kHomePage, OTWebLink::kNewsletterPage}));
+
+    opened.clear();
+    ASSERT_TRUE(setkeyvalue("installpath", "/opt/Orvik Tone/Plexima"));
+    OTLocalLink folder(CRect(0, 0, 50, 20), &listener, 1, frame, nullptr, true);
+    OTLocalLink page(CRect(0, 0, 50, 20), &listener, 1, frame, nullptr, false);
+    for (OTLocalLink* link : {&folder, &page}) {
+        link->onMouseDown(p, kLButton);
+        EXPECT_TRUE(link->isPressed());
+        link->onMouseUp(p, 0);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///opt/Orvik Tone/Plexima/Manual/",
+                                                "file:///opt/Orvik Tone/Plexima/Manual/Manual.htm"}));
+    opened.clear();
+    page.onMouseDown(p, kLButton);
+    CPoint outside(200, 100);
+    EXPECT_EQ(page.onMouseUp(outside, 0), VSTGUI::kMouseEventNotHandled);
+    EXPECT_FALSE(page.isPressed());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(listener.values.empty());
+}
+
+// ---------------------------------------------------------------- file chooser
+
+TEST_F(KitTest, BufferLoadOffersTheTypesOfItsExtension)
+{
+    struct Case {
+        const char* extension;
+        bool compressed;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        {"otp", false, {"otp"}},
+        {"wav", false, {"aif", "aiff", "wav"}},
+        {"wav", true, {"aif", "aiff", "wav", "mp3", "m4a"}},
+    };
+    for (const Case& c : cases) {
+        VSTGUI::CFrame::setAVFrameworkAvailable(c.compressed);
+        OTFileChooser chooser(nullptr, "Mine", "xyz");
+        char path[256] = "/start";
+        panel.pushAnswer("/chosen/file." + std::string(c.extension));
+        ASSERT_TRUE(chooser.load(path, c.extension, nullptr, nullptr, sizeof(path)));
+        EXPECT_STREQ(path, ("/chosen/file." + std::string(c.extension)).c_str());
+        std::vector<std::string> offered;
+        for (const auto& e : panel.lastRequest().extensions)
+            offered.push_back(e.getExtension());
+        EXPECT_EQ(offered, c.offered) << c.extension;
+        EXPECT_EQ(panel.lastRequest().title, "Choose a file to load");
+        EXPECT_EQ(panel.lastRequest().initialDirectory, "/start");
+    }
+    VSTGUI::CFrame::setAVFrameworkAvailable(false);
+
+    OTFileChooser chooser(nullptr);
+    char path[256] = "/keep";
+    EXPECT_FALSE(chooser.load(path, "toolongext", nullptr, nullptr, sizeof(path)));
+    panel.pushAnswer("/" + std::string(300, 'a'));
+    EXPECT_FALSE(chooser.load(path, "otp", nullptr, nullptr, sizeof(path)));  // too long: refused
+    EXPECT_STREQ(path, "/keep");
+    panel.pushCancel();
+    EXPECT_FALSE(chooser.load(path, "otp", nullptr, nullptr, sizeof(path)));
+    EXPECT_STREQ(path, "/keep");
+}
+
+TEST_F(KitTest, StringSaveRepairsTheNameAndRemembersTheFolder)
+{
+    OTFileChooser chooser(nullptr, "Bank", "otpg");
+    std::string path;
+    panel.pushAnswer("/presets/Bass 1.2");
+    ASSERT_TRUE(chooser.save(path, "presetsavepath0", "Save File", nullptr));
+    EXPECT_EQ(path, "/presets/Bass 1.otpg");
+    EXPECT_EQ(panel.lastRequest().defaultSaveName, "new file");
+    EXPECT_EQ(panel.lastRequest().style, VSTGUI::kSelectSaveFileStyle);
+    char stored[OTRegistry::kTextCapacity] = {};
+    ASSERT_TRUE(getkeyvalue("presetsavepath0", stored));
+    EXPECT_STREQ(stored, "/presets/");
+
+    OTFileChooser untyped(nullptr, nullptr, "otp");
+    EXPECT_TRUE(untyped.getFileTypes().empty());
+    panel.pushAnswer("/presets/Bass 1.2");
+    ASSERT_TRUE(untyped.save(path, "notset", "Save File", "x"));
+    EXPECT_EQ(path, "/presets/Bass 1.2");
+    EXPECT_TRUE(panel.lastRequest().extensions.empty());
+}
+
+TEST_F(KitTest, StringLoadAndDirRememberFolders)
+{
+    OTFileChooser chooser(nullptr, "Plexima CC Map", "otm");
+    std::string path;
+    panel.pushAnswer("/home/u/Maps/x.otm");
+    ASSERT_TRUE(chooser.load(path, "cc savepath"));
+    char stored[OTRegistry::kTextCapacity] = {};
+    ASSERT_TRUE(getkeyvalue("cc savepath", stored));
+    EXPECT_STREQ(stored, "/home/u/Maps/");
+    panel.pushCancel();
+    std::string kept = "kept";
+    EXPECT_FALSE(chooser.load(kept, "cc savepath"));
+    EXPECT_EQ(kept, "kept");
+    EXPECT_EQ(panel.lastRequest().initialDirectory, "/home/u/Maps/");
+
+    panel.pushAnswer("/samples/drums");
+    ASSERT_TRUE(chooser.dir(path, "samplefolder", "Pick"));
+    EXPECT_EQ(path, "/samples/drums");
+    ASSERT_TRUE(getkeyvalue("samplefolder", stored));
+    EXPECT_STREQ(stored, "/samples/drums/");
+    EXPECT_EQ(panel.lastRequest().style, VSTGUI::kSelectDirectoryStyle);
+
+    // "notset" reads and writes nothing.
+    panel.pushAnswer("/elsewhere/y.otm");
+    std::string start = "/from/here";
+    ASSERT_TRUE(chooser.load(start, "notset"));
+    EXPECT_EQ(panel.lastRequest().initialDirectory, "/from/here/");
+    EXPECT_FALSE(getkeyvalue("notset", stored));
+}
+
+TEST_F(KitTest, SaveGrabsTheKeyboardWhileThePanelIsUp)
+{
+    // The panel seam of the plug-in object sees the same request and the grab.
+    bool grabbedDuringPanel = false;
+    struct Effect : AudioEffectX {
+        Effect() : AudioEffectX(nullptr, 1, 1) {}
+        void processReplacing(float**, float**, VstInt32) override {}
+    } effect;
+    effect.setEditor(&editor);
+    OTFileChooser::setPanel([&](const OTFilePanelRequest& r, std::string& chosen) {
+        grabbedDuringPanel = editor.getKeyGrab();
+        chosen = "/a/b.otp";
+        return r.command == OTFilePanelRequest::kSave;
+    });
+    OTFileChooser chooser(&effect, "Preset", "otp");
+    std::string path;
+    EXPECT_TRUE(chooser.save(path, "notset", "Save File", nullptr));
+    OTFileChooser::setPanel({});
+    effect.setEditor(nullptr);
+    EXPECT_TRUE(grabbedDuringPanel);
+    EXPECT_FALSE(editor.getKeyGrab());
+}
+
+TEST_F(KitTest, FolderHelpers)
+{
+    const std::string made = temp.folder + "/made";
+    EXPECT_FALSE(OT_folderExists(made.c_str()));
+    EXPECT_TRUE(OT_createFolder(made.c_str()));
+    EXPECT_TRUE(OT_createFolder(made.c_str()));  // exists already
+    EXPECT_EQ(std::filesystem::status(made).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_FALSE(OT_createFolder((temp.folder + "/missing/deeper").c_str()));
+    EXPECT_FALSE(OT_deleteFolder(made.c_str()));
+    EXPECT_FALSE(OT_deleteFile(made.c_str()));
+    EXPECT_TRUE(OT_folderExists(made.c_str()));
+    temp.writeBytes("made/file.txt", {1});
+    std::filesystem::create_directory(made + "/sub");
+    std::vector<std::string> names;
+    OT_ScanFolderForFiles(made.c_str(), names, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"sub", "file.txt"}));
+}
+
+}  // namespace
