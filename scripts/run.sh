@@ -8,4 +8,5 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target plexima-host
 mkdir -p out
+[ $# -gt 0 ] || set -- render out/demo.wav
 build/release/Host/plexima-host "$@"

@@ -1,0 +1,44 @@
+#include "HostArguments.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace host {
+
+bool parseNumber(const char* text, double lo, double hi, double& out)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(v >= lo && v <= hi))
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseInteger(const char* text, long lo, long hi, long& out)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool splitPair(const std::string& text, std::string& left, std::string& right)
+{
+    const size_t at = text.find('=');
+    if (at == std::string::npos || at == 0 || at + 1 >= text.size())
+        return false;
+    left = text.substr(0, at);
+    right = text.substr(at + 1);
+    return true;
+}
+
+}  // namespace host

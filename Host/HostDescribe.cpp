@@ -1,0 +1,98 @@
+// plexima-host describe: the effect description as recorded, the components with their context
+// fields, the host parameters with their display texts and the effect menu's engines.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "HostCommands.h"
+#include "HostSession.h"
+#include "aax/AAXRecordingPropertyMap.h"
+#include "aax/AAX_CEffectParameters.h"
+#include "aax/AAX_IParameter.h"
+
+namespace host {
+
+namespace {
+
+const char* fieldKind(AAXRecordingComponentDescriptor::FieldKind kind)
+{
+    switch (kind) {
+    case AAXRecordingComponentDescriptor::FieldKind::AudioIn:
+        return "audio input";
+    case AAXRecordingComponentDescriptor::FieldKind::AudioOut:
+        return "audio output";
+    case AAXRecordingComponentDescriptor::FieldKind::BufferLength:
+        return "buffer length";
+    case AAXRecordingComponentDescriptor::FieldKind::DataInPort:
+        return "data input port";
+    case AAXRecordingComponentDescriptor::FieldKind::MIDINode:
+        return "MIDI node";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int runDescribe(int argc, char** argv)
+{
+    if (argc > 0) {
+        const bool help = std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0;
+        std::fprintf(help ? stdout : stderr,
+                     "usage: plexima-host describe\n"
+                     "  prints the effect description (every call in order), the components with their\n"
+                     "  context fields, the host parameters with their display texts and the engines of\n"
+                     "  the effect menu\n");
+        return help ? 0 : 2;
+    }
+    HostSession session;
+    std::printf("description calls\n");
+    for (const std::string& line : session.description().log())
+        std::printf("  %s\n", line.c_str());
+    if (!session.ok()) {
+        std::fprintf(stderr, "plexima-host describe: %s\n", session.error().c_str());
+        return 1;
+    }
+    const AAXRecordingEffectDescriptor* effect = session.effectDescriptor();
+    std::printf("\neffect \"%s\" by \"%s\", package \"%s\"\n", session.description().effects().front().first.c_str(),
+                session.description().manufacturer().c_str(),
+                session.description().packages().empty() ? "" : session.description().packages().front().c_str());
+    int c = 0;
+    for (const AAXRecordingComponentDescriptor* component : effect->components()) {
+        AAX_CPropertyValue id = 0, format = 0;
+        component->procedureProperty(AAX_eProperty_PlugInID_Native, &id);
+        component->procedureProperty(AAX_eProperty_InputStemFormat, &format);
+        std::printf("\ncomponent %d: plug-in id %s, stem format %s\n", c++, AAXPropertyText(id).c_str(),
+                    AAXPropertyText(format).c_str());
+        for (const auto& field : component->fields()) {
+            std::printf("  field %d: %s", field.index, fieldKind(field.kind));
+            if (field.kind == AAXRecordingComponentDescriptor::FieldKind::DataInPort)
+                std::printf(", %u bytes", field.packetSize);
+            if (field.kind == AAXRecordingComponentDescriptor::FieldKind::MIDINode)
+                std::printf(" %s \"%s\", channel mask 0x%X", field.type == 0 ? "local input" : "local output",
+                            field.name.c_str(), field.channelMask);
+            std::printf("\n");
+        }
+    }
+
+    auto instance = session.makeInstance(false, 44100.0f, 4096);
+    if (!instance) {
+        std::fprintf(stderr, "plexima-host describe: %s\n", session.error().c_str());
+        return 1;
+    }
+    AAX_CEffectParameters* parameters = instance->parameters();
+    std::printf("\n%d host parameters\n", parameters->NumberOfParameters());
+    for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
+        const AAX_IParameter* p = parameters->GetParameter(i);
+        std::string text;
+        p->GetValueString(&text);
+        std::printf("  %4d  id \"%s\"  %-28s %-10s %s\n", i, p->Identifier(), p->Name(), p->IsBinary() ? "two-state" : "continuous",
+                    text.c_str());
+    }
+    std::printf("\neffect menu\n");
+    for (const EngineEntry& entry : effectMenu())
+        std::printf("  %-16s %s\n", entry.name.c_str(), entry.available ? "" : "(not available)");
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,79 @@
+#include "HostSession.h"
+
+#include <strings.h>
+
+#include "AAXWrapper/OTAAXWrapper.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/effects/createFX.h"
+#include "UniClient/OTUniClient.h"
+
+namespace host {
+
+HostSession::HostSession()
+{
+    if (GetEffectDescriptions(&collection) != AAX_SUCCESS || collection.effects().empty()) {
+        problem = "the bundle described no effect";
+        return;
+    }
+    effect = collection.effects().front().second;
+    mono = effect->componentWithPlugInID(static_cast<AAX_CPropertyValue>(kOTAAXMonoPlugInID));
+    stereo = effect->componentWithPlugInID(static_cast<AAX_CPropertyValue>(kOTAAXStereoPlugInID));
+    if (!mono || !stereo)
+        problem = "the effect lacks a mono or a stereo component";
+}
+
+std::unique_ptr<AAXHostInstance> HostSession::makeInstance(bool monoTrack, float sampleRate, int32_t maxBuffer)
+{
+    if (!ok())
+        return nullptr;
+    auto instance = std::make_unique<AAXHostInstance>(*effect, monoTrack ? *mono : *stereo, &hostTransport, sampleRate, maxBuffer);
+    if (!instance->parameters() || instance->initialize() != AAX_SUCCESS || !pluginOf(*instance)) {
+        problem = "the plug-in instance could not be created";
+        return nullptr;
+    }
+    return instance;
+}
+
+OTAAXWrapperParameters* HostSession::adapterOf(AAXHostInstance& instance)
+{
+    return dynamic_cast<OTAAXWrapperParameters*>(instance.parameters());
+}
+
+OTUniClient* HostSession::pluginOf(AAXHostInstance& instance)
+{
+    OTAAXWrapperParameters* adapter = adapterOf(instance);
+    return adapter ? adapter->getPlugin() : nullptr;
+}
+
+std::vector<EngineEntry> effectMenu()
+{
+    prepareEngList();
+    OTSystemInfo info(1, nullptr, nullptr, nullptr);
+    info.setSampleRate(44100.0f);
+    info.setCRate(64);
+    info.setTempo(120.0);
+    std::vector<EngineEntry> menu;
+    for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
+        const unsigned int type = GUIToFXType(position);
+        // The plug-in's slot switch takes the types up to 23; ask the factory for the engine.
+        bool available = false;
+        if (type <= 23) {
+            OTEffect* made = createFX(info, static_cast<FXType>(type));
+            available = made != nullptr;
+            delete made;
+        }
+        menu.push_back(EngineEntry{getFXName(position), type, available});
+    }
+    return menu;
+}
+
+const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::string& name)
+{
+    for (const EngineEntry& entry : menu)
+        if (strcasecmp(entry.name.c_str(), name.c_str()) == 0)
+            return &entry;
+    return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,410 @@
+// plexima-host validate: a validation suite in the manner of the strict plug-in validators.
+// Every case reports PASS or FAIL with its reason; any failure gives a non-zero exit.
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioUnitWrapper/StaticHandler2.h"
+#include "HostCommands.h"
+#include "HostDemo.h"
+#include "HostSession.h"
+#include "UniClient/OTUniClient.h"
+#include "aax/AAX_CEffectParameters.h"
+
+namespace host {
+
+namespace {
+
+// The plug-in's whole state under test: slots switched to available engines and knobs up.
+void audibleSetting(AAXHostInstance& instance, const std::vector<EngineEntry>& menu)
+{
+    applyDemoSetting(instance, menu);
+}
+
+// A sample that is NaN, infinite or subnormal; its position is reported.
+bool badSample(float v)
+{
+    return !std::isfinite(v) || (v != 0.0f && std::fabs(v) < FLT_MIN);
+}
+
+struct Stereo {
+    std::vector<float> data[2];
+    std::vector<float> result[2];
+    explicit Stereo(size_t n, uint32_t seed = 1)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> level(-0.5f, 0.5f);
+        for (int c = 0; c < 2; ++c) {
+            data[c].resize(n);
+            result[c].assign(n, 0.0f);
+            for (size_t i = 0; i < n; ++i)
+                data[c][i] = 0.5f * std::sin(0.01f * static_cast<float>(i) * static_cast<float>(c + 1)) + 0.3f * level(random);
+        }
+    }
+};
+
+// Processes total samples in calls of the given lengths (cycled); false at the first bad sample.
+bool run(AAXHostInstance& instance, size_t total, const std::vector<int32_t>& lengths, std::string& why,
+         const std::function<void(size_t)>& beforeCall = nullptr)
+{
+    std::vector<float> in[2], out[2];
+    int32_t longest = 1;
+    for (int32_t n : lengths)
+        longest = std::max(longest, n);
+    for (int c = 0; c < 2; ++c) {
+        in[c].assign(static_cast<size_t>(longest), 0.0f);
+        out[c].assign(static_cast<size_t>(longest), 0.0f);
+    }
+    size_t position = 0, call = 0;
+    while (position < total) {
+        const int32_t n = lengths[call % lengths.size()];
+        for (int c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < n; ++i)
+                in[c][static_cast<size_t>(i)] =
+                    0.6f * std::sin(0.013f * static_cast<float>(position + static_cast<size_t>(i)) * static_cast<float>(c + 1));
+        if (beforeCall)
+            beforeCall(call);
+        float* ip[2] = {in[0].data(), in[1].data()};
+        float* op[2] = {out[0].data(), out[1].data()};
+        instance.process(ip, op, n);
+        for (int c = 0; c < instance.channels(); ++c) {
+            for (int32_t i = 0; i < n; ++i) {
+                if (badSample(out[c][static_cast<size_t>(i)])) {
+                    why = "sample " + std::to_string(position + static_cast<size_t>(i)) + " of channel " + std::to_string(c) +
+                          " is " + std::to_string(out[c][static_cast<size_t>(i)]);
+                    return false;
+                }
+            }
+        }
+        position += static_cast<size_t>(n);
+        ++call;
+    }
+    return true;
+}
+
+class Suite {
+public:
+    explicit Suite(bool verbose) : verbose(verbose) {}
+    void check(const std::string& name, const std::function<bool(std::string&)>& body)
+    {
+        std::string why;
+        const bool ok = body(why);
+        if (ok) {
+            ++passed;
+            std::printf("PASS %s%s%s\n", name.c_str(), why.empty() ? "" : ": ", why.c_str());
+        } else {
+            ++failed;
+            std::printf("FAIL %s: %s\n", name.c_str(), why.c_str());
+        }
+        std::fflush(stdout);
+    }
+    int passed = 0;
+    int failed = 0;
+    bool verbose;
+};
+
+}  // namespace
+
+int runValidate(int argc, char** argv)
+{
+    bool quick = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fprintf(help ? stdout : stderr,
+                         "usage: plexima-host validate [--quick]\n"
+                         "  instantiation, every sample rate and block size, random automation, bypass,\n"
+                         "  state round trips, concurrent state saves, corrupt chunks and instances coming\n"
+                         "  and going while others process. --quick runs shorter signals.\n");
+            return help ? 0 : 2;
+        }
+    }
+    HostSession session;
+    Suite suite(false);
+    if (!session.ok()) {
+        std::printf("FAIL description: %s\n", session.error().c_str());
+        return 1;
+    }
+    const std::vector<EngineEntry> menu = effectMenu();
+    const double seconds = quick ? 0.05 : 0.25;
+
+    suite.check("instantiate and destroy repeatedly", [&](std::string& why) {
+        for (int round = 0; round < 6; ++round) {
+            auto instance = session.makeInstance(round % 2 == 1, 44100.0f, 512);
+            if (!instance) {
+                why = session.error();
+                return false;
+            }
+            if (instance->parameters()->NumberOfParameters() != 253) {
+                why = "the host sees " + std::to_string(instance->parameters()->NumberOfParameters()) + " parameters";
+                return false;
+            }
+        }
+        if (StaticHandler2::count() != 0 || !StaticHandler2::arraysFreed()) {
+            why = "the registry keeps " + std::to_string(StaticHandler2::count()) + " entries";
+            return false;
+        }
+        return true;
+    });
+
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f};
+    const int32_t blocks[] = {1, 7, 64, 256, 1024, 4096};
+    for (float rate : rates) {
+        suite.check("rate " + std::to_string(static_cast<int>(rate)) + " with every block size", [&](std::string& why) {
+            for (bool monoTrack : {false, true}) {
+                auto instance = session.makeInstance(monoTrack, rate, 4096);
+                if (!instance) {
+                    why = session.error();
+                    return false;
+                }
+                audibleSetting(*instance, menu);
+                const auto total = static_cast<size_t>(seconds * rate);
+                for (int32_t block : blocks) {
+                    const size_t length = block == 1 ? total / 8 : total;
+                    if (!run(*instance, length, {block}, why)) {
+                        why = (monoTrack ? "mono, block " : "stereo, block ") + std::to_string(block) + ": " + why;
+                        return false;
+                    }
+                }
+                if (!run(*instance, total, {1, 4096, 17, 333, 64, 2, 1000, 4095}, why)) {
+                    why = "varying block lengths: " + why;
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    suite.check("random automation of every parameter while processing", [&](std::string& why) {
+        auto instance = session.makeInstance(false, 44100.0f, 512);
+        if (!instance) {
+            why = session.error();
+            return false;
+        }
+        audibleSetting(*instance, menu);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        char id[8];
+        const bool ok = run(*instance, static_cast<size_t>(44100 * seconds * 8), {256, 512, 31}, why, [&](size_t) {
+            for (int k = 0; k < 24; ++k) {
+                std::snprintf(id, sizeof(id), "%d", static_cast<int>(random() % 252));
+                instance->setParameter(id, unit(random));
+            }
+            instance->applyAutomation();
+        });
+        return ok;
+    });
+
+    suite.check("bypass is bit-exact", [&](std::string& why) {
+        for (bool monoTrack : {false, true}) {
+            auto instance = session.makeInstance(monoTrack, 48000.0f, 1024);
+            if (!instance) {
+                why = session.error();
+                return false;
+            }
+            audibleSetting(*instance, menu);
+            instance->setBypass(true);
+            for (int32_t n : {1, 64, 1000, 1024}) {
+                Stereo s(static_cast<size_t>(n), static_cast<uint32_t>(n));
+                float* in[2] = {s.data[0].data(), s.data[1].data()};
+                float* out[2] = {s.result[0].data(), s.result[1].data()};
+                instance->process(in, out, n);
+                for (int c = 0; c < instance->channels(); ++c) {
+                    if (std::memcmp(s.data[c].data(), s.result[c].data(), sizeof(float) * static_cast<size_t>(n)) != 0) {
+                        why = std::string(monoTrack ? "mono" : "stereo") + " output differs from input at block " + std::to_string(n);
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    });
+
+    suite.check("state saved, parameters scrambled, restored and saved again byte-identical", [&](std::string& why) {
+        auto instance = session.makeInstance(false, 44100.0f, 512);
+        if (!instance) {
+            why = session.error();
+            return false;
+        }
+        audibleSetting(*instance, menu);
+        run(*instance, 4410, {441}, why);
+        std::vector<char> first, second;
+        if (instance->saveState(first) != AAX_SUCCESS || first.empty()) {
+            why = "no state";
+            return false;
+        }
+        std::mt19937 random(3);
+        char id[8];
+        for (int i = 0; i < 252; ++i) {
+            if (i == OTUniClient::kRandomize)
+                continue;
+            std::snprintf(id, sizeof(id), "%d", i);
+            instance->setParameter(id, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        }
+        const AAX_Result loaded = instance->loadState(first);
+        if (loaded != AAX_SUCCESS) {
+            why = "the saved state was refused (" + std::to_string(loaded) + ")";
+            return false;
+        }
+        instance->saveState(second);
+        if (first != second) {
+            size_t at = 0;
+            while (at < first.size() && at < second.size() && first[at] == second[at])
+                ++at;
+            why = "the second save differs from byte " + std::to_string(at) + " (" + std::to_string(first.size()) + " and " +
+                  std::to_string(second.size()) + " bytes)";
+            return false;
+        }
+        why = std::to_string(first.size()) + " bytes";
+        return true;
+    });
+
+    suite.check("state saved from two threads while processing", [&](std::string& why) {
+        auto instance = session.makeInstance(false, 44100.0f, 256);
+        if (!instance) {
+            why = session.error();
+            return false;
+        }
+        audibleSetting(*instance, menu);
+        run(*instance, 8192, {256}, why);
+        std::vector<char> reference;
+        instance->saveState(reference);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> badAudio{false};
+        std::thread audio([&] {
+            std::string audioWhy;
+            while (!stop.load())
+                if (!run(*instance, 1024, {256}, audioWhy))
+                    badAudio.store(true);
+        });
+        std::atomic<int> mismatches{0}, failures{0};
+        auto saver = [&] {
+            for (int i = 0; i < 20; ++i) {
+                std::vector<char> bytes;
+                if (instance->saveState(bytes) != AAX_SUCCESS)
+                    failures.fetch_add(1);
+                else if (bytes.size() != reference.size())
+                    mismatches.fetch_add(1);
+            }
+        };
+        std::thread a(saver), b(saver);
+        a.join();
+        b.join();
+        stop.store(true);
+        audio.join();
+        if (failures.load() || mismatches.load() || badAudio.load()) {
+            why = std::to_string(failures.load()) + " failed saves, " + std::to_string(mismatches.load()) + " of a wrong size" +
+                  (badAudio.load() ? ", bad audio" : "");
+            return false;
+        }
+        return true;
+    });
+
+    suite.check("corrupt and truncated chunks are refused without a crash", [&](std::string& why) {
+        auto instance = session.makeInstance(false, 44100.0f, 512);
+        if (!instance) {
+            why = session.error();
+            return false;
+        }
+        audibleSetting(*instance, menu);
+        std::vector<char> good, after;
+        instance->saveState(good);
+        int refused = 0;
+        auto mustRefuse = [&](const std::vector<char>& bytes, const std::string& what) {
+            if (instance->loadState(bytes) == AAX_SUCCESS) {
+                why = what + " was accepted";
+                return false;
+            }
+            ++refused;
+            return true;
+        };
+        for (size_t length : {size_t{0}, size_t{3}, size_t{4}, size_t{20}, good.size() / 2, good.size() - 4})
+            if (length < good.size() && !mustRefuse(std::vector<char>(good.begin(), good.begin() + static_cast<long>(length)),
+                                                    "a chunk cut to " + std::to_string(length) + " bytes"))
+                return false;
+        std::mt19937 random(11);
+        for (int round = 0; round < 20; ++round) {
+            std::vector<char> garbage(static_cast<size_t>(random() % 4096 + 1));
+            for (char& c : garbage)
+                c = static_cast<char>(random());
+            if (!mustRefuse(garbage, "random bytes"))
+                return false;
+        }
+        std::vector<char> wrongTag = good;
+        for (size_t i = 16; i < 40 && i < wrongTag.size(); ++i)
+            wrongTag[i] = static_cast<char>(0x5A);
+        if (!mustRefuse(wrongTag, "a chunk with a foreign body header"))
+            return false;
+        // Flipped bytes inside the body: accepted or refused, never a crash, and loadable after.
+        for (int round = 0; round < 20; ++round) {
+            std::vector<char> flipped = good;
+            for (int k = 0; k < 8; ++k)
+                flipped[40 + random() % (flipped.size() - 40)] ^= static_cast<char>(1 << (random() % 8));
+            instance->loadState(flipped);
+        }
+        if (instance->loadState(good) != AAX_SUCCESS) {
+            why = "the good state was refused after the corrupt ones";
+            return false;
+        }
+        instance->saveState(after);
+        if (after != good) {
+            why = "the state after the corrupt loads differs";
+            return false;
+        }
+        why = std::to_string(refused) + " refused";
+        return true;
+    });
+
+    suite.check("instances created and removed while others process", [&](std::string& why) {
+        auto first = session.makeInstance(false, 44100.0f, 256);
+        auto second = session.makeInstance(true, 44100.0f, 256);
+        if (!first || !second) {
+            why = session.error();
+            return false;
+        }
+        audibleSetting(*first, menu);
+        std::atomic<bool> stop{false}, bad{false};
+        std::thread audio([&] {
+            std::string audioWhy;
+            while (!stop.load()) {
+                if (!run(*first, 512, {256}, audioWhy) || !run(*second, 512, {128}, audioWhy))
+                    bad.store(true);
+            }
+        });
+        for (int round = 0; round < (quick ? 3 : 6); ++round) {
+            auto transient = session.makeInstance(round % 2 == 0, 48000.0f, 512);
+            if (!transient) {
+                why = session.error();
+                break;
+            }
+            std::string transientWhy;
+            run(*transient, 2048, {512}, transientWhy);
+        }
+        stop.store(true);
+        audio.join();
+        if (bad.load()) {
+            why = "bad audio from a processing instance";
+            return false;
+        }
+        if (StaticHandler2::count() != 2) {
+            why = "the registry holds " + std::to_string(StaticHandler2::count()) + " entries, not 2";
+            return false;
+        }
+        return why.empty();
+    });
+
+    std::printf("%d passed, %d failed\n", suite.passed, suite.failed);
+    return suite.failed == 0 ? 0 : 1;
+}
+
+}  // namespace host
