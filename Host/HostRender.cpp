@@ -244,8 +244,11 @@ int runRender(int argc, char** argv)
     };
     for (const auto& [slot, name] : effects) {
         const EngineEntry* entry = findEngine(menu, name);
-        if (!entry || !entry->available)
-            return fail("no engine '" + name + "' for slot " + std::to_string(slot + 1) + "; valid names: " + validNames());
+        if (!entry)
+            return fail("no engine '" + name + "' in the effect menu; valid names: " + validNames());
+        if (!entry->available)
+            return fail("the plug-in's slot switching cannot take " + entry->name + " (no engine, or a type it does not "
+                        "switch to); valid names: " + validNames());
         if (!plugin->setCustomVariableInt(static_cast<unsigned int>(slot), static_cast<int>(entry->type)))
             return fail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
