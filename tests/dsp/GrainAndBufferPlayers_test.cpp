@@ -208,7 +208,7 @@ TEST(OTBufferPlayLooped, WrapsToTheStartBothWays) {
 TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
   const std::vector<float> data = ramp(400);
   for (float factor : {0.0f, 1.0f}) {
-    float distance = 0.5f, cross = factor;
+    float distance = 1.5f, cross = factor;  // the next grain starts past the cross-fade's reach
     uint32_t size = 20;
     OTGrainRead g;
     g.left = g.right = const_cast<float*>(data.data());
@@ -222,7 +222,7 @@ TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
     g.blockProcess(ol.data(), orr.data(), 40);
     EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : 19u);
     EXPECT_EQ(ol[0], data[0]);
-    EXPECT_EQ(g.grainStart, 20u);  // two grains of 20, each 10 samples after the previous
+    EXPECT_EQ(g.grainStart, 60u);  // two grains of 20, each 30 samples after the previous
     const uint32_t fadeStart = 20 - g.crossFadeLength;
     EXPECT_EQ(ol[fadeStart - 1], data[fadeStart - 1]);
     EXPECT_NE(ol[fadeStart + 1], data[fadeStart + 1]);
