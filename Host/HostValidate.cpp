@@ -17,6 +17,7 @@
 #include "HostDemo.h"
 #include "HostSession.h"
 #include "UniClient/OTUniClient.h"
+#include "aax/AAX_CEffectGUI.h"
 #include "aax/AAX_CEffectParameters.h"
 
 namespace host {
@@ -401,6 +402,49 @@ int runValidate(int argc, char** argv)
             return false;
         }
         return why.empty();
+    });
+
+    suite.check("editor view opened, woken and closed while processing", [&](std::string& why) {
+        auto instance = session.makeInstance(false, 44100.0f, 256);
+        if (!instance) {
+            why = session.error();
+            return false;
+        }
+        std::atomic<bool> stop{false}, bad{false};
+        std::thread audio([&] {
+            std::string audioWhy;
+            while (!stop.load())
+                if (!run(*instance, 512, {256}, audioWhy))
+                    bad.store(true);
+        });
+        bool ok = true;
+        for (int round = 0; round < 3 && ok; ++round) {
+            AAX_CEffectGUI* view = instance->openView(nullptr);
+            AAX_Point size;
+            if (!view || view->GetViewSize(&size) != AAX_SUCCESS || size.vert <= 0.0f || size.horz <= 0.0f) {
+                why = "the view gives no size";
+                ok = false;
+                break;
+            }
+            // A loaded state asks for a display update; the view's timer rebuilds the parameters.
+            std::vector<char> state;
+            instance->saveState(state);
+            instance->loadState(state);
+            for (int tick = 0; tick < 5; ++tick)
+                view->TimerWakeup();
+            if (instance->parameters()->NumberOfParameters() != 253) {
+                why = "the rebuild left " + std::to_string(instance->parameters()->NumberOfParameters()) + " parameters";
+                ok = false;
+            }
+            instance->closeView();
+        }
+        stop.store(true);
+        audio.join();
+        if (bad.load()) {
+            why = "bad audio while the view was open";
+            return false;
+        }
+        return ok;
     });
 
     std::printf("%d passed, %d failed\n", suite.passed, suite.failed);
