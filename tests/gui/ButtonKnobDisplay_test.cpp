@@ -63,6 +63,7 @@ TEST_F(ButtonKnobDisplayTest, ButtonModesOnPressAndRelease)
 TEST_F(ButtonKnobDisplayTest, ButtonRightClickOpensItsMenuWithoutReporting)
 {
     OTButton b(CRect(10, 10, 30, 30), &listener, 5, frame, nullptr, false, OTButton::kPush);
+    b.setBeginEndEdit(false);
     auto* menu = new OTOptionMenu(CRect(0, 0, 40, 20), nullptr, 9, frame, nullptr, 0x200001);
     menu->addEntry("a");
     b.addMenu(menu);
@@ -81,6 +82,7 @@ TEST_F(ButtonKnobDisplayTest, ButtonRightClickOpensItsMenuWithoutReporting)
 TEST_F(ButtonKnobDisplayTest, ButtonTextFramesAndMargin)
 {
     OTButton b(CRect(10, 10, 30, 30), &listener, 5, frame, "Old", true, OTButton::kPush);
+    b.setBeginEndEdit(false);
     b.setButtonText("");
     EXPECT_STREQ(b.getButtonText(), "Old");
     b.frameStyle = 3;
@@ -103,6 +105,7 @@ TEST_F(ButtonKnobDisplayTest, ButtonTextFramesAndMargin)
 TEST_F(ButtonKnobDisplayTest, ButtonHoverFrameWithValueOne)
 {
     OTButton b(CRect(10, 10, 30, 30), &listener, 5, frame, nullptr, true, OTButton::kToggle);
+    b.setBeginEndEdit(false);
     b.frameStyle = 3;
     CPoint p(15, 15);
     b.onMouseEntered(p, 0);
@@ -126,6 +129,7 @@ TEST_F(ButtonKnobDisplayTest, KnobDragSteps)
     };
     for (const Case& c : cases) {
         OTKnob k(CRect(0, 0, 40, 40), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+        k.setBeginEndEdit(false);
         k.dragDirection = c.direction;
         k.setValue(0.5f);
         CPoint start(20, 20);
@@ -136,6 +140,7 @@ TEST_F(ButtonKnobDisplayTest, KnobDragSteps)
         k.onMouseUp(moved, 0);
     }
     OTKnob k(CRect(0, 0, 40, 40), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+    k.setBeginEndEdit(false);
     k.setValue(0.95f);
     CPoint start(20, 20);
     k.onMouseDown(start, kLButton);
@@ -147,6 +152,7 @@ TEST_F(ButtonKnobDisplayTest, KnobDragSteps)
 TEST_F(ButtonKnobDisplayTest, KnobDoubleClickResetsButASliderJumps)
 {
     OTKnob knob(CRect(0, 0, 40, 100), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+    knob.setBeginEndEdit(false);
     knob.setDefaultValue(0.3f);
     knob.setValue(0.9f);
     CPoint p(20, 25);
@@ -154,12 +160,16 @@ TEST_F(ButtonKnobDisplayTest, KnobDoubleClickResetsButASliderJumps)
     EXPECT_FLOAT_EQ(knob.getValue(), 0.3f);
 
     OTKnob slider(CRect(0, 0, 40, 100), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+
+    slider.setBeginEndEdit(false);
     slider.behaviour = OTKnob::kSlider;
     slider.setDefaultValue(0.3f);
     slider.onMouseDown(p, kLButton | kDoubleClick);
     EXPECT_FLOAT_EQ(slider.getValue(), 0.75f);
 
     OTKnob flat(CRect(0, 0, 40, 0), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+
+    flat.setBeginEndEdit(false);
     flat.behaviour = OTKnob::kSlider;
     CPoint edge(20, 0);
     flat.onMouseDown(edge, kLButton);
@@ -169,6 +179,7 @@ TEST_F(ButtonKnobDisplayTest, KnobDoubleClickResetsButASliderJumps)
 TEST_F(ButtonKnobDisplayTest, KnobFrameChoice)
 {
     OTKnob k(CRect(0, 0, 40, 40), &listener, 1, frame, nullptr, 40, 128, 0.5f);
+    k.setBeginEndEdit(false);
     EXPECT_EQ(k.frameIndex(1.0f), 127);
     EXPECT_EQ(k.frameIndex(0.5f), 63);
     k.evenFrames = true;
@@ -196,6 +207,7 @@ TEST_F(ButtonKnobDisplayTest, KnobSpringWheelExternalAndMenu)
 
     float external = 0.25f;
     OTKnob follower(CRect(0, 0, 40, 40), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+    follower.setBeginEndEdit(false);
     follower.externalValue = &external;
     follower.externalMaximum = 0.5f;
     follower.update(nullptr);
@@ -210,6 +222,7 @@ TEST_F(ButtonKnobDisplayTest, KnobSpringWheelExternalAndMenu)
     auto* menu = new OTOptionMenu(CRect(0, 0, 40, 20), nullptr, 9, frame, nullptr, 0x200001);
     menu->addEntry("Learn");
     OTKnob withMenu(CRect(50, 0, 90, 40), &listener, 3, frame, nullptr, 40, 1, 0.5f);
+    withMenu.setBeginEndEdit(false);
     withMenu.addMenu(menu);
     withMenu.setValue(0.4f);
     listener.values.clear();
