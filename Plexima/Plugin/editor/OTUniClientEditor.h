@@ -10,7 +10,12 @@
 
 #include "OTLib/plugin/OTEditorBase.h"
 
+class OTPictureFont;
 class OTUniClient;
+
+namespace VSTGUI {
+class CBitmap;
+}
 
 class OTUniClientEditor : public OTEditorBase {
 public:
@@ -43,6 +48,15 @@ public:
     void openHelp();
     static void setOpener(Opener opener);
 
+    // The image of a bitmap id (1000 + its slot in the bitmap table), or null while no window
+    // holds the table and for an id outside it.
+    VSTGUI::CBitmap* getBmp(int id);
+
+    // The nine bitmap fonts every page and control draws with, owned by the editor for its
+    // whole life; their glyph strips are set while a window is open.
+    static constexpr int kNumPictureFonts = 9;
+    OTPictureFont* pictureFonts[kNumPictureFonts] = {};
+
 private:
     OTUniClient* plugin() const;
 
@@ -50,4 +64,6 @@ private:
     std::atomic<bool> randomizeRequest{false};
     std::atomic<bool> programChangeNotice{false};
     std::atomic<bool> reinitialise{false};
+    // Whether this editor holds one reference of the bitmap table (from open to close).
+    bool holdsBitmaps = false;
 };
