@@ -22,6 +22,8 @@
 #include "corefoundation/CFHomeDirectory.h"
 #include "UniClient/OTChunkBankManager.h"
 #include "editor/OTUniClientEditor.h"
+#include "engine/OTCommandParameter.h"
+#include "engine/OTCommandRememberChunk.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     : OTPluginBase(audioMaster, kNumPrograms, kNumParams, editorTimer), sysInfo(1, nullptr, &listeners, nullptr)
 {
     dutyReceiver.owner = this;
+    undoManager.setOwner(this);
     prepareEngList();
     vedoraveName = "Default";
     vedoraveSegment.store(0);
@@ -182,6 +185,8 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     tellListenersBPM();
 
     nksHost = callHost(audioMasterCanDo, 0, 0, const_cast<char*>("NIMKPIVendorSpecificCallbacks")) == 1;
+    if (nksHost)
+        InitNKS();
 
     // The scratch buffers are sized here and at rate and block-size changes, never on the
     // audio thread.
@@ -612,8 +617,11 @@ bool OTUniClient::beginEdit(VstInt32 index)
 bool OTUniClient::endEdit(VstInt32 index)
 {
     if (index == gestureIndex) {
-        // The undo record of the gesture (index, first value set, last value set) belongs to
-        // the undo manager, which arrives with the undo history.
+        // The undo record keeps the first value the gesture set, not the value before it.
+        const bool inRange = gestureStart >= 0.0f && gestureStart <= 1.0f && gestureLast >= 0.0f &&
+                             gestureLast <= 1.0f;
+        if (inRange && gestureStart != gestureLast)
+            undoManager.addCommand(new OTCommandParameter(index, gestureStart, gestureLast));
         gestureIndex = -1;
         gestureStart = -1.0f;
         gestureLast = -1.0f;
@@ -687,6 +695,8 @@ bool OTUniClient::isButton(unsigned int index)
 
 void OTUniClient::bigRandom()
 {
+    // The randomize duty's undo record: a snapshot of all slots as they were before.
+    undoManager.addCommand(new OTCommandRememberChunk(-1, this));
     for (int s = 0; s < kNumSlots; ++s) {
         const int32_t state = advanceGenerator();
         const float r = static_cast<float>(state) * (1.0f / 4294967296.0f) + 0.5f;

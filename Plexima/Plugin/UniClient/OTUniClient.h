@@ -25,9 +25,11 @@
 #include "OTLib/plugin/OTMidiQueue.h"
 #include "OTLib/plugin/OTPluginBase.h"
 #include "UniClient/OTLearnList.h"
+#include "UniClient/ParameterAssignment.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/KnobEngine.h"
 #include "engine/KnobEngineOwner.h"
+#include "engine/UndoManager.h"
 
 class OTUniClientEditor;
 class OTChunkBankManager;
@@ -110,6 +112,7 @@ public:
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
     // Every slot gets a random effect of the menu and, when one loads, a preset of its folder.
+    // An undo snapshot of all slots ("Change Effect") is recorded first.
     void bigRandom();
 
     // MIDI.
@@ -144,6 +147,40 @@ public:
     void resetPresetPath() {}
     void prepareCommand(OTCommandBase* command) override {}
     OTSystemInfo* getSysInfo() override { return &sysInfo; }
+    // The editor's undo list (edit gestures, effect changes, Vedorave edits, ...).
+    UndoManager& getUndoManager() { return undoManager; }
+
+    // --- NKS parameter pages (published only to hosts that support them) ---
+    // Builds the pages, reads "NKS Auto Assignment" and starts the page timer.
+    void InitNKS();
+    void DeInitNKS();
+    // Publishes pending pages, and again whenever a slot's effect type changed; with automatic
+    // updates off it stops the timer after the first publication.
+    void onNKSTimer();
+    // Fills entries 0..15 of a list of at least 16: the eight knobs and the global dry/wet.
+    void updateAssignment(std::vector<otnks::ParameterAssignment>& list);
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    VstIntPtr NKSvendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    bool getVendorSpecificPropertyInfo(unsigned int id, unsigned long& size, bool& settable);
+    bool getVendorSpecificProperty(unsigned int id, void* data);
+    bool setVendorSpecificProperty(unsigned int id, const void* data, unsigned long size);
+    // One vendor-specific message to the host (code in the low 16 bits); true when it answered 1.
+    bool notifyNKSHost(int code, void* data, unsigned long size);
+    static unsigned int getColorID(float v);
+    static unsigned int getNote(float v);
+    std::vector<otnks::ParameterAssignment>& getNKSPages() { return nksPages; }
+    bool isNKSTimerRunning() const { return nksTimer.isRunning(); }
+    bool areNKSUpdatesOff() const { return nksUpdatesOff; }
+    void setCurrentPresetName(const std::string& name) { currentPresetName = name; }
+
+    // NKS batch converters: every file of sourceFolder and its immediate sub-folders; the
+    // results go to outputRoot followed by the file's folder name. A null source folder of the
+    // three preset converters means the setting "presetpath0".
+    void OTNKS2NKS(const char* sourceFolder, const char* outputRoot);
+    void OTChunk2OTChunkNKS2(const char* sourceFolder, const char* nksRoot, const char* outputRoot);
+    void OTChunk2OTChunkNKS(const char* sourceFolder, const char* outputRoot);
+    void OTChunk2OTChunk(const char* sourceFolder, const char* outputRoot);
+    void OTNKS2OTChunk(const char* sourceFolder, const char* outputRoot);
 
     // --- State, presets, banks, Vedorave files and controller maps ---
     // Appends a state body at the chunk's position: slot 0..7 one slot record, a negative slot
@@ -281,7 +318,13 @@ private:
 
     // NKS page timer (pages are published only to hosts that support them).
     struct NKSReceiver : OTTimerReceiver {
-        bool onTimer() override { return true; }
+        OTUniClient* owner = nullptr;
+        bool onTimer() override
+        {
+            if (owner)
+                owner->onNKSTimer();
+            return true;
+        }
     } nksReceiver;
     OTGuiTimer nksTimer{&nksReceiver, 100};
     bool nksHost = false;
@@ -351,6 +394,11 @@ private:
     // NKS publishing record: the effect type last published per slot, the publish request.
     int nksPublishedType[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::atomic<bool> nksPublishPending{false};
+    std::vector<otnks::ParameterAssignment> nksPages;
+    bool nksUpdatesOff = false;  // "NKS Auto Assignment" is 0
+    void publishNKSPages();
+
+    UndoManager undoManager;
 };
 
 // Composes the path of the previous or next effect preset in a folder: the folder buffer
