@@ -225,3 +225,14 @@ TEST_F(EventTest, TextEntryOpensOnClickTakesKeysAndReportsOnCommit) {
 }
 
 }  // namespace
+
+TEST_F(EventTest, ControlDeletedOutsideTheFrameListLeavesNoFocusBehind) {
+  // Controls inside a container are not in the frame's own list, so removeView never sees them.
+  Probe* p = new Probe("p", CRect(0, 0, 10, 10));
+  p->setParentFrame(frame);
+  p->beginEdit();
+  ASSERT_EQ(frame->getFocusView(), p);
+  p->endEdit();
+  p->forget();
+  EXPECT_EQ(frame->getFocusView(), nullptr);
+}
