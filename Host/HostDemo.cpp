@@ -69,7 +69,7 @@ std::vector<DemoSlot> applyDemoSetting(AAXHostInstance& instance, const std::vec
                 continue;
             if (!plugin->setCustomVariableInt(static_cast<unsigned int>(s), static_cast<int>(entry->type)))
                 continue;
-            char id[8];
+            char id[16];
             std::snprintf(id, sizeof(id), "%d", static_cast<int>(s));
             instance.setParameter(id, knobs[s][0]);
             used.push_back(entry->name);

@@ -296,7 +296,7 @@ int runRender(int argc, char** argv)
             const double start = static_cast<double>(position) / input.sampleRate;
             const double end = static_cast<double>(position + static_cast<size_t>(n)) / input.sampleRate;
             // Host automation lands at the start of the block that holds its time.
-            char id[8];
+            char id[16];
             while (nextSet < sets.size() && sets[nextSet].seconds < end) {
                 std::snprintf(id, sizeof(id), "%d", sets[nextSet].index);
                 instance->setParameter(id, sets[nextSet].value);

@@ -195,7 +195,7 @@ int runValidate(int argc, char** argv)
         audibleSetting(*instance, menu);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        char id[8];
+        char id[16];
         const bool ok = run(*instance, static_cast<size_t>(44100 * seconds * 8), {256, 512, 31}, why, [&](size_t) {
             for (int k = 0; k < 24; ++k) {
                 std::snprintf(id, sizeof(id), "%d", static_cast<int>(random() % 252));
@@ -245,7 +245,7 @@ int runValidate(int argc, char** argv)
             return false;
         }
         std::mt19937 random(3);
-        char id[8];
+        char id[16];
         for (int i = 0; i < 252; ++i) {
             if (i == OTUniClient::kRandomize)
                 continue;

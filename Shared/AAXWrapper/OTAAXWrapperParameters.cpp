@@ -1,6 +1,7 @@
 #include "AAXWrapper/OTAAXWrapperParameters.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -143,7 +144,7 @@ void OTAAXWrapperParameters::updateParameters()
             plugin->getParameterName(i, name);
             name[sizeof(name) - 1] = 0;
             char identifier[8] = {};
-            std::snprintf(identifier, sizeof(identifier), "%d", i);
+            std::to_chars(identifier, identifier + sizeof(identifier) - 1, i);
             AAX_IParameter* parameter = nullptr;
             if (properties.flags & kVstParameterIsSwitch) {
                 parameter = new AAX_CParameter<bool>(identifier, name, false, AAX_CBinaryTaperDelegate<bool>(),
