@@ -25,6 +25,7 @@
 #include "editor/OTBitmapFactory.h"
 #include "editor/OTUniClientEditor.h"
 #include "gui/GuiTestSupport.h"
+#include "uniclient/UniClientFixture.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CResourceFolder.h"
 
@@ -33,8 +34,6 @@ using gui_test::Canvas;
 using VSTGUI::MakeCColor;
 
 namespace {
-
-VstIntPtr silentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
 
 // Straight colour of a pixel of an image file, read without the GUI kit.
 class ImageFile {
@@ -66,21 +65,9 @@ class MenuSkinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-menuskin-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "PLEXIMA_INSTALL_PATH"}) {
-            const char* value = std::getenv(name);
-            savedEnvironment.push_back({name, value ? std::make_pair(std::string(value), true)
-                                                    : std::make_pair(std::string(), false)});
-        }
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("PLEXIMA_INSTALL_PATH", (root + "/install/").c_str(), 1);
-        fs::create_directories(root + "/home");
-        fs::create_directories(root + "/config");
-
+        root = settings.path();
         VSTGUI::CResourceFolder::set(artworkFolder());
-        plugin = new OTUniClient(silentHost, false);
+        plugin = new OTUniClient(TestHost::callback, false);
         editor = plugin->getUniEditor();
         ASSERT_NE(editor, nullptr);
         editor->open(nullptr, nullptr);
@@ -98,14 +85,6 @@ protected:
         while (OTBitmapFactory::references > 0)
             OTBitmapFactory::release();
         VSTGUI::CResourceFolder::set("");
-        for (const auto& [name, value] : savedEnvironment) {
-            if (value.second)
-                setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code error;
-        fs::remove_all(root, error);
     }
 
     OTOptionMenu* make(int style, long tag = 7, CRect r = CRect(20, 20, 120, 40))
@@ -129,12 +108,13 @@ protected:
     // The content folder setting, as the plug-in's folder routine reads it.
     static void setContentFolder(const std::string& folder)
     {
-        OTRegistry("Plexima", nullptr).setkeyvalue("contentpath", folder.c_str());
+        IsolatedSettings::store().setkeyvalue("contentpath", folder.c_str());
     }
     std::string artwork(const char* file) const { return artworkFolder() + "/" + file; }
 
+    IsolatedSettings settings;
+    TestHost host;
     std::string root;
-    std::vector<std::pair<std::string, std::pair<std::string, bool>>> savedEnvironment;
     OTUniClient* plugin = nullptr;
     OTUniClientEditor* editor = nullptr;
     OTFrame* frame = nullptr;
