@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,14 +213,17 @@ protected:
                 report.parameterAllocations += automate(dice, 1 + dice.below(6));
                 moveTransport(dice);
             }
-            // In place now and then, as many hosts process.
-            const bool inPlace = (buffer++ % 3) == 0;
+            // In place now and then, as many hosts process, and now and then a mono buffer.
+            const int kind = buffer++ % 5;
+            const bool inPlace = kind == 0 || kind == 3;
+            const bool mono = kind == 4;
             if (inPlace) {
                 std::copy(inLeft.begin(), inLeft.begin() + size, outLeft.begin());
                 std::copy(inRight.begin(), inRight.begin() + size, outRight.begin());
             }
-            float* in[2] = {inPlace ? outLeft.data() : inLeft.data(), inPlace ? outRight.data() : inRight.data()};
-            float* out[2] = {outLeft.data(), outRight.data()};
+            float* in[2] = {inPlace ? outLeft.data() : inLeft.data(),
+                            mono ? nullptr : inPlace ? outRight.data() : inRight.data()};
+            float* out[2] = {outLeft.data(), mono ? nullptr : outRight.data()};
             const bool tempoMoves =
                 host.answers && std::fmax(host.time.tempo, 45.0) != plugin->getSysInfo()->tempo;
             alloc_guard::reset();
@@ -228,6 +232,8 @@ protected:
                 plugin->processReplacing(in, out, size);
             }
             (tempoMoves ? report.tempoAllocations : report.allocations) += alloc_guard::count();
+            if (mono)  // one channel came back; both meters read it
+                std::copy(outLeft.begin(), outLeft.begin() + size, outRight.begin());
             editorDuties();
             advanceTransport(size);
             for (int i = 0; i < size; ++i) {
@@ -303,6 +309,42 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
     // earlier one grows them inside the processing call that brings it. Recorded, not failed.
     RecordProperty("allocationsAtTempoChanges", static_cast<int>(tempoAllocations));
     EXPECT_GT(host.calls[audioMasterGetTime], 0);
+}
+
+// The host state of eight slots of the engine, after automation has moved every parameter,
+// loads into a fresh instance that then saves the same words and processes finite audio.
+TEST_P(AllEngines, AutomatedStateLoadsIntoAFreshInstance)
+{
+    const unsigned int type = GetParam();
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        ASSERT_TRUE(switchSlot(s, type));
+    host.time.tempo = 132.0;
+    host.time.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
+    wetSettings(OTUniClient::kNumSlots);
+    Dice dice(0xBEEFu + type);
+    expectClean(run(0.25, dice, true), "automation");
+
+    auto words = [](OTUniClient& from) {
+        void* data = nullptr;
+        const VstInt32 bytes = from.getChunk(&data);
+        std::vector<uint32_t> out(bytes > 0 ? static_cast<size_t>(bytes) / 4 : 0);
+        if (!out.empty())
+            std::memcpy(out.data(), data, out.size() * 4);
+        return out;
+    };
+    const std::vector<uint32_t> saved = words(*plugin);
+    ASSERT_GT(saved.size(), 48u);
+
+    plugin = std::make_unique<OTUniClient>(TransportHost::callback, false);
+    changeRate(44100.0f);
+    std::vector<uint32_t> copy = saved;
+    ASSERT_EQ(plugin->setChunk(copy.data(), static_cast<VstInt32>(copy.size() * 4)), 1);
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        ASSERT_NE(plugin->getSlot(s).getEffect(), nullptr);
+        EXPECT_EQ(plugin->getSlot(s).getEffect()->type, static_cast<int>(type)) << "slot " << s;
+    }
+    EXPECT_EQ(words(*plugin), saved);
+    expectClean(run(0.25, dice, false), "after loading");
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuEngines, AllEngines, ::testing::ValuesIn(conformance::menuTypes()),
