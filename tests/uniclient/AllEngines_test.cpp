@@ -295,8 +295,12 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
     for (int s = 0; s < OTUniClient::kNumSlots; ++s)
         EXPECT_EQ(plugin->getSlot(s).runLevel.get(), 1.0f) << "slot " << s;
 
-    // Playing, with automation of every parameter and the transport moving.
+    // Playing, with automation of every parameter and the transport moving; the Vedorave
+    // panel is shown, so knob moves also record key frames.
     host.time.flags |= kVstTransportPlaying;
+    plugin->setVedoravePanelShown(true);
+    plugin->setParameter(OTUniClient::kVedorave, 0.5f);
+    wetSettings(OTUniClient::kNumSlots);
     size_t tempoAllocations = 0;
     for (const auto& [rate, seconds] : {std::pair{44100.0f, 1.0}, {96000.0f, 0.5}, {22050.0f, 0.5}}) {
         if (rate != sampleRate)
@@ -305,6 +309,10 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
         expectClean(r, ("automation at " + std::to_string(static_cast<int>(rate)) + " Hz").c_str());
         tempoAllocations += r.tempoAllocations;
     }
+    bool keys = false;
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        keys = keys || plugin->getKeyFrames(s).hasKeys();
+    EXPECT_TRUE(keys) << "the automation recorded no key frame";
     // Engines size their tempo-bound buffers when told of a new tempo; a tempo below every
     // earlier one grows them inside the processing call that brings it. Recorded, not failed.
     RecordProperty("allocationsAtTempoChanges", static_cast<int>(tempoAllocations));
