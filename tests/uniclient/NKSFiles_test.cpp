@@ -1,0 +1,355 @@
+// NKS preset files: the RIFF image, metadata and page chunks, reading back, damaged files and
+// the batch converters.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "NKSTestSupport.h"
+#include "OTLib/effects/FXType.h"
+#include "UniClient/OTChunkNKS.h"
+#include "UniClientFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RiffChunk {
+    std::string id;
+    uint32_t sizeField;
+    uint32_t version;
+    Bytes payload;
+    int pad;  // the pad byte, -1 when there is none
+};
+
+uint32_t le(const Bytes& b, size_t at)
+{
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+void putLe(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The chunks of a well-formed file, checking the container as it goes.
+std::vector<RiffChunk> parse(const Bytes& file)
+{
+    std::vector<RiffChunk> chunks;
+    EXPECT_GE(file.size(), 12u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(le(file, 4), file.size() - 8);
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "NIKS");
+    size_t at = 12;
+    while (at + 12 <= file.size()) {
+        RiffChunk c;
+        c.id.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4);
+        c.sizeField = le(file, at + 4);
+        c.version = le(file, at + 8);
+        const size_t n = c.sizeField - 4;
+        c.payload.assign(file.begin() + static_cast<long>(at + 12), file.begin() + static_cast<long>(at + 12 + n));
+        at += 12 + n;
+        c.pad = -1;
+        if (n & 1)
+            c.pad = file[at++];
+        chunks.push_back(c);
+    }
+    EXPECT_EQ(at, file.size());
+    return chunks;
+}
+
+const RiffChunk* find(const std::vector<RiffChunk>& chunks, const char* id)
+{
+    for (const RiffChunk& c : chunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+class NKSFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/plexima-nksfiles-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string file(const char* name) const { return root + "/" + name; }
+    std::string root;
+};
+
+const unsigned char kState[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+
+} // namespace
+
+TEST_F(NKSFiles, WrittenFileReadsBack)
+{
+    OTChunkNKS out(const_cast<unsigned char*>(kState), sizeof(kState), 5);
+    out.author = "Ann";
+    out.name = "Lead";
+    out.comment = "bright";
+    out.vendor = "Orvik Tone";
+    out.deviceType = "FX";
+    out.uuid = "u-1";
+    out.bankchain = {"Plexima", "Bank"};
+    out.types = {{"A", {"x", "y"}}};
+    out.modes = {"Dark"};
+    ASSERT_TRUE(out.writeNKS(file("a.nksf").c_str()));
+
+    const std::vector<RiffChunk> chunks = parse(readFile(file("a.nksf")));
+    ASSERT_EQ(chunks.size(), 4u);
+    const char* order[] = {"NISI", "NICA", "PLID", "PCHK"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(chunks[i].id, order[i]);
+        EXPECT_EQ(chunks[i].version, 1u);
+        EXPECT_EQ(chunks[i].sizeField, chunks[i].payload.size() + 4);
+    }
+    EXPECT_EQ(chunks[3].payload, Bytes(kState, kState + 13));
+    EXPECT_EQ(chunks[3].pad, 0);  // odd payload: one 0 byte, counted by the RIFF size
+    EXPECT_EQ(chunks[2].payload, (ByteImage().raw({0x81}).str("VST.magic").raw({0x05}).bytes));
+    EXPECT_EQ(chunks[0].payload[0], 0x89);  // all nine keys
+
+    OTChunkNKS in(file("a.nksf").c_str(), 5);
+    EXPECT_TRUE(in.readFromFile);
+    EXPECT_EQ(in.author, "Ann");
+    EXPECT_EQ(in.name, "Lead");
+    EXPECT_EQ(in.comment, "bright");
+    EXPECT_EQ(in.vendor, "Orvik Tone");
+    EXPECT_EQ(in.deviceType, "FX");
+    EXPECT_EQ(in.uuid, "");  // written as "UUID", read as "uuid"
+    EXPECT_EQ(in.bankchain, (std::vector<std::string>{"Plexima", "Bank"}));
+    ASSERT_EQ(in.types.size(), 3u);
+    EXPECT_EQ(in.types[0].name, "A");
+    EXPECT_TRUE(in.types[0].subtypes.empty());
+    EXPECT_EQ(in.types[1].subtypes, std::vector<std::string>{"x"});
+    EXPECT_EQ(in.types[2].subtypes, std::vector<std::string>{"y"});
+    EXPECT_EQ(in.modes, std::vector<std::string>{"Dark"});
+    EXPECT_TRUE(in.parameters.empty());
+    void* data = nullptr;
+    unsigned int length = 0;
+    ASSERT_TRUE(in.getChunk(&data, &length));
+    EXPECT_EQ(Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + length),
+              Bytes(kState, kState + 13));
+}
+
+TEST_F(NKSFiles, MetadataMapsAndPluginIds)
+{
+    otnks::SoundInfoChunk info;
+    info.name = "N";
+    info.vendor = "V";
+    info.deviceType = "FX";
+    unsigned char* packed = nullptr;
+    const int n = OTChunkNKS::toBinary(info, &packed);
+    const Bytes bytes(packed, packed + n);
+    delete[] packed;
+    ByteImage expected;
+    expected.raw({0x84}).str("name").str("N").str("vendor").str("V").str("deviceType").str("FX");
+    expected.str("bankchain").raw({0x90});
+    EXPECT_EQ(bytes, expected.bytes);
+
+    info.types = {{"A", {"x", "y"}}};
+    packed = nullptr;
+    const int m = OTChunkNKS::toBinary(info, &packed);
+    const Bytes withTypes(packed, packed + m);
+    delete[] packed;
+    ByteImage types;
+    types.str("types").raw({0x93, 0x91}).str("A").raw({0x92}).str("A").str("x").raw({0x92}).str("A").str("y");
+    EXPECT_EQ(withTypes[0], 0x85);
+    EXPECT_EQ(Bytes(withTypes.end() - static_cast<long>(types.bytes.size()), withTypes.end()), types.bytes);
+
+    OTChunkNKS product(nullptr, 0, static_cast<unsigned int>(OTFourCC('o', 't', 'p', 'x')));
+    ASSERT_TRUE(product.writeNKS(file("id.nksf").c_str()));
+    const auto chunks = parse(readFile(file("id.nksf")));
+    EXPECT_EQ(find(chunks, "PLID")->payload,
+              (ByteImage().raw({0x81}).str("VST.magic").raw({0xCE, 0x6F, 0x74, 0x70, 0x78}).bytes));
+    EXPECT_EQ(find(chunks, "PCHK")->sizeField, 4u);  // no state: an empty payload
+
+    OTChunkNKS empty(file("id.nksf").c_str(), 1);
+    void* data = nullptr;
+    unsigned int length = 0;
+    EXPECT_FALSE(empty.getChunk(&data, &length));
+}
+
+TEST_F(NKSFiles, PageChunkForZeroSixteenAndSeventeenParameters)
+{
+    const struct {
+        size_t parameters;
+        int pages;
+        size_t fillers;
+    } cases[] = {{0, 0, 0}, {16, 2, 0}, {17, 3, 7}};
+    const Bytes filler = ByteImage().filler().bytes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        OTChunkNKS nks(const_cast<unsigned char*>(kState), 4, 1);
+        for (size_t i = 0; i < c.parameters; ++i)
+            nks.parameters.push_back({static_cast<int32_t>(i), "p", "", false, false});
+        ASSERT_TRUE(nks.writeNKS(file("p.nksf").c_str()));
+        const Bytes payload = find(parse(readFile(file("p.nksf"))), "NICA")->payload;
+        const Bytes head = ByteImage().raw({0x81}).str("ni8").raw({0x90 | c.pages}).bytes;
+        EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 6), head);
+        size_t found = 0;
+        for (auto it = payload.begin(); (it = std::search(it, payload.end(), filler.begin(), filler.end())) != payload.end();
+             ++it)
+            ++found;
+        EXPECT_EQ(found, c.fillers);
+    }
+}
+
+TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
+{
+    OTChunkNKS out(const_cast<unsigned char*>(kState), sizeof(kState), 7);
+    out.name = "Whole";
+    out.vendor = "V";
+    ASSERT_TRUE(out.writeNKS(file("whole.nksf").c_str()));
+    const Bytes whole = readFile(file("whole.nksf"));
+
+    for (size_t n = 0; n < whole.size(); ++n) {
+        writeFile(file("cut.nksf"), Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+        OTChunkNKS cut(file("cut.nksf").c_str(), 7);
+        void* data = nullptr;
+        unsigned int length = 0;
+        // The state chunk is last: a cut into it loses it whole; only the pad byte may go.
+        EXPECT_EQ(cut.getChunk(&data, &length), n == whole.size() - 1) << n;
+    }
+
+    // A state chunk claiming more bytes than the file holds is not taken.
+    const size_t pchk = whole.size() - 1 - 13 - 12;
+    ASSERT_EQ(std::string(whole.begin() + static_cast<long>(pchk), whole.begin() + static_cast<long>(pchk) + 4), "PCHK");
+    Bytes huge = whole;
+    putLe(huge, pchk + 4, 0xFFFFFFF0u);
+    writeFile(file("huge.nksf"), huge);
+    void* data = nullptr;
+    unsigned int length = 0;
+    EXPECT_FALSE(OTChunkNKS(file("huge.nksf").c_str(), 7).getChunk(&data, &length));
+
+    // A chunk with a size below 4 is passed over; the state behind it is still found, and
+    // metadata that is not a msgpack map leaves the fields empty.
+    Bytes damaged(whole.begin(), whole.begin() + 12);
+    const Bytes junk{'J', 'U', 'N', 'K', 2, 0, 0, 0, 1, 0, 0, 0};
+    damaged.insert(damaged.end(), junk.begin(), junk.end());
+    const Bytes badInfo{'N', 'I', 'S', 'I', 7, 0, 0, 0, 1, 0, 0, 0, 0xC1, 0x93, 0, 0};
+    damaged.insert(damaged.end(), badInfo.begin(), badInfo.end());
+    damaged.insert(damaged.end(), whole.begin() + static_cast<long>(pchk), whole.end());
+    writeFile(file("damaged.nksf"), damaged);
+    OTChunkNKS read(file("damaged.nksf").c_str(), 7);
+    EXPECT_TRUE(read.name.empty());
+    ASSERT_TRUE(read.getChunk(&data, &length));
+    EXPECT_EQ(length, 13u);
+
+    OTChunkNKS missing(file("nothing-here.nksf").c_str(), 7);
+    EXPECT_FALSE(missing.readFromFile);
+    EXPECT_FALSE(missing.getChunk(&data, &length));
+
+    // An owned state handed over for a borrowed one is freed once.
+    OTChunkNKS owner(file("whole.nksf").c_str(), 7);
+    owner.setChunk(const_cast<unsigned char*>(kState), 4);
+    ASSERT_TRUE(owner.getChunk(&data, &length));
+    EXPECT_EQ(length, 4u);
+}
+
+// ---------------------------------------------------------------- converters
+
+class NKSConverters : public UniClientTest {
+protected:
+    std::string folder(const std::string& relative)
+    {
+        const std::string path = settings.path() + "/" + relative;
+        fs::create_directories(path);
+        return path;
+    }
+    std::vector<std::string> filesBelow(const std::string& path)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(path))
+            if (entry.is_regular_file())
+                found.push_back(entry.path().string());
+        return found;
+    }
+    Bytes pluginState()
+    {
+        void* data = nullptr;
+        const VstInt32 n = plugin->getChunk(&data);
+        return Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + n);
+    }
+};
+
+TEST_F(NKSConverters, NksToNksReloadsEachStateIntoItsFolderUnderTheOutput)
+{
+    const std::string source = folder("src/Bank");
+    const std::string output = folder("out");
+    folder("out/Bank");
+    plugin->getSlot(0).allocNewFX(FX_LOOPER, false);
+    Bytes state = pluginState();
+    OTChunkNKS song(state.data(), static_cast<unsigned int>(state.size()), 1);
+    song.name = "Song";
+    song.vendor = "V";
+    ASSERT_TRUE(song.writeNKS((source + "/Song.nksf").c_str()));
+    OTChunkNKS empty(nullptr, 0, 1);
+    ASSERT_TRUE(empty.writeNKS((source + "/Empty.nksf").c_str()));
+    plugin->getSlot(0).allocNewFX(FX_REVERB, false);
+
+    plugin->OTNKS2NKS((settings.path() + "/src").c_str(), output.c_str());
+    EXPECT_EQ(filesBelow(output), std::vector<std::string>{output + "/Bank/Song.nksf"});
+    EXPECT_EQ(plugin->getSlot(0).getEffect()->type, static_cast<int>(FX_LOOPER));
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Song");
+
+    OTChunkNKS result((output + "/Bank/Song.nksf").c_str(), 1);
+    EXPECT_EQ(result.name, "Song");
+    void* data = nullptr;
+    unsigned int length = 0;
+    ASSERT_TRUE(result.getChunk(&data, &length));
+    EXPECT_EQ(Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + length), pluginState());
+    const Bytes pages = find(parse(readFile(output + "/Bank/Song.nksf")), "NICA")->payload;
+    EXPECT_EQ(pages[5], 0x92);  // the plug-in's two pages
+}
+
+TEST_F(NKSConverters, PresetsBecomeNksFilesAndMissingOnesAreListed)
+{
+    const std::string source = folder("presets/Presets By Quorrin");
+    const std::string output = folder("out");
+    folder("out/Presets By Quorrin");
+    const std::string preset = source + "/Lead.otpg";
+    plugin->save(preset.c_str(), -1, "otpg", "Plexima", nullptr);
+    const Bytes presetBytes = readFile(preset);
+    ASSERT_GT(presetBytes.size(), 20u);
+
+    plugin->OTChunk2OTChunkNKS((settings.path() + "/presets").c_str(), output.c_str());
+    const std::string made = output + "/Presets By Quorrin/Lead.nksfx";
+    EXPECT_EQ(filesBelow(output), std::vector<std::string>{made});
+    OTChunkNKS result(made.c_str(), 1);
+    EXPECT_EQ(result.author, "Quorrin");
+    EXPECT_EQ(result.name, "Lead");
+    EXPECT_EQ(result.vendor, "Orvik Tone");
+    EXPECT_EQ(result.deviceType, "FX");
+    EXPECT_EQ(result.bankchain, (std::vector<std::string>{"Plexima", "Quorrin"}));
+    void* data = nullptr;
+    unsigned int length = 0;
+    ASSERT_TRUE(result.getChunk(&data, &length));
+    EXPECT_EQ(Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + length), presetBytes);
+
+    s_MissingNKS.clear();
+    const std::string second = folder("out2");
+    plugin->OTChunk2OTChunkNKS2((settings.path() + "/presets").c_str(), folder("nks").c_str(), second.c_str());
+    EXPECT_EQ(s_MissingNKS, std::vector<std::string>{preset});
+    EXPECT_TRUE(filesBelow(second).empty());
+    s_MissingNKS.clear();
+}
