@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/base/OTUndoManager.h"
 #include "OTLib/gui/OTColours.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTViewContainer.h"
@@ -14,7 +15,12 @@
 #include "vstgui/CDrawContext.h"
 
 namespace {
-OTSnapshotUndoHooks undoHooks;
+// The library's snapshot undo history records what an edit is about to change.
+OTSnapshotUndoHooks undoHooks{
+    [](OTUndoManager* manager) { manager->createUndo(); },
+    [](OTUndoManager* manager, long index) { manager->createUndo(index); },
+    [](OTUndoManager* manager, OTChunkableClass* object) { manager->createUndo(object); },
+};
 }  // namespace
 
 OTControl::OTControl(const CRect& size, CControlListener* listener, long tag, OTFrame* frame, CBitmap* background)
