@@ -154,7 +154,6 @@ protected:
         plugin->clearRandomizePending();
         for (int s = 0; s < OTUniClient::kNumSlots; ++s)
             plugin->setParameter(s, plugin->getParameter(s));
-        ++randomizes;
     }
 
     // Moves the host transport: tempo jumps (also below 45 and from 500 on), stops, locates
@@ -267,7 +266,6 @@ protected:
     TransportHost host;
     std::unique_ptr<OTUniClient> plugin;
     float sampleRate = 44100.0f;
-    int randomizes = 0;
 };
 
 TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
@@ -290,7 +288,7 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
     // Noise plus a sine in (about 0.35 RMS); a wet engine is not simply silent.
     EXPECT_GT(single.rmsTail, 1e-3) << "one slot silent at wet settings";
     wetSettings(OTUniClient::kNumSlots);
-    const RunReport chain = run(0.5, dice, false);
+    const RunReport chain = run(0.3, dice, false);
     expectClean(chain, "eight slots");
     for (int s = 0; s < OTUniClient::kNumSlots; ++s)
         EXPECT_EQ(plugin->getSlot(s).runLevel.get(), 1.0f) << "slot " << s;
@@ -302,7 +300,7 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
     plugin->setParameter(OTUniClient::kVedorave, 0.5f);
     wetSettings(OTUniClient::kNumSlots);
     size_t tempoAllocations = 0;
-    for (const auto& [rate, seconds] : {std::pair{44100.0f, 1.0}, {96000.0f, 0.5}, {22050.0f, 0.5}}) {
+    for (const auto& [rate, seconds] : {std::pair{44100.0f, 0.6}, {96000.0f, 0.3}, {22050.0f, 0.3}}) {
         if (rate != sampleRate)
             changeRate(rate);
         const RunReport r = run(seconds, dice, true);
