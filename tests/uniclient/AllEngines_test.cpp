@@ -8,11 +8,11 @@
 
 #include <array>
 #include <cmath>
-#include <utility>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -95,11 +95,11 @@ protected:
     void TearDown() override { plugin.reset(); }
 
     // What a host does for a new rate: suspend, rate and block size, resume.
-    void changeRate(float rate)
+    void changeRate(float rate, VstInt32 blockSize = 4096)
     {
         plugin->suspend();
         plugin->setSampleRate(rate);
-        plugin->setBlockSize(4096);
+        plugin->setBlockSize(blockSize);
         plugin->resume();
         host.time.sampleRate = rate;
         sampleRate = rate;
@@ -341,8 +341,9 @@ TEST_P(AllEngines, AutomatedStateLoadsIntoAFreshInstance)
     const std::vector<uint32_t> saved = words(*plugin);
     ASSERT_GT(saved.size(), 48u);
 
+    // This host announces 256 frames and then sends buffers of up to 4096.
     plugin = std::make_unique<OTUniClient>(TransportHost::callback, false);
-    changeRate(44100.0f);
+    changeRate(44100.0f, 256);
     std::vector<uint32_t> copy = saved;
     ASSERT_EQ(plugin->setChunk(copy.data(), static_cast<VstInt32>(copy.size() * 4)), 1);
     for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
@@ -350,6 +351,7 @@ TEST_P(AllEngines, AutomatedStateLoadsIntoAFreshInstance)
         EXPECT_EQ(plugin->getSlot(s).getEffect()->type, static_cast<int>(type)) << "slot " << s;
     }
     EXPECT_EQ(words(*plugin), saved);
+    ASSERT_LT(plugin->getScratchCapacity(), 4096u);  // longer buffers go through in pieces
     expectClean(run(0.25, dice, false), "after loading");
 }
 
