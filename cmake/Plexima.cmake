@@ -8,6 +8,11 @@
 #   One GoogleTest executable per test folder, each test case registered with CTest.
 
 set(PLEXIMA_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports std::string copies inlined at -O3 as overlapping memcpy (a known false
+  # positive of -Wrestrict in libstdc++'s char_traits).
+  list(APPEND PLEXIMA_WARNINGS -Wno-restrict)
+endif()
 
 function(plexima_apply_options target)
   target_compile_options(${target} PRIVATE ${PLEXIMA_WARNINGS})
