@@ -15,7 +15,7 @@ CControl::CControl(const CRect& size, CControlListener* listener, long tag, CBit
 CControl::~CControl() {
   // beginEdit made this control the frame's focus view; a control deleted by its container
   // must not leave the frame pointing at freed memory.
-  if (pParentFrame && pParentFrame->getFocusView() == this) pParentFrame->setFocusView(nullptr);
+  if (pParentFrame && CFrame::isLive(pParentFrame) && pParentFrame->getFocusView() == this) pParentFrame->setFocusView(nullptr);
 }
 
 bool CControl::isDirty() const { return oldValue != value || CView::isDirty(); }

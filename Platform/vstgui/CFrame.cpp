@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 #include "corefoundation/CFRunLoop.h"
 #include "vstgui/AEffGUIEditor.h"
@@ -21,17 +23,38 @@ constexpr size_t kMaxDamageRects = 32;
 bool usable(const CView* v) { return v && v->isVisible() && v->getMouseEnabled(); }
 }  // namespace
 
+namespace {
+// Views keep a plain pointer to their frame, and a container closed by a frame's destruction can
+// outlive it; the set lets a view ask whether that pointer still names a frame.
+std::mutex liveFramesMutex;
+std::unordered_set<const CFrame*>& liveFrames() {
+  static std::unordered_set<const CFrame*> frames;
+  return frames;
+}
+}  // namespace
+
+bool CFrame::isLive(const CFrame* frame) {
+  std::lock_guard<std::mutex> lock(liveFramesMutex);
+  return liveFrames().count(frame) != 0;
+}
+
 CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
     : CView(size), pEditor(editor), pSystemWindow(systemWindow),
       host(static_cast<CFrameHost*>(systemWindow)) {
   pParentFrame = this;
   bIsAttached = true;
+  {
+    std::lock_guard<std::mutex> lock(liveFramesMutex);
+    liveFrames().insert(this);
+  }
   if (host) host->frameAttached(this);
 }
 
 CFrame::~CFrame() {
   removeAll(true);
   if (host) host->frameDetached(this);
+  std::lock_guard<std::mutex> lock(liveFramesMutex);
+  liveFrames().erase(this);
 }
 
 // ---------------------------------------------------------------- views

@@ -98,6 +98,9 @@ public:
   void openManual(const char* name);
   void accessSecurityScopedResource(unsigned char* data, unsigned int size, bool flag);
   // Whether compressed audio (mp3, m4a) can be decoded; false until a decoder registers.
+  // Whether the pointer names a frame that has not been destroyed yet.
+  static bool isLive(const CFrame* frame);
+
   static bool AVFrameworkAvailable();
   static void setAVFrameworkAvailable(bool available);
 
