@@ -311,9 +311,9 @@ TEST_P(AllEngines, EightSlotsUnderHostAutomationTempoAndRateChanges)
     for (int s = 0; s < OTUniClient::kNumSlots; ++s)
         keys = keys || plugin->getKeyFrames(s).hasKeys();
     EXPECT_TRUE(keys) << "the automation recorded no key frame";
-    // Engines size their tempo-bound buffers when told of a new tempo; a tempo below every
-    // earlier one grows them inside the processing call that brings it. Recorded, not failed.
-    RecordProperty("allocationsAtTempoChanges", static_cast<int>(tempoAllocations));
+    // Tempo-bound buffers are sized for the slowest host tempo when an engine is made and when
+    // the rate changes, so tempo changes inside processing allocate nothing either.
+    EXPECT_EQ(tempoAllocations, 0u) << "allocations in processing calls that changed the tempo";
     EXPECT_GT(host.calls[audioMasterGetTime], 0);
 }
 

@@ -348,6 +348,9 @@ void OTUniClient::setSampleRate(float rate)
     sysInfo.setSampleRate(rate);
     growScratch(static_cast<size_t>(std::max<VstInt32>(blockSize, 0)));
     listeners.informClientsSRate<OTEffect>();
+    // A new rate changes every tempo-bound length; size them for the slowest tempo now rather
+    // than inside a later processing call.
+    KnobEngine::presizeForSlowestTempo(sysInfo);
 }
 
 void OTUniClient::setBlockSize(VstInt32 size)

@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"
@@ -125,6 +126,23 @@ void KnobEngine::releaseAudio(bool wasBlocked)
         owner->setAudioBlocked(false);
 }
 
+void KnobEngine::presizeForSlowestTempo(OTSystemInfo& info, std::size_t firstListener)
+{
+    // Engines size their tempo-bound buffers when told of a tempo, and their arrays never give
+    // capacity back. Telling them once of the slowest tempo the host can bring, here off the
+    // audio thread, means no later tempo change grows a buffer inside processing.
+    OTBPMChangeManager* list = info.bpmChangeManager;
+    if (list == nullptr || firstListener >= list->clients.size())
+        return;
+    const double tempo = info.tempo;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        info.setTempo(pass == 0 ? kSlowestHostTempo : tempo);
+        for (std::size_t i = firstListener; i < list->clients.size(); ++i)
+            list->clients[i]->onBPMChange();
+    }
+}
+
 bool KnobEngine::allocNewFX(unsigned int fxType, bool unused)
 {
     if (effect != nullptr && static_cast<unsigned int>(effect->type) == fxType)
@@ -137,12 +155,17 @@ bool KnobEngine::allocNewFX(unsigned int fxType, bool unused)
 
     // Engines enter the tempo listener list when built, so the new one is made with audio
     // held off too. A type without an engine leaves the slot as it was.
+    const std::size_t listenersBefore =
+        sys != nullptr && sys->bpmChangeManager != nullptr ? sys->bpmChangeManager->clients.size() : 0;
     OTEffect* fresh = makeEffect(static_cast<int>(fxType));
     if (fresh == nullptr)
     {
         releaseAudio(wasBlocked);
         return false;
     }
+    // The new engine and the engines it owns are the entries its construction appended.
+    if (sys != nullptr)
+        presizeForSlowestTempo(*sys, listenersBefore);
     delete effect;
     effect = fresh;
     loadDefault();

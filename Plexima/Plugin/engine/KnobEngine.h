@@ -3,6 +3,8 @@
 // slot knob (through the behaviour curves) and the modulators into the effect's four parameters
 // and its dry/wet amount, fades in and out, mixes dry and wet, and stores itself as a slot record.
 
+#include <cstddef>
+
 #include "OTLib/base/OTAligned.h"
 #include "engine/KnobEngineOwner.h"
 #include "engine/OTRelaxed.h"
@@ -69,6 +71,13 @@ public:
     // Set-up: creates the effect (type 17 for a negative type; a type the factory does not
     // make also gives 17), the envelope follower and both LFOs, then the slot defaults.
     void init(OTSystemInfo* sys, KnobEngineOwner* owner, int slotIndex, int fxType);
+
+    // The slowest tempo the plug-in passes on from the host, in beats per minute.
+    static constexpr double kSlowestHostTempo = 45.0;
+    // Grows the tempo-bound buffers of the listeners from index firstListener on to what the
+    // slowest tempo needs, then tells them the current tempo again. Off the audio thread only,
+    // with processing held off.
+    static void presizeForSlowestTempo(OTSystemInfo& info, std::size_t firstListener = 0);
     // Deletes effect, LFO 1, LFO 2 and follower; the slot is unusable until init again.
     void deinit();
 
