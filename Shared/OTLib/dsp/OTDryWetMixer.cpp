@@ -2,24 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
-namespace {
-
-// Square root by the reciprocal-square-root estimate and one Newton step; 0 for 0.
-float newtonSqrt(float x) {
-  if (!(x > 0.0f)) return 0.0f;
-#if defined(__SSE__)
-  const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
-  const float r = 1.0f / std::sqrt(x);
-#endif
-  return x * r * (3.0f - x * r * r) * 0.5f;
-}
-
-}  // namespace
+#include "OTLib/dsp/OTNewtonSqrt.h"
 
 void OTDryWetMixer::setdrywet(float m) {
   if (busy.load(std::memory_order_acquire)) {

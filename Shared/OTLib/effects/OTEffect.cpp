@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTNewtonSqrt.h"
 
 namespace {
 
@@ -17,18 +15,6 @@ void copyText(char* out, const char* text) {
   out[31] = 0;
 }
 
-// Square root through the reciprocal-square-root estimate refined by one Newton step, as the
-// older effects weight their dry and wet paths; exactly 0 for 0.
-float newtonSqrt(float v) {
-  if (!(v > 0.0f)) return 0.0f;
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-#else
-  float r = 1.0f / std::sqrt(v);
-#endif
-  r = -0.5f * r * (v * r * r - 3.0f);
-  return v * r;
-}
 
 }  // namespace
 

@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTNewtonSqrt.h"
 
 namespace {
 
@@ -21,17 +19,6 @@ void writeName(char* buffer, const char* text) {
   buffer[31] = 0;
 }
 
-// Square root through the reciprocal-square-root estimate and one Newton step; 0 stays 0.
-float newtonSqrt(float v) {
-  if (!(v > 0.0f)) return 0.0f;
-#if defined(__SSE__)
-  float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(v)));
-#else
-  float r = 1.0f / std::sqrt(v);
-#endif
-  r = -0.5f * r * (v * r * r - 3.0f);
-  return v * r;
-}
 
 float sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 
