@@ -86,9 +86,13 @@ void KnobEngine::init(OTSystemInfo* info, KnobEngineOwner* slotOwner, int index,
     owner = slotOwner;
 
     const int type = fxType < 0 ? kDefaultEffectType : fxType;
+    const std::size_t listenersBefore =
+        sys != nullptr && sys->bpmChangeManager != nullptr ? sys->bpmChangeManager->clients.size() : 0;
     effect = makeEffect(type);
     if (effect == nullptr && type != kDefaultEffectType)
         effect = makeEffect(kDefaultEffectType);
+    if (sys != nullptr)
+        presizeForSlowestTempo(*sys, listenersBefore);
 
     envFollower = new OTEnvFollower(*sys);
     lfo1 = new OTLfo(*sys);
