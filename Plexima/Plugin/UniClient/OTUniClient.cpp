@@ -74,16 +74,6 @@ int32_t advanceGenerator()
     return next;
 }
 
-float relaxedLoad(const float& value)
-{
-    return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
-}
-
-void relaxedStore(float& value, float v)
-{
-    std::atomic_ref<float>(value).store(v, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 bool OTUniClient::DutyReceiver::onTimer()
@@ -455,7 +445,7 @@ void OTUniClient::setSlotPresetName(int slot, const char* name)
 
 float OTUniClient::getFxGainParameter(int slot) const
 {
-    return slot >= 0 && slot < kNumSlots ? relaxedLoad(params[kFxGainBase + slot]) : 0.0f;
+    return slot >= 0 && slot < kNumSlots ? relaxedRead(params[kFxGainBase + slot]) : 0.0f;
 }
 
 void OTUniClient::setFxGainParameter(int slot, float value)
@@ -484,14 +474,14 @@ bool OTUniClient::blockAudio(int maxTries)
 
 float OTUniClient::getParameter(VstInt32 index)
 {
-    return index >= 0 && index < kNumParams ? relaxedLoad(params[index]) : 0.0f;
+    return index >= 0 && index < kNumParams ? relaxedRead(params[index]) : 0.0f;
 }
 
 void OTUniClient::setParameter(VstInt32 index, float value)
 {
     if (index >= 0 && index < kNumParams) {
-        const float previous = relaxedLoad(params[index]);
-        relaxedStore(params[index], value);
+        const float previous = relaxedRead(params[index]);
+        relaxedWrite(params[index], value);
         if (index >= kFxGainBase) {
             slots[index - kFxGainBase].effectGain = value < 0.5f ? value + 0.5f : 2.0f * value;
         } else if (index >= kSlotParamBase) {
@@ -525,7 +515,7 @@ void OTUniClient::setParameter(VstInt32 index, float value)
         return;
     }
     if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
-        relaxedStore(modAmounts[index - kModAmountBase], value);
+        relaxedWrite(modAmounts[index - kModAmountBase], value);
     else if (index >= kVedoraveTriggerBase && index <= kVedoraveTriggerBase + 8)
         vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
 }
@@ -562,7 +552,7 @@ void OTUniClient::vedoraveMorph(float position)
             continue;
         const float v = handler.morphValue(segment, fraction, gate);
         // Stored directly: no set-parameter call, no host report, no key recording.
-        relaxedStore(params[s], v);
+        relaxedWrite(params[s], v);
         // Curves are recomputed only for a knob inside the switching range; the request
         // follows the knob rule either way.
         if (v > t && static_cast<double>(v) < upper)
@@ -573,7 +563,7 @@ void OTUniClient::vedoraveMorph(float position)
 
 void OTUniClient::recordVedoraveKey(int s, float value)
 {
-    const float position = relaxedLoad(params[kVedorave]);
+    const float position = relaxedRead(params[kVedorave]);
     if (!vedoravePanel.load() || options.vedoraveLock.load() || !(knobThreshold < position))
         return;
     if (options.VedoraveIsolation.load() && !keyFrames[s].hasKeys())
@@ -592,8 +582,8 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
         }
     }
     randomTriggerMemory[n] = value;
-    const float position = relaxedLoad(params[kVedorave]);
-    relaxedStore(params[kVedorave], 0.0f);
+    const float position = relaxedRead(params[kVedorave]);
+    relaxedWrite(params[kVedorave], 0.0f);
     setParameter(kVedorave, position);
 }
 
@@ -652,7 +642,7 @@ void OTUniClient::getParameterDisplay(VstInt32 index, char* text)
         *text = 0;
         return;
     }
-    const float value = relaxedLoad(params[index]);
+    const float value = relaxedRead(params[index]);
     if (!(nksHost && getParameterDisplayNKS(index, text, value)))
         std::snprintf(text, kParamTextCapacity, "%3.2f ", value * 100.0f);
 }

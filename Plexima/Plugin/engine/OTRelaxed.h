@@ -34,3 +34,8 @@ inline float relaxedRead(const float& value) noexcept
 {
     return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
 }
+
+inline void relaxedWrite(float& value, float v) noexcept
+{
+    std::atomic_ref<float>(value).store(v, std::memory_order_relaxed);
+}
