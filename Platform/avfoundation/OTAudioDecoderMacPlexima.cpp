@@ -1,0 +1,229 @@
+#include "avfoundation/OTAudioDecoderMacPlexima.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libswresample/swresample.h>
+}
+
+// The decoding half of an open file: the first audio stream's decoder and the converter to
+// interleaved float at the requested rate.
+struct OTDecoderTrackOutput {
+    int streamIndex = -1;
+    AVCodecContext* codec = nullptr;
+    SwrContext* resampler = nullptr;
+    int inputFormat = -1;
+    int inputRate = 0;
+    int inputChannels = 0;
+    int outputChannels = 0;  // 1 for a mono stream, whose one channel goes to both buffers
+
+    ~OTDecoderTrackOutput()
+    {
+        swr_free(&resampler);
+        avcodec_free_context(&codec);
+    }
+};
+
+namespace {
+
+// Only local files: a path stored in a preset must never reach a network protocol.
+std::string localUrl(const char* path)
+{
+    struct stat info;
+    if (::stat(path, &info) == 0 && S_ISREG(info.st_mode))
+        return std::string("file:") + path;
+    if (std::strncmp(path, "file:", 5) == 0)
+        return path;
+    return {};
+}
+
+std::string titleTag(AVFormatContext* format, AVStream* stream)
+{
+    const AVDictionaryEntry* entry = av_dict_get(format->metadata, "title", nullptr, 0);
+    if (!entry || !*entry->value)
+        entry = av_dict_get(stream->metadata, "title", nullptr, 0);
+    return entry ? entry->value : "";
+}
+
+// The stream's duration in seconds; 0 when neither stream nor container tells it.
+double durationSeconds(AVFormatContext* format, AVStream* stream)
+{
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return double(stream->duration) * av_q2d(stream->time_base);
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return double(format->duration) / AV_TIME_BASE;
+    return 0.0;
+}
+
+}  // namespace
+
+OTAudioDecoderMacPlexima::OTAudioDecoderMacPlexima() = default;
+
+OTAudioDecoderMacPlexima::~OTAudioDecoderMacPlexima()
+{
+    release();
+}
+
+void OTAudioDecoderMacPlexima::release()
+{
+    delete _assetReaderTrackOutput;
+    _assetReaderTrackOutput = nullptr;
+    avformat_close_input(&_assetReader);
+}
+
+uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* title, float sampleRate)
+{
+    release();
+    _numSamples = 0;
+    if (!path || !(sampleRate >= 1.0f && sampleRate <= 1.0e6f))
+        return 0;
+    const std::string url = localUrl(path);
+    if (url.empty())
+        return 0;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&_assetReader, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return 0;
+    if (avformat_find_stream_info(_assetReader, nullptr) < 0) {
+        release();
+        return 0;
+    }
+    AVStream* stream = nullptr;
+    for (unsigned i = 0; i < _assetReader->nb_streams && !stream; ++i)
+        if (_assetReader->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            stream = _assetReader->streams[i];
+    if (!stream) {
+        release();
+        return 0;
+    }
+    if (title) {
+        *title = titleTag(_assetReader, stream);
+        if (title->empty())
+            *title = std::filesystem::path(path).stem().string();
+    }
+    const double frames = std::floor(durationSeconds(_assetReader, stream) * double(int(sampleRate)) + 0.5);
+    if (!(frames >= 1.0) || frames > double(INT32_MAX)) {
+        release();
+        return 0;
+    }
+
+    auto* output = new OTDecoderTrackOutput;
+    _assetReaderTrackOutput = output;
+    output->streamIndex = stream->index;
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    output->codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (!output->codec || avcodec_parameters_to_context(output->codec, stream->codecpar) < 0 ||
+        avcodec_open2(output->codec, decoder, nullptr) < 0) {
+        release();
+        return 0;
+    }
+    AVChannelLayout inLayout;
+    if (output->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inLayout, output->codec->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&inLayout, &output->codec->ch_layout);
+    output->inputFormat = output->codec->sample_fmt;
+    output->inputRate = output->codec->sample_rate;
+    output->inputChannels = inLayout.nb_channels;
+    // A mono stream is converted as mono and doubled: the resampler's up-mix would lower it
+    // by the centre mix level. Wider streams are down-mixed to two channels.
+    output->outputChannels = inLayout.nb_channels == 1 ? 1 : 2;
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, output->outputChannels);
+    const int made = swr_alloc_set_opts2(&output->resampler, &outLayout, AV_SAMPLE_FMT_FLT, int(sampleRate),
+                                         &inLayout, output->codec->sample_fmt, output->codec->sample_rate, 0,
+                                         nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    if (made < 0 || output->inputChannels < 1 || output->inputRate < 1 || swr_init(output->resampler) < 0) {
+        release();
+        return 0;
+    }
+    _numChannels = 2;
+    _numSamples = int32_t(frames);
+    return uint32_t(_numSamples);
+}
+
+bool OTAudioDecoderMacPlexima::getData(float** buffers)
+{
+    OTDecoderTrackOutput* output = _assetReaderTrackOutput;
+    if (!output || !buffers || !buffers[0] || !buffers[1]) {
+        release();
+        return false;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const AVStream* stream = _assetReader->streams[output->streamIndex];
+    std::vector<float> converted;
+    std::vector<const uint8_t*> planes;
+    int32_t written = 0;
+
+    auto deliver = [&](int frames) {
+        const int ch = output->outputChannels;
+        for (int i = 0; i < frames && written < _numSamples; ++i, ++written) {
+            buffers[0][written] = converted[size_t(i) * ch];
+            buffers[1][written] = converted[size_t(i) * ch + ch - 1];
+        }
+    };
+    auto convert = [&](const uint8_t** in, int inFrames) {
+        const int room = swr_get_out_samples(output->resampler, inFrames);
+        if (room <= 0)
+            return;
+        converted.resize(size_t(room) * output->outputChannels);
+        auto* out = reinterpret_cast<uint8_t*>(converted.data());
+        const int made = swr_convert(output->resampler, &out, room, in, inFrames);
+        if (made > 0)
+            deliver(made);
+    };
+    auto takeFrame = [&]() {
+        if (frame->format != output->inputFormat || frame->sample_rate != output->inputRate ||
+            frame->ch_layout.nb_channels != output->inputChannels)
+            return;
+        // Samples stamped before time 0 are the encoder's priming, not the recording.
+        int64_t skip = 0;
+        const int64_t pts = frame->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE && pts < 0)
+            skip = av_rescale_q(-pts, stream->time_base, AVRational{1, frame->sample_rate});
+        if (skip >= frame->nb_samples)
+            return;
+        const int bytes = av_get_bytes_per_sample(AVSampleFormat(frame->format));
+        const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+        planes.assign(planar ? size_t(output->inputChannels) : 1, nullptr);
+        for (size_t c = 0; c < planes.size(); ++c)
+            planes[c] = frame->extended_data[c] + skip * bytes * (planar ? 1 : output->inputChannels);
+        convert(planes.data(), frame->nb_samples - int(skip));
+    };
+    auto drain = [&]() {
+        while (avcodec_receive_frame(output->codec, frame) == 0) {
+            takeFrame();
+            av_frame_unref(frame);
+        }
+    };
+
+    bool ok = packet && frame;
+    while (ok && av_read_frame(_assetReader, packet) >= 0) {
+        if (packet->stream_index == output->streamIndex && avcodec_send_packet(output->codec, packet) >= 0)
+            drain();
+        av_packet_unref(packet);
+    }
+    if (ok) {
+        avcodec_send_packet(output->codec, nullptr);
+        drain();
+        convert(nullptr, 0);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    release();
+    return ok;
+}

@@ -1,0 +1,266 @@
+// The older reader and writer: result codes, refused rates and depths, block reads with
+// progress reports, streaming reads, and the sample count limited by the file.
+
+#include <cmath>
+#include <cstring>
+
+#include "AudioTestFiles.h"
+#include "OTLib/audiofile/OTAudiofile.h"
+
+using namespace audiotest;
+
+namespace {
+
+class AudioLegacyFileTest : public TempFolderTest {
+protected:
+    int open(OTAudiofile& file, const std::string& name)
+    {
+        std::string p = path(name);
+        return file.openafread(p.data());
+    }
+    int openBytes(OTAudiofile& file, const std::string& name, const Bytes& bytes)
+    {
+        writeBytes(path(name), bytes);
+        return open(file, name);
+    }
+};
+
+const uint8_t kRate48000[10] = {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+const uint8_t kRate32000[10] = {0x40, 0x0D, 0xFA, 0x00, 0, 0, 0, 0, 0, 0};
+
+TEST_F(AudioLegacyFileTest, OpenResultCodes)
+{
+    OTAudiofile file(44100);
+    EXPECT_EQ(file.openafread(nullptr), 3);
+    char empty[] = "";
+    char one[] = "a";
+    EXPECT_EQ(file.openafread(empty), 3);
+    EXPECT_EQ(file.openafread(one), 3);
+    EXPECT_EQ(open(file, "missing.wav"), 3);
+
+    Bytes text;
+    putText(text, "just some text, no audio");
+    Bytes aifc = aiffFile(2, 1, 16, Bytes(4), "NONE");
+    Bytes notComm = aiffFile(1, 1, 16, Bytes(2));
+    {
+        Bytes chunk;
+        putText(chunk, "NAME");
+        putBE(chunk, 2, 4);
+        putText(chunk, "ab");
+        notComm.insert(notComm.begin() + 12, chunk.begin(), chunk.end());
+    }
+    Bytes noData = wavFile(1, 1, 44100, 2, 16, {});
+    noData.resize(36);
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        int result;
+    };
+    const Row rows[] = {
+        {"text.wav", text, 2},
+        {"float.wav", wavFile(3, 1, 44100, 4, 32, Bytes(8)), 2},
+        {"eight.wav", wavFile(1, 1, 44100, 1, 8, Bytes(8)), 2},
+        {"three.wav", wavFile(1, 3, 44100, 6, 16, Bytes(12)), 2},
+        {"mismatch.wav", wavFile(1, 1, 44100, 4, 16, Bytes(8)), 2},
+        {"nodata.wav", noData, 0},
+        {"aifc.aif", aifc, 0},
+        {"notcomm.aif", notComm, 0},
+        {"rate32000.aif", aiffFile(1, 1, 16, Bytes(2), nullptr, kRate32000), 2},
+        {"bits8.aif", aiffFile(1, 1, 8, Bytes(2)), 2},
+        {"four.aif", aiffFile(4, 1, 16, Bytes(8)), 0},
+        {"stereo48k.aif", aiffFile(2, 1, 16, Bytes{0x40, 0x00, 0xC0, 0x00}, nullptr, kRate48000), 1},
+        {"mono.wav", wavFile(1, 1, 22050, 2, 16, Bytes(8)), 1},
+        {"stereo24.wav", wavFile(1, 2, 96000, 6, 24, Bytes(12)), 1},
+    };
+    for (const Row& row : rows) {
+        OTAudiofile f(44100);
+        EXPECT_EQ(openBytes(f, row.name, row.bytes), row.result) << row.name;
+        if (row.result != 1) {
+            EXPECT_EQ(f.getformat(), OTAudiofile::kNoFormat) << row.name;
+            EXPECT_EQ(f.getnumsamples(), 0) << row.name;
+        }
+    }
+    OTAudiofile aiff(44100);
+    ASSERT_EQ(open(aiff, "stereo48k.aif"), 1);
+    EXPECT_EQ(aiff.getsrate(), 48000);
+    EXPECT_EQ(aiff.getnumchan(), 2);
+    EXPECT_EQ(aiff.getformat(), OTAudiofile::kAiff);
+    float left = 0, right = 0;
+    ASSERT_EQ(aiff.readfloat(&left, &right), 1);
+    EXPECT_EQ(left, 0.5f);
+    EXPECT_EQ(right, -0.5f);
+
+    OTAudiofile wav(44100);
+    ASSERT_EQ(open(wav, "stereo24.wav"), 1);
+    EXPECT_EQ(wav.getsrate(), 96000);
+    EXPECT_EQ(wav.getbitrate(), 24);
+    EXPECT_EQ(wav.getnumsamples(), 2);
+    EXPECT_EQ(wav.setreadfunction(), 6);
+}
+
+TEST_F(AudioLegacyFileTest, SampleConversionAtTheSignBoundaries)
+{
+    // Mono 16-bit big-endian 7F FF; 24-bit little-endian FF FF 7F and 00 00 80.
+    OTAudiofile file(44100);
+    ASSERT_EQ(openBytes(file, "m16.aif", aiffFile(1, 2, 16, Bytes{0x7F, 0xFF, 0x80, 0x00})), 1);
+    float l[3] = {}, r[3] = {};
+    ASSERT_EQ(file.readfloat(l, r), 1);
+    EXPECT_EQ(l[0], 32767.0f / 32768.0f);
+    EXPECT_EQ(r[0], l[0]);
+    EXPECT_EQ(l[1], -1.0f);
+    ASSERT_EQ(openBytes(file, "m24.wav", wavFile(1, 1, 44100, 3, 24, Bytes{0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80,
+                                                                           0xFF, 0xFF, 0xFF})),
+              1);
+    ASSERT_EQ(file.readfloat(l, r), 1);
+    EXPECT_EQ(l[0], float((8388608.0 - 1.0) / 8388608.0));
+    EXPECT_EQ(l[1], -1.0f);
+    EXPECT_EQ(l[2], -1.0f / 8388608.0f);
+    ASSERT_EQ(openBytes(file, "s24.aif", aiffFile(2, 1, 24, Bytes{0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x01})), 1);
+    ASSERT_EQ(file.readfloat(l, r), 1);
+    EXPECT_EQ(l[0], float((8388608.0 - 1.0) / 8388608.0));
+    EXPECT_EQ(r[0], float(-8388607.0 / 8388608.0));
+
+    // readshort: times 32767, truncated.
+    ASSERT_EQ(openBytes(file, "s16.wav", wavFile(1, 2, 44100, 4, 16, Bytes{0x00, 0x40, 0x00, 0xC0})), 1);
+    short sl = 0, sr = 0;
+    ASSERT_EQ(file.readshort(&sl, &sr), 1);
+    EXPECT_EQ(sl, 16383);
+    EXPECT_EQ(sr, -16383);
+}
+
+struct Progress {
+    std::vector<float> calls;
+    static void report(float progress, void* user) { static_cast<Progress*>(user)->calls.push_back(progress); }
+};
+
+TEST_F(AudioLegacyFileTest, WholeFileReadsInBlocksWithProgress)
+{
+    // 16-bit stereo of 2.5 blocks: progress 0, 0.4, 0.8.
+    Bytes samples;
+    for (int i = 0; i < 640 * 2; ++i)
+        putLE(samples, uint16_t(i * 11), 2);
+    OTAudiofile file(44100);
+    ASSERT_EQ(openBytes(file, "p.wav", wavFile(1, 2, 44100, 4, 16, samples)), 1);
+    Progress progress;
+    file.progressCallback = &Progress::report;
+    file.callbackUser = &progress;
+    std::vector<float> l(640, 9.0f), r(640, 9.0f);
+    ASSERT_EQ(file.readfloat(l.data(), r.data()), 1);
+    EXPECT_EQ(progress.calls, (std::vector<float>{0.0f, 0.4f, 0.8f}));
+    EXPECT_EQ(file.blockSize(), 1024);
+    EXPECT_EQ(r[639], float(int16_t(1279 * 11)) / 32768.0f);
+
+    // 24-bit stereo of 16200 bytes: 16 blocks of 972 and one read of 648, 2700 frames.
+    Bytes samples24;
+    for (int i = 0; i < 2700 * 2; ++i)
+        putLE(samples24, uint32_t(i * 1553) & 0xFFFFFF, 3);
+    ASSERT_EQ(openBytes(file, "p24.wav", wavFile(1, 2, 44100, 6, 24, samples24)), 1);
+    progress.calls.clear();
+    std::vector<float> l24(2700), r24(2700);
+    ASSERT_EQ(file.readfloat(l24.data(), r24.data()), 1);
+    EXPECT_EQ(file.blockSize(), 972);
+    ASSERT_EQ(progress.calls.size(), 17u);
+    EXPECT_FLOAT_EQ(progress.calls[16], 16.0f * 972.0f / 16200.0f);
+    const uint32_t last = uint32_t(5399 * 1553) & 0xFFFFFF;
+    EXPECT_EQ(r24[2699], float(double(int32_t(last << 8) >> 8) / 8388608.0));
+
+    // Without user data no reports are made.
+    ASSERT_EQ(open(file, "p.wav"), 1);
+    file.callbackUser = nullptr;
+    progress.calls.clear();
+    ASSERT_EQ(file.readfloat(l.data(), r.data()), 1);
+    EXPECT_TRUE(progress.calls.empty());
+}
+
+TEST_F(AudioLegacyFileTest, StreamingReadsAndEmptyFiles)
+{
+    Bytes samples;
+    for (int i = 0; i < 300; ++i)
+        putBE(samples, uint16_t(i * 100), 2);
+    OTAudiofile file(44100);
+    ASSERT_EQ(openBytes(file, "stream.aif", aiffFile(1, 300, 16, samples)), 1);
+    float l[200], r[200];
+    ASSERT_EQ(file.readfloat(l, r, 200), 1);
+    EXPECT_EQ(l[199], float(int16_t(199 * 100)) / 32768.0f);
+    ASSERT_EQ(file.readfloat(l, r, 100), 1);
+    EXPECT_EQ(l[0], float(int16_t(200 * 100)) / 32768.0f);
+    EXPECT_EQ(l[99], float(int16_t(299 * 100)) / 32768.0f);
+    EXPECT_EQ(file.readfloat(l, r, 1), 0);  // past the end
+
+    // A sample count of 0 opens but reads nothing; a closed object reads nothing.
+    ASSERT_EQ(openBytes(file, "zero.wav", wavFile(1, 1, 44100, 2, 16, {})), 1);
+    EXPECT_EQ(file.readfloat(l, r), 0);
+    file.close();
+    EXPECT_EQ(file.readfloat(l, r), 0);
+    EXPECT_EQ(file.getformat(), OTAudiofile::kNoFormat);
+    EXPECT_EQ(file.getsrate(), 44100);
+}
+
+// A header that claims more samples than the file holds: the count shrinks to the frames
+// present, so a caller sizing buffers by it allocates nothing beyond the file.
+TEST_F(AudioLegacyFileTest, SampleCountIsLimitedByTheFile)
+{
+    Bytes wav = wavFile(1, 2, 44100, 4, 16, Bytes(40));
+    wav[40] = wav[41] = wav[42] = 0xFF;
+    wav[43] = 0x7F;
+    OTAudiofile file(44100);
+    ASSERT_EQ(openBytes(file, "big.wav", wav), 1);
+    EXPECT_EQ(file.getnumsamples(), 10);
+    Bytes aif = aiffFile(2, 0xFFFFFFF0u, 24, Bytes(60));
+    ASSERT_EQ(openBytes(file, "big.aif", aif), 1);
+    EXPECT_EQ(file.getnumsamples(), 10);
+    float l[10], r[10];
+    EXPECT_EQ(file.readfloat(l, r), 1);
+    // An odd byte over whole frames is not a frame.
+    Bytes odd = wavFile(1, 1, 44100, 2, 16, Bytes(5));
+    ASSERT_EQ(openBytes(file, "odd.wav", odd), 1);
+    EXPECT_EQ(file.getnumsamples(), 2);
+}
+
+TEST_F(AudioLegacyFileTest, WriterChoosesFormatByLowerCaseF)
+{
+    float l[] = {0.5f, 1.5f}, r[] = {-0.5f, -1.0f};
+    struct Row {
+        const char* name;
+        int format;
+    };
+    for (const Row& row : {Row{"a.aif", OTAudiofile::kAiff}, Row{"a.AIF", OTAudiofile::kWave},
+                           Row{"a.wav", OTAudiofile::kWave}}) {
+        OTAudiofile file(48000);
+        ASSERT_EQ(file.openafwrite(path(row.name).c_str()), 1);
+        EXPECT_EQ(file.getformat(), row.format);
+        ASSERT_EQ(file.writefloat(l, r, 2), 1);
+        file.close();
+        OTAudiofile back(44100);
+        ASSERT_EQ(open(back, row.name), 1) << row.name;
+        EXPECT_EQ(back.getformat(), row.format);
+        EXPECT_EQ(back.getsrate(), 48000);
+        float bl[2], br[2];
+        ASSERT_EQ(back.readfloat(bl, br), 1);
+        EXPECT_EQ(bl[0], 16383.0f / 32768.0f);
+        EXPECT_EQ(br[0], -16383.0f / 32768.0f);
+        EXPECT_EQ(bl[1], 32767.0f / 32768.0f);
+        EXPECT_EQ(br[1], -32767.0f / 32768.0f);
+    }
+    // Byte rate at 48000 Hz.
+    const Bytes wav = readBytes(path("a.wav"));
+    ASSERT_GE(wav.size(), 32u);
+    EXPECT_EQ(wav[28] | wav[29] << 8 | wav[30] << 16 | wav[31] << 24, 192000);
+    OTAudiofile file(44100);
+    EXPECT_EQ(file.openafwrite(path("no/such/folder.wav").c_str()), 0);
+}
+
+TEST(AudioLegacyFileRaw, SwapsAndSelectors)
+{
+    EXPECT_EQ(OTAudiofile::swap4bytes(0x11223344), 0x44332211);
+    OTAudiofile file(44100);
+    EXPECT_EQ(file.rawreadswapped(nullptr, 3), 0);
+    EXPECT_EQ(file.rawwriteswapped(nullptr, 5), 0);
+    EXPECT_EQ(file.rawwritedata("abcd", 4), 0);  // no format, no file
+    file.setaiffformat();
+    EXPECT_EQ(file.setreadfunction(), 1);
+    file.setwaveformat();
+    EXPECT_EQ(file.setreadfunction(), 0);
+}
+
+}  // namespace
