@@ -54,14 +54,22 @@ std::string titleTag(AVFormatContext* format, AVStream* stream)
     return entry ? entry->value : "";
 }
 
-// The stream's duration in seconds; 0 when neither stream nor container tells it.
+// The stream's playing time in seconds from time 0: its duration less the encoder's priming
+// that a stream starting after 0 carries (MP3's delay); 0 when neither stream nor container
+// tells it.
 double durationSeconds(AVFormatContext* format, AVStream* stream)
 {
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        return double(stream->duration) * av_q2d(stream->time_base);
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        return double(format->duration) / AV_TIME_BASE;
-    return 0.0;
+    double seconds = 0.0, start = 0.0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        seconds = double(stream->duration) * av_q2d(stream->time_base);
+        if (stream->start_time != AV_NOPTS_VALUE && stream->start_time > 0)
+            start = double(stream->start_time) * av_q2d(stream->time_base);
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        seconds = double(format->duration) / AV_TIME_BASE;
+        if (format->start_time != AV_NOPTS_VALUE && format->start_time > 0)
+            start = double(format->start_time) / AV_TIME_BASE;
+    }
+    return seconds > start ? seconds - start : 0.0;
 }
 
 }  // namespace
@@ -108,7 +116,9 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
         return 0;
     }
     if (title) {
-        *title = titleTag(_assetReader, stream);
+        const std::string tag = titleTag(_assetReader, stream);
+        if (!tag.empty())
+            *title = tag;
         if (title->empty())
             *title = std::filesystem::path(path).stem().string();
     }
