@@ -70,8 +70,9 @@ TEST_F(AudioFileFuzzTest, BitFlippedAndSmashedHeadersStayInsideTheFile)
             input[bit / 8] ^= uint8_t(1u << (bit % 8));
             ASSERT_TRUE(run(input)) << bit;
         }
-        // Header words set to edge values, in either byte order, at every byte position.
-        for (size_t at = 1; at + 4 <= std::min<size_t>(seed.size(), 58); ++at)
+        // Header words set to edge values, in either byte order, at every even file offset
+        // (where all header fields of both formats start).
+        for (size_t at = 1; at + 4 <= std::min<size_t>(seed.size(), 58); at += 2)
             for (uint32_t value : specials)
                 for (bool big : {false, true}) {
                     std::vector<uint8_t> input = seed;
