@@ -254,7 +254,7 @@ TEST_F(AudioFileReadTest, WavChunkWalk)
     EXPECT_EQ(eight.left[255], 127.0f / 128.0f);
 }
 
-// Headers the WAV reader refuses: 0 frames, and the file closed unless the Part keeps it open.
+// Headers the WAV reader refuses: 0 frames, and the file closed except where the reader keeps it open.
 TEST_F(AudioFileReadTest, WavRefusals)
 {
     struct Row {
