@@ -16,6 +16,7 @@
 #endif
 
 #include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
@@ -82,6 +83,8 @@ bool OTUniClient::DutyReceiver::onTimer()
         owner->uniEditor->runDeferredDuties();
     if (owner)
         owner->runMidiProgramChange();
+    // Notices the engines raised on the audio thread are shown here, on the user's thread.
+    OTDrainNoticePosts();
     return true;
 }
 
