@@ -381,6 +381,58 @@ TEST_F(FadersAndButtonsTest, ModAmountSwitchThirdsWheelAndClampedFrames)
     }
 }
 
+TEST_F(FadersAndButtonsTest, UnboundControlsRefuseInputAndMissingImagesDrawNothing)
+{
+    std::vector<OTControl*> unbound = {
+        place(new VedoraveFader(CRect(10, 10, 58, 200), &listener, 8, frame, bitmap("Main Vedorave FDR.png"), nullptr)),
+        place(new DWFader(CRect(70, 10, 219, 23), &listener, 9, frame, bitmap("Main FDR DryWet.png"), nullptr)),
+        place(new GainFader(CRect(230, 10, 253, 110), &listener, 10, frame)),
+        place(new KnobVisualizer(CRect(260, 10, 278, 28), &listener, 0, frame)),
+    };
+    for (OTControl* c : unbound) {
+        CPoint p(c->getViewSize().left + 5, c->getViewSize().top + 5);
+        EXPECT_EQ(host.mouseDown(p, kLButton), VSTGUI::kMouseEventNotHandled);
+        EXPECT_FALSE(c->onWheel(p, 1.0f, 0));
+    }
+    EXPECT_TRUE(listener.values.empty());
+    EXPECT_TRUE(gestures.events.empty());
+    EXPECT_TRUE(drawsOf("Main Vedorave FDR.png").empty());
+    EXPECT_TRUE(drawsOf("Main FDR DryWet.png").empty());
+    for (OTControl* c : unbound)
+        frame->removeView(c);
+
+    // Bound controls without their images (an id the table does not have) draw nothing.
+    auto* v = place(new VedoraveFader(CRect(10, 10, 58, 200), &listener, 8, frame, nullptr, &value));
+    auto* d = place(new DWFader(CRect(70, 10, 219, 23), &listener, 9, frame, nullptr, &value));
+    auto* b = place(new OnMouseOverButtonWithState(CRect(230, 10, 250, 30), &listener, 4, frame));
+    auto* s = place(new ModAmountSwitch(CRect(260, 10, 273, 33), &listener, 6, frame));
+    b->setValue(1.0f);
+    host.getDrawLog().clear();
+    host.repaintAll();
+    for (const auto& e : host.getDrawLog().getEntries())
+        EXPECT_NE(e.kind, VSTGUI::CDrawLogEntry::kBitmap) << e.bitmap;
+    // They still take input: the value source is what they need.
+    listener.clear();
+    click(CPoint(100, 15));
+    click(CPoint(30, 30));
+    EXPECT_EQ(listener.values.size(), 2u);
+    (void)v, (void)d, (void)s;
+
+    // A learn menu on the faders opens at the pointer.
+    auto* menu = place(new OTControl(CRect(300, 150, 350, 180), nullptr, 0, frame));
+    v->learnMenu = menu;
+    d->learnMenu = menu;
+    listener.clear();
+    EXPECT_EQ(host.mouseDown(CPoint(20, 50), kRButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(menu->getViewSize(), CRect(20, 50, 70, 80));
+    frame->setModalControl(nullptr);
+    menu->setViewAndMouseSize(CRect(300, 150, 350, 180));
+    EXPECT_EQ(host.mouseDown(CPoint(80, 15), kLButton | VSTGUI::kApple),
+              VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(menu->getViewSize(), CRect(80, 15, 130, 45));
+    EXPECT_TRUE(listener.values.empty());
+}
+
 TEST_F(FadersAndButtonsTest, ActiveDrawerRows)
 {
     float running = 0.0f;

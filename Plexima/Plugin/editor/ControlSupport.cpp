@@ -69,6 +69,13 @@ void report(CControl* control)
         listener->valueChanged(control);
 }
 
+void wheelStep(OTControl* fader, const float* source, float step)
+{
+    fader->setValue(clamp(read(source) + step, 0.0f, 1.0f));
+    report(fader);
+    fader->setDirty();
+}
+
 void openLearnMenu(OTControl* menu, CPoint where, long tag)
 {
     CRect r = menu->getViewSize();

@@ -74,9 +74,7 @@ bool DWFader::onWheel(const CPoint& where, const float& distance, const long& bu
 {
     if (!isVisible() || !valueSource)
         return false;
-    value = cs::clamp(cs::read(valueSource) + distance * 0.075f, 0.0f, 1.0f);
-    cs::report(this);
-    setDirty();
+    cs::wheelStep(this, valueSource, distance * 0.075f);
     return true;
 }
 

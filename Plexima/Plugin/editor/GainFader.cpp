@@ -57,8 +57,6 @@ bool GainFader::onWheel(const CPoint& where, const float& distance, const long& 
 {
     if (!isVisible() || !valueSource)
         return false;
-    value = cs::clamp(cs::read(valueSource) + distance * 0.05f, 0.0f, 1.0f);
-    cs::report(this);
-    setDirty();
+    cs::wheelStep(this, valueSource, distance * 0.05f);
     return true;
 }
