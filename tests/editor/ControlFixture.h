@@ -15,6 +15,7 @@
 #include "UniClient/OTUniClient.h"
 #include "appkit/HeadlessWindowHost.h"
 #include "editor/ArtworkFolder.h"
+#include "editor/K2ModulatableKnob.h"
 #include "editor/OTBitmapFactory.h"
 #include "editor/OTUniClientEditor.h"
 #include "uniclient/UniClientFixture.h"
@@ -127,6 +128,22 @@ protected:
     {
         frame->addView(control);
         return control;
+    }
+    // A modulatable knob set up as the effect page sets its small (55) or big (71) knobs, placed.
+    K2ModulatableKnob* pageKnob(CPoint at, bool big, float* base, float* modulated)
+    {
+        const int side = big ? 71 : 55;
+        const std::string prefix = big ? "Edit KNB Big" : "Edit KNB";
+        auto* k = new K2ModulatableKnob(CRect(0, 0, side, side), &listener, 7, frame);
+        k->init(bitmap(prefix + ".png"), bitmap(prefix + " Needle.png"), 128);
+        k->upperMark = bitmap(prefix + " INDUP.png");
+        k->lowerMark = bitmap(prefix + " INDDOWN.png");
+        k->rangeMarkSize = big ? 37 : 27;
+        k->needleInsetX = k->needleInsetY = big ? 17 : 14;
+        k->setViewAndMouseSize(CRect(at.x, at.y, at.x + side, at.y + side));
+        k->valueSource = base;
+        k->modulationSource = modulated;
+        return place(k);
     }
     // Paints the whole window afresh and answers the bitmap draws of one file.
     std::vector<VSTGUI::CDrawLogEntry> drawsOf(const std::string& file)

@@ -42,20 +42,10 @@ protected:
 
     K2ModulatableKnob* knob(CPoint at, bool big, float* base, float* mod, float lower, float upper)
     {
-        const int side = big ? 71 : 55;
-        const std::string prefix = big ? "Edit KNB Big" : "Edit KNB";
-        auto* k = new K2ModulatableKnob(CRect(0, 0, side, side), &listener, 12, frame);
-        k->init(bitmap(prefix + ".png"), bitmap(prefix + " Needle.png"), 128);
-        k->upperMark = bitmap(prefix + " INDUP.png");
-        k->lowerMark = bitmap(prefix + " INDDOWN.png");
-        k->rangeMarkSize = big ? 37 : 27;
-        k->needleInsetX = k->needleInsetY = big ? 17 : 14;
-        k->setViewAndMouseSize(CRect(at.x, at.y, at.x + side, at.y + side));
-        k->valueSource = base;
-        k->modulationSource = mod;
+        K2ModulatableKnob* k = pageKnob(at, big, base, mod);
         k->rangeLower = lower;
         k->rangeUpper = upper;
-        return place(k);
+        return k;
     }
 
     // The sources every control of the render and the poll test reads.

@@ -10,7 +10,6 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTPictureFont.h"
 #include "editor/ControlFixture.h"
-#include "editor/K2ModulatableKnob.h"
 #include "editor/K2ValueDisplay.h"
 #include "editor/ValDisp.h"
 
@@ -28,20 +27,8 @@ protected:
     // A knob bound as the effect page binds its small (55) or big (71) knobs.
     K2ModulatableKnob* knob(bool big, CPoint at = CPoint(100, 100))
     {
-        const int side = big ? 71 : 55;
-        const std::string prefix = big ? "Edit KNB Big" : "Edit KNB";
-        auto* k = new K2ModulatableKnob(CRect(0, 0, side, side), &listener, 7, frame);
-        k->init(bitmap(prefix + ".png"), bitmap(prefix + " Needle.png"), 128);
-        k->upperMark = bitmap(prefix + " INDUP.png");
-        k->lowerMark = bitmap(prefix + " INDDOWN.png");
-        k->rangeMarkSize = big ? 37 : 27;
-        k->needleInsetX = k->needleInsetY = big ? 17 : 14;
-        CRect r(at.x, at.y, at.x + side, at.y + side);
-        k->setViewAndMouseSize(r);
-        k->valueSource = &base;
-        k->modulationSource = &modulated;
         listener.sink = &base;
-        return place(k);
+        return pageKnob(at, big, &base, &modulated);
     }
     // Glyph draws the font makes for a text: the reference for what a display drew.
     std::vector<CPoint> glyphs(OTPictureFont& font, const std::string& file, const char* text, CRect r,

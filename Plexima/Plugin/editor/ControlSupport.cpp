@@ -76,6 +76,17 @@ void wheelStep(OTControl* fader, const float* source, float step)
     fader->setDirty();
 }
 
+void follow(OTControl* control, const float* source)
+{
+    if (!source)
+        return;
+    const float v = read(source);
+    if (v != control->getValue()) {
+        control->setValue(v);
+        control->setDirty();
+    }
+}
+
 void openLearnMenu(OTControl* menu, CPoint where, long tag)
 {
     CRect r = menu->getViewSize();

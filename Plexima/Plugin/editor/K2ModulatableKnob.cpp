@@ -29,13 +29,16 @@ long K2ModulatableKnob::needleOffset(float modulated) const
     return stripOffset(needle, needleRect.height(), modulated);
 }
 
-void K2ModulatableKnob::layers(Layer out[4]) const
+void K2ModulatableKnob::layers(Layer out[4])
 {
     out[0] = {getBackground(), size, knobOffset(cs::read(valueSource))};
     out[1] = {upperMark, rangeMarkRect, stripOffset(upperMark, rangeMarkRect.height(), rangeUpper)};
     out[2] = {lowerMark, rangeMarkRect, stripOffset(lowerMark, rangeMarkRect.height(), rangeLower)};
     out[3] = {modulationSource ? needle : nullptr, needleRect,
               modulationSource ? needleOffset(cs::read(modulationSource)) : 0};
+    lastKnobOffset = static_cast<int>(out[0].offset);
+    if (modulationSource)
+        lastNeedleOffset = static_cast<int>(out[3].offset);
 }
 
 void K2ModulatableKnob::draw(CDrawContext* context)
@@ -44,9 +47,6 @@ void K2ModulatableKnob::draw(CDrawContext* context)
         return;
     Layer l[4];
     layers(l);
-    lastKnobOffset = static_cast<int>(l[0].offset);
-    if (modulationSource)
-        lastNeedleOffset = static_cast<int>(l[3].offset);
     for (const Layer& layer : l)
         if (layer.bitmap)
             layer.bitmap->draw(context, layer.dest, CPoint(0, layer.offset));
@@ -59,9 +59,6 @@ void K2ModulatableKnob::drawRect(CDrawContext* context, const CRect& updateRect)
         return;
     Layer l[4];
     layers(l);
-    lastKnobOffset = static_cast<int>(l[0].offset);
-    if (modulationSource)
-        lastNeedleOffset = static_cast<int>(l[3].offset);
     for (const Layer& layer : l) {
         if (!layer.bitmap || !layer.dest.rectOverlap(updateRect))
             continue;

@@ -59,8 +59,9 @@ private:
         CRect dest;
         long offset;
     };
-    // The four layers in drawing order: knob, upper mark, lower mark, needle.
-    void layers(Layer out[4]) const;
+    // The four layers in drawing order (knob, upper mark, lower mark, needle); the knob's and
+    // the needle's offsets are remembered for the poll.
+    void layers(Layer out[4]);
     long knobOffset(float base) const;
     long needleOffset(float modulated) const;
     long stripOffset(const CBitmap* strip, long height, float v) const;

@@ -81,13 +81,4 @@ bool ModAmountSwitch::onWheel(const CPoint& where, const float& distance, const 
     return true;
 }
 
-void ModAmountSwitch::update(CDrawContext* context)
-{
-    if (!valueSource)
-        return;
-    const float v = cs::read(valueSource);
-    if (v != value) {
-        value = v;
-        setDirty();
-    }
-}
+void ModAmountSwitch::update(CDrawContext* context) { cs::follow(this, valueSource); }

@@ -86,13 +86,4 @@ CMouseEventResult OnMouseOverButtonWithState::onMouseExited(CPoint& where, const
     return VSTGUI::kMouseEventHandled;
 }
 
-void OnMouseOverButtonWithState::update(CDrawContext* context)
-{
-    if (!valueSource)
-        return;
-    const float v = cs::read(valueSource);
-    if (v != value) {
-        value = v;
-        setDirty();
-    }
-}
+void OnMouseOverButtonWithState::update(CDrawContext* context) { cs::follow(this, valueSource); }
