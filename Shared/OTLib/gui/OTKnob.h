@@ -41,6 +41,9 @@ public:
     // The filmstrip frame of a value.
     int frameIndex(float v) const;
     bool isPressed() const { return pressed; }
+    // The strip (or handle image) the knob draws; not owned.
+    CBitmap* getKnobBitmap() const { return knobBitmap; }
+    void setKnobBitmap(CBitmap* bitmap) { knobBitmap = bitmap; }
     OTOptionMenu* getMenu() const { return menu; }
 
     CBitmap* underlay = nullptr;
