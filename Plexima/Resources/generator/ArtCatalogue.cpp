@@ -12,6 +12,10 @@ void ArtCatalogue::add(const std::string& name, int width, int height, int frame
   list.push_back({name, width, height, frameHeight, std::move(paint)});
 }
 
+void ArtCatalogue::addBackground(const std::string& name, int width, int height, Painter paint) {
+  list.push_back({name, width, height, height, std::move(paint), true});
+}
+
 void ArtCatalogue::addStrip(const std::string& name, int width, int frameHeight, int frames,
                             std::function<void(ArtCanvas&, int)> paintFrame) {
   add(name, width, frameHeight * frames, frameHeight, [=](ArtCanvas& c) {
@@ -65,9 +69,12 @@ Cell layoutOf(const ArtCatalogue::Entry& e) {
 bool ArtCatalogue::writeAll(const std::string& folder) const {
   for (const Entry& e : list) {
     ArtCanvas canvas(e.width, e.height);
+    ArtLayout layout;
+    if (e.layoutTable) canvas.recordInto(&layout);
     e.paint(canvas);
     const std::string path = folder + "/" + e.name;
-    const bool ok = endsWith(e.name, ".bmp") ? canvas.writeBmp(path) : canvas.writePng(path);
+    bool ok = endsWith(e.name, ".bmp") ? canvas.writeBmp(path) : canvas.writePng(path);
+    if (ok && e.layoutTable) ok = layout.write(path + ".layout");
     if (!ok) {
       std::fprintf(stderr, "plexima-artwork: cannot write %s\n", path.c_str());
       return false;

@@ -17,9 +17,12 @@ public:
     int height;
     int frameHeight;  // the height of one frame; the whole height for a single picture
     Painter paint;
+    bool layoutTable = false;  // a background: its layout table is written beside it
   };
 
   void add(const std::string& name, int width, int height, int frameHeight, Painter paint);
+  // A page background, written with its layout table "<name>.layout" beside it.
+  void addBackground(const std::string& name, int width, int height, Painter paint);
   // A filmstrip of `frames` frames, each frameHeight high; paintFrame draws frame i with its
   // top-left corner at the origin (the canvas is translated and clipped for it).
   void addStrip(const std::string& name, int width, int frameHeight, int frames,
