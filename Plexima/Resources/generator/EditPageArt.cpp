@@ -303,7 +303,8 @@ void EditPageArt::addTo(ArtCatalogue& cat) {
   });
   for (int k = 1; k <= 4; ++k)
     cat.addStrip("Edit MNU BG " + std::to_string(k) + ".png", 53, 17, 2,
-                 [](ArtCanvas& c, int i) { ControlArt::menuPlate(c, 0, 0, 53, 16, i == 1); });
+                 // No arrow: the menu's centred text uses the plate's whole width.
+                 [](ArtCanvas& c, int i) { ControlArt::menuPlate(c, 0, 0, 53, 16, i == 1, false); });
   // Knob behaviour thumbnails, one 27-pixel frame per curve.
   cat.addStrip("Edit KNB DSP Curve.png", 27, 27, 20, [](ArtCanvas& c, int i) {
     c.fillRound(0, 0, 27, 27, 4, ArtColour::rgb(10, 12, 12));
