@@ -18,6 +18,10 @@ public:
     int frameHeight;  // the height of one frame; the whole height for a single picture
     Painter paint;
     bool layoutTable = false;  // a background: its layout table is written beside it
+    // For the contact sheet: a line drawn from the finished picture below its frames (the glyph
+    // strips set words with it), and that line's height.
+    std::function<void(const ArtCanvas& picture, const ArtCanvas& sheet, double x, double y)> sample;
+    int sampleHeight = 0;
   };
 
   void add(const std::string& name, int width, int height, int frameHeight, Painter paint);
@@ -29,6 +33,8 @@ public:
                 std::function<void(ArtCanvas&, int)> paintFrame);
 
   const std::vector<Entry>& entries() const { return list; }
+  // Gives the entry added last a sample line on the contact sheet.
+  void setSample(int height, std::function<void(const ArtCanvas&, const ArtCanvas&, double, double)> sample);
 
   // Writes every file into the folder; false (with a message) at the first failure.
   bool writeAll(const std::string& folder) const;

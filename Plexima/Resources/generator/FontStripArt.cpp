@@ -144,5 +144,18 @@ void FontStripArt::addTo(ArtCatalogue& catalogue) {
   for (const FontDesign& d : designs) {
     const int width = *std::max_element(d.advance, d.advance + 95);
     catalogue.add(d.file, width, 95 * d.height, d.height, [d](ArtCanvas& c) { paintStrip(c, d); });
+    // Words set as the editor sets them: each glyph's cell at the end of the last plus the spacing.
+    catalogue.setSample(d.height, [d](const ArtCanvas& strip, const ArtCanvas& sheet, double x, double y) {
+      const char* words = "Init  Filter Pattern  Pitch Looper  Slicearranger  1/16  MIDI (CC: 74)  0.25 ms";
+      // On the menu body, or on the paper the dark font is drawn on.
+      const bool dark = d.colour.r + d.colour.g + d.colour.b < 0.6;
+      sheet.fillRect(x - 2, y - 1, 560, d.height + 2, dark ? ArtStyle::paper() : ArtColour::rgb(46, 47, 50));
+      for (const char* p = words; *p; ++p) {
+        const int g = static_cast<unsigned char>(*p) - 32;
+        x += d.spacing;
+        sheet.paintRegion(strip, 0, g * d.height, d.advance[g], d.height, x, y);
+        x += d.advance[g];
+      }
+    });
   }
 }
