@@ -107,6 +107,28 @@ TEST_F(MenuContrast, HoveredRowOfTheSkinnedMenuReadsOnTheBody) {
   EXPECT_GE(hoveredRowContrast(m, 1, "outlook"), kLegible);
 }
 
+// The menus the main page gives other row fonts: the MIDI-learn menu (rows in the small red
+// font) and the global preset menu (rows in the display font).
+TEST_F(MenuContrast, HoveredRowsInTheOtherRowFontsRead) {
+  OTOptionMenu* learn = make(0x200001, 1000000);
+  prepareOutlookMenu(learn, editor);
+  learn->setPictureFont(editor->pictureFonts[5]);
+  learn->displayPictureFont = editor->pictureFonts[5];
+  learn->rowPictureFont = editor->pictureFonts[4];
+  learn->titlePictureFont = editor->pictureFonts[5];
+  learn->addEntry("Learn");
+  learn->addEntry("Clear (CC: 74)");
+  EXPECT_GE(hoveredRowContrast(learn, 1, "learn"), kLegible);
+
+  OTOptionMenu* global = make(0x200002, 404);
+  prepareOutlookMenu(global, editor);
+  global->setPictureFont(editor->pictureFonts[2]);
+  global->displayPictureFont = global->rowPictureFont = global->titlePictureFont = editor->pictureFonts[2];
+  global->setFontSize(20);
+  for (const char* e : {"Default", "Deep Space", "Glitch Rack"}) global->addEntry(e);
+  EXPECT_GE(hoveredRowContrast(global, 2, "global presets"), kLegible);
+}
+
 TEST_F(MenuContrast, HoveredRowOfASlotPresetMenuReads) {
   const std::string content = settings.path() + "/content";
   IsolatedSettings::store().setkeyvalue("contentpath", content.c_str());
