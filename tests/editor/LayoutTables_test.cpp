@@ -178,6 +178,15 @@ TEST(LayoutTables, SettingsCloseButtonStandsClearAndTheFromPresetColumnMarksItsR
   expectLegible("Settings BG.png", layout);
 }
 
+TEST(LayoutTables, AboutPageTextsStandClearOfItsVersionManualAndLink) {
+  Layout layout = table("About BG.png");
+  ASSERT_FALSE(layout.paintedTexts.empty());
+  layout.controls = {sized("version", 369, 25, 40, 18), sized("manual", 369, 163, 74, 153),
+                     sized("web link", 137, 281, 150, 20)};
+  EXPECT_EQ(joined(layoutFaults(layout)), "");
+  expectLegible("About BG.png", layout);
+}
+
 // ---------------------------------------------------------------- the check catches faults
 
 TEST(LayoutCheck, TwoOverlappingLabelsFail) {

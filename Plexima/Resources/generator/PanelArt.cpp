@@ -120,8 +120,11 @@ void aboutPage(const ArtCanvas& c) {
                          "Drag an effect from the library onto a slot to load it."};
   for (int i = 0; i < 4; ++i)
     c.text(lines[i], ArtFonts::kSans, 8.5, ArtStyle::bright().shade(-0.15), 30, 170 + 18 * i, 330, 12);
+  // The web link's own text: the link shows its hover picture over it.
+  c.setControl("web link");
   c.text("Visit the website", ArtFonts::kSansBold, 9.5, ArtStyle::label(), 137, 281, 150, 20, ArtCanvas::kCentre);
-  c.text("Click anywhere to close", ArtFonts::kSans, 7, ArtStyle::label().shade(-0.3), 0, 310, 449, 10,
+  c.setControl("");
+  c.text("Click anywhere to close", ArtFonts::kSans, 7, ArtStyle::label(), 0, 310, 449, 10,
          ArtCanvas::kCentre);
 }
 
