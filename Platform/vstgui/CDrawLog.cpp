@@ -16,4 +16,11 @@ std::vector<CDrawLogEntry> CDrawLog::textDraws(const std::string& text) const {
   return out;
 }
 
+std::vector<CDrawLogEntry> CDrawLog::pictureTextDraws() const {
+  std::vector<CDrawLogEntry> out;
+  for (const CDrawLogEntry& e : entries)
+    if (e.kind == CDrawLogEntry::kPictureText) out.push_back(e);
+  return out;
+}
+
 }  // namespace VSTGUI

@@ -1,6 +1,8 @@
 #pragma once
 // A record of the text and bitmap draws of a window, kept by the headless host so tests can see
-// what was drawn where (rectangle, source offset, mode and alpha).
+// what was drawn where (rectangle, source offset, mode and alpha). Texts set in a picture font
+// are recorded once as a whole (the field they were given and the box their ink covers) besides
+// the glyph blits they are made of.
 
 #include <string>
 #include <vector>
@@ -10,11 +12,12 @@
 namespace VSTGUI {
 
 struct CDrawLogEntry {
-  enum Kind { kText, kBitmap };
+  enum Kind { kText, kBitmap, kPictureText };
   enum Mode { kPlain, kTransparent, kAlphaBlend };
 
   Kind kind = kText;
-  CRect rect;
+  CRect rect;  // the rectangle drawn into; for picture-font texts the field the text was given
+  CRect ink;   // picture-font texts: the box of the pixels their glyphs ink (empty for no ink)
   CPoint offset;  // source offset of a bitmap draw
   Mode mode = kPlain;
   unsigned char alpha = 255;
@@ -30,6 +33,8 @@ public:
   // Entries of bitmap draws of one resource name, or of texts equal to `text`.
   std::vector<CDrawLogEntry> bitmapDraws(const std::string& name) const;
   std::vector<CDrawLogEntry> textDraws(const std::string& text) const;
+  // Every picture-font text draw, in drawing order.
+  std::vector<CDrawLogEntry> pictureTextDraws() const;
 
 private:
   std::vector<CDrawLogEntry> entries;

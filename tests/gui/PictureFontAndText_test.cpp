@@ -191,6 +191,38 @@ TEST_F(PictureFontTest, MultiLineSplitsAtNewlinesAndBackslashN)
     EXPECT_EQ(g[3].offset, CPoint(0, ('\\' - 32) * 10));  // a lone backslash is drawn
 }
 
+TEST_F(PictureFontTest, EachTextIsRecordedWithItsFieldAndTheBoxItsGlyphsInk)
+{
+    // A 5, B 6, blank 4, C 7 (every glyph of the strip inks its whole cell); centred in 20 rows,
+    // the 10-row glyphs start at 55.
+    font.draw(canvas->context, CRect(100, 50, 300, 70), "AB C", 0, true, 0);
+    // Shortened: the record holds what was drawn, in the field it was given.
+    OTPictureFont f = evenFont();
+    f.setStrip(strip);
+    f.draw(canvas->context, CRect(0, 0, 30, 10), "ABCDE", 0, false, 1);
+    font.drawAlphaBlend(canvas->context, CRect(300, 100, 400, 120), "AB", 77, true, false);
+    font.draw(canvas->context, CRect(0, 200, 50, 210), "  ", 0, false, 0);
+    font.drawMultiLine(canvas->context, CRect(10, 300, 200, 310), 15, "A\nB", 0, false, 0);
+    const auto texts = log.pictureTextDraws();
+    ASSERT_EQ(texts.size(), 6u);
+    struct Expected {
+        const char* text;
+        CRect field, ink;
+    };
+    const Expected expected[] = {{"AB C", CRect(100, 50, 300, 70), CRect(100, 55, 122, 65)},
+                                 {"AB..", CRect(0, 0, 30, 10), CRect(0, 0, 24, 10)},
+                                 {"AB", CRect(300, 100, 400, 120), CRect(344, 100, 355, 110)},
+                                 {"  ", CRect(0, 200, 50, 210), CRect(0, 200, 8, 210)},
+                                 {"A", CRect(10, 300, 200, 315), CRect(10, 300, 15, 310)},
+                                 {"B", CRect(10, 315, 200, 330), CRect(10, 315, 16, 325)}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].text, expected[i].text) << i;
+        EXPECT_EQ(texts[i].rect, expected[i].field) << i;
+        EXPECT_EQ(texts[i].ink, expected[i].ink) << i;
+        EXPECT_EQ(texts[i].bitmap, "glyphs.png") << i;
+    }
+}
+
 TEST_F(PictureFontTest, SystemFontTextAlignedAndOnSeveralLines)
 {
     VSTGUI::CFontDesc desc("Arial", 12);

@@ -171,6 +171,36 @@ void ArtCanvas::text(const std::string& s, ArtFonts::Face face, double size, con
   cairo_move_to(cr, std::round(left), baseline);
   cairo_show_text(cr, s.c_str());
   cairo_new_path(cr);
+  if (record && ext.width > 0) {
+    const double inkLeft = std::round(left) + ext.x_bearing, inkTop = baseline + ext.y_bearing;
+    record->texts.push_back({s, panelName, controlName, deviceBox(x, y, x + width, y + height),
+                             deviceBox(inkLeft, inkTop, inkLeft + ext.width, inkTop + ext.height)});
+  }
+}
+
+ArtLayout::Box ArtCanvas::deviceBox(double x0, double y0, double x1, double y1) const {
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  return {int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1))};
+}
+
+void ArtCanvas::markPanel(const std::string& name, double x, double y, double width, double height) const {
+  if (record) record->panels.push_back({name, deviceBox(x, y, x + width, y + height)});
+}
+
+bool ArtLayout::write(const std::string& path) const {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  auto name = [](const std::string& n) { return n.empty() ? std::string("-") : n; };
+  std::fprintf(f, "# panels: name left top right bottom; texts: panel control field ink text\n");
+  for (const Panel& p : panels)
+    std::fprintf(f, "panel\t%s\t%d\t%d\t%d\t%d\n", name(p.name).c_str(), p.box.left, p.box.top, p.box.right,
+                 p.box.bottom);
+  for (const Text& t : texts)
+    std::fprintf(f, "text\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s\n", name(t.panel).c_str(),
+                 name(t.control).c_str(), t.field.left, t.field.top, t.field.right, t.field.bottom, t.ink.left,
+                 t.ink.top, t.ink.right, t.ink.bottom, t.text.c_str());
+  return std::fclose(f) == 0;
 }
 
 double ArtCanvas::textWidth(const std::string& s, ArtFonts::Face face, double size, double widthScale) const {

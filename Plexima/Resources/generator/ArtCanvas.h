@@ -4,6 +4,7 @@
 // writers of the two file kinds the editor loads (PNG with alpha, 24-bit BMP).
 
 #include <string>
+#include <vector>
 
 #include "ArtFonts.h"
 
@@ -17,6 +18,31 @@ struct ArtColour {
   // Towards white (amount > 0) or black (amount < 0), amount in -1..1.
   ArtColour shade(double amount) const;
   ArtColour mix(const ArtColour& other, double t) const;
+};
+
+// What a background shows, for the layout checks: its panels and every text painted into it,
+// with the box the text was given and the box of its ink, in the picture's pixels.
+struct ArtLayout {
+  struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  };
+  struct Panel {
+    std::string name;
+    Box box;
+  };
+  struct Text {
+    std::string text;
+    std::string panel;    // the panel it must stay inside, empty for none
+    std::string control;  // the control it belongs to (and may lie under), empty for none
+    Box field;
+    Box ink;
+  };
+  std::vector<Panel> panels;
+  std::vector<Text> texts;
+
+  // Tab-separated lines: "panel name l t r b" and "text panel control field(l t r b) ink(l t r b)
+  // text", "-" standing for no name.
+  bool write(const std::string& path) const;
 };
 
 class ArtCanvas {
@@ -67,6 +93,13 @@ public:
   // Clears a rectangle to full transparency.
   void clear(double x, double y, double width, double height) const;
 
+  // Layout recording: while a layout is attached, every text is entered in it under the panel
+  // and control set last, and markPanel enters a panel.
+  void recordInto(ArtLayout* layout) { record = layout; }
+  void setPanel(const std::string& name) const { panelName = name; }
+  void setControl(const std::string& name) const { controlName = name; }
+  void markPanel(const std::string& name, double x, double y, double width, double height) const;
+
   bool writePng(const std::string& path) const;
   // 24-bit bottom-up BMP; the picture is flattened onto black first.
   bool writeBmp(const std::string& path) const;
@@ -76,4 +109,8 @@ private:
   int h;
   cairo_surface_t* surf;
   cairo_t* cr;
+  ArtLayout* record = nullptr;
+  mutable std::string panelName;
+  mutable std::string controlName;
+  ArtLayout::Box deviceBox(double x0, double y0, double x1, double y1) const;
 };

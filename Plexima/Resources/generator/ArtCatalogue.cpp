@@ -9,7 +9,25 @@
 #include "ArtStyle.h"
 
 void ArtCatalogue::add(const std::string& name, int width, int height, int frameHeight, Painter paint) {
-  list.push_back({name, width, height, frameHeight, std::move(paint)});
+  Entry e;
+  e.name = name;
+  e.width = width;
+  e.height = height;
+  e.frameHeight = frameHeight;
+  e.paint = std::move(paint);
+  list.push_back(std::move(e));
+}
+
+void ArtCatalogue::addBackground(const std::string& name, int width, int height, Painter paint) {
+  add(name, width, height, height, std::move(paint));
+  list.back().layoutTable = true;
+}
+
+void ArtCatalogue::setSample(int height,
+                             std::function<void(const ArtCanvas&, const ArtCanvas&, double, double)> sample) {
+  if (list.empty()) return;
+  list.back().sampleHeight = height;
+  list.back().sample = std::move(sample);
 }
 
 void ArtCatalogue::addStrip(const std::string& name, int width, int frameHeight, int frames,
@@ -65,9 +83,12 @@ Cell layoutOf(const ArtCatalogue::Entry& e) {
 bool ArtCatalogue::writeAll(const std::string& folder) const {
   for (const Entry& e : list) {
     ArtCanvas canvas(e.width, e.height);
+    ArtLayout layout;
+    if (e.layoutTable) canvas.recordInto(&layout);
     e.paint(canvas);
     const std::string path = folder + "/" + e.name;
-    const bool ok = endsWith(e.name, ".bmp") ? canvas.writeBmp(path) : canvas.writePng(path);
+    bool ok = endsWith(e.name, ".bmp") ? canvas.writeBmp(path) : canvas.writePng(path);
+    if (ok && e.layoutTable) ok = layout.write(path + ".layout");
     if (!ok) {
       std::fprintf(stderr, "plexima-artwork: cannot write %s\n", path.c_str());
       return false;
@@ -90,7 +111,7 @@ bool ArtCatalogue::writeContactSheet(const std::string& path) const {
     cell.x = x;
     cell.y = y;
     x += labelWidth + kPad;
-    rowHeight = std::max(rowHeight, cell.h);
+    rowHeight = std::max(rowHeight, cell.h + (e.sample ? e.sampleHeight + 4 : 0));
     cells.push_back(cell);
   }
   const int sheetHeight = y + rowHeight + kLabel + kPad;
@@ -124,11 +145,16 @@ bool ArtCatalogue::writeContactSheet(const std::string& path) const {
       cairo_paint(cr);
       cairo_restore(cr);
     }
+    int below = cell.h;
+    if (e.sample) {
+      e.sample(canvas, sheet, cell.x, cell.y + cell.h + 4);
+      below += e.sampleHeight + 4;
+    }
     char info[96];
     std::snprintf(info, sizeof info, "%d x %d%s", e.width, e.height,
                   total > 1 ? (", " + std::to_string(total) + " frames").c_str() : "");
-    sheet.text(e.name, ArtFonts::kSansBold, 10, ArtStyle::bright(), cell.x, cell.y + cell.h + 2, 400, 12);
-    sheet.text(info, ArtFonts::kSans, 9, ArtStyle::label().shade(0.3), cell.x, cell.y + cell.h + 14, 400, 11);
+    sheet.text(e.name, ArtFonts::kSansBold, 10, ArtStyle::bright(), cell.x, cell.y + below + 2, 400, 12);
+    sheet.text(info, ArtFonts::kSans, 9, ArtStyle::label().shade(0.3), cell.x, cell.y + below + 14, 400, 11);
   }
   return sheet.writePng(path);
 }

@@ -30,7 +30,7 @@ public:
   static ArtColour panel() { return ArtColour::rgb(40, 42, 46); }
   static ArtColour plate() { return ArtColour::rgb(56, 58, 63); }
   static ArtColour lcd() { return ArtColour::rgb(14, 20, 18); }
-  static ArtColour label() { return ArtColour::rgb(150, 155, 162); }
+  static ArtColour label() { return ArtColour::rgb(178, 183, 190); }
   static ArtColour bright() { return ArtColour::rgb(226, 229, 233); }
   static ArtColour paper() { return ArtColour::rgb(214, 210, 196); }
   // The interface accent, also the pop-up menus' scroll thumb.

@@ -109,7 +109,7 @@ void ControlArt::button(const ArtCanvas& c, double x, double y, double w, double
   icon(c, ic, x + w / 2, y + h / 2 + (state == kPressed ? 0.5 : 0.0), std::min(w, h) * 0.52, ic2);
 }
 
-void ControlArt::menuPlate(const ArtCanvas& c, double x, double y, double w, double h, bool hovered) {
+void ControlArt::menuPlate(const ArtCanvas& c, double x, double y, double w, double h, bool hovered, bool arrow) {
   ArtColour p = ArtStyle::paper();
   if (hovered) p = p.shade(0.25);
   c.fillRound(x, y + 1, w, h, 3, ArtColour{0, 0, 0, 0.5});
@@ -124,7 +124,7 @@ void ControlArt::menuPlate(const ArtCanvas& c, double x, double y, double w, dou
   c.strokeRound(x + 0.5, y + 0.5, w - 1, h - 1, 3, ArtColour{0, 0, 0, 0.55});
   c.fillRect(x + 2, y + 1, w - 4, 1, ArtColour{1, 1, 1, 0.5});
   // The arrow at the right end.
-  icon(c, kMenu, x + w - 6.5, y + h / 2, 7, ArtColour{0, 0, 0, 0.6});
+  if (arrow) icon(c, kMenu, x + w - 6.5, y + h / 2, 7, ArtColour{0, 0, 0, 0.6});
 }
 
 void ControlArt::lcd(const ArtCanvas& c, double x, double y, double w, double h) {

@@ -19,7 +19,7 @@ public:
                      Icon icon, const ArtColour& iconColour);
   static void icon(const ArtCanvas& c, Icon icon, double cx, double cy, double size, const ArtColour& colour);
   // A light label plate of a closed menu, with its drop-down arrow.
-  static void menuPlate(const ArtCanvas& c, double x, double y, double w, double h, bool hovered);
+  static void menuPlate(const ArtCanvas& c, double x, double y, double w, double h, bool hovered, bool arrow = true);
   // A small dark liquid-crystal window.
   static void lcd(const ArtCanvas& c, double x, double y, double w, double h);
   // The groove of a fader.

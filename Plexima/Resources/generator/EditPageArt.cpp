@@ -78,9 +78,24 @@ void lfoRow(const ArtCanvas& c, int shape) {
   cairo_stroke(cr);
 }
 
-void columnPanel(const ArtCanvas& c, double x, double w) {
-  c.panel(x, 58, w, 150, 6, ArtColour::rgb(36, 38, 42));
+// A panel of the page, entered in the layout table; the texts painted after it belong to it.
+void namedPanel(const ArtCanvas& c, const std::string& name, double x, double y, double w, double h) {
+  c.panel(x, y, w, h, 6, ArtColour::rgb(36, 38, 42));
+  c.markPanel(name, x, y, w, h);
+  c.setPanel(name);
 }
+
+void namedWell(const ArtCanvas& c, const std::string& name, double x, double y, double w, double h) {
+  c.well(x, y, w, h, 6, ArtColour::rgb(16, 17, 19));
+  c.markPanel(name, x, y, w, h);
+  c.setPanel(name);
+}
+
+// The parameter columns stand 130 pixels apart (their controls' pitch); each panel keeps two
+// pixels of its pitch free, so neighbours never touch.
+constexpr double kColumnPitch = 130;
+constexpr double kColumnLeft = 27;
+constexpr double kColumnWidth = 128;
 
 }  // namespace
 
@@ -155,44 +170,49 @@ void EditPageArt::background(const ArtCanvas& c) {
   ControlArt::button(c, 645.5, 28.5, 31, 17, 4, ControlArt::kNormal, ControlArt::kRedo, ArtStyle::bright());
 
   // The four effect parameter columns and the dry/wet column.
+  const char* mods[3] = {"LFO1", "ENV", "LFO2"};
   for (int k = 0; k < 4; ++k) {
-    const double x0 = 130 * k;
-    columnPanel(c, x0 + 24, 136);
+    const double x0 = kColumnPitch * k;
+    namedPanel(c, "column " + std::to_string(k + 1), kColumnLeft + x0, 58, kColumnWidth, 150);
     // Value readout window.
-    ControlArt::lcd(c, x0 + 101, x0 >= 0 ? 88 : 88, 52, 16);
-    const char* mods[3] = {"LFO1", "ENV", "LFO2"};
+    ControlArt::lcd(c, x0 + 101, 88, 52, 16);
     for (int m = 0; m < 3; ++m) {
-      c.text(mods[m], ArtFonts::kSansBold, 6, ArtStyle::label(), x0 + 97 + 20 * m, 178, 21, 8, ArtCanvas::kCentre);
-      c.text("+", ArtFonts::kSansBold, 6.5, ArtStyle::label().shade(-0.3), x0 + 97 + 20 * m, 145, 21, 8,
-             ArtCanvas::kCentre);
+      c.text(mods[m], ArtFonts::kSansBold, 6, ArtStyle::label(), x0 + 98 + 20 * m, 178, 19, 8, ArtCanvas::kCentre,
+             0.85);
+      c.text("+", ArtFonts::kSansBold, 6.5, ArtStyle::label(), x0 + 97 + 20 * m, 145, 21, 8, ArtCanvas::kCentre);
     }
-    c.text("KNOB", ArtFonts::kSansBold, 6, ArtStyle::label().shade(-0.2), x0 + 26, 190, 28, 8, ArtCanvas::kLeft);
+    // Beside the curve button, below the knob-amount knob it names.
+    c.text("KNOB", ArtFonts::kSansBold, 6, ArtStyle::label(), x0 + 77, 195, 22, 8, ArtCanvas::kLeft);
   }
-  columnPanel(c, 556, 134);
+  // The dry/wet column has no neighbour on its right but the output well.
+  namedPanel(c, "dry/wet", kColumnLeft + 4 * kColumnPitch, 58, 688 - kColumnLeft - 4 * kColumnPitch, 150);
   label(c, "DRY / WET", 556, 60, 62, ArtCanvas::kCentre);
   const char* mix[5] = {"LIN", "EQP", "ADD", "WET", "REPL"};
   const int mixY[5] = {85, 73, 109, 97, 121};
   for (int m = 0; m < 5; ++m) c.text(mix[m], ArtFonts::kSansBold, 6, ArtStyle::label(), 585, mixY[m] + 6, 32, 9);
-  const char* mods[3] = {"LFO1", "ENV", "LFO2"};
   for (int m = 0; m < 3; ++m)
-    c.text(mods[m], ArtFonts::kSansBold, 6, ArtStyle::label(), 561 + 20 * m, 178, 21, 8, ArtCanvas::kCentre);
+    c.text(mods[m], ArtFonts::kSansBold, 6, ArtStyle::label(), 562 + 20 * m, 178, 19, 8, ArtCanvas::kCentre, 0.85);
   // Output gain.
   c.well(690, 58, 26, 150, 5, ArtColour::rgb(18, 19, 21));
+  c.markPanel("output", 690, 58, 26, 150);
+  c.setPanel("output");
   label(c, "OUT", 690, 62, 26);
   ControlArt::faderTrack(c, 699, 90, 6, 86, true);
   for (int t = 0; t <= 8; ++t)
     c.fillRect(t % 4 == 0 ? 692 : 694, 94 + t * 9.75, t % 4 == 0 ? 5 : 3, 1, ArtColour{1, 1, 1, 0.25});
 
+  c.setPanel("");
   // Middle row: the two LFO shape displays, their switches and the slot knob.
   for (int l = 0; l < 2; ++l) {
     const double px = l ? 515 : 55;
-    c.well(px, 222, 170, 113, 6, ArtColour::rgb(16, 17, 19));
+    namedWell(c, l ? "LFO 2 shape" : "LFO 1 shape", px, 222, 170, 113);
     ControlArt::lcd(c, px + 34, 227, 100, 17);
     c.text(l ? "LFO 2" : "LFO 1", ArtFonts::kSansBold, 8, ArtStyle::mint(), px + 3, 228, 30, 14);
     ControlArt::lcd(c, px + 3, 238, 163, 86);
     label(c, "RATE", px + 25, 325, 45);
     label(c, "DIV", px + 71, 325, 25);
     label(c, "PHASE", px + 131, 325, 35);
+    c.setPanel("");
     // Switch labels, on the side facing away from the slot knob.
     const double sx = l ? 485 : 241;
     const double lx = l ? 425 : 257;
@@ -222,17 +242,20 @@ void EditPageArt::background(const ArtCanvas& c) {
                                {504, "LFO 2", {"RATE", "PHASE", "AMOUNT"}, 65}};
   for (int s = 0; s < 3; ++s) {
     const Section& sec = sections[s];
-    c.panel(sec.x - 4, 345, 194, 144, 6, ArtColour::rgb(36, 38, 42));
+    c.setPanel("");
+    namedPanel(c, sec.title, sec.x - 4, 345, 194, 144);
+    c.setPanel("");
     c.text(sec.title, ArtFonts::kSansBold, 7, ArtStyle::mint(), sec.x, 336, 186, 9, ArtCanvas::kCentre);
     const double kx = s == 1 ? 0 : 3;
+    c.setPanel(sec.title);
     for (int k = 0; k < 3; ++k) label(c, sec.names[k], sec.x + kx + sec.step * k, 350, 55, ArtCanvas::kCentre, 6.5);
   }
 }
 
 void EditPageArt::addTo(ArtCatalogue& cat) {
-  cat.add("Edit BG.bmp", 739, 511, 511, [](ArtCanvas& c) { background(c); });
+  cat.addBackground("Edit BG.bmp", 739, 511, [](ArtCanvas& c) { background(c); });
   // The older full-page background keeps the same face.
-  cat.add("EDITBG.bmp", 739, 511, 511, [](ArtCanvas& c) { background(c); });
+  cat.addBackground("EDITBG.bmp", 739, 511, [](ArtCanvas& c) { background(c); });
   struct Piece {
     const char* side;
     int x, y, w, h;
@@ -280,7 +303,8 @@ void EditPageArt::addTo(ArtCatalogue& cat) {
   });
   for (int k = 1; k <= 4; ++k)
     cat.addStrip("Edit MNU BG " + std::to_string(k) + ".png", 53, 17, 2,
-                 [](ArtCanvas& c, int i) { ControlArt::menuPlate(c, 0, 0, 53, 16, i == 1); });
+                 // No arrow: the menu's centred text uses the plate's whole width.
+                 [](ArtCanvas& c, int i) { ControlArt::menuPlate(c, 0, 0, 53, 16, i == 1, false); });
   // Knob behaviour thumbnails, one 27-pixel frame per curve.
   cat.addStrip("Edit KNB DSP Curve.png", 27, 27, 20, [](ArtCanvas& c, int i) {
     c.fillRound(0, 0, 27, 27, 4, ArtColour::rgb(10, 12, 12));

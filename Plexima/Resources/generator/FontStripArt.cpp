@@ -31,73 +31,131 @@ struct FontDesign {
   const char* file;
   int height;
   const uint8_t* advance;
+  int spacing;        // the font's spacing: pixels between one glyph's cell and the next
   ArtFonts::Face face;
   double size;        // pixel size of the typeface
   double widthScale;  // horizontal scale of the typeface before fitting
   double slant;
-  int gap;            // pixels kept free at the right of each cell
   ArtColour colour;
+  bool outlined;      // a dark rim, so the glyphs read on light and dark fields alike
 };
 
-void paintStrip(ArtCanvas& c, const FontDesign& d) {
+constexpr double kRim = 1.5;  // stroke width of the dark rim of outlined fonts
+
+// Narrow glyphs keep their shape and sit centred; the rest are stretched to fill their room.
+bool isThin(char ch) {
+  static const char kThin[] = "!'(),.:;I[]`ijl{|}1";
+  for (const char* p = kThin; *p; ++p)
+    if (*p == ch) return true;
+  return false;
+}
+
+// The narrow letters come from the monospaced cut of the same family, whose serifs fill a
+// cell of the tables' width where the proportional stems would leave gaps either side.
+ArtFonts::Face faceOf(char ch, ArtFonts::Face face, int room) {
+  static const char kSerifed[] = "Iijl1";
+  bool serifed = false;
+  for (const char* p = kSerifed; *p; ++p) serifed = serifed || *p == ch;
+  if (!serifed || room < 4) return face;
+  return face == ArtFonts::kSans ? ArtFonts::kMono : ArtFonts::kMonoBold;
+}
+
+// Where a glyph's ink may lie in its cell of `advance` pixels, so that neighbours drawn at the
+// font's spacing never touch and never stand more than two pixels apart: one pixel of bearing
+// on the left (the spacing gives it when positive), and with a negative spacing the last pixels
+// are left for the next glyph's cell, which is drawn over them.
+void inkRoom(int advance, int spacing, int& left, int& right) {
+  left = spacing > 0 ? 0 : 1;
+  right = std::max(left + 1, advance + std::min(spacing, 0));
+}
+
+void paintGlyph(ArtCanvas& c, const FontDesign& d, int index, double baseline) {
+  const int adv = d.advance[index];
+  const char s[2] = {static_cast<char>(32 + index), 0};
   cairo_t* cr = c.context();
-  ArtFonts::select(cr, d.face, d.size, d.widthScale, d.slant);
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  // Baseline so that capitals and descenders share the cell's height.
+  const double rim = d.outlined ? kRim : 0.0;
+  int left, right;
+  inkRoom(adv, d.spacing, left, right);
+  const int room = right - left;
+  const ArtFonts::Face face = faceOf(s[0], d.face, room);
+  ArtFonts::select(cr, face, d.size, d.widthScale, d.slant);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, s, &te);
+  if (te.width <= 0) return;
+  const double natural = te.width + rim;
+  double target = room;
+  // A thin glyph leaves at most one column free, on its left, so that two thin neighbours still
+  // stand no more than two pixels apart.
+  if (isThin(s[0])) target = std::clamp(natural, std::max(1.0, room - 1.0), double(room));
+  const int columns = std::max(1, int(std::lround(target)));
+  const int from = left + (room - columns + 1) / 2;
+  // Scaling the font matrix's x row scales the sheared italic outline as a whole.
+  const double k = (columns - rim) / te.width;
+  ArtFonts::select(cr, face, d.size, d.widthScale * k, d.slant * k);
+  cairo_text_extents(cr, s, &te);
+  const double top = double(index) * d.height;
+  cairo_save(cr);
+  cairo_rectangle(cr, from, top, columns, d.height);
+  cairo_clip(cr);
+  cairo_move_to(cr, from + rim / 2 - te.x_bearing, top + baseline);
+  cairo_text_path(cr, s);
+  if (d.outlined) {
+    c.setColour(ArtColour{0.02, 0.02, 0.03, 0.92});
+    cairo_set_line_width(cr, rim);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+  }
+  c.setColour(d.colour);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void paintStrip(ArtCanvas& c, const FontDesign& d) {
   // Baseline low enough for the capitals to sit centred, high enough for the descenders to fit.
   const double baseline =
       std::round(std::min((d.height + 0.73 * d.size) / 2.0 + 0.1 * d.size, d.height - 0.25 * d.size - 0.3));
-  for (int i = 0; i < 95; ++i) {
-    const int adv = d.advance[i];
-    const char s[2] = {static_cast<char>(32 + i), 0};
-    if (s[0] == ' ') continue;
-    ArtFonts::select(cr, d.face, d.size, d.widthScale, d.slant);
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, s, &te);
-    const double room = std::max(1.0, double(adv - d.gap));
-    double fit = 1.0;
-    if (te.width > room) fit = room / te.width;
-    if (fit < 1.0) {
-      ArtFonts::select(cr, d.face, d.size, d.widthScale * fit, d.slant);
-      cairo_text_extents(cr, s, &te);
-    }
-    const double left = std::round((room - te.width) / 2.0 - te.x_bearing);
-    // Each glyph is drawn on its own cell-sized canvas, so nothing can spill into a neighbour.
-    ArtCanvas cell(adv, d.height);
-    cairo_t* cc = cell.context();
-    cairo_set_font_face(cc, cairo_get_font_face(cr));
-    cairo_matrix_t m;
-    cairo_get_font_matrix(cr, &m);
-    cairo_set_font_matrix(cc, &m);
-    ArtFonts::select(cc, d.face, d.size, d.widthScale * fit, d.slant);
-    cell.setColour(d.colour);
-    cairo_move_to(cc, left, baseline);
-    cairo_show_text(cc, s);
-    cairo_new_path(cc);
-    c.paint(cell, 0, double(i) * d.height);
-  }
+  for (int i = 1; i < 95; ++i) paintGlyph(c, d, i, baseline);
 }
 
 }  // namespace
 
 void FontStripArt::addTo(ArtCatalogue& catalogue) {
   const ArtColour white = ArtColour::rgb(236, 238, 240);
+  // Font 0 is the highlighted-row and closed-menu font: its light face reads on the dark menu
+  // body and on dark page art, its dark rim on the white highlight and on the paper plates.
+  // The reds are light enough to read on the menu body too.
   const FontDesign designs[] = {
-      {"FNT Euklid 9pt Black75.png", 11, advanceA, ArtFonts::kSans, 9.5, 1.08, 0.0, 1, ArtColour{0, 0, 0, 0.75}},
-      {"FNT Euklid 9pt Cream.png", 11, advanceA, ArtFonts::kSans, 9.5, 1.08, 0.0, 1, ArtColour::rgb(238, 228, 200)},
-      {"FNT DSP.png", 15, advanceA, ArtFonts::kMonoBold, 12.0, 1.0, 0.0, 1, ArtColour::rgb(124, 232, 174)},
-      {"FNT Arial 9 Bold Italic.png", 15, advanceB, ArtFonts::kSansBold, 12.0, 0.95, 0.18, 2, white},
-      {"FNT DSP Small Red.png", 13, advanceC, ArtFonts::kSansBold, 9.0, 0.80, 0.0, 0, ArtColour::rgb(246, 96, 84)},
-      {"FNT DSP Small Green.png", 13, advanceC, ArtFonts::kSansBold, 9.0, 0.80, 0.0, 0, ArtStyle::mint()},
-      {"FNT Arial 7 Bold.png", 11, advanceD, ArtFonts::kSansBold, 8.5, 0.92, 0.0, 1, ArtColour::rgb(214, 218, 224)},
-      {"FNT Arial 9 Bold Italic Red.png", 15, advanceB, ArtFonts::kSansBold, 12.0, 0.95, 0.18, 2,
-       ArtColour::rgb(240, 78, 66)},
-      {"FNT Arial 9 Bold Italic Black.png", 15, advanceB, ArtFonts::kSansBold, 12.0, 0.95, 0.18, 2,
-       ArtColour::rgb(18, 18, 20)},
+      {"FNT Euklid 9pt Black75.png", 11, advanceA, 0, ArtFonts::kSans, 9.5, 1.08, 0.0, ArtStyle::mint().shade(0.25),
+       true},
+      {"FNT Euklid 9pt Cream.png", 11, advanceA, 0, ArtFonts::kSans, 9.5, 1.08, 0.0, ArtColour::rgb(238, 228, 200),
+       false},
+      {"FNT DSP.png", 15, advanceA, 0, ArtFonts::kMonoBold, 12.0, 1.0, 0.0, ArtColour::rgb(124, 232, 174), false},
+      {"FNT Arial 9 Bold Italic.png", 15, advanceB, -2, ArtFonts::kSansBold, 12.0, 0.95, 0.18, white, false},
+      {"FNT DSP Small Red.png", 13, advanceC, 1, ArtFonts::kSansBold, 9.0, 0.80, 0.0, ArtColour::rgb(255, 116, 104),
+       false},
+      {"FNT DSP Small Green.png", 13, advanceC, 1, ArtFonts::kSansBold, 9.0, 0.80, 0.0, ArtStyle::mint(), false},
+      {"FNT Arial 7 Bold.png", 11, advanceD, 0, ArtFonts::kSansBold, 8.5, 0.92, 0.0, ArtColour::rgb(214, 218, 224),
+       false},
+      {"FNT Arial 9 Bold Italic Red.png", 15, advanceB, -2, ArtFonts::kSansBold, 12.0, 0.95, 0.18,
+       ArtColour::rgb(255, 112, 98), false},
+      {"FNT Arial 9 Bold Italic Black.png", 15, advanceB, -2, ArtFonts::kSansBold, 12.0, 0.95, 0.18,
+       ArtColour::rgb(18, 18, 20), false},
   };
   for (const FontDesign& d : designs) {
     const int width = *std::max_element(d.advance, d.advance + 95);
     catalogue.add(d.file, width, 95 * d.height, d.height, [d](ArtCanvas& c) { paintStrip(c, d); });
+    // Words set as the editor sets them: each glyph's cell at the end of the last plus the spacing.
+    catalogue.setSample(d.height, [d](const ArtCanvas& strip, const ArtCanvas& sheet, double x, double y) {
+      const char* words = "Init  Filter Pattern  Pitch Looper  Slicearranger  1/16  MIDI (CC: 74)  0.25 ms";
+      // On the menu body, or on the paper the dark font is drawn on.
+      const bool dark = d.colour.r + d.colour.g + d.colour.b < 0.6;
+      sheet.fillRect(x - 2, y - 1, 560, d.height + 2, dark ? ArtStyle::paper() : ArtColour::rgb(46, 47, 50));
+      for (const char* p = words; *p; ++p) {
+        const int g = static_cast<unsigned char>(*p) - 32;
+        x += d.spacing;
+        sheet.paintRegion(strip, 0, g * d.height, d.advance[g], d.height, x, y);
+        x += d.advance[g];
+      }
+    });
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The glyph strips of the editor's nine picture fonts: the 95 characters 32..126 stacked from the
-// top, each glyph as high as the font and drawn inside its advance width, so no ink reaches the
-// next character's cell.
+// top, each glyph as high as the font and stretched to fill its advance width less the bearing,
+// so text set at the font's spacing reads as words: no ink reaches the next character's cell
+// and no two letters stand more than two pixels apart.
 
 #include <cstdint>
 

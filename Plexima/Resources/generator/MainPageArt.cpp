@@ -188,7 +188,7 @@ void MainPageArt::vedoravePanel(const ArtCanvas& c) {
 }
 
 void MainPageArt::addTo(ArtCatalogue& cat) {
-  cat.add("background.bmp", 739, 511, 511, [](ArtCanvas& c) { background(c); });
+  cat.addBackground("background.bmp", 739, 511, [](ArtCanvas& c) { background(c); });
   // Slot cassettes, one 79-pixel frame per effect menu position.
   cat.addStrip("Main FX.bmp", 98, 79, ArtStyle::kNumEffects, [](ArtCanvas& c, int i) { cassette(c, i); });
   // Library entry under the pointer and while dragged: the lit plate in a 63-pixel band.
@@ -212,7 +212,7 @@ void MainPageArt::addTo(ArtCatalogue& cat) {
     c.text("orviktone", ArtFonts::kSansBold, 17, ArtStyle::mint().shade(0.3), 0, 0, 135, 39, ArtCanvas::kCentre);
   });
 
-  cat.add("Main Vedorave BG.bmp", 229, 407, 407, [](ArtCanvas& c) { vedoravePanel(c); });
+  cat.addBackground("Main Vedorave BG.bmp", 229, 407, [](ArtCanvas& c) { vedoravePanel(c); });
   for (int k = 0; k < ArtStyle::kNumCategories; ++k) {
     const ArtColour accent = ArtStyle::accent(ArtStyle::Category(k));
     const std::string cat8 = ArtStyle::categoryNames[k];

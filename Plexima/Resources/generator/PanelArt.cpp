@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <string>
 
 #include "ArtCatalogue.h"
@@ -39,32 +40,65 @@ void checkBox(const ArtCanvas& c, double x, double y) {
   c.well(x + 3, y + 1, 13, 13, 2, ArtColour::rgb(14, 15, 17));
 }
 
+// The page's options, top to bottom: the row of each check box (or of the threshold menu), the
+// label, and whether the option has a "from preset" box in the right-hand column.
+struct SettingsRow {
+  int y;
+  const char* text;
+  bool fromPreset;
+  bool menu;  // the threshold menu stands where the others have their box
+};
+constexpr SettingsRow kSettingsRows[] = {
+    {43, "Show modulated values", false, false},       {67, "Keep MIDI CC map on preset load", false, false},
+    {91, "Ignore MIDI program change", false, false},  {115, "Dynamic signal flow", true, false},
+    {139, "Reset knobs after load", true, false},      {163, "Slot off at knob top", true, false},
+    {187, "Knob threshold", true, true},               {211, "Send knobs as MIDI CC 1-8", true, false},
+    {235, "Knobs to zero at host stop", true, false},  {259, "Keep bypass on slot load", false, false},
+    {283, "Global wet mode", false, false}};
+
+// The close button of the page (the hover image covers the same rectangle).
+constexpr double kCloseX = 131, kCloseY = 290, kCloseW = 59, kCloseH = 15;
+
 void settingsPage(const ArtCanvas& c) {
   c.panel(0, 0, 321, 339, 8, ArtColour::rgb(34, 36, 40));
   c.strokeRound(0.5, 0.5, 320, 338, 8, ArtStyle::mint().withAlpha(0.35), 1.0);
   c.text("SETTINGS", ArtFonts::kSansBold, 11, ArtStyle::bright(), 20, 10, 200, 16);
-  c.text("FROM PRESET", ArtFonts::kSansBold, 6.5, ArtStyle::label(), 246, 30, 80, 10);
-  c.fillRect(20, 30, 200, 1, ArtColour{1, 1, 1, 0.08});
-  struct Row {
-    int y;
-    const char* text;
-    bool pp;
-  };
-  const Row rows[] = {{43, "Show modulated values", false},   {67, "Keep MIDI CC map on preset load", false},
-                      {91, "Ignore MIDI program change", false}, {115, "Dynamic signal flow", true},
-                      {139, "Reset knobs after load", true},      {163, "Slot off at knob top", true},
-                      {211, "Send knobs as MIDI CC 1-8", true},   {235, "Knobs to zero at host stop", true},
-                      {259, "Keep bypass on slot load", false},   {283, "Global wet mode", false}};
-  for (const Row& r : rows) {
-    checkBox(c, 29, r.y);
-    c.text(r.text, ArtFonts::kSans, 8.5, ArtStyle::bright().shade(-0.1), 54, r.y + 2, 200, 11);
-    if (r.pp) checkBox(c, 276, r.y);
-    c.fillRect(54, r.y + 18, 240, 1, ArtColour{1, 1, 1, 0.04});
+  // The column head stands centred over the "from preset" boxes (x 276, 19 wide).
+  c.setPanel("from preset column");
+  c.markPanel("from preset column", 254, 28, 64, 12);
+  c.text("FROM PRESET", ArtFonts::kSansBold, 6.5, ArtStyle::label(), 254, 30, 64, 10, ArtCanvas::kCentre);
+  c.setPanel("");
+  c.fillRect(20, 39, 230, 1, ArtColour{1, 1, 1, 0.08});
+  c.markPanel("head rule", 20, 39, 230, 1);
+  const size_t count = sizeof(kSettingsRows) / sizeof(kSettingsRows[0]);
+  for (size_t i = 0; i < count; ++i) {
+    const SettingsRow& r = kSettingsRows[i];
+    // Labels start six pixels right of their control: the box's or the wider menu's.
+    const double labelX = r.menu ? 88 : 54;
+    const std::string row = "row " + std::to_string(r.y);
+    const double width = c.textWidth(r.text, ArtFonts::kSans, 8.5);
+    c.markPanel(row, 29, r.y, labelX + std::ceil(width) + 2 - 29, 15);
+    c.setPanel(row);
+    if (!r.menu) checkBox(c, 29, r.y);
+    c.text(r.text, ArtFonts::kSans, 8.5, ArtStyle::bright().shade(-0.1), labelX, r.y + 2, 200, 11);
+    if (r.fromPreset) {
+      checkBox(c, 276, r.y);
+      c.markPanel("from preset " + std::to_string(r.y), 276, r.y, 19, 15);
+    }
+    c.setPanel("");
+    // A rule between rows; none below the last, where the close button stands.
+    if (i + 1 < count) {
+      c.fillRect(54, r.y + 19, 240, 1, ArtColour{1, 1, 1, 0.04});
+      c.markPanel("rule " + std::to_string(r.y), 54, r.y + 19, 240, 1);
+    }
   }
-  checkBox(c, 276, 187);
-  c.text("Knob threshold", ArtFonts::kSans, 8.5, ArtStyle::bright().shade(-0.1), 88, 190, 150, 11);
-  c.panel(131, 290, 59, 15, 4, ArtStyle::plate());
-  c.text("CLOSE", ArtFonts::kSansBold, 9, ArtStyle::bright(), 131, 290, 59, 15, ArtCanvas::kCentre);
+  c.panel(kCloseX, kCloseY, kCloseW, kCloseH, 4, ArtStyle::plate());
+  c.markPanel("close", kCloseX, kCloseY, kCloseW, kCloseH);
+  c.setPanel("close");
+  c.setControl("close");
+  c.text("CLOSE", ArtFonts::kSansBold, 9, ArtStyle::bright(), kCloseX, kCloseY, kCloseW, kCloseH, ArtCanvas::kCentre);
+  c.setControl("");
+  c.setPanel("");
   c.text("Options are kept for the next instance.", ArtFonts::kSans, 7, ArtStyle::label(), 20, 316, 281, 10,
          ArtCanvas::kCentre);
 }
@@ -86,8 +120,11 @@ void aboutPage(const ArtCanvas& c) {
                          "Drag an effect from the library onto a slot to load it."};
   for (int i = 0; i < 4; ++i)
     c.text(lines[i], ArtFonts::kSans, 8.5, ArtStyle::bright().shade(-0.15), 30, 170 + 18 * i, 330, 12);
+  // The web link's own text: the link shows its hover picture over it.
+  c.setControl("web link");
   c.text("Visit the website", ArtFonts::kSansBold, 9.5, ArtStyle::label(), 137, 281, 150, 20, ArtCanvas::kCentre);
-  c.text("Click anywhere to close", ArtFonts::kSans, 7, ArtStyle::label().shade(-0.3), 0, 310, 449, 10,
+  c.setControl("");
+  c.text("Click anywhere to close", ArtFonts::kSans, 7, ArtStyle::label(), 0, 310, 449, 10,
          ArtCanvas::kCentre);
 }
 
@@ -134,14 +171,14 @@ void PanelArt::addTo(ArtCatalogue& cat) {
     }
   });
 
-  cat.add("Settings BG.png", 321, 339, 339, [](ArtCanvas& c) { settingsPage(c); });
+  cat.addBackground("Settings BG.png", 321, 339, [](ArtCanvas& c) { settingsPage(c); });
   cat.addStrip("Settings VAL Threshold.png", 53, 13, 5, [](ArtCanvas& c, int i) {
     ControlArt::menuPlate(c, 0, 0, 53, 12, false);
     c.text(std::to_string(i + 1) + "%", ArtFonts::kSansBold, 8, ArtColour{0, 0, 0, 0.8}, 0, 0, 44, 12,
            ArtCanvas::kCentre);
   });
 
-  cat.add("About BG.png", 449, 329, 329, [](ArtCanvas& c) { aboutPage(c); });
+  cat.addBackground("About BG.png", 449, 329, [](ArtCanvas& c) { aboutPage(c); });
   cat.addStrip("About BTN Manual.png", 74, 153, 2, [](ArtCanvas& c, int i) {
     c.panel(1, 1, 72, 150, 8, i ? ArtStyle::plate().shade(0.12) : ArtStyle::plate());
     if (i) c.glow(1, 1, 72, 150, 8, ArtStyle::mint(), 2);

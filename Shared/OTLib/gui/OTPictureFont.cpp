@@ -6,6 +6,7 @@
 #include "OTLib/gui/OTTextDrawing.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/CDrawLog.h"
 
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
@@ -80,11 +81,11 @@ void OTPictureFont::draw(VSTGUI::CDrawContext* context, CRect rect, const char* 
 {
     if (!text)
         return;
-    drawText(context, rect, text, align, centreVertically, cutMode);
+    drawText(context, rect, text, align, centreVertically, cutMode, rect);
 }
 
 void OTPictureFont::drawText(VSTGUI::CDrawContext* context, CRect rect, const std::string& text, unsigned align,
-                             bool centreVertically, int cutMode)
+                             bool centreVertically, int cutMode, const CRect& field)
 {
     if (!strip || !context)
         return;
@@ -97,11 +98,13 @@ void OTPictureFont::drawText(VSTGUI::CDrawContext* context, CRect rect, const st
     if (w > W && cutMode != 0 && text.size() < kMaxCutLength) {
         tightenFlag = true;
         const std::string shortened = cutName(text, static_cast<unsigned long>(W < 0 ? 0 : W), cutMode);
-        drawText(context, rect, shortened, align, false, 0);
+        drawText(context, rect, shortened, align, false, 0, field);
         tightenFlag = false;
         return;
     }
     long x = align == 3 ? rect.right - w : rect.left;
+    if (context->getDrawLog())
+        logText(context, field, text, x, rect.top, step());
     for (unsigned char c : text) {
         const int index = glyphIndex(c);
         const long left = x + step();
@@ -121,11 +124,11 @@ void OTPictureFont::drawAlphaBlend(VSTGUI::CDrawContext* context, CRect rect, co
 {
     if (!text)
         return;
-    drawBlend(context, rect, text, alpha, centre, cut);
+    drawBlend(context, rect, text, alpha, centre, cut, rect);
 }
 
 void OTPictureFont::drawBlend(VSTGUI::CDrawContext* context, CRect rect, const std::string& text, unsigned alpha,
-                              bool centre, bool cut)
+                              bool centre, bool cut, const CRect& field)
 {
     if (!strip || !context)
         return;
@@ -134,10 +137,12 @@ void OTPictureFont::drawBlend(VSTGUI::CDrawContext* context, CRect rect, const s
     if (text.size() < kMaxCutLength && cut && w > rect.width()) {
         tightenFlag = true;
         const std::string shortened = cutName(text, static_cast<unsigned long>(rect.width() < 0 ? 0 : rect.width()), 0);
-        drawBlend(context, rect, shortened, alpha, centre, false);
+        drawBlend(context, rect, shortened, alpha, centre, false, field);
         tightenFlag = false;
         return;
     }
+    if (context->getDrawLog())
+        logText(context, field, text, x, rect.top, spacing);
     for (unsigned char c : text) {
         const int index = glyphIndex(c);
         const long left = x + spacing;
@@ -156,7 +161,54 @@ void OTPictureFont::drawMultiLine(VSTGUI::CDrawContext* context, CRect rect, int
     const std::vector<std::string> lines = OTSplitLines(text);
     for (size_t k = 0; k < lines.size(); ++k) {
         const long top = rect.top + static_cast<long>(k) * lineHeight;
-        drawText(context, CRect(rect.left, top, rect.right, top + lineHeight), lines[k], align, centreVertically,
-                 cutMode);
+        const CRect line(rect.left, top, rect.right, top + lineHeight);
+        drawText(context, line, lines[k], align, centreVertically, cutMode, line);
     }
+}
+
+const std::vector<CRect>& OTPictureFont::glyphInk()
+{
+    if (inkStrip == strip && inkHeight == height && !inkBoxes.empty())
+        return inkBoxes;
+    inkStrip = strip;
+    inkHeight = height;
+    inkBoxes.assign(kGlyphCount, CRect());
+    const long w = static_cast<long>(strip->getWidth());
+    const long h = static_cast<long>(strip->getHeight());
+    std::vector<unsigned char> rgba(static_cast<size_t>(w * h) * 4);
+    if (w <= 0 || h <= 0 || !strip->CopyRawData(rgba.data()))
+        return inkBoxes;
+    for (int g = 0; g < kGlyphCount; ++g) {
+        CRect box;
+        for (long y = 0; y < height && g * height + y < h; ++y)
+            for (long x = 0; x < w; ++x)
+                if (rgba[static_cast<size_t>(((g * height + y) * w + x) * 4 + 3)] != 0)
+                    box.unite(CRect(x, y, x + 1, y + 1));
+        inkBoxes[static_cast<size_t>(g)] = box;
+    }
+    return inkBoxes;
+}
+
+void OTPictureFont::logText(VSTGUI::CDrawContext* context, const CRect& field, const std::string& text, long x,
+                            long top, int glyphStep)
+{
+    const std::vector<CRect>& ink = glyphInk();
+    CRect inked;
+    for (unsigned char c : text) {
+        const int index = glyphIndex(c);
+        const long left = x + glyphStep;
+        CRect box = ink[static_cast<size_t>(index)];
+        // Only what lies inside the glyph's own cell is drawn.
+        box.bound(CRect(0, 0, advance[index], height));
+        if (!box.isEmpty())
+            inked.unite(box.offset(left, top));
+        x = left + advance[index];
+    }
+    VSTGUI::CDrawLogEntry e;
+    e.kind = VSTGUI::CDrawLogEntry::kPictureText;
+    e.rect = field;
+    e.ink = inked;
+    e.text = text;
+    e.bitmap = strip->getName();
+    context->getDrawLog()->add(e);
 }

@@ -5,6 +5,7 @@
 // ".." when they do not fit. Owned by the editor; widgets point to it. UI thread only.
 
 #include <string>
+#include <vector>
 
 #include "vstgui/CRect.h"
 
@@ -69,9 +70,15 @@ private:
     int step() const { return tightenFlag ? spacing - tighten : spacing; }
     long widthOf(const std::string& text) const;
     void drawText(VSTGUI::CDrawContext* context, VSTGUI::CRect rect, const std::string& text, unsigned align,
-                  bool centreVertically, int cutMode);
+                  bool centreVertically, int cutMode, const VSTGUI::CRect& field);
     void drawBlend(VSTGUI::CDrawContext* context, VSTGUI::CRect rect, const std::string& text, unsigned alpha,
-                   bool centre, bool cut);
+                   bool centre, bool cut, const VSTGUI::CRect& field);
+    // For a context that keeps a draw log: records the text, its field and the box its glyphs
+    // ink, the first glyph's cell starting at x (glyph k's at the end of k-1's plus the step).
+    void logText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& field, const std::string& text, long x,
+                 long top, int glyphStep);
+    // The ink box of every glyph within its cell, read from the strip once it is needed.
+    const std::vector<VSTGUI::CRect>& glyphInk();
 
     VSTGUI::CBitmap* strip = nullptr;
     int height = 10;
@@ -81,4 +88,7 @@ private:
     int tighten = 0;
     bool transparent = false;
     bool tightenFlag = false;
+    std::vector<VSTGUI::CRect> inkBoxes;
+    const VSTGUI::CBitmap* inkStrip = nullptr;
+    int inkHeight = 0;
 };
