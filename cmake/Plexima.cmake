@@ -5,7 +5,7 @@
 #   New files are picked up at the next configure (CONFIGURE_DEPENDS), so adding a
 #   file never needs an edit here.
 # plexima_test(<name> <folder-under-tests> [DEPS <targets...>])
-#   One GoogleTest executable per test folder, each test case registered with CTest.
+#   One GoogleTest executable per test folder, each test suite registered with CTest.
 
 set(PLEXIMA_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -42,7 +42,32 @@ function(plexima_test name folder)
   target_include_directories(${name} PRIVATE ${PLEXIMA_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   plexima_apply_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES LABELS ${folder} TIMEOUT 600)
+  # One CTest entry per test suite, not per case: a suite's cases share their fixture's set-up
+  # (artwork, plug-in objects) in one process, and process start-up under the sanitizers was
+  # most of the suites' time. Editing a test file re-runs configure, so a new suite is
+  # registered at once.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_srcs})
+  set(_suites "")
+  set(_covered "")
+  foreach(_src IN LISTS _srcs)
+    file(STRINGS ${_src} _lines
+         REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\([ \t]*[A-Za-z0-9_]+")
+    foreach(_line IN LISTS _lines)
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\1" _suite "${_line}")
+      list(APPEND _suites ${_suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _suites)
+  foreach(_suite IN LISTS _suites)
+    add_test(NAME ${name}.${_suite}
+             COMMAND ${name} "--gtest_filter=${_suite}.*:${_suite}/*:*/${_suite}.*:*/${_suite}/*"
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.${_suite} PROPERTIES LABELS ${folder} TIMEOUT 900)
+    string(APPEND _covered ":${_suite}.*:${_suite}/*:*/${_suite}.*:*/${_suite}/*")
+  endforeach()
+  # A test whose suite the pattern above cannot see would never run: this entry fails when
+  # any test lies outside the registered suites.
+  add_test(NAME ${name}.unregistered COMMAND ${name} "--gtest_filter=-${_covered}")
+  set_tests_properties(${name}.unregistered PROPERTIES LABELS ${folder}
+                       PASS_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
