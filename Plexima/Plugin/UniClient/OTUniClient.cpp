@@ -78,9 +78,11 @@ int32_t advanceGenerator()
 
 bool OTUniClient::DutyReceiver::onTimer()
 {
+    // The editor carries out the program change too, and holds it back while a page is shown
+    // modally; only without an editor does the plug-in load it itself.
     if (owner && owner->uniEditor)
         owner->uniEditor->runDeferredDuties();
-    if (owner)
+    else if (owner)
         owner->runMidiProgramChange();
     return true;
 }
@@ -580,6 +582,7 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
                 keyFrames[s].calculateValues();
             }
         }
+        requestRedraw();
     }
     randomTriggerMemory[n] = value;
     const float position = relaxedRead(params[kVedorave]);
@@ -712,6 +715,7 @@ void OTUniClient::bigRandom()
         }
     }
     updateDisplay();
+    requestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------
