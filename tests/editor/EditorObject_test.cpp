@@ -11,6 +11,7 @@
 
 #include "EditorFixture.h"
 #include "OTLib/base/OTChunk.h"
+#include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
@@ -227,6 +228,34 @@ TEST_F(EditorObjectTest, RandomizeWithTheWindowClosedRunsFromTheTimersOnce)
     runTimers(200);
     EXPECT_FALSE(editor->getRandomizePending());
     EXPECT_EQ(plugin->getUndoManager().getCount(), commands + 1);
+}
+
+TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
+{
+    ASSERT_TRUE(openWindow());
+    plugin->getSlot(3).allocNewFX(13, false);
+    plugin->getSlot(6).allocNewFX(27, false);
+    const struct {
+        CPoint where;
+        int entry;
+    } moves[] = {
+        {CPoint(650, 150), static_cast<int>(ENGINELIST[13])},  // slot 3's knob
+        {CPoint(605, 250), -1},                                // between two cassettes
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},  // slot 6's cassette, its corner
+        {CPoint(10, 10), -1},
+    };
+    for (const auto& m : moves) {
+        window.mouseMoved(m.where, 0);
+        window.tick();
+        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << m.where.x << "," << m.where.y;
+    }
+    // A modal page holds the highlight where it was.
+    OTViewContainer* page = showPage();
+    window.mouseMoved(CPoint(650, 150), 0);
+    window.tick();
+    EXPECT_EQ(editor->getHighlightedEntry(), -1);
+    page->looseFocus();
+    page->forget();
 }
 
 TEST_F(EditorObjectTest, ProgramChangeLoadsTheMidiBankEntryAndAMissingOneNothing)

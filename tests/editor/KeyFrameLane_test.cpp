@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "EditorFixture.h"
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTBackgroundImage.h"
 #include "editor/KeyFrameHandlerView.h"
+#include "support/AllocationGuard.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/OTCommandBase.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -282,6 +285,66 @@ TEST_F(KeyFrameLaneTest, KeysRecordedWhileAKnobMovesAppearThroughTheChangedFlag)
     for (const auto& m : marks)
         atStep8 = atStep8 || m.rect == lane->keyRect(8);
     EXPECT_TRUE(atStep8);
+}
+
+TEST_F(KeyFrameLaneTest, UpdateComparesWithoutAllocating)
+{
+    window.tick();
+    for (bool changed : {false, true}) {
+        keys().changed = changed;
+        alloc_guard::reset();
+        {
+            alloc_guard::Scope guard;
+            lane->update(nullptr);
+        }
+        EXPECT_EQ(alloc_guard::count(), 0u) << changed;
+        EXPECT_EQ(lane->isDirty(), changed);
+        EXPECT_FALSE(keys().changed);
+        window.tick();
+    }
+}
+
+TEST_F(KeyFrameLaneTest, RenderedPanelOfEightLanesWithKeys)
+{
+    // The panel's background and its eight lanes, one effect family per slot.
+    const CRect panel(14, 93, 243, 500);
+    auto* background = new OTBackgroundImage(panel, nullptr, 8824, frame(), editor->getBmp(1092));
+    frame()->addView(background);
+    frame()->removeView(lane, true);
+    lane = nullptr;
+    const int types[OTUniClient::kNumSlots] = {23, 20, 4, 24, 1, 14, 13, 8};
+    std::vector<KeyFrameHandlerView*> lanes;
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        plugin->getSlot(s).allocNewFX(static_cast<unsigned int>(types[s]), false);
+        KeyFrameHandler& k = plugin->getKeyFrames(s);
+        k.clear();
+        for (const auto& [step, value] : std::vector<std::pair<int, float>>{
+                 {0, 0.1f * s}, {4 + s % 3, 1.0f - 0.1f * s}, {10, 0.3f}, {16 - s % 2, 0.6f + 0.05f * s}}) {
+            k.steps[step].key = true;
+            k.steps[step].value = value;
+        }
+        k.calculateValues();
+        const CRect r(panel.left + 62 + 19 * s, panel.top + 59, panel.left + 80 + 19 * s, panel.top + 346);
+        auto* view = new KeyFrameHandlerView(r, nullptr, 8801 + s, frame(), &k);
+        view->setPlugin(plugin);
+        view->setLane(s);
+        frame()->addView(view);
+        lanes.push_back(view);
+    }
+    window.repaintAll();
+    const std::string png = ::testing::TempDir() + "vedorave_lanes.png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+
+    // A key mark and a cell of lane 0 are painted over the background; a step of lane 0 below
+    // its first key is not.
+    const CRect mark = lanes[0]->keyRect(4);
+    const CRect cell = lanes[0]->cellRect(7);
+    const CColor keyPixel = window.pixel(static_cast<int>(mark.left + 9), static_cast<int>(mark.top + 7));
+    const CColor cellPixel = window.pixel(static_cast<int>(cell.left + 3), static_cast<int>(cell.top + 8));
+    const CColor bare = window.pixel(static_cast<int>(panel.left + 5), static_cast<int>(panel.top + 200));
+    EXPECT_NE(keyPixel, bare);
+    EXPECT_NE(cellPixel, bare);
 }
 
 }  // namespace
