@@ -69,6 +69,24 @@ void report(CControl* control)
         listener->valueChanged(control);
 }
 
+void wheelStep(OTControl* fader, const float* source, float step)
+{
+    fader->setValue(clamp(read(source) + step, 0.0f, 1.0f));
+    report(fader);
+    fader->setDirty();
+}
+
+void follow(OTControl* control, const float* source)
+{
+    if (!source)
+        return;
+    const float v = read(source);
+    if (v != control->getValue()) {
+        control->setValue(v);
+        control->setDirty();
+    }
+}
+
 void openLearnMenu(OTControl* menu, CPoint where, long tag)
 {
     CRect r = menu->getViewSize();
