@@ -1,7 +1,7 @@
 #include "editor/FXSelect.h"
 
 #include "OTLib/gui/OTBackgroundImage.h"
-#include "editor/OTUniClientEditor.h"
+#include "editor/ControlSupport.h"
 #include "editor/OnMouseOverButton.h"
 #include "vstgui/CBitmap.h"
 
@@ -15,25 +15,12 @@ constexpr int kColumnX = 103;
 constexpr int kRowPitch = 32;
 constexpr int kTopMargin = 2;
 
-CBitmap* bitmapOf(OTFrame* frame, int id)
-{
-    OTUniClientEditor* editor = OTUniClientEditor::fromFrame(frame);
-    return editor ? editor->getBmp(id) : nullptr;
-}
-
 // A picture in its own size at the container's top-left; clicks pass through it.
 OTBackgroundImage* backgroundOf(OTFrame* frame, int id)
 {
-    CBitmap* image = bitmapOf(frame, id);
+    CBitmap* image = control_support::editorBitmap(frame, id);
     const CRect area = image ? CRect(0, 0, image->getWidth(), image->getHeight()) : CRect(0, 0, 0, 0);
     return new OTBackgroundImage(area, nullptr, FXSelect::kBackgroundTag, frame, image);
-}
-
-// Reports a container's new value to its own listener.
-void reportTo(CControlListener* listener, CControl* control)
-{
-    if (listener)
-        listener->valueChanged(control);
 }
 
 }  // namespace
@@ -42,7 +29,7 @@ FXSelect::FXSelect(const CRect& size, CControlListener* listener, int tag, OTFra
     : OTViewContainer(size, listener, tag, frame)
 {
     addControl(backgroundOf(frame, kMenuImage), 0, 0);
-    CBitmap* bands = bitmapOf(frame, kDragImage);
+    CBitmap* bands = control_support::editorBitmap(frame, kDragImage);
     for (int i = 0; i < kNumButtons; ++i) {
         auto* button = new OnMouseOverButton(CRect(0, 0, kButtonWidth, kButtonHeight), this, i, frame);
         button->setBackground(bands);
@@ -89,7 +76,7 @@ void FXSelect::valueChanged(CControl* control)
     if (!control)
         return;
     setValue(static_cast<float>(control->getTag()));
-    reportTo(listener, this);
+    control_support::report(this);
 }
 
 InvisibleClickControl::InvisibleClickControl(const CRect& size, CControlListener* listener, int tag, OTFrame* frame)
@@ -102,7 +89,7 @@ InvisibleClickControl::~InvisibleClickControl() = default;
 CMouseEventResult InvisibleClickControl::onMouseDown(CPoint& where, const long& buttons)
 {
     if (isVisible() && size.pointInsideWithEdges(where) && getMouseEnabled())
-        reportTo(listener, this);
+        control_support::report(this);
     return VSTGUI::kMouseEventNotHandled;
 }
 
@@ -121,5 +108,5 @@ void CurveSelect::valueChanged(CControl* control)
     if (!control)
         return;
     chosenCurve = static_cast<int>(control->getTag());
-    reportTo(listener, this);
+    control_support::report(this);
 }

@@ -5,8 +5,8 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFrame.h"
 #include "UniClient/OTUniClient.h"
+#include "editor/ControlSupport.h"
 #include "editor/EffectCategory.h"
-#include "editor/OTUniClientEditor.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/OTCommandRememberVedoraveChunk.h"
 #include "vstgui/CBitmap.h"
@@ -62,16 +62,15 @@ bool KeyFrameHandlerView::takesPoint(const CPoint& where) const
 
 void KeyFrameHandlerView::draw(CDrawContext* context)
 {
-    OTUniClientEditor* editor = OTUniClientEditor::fromFrame(otFrame);
-    if (!handler || !editor || !isVisible())
+    if (!handler || !isVisible())
         return;
     int category = kCategoryDelay;
     if (plugin && lane >= 0 && lane < OTUniClient::kNumSlots)
         if (const OTEffect* effect = plugin->getSlot(lane).getEffect())
             if (const EffectCategory c = effectCategory(effect->type); c != kNoCategory)
                 category = c;
-    CBitmap* cells = editor->getBmp(kFirstCellImage + category);
-    CBitmap* keys = editor->getBmp(kFirstKeyImage + category);
+    CBitmap* cells = control_support::editorBitmap(otFrame, kFirstCellImage + category);
+    CBitmap* keys = control_support::editorBitmap(otFrame, kFirstKeyImage + category);
     // The strip's real length bounds the cell index, whatever the values say.
     const int lastCell = cells ? static_cast<int>(cells->getHeight()) / kRowHeight - 1 : -1;
 

@@ -255,11 +255,6 @@ void OTUniClientEditor::forgetViews()
     mainControls.clear();
 }
 
-OTUniClientEditor* OTUniClientEditor::fromFrame(const OTFrame* frame)
-{
-    return frame ? dynamic_cast<OTUniClientEditor*>(frame->getGUIEditor()) : nullptr;
-}
-
 VSTGUI::CBitmap* OTUniClientEditor::getBmp(int id)
 {
     return OTBitmapFactory::getBitmap(id);

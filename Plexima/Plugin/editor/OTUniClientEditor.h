@@ -105,9 +105,6 @@ public:
     // Asks the window to redraw everything at its next idle.
     void update();
 
-    // The editor whose window a frame is, or null (a frame of another editor, or none).
-    static OTUniClientEditor* fromFrame(const OTFrame* frame);
-
     // The image of a bitmap id (1000 + its slot in the bitmap table), or null while no window
     // holds the table and for an id outside it.
     VSTGUI::CBitmap* getBmp(int id);
