@@ -1,5 +1,6 @@
 #include "vstgui/AEffGUIEditor.h"
 
+#include "OTLib/plugin/AudioEffect.h"
 #include "vstgui/CFrame.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
@@ -35,6 +36,11 @@ bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) { return frame && frame->onKe
 
 bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return frame && frame->onKeyUp(keyCode) != -1; }
 
-void AEffGUIEditor::doIdleStuff() {}
+void AEffGUIEditor::doIdleStuff() {
+  if (inIdleStuff) return;
+  inIdleStuff = true;
+  if (effect) effect->masterIdle();
+  inIdleStuff = false;
+}
 
 long long AEffGUIEditor::getTicks() const { return VSTGUI::CFrame::getTicks(); }

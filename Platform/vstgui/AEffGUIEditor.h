@@ -1,7 +1,9 @@
 #pragma once
 // The editor glue between the plug-in protocol and the GUI kit: owns the window rectangle and the
 // frame pointer, forwards idle, redraw requests and keys to the frame. The plug-in's editor base
-// overrides beginEdit/endEdit to reach its plug-in object.
+// overrides beginEdit/endEdit to reach its plug-in object. The protocol's editor is a virtual
+// base, so an editor can also derive from the library's editor base (which must not include the
+// kit) and still be one editor to the plug-in.
 
 #include "vstgui/ERect.h"
 #include "OTLib/plugin/AEffEditor.h"
@@ -11,7 +13,7 @@ namespace VSTGUI {
 class CFrame;
 }
 
-class AEffGUIEditor : public AEffEditor {
+class AEffGUIEditor : public virtual AEffEditor {
 public:
   explicit AEffGUIEditor(AudioEffect* effect = nullptr);
   ~AEffGUIEditor() override;
@@ -33,7 +35,10 @@ public:
   virtual void beginEdit(long index) {}
   virtual void endEdit(long index) {}
   virtual void setParameter(long index, float value) {}
+  // The host's idle, run from inside long editor work; the editor's own idle must not re-enter
+  // the frame's idle meanwhile (see isInsideIdleStuff).
   virtual void doIdleStuff();
+  bool isInsideIdleStuff() const { return inIdleStuff; }
 
   VSTGUI::CFrame* getFrame() const { return frame; }
   // Milliseconds of the run-loop clock.
@@ -42,4 +47,5 @@ public:
 protected:
   ERect rect{0, 0, 0, 0};
   VSTGUI::CFrame* frame = nullptr;
+  bool inIdleStuff = false;
 };

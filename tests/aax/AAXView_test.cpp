@@ -46,8 +46,9 @@ TEST_F(AAXTest, ViewSizeComesFromTheEditorOnceAContainerExists)
     EXPECT_EQ(unopened->Draw(nullptr), AAX_ERROR_NULL_OBJECT);
     EXPECT_EQ(unopened->TimerWakeup(), AAX_ERROR_NULL_OBJECT);
 
-    int native = 0;
-    AAX_CEffectGUI* view = instance->openView(&native);
+    // The editor builds its window root on the native view, which must then be a window host;
+    // without one it draws nowhere.
+    AAX_CEffectGUI* view = instance->openView(nullptr);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetViewSize(&size), AAX_SUCCESS);
     EXPECT_FLOAT_EQ(size.vert, 511.0f);

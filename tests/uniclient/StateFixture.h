@@ -120,19 +120,7 @@ protected:
     // Sends one MIDI message and processes a block, so that it is carried out.
     void sendMidi(unsigned char status, unsigned char data1, unsigned char data2)
     {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        std::vector<char> block(offsetof(VstEvents, events) + sizeof(VstEvent*) * 2);
-        auto* list = reinterpret_cast<VstEvents*>(block.data());
-        list->numEvents = 1;
-        eventPointers(list)[0] = reinterpret_cast<VstEvent*>(&event);
-        plugin->processEvents(list);
-        std::vector<float> left(64, 0.0f), right(64, 0.0f);
-        process(left, right);
+        sendMidiMessage(plugin, status, data1, data2);
     }
     void learnController(int parameter, int controller)
     {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -163,6 +164,26 @@ struct RecordingFactory {
         return e;
     }
 };
+
+// Sends one MIDI message to the plug-in and processes a block of 64 silent frames, so that it is
+// carried out.
+inline void sendMidiMessage(OTUniClient* plugin, unsigned char status, unsigned char data1, unsigned char data2)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    std::vector<char> block(offsetof(VstEvents, events) + sizeof(VstEvent*) * 2);
+    auto* list = reinterpret_cast<VstEvents*>(block.data());
+    list->numEvents = 1;
+    eventPointers(list)[0] = reinterpret_cast<VstEvent*>(&event);
+    plugin->processEvents(list);
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    plugin->processReplacing(buffers, buffers, 64);
+}
 
 // The plug-in object on a recording host with isolated settings.
 class UniClientTest : public ::testing::Test {

@@ -79,9 +79,11 @@ int32_t advanceGenerator()
 
 bool OTUniClient::DutyReceiver::onTimer()
 {
+    // The editor carries out the program change too, and holds it back while a page is shown
+    // modally; only without an editor does the plug-in load it itself.
     if (owner && owner->uniEditor)
         owner->uniEditor->runDeferredDuties();
-    if (owner)
+    else if (owner)
         owner->runMidiProgramChange();
     // Notices the engines raised on the audio thread are shown here, on the user's thread.
     OTDrainNoticePosts();
@@ -583,6 +585,7 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
                 keyFrames[s].calculateValues();
             }
         }
+        requestRedraw();
     }
     randomTriggerMemory[n] = value;
     const float position = relaxedRead(params[kVedorave]);
@@ -715,6 +718,7 @@ void OTUniClient::bigRandom()
         }
     }
     updateDisplay();
+    requestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -221,8 +221,9 @@ public:
     OTChunkBankManager* getBankManager() const { return bankManager.get(); }
     uint64_t getCurrentBank() const { return currentBank.load(); }
     // Carries out a program change recorded by the audio thread: loads that entry of the
-    // "MIDI PROGRAMS" bank. Runs from the deferred duties, never on the audio thread.
-    void runMidiProgramChange();
+    // "MIDI PROGRAMS" bank. Runs from the deferred duties, never on the audio thread. True when
+    // an entry was loaded.
+    bool runMidiProgramChange();
     bool isMidiProgramChangePending() const { return midiProgramPending.load(); }
 
     // Vedorave files ("dic") and blocks.
@@ -283,6 +284,11 @@ public:
     bool isHostMakersOwn() const { return hostIsMakersOwn; }
     bool hasNKSHost() const { return nksHost; }
     void setVedoravePanelShown(bool shown) { vedoravePanel.store(shown); }
+    bool isVedoravePanelShown() const { return vedoravePanel.load(); }
+    // Asks the editor to redraw its whole window at its next idle (any thread).
+    void requestRedraw() { redrawRequest.store(true); }
+    // Answers and clears the redraw request.
+    bool takeRedrawRequest() { return redrawRequest.exchange(false); }
     int getCurrentVedoraveSegment() const { return vedoraveSegment.load(); }
     const OTLearnList& getNoteLearnList(int note) const { return noteLearn[note]; }
     const OTLearnList& getControllerLearnList(int controller) const { return ccLearn[controller]; }
@@ -312,7 +318,7 @@ private:
     std::string contentPathFor(const char* folder) const;
     std::string defaultMapPath() const;
     void stepPreset(unsigned int n, bool next);
-    void loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);
+    bool loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);
     void refindProgram();
     void setCurrentBank(uint64_t bank) { currentBank.store(bank); }
 
@@ -374,6 +380,7 @@ private:
     std::atomic<bool> randomizePending{false};
     bool hostIsMakersOwn = false;
     std::atomic<bool> vedoravePanel{false};
+    std::atomic<bool> redrawRequest{false};
     std::atomic<bool> processing{false};
     std::atomic<bool> audioBlock{false};
     std::atomic<bool> learnBusy{false};

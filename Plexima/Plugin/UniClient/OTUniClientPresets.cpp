@@ -189,21 +189,21 @@ void OTUniClient::rescanBankManager()
     bankManager->scanFolder(root, true);
 }
 
-void OTUniClient::loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet)
+bool OTUniClient::loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet)
 {
     if (!bankManager)
-        return;
+        return false;
     std::vector<unsigned int> words;
     std::string name;
     // A copy, so that a rescan on another thread cannot free the words while they load.
     if (!bankManager->copyEntry(bank, program, midiBank, words, name) || words.empty())
-        return;
+        return false;
     OTChunk chunk(words.data(), static_cast<unsigned int>(words.size()), true);
     chunk.measureOnly = false;
     const bool loaded = load(chunk, -1, false, quiet, false);
     chunk.takeBuffer();
     if (!loaded)
-        return;
+        return false;
     currentPresetName = name;
     if (!midiBank) {
         const int found = bankManager->getBankProgramIndex(bank, name);
@@ -213,6 +213,7 @@ void OTUniClient::loadBankEntry(unsigned long bank, unsigned long program, bool 
     updateDisplay();
     if (midiBank && uniEditor && uniEditor->isOpen())
         uniEditor->requestReinitialise();
+    return true;
 }
 
 void OTUniClient::setProgram(VstInt32 program)
@@ -300,16 +301,16 @@ int OTUniClient::getNumPresets()
     return static_cast<int>(bankManager->getEntryCount(static_cast<unsigned long>(bank)));
 }
 
-void OTUniClient::runMidiProgramChange()
+bool OTUniClient::runMidiProgramChange()
 {
     if (!midiProgramPending.exchange(false) || !bankManager)
-        return;
+        return false;
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const int bank = bankManager->getMidiProgramBank();
     if (bank < 0 || static_cast<uint64_t>(bank) >= bankManager->getBankCount())
-        return;
+        return false;
     const auto program = static_cast<unsigned long>(static_cast<int>(sysInfo.programNumber));
-    loadBankEntry(static_cast<unsigned long>(bank), program, true, true);
+    return loadBankEntry(static_cast<unsigned long>(bank), program, true, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -397,6 +397,7 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
 
     if (!wasBlocked)
         unblockAudio();
+    requestRedraw();
     if (uniEditor && uniEditor->isOpen())
         uniEditor->requestReinitialise();
     return true;

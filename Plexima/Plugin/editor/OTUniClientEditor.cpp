@@ -8,8 +8,15 @@
 #include <thread>
 
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTDragImage.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
+#include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
+#include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/VSTGUIDefs.h"
 
@@ -83,12 +90,38 @@ constexpr PictureFontSpec kPictureFonts[OTUniClientEditor::kNumPictureFonts] = {
     {1072, 15, -2, 0, kAdvancesB},  // "FNT Arial 9 Bold Italic Black.png"
 };
 
+// The settings store the editor's own option lives in.
+OTRegistry settingsStore() { return OTRegistry("Plexima", nullptr); }
+
+// The main page's slot areas, for the hover highlight: slot s sits in column s mod 4 (120 pixels
+// apart) and row s div 4; the top row has its knob above the cassette, the bottom row below.
+CRect cassetteArea(int slot)
+{
+    const int dx = 120 * (slot % 4);
+    return slot < 4 ? CRect(259 + dx, 206, 357 + dx, 285) : CRect(259 + dx, 306, 357 + dx, 385);
+}
+
+CRect knobArea(int slot)
+{
+    const int dx = 120 * (slot % 4);
+    return slot < 4 ? CRect(259 + dx, 94, 358 + dx, 193) : CRect(259 + dx, 398, 358 + dx, 497);
+}
+
+// Edges count as inside.
+bool containsInclusive(const CRect& r, const CPoint& p)
+{
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
 }  // namespace
 
-OTUniClientEditor::OTUniClientEditor(AudioEffect* effect) : OTEditorBase(effect)
+OTUniClientEditor::OTUniClientEditor(AudioEffect* effect)
+    : AEffEditor(effect), OTEditorBase(effect), AEffGUIEditor(effect), plugin(static_cast<OTUniClient*>(effect)),
+      timer(this, kTimerMs)
 {
     if (effect)
         effect->setEditor(this);
+    rect = ERect{0, 0, kHeight, kWidth};
     keyGrab.store(false);
     for (int i = 0; i < kNumPictureFonts; ++i) {
         auto* font = new OTPictureFont();
@@ -98,21 +131,34 @@ OTUniClientEditor::OTUniClientEditor(AudioEffect* effect) : OTEditorBase(effect)
         font->setAdvances(kPictureFonts[i].advances);
         pictureFonts[i] = font;
     }
+    for (int s = 0; s < kNumSlots; ++s) {
+        cassetteRects[s] = cassetteArea(s);
+        knobRects[s] = knobArea(s);
+    }
+    int display = 1;
+    settingsStore().getkeyvalue("DynamicDisplay", &display);
+    dynamicDisplay = display > 0;
+    timer.start();
 }
 
 OTUniClientEditor::~OTUniClientEditor()
 {
+    timer.stop();
+    if (getFrame())
+        close();
     if (holdsBitmaps)
         OTBitmapFactory::release();
     for (OTPictureFont*& font : pictureFonts) {
         delete font;
         font = nullptr;
     }
+    settingsStore().setkeyvalue("DynamicDisplay", dynamicDisplay ? 1 : 0);
+    std::vector<OTControl*>().swap(mainControls);
 }
 
-OTUniClient* OTUniClientEditor::plugin() const
+OTFrame* OTUniClientEditor::getFrame() const
 {
-    return static_cast<OTUniClient*>(effect);
+    return static_cast<OTFrame*>(frame);
 }
 
 bool OTUniClientEditor::getRect(ERect** out)
@@ -125,19 +171,58 @@ bool OTUniClientEditor::getRect(ERect** out)
 
 bool OTUniClientEditor::open(void* parent, void* second)
 {
+    if (openFlag.load())
+        return true;
     if (!holdsBitmaps) {
         OTBitmapFactory::addRef();
         holdsBitmaps = true;
     }
+    openFlag.store(true);
+    systemWindow = parent;
+
+    auto* root = new OTFrame(CRect(0, 0, kWidth, kHeight), parent, this, plugin, OTBitmapFactory::bitmaps);
+    root->setDefaultFontSize(10);
+    root->setShowDelay(2);
+    root->setHideDelay(5);
+    frame = root;
+
     for (int i = 0; i < kNumPictureFonts; ++i)
         pictureFonts[i]->setStrip(getBmp(kPictureFonts[i].bitmapId));
-    systemWindow = parent;
-    openFlag.store(true);
+
+    buildLearnMenu();
+    root->setDirty(true);
     return true;
+}
+
+void OTUniClientEditor::buildLearnMenu()
+{
+    OTFrame* root = getFrame();
+    learnMenu = new OTOptionMenu(CRect(0, 19, 80, 34), this, kLearnMenuTag, root, "default", 0x200001);
+    prepareOutlookMenu(learnMenu, this);
+    learnMenu->setPictureFont(pictureFonts[5]);
+    learnMenu->displayPictureFont = pictureFonts[5];
+    learnMenu->rowPictureFont = pictureFonts[4];
+    learnMenu->titlePictureFont = pictureFonts[5];
+    learnMenu->minWidth = 70;
+    learnMenu->maxWidth = 0;
+    learnMenu->openOffsetX = 0;
+    learnMenu->openOffsetY = 22;
+    learnMenu->addEntry("Learn");
+    learnMenu->addEntry("Clear");
+    learnMenu->extraCallBack = this;
+    root->addView(learnMenu);
 }
 
 void OTUniClientEditor::close()
 {
+    if (OTFrame* root = getFrame()) {
+        vedoraveShown = vedoravePanel && vedoravePanel->isVisible();
+        // The effect page's slot is its additional id once the page exists.
+        rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
+        forgetViews();
+        frame = nullptr;
+        delete root;
+    }
     openFlag.store(false);
     systemWindow = nullptr;
     // The strips belong to the bitmap table, which the last window to close empties.
@@ -151,51 +236,198 @@ void OTUniClientEditor::close()
     }
 }
 
+void OTUniClientEditor::forgetViews()
+{
+    for (CasetteBackground*& cassette : cassettes)
+        cassette = nullptr;
+    effectPage = nullptr;
+    vedoravePanel = nullptr;
+    settingsPage = nullptr;
+    aboutPage = nullptr;
+    globalPresetMenu = nullptr;
+    learnMenu = nullptr;
+    dragGhost = nullptr;
+    for (OTDragImage*& entry : libraryEntries)
+        entry = nullptr;
+    dropHighlight = nullptr;
+    swapSource = -1;
+    highlightedEntry = -1;
+    mainControls.clear();
+}
+
 VSTGUI::CBitmap* OTUniClientEditor::getBmp(int id)
 {
     return OTBitmapFactory::getBitmap(id);
 }
 
+bool OTUniClientEditor::onTimer()
+{
+    if (plugin && plugin->hasEditorTimer())
+        idle();
+    return true;
+}
+
+bool OTUniClientEditor::modalShown() const
+{
+    const OTFrame* root = getFrame();
+    return root && root->getModalControl();
+}
+
 void OTUniClientEditor::idle()
 {
+    if (OTFrame* root = getFrame()) {
+        if (plugin && plugin->takeRedrawRequest())
+            root->setDirty(true);
+        if (!isInsideIdleStuff())
+            root->idle();
+        if (modalShown())
+            return;
+        updateHoverHighlight();
+    }
     runDeferredDuties();
+}
+
+void OTUniClientEditor::updateHoverHighlight()
+{
+    OTFrame* root = getFrame();
+    CPoint where;
+    if (!root || !plugin || !root->getCurrentMouseLocation(where))
+        return;
+    for (int s = 0; s < kNumSlots; ++s) {
+        if (!containsInclusive(cassetteRects[s], where) && !containsInclusive(knobRects[s], where))
+            continue;
+        const OTEffect* effect = plugin->getSlot(s).getEffect();
+        if (!effect || effect->type < 0 || effect->type >= static_cast<int>(kNumFXTypes))
+            return;
+        const int entry = static_cast<int>(ENGINELIST[effect->type]);
+        if (entry == highlightedEntry)
+            return;
+        CPoint p = where;
+        if (libraryEntries[entry]) {
+            libraryEntries[entry]->onMouseEntered(p, 0);
+            libraryEntries[entry]->setDirty(true);
+        }
+        if (highlightedEntry >= 0 && libraryEntries[highlightedEntry])
+            libraryEntries[highlightedEntry]->onMouseExited(p, 0);
+        highlightedEntry = entry;
+        return;
+    }
+    if (highlightedEntry >= 0) {
+        if (libraryEntries[highlightedEntry])
+            libraryEntries[highlightedEntry]->onMouseExited(where, 0);
+        highlightedEntry = -1;
+    }
+}
+
+void OTUniClientEditor::runDeferredDuties()
+{
+    if (!plugin || modalShown())
+        return;
+    if (randomizePending.exchange(false)) {
+        plugin->clearRandomizePending();
+        // bigRandom records the whole-state snapshot before it changes anything.
+        plugin->bigRandom();
+        for (int k = 0; k < OTUniClient::kNumSlots; ++k)
+            plugin->setParameter(k, plugin->getParameter(k));
+        if (OTFrame* root = getFrame())
+            root->setDirty(true);
+        rebindEffectPage();
+    }
+    if (bankLoadPending.exchange(false) && plugin->runMidiProgramChange())
+        if (OTFrame* root = getFrame())
+            root->setDirty(true);
+    if (reInitPending.exchange(false))
+        rebindEffectPage();
+}
+
+void OTUniClientEditor::rebindEffectPage()
+{
+    // The effect page binds itself to a slot once it exists; until then there is nothing to do.
+    if (!getFrame() || !effectPage)
+        return;
 }
 
 bool OTUniClientEditor::onKeyUp(VstKeyCode& keyCode)
 {
-    OTUniClient* owner = plugin();
-    if (!owner)
+    if (!plugin)
         return false;
     switch (keyCode.virt) {
     case VSTGUI::VKEY_RIGHT:
     case VSTGUI::VKEY_DOWN:
-        owner->setProgram(owner->getProgram() + 1);
+        plugin->setProgram(plugin->getProgram() + 1);
         return true;
     case VSTGUI::VKEY_LEFT:
     case VSTGUI::VKEY_UP:
-        owner->setProgram(owner->getProgram() - 1);
+        plugin->setProgram(plugin->getProgram() - 1);
         return true;
     default:
         return false;
     }
 }
 
-void OTUniClientEditor::runDeferredDuties()
+void OTUniClientEditor::beginEdit(long index)
 {
-    OTUniClient* owner = plugin();
-    if (!owner)
+    if (plugin && index < kNumHostParameters)
+        plugin->beginEdit(static_cast<VstInt32>(index));
+}
+
+void OTUniClientEditor::endEdit(long index)
+{
+    if (plugin && index < kNumHostParameters)
+        plugin->endEdit(static_cast<VstInt32>(index));
+}
+
+void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
+{
+    if (!control || !plugin)
         return;
-    if (randomizeRequest.exchange(false)) {
-        owner->clearRandomizePending();
-        owner->bigRandom();
-        // Sending the knob values again switches the slots on by the threshold rule.
-        for (int k = 0; k < OTUniClient::kNumSlots; ++k)
-            owner->setParameter(k, owner->getParameter(k));
+    if (control == learnMenu) {
+        const long parameter = learnMenu->getAdditionalID();
+        const int row = static_cast<int>(learnMenu->getValue());
+        if (row == kLearnRow)
+            plugin->setLearnTarget(static_cast<int>(parameter));
+        else if (row == kClearRow && parameter >= 0)
+            plugin->clearRemote(static_cast<unsigned int>(parameter));
     }
-    // A program change loads an entry of the bank of MIDI programs; without a bank manager
-    // there is no such bank and the notice is simply taken.
-    programChangeNotice.exchange(false);
-    reinitialise.exchange(false);
+}
+
+void OTUniClientEditor::onMenuOpen(OTOptionMenu* menu)
+{
+    if (!menu || menu != learnMenu || !plugin)
+        return;
+    const long parameter = menu->getAdditionalID();
+    std::string text = "Clear";
+    for (int cc = 0; cc < 128; ++cc) {
+        const OTLearnList& list = plugin->getControllerLearnList(cc);
+        bool found = false;
+        for (int i = 0; i < list.size() && !found; ++i)
+            found = list[i] == parameter;
+        if (found) {
+            text += " (CC: " + std::to_string(cc) + ")";
+            break;
+        }
+    }
+    menu->setEntry(kClearRow, text.c_str());
+}
+
+void OTUniClientEditor::openAbout()
+{
+    if (getFrame() && aboutPage)
+        aboutPage->showModal(kOTModalCloseInside);
+}
+
+void OTUniClientEditor::bigShow(bool show)
+{
+    for (OTControl* control : mainControls)
+        control->setVisible(show);
+    if (vedoravePanel && plugin)
+        vedoravePanel->setVisible(plugin->isVedoravePanelShown());
+}
+
+void OTUniClientEditor::update()
+{
+    if (OTFrame* root = getFrame(); root && isOpen())
+        root->setRedrawAll(true);
 }
 
 void OTUniClientEditor::setOpener(Opener opener)

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the plug-in's editor: the open flag and the keyboard-grab flag the plug-in object
-// reports to the host, and the library's editor hooks with their empty defaults.
+// reports to the host, and the library's editor hooks with their empty defaults. The protocol's
+// editor is a virtual base: the plug-in's editor joins this base with the GUI kit's editor glue,
+// which this folder does not include.
 
 #include <atomic>
 
@@ -8,7 +10,7 @@
 
 class OTSystemInfo;
 
-class OTEditorBase : public AEffEditor {
+class OTEditorBase : public virtual AEffEditor {
 public:
     explicit OTEditorBase(AudioEffect* effect) : AEffEditor(effect) {}
     ~OTEditorBase() override = default;

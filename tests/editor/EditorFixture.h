@@ -1,0 +1,76 @@
+#pragma once
+// Fixture of the editor tests: a real plug-in object (its settings, home and install folders in
+// a fresh temporary folder, a recording host), the drawn artwork as the resource folder, and a
+// headless window host whose fake clock drives the run-loop timers and the editor's idle.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OTLib/gui/OTFrame.h"
+#include "UniClient/OTUniClient.h"
+#include "appkit/HeadlessWindowHost.h"
+#include "editor/ArtworkFolder.h"
+#include "editor/OTBitmapFactory.h"
+#include "editor/OTUniClientEditor.h"
+#include "uniclient/UniClientFixture.h"
+#include "vstgui/CResourceFolder.h"
+
+class EditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VSTGUI::CResourceFolder::set(artworkFolder());
+        makePlugin(false);
+    }
+    void TearDown() override
+    {
+        dropPlugin();
+        while (OTBitmapFactory::references > 0)
+            OTBitmapFactory::release();
+        VSTGUI::CResourceFolder::set("");
+    }
+
+    // A fresh plug-in object; editorTimer: whether the editor's own timer runs its idle.
+    void makePlugin(bool editorTimer)
+    {
+        dropPlugin();
+        plugin = new OTUniClient(TestHost::callback, editorTimer);
+        editor = plugin->getUniEditor();
+        host.calls.clear();
+    }
+    void dropPlugin()
+    {
+        window.closeEditor();
+        delete plugin;
+        plugin = nullptr;
+        editor = nullptr;
+    }
+    // Opens the editor on the headless window; false when it refused.
+    bool openWindow() { return window.openEditor(editor); }
+    OTFrame* frame() const { return editor ? editor->getFrame() : nullptr; }
+    VSTGUI::CDrawLog& drawLog() { return window.getDrawLog(); }
+
+    // Fires the timers of this thread's run loop that fall due within the next ms
+    // milliseconds, without the window's own idle call.
+    void runTimers(int ms)
+    {
+        for (int t = 0; t < ms; t += 5) {
+            window.getClock().advance(0.005);
+            CFRunLoopFireDueTimers(CFRunLoopGetCurrent());
+        }
+    }
+
+    // One MIDI message through the plug-in's event input and a short audio block.
+    void sendMidi(unsigned char status, unsigned char data1, unsigned char data2)
+    {
+        sendMidiMessage(plugin, status, data1, data2);
+    }
+
+    // Declared first: the window's fake clock must outlive every timer the plug-in starts.
+    HeadlessWindowHost window;
+    IsolatedSettings settings;
+    TestHost host;
+    OTUniClient* plugin = nullptr;
+    OTUniClientEditor* editor = nullptr;
+};

@@ -1,0 +1,356 @@
+// The editor object on a real plug-in: fonts, timer and the "DynamicDisplay" option, the idle
+// cycle (redraw requests, modal pages holding deferred work back, randomize with its undo
+// snapshot, MIDI program changes from the bank), keys, gestures and the MIDI-learn menu.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "OTLib/gui/OTPictureFont.h"
+#include "OTLib/gui/OTViewContainer.h"
+#include "engine/OTCommandBase.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/VSTGUIDefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorObjectTest : public EditorFixture {
+protected:
+    std::vector<int> slotTypes() const
+    {
+        std::vector<int> types;
+        for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+            types.push_back(plugin->getSlot(s).getEffect()->type);
+        return types;
+    }
+    // A page shown modally over the window, as the effect or settings page will be.
+    OTViewContainer* showPage()
+    {
+        auto* page = new OTViewContainer(CRect(100, 100, 300, 300), nullptr, 397, frame());
+        frame()->addView(page);
+        page->showModal(kOTModalCloseOutside);
+        return page;
+    }
+    // Parameter assignments of the MIDI controllers: controller -> parameters.
+    void importControllers(const std::vector<std::pair<int, std::vector<int>>>& map)
+    {
+        std::vector<uint32_t> block{102, 18467};
+        for (int cc = 0; cc < 128; ++cc) {
+            std::vector<int> parameters;
+            for (const auto& [controller, list] : map)
+                if (controller == cc)
+                    parameters = list;
+            block.push_back(static_cast<uint32_t>(parameters.size()));
+            for (int p : parameters)
+                block.push_back(static_cast<uint32_t>(p));
+            block.push_back(0);
+        }
+        OTChunk chunk(block.data(), static_cast<unsigned int>(block.size()), true);
+        chunk.measureOnly = false;
+        ASSERT_TRUE(plugin->importMidiCCMap(chunk));
+    }
+    // A bank folder of whole-state presets, all copies of the current state; rescanned.
+    void makeBank(const std::string& folder, const std::vector<std::string>& names)
+    {
+        const std::string root = IsolatedSettings::readText("presetpath0");
+        fs::create_directories(root + folder);
+        const std::string first = root + folder + "/" + names[0] + ".otpg";
+        plugin->save(first.c_str(), -1, "otpg", nullptr, nullptr);
+        for (std::size_t i = 1; i < names.size(); ++i)
+            fs::copy_file(first, root + folder + "/" + names[i] + ".otpg");
+        plugin->rescanBankManager();
+    }
+    std::string clearRowText()
+    {
+        std::string text;
+        editor->getLearnMenu()->getEntry(OTUniClientEditor::kClearRow, &text);
+        return text;
+    }
+};
+
+TEST_F(EditorObjectTest, ConstructionBuildsFontsTimerAndReadsDynamicDisplay)
+{
+    EXPECT_TRUE(editor->getTimer().isRunning());
+    EXPECT_EQ(editor->getTimer().getInterval(), 25);
+    for (OTPictureFont* font : editor->pictureFonts)
+        EXPECT_NE(font, nullptr);
+    ERect* r = nullptr;
+    ASSERT_TRUE(editor->getRect(&r));
+    EXPECT_EQ(r->right, 739);
+    EXPECT_EQ(r->bottom, 511);
+    EXPECT_EQ(editor->getPlugin(), plugin);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_EQ(editor->getHighlightedEntry(), -1);
+    EXPECT_EQ(editor->getRememberedSlot(), -1);
+    EXPECT_EQ(editor->getSwapSource(), -1);
+    EXPECT_FALSE(editor->getVedoraveShown());
+    EXPECT_FALSE(editor->getReInitPending() || editor->getRandomizePending() || editor->getBankLoadPending());
+    // A missing key means on; the destructor writes the option back as 0 or 1.
+    EXPECT_TRUE(editor->getDynamicDisplay());
+    editor->setDynamicDisplay(false);
+    dropPlugin();
+    int stored = -1;
+    ASSERT_TRUE(IsolatedSettings::readInt("DynamicDisplay", stored));
+    EXPECT_EQ(stored, 0);
+    makePlugin(false);
+    EXPECT_FALSE(editor->getDynamicDisplay());
+    dropPlugin();
+    IsolatedSettings::store().setkeyvalue("DynamicDisplay", 7);
+    makePlugin(false);
+    EXPECT_TRUE(editor->getDynamicDisplay());
+    dropPlugin();
+    ASSERT_TRUE(IsolatedSettings::readInt("DynamicDisplay", stored));
+    EXPECT_EQ(stored, 1);
+}
+
+TEST_F(EditorObjectTest, OwnTimerRunsTheIdleOnlyWhileTheEditorTimerFlagIsSet)
+{
+    for (bool selfIdle : {false, true}) {
+        SCOPED_TRACE(selfIdle);
+        makePlugin(selfIdle);
+        ASSERT_TRUE(openWindow());
+        const int64_t clockBefore = frame()->getClock();
+        plugin->requestRedraw();
+        runTimers(100);
+        // The frame's clock moves only in its idle; the redraw request is taken only there.
+        EXPECT_EQ(frame()->getClock() != clockBefore, selfIdle);
+        EXPECT_EQ(plugin->takeRedrawRequest(), !selfIdle);
+    }
+}
+
+TEST_F(EditorObjectTest, OpenBuildsTheFrameOnTheWindowAndCloseForgetsIt)
+{
+    ASSERT_TRUE(openWindow());
+    ASSERT_NE(frame(), nullptr);
+    EXPECT_EQ(window.getFrame(), frame());
+    EXPECT_EQ(frame()->getOTEditor(), static_cast<OTEditorBase*>(editor));
+    EXPECT_EQ(frame()->getPlugin(), static_cast<OTPluginBase*>(plugin));
+    EXPECT_EQ(frame()->getDefaultFontSize(), 10);
+    EXPECT_EQ(frame()->getShowDelay(), 2);
+    EXPECT_EQ(frame()->getHideDelay(), 5);
+    EXPECT_TRUE(editor->isOpen());
+    ASSERT_NE(editor->pictureFonts[2]->getStrip(), nullptr);
+    EXPECT_EQ(editor->pictureFonts[2]->getStrip()->getName(), "FNT DSP.png");
+
+    OTOptionMenu* learn = editor->getLearnMenu();
+    ASSERT_NE(learn, nullptr);
+    EXPECT_EQ(learn->getTag(), OTUniClientEditor::kLearnMenuTag);
+    EXPECT_EQ(learn->getParentView(), frame());
+    EXPECT_EQ(learn->getNbEntries(), 2);
+    EXPECT_EQ(learn->extraCallBack, static_cast<OTOptionMenuExtraCallBack*>(editor));
+    EXPECT_EQ(learn->rowPictureFont, editor->pictureFonts[4]);
+    EXPECT_EQ(learn->displayPictureFont, editor->pictureFonts[5]);
+    EXPECT_EQ(learn->minWidth, 70);
+    EXPECT_EQ(learn->openOffsetY, 22);
+
+    OTFrame* first = frame();
+    editor->open(nullptr, nullptr);  // already open: nothing is built again
+    EXPECT_EQ(frame(), first);
+
+    window.closeEditor();
+    EXPECT_EQ(frame(), nullptr);
+    EXPECT_EQ(editor->getLearnMenu(), nullptr);
+    EXPECT_TRUE(editor->getMainControls().empty());
+    EXPECT_FALSE(editor->isOpen());
+    EXPECT_EQ(editor->getBmp(1062), nullptr);
+    // Closed, the about page and re-binding requests do nothing.
+    editor->openAbout();
+    editor->requestReinitialise();
+    editor->idle();
+    EXPECT_FALSE(editor->getReInitPending());
+}
+
+TEST_F(EditorObjectTest, RedrawRequestAndUpdateRepaintTheWholeWindow)
+{
+    ASSERT_TRUE(openWindow());
+    auto* probe = new OTControl(CRect(600, 400, 700, 440), nullptr, 1, frame());
+    probe->setName("probe");
+    frame()->addView(probe);
+    window.tick(2);
+    drawLog().clear();
+    window.tick(2);
+    EXPECT_TRUE(drawLog().textDraws("probe").empty());
+
+    plugin->requestRedraw();
+    window.tick();
+    EXPECT_EQ(drawLog().textDraws("probe").size(), 1u);
+    EXPECT_FALSE(plugin->takeRedrawRequest());
+
+    drawLog().clear();
+    editor->update();
+    EXPECT_TRUE(frame()->getRedrawAll());
+    window.tick();
+    EXPECT_EQ(drawLog().textDraws("probe").size(), 1u);
+}
+
+TEST_F(EditorObjectTest, RandomizeWaitsForTheModalPageThenLeavesOneUndoableSnapshot)
+{
+    ASSERT_TRUE(openWindow());
+    window.tick();
+    const std::vector<int> before = slotTypes();
+    const std::size_t commands = plugin->getUndoManager().getCount();
+    OTViewContainer* page = showPage();
+
+    // Randomize by its parameter, as MIDI or the host would: no slot runs, so at once.
+    plugin->setParameter(OTUniClient::kRandomize, 1.0f);
+    EXPECT_TRUE(editor->getRandomizePending());
+    window.tick(4);  // both timers and the window's idle come by
+    EXPECT_TRUE(editor->getRandomizePending());
+    EXPECT_EQ(plugin->getUndoManager().getCount(), commands);
+    EXPECT_EQ(slotTypes(), before);
+
+    page->looseFocus();
+    page->forget();
+    window.tick(4);
+    EXPECT_FALSE(editor->getRandomizePending());
+    EXPECT_FALSE(plugin->isRandomizePending());
+    ASSERT_EQ(plugin->getUndoManager().getCount(), commands + 1);
+    EXPECT_STREQ(plugin->getUndoManager().getCommand(commands)->getName(), "Change Effect");
+
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_EQ(slotTypes(), before);
+}
+
+TEST_F(EditorObjectTest, RandomizeWithTheWindowClosedRunsFromTheTimersOnce)
+{
+    const std::size_t commands = plugin->getUndoManager().getCount();
+    editor->requestRandomize();
+    runTimers(200);
+    EXPECT_FALSE(editor->getRandomizePending());
+    EXPECT_EQ(plugin->getUndoManager().getCount(), commands + 1);
+}
+
+TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
+{
+    ASSERT_TRUE(openWindow());
+    plugin->getSlot(3).allocNewFX(13, false);
+    plugin->getSlot(6).allocNewFX(27, false);
+    const struct {
+        CPoint where;
+        int entry;
+    } moves[] = {
+        {CPoint(650, 150), static_cast<int>(ENGINELIST[13])},  // slot 3's knob
+        {CPoint(605, 250), -1},                                // between two cassettes
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},  // slot 6's cassette, its corner
+        {CPoint(10, 10), -1},
+    };
+    for (const auto& m : moves) {
+        window.mouseMoved(m.where, 0);
+        window.tick();
+        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << m.where.x << "," << m.where.y;
+    }
+    // A modal page holds the highlight where it was.
+    OTViewContainer* page = showPage();
+    window.mouseMoved(CPoint(650, 150), 0);
+    window.tick();
+    EXPECT_EQ(editor->getHighlightedEntry(), -1);
+    page->looseFocus();
+    page->forget();
+}
+
+TEST_F(EditorObjectTest, ProgramChangeLoadsTheMidiBankEntryAndAMissingOneNothing)
+{
+    makeBank("MIDI PROGRAMS", {"m0", "m1"});
+    makeBank("A", {"a"});
+    plugin->options.ignorePrgChange = false;
+    const uint64_t bank = plugin->getCurrentBank();
+    ASSERT_TRUE(openWindow());
+    OTViewContainer* page = showPage();
+    window.tick();
+
+    sendMidi(0xC0, 1, 0);
+    window.tick(3);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "a");  // held back by the page
+    page->looseFocus();
+    page->forget();
+    window.tick(2);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "m1");
+    EXPECT_EQ(plugin->getCurrentBank(), bank);
+
+    plugin->setCurrentPresetName("kept");
+    sendMidi(0xC0, 9, 0);  // no entry 9 in the bank
+    window.tick(2);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "kept");
+    EXPECT_FALSE(editor->getBankLoadPending());
+}
+
+TEST_F(EditorObjectTest, ArrowKeysStepProgramsOnReleaseOnly)
+{
+    makeBank("A", {"p0", "p1", "p2", "p3", "p4"});
+    ASSERT_TRUE(openWindow());
+    plugin->setProgram(2);
+    ASSERT_EQ(plugin->getProgram(), 2);
+    const struct {
+        unsigned char key;
+        int program;
+    } cases[] = {{VSTGUI::VKEY_RIGHT, 3}, {VSTGUI::VKEY_DOWN, 4}, {VSTGUI::VKEY_LEFT, 3}, {VSTGUI::VKEY_UP, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        const int before = plugin->getProgram();
+        EXPECT_FALSE(window.keyDown(VstKeyCode{0, c.key, 0}));
+        EXPECT_EQ(plugin->getProgram(), before);
+        EXPECT_TRUE(window.keyUp(VstKeyCode{0, c.key, 0}));
+        EXPECT_EQ(plugin->getProgram(), c.program);
+        EXPECT_EQ(plugin->getCurrentPresetName(), "p" + std::to_string(c.program));
+    }
+    EXPECT_FALSE(window.keyUp(VstKeyCode{'a', 0, 0}));
+    EXPECT_EQ(plugin->getProgram(), 2);
+}
+
+TEST_F(EditorObjectTest, GesturesReachThePluginBelowParameter252Only)
+{
+    for (long index : {0L, 251L, 252L, 1000000L}) {
+        host.calls.clear();
+        editor->beginEdit(index);
+        editor->endEdit(index);
+        const bool forwarded = index < 252;
+        SCOPED_TRACE(index);
+        ASSERT_EQ(host.callsWith(audioMasterBeginEdit).size(), forwarded ? 1u : 0u);
+        ASSERT_EQ(host.callsWith(audioMasterEndEdit).size(), forwarded ? 1u : 0u);
+        if (forwarded) {
+            EXPECT_EQ(host.callsWith(audioMasterBeginEdit)[0].index, index);
+        }
+    }
+}
+
+TEST_F(EditorObjectTest, LearnMenuTextNamesTheLowestControllerAndItsRowsLearnOrClear)
+{
+    ASSERT_TRUE(openWindow());
+    OTOptionMenu* learn = editor->getLearnMenu();
+    importControllers({{7, {40, 3}}, {74, {3, 41}}, {20, {41}}});
+    const struct {
+        long parameter;
+        const char* text;
+    } cases[] = {{5, "Clear"}, {40, "Clear (CC: 7)"}, {41, "Clear (CC: 20)"}, {3, "Clear (CC: 7)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        CPoint where(200, 200);
+        learn->showModal(kOTModalCloseOutside, &where, c.parameter);
+        EXPECT_EQ(clearRowText(), c.text);
+        learn->looseFocus();
+    }
+
+    // The rows act on the parameter the menu was opened for.
+    learn->setAdditionalID(12);
+    learn->setValue(OTUniClientEditor::kLearnRow);
+    editor->valueChanged(learn);
+    EXPECT_EQ(plugin->getLearnTarget(), 12);
+    learn->setAdditionalID(41);
+    learn->setValue(OTUniClientEditor::kClearRow);
+    editor->valueChanged(learn);
+    EXPECT_EQ(plugin->getControllerLearnList(20).size(), 0);
+    ASSERT_EQ(plugin->getControllerLearnList(74).size(), 1);
+    EXPECT_EQ(plugin->getControllerLearnList(74)[0], 3);
+}
+
+}  // namespace
