@@ -282,6 +282,23 @@ TEST_F(RomplerTest, ImportTakesRootKeysFromFileNames)
     auto broken = std::find_if(rom.zones.begin(), rom.zones.end(), [](OTSampleZone* z) { return z->lowKey == 50; });
     ASSERT_NE(broken, rom.zones.end());
     EXPECT_EQ((*broken)->sample.length, 0);
+
+    // Filling the gaps: the ranges do not depend on the order the folder listed the files in,
+    // except which of the two zones on key 48 comes first and takes the gap below.
+    rom.mapDown();
+    std::vector<int> lowsOn48;
+    for (OTSampleZone* zone : rom.zones) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(zone) % 32, 0u);
+        const int key = zone->rootKey;
+        EXPECT_EQ(zone->highKey, key) << key;
+        if (key == 48) {
+            lowsOn48.push_back(zone->lowKey);
+            continue;
+        }
+        EXPECT_EQ(zone->lowKey, key == 9 ? 0 : key == 71 ? 51 : key == 127 ? 72 : key) << key;
+    }
+    std::sort(lowsOn48.begin(), lowsOn48.end());
+    EXPECT_EQ(lowsOn48, (std::vector<int>{10, 48}));
 }
 
 TEST_F(RomplerTest, GapFillingIsTheSameWhateverTheZoneOrder)
