@@ -17,6 +17,7 @@
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
+#include "HostAudioGuard.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostMidiList.h"
@@ -284,6 +285,7 @@ int runRender(int argc, char** argv)
     std::atomic<size_t> done{0};
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());
+    AudioHeapCalls heapCalls;
     std::thread audio([&] {
         size_t nextSet = 0, nextMidi = 0;
         std::vector<float> inBlock[2], outBlock[2];
@@ -291,6 +293,7 @@ int runRender(int argc, char** argv)
             inBlock[c].assign(static_cast<size_t>(block), 0.0f);
             outBlock[c].assign(static_cast<size_t>(block), 0.0f);
         }
+        armAudioGuard();
         for (size_t position = 0; position < frames;) {
             const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - position));
             const double start = static_cast<double>(position) / input.sampleRate;
@@ -327,6 +330,7 @@ int runRender(int argc, char** argv)
             position += static_cast<size_t>(n);
             done.store(position);
         }
+        heapCalls = disarmAudioGuard();
     });
     const auto began = std::chrono::steady_clock::now();
     bool reported = false;
@@ -340,6 +344,11 @@ int runRender(int argc, char** argv)
     audio.join();
     if (reported)
         std::fprintf(stderr, "\rrendering 100%%\n");
+    if (heapCalls.allocations > 0 || heapCalls.releases > 0)
+        return fail("the audio thread made " + std::to_string(heapCalls.allocations) + " allocations and " +
+                    std::to_string(heapCalls.releases) + " releases while rendering");
+    if (audioGuardActive())
+        std::printf("  audio thread: no allocation, no release\n");
 
     bool finite = true;
     for (const auto& channel : output.channels)

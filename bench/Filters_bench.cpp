@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
 
@@ -54,6 +55,7 @@ void engineFile(benchmark::State& state, unsigned int type, int attribute0) {
   }
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
                                                   benchmark::Counter::kIsRate);
+  checkAudioHeapCalls(state, bench);
 }
 
 std::string& inputPath() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
 
@@ -155,6 +156,7 @@ void reverbFile(benchmark::State& state, unsigned int type) {
   } else {
     state.SetLabel("Calf reverb not available (lv2file or calf-plugins missing)");
   }
+  checkAudioHeapCalls(state, bench);
 }
 
 BENCHMARK_CAPTURE(reverbFile, Reverb, FX_REVERB)->Unit(benchmark::kMillisecond)->UseRealTime();
