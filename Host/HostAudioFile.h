@@ -1,20 +1,96 @@
 #pragma once
-// Audio files of plexima-host, read and written through libsndfile: channels of float samples.
+// Audio files of plexima-host, read and written through libsndfile piece by piece. The samples
+// stay interleaved, as libsndfile gives and takes them, so a render reads a piece of the file
+// straight into a buffer it processes in place and writes that buffer back out; memory does
+// not grow with the file's length.
 
+#include <sndfile.h>
+
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace host {
 
+// Generated audio held whole (the built-in demo).
 struct AudioData {
     int sampleRate = 44100;
-    std::vector<std::vector<float>> channels;
-    size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
+    int channels = 0;
+    // Frame after frame, channels interleaved.
+    std::unique_ptr<float[]> samples;
+    size_t sampleCount = 0;
+    size_t frames() const { return channels > 0 ? sampleCount / static_cast<size_t>(channels) : 0; }
+    // Room for the frames of the channels, not cleared.
+    void allocate(size_t frameCount, int channelCount)
+    {
+        channels = channelCount;
+        sampleCount = frameCount * static_cast<size_t>(channelCount);
+        samples.reset(new float[sampleCount]);
+    }
 };
 
-// False with a message when the file cannot be read or holds no audio.
-bool readAudio(const std::string& path, AudioData& audio, std::string& error);
-// Writes 32-bit float WAV; false with a message on failure.
-bool writeAudio(const std::string& path, const AudioData& audio, std::string& error);
+// The frames of a file, or of generated audio, in order.
+class AudioReader {
+public:
+    AudioReader() = default;
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    // False with a message when the file cannot be read or holds no audio.
+    bool open(const std::string& path, std::string& error);
+    // Reads the generated audio instead (kept, not copied).
+    void take(AudioData&& generated);
+
+    int sampleRate() const { return rate; }
+    int channels() const { return channelCount; }
+    size_t frames() const { return frameCount; }
+    // The libsndfile format of the file (0 for generated audio).
+    int format() const { return fileFormat; }
+
+    // Up to n frames into interleaved; the frames read (0 at the end or on a read error).
+    size_t read(float* interleaved, size_t n);
+
+private:
+    SNDFILE* file = nullptr;
+    AudioData generated;
+    size_t position = 0;
+    int rate = 0;
+    int channelCount = 0;
+    size_t frameCount = 0;
+    int fileFormat = 0;
+};
+
+// The sample format a render writes for an input of the given libsndfile format: the input's
+// own 16-, 24- or 32-bit integer or 32-bit float, and float for anything else, for generated
+// audio and when float is asked for.
+int outputSampleFormat(int inputFormat, bool forceFloat);
+
+// A WAV file written piece by piece into a new file beside the target, which takes the
+// target's name only when everything was written; until then the target (which may be the
+// very file being read) stays as it was. Integer formats clip at full scale instead of wrapping.
+class AudioWriter {
+public:
+    AudioWriter() = default;
+    // Abandons an unfinished file.
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    // sampleFormat: SF_FORMAT_PCM_16 and the like. False with a message on failure.
+    bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error);
+    bool write(const float* interleaved, size_t frames);
+    // Completes the file under the target's name; false with a message on failure.
+    bool finish(std::string& error);
+    // Removes the unfinished file.
+    void abandon();
+
+private:
+    SNDFILE* file = nullptr;
+    int descriptor = -1;
+    std::string target;
+    std::string partial;
+    bool failed = false;
+};
 
 }  // namespace host

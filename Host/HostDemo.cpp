@@ -14,7 +14,7 @@ AudioData demoSignal(int sampleRate, double tempo, double seconds)
     AudioData audio;
     audio.sampleRate = sampleRate;
     const auto frames = static_cast<size_t>(seconds * sampleRate);
-    audio.channels.assign(2, std::vector<float>(frames, 0.0f));
+    audio.allocate(frames, 2);
     const double beat = 60.0 / tempo;
     const double pi = 3.14159265358979323846;
     uint32_t noise = 22222u;
@@ -37,8 +37,8 @@ AudioData demoSignal(int sampleRate, double tempo, double seconds)
             pad += 0.05 * (2.0 * phase - 1.0);
         }
         pad *= 0.6 + 0.4 * std::sin(2.0 * pi * 0.25 * t);
-        audio.channels[0][i] = static_cast<float>(kick + snare + 0.8 * hat + pad * 0.9);
-        audio.channels[1][i] = static_cast<float>(kick + 0.8 * snare + hat + pad * 1.1);
+        audio.samples[2 * i] = static_cast<float>(kick + snare + 0.8 * hat + pad * 0.9);
+        audio.samples[2 * i + 1] = static_cast<float>(kick + 0.8 * snare + hat + pad * 1.1);
     }
     return audio;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
+#include "HostAudioGuard.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostMidiList.h"
@@ -46,6 +48,7 @@ void usage(std::FILE* to)
                  "  --seconds S            length of the demo, 1..600 (default 8)\n"
                  "  --block N              samples per process call, 1..8192 (default 512)\n"
                  "  --bypass               render with the master bypass on\n"
+                 "  --float                write 32-bit float (default: the input's own sample format)\n"
                  "  --save-state FILE      write the state chunk after rendering\n");
 }
 
@@ -71,12 +74,17 @@ bool writeFile(const std::string& path, const std::vector<char>& bytes)
     return static_cast<bool>(out);
 }
 
-double rms(const std::vector<float>& x)
+// Sums of squares per channel the audio thread gathers while it replaces input by output.
+struct RenderLevels {
+    double input[2] = {0.0, 0.0};
+    double output[2] = {0.0, 0.0};
+    double difference[2] = {0.0, 0.0};
+    bool finite = true;
+};
+
+double rms(double sumOfSquares, size_t frames)
 {
-    double sum = 0.0;
-    for (float v : x)
-        sum += static_cast<double>(v) * v;
-    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    return frames > 0 ? std::sqrt(sumOfSquares / static_cast<double>(frames)) : 0.0;
 }
 
 double dB(double level)
@@ -95,7 +103,7 @@ int fail(const std::string& message)
 int runRender(int argc, char** argv)
 {
     std::vector<std::string> files;
-    bool mono = false, bypass = false;
+    bool mono = false, bypass = false, forceFloat = false;
     std::string statePath, presetPath, midiPath, saveStatePath;
     std::vector<std::pair<int, std::string>> effects;
     std::vector<TimedSet> sets;
@@ -119,6 +127,10 @@ int runRender(int argc, char** argv)
         }
         if (option == "--bypass") {
             bypass = true;
+            continue;
+        }
+        if (option == "--float") {
+            forceFloat = true;
             continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -179,27 +191,26 @@ int runRender(int argc, char** argv)
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
 
-    AudioData input;
+    AudioReader input;
     std::string error;
     if (demo) {
-        input = demoSignal(static_cast<int>(sampleRate), tempo, seconds);
+        input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
-        if (!readAudio(files.front(), input, error))
+        if (!input.open(files.front(), error))
             return fail(error);
-        if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate)
-            std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate);
-        if (input.channels.size() > 2)
-            return fail("the input has " + std::to_string(input.channels.size()) + " channels; 1 or 2 are supported");
-        if (input.sampleRate < 22050 || input.sampleRate > 192000)
-            return fail("the input's rate of " + std::to_string(input.sampleRate) + " Hz is outside 22050..192000");
+        if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
+            std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate());
+        if (input.channels() > 2)
+            return fail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+        if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
+            return fail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
     }
-    if (input.channels.size() == 1)
+    const int rate = input.sampleRate();
+    if (input.channels() == 1)
         mono = true;
-    if (mono && input.channels.size() == 2) {
-        for (size_t i = 0; i < input.frames(); ++i)
-            input.channels[0][i] = 0.5f * (input.channels[0][i] + input.channels[1][i]);
-        input.channels.resize(1);
-    }
+    // A stereo input rendered by the mono component is mixed down as it is read.
+    const int fileChannels = input.channels();
+    const int channels = mono ? 1 : 2;
 
     std::vector<TimedMidi> midi;
     if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
@@ -209,11 +220,11 @@ int runRender(int argc, char** argv)
     AAXHostTransport& transport = session.transport();
     transport.setTempo(tempo);
     transport.setPlaying(true);
-    auto instance = session.makeInstance(mono, static_cast<float>(input.sampleRate), static_cast<int32_t>(block));
+    auto instance = session.makeInstance(mono, static_cast<float>(rate), static_cast<int32_t>(block));
     if (!instance)
         return fail(session.error());
     OTUniClient* plugin = HostSession::pluginOf(*instance);
-    std::printf("plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", input.sampleRate,
+    std::printf("plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                 block, tempo);
 
     if (!statePath.empty()) {
@@ -275,90 +286,161 @@ int runRender(int argc, char** argv)
         std::printf("  master bypass on\n");
     }
 
-    // The audio thread runs the whole render; this thread reports progress.
-    const size_t frames = input.frames();
-    const int channels = static_cast<int>(input.channels.size());
-    AudioData output;
-    output.sampleRate = input.sampleRate;
-    output.channels.assign(static_cast<size_t>(channels), std::vector<float>(frames, 0.0f));
-    std::atomic<size_t> done{0};
+    AudioWriter output;
+    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), error))
+        return fail(error);
+
+    // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
+    // audio thread, which replaces each block of a piece by its output in place. Two pieces
+    // alternate, so the audio thread works on one while this thread serves the other.
+    enum PieceState { kEmpty, kFull, kDone };
+    struct Piece {
+        std::unique_ptr<float[]> samples;
+        size_t frames = 0;  // 0 in a full piece: the input has ended
+        std::atomic<int> state{kEmpty};
+    };
+    const size_t pieceFrames = static_cast<size_t>(block) * std::max<size_t>(1, 16384 / static_cast<size_t>(block));
+    Piece pieces[2];
+    for (Piece& piece : pieces)
+        piece.samples.reset(new float[pieceFrames * static_cast<size_t>(fileChannels)]);
+    auto fill = [&](Piece& piece) {
+        piece.frames = input.read(piece.samples.get(), pieceFrames);
+        if (fileChannels == 2 && channels == 1)
+            for (size_t i = 0; i < piece.frames; ++i)
+                piece.samples[i] = 0.5f * (piece.samples[2 * i] + piece.samples[2 * i + 1]);
+        piece.state.store(kFull, std::memory_order_release);
+        piece.state.notify_one();
+    };
+    auto waitFor = [](Piece& piece, int wanted) {
+        for (int now = piece.state.load(std::memory_order_acquire); now != wanted; now = piece.state.load(std::memory_order_acquire))
+            piece.state.wait(now, std::memory_order_acquire);
+    };
+
+    RenderLevels levels;
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());
+    AudioHeapCalls heapCalls;
     std::thread audio([&] {
-        size_t nextSet = 0, nextMidi = 0;
+        size_t nextSet = 0, nextMidi = 0, position = 0;
         std::vector<float> inBlock[2], outBlock[2];
         for (int c = 0; c < 2; ++c) {
             inBlock[c].assign(static_cast<size_t>(block), 0.0f);
             outBlock[c].assign(static_cast<size_t>(block), 0.0f);
         }
-        for (size_t position = 0; position < frames;) {
-            const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), frames - position));
-            const double start = static_cast<double>(position) / input.sampleRate;
-            const double end = static_cast<double>(position + static_cast<size_t>(n)) / input.sampleRate;
-            // Host automation lands at the start of the block that holds its time.
-            char id[16];
-            while (nextSet < sets.size() && sets[nextSet].seconds < end) {
-                std::snprintf(id, sizeof(id), "%d", sets[nextSet].index);
-                instance->setParameter(id, sets[nextSet].value);
-                ++nextSet;
+        armAudioGuard();
+        for (size_t k = 0;; ++k) {
+            Piece& piece = pieces[k % 2];
+            waitFor(piece, kFull);
+            if (piece.frames == 0)
+                break;
+            for (size_t offset = 0; offset < piece.frames;) {
+                const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
+                const double start = static_cast<double>(position) / rate;
+                const double end = static_cast<double>(position + static_cast<size_t>(n)) / rate;
+                // Host automation lands at the start of the block that holds its time.
+                char id[16];
+                while (nextSet < sets.size() && sets[nextSet].seconds < end) {
+                    std::snprintf(id, sizeof(id), "%d", sets[nextSet].index);
+                    instance->setParameter(id, sets[nextSet].value);
+                    ++nextSet;
+                }
+                instance->applyAutomation();
+                blockMidi.clear();
+                while (nextMidi < midi.size() && midi[nextMidi].seconds < end) {
+                    AAX_CMidiPacket p = midi[nextMidi].packet;
+                    const double at = (std::max(midi[nextMidi].seconds, start) - start) * rate;
+                    p.mTimestamp = static_cast<uint32_t>(std::min<double>(at, n - 1));
+                    blockMidi.push_back(p);
+                    ++nextMidi;
+                }
+                instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
+                instance->midiOut().clear();
+                float* const frame = piece.samples.get() + offset * static_cast<size_t>(channels);
+                float* in[2];
+                float* out[2];
+                if (channels == 1) {
+                    in[0] = frame;  // mono samples are the process call's input as they lie
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        inBlock[0][static_cast<size_t>(i)] = frame[2 * i];
+                        inBlock[1][static_cast<size_t>(i)] = frame[2 * i + 1];
+                    }
+                    in[0] = inBlock[0].data();
+                    in[1] = inBlock[1].data();
+                }
+                out[0] = outBlock[0].data();
+                out[1] = outBlock[1].data();
+                instance->process(in, out, n);
+                for (int c = 0; c < channels; ++c) {
+                    double sumIn = 0.0, sumOut = 0.0, sumDifference = 0.0;
+                    bool finite = true;
+                    for (int i = 0; i < n; ++i) {
+                        const float x = in[c][i], y = out[c][i];
+                        sumIn += static_cast<double>(x) * x;
+                        sumOut += static_cast<double>(y) * y;
+                        sumDifference += static_cast<double>(y - x) * (y - x);
+                        finite = finite && std::fabs(y) <= 3.4e38f;
+                        frame[i * channels + c] = y;
+                    }
+                    levels.input[c] += sumIn;
+                    levels.output[c] += sumOut;
+                    levels.difference[c] += sumDifference;
+                    levels.finite = levels.finite && finite;
+                }
+                transport.advance(n, rate);
+                position += static_cast<size_t>(n);
+                offset += static_cast<size_t>(n);
             }
-            instance->applyAutomation();
-            blockMidi.clear();
-            while (nextMidi < midi.size() && midi[nextMidi].seconds < end) {
-                AAX_CMidiPacket p = midi[nextMidi].packet;
-                const double offset = (std::max(midi[nextMidi].seconds, start) - start) * input.sampleRate;
-                p.mTimestamp = static_cast<uint32_t>(std::min<double>(offset, n - 1));
-                blockMidi.push_back(p);
-                ++nextMidi;
-            }
-            instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
-            instance->midiOut().clear();
-            float* in[2];
-            float* out[2];
-            for (int c = 0; c < channels; ++c) {
-                std::copy_n(input.channels[static_cast<size_t>(c)].begin() + static_cast<long>(position), n, inBlock[c].begin());
-                in[c] = inBlock[c].data();
-                out[c] = outBlock[c].data();
-            }
-            instance->process(in, out, n);
-            for (int c = 0; c < channels; ++c)
-                std::copy_n(outBlock[c].begin(), n, output.channels[static_cast<size_t>(c)].begin() + static_cast<long>(position));
-            transport.advance(n, input.sampleRate);
-            position += static_cast<size_t>(n);
-            done.store(position);
+            piece.state.store(kDone, std::memory_order_release);
+            piece.state.notify_one();
         }
+        heapCalls = disarmAudioGuard();
     });
+
+    const size_t expected = input.frames();
+    size_t frames = 0;
+    bool written = true, reported = false;
     const auto began = std::chrono::steady_clock::now();
-    bool reported = false;
-    while (done.load() < frames) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (std::chrono::steady_clock::now() - began > std::chrono::seconds(1)) {
-            std::fprintf(stderr, "\rrendering %3d%%", static_cast<int>(100.0 * static_cast<double>(done.load()) / static_cast<double>(frames)));
+    auto lastReport = began;
+    fill(pieces[0]);
+    if (pieces[0].frames > 0)
+        fill(pieces[1]);
+    for (size_t k = 0;; ++k) {
+        Piece& piece = pieces[k % 2];
+        if (piece.frames == 0)
+            break;
+        waitFor(piece, kDone);
+        written = written && output.write(piece.samples.get(), piece.frames);
+        frames += piece.frames;
+        fill(piece);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - began > std::chrono::seconds(1) && now - lastReport > std::chrono::milliseconds(200)) {
+            std::fprintf(stderr, "\rrendering %3d%%", static_cast<int>(100.0 * static_cast<double>(frames) / static_cast<double>(std::max<size_t>(expected, 1))));
+            lastReport = now;
             reported = true;
         }
     }
     audio.join();
     if (reported)
         std::fprintf(stderr, "\rrendering 100%%\n");
+    if (heapCalls.allocations > 0 || heapCalls.releases > 0)
+        return fail("the audio thread made " + std::to_string(heapCalls.allocations) + " allocations and " +
+                    std::to_string(heapCalls.releases) + " releases while rendering");
+    if (audioGuardActive())
+        std::printf("  audio thread: no allocation, no release\n");
 
-    bool finite = true;
-    for (const auto& channel : output.channels)
-        for (float v : channel)
-            finite = finite && std::isfinite(v);
-    if (!finite)
+    if (!levels.finite)
         return fail("the output holds values that are not finite");
-    if (!writeAudio(outPath, output, error))
+    if (!written) {
+        output.abandon();
+        return fail("could not write all of '" + outPath + "'");
+    }
+    if (!output.finish(error))
         return fail(error);
 
-    double difference = 0.0;
-    for (size_t c = 0; c < output.channels.size(); ++c) {
-        std::vector<float> delta(frames);
-        for (size_t i = 0; i < frames; ++i)
-            delta[i] = output.channels[c][i] - input.channels[c][i];
-        difference = std::max(difference, rms(delta));
-    }
+    const double difference = std::max(rms(levels.difference[0], frames), channels > 1 ? rms(levels.difference[1], frames) : 0.0);
     std::printf("  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
-                static_cast<double>(frames) / input.sampleRate, dB(rms(input.channels[0])), dB(rms(output.channels[0])),
+                static_cast<double>(frames) / rate, dB(rms(levels.input[0], frames)), dB(rms(levels.output[0], frames)),
                 dB(difference));
     std::printf("  wrote %s\n", outPath.c_str());
 

@@ -2,6 +2,8 @@
 // would, renders audio files through it, describes it and validates it.
 //   plexima-host render [IN.wav] OUT.wav [options]    (see plexima-host render --help)
 //   plexima-host describe | validate | info
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,11 @@ void usage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    // Engines take buffers for the slowest tempo but use what the current one needs. A fixed
+    // threshold keeps every large block a fresh mapping (zero and free until written, handed
+    // back when released) instead of letting it rise after the first release and serve later
+    // blocks from reused, to-be-cleared heap memory.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (argc < 2) {
         usage(stderr);
         return 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
 
@@ -67,6 +68,7 @@ void EngineDelay(benchmark::State& state, unsigned int type) {
     ++k;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  checkAudioHeapCalls(state, bench);
 }
 BENCHMARK_CAPTURE(EngineDelay, PitchDelay, static_cast<unsigned int>(FX_PITCH_DELAY));
 BENCHMARK_CAPTURE(EngineDelay, PatternDelay, static_cast<unsigned int>(FX_PATTERN_DELAY));

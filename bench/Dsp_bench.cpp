@@ -15,8 +15,10 @@ namespace {
 constexpr int kBlock = 64;
 
 // One control tick with a moving cut-off (so the glide and the coefficient lookup run), then
-// one stereo block. range(0) is the filter mode.
-void BM_DirectFilterBlock64(benchmark::State& state) {
+// one stereo block. range(0) is the filter mode. With scalarPair, the block runs as two mono
+// blocks, one per channel: the work of the per-channel scalar loop the stereo pass replaced,
+// for the before/after figure (the cost only; the channels share one state here).
+void directFilterBlock(benchmark::State& state, bool scalarPair) {
   OTSystemInfo info{1, nullptr, nullptr, nullptr};
   info.setCRate(kBlock);
   OTDirectFilter filter(info);
@@ -30,13 +32,19 @@ void BM_DirectFilterBlock64(benchmark::State& state) {
     right = source;
     sweep = sweep > 0.7f ? 0.3f : sweep + 0.001f;
     filter.clock(mode, sweep, 0.6f, kBlock);
-    filter.blockprocessReal(left.data(), right.data(), kBlock);
+    if (scalarPair) {
+      filter.blockprocessRealMono(left.data(), kBlock);
+      filter.blockprocessRealMono(right.data(), kBlock);
+    } else {
+      filter.blockprocessReal(left.data(), right.data(), kBlock);
+    }
     benchmark::DoNotOptimize(left.data());
     benchmark::DoNotOptimize(right.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(BM_DirectFilterBlock64)->DenseRange(0, 4)->ArgName("mode");
+BENCHMARK_CAPTURE(directFilterBlock, BM_DirectFilterBlock64, false)->DenseRange(0, 4)->ArgName("mode");
+BENCHMARK_CAPTURE(directFilterBlock, BM_DirectFilterScalarPair64, true)->DenseRange(0, 4)->ArgName("mode");
 
 // 64 samples through a 32-lane bank with its frequency ramp, as a spectral filter runs it.
 void BM_SimdBankBlock64(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
 
@@ -46,6 +47,7 @@ void engineBlock(benchmark::State& state, unsigned int type) {
   // Real-time factor: audio seconds processed per second of CPU time (shown as a rate).
   state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
                                                   benchmark::Counter::kIsRate);
+  checkAudioHeapCalls(state, bench);
 }
 
 const bool registered = [] {

@@ -11,6 +11,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/dsp/OTPitchDetector.h"
 #include "OTLib/effects/FXType.h"
+#include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
 
@@ -44,6 +45,7 @@ void heavyEngine(benchmark::State& state, Setting setting) {
     ++k;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  checkAudioHeapCalls(state, bench);
 }
 
 void pitchDetector(benchmark::State& state) {

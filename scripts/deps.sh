@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libmsgpack-dev libsndfile1-dev libcairo2-dev libx11-dev
-      fonts-dejavu-core xvfb xauth python3 python3-msgpack sox
+      fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -288,6 +288,9 @@ bool CFPreferencesStore::setAppValue(const char* key, const Value& value, const 
     bool replaced = false;
     for (auto& entry : entries) {
         if (entry.first == key) {
+            // The file already says so: rewriting it would cost a synchronised write for nothing.
+            if (!corrupt && entry.second == value)
+                return true;
             entry.second = value;
             replaced = true;
             break;

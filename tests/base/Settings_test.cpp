@@ -2,6 +2,7 @@
 // domains, writes from several threads, corrupt files and a missing HOME.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <thread>
@@ -266,6 +267,27 @@ TEST_F(SettingsTest, IntegerValuesOfTheStoreReadAsIntegers)
     int value = 3;
     EXPECT_FALSE(getkeyvalue("huge", &value));
     EXPECT_EQ(value, 3);
+}
+
+// A plug-in writes every option when it closes; options that did not change cost no write.
+TEST_F(SettingsTest, StoringTheValueAlreadyThereLeavesTheFileAlone)
+{
+    using Value = CFPreferencesStore::Value;
+    const char* domain = "com.orviktone.Plexima";
+    ASSERT_TRUE(CFPreferencesStore::setAppValue("zoom", Value::ofInteger(3), domain));
+    struct stat first{};
+    ASSERT_EQ(::stat(domainFile().c_str(), &first), 0);
+    ASSERT_TRUE(CFPreferencesStore::setAppValue("zoom", Value::ofInteger(3), domain));
+    struct stat same{};
+    ASSERT_EQ(::stat(domainFile().c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, first.st_ino) << "an unchanged value rewrote the file";
+    ASSERT_TRUE(CFPreferencesStore::setAppValue("zoom", Value::ofInteger(4), domain));
+    struct stat changed{};
+    ASSERT_EQ(::stat(domainFile().c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, first.st_ino) << "a changed value must reach the file";
+    Value read;
+    ASSERT_TRUE(CFPreferencesStore::copyAppValue("zoom", domain, read));
+    EXPECT_TRUE(read == Value::ofInteger(4));
 }
 
 TEST(SettingsFolderTest, WithoutHomeThePasswordDatabaseNamesTheFolder)

@@ -273,6 +273,27 @@ TEST_P(ArrayTest, ResizeNeverShrinksAndKeepsData)
   EXPECT_EQ(manager.entries[0].bytes, 80u);
 }
 
+// Growth copies page by page and passes over pages of zeros; values at page edges, in a page
+// otherwise zero and in a last partial page must all arrive.
+TEST_P(ArrayTest, GrowthKeepsEveryValueAroundZeroPages)
+{
+  constexpr unsigned long kPageFloats = 1024, kOld = 5 * kPageFloats + 100;
+  ASSERT_TRUE(array.alloc(kOld));
+  const unsigned long marks[] = {0, kPageFloats - 1, 3 * kPageFloats, 3 * kPageFloats + 511, kOld - 1};
+  for (unsigned long at : marks) array.data[at] = static_cast<float>(at) + 0.5f;
+  array.data[2 * kPageFloats + 7] = -0.0f;  // all-zero bits apart from the sign
+  ASSERT_TRUE(array.resize(4 * kOld));
+  for (unsigned long i = 0; i < 4 * kOld; ++i) {
+    bool marked = false;
+    for (unsigned long at : marks) marked = marked || at == i;
+    if (marked)
+      EXPECT_EQ(array.data[i], static_cast<float>(i) + 0.5f) << i;
+    else
+      EXPECT_EQ(array.data[i], 0.0f) << i;
+  }
+  EXPECT_TRUE(std::signbit(array.data[2 * kPageFloats + 7]));
+}
+
 TEST_P(ArrayTest, AllocOfNothingLeavesAZeroByteEntry)
 {
   ASSERT_TRUE(array.alloc(0));

@@ -1,5 +1,6 @@
 // The engine bench drives an engine the way a slot does; a probe engine records the calls.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "support/AllocationGuard.h"
 #include "support/EngineBench.h"
+#include "support/EngineConformance.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ class Probe : public OTEffect {
     for (int i = 0; i < n; ++i) l[i] = r[i] = static_cast<float>(pos + i);
     pos += static_cast<uint64_t>(n);
     if (allocateWithNew) keep.reset(new int[4]);
+    if (releaseOnAudio) delete[] owned.release();
     if (allocateWithMalloc) {
       void* volatile block = std::malloc(16);  // volatile: the pair must not be optimised away
       std::free(block);
@@ -59,7 +62,9 @@ class Probe : public OTEffect {
   uint64_t pos = 0;
   bool allocateWithNew = false;
   bool allocateWithMalloc = false;
+  bool releaseOnAudio = false;
   std::unique_ptr<int[]> keep;
+  std::unique_ptr<int[]> owned;
 };
 
 class EngineBenchTest : public ::testing::Test {
@@ -164,6 +169,18 @@ TEST_F(EngineBenchTest, CountsAllocationsInAudioCalls) {
   }
 }
 
+// A release on the audio thread takes the allocator's locks just as an allocation does, so the
+// check every engine passes must fail for an engine that only frees there.
+TEST_F(EngineBenchTest, ReleaseOnTheAudioThreadFailsTheEngineCheck) {
+  probe->owned.reset(new int[4]);  // made off the audio thread
+  probe->releaseOnAudio = true;
+  std::vector<float> l(256, 0.0f), r = l;
+  bench.process(l, r);
+  EXPECT_EQ(bench.audioAllocations(), 0u);
+  EXPECT_EQ(bench.audioReleases(), 1u);
+  EXPECT_NONFATAL_FAILURE(conformance::expectNoAudioHeapCalls(bench), "1 releases");
+}
+
 int* volatile sink = nullptr;
 
 TEST(AllocationGuard, CountsOnlyWhileArmed) {
@@ -177,6 +194,16 @@ TEST(AllocationGuard, CountsOnlyWhileArmed) {
   }
   delete sink;
   EXPECT_EQ(alloc_guard::count(), 1u);
+  sink = new int(2);
+  {
+    alloc_guard::Scope guard;
+    delete sink;
+    sink = nullptr;
+    delete sink;  // releasing nothing is no heap call
+  }
+  EXPECT_EQ(alloc_guard::allocations(), 1u);
+  EXPECT_EQ(alloc_guard::releases(), 1u);
+  EXPECT_EQ(alloc_guard::count(), 2u);
 }
 
 }  // namespace

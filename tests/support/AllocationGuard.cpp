@@ -14,10 +14,15 @@ namespace {
 
 // Initial-exec TLS: reachable from inside malloc without allocating.
 __attribute__((tls_model("initial-exec"))) thread_local int t_armed = 0;
-__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_count = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allocations = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_releases = 0;
 
 inline void note() {
-  if (t_armed > 0) ++t_count;
+  if (t_armed > 0) ++t_allocations;
+}
+// Releasing nothing touches no heap state.
+inline void noteRelease(const void* p) {
+  if (t_armed > 0 && p != nullptr) ++t_releases;
 }
 
 }  // namespace
@@ -28,8 +33,13 @@ void arm() { ++t_armed; }
 void disarm() {
   if (t_armed > 0) --t_armed;
 }
-std::size_t count() { return t_count; }
-void reset() { t_count = 0; }
+std::size_t count() { return t_allocations + t_releases; }
+std::size_t allocations() { return t_allocations; }
+std::size_t releases() { return t_releases; }
+void reset() {
+  t_allocations = 0;
+  t_releases = 0;
+}
 bool countsMalloc() { return !PLEXIMA_GUARD_OPERATOR_NEW; }
 
 }  // namespace alloc_guard
@@ -42,6 +52,7 @@ void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
 
 void* malloc(std::size_t n) {
   note();
@@ -54,6 +65,10 @@ void* calloc(std::size_t n, std::size_t size) {
 void* realloc(void* p, std::size_t n) {
   note();
   return __libc_realloc(p, n);
+}
+void free(void* p) {
+  noteRelease(p);
+  __libc_free(p);
 }
 void* memalign(std::size_t alignment, std::size_t n) {
   note();
@@ -97,15 +112,18 @@ void* operator new(std::size_t n, std::align_val_t a) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  noteRelease(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
 
 #endif

@@ -1,22 +1,27 @@
 #pragma once
-// Counts heap allocations made by the current thread while armed, to prove that audio-thread
-// calls allocate nothing. Plain builds count the C library's allocation functions (which also
-// serve operator new); sanitizer builds, whose runtime owns malloc, count operator new only.
+// Counts heap calls made by the current thread while armed, to prove that audio-thread calls
+// neither allocate nor release memory (a release takes the allocator's locks just as an
+// allocation does). Plain builds count the C library's allocation and release functions (which
+// also serve operator new and delete); sanitizer builds, whose runtime owns malloc, count
+// operator new and delete only.
 
 #include <cstddef>
 
 namespace alloc_guard {
 
-// Starts counting allocations of this thread (nesting is allowed).
+// Starts counting heap calls of this thread (nesting is allowed).
 void arm();
 void disarm();
-// Allocations counted on this thread since the last reset.
+// Heap calls (allocations and releases) counted on this thread since the last reset.
 std::size_t count();
+// The two kinds apart.
+std::size_t allocations();
+std::size_t releases();
 void reset();
-// True when malloc-family calls are counted too, not only operator new.
+// True when malloc-family calls are counted too, not only operator new and delete.
 bool countsMalloc();
 
-// Counts allocations of this thread for its lifetime.
+// Counts heap calls of this thread for its lifetime.
 class Scope {
  public:
   Scope() { arm(); }

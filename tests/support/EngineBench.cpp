@@ -57,13 +57,11 @@ void EngineBench::switchOn() {
   if (engine_->type >= 0 && static_cast<unsigned int>(engine_->type) < kNumFXTypes)
     count = std::min(count, fxinfo[engine_->type].numParams);
   {
-    alloc_guard::Scope guard;
-    const std::size_t before = alloc_guard::count();
+    const HeapWatch watch(*this);
     for (unsigned int i = 0; i < count; ++i) {
       engine_->setParameter(i, values_[i]);
       changed_[i] = false;
     }
-    audioAllocations_ += alloc_guard::count() - before;
   }
   engine_->prepare();
   toTick_ = 0;
@@ -104,9 +102,19 @@ void EngineBench::setSampleRate(float rate) {
   listeners_.informClientsSRate();
 }
 
+EngineBench::HeapWatch::HeapWatch(EngineBench& bench)
+    : bench_(bench), allocations_(alloc_guard::allocations()), releases_(alloc_guard::releases()) {
+  alloc_guard::arm();
+}
+
+EngineBench::HeapWatch::~HeapWatch() {
+  alloc_guard::disarm();
+  bench_.audioAllocations_ += alloc_guard::allocations() - allocations_;
+  bench_.audioReleases_ += alloc_guard::releases() - releases_;
+}
+
 void EngineBench::tick() {
-  alloc_guard::Scope guard;
-  const std::size_t before = alloc_guard::count();
+  const HeapWatch watch(*this);
   // The slot drives at most the first four parameters.
   const unsigned int driven = std::min<unsigned int>(4, static_cast<unsigned int>(values_.size()));
   for (unsigned int i = 0; i < driven; ++i) {
@@ -115,7 +123,6 @@ void EngineBench::tick() {
     changed_[i] = false;
   }
   engine_->clock();
-  audioAllocations_ += alloc_guard::count() - before;
   ++ticks_;
 }
 
@@ -139,10 +146,8 @@ void EngineBench::process(float* left, float* right, std::size_t n) {
     std::memcpy(wetL_.get(), left + pos, sizeof(float) * len);
     std::memcpy(wetR_.get(), right + pos, sizeof(float) * len);
     {
-      alloc_guard::Scope guard;
-      const std::size_t before = alloc_guard::count();
+      const HeapWatch watch(*this);
       engine_->blockprocessWet(wetL_.get(), wetR_.get(), len);
-      audioAllocations_ += alloc_guard::count() - before;
     }
     std::memcpy(left + pos, wetL_.get(), sizeof(float) * len);
     std::memcpy(right + pos, wetR_.get(), sizeof(float) * len);

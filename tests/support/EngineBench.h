@@ -64,12 +64,29 @@ class EngineBench {
   // engines are told at once in either case.
   void setSampleRate(float rate);
 
-  // Allocations the engine made inside blockprocessWet, clock and setParameter so far.
+  // Heap calls the engine made inside blockprocessWet, clock and setParameter so far: both
+  // kinds together (what must stay zero), and allocations and releases apart.
+  std::size_t audioHeapCalls() const { return audioAllocations_ + audioReleases_; }
   std::size_t audioAllocations() const { return audioAllocations_; }
+  std::size_t audioReleases() const { return audioReleases_; }
   uint64_t ticks() const { return ticks_; }
   uint64_t samplesProcessed() const { return samples_; }
 
  private:
+  // Counts the heap calls of one audio call into the bench's totals.
+  class HeapWatch {
+   public:
+    explicit HeapWatch(EngineBench& bench);
+    ~HeapWatch();
+    HeapWatch(const HeapWatch&) = delete;
+    HeapWatch& operator=(const HeapWatch&) = delete;
+
+   private:
+    EngineBench& bench_;
+    std::size_t allocations_;
+    std::size_t releases_;
+  };
+
   int nextSubBlock();
   void tick();
 
@@ -86,6 +103,7 @@ class EngineBench {
   bool tempoPending_ = false;
   double pendingTempo_ = 120.0;
   std::size_t audioAllocations_ = 0;
+  std::size_t audioReleases_ = 0;
   uint64_t ticks_ = 0;
   uint64_t samples_ = 0;
   // The slot's wet buffers, 64 floats each, on the heap so a sanitizer sees any overrun.

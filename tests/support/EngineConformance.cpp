@@ -235,9 +235,14 @@ void checkSignals(unsigned int type) {
     playChunk(bench, signals::silence(1024), "silence after DC");
     if (k % 4 == 3) bench.switchOff();
   }
-  EXPECT_EQ(bench.audioAllocations(), 0u)
-      << "allocations inside blockprocessWet, clock or setParameter"
-      << (alloc_guard::countsMalloc() ? "" : " (operator new only in this build)");
+  expectNoAudioHeapCalls(bench);
+}
+
+void expectNoAudioHeapCalls(const EngineBench& bench) {
+  EXPECT_EQ(bench.audioHeapCalls(), 0u)
+      << bench.audioAllocations() << " allocations and " << bench.audioReleases()
+      << " releases inside blockprocessWet, clock or setParameter"
+      << (alloc_guard::countsMalloc() ? "" : " (operator new and delete only in this build)");
 }
 
 void checkTempoAndRateJumps(unsigned int type) {
@@ -266,7 +271,7 @@ void checkTempoAndRateJumps(unsigned int type) {
       bench.switchOn();
     }
   }
-  EXPECT_EQ(bench.audioAllocations(), 0u);
+  expectNoAudioHeapCalls(bench);
 }
 
 }  // namespace conformance

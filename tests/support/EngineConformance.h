@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+class EngineBench;
+
 namespace conformance {
+
+// The engine's audio calls on the bench allocated and released nothing (a test failure that
+// names both counts otherwise).
+void expectNoAudioHeapCalls(const EngineBench& bench);
 
 // The effect types of the menu, in menu order.
 std::vector<unsigned int> menuTypes();

@@ -245,11 +245,16 @@ void OTUniClient::readHostTime(int n, double& beatsPerSample, bool& crossesLoopE
 
 void OTUniClient::removeDC(float* samples, int n, float& previousIn, float& previousOut)
 {
+    // The state lives in registers for the loop: through the references, every sample written
+    // could be the state itself, and the loop would wait on memory each time.
+    float in = previousIn, out = previousOut;
     for (int k = 0; k < n; ++k) {
         const float x = samples[k];
-        const float y = x - previousIn + 0.998f * previousOut;
-        previousIn = x;
-        previousOut = y;
+        const float y = x - in + 0.998f * out;
+        in = x;
+        out = y;
         samples[k] = y;
     }
+    previousIn = in;
+    previousOut = out;
 }

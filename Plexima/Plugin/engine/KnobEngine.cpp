@@ -74,7 +74,15 @@ OTEffect* KnobEngine::makeEffect(int type)
 {
     if (sys == nullptr || type < 0 || type >= static_cast<int>(kNumFXTypes))
         return nullptr;
-    return effectFactory(*sys, static_cast<FXType>(type));
+    // An engine sizes its tempo-bound buffers as it is built. Built at the slowest tempo it takes
+    // blocks that fit every tempo at once, and as fresh blocks cost nothing until written, the
+    // current tempo (told right after) touches only what it uses; nothing needs to grow, and
+    // no buffer is copied, when the slowest tempo is prepared.
+    const double tempo = sys->tempo;
+    sys->setTempo(kSlowestHostTempo);
+    OTEffect* made = effectFactory(*sys, static_cast<FXType>(type));
+    sys->setTempo(tempo);
+    return made;
 }
 
 void KnobEngine::init(OTSystemInfo* info, KnobEngineOwner* slotOwner, int index, int fxType)

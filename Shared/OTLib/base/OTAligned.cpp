@@ -43,6 +43,13 @@ void* OTAlocAligned(unsigned long bytes)
   return placeBelow(std::malloc(bytes + 23), 23, 16);
 }
 
+void* OTAlocAlignedZeroed(unsigned long bytes)
+{
+  if (addOverflows(bytes, 23)) return nullptr;
+  // calloc hands out fresh pages without writing them, so a large block costs no memory until used.
+  return placeBelow(std::calloc(bytes + 23, 1), 23, 16);
+}
+
 float* OTAlocAlignedOTFloat(unsigned long n)
 {
   if (n > (static_cast<unsigned long>(-1) - 23) / sizeof(float)) return nullptr;

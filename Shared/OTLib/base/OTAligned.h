@@ -16,6 +16,8 @@ class OTAligned {
 
 // Block of bytes on a 16-byte boundary; null when the allocation fails.
 void* OTAlocAligned(unsigned long bytes);
+// The same, every byte zero; pages the block has not used yet cost no memory.
+void* OTAlocAlignedZeroed(unsigned long bytes);
 // Block of n floats on a 16-byte boundary; null when the allocation fails.
 float* OTAlocAlignedOTFloat(unsigned long n);
 // Frees a block of the two functions above; null does nothing.

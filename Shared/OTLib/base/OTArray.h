@@ -4,8 +4,11 @@
 // registerFlag and alignedFlag before the first allocation. data may move whenever the array
 // grows; owners that keep the pointer elsewhere take it again.
 // alloc and resize never run while processing; they return false when memory runs out.
+// Blocks come zeroed from the allocator, whose fresh pages cost no memory until written: an
+// array sized for the longest length it may need uses only what the current length touches.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -35,7 +38,6 @@ class OTArray {
     data = block;
     capacity = size = n;
     enter();
-    if (n > 0) std::memset(static_cast<void*>(data), 0, n * sizeof(T));
     return true;
   }
 
@@ -51,8 +53,7 @@ class OTArray {
     }
     T* block = allocate(n);
     if (block == nullptr) return false;
-    std::memcpy(static_cast<void*>(block), data, capacity * sizeof(T));
-    std::memset(static_cast<void*>(block + capacity), 0, (n - capacity) * sizeof(T));
+    copyWrittenPages(block, data, capacity * sizeof(T));
     release();
     data = block;
     capacity = size = n;
@@ -68,11 +69,38 @@ class OTArray {
   bool alignedFlag = false;    // 16-byte aligned blocks
 
  private:
+  // A zeroed block of n elements (at least one byte, so n = 0 still gives a block).
   T* allocate(unsigned long n) const
   {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - 64) return nullptr;
-    if (alignedFlag) return static_cast<T*>(OTAlocAligned(n * sizeof(T)));
-    return new (std::nothrow) T[n];
+    if (alignedFlag) return static_cast<T*>(OTAlocAlignedZeroed(n * sizeof(T)));
+    return static_cast<T*>(std::calloc(n > 0 ? n : 1, sizeof(T)));
+  }
+
+  // Copies bytes into a zeroed block, skipping the pages that hold nothing but zeros, so the
+  // untouched part of the old block stays untouched in the new one.
+  static void copyWrittenPages(T* to, const T* from, std::size_t bytes)
+  {
+    constexpr std::size_t kPage = 4096;
+    auto* out = reinterpret_cast<unsigned char*>(to);
+    const auto* in = reinterpret_cast<const unsigned char*>(from);
+    for (std::size_t at = 0; at < bytes; at += kPage) {
+      const std::size_t length = bytes - at < kPage ? bytes - at : kPage;
+      if (!allZero(in + at, length)) std::memcpy(out + at, in + at, length);
+    }
+  }
+
+  static bool allZero(const unsigned char* bytes, std::size_t length)
+  {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      any |= word;
+    }
+    for (; i < length; ++i) any |= bytes[i];
+    return any == 0;
   }
 
   void enter()
@@ -88,7 +116,7 @@ class OTArray {
     if (alignedFlag)
       OTDeAlocAligned(data);
     else
-      delete[] data;
+      std::free(data);
     data = nullptr;
     capacity = size = 0;
   }

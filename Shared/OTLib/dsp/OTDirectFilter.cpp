@@ -11,6 +11,13 @@ namespace {
 
 constexpr int kLastCurveEntry = kOTCurveTableEntries - 1;
 
+// Left and right side by side in one SSE register (the upper two lanes idle). Every operation
+// acts on both in the order one channel alone would see it, so each channel's result is the
+// same to the bit, while the two channels' feedback chains run in one pass instead of two.
+typedef float Lanes __attribute__((vector_size(16)));
+
+inline Lanes pair(float left, float right) { return Lanes{left, right, 0.0f, 0.0f}; }
+
 void zeroLine(OTArray<float>& line, std::uint64_t count) {
   if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
 }
@@ -366,14 +373,97 @@ void OTDirectFilter::blockprocessReal(float* left, float* right, int count) {
     processComb(left, right, count);
     return;
   }
-  const float a = glideA, b = glideB;
-  processChannel(left, 0, count);
-  const float endA = glideA, endB = glideB;
-  glideA = a;
-  glideB = b;
-  processChannel(right, 1, count);
-  glideA = endA;
-  glideB = endB;
+  processStereo(left, right, count);
+}
+
+// Both channels at once; the per-channel loops stay for mono.
+void OTDirectFilter::processStereo(float* left, float* right, int count) {
+  float a = glideA, b = glideB;
+  const float sa = glideStepA, sb = glideStepB;
+  switch (mode) {
+    case kHighpass: {
+      Lanes band = pair(hpBand[0], hpBand[1]), low = pair(hpLow[0], hpLow[1]), high = pair(hpHigh[0], hpHigh[1]);
+      for (int i = 0; i < count; ++i) {
+        a += sa;
+        b += sb;
+        band += a * high;
+        low += a * band;
+        high = pair(left[i], right[i]) - b * band - low;
+        left[i] = high[0];
+        right[i] = high[1];
+      }
+      hpBand[0] = band[0], hpLow[0] = low[0], hpHigh[0] = high[0];
+      hpBand[1] = band[1], hpLow[1] = low[1], hpHigh[1] = high[1];
+      break;
+    }
+    case kBandpass: {
+      Lanes x1 = pair(bpX1[0], bpX1[1]), y1 = pair(bpY1[0], bpY1[1]), y2 = pair(bpY2[0], bpY2[1]);
+      for (int i = 0; i < count; ++i) {
+        const Lanes in = pair(left[i], right[i]);
+        const Lanes y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+        left[i] = y[0];
+        right[i] = y[1];
+      }
+      for (int c = 0; c < 2; ++c) bpX1[c] = x1[c], bpY1[c] = y1[c], bpY2[c] = y2[c];
+      break;
+    }
+    case kLowpass: {
+      Lanes band1 = pair(lpBand1[0], lpBand1[1]), low1 = pair(lpLow1[0], lpLow1[1]), high1 = pair(lpHigh1[0], lpHigh1[1]);
+      Lanes band2 = pair(lpBand2[0], lpBand2[1]), low2 = pair(lpLow2[0], lpLow2[1]), high2 = pair(lpHigh2[0], lpHigh2[1]);
+      for (int i = 0; i < count; ++i) {
+        a += sa;
+        b += sb;
+        band1 += a * high1;
+        low1 += a * band1;
+        high1 = pair(left[i], right[i]) - b * band1 - low1;
+        band2 += a * high2;
+        low2 += a * band2;
+        high2 = low1 - b * band2 - low2;
+        left[i] = low2[0];
+        right[i] = low2[1];
+      }
+      for (int c = 0; c < 2; ++c) {
+        lpBand1[c] = band1[c], lpLow1[c] = low1[c], lpHigh1[c] = high1[c];
+        lpBand2[c] = band2[c], lpLow2[c] = low2[c], lpHigh2[c] = high2[c];
+      }
+      break;
+    }
+    case kLadder: {
+      const float r = ladderR, p = ladderP, k = ladderK;
+      Lanes y1 = pair(ladderY1[0], ladderY1[1]), y2 = pair(ladderY2[0], ladderY2[1]);
+      Lanes y3 = pair(ladderY3[0], ladderY3[1]), y4 = pair(ladderY4[0], ladderY4[1]);
+      Lanes inPrev = pair(ladderInPrev[0], ladderInPrev[1]), y1Prev = pair(ladderY1Prev[0], ladderY1Prev[1]);
+      Lanes y2Prev = pair(ladderY2Prev[0], ladderY2Prev[1]), y3Prev = pair(ladderY3Prev[0], ladderY3Prev[1]);
+      for (int i = 0; i < count; ++i) {
+        const Lanes in = pair(left[i], right[i]) - r * y4;
+        y1 = (in + inPrev) * p - k * y1;
+        y2 = (y1 + y1Prev) * p - k * y2;
+        y3 = (y2 + y2Prev) * p - k * y3;
+        y4 = (y3 + y3Prev) * p - k * y4;
+        y4 = y4 - 0.16666667f * y4 * y4 * y4;
+        inPrev = in;
+        y1Prev = y1;
+        y2Prev = y2;
+        y3Prev = y3;
+        left[i] = y4[0];
+        right[i] = y4[1];
+      }
+      for (int c = 0; c < 2; ++c) {
+        ladderY1[c] = y1[c], ladderY2[c] = y2[c], ladderY3[c] = y3[c], ladderY4[c] = y4[c];
+        ladderInPrev[c] = inPrev[c], ladderY1Prev[c] = y1Prev[c], ladderY2Prev[c] = y2Prev[c], ladderY3Prev[c] = y3Prev[c];
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  if (mode == kHighpass || mode == kLowpass) {
+    glideA = a;
+    glideB = b;
+  }
 }
 
 void OTDirectFilter::blockprocessRealMono(float* samples, int count) {

@@ -105,6 +105,7 @@ class OTDirectFilter {
   void loadGlideFromTargets(int forMode);
   float scaleResonance(int forMode, float resonance) const;
   void processChannel(float* x, int channel, int count);
+  void processStereo(float* left, float* right, int count);
   void processComb(float* left, float* right, int count);
   void processCombMono(float* samples, int count);
 };

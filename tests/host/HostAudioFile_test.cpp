@@ -1,0 +1,190 @@
+// The render's file layer: the sample format a render writes back, pieces read and written
+// without loss, clipping instead of wrap-around, and a target that changes only when the whole
+// file has been written (so a file can be rendered onto itself).
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "HostAudioFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostAudioFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/plexima-host-audio-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const char* name) const { return (dir / name).string(); }
+
+  // A stereo WAV of the sample format: a 997 Hz sine left, its negative right.
+  void writeSine(const std::string& file, int sampleFormat, int frames, double level) const {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | sampleFormat;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<double> samples(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+      samples[2 * static_cast<size_t>(i)] = level * std::sin(2.0 * M_PI * 997.0 * i / 44100.0);
+      samples[2 * static_cast<size_t>(i) + 1] = -samples[2 * static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(sf_writef_double(f, samples.data(), frames), frames);
+    sf_close(f);
+  }
+
+  // The file's format and its samples as 32-bit integers (full scale = 2^31).
+  static std::vector<int> readInts(const std::string& file, int& format) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    if (f == nullptr) return {};
+    format = info.format;
+    std::vector<int> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_int(f, samples.data(), info.frames);
+    sf_close(f);
+    return samples;
+  }
+
+  // Reads the whole input in pieces of the given frames and writes them in the same pieces.
+  static void copyInPieces(const std::string& from, const std::string& to, size_t piece, bool forceFloat) {
+    host::AudioReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(from, error)) << error;
+    host::AudioWriter writer;
+    ASSERT_TRUE(writer.open(to, reader.sampleRate(), reader.channels(), host::outputSampleFormat(reader.format(), forceFloat),
+                            error))
+        << error;
+    std::vector<float> buffer(piece * static_cast<size_t>(reader.channels()));
+    for (size_t got; (got = reader.read(buffer.data(), piece)) > 0;) ASSERT_TRUE(writer.write(buffer.data(), got));
+    ASSERT_TRUE(writer.finish(error)) << error;
+  }
+
+  size_t filesInDir() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++n;
+    return n;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(HostAudioFileTest, OutputKeepsTheInputsSampleFormatUnlessFloatIsAsked) {
+  struct Case {
+    int input;
+    int written;
+  };
+  const Case cases[] = {{SF_FORMAT_PCM_16, SF_FORMAT_PCM_16}, {SF_FORMAT_PCM_24, SF_FORMAT_PCM_24},
+                        {SF_FORMAT_PCM_32, SF_FORMAT_PCM_32}, {SF_FORMAT_FLOAT, SF_FORMAT_FLOAT},
+                        {SF_FORMAT_DOUBLE, SF_FORMAT_FLOAT},  {SF_FORMAT_PCM_U8, SF_FORMAT_FLOAT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string in = path("in.wav"), out = path("out.wav"), forced = path("forced.wav");
+    writeSine(in, c.input, 4410, 0.5);
+    copyInPieces(in, out, 1000, false);
+    copyInPieces(in, forced, 1000, true);
+    int format = 0;
+    readInts(out, format);
+    EXPECT_EQ(format, SF_FORMAT_WAV | c.written);
+    readInts(forced, format);
+    EXPECT_EQ(format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  }
+  EXPECT_EQ(host::outputSampleFormat(0, false), SF_FORMAT_FLOAT) << "generated audio";
+}
+
+TEST_F(HostAudioFileTest, PiecesReadAndWrittenGiveTheSamplesBack) {
+  for (int sampleFormat : {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24}) {
+    SCOPED_TRACE(sampleFormat);
+    const std::string in = path("in.wav"), out = path("out.wav");
+    writeSine(in, sampleFormat, 10007, 0.9);  // not a multiple of the piece
+    copyInPieces(in, out, 512, false);
+    int inFormat = 0, outFormat = 0;
+    const std::vector<int> original = readInts(in, inFormat), copied = readInts(out, outFormat);
+    ASSERT_EQ(copied.size(), original.size());
+    EXPECT_EQ(copied, original);
+  }
+}
+
+TEST_F(HostAudioFileTest, IntegerOutputClipsAtFullScale) {
+  host::AudioWriter writer;
+  std::string error;
+  const std::string out = path("clip.wav");
+  ASSERT_TRUE(writer.open(out, 44100, 1, SF_FORMAT_PCM_16, error)) << error;
+  const float samples[] = {1.5f, -1.5f, 0.5f, 40.0f};
+  ASSERT_TRUE(writer.write(samples, 4));
+  ASSERT_TRUE(writer.finish(error)) << error;
+  int format = 0;
+  const std::vector<int> got = readInts(out, format);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0] >> 16, 32767);
+  EXPECT_EQ(got[1] >> 16, -32768);
+  EXPECT_EQ(got[2] >> 16, 16384);
+  EXPECT_EQ(got[3] >> 16, 32767);
+}
+
+TEST_F(HostAudioFileTest, TargetChangesOnlyWhenTheWholeFileIsWritten) {
+  const std::string file = path("song.wav");
+  writeSine(file, SF_FORMAT_PCM_24, 30000, 0.5);
+  int format = 0;
+  const std::vector<int> before = readInts(file, format);
+
+  // Rendered onto itself: every piece is read before the file takes the new content.
+  {
+    host::AudioReader reader;
+    host::AudioWriter writer;
+    std::string error;
+    ASSERT_TRUE(reader.open(file, error)) << error;
+    ASSERT_TRUE(writer.open(file, reader.sampleRate(), 2, host::outputSampleFormat(reader.format(), false), error)) << error;
+    std::vector<float> buffer(2 * 4096);
+    for (size_t got; (got = reader.read(buffer.data(), 4096)) > 0;) {
+      for (float& v : buffer) v *= 0.5f;
+      ASSERT_TRUE(writer.write(buffer.data(), got));
+      EXPECT_EQ(readInts(file, format), before) << "the target changed while writing";
+    }
+    ASSERT_TRUE(writer.finish(error)) << error;
+  }
+  const std::vector<int> after = readInts(file, format);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); i += 997) EXPECT_NEAR(after[i], before[i] / 2, 256) << i;
+  EXPECT_EQ(filesInDir(), 1u) << "a partial file was left behind";
+
+  // Given up (a failed render): the target keeps its content and nothing is left beside it.
+  {
+    host::AudioWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(file, 44100, 2, SF_FORMAT_PCM_16, error)) << error;
+    const std::vector<float> silence(2 * 100, 0.0f);
+    ASSERT_TRUE(writer.write(silence.data(), 100));
+  }
+  EXPECT_EQ(readInts(file, format), after);
+  EXPECT_EQ(filesInDir(), 1u);
+}
+
+TEST_F(HostAudioFileTest, MissingOrEmptyInputIsAnError) {
+  host::AudioReader reader;
+  std::string error;
+  EXPECT_FALSE(reader.open(path("missing.wav"), error));
+  EXPECT_NE(error.find("missing.wav"), std::string::npos);
+  const std::string empty = path("empty.wav");
+  writeSine(empty, SF_FORMAT_PCM_16, 0, 0.5);
+  host::AudioReader emptyReader;
+  EXPECT_FALSE(emptyReader.open(empty, error));
+  EXPECT_NE(error.find("no audio"), std::string::npos);
+  host::AudioWriter writer;
+  EXPECT_FALSE(writer.open(path("no-such-folder/out.wav"), 44100, 2, SF_FORMAT_PCM_16, error));
+}
+
+}  // namespace
