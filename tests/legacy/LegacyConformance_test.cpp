@@ -14,6 +14,7 @@ TEST_P(LegacyConformance, Identity) { legacy_conformance::checkIdentity(*GetPara
 TEST_P(LegacyConformance, ValueTextsFitTheirBuffers) { legacy_conformance::checkValueTexts(*GetParam()); }
 TEST_P(LegacyConformance, MenusAppend) { legacy_conformance::checkMenus(*GetParam()); }
 TEST_P(LegacyConformance, BadCallsAreHarmless) { legacy_conformance::checkBadCalls(*GetParam()); }
+TEST_P(LegacyConformance, QuietUntilMix) { legacy_conformance::checkQuietUntilMix(*GetParam()); }
 TEST_P(LegacyConformance, CleanOutputAndNoAudioAllocation) { legacy_conformance::checkSignals(*GetParam()); }
 TEST_P(LegacyConformance, TempoAndRateJumps) { legacy_conformance::checkTempoAndRateJumps(*GetParam()); }
 TEST_P(LegacyConformance, RegistrationsInOrder) { legacy_conformance::checkRegistrations(*GetParam()); }

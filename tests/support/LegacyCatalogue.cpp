@@ -46,7 +46,7 @@ std::vector<EngineEntry> build()
                   {{0, {0, 1, 2}}, {-1, {0, 1}}}});
   list.push_back({"OTTonalDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTTonalDelay(kLegacyType, i); },
-                  kRegisters | kQuietUntilMix, OTTonalDelay::kNumParams, sizeof(OTTonalDelay), {{-1, {0, 1}}}});
+                  kRegisters, OTTonalDelay::kNumParams, sizeof(OTTonalDelay), {{-1, {0, 1}}}});
   list.push_back({"OTPitcher", [](OTSystemInfo& i) -> OTEffect* { return new OTPitcher(kLegacyType, i); },
                   kRegisters, OTPitcher::kNumParams, sizeof(OTPitcher), {}});
   list.push_back({"OTLoop",

@@ -158,6 +158,23 @@ void checkBadCalls(const legacy::EngineEntry& entry)
   EXPECT_EQ(std::memcmp(object.data(), static_cast<const void*>(&fx), entry.objectSize), 0) << entry.className;
 }
 
+void checkQuietUntilMix(const legacy::EngineEntry& entry)
+{
+  if (!(entry.flags & legacy::kQuietUntilMix)) GTEST_SKIP() << entry.className << " plays at the base mix";
+  LegacyBench bench;
+  OTEffect* fx = entry.make(bench.info());  // no setdrywet, values as built
+  fx->prepare();
+  const std::vector<float> in = signals::noise(640, 0.5, 13u);
+  std::vector<float> l = in, r = in;
+  for (std::size_t pos = 0; pos < in.size(); pos += 64) {
+    fx->clock();
+    fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+  }
+  EXPECT_EQ(l, in) << entry.className;
+  EXPECT_EQ(r, in) << entry.className;
+  delete fx;
+}
+
 void checkSignals(const legacy::EngineEntry& entry)
 {
   const std::size_t n = 4096;

@@ -16,6 +16,8 @@ void checkMenus(const legacy::EngineEntry& entry);
 // Bad parameter indices store nothing; bad attribute indices and options leave the engine
 // processing finitely; n <= 0 changes neither the buffers nor the engine.
 void checkBadCalls(const legacy::EngineEntry& entry);
+// Engines flagged quiet leave the buffers as they are until the owner gives a mix.
+void checkQuietUntilMix(const legacy::EngineEntry& entry);
 // Noise, silence and full-scale DC in every attribute combination, at control rates 64 and 200,
 // give output without NaN, infinity or subnormals, and the audio calls allocate nothing.
 void checkSignals(const legacy::EngineEntry& entry);

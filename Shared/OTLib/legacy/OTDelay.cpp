@@ -1,6 +1,7 @@
 #include "OTLib/legacy/OTDelay.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -14,17 +15,16 @@ constexpr const char* kDelayNames[] = {"Delay", "Feedback", "Width", "Cutoff", "
 constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                           "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
+// Lines on a 16-byte boundary, zeroed; null when memory runs out.
 float* allocLine(unsigned int size)
 {
-  auto* line = static_cast<float*>(::operator new[](sizeof(float) * size, std::align_val_t(16), std::nothrow));
+  const std::size_t bytes = (sizeof(float) * size + 15) & ~static_cast<std::size_t>(15);
+  auto* line = static_cast<float*>(std::aligned_alloc(16, bytes > 0 ? bytes : 16));
   if (line != nullptr) std::memset(line, 0, sizeof(float) * size);
   return line;
 }
 
-void freeLine(float* line)
-{
-  if (line != nullptr) ::operator delete[](line, std::align_val_t(16));
-}
+void freeLine(float* line) { std::free(line); }
 
 // The context's samples for four beats.
 unsigned int fourBeats(const OTSystemInfo& info)
