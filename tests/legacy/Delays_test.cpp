@@ -147,6 +147,33 @@ TEST(OTDelay, GlideBendsTheHeadTowardTheNewLength)
   EXPECT_NEAR(distance(), static_cast<float>(fx.targetLength), 40.0f);
 }
 
+TEST(OTDelay, SyncedGlideStretchesOrCompressesTheStoredEcho)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(0, OTDelay::kSynced);
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 8.0f / 14.0f);  // 1/8: 11025
+  fx.writeIndex = 50000;
+  fx.readPos = 50000.0f - 11025.0f;
+  fx.setParameter(OTDelay::kDelay, 10.0f / 14.0f);  // 1/4: twice as long, ratio 0.5
+  ASSERT_EQ(fx.targetLength, 22050u);
+  EXPECT_EQ(fx.readPos, 50000.0f - 22050.0f);
+  for (unsigned int j : {0u, 1u, 2u, 3u, 1001u, 22049u})
+    EXPECT_EQ(fx.lineL[50000 - 22050 + j], static_cast<float>(38975 + j / 2)) << j;
+
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 8.0f / 14.0f);  // back to 1/8: ratio 2, newest first
+  for (unsigned int j : {0u, 1u, 2u, 500u, 11024u})
+    EXPECT_EQ(fx.lineL[50000 - 1 - j], static_cast<float>(50000 - 1 - 2 * j)) << j;
+  EXPECT_EQ(fx.lineL[50000 - 11026], static_cast<float>(50000 - 11026));  // outside: untouched
+
+  fx.setAttribute(-1, 0);  // without glide the line stays as it is
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 10.0f / 14.0f);
+  EXPECT_EQ(fx.lineL[50000 - 22050], static_cast<float>(50000 - 22050));
+}
+
 TEST(OTDelay, ResetForcesFeedbackHalfAndWidthZero)
 {
   LegacyBench bench;
