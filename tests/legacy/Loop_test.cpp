@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
     const float expected = k == 0 ? 0.0f : static_cast<float>(Recorded::kBefore - k + 1);
     ASSERT_NEAR(l[t], expected, 0.01f) << t;
   }
+}
+
+TEST(OTLoop, SyncedSizeChangeFadesFromThePreviousOutput)
+{
+  Recorded rec(1.0f);
+  std::vector<float> l = ramp(Recorded::kBefore, 800), r = l;
+  rec.bench.process(l, r);
+  const float prev = l.back();
+  ASSERT_NEAR(rec.loop->position, 800.0f, 1e-3f);
+  rec.loop->setAttribute(0, OTLoop::kSynced);
+  rec.bench.setParameter(OTLoop::kSize, 0.0f);  // 1/32 beat: 689 samples, 193 fewer
+  ASSERT_EQ(rec.loop->size, 689u);
+  ASSERT_EQ(rec.loop->declick, 1.0f);
+  ASSERT_EQ(rec.loop->position, 0.0f);  // the shorter loop no longer reaches 800
+  std::vector<float> l2 = ramp(Recorded::kBefore + 800, 300), r2 = l2;
+  rec.bench.process(l2, r2);
+  auto raw = [](std::size_t t) { return static_cast<float>(Recorded::kBefore + t % 689 + 1); };
+  EXPECT_NEAR(l2[0], raw(0) * 0.01f + prev * 0.99f, 0.05f);
+  EXPECT_GT(std::fabs(l2[0] - raw(0)), 100.0f);  // without the fade this would jump
+  for (std::size_t t = 102; t < 300; ++t) ASSERT_NEAR(l2[t], raw(t), 0.01f) << t;
 }
 
 TEST(OTLoop, SizesByModeAndSmallChangesIgnored)
