@@ -57,6 +57,28 @@ TEST(OTLoop, ForwardLoopsTheSamplesCapturedAfterTheSwitchOn)
     ASSERT_NEAR(l[t], static_cast<float>(Recorded::kBefore + t % 882 + 1), 0.01f) << t;
 }
 
+TEST(OTLoop, ForwardCrossfadeBlendsInTheAudioBeforeTheSwitchOn)
+{
+  Recorded rec(1.0f);
+  rec.bench.setParameter(OTLoop::kXFade, 0.5f);
+  const float x = 881.0f * 0.5f;
+  ASSERT_EQ(rec.loop->crossfade, x);
+  const std::size_t n = 2 * 882;
+  std::vector<float> l = ramp(Recorded::kBefore, n), r = l;
+  rec.bench.process(l, r);
+  for (std::size_t t = 882; t < n; ++t) {
+    const float i = static_cast<float>(t - 882);
+    float expected = static_cast<float>(Recorded::kBefore) + i + 1.0f;
+    if (i >= 882.0f - x) {
+      // r samples from the loop end, the sample r before the switch-on takes weight (x - r) / x.
+      const float rr = 882.0f - i, g = (x - rr) / x;
+      expected = (static_cast<float>(Recorded::kBefore) - rr + 1.0f) * g + expected * (1.0f - g);
+    }
+    ASSERT_NEAR(l[t], expected, 0.02f) << t;
+  }
+  EXPECT_NEAR(l[n - 1], static_cast<float>(Recorded::kBefore + 1), 1.5f);  // close to the loop start
+}
+
 TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
 {
   Recorded rec(0.0f);

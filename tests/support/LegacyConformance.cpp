@@ -160,7 +160,7 @@ void checkBadCalls(const legacy::EngineEntry& entry)
 
 void checkQuietUntilMix(const legacy::EngineEntry& entry)
 {
-  if (!(entry.flags & legacy::kQuietUntilMix)) GTEST_SKIP() << entry.className << " plays at the base mix";
+  if (!(entry.flags & legacy::kQuietUntilMix)) return;  // plays at the base mix
   LegacyBench bench;
   OTEffect* fx = entry.make(bench.info());  // no setdrywet, values as built
   fx->prepare();
