@@ -1,0 +1,74 @@
+#pragma once
+// What the older engines share around OTEffect: the guarded value store, clamped integer
+// conversions of values, the parabolic sine of their LFOs, buffer registration with the
+// context's memory manager and listener registration, and 32-byte value texts.
+
+#include <cstddef>
+#include <cstdio>
+
+#include "OTLib/effects/OTEffect.h"
+
+class OTMemoryManager;
+
+namespace otlegacy {
+
+// Stores value at index; false (nothing stored) for an index at or beyond the parameter count.
+inline bool storeValue(OTEffect& fx, unsigned int index, float value)
+{
+    if (index >= fx.numParams || fx.values == nullptr) return false;
+    fx.values[index] = value;
+    return true;
+}
+
+// x truncated toward zero and held inside lo..hi; NaN counts as 0 (then held).
+inline int clampedTrunc(float x, int lo, int hi)
+{
+    if (!(x == x)) x = 0.0f;
+    if (x <= static_cast<float>(lo)) return lo;
+    if (x >= static_cast<float>(hi)) return hi;
+    const int i = static_cast<int>(x);
+    return i < lo ? lo : (i > hi ? hi : i);
+}
+inline int clampedTrunc(double x, int lo, int hi)
+{
+    if (!(x == x)) x = 0.0;
+    if (x <= static_cast<double>(lo)) return lo;
+    if (x >= static_cast<double>(hi)) return hi;
+    return static_cast<int>(x);
+}
+
+// Parabolic sine for x in -pi..pi, with the 0.225 correction.
+inline float parabolicSine(float x)
+{
+    const float ax = x < 0.0f ? -x : x;
+    float s = 1.2732395f * x - 0.4052847f * x * ax;
+    const float as = s < 0.0f ? -s : s;
+    s = s + 0.225f * (s * as - s);
+    return s;
+}
+
+// Adds {block, bytes} to the manager's list (nothing without a manager); false when the list
+// could not grow.
+bool registerBlock(OTMemoryManager* manager, void* block, std::size_t bytes);
+// Removes the block's first entry (nothing without a manager).
+void unregisterBlock(OTMemoryManager* manager, void* block);
+// Registers a left and right block of equal size; a failure sets the engine's status word to 1.
+void registerPair(OTEffect& fx, void* left, void* right, std::size_t bytes);
+void unregisterPair(OTEffect& fx, void* left, void* right);
+// Enters the engine in its context's listener list, or leaves it; nothing without a list.
+void addListener(OTEffect& fx);
+void removeListener(OTEffect& fx);
+
+// Copies a text into a 32-byte name buffer.
+void copyName(char* out, const char* text);
+// The constructor's names: internal name and one name per parameter.
+void setNames(OTEffect& fx, const char* name, const char* const* paramNames, unsigned int count);
+
+// printf into a caller's 32-byte text buffer.
+template <typename... Args>
+inline void text32(char* out, const char* format, Args... args)
+{
+    std::snprintf(out, 32, format, args...);
+}
+
+}  // namespace otlegacy

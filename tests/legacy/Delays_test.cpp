@@ -1,0 +1,312 @@
+// The early delays and the pitcher: echo positions measured with impulses, the tonal delay's
+// bypass and clipper, the pitcher's shifted frequency, and note names.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTDelay.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+std::string note(float n)
+{
+  char out[32];
+  converttonotes(n, out);
+  return out;
+}
+
+std::string text(OTEffect& fx, unsigned int index, float v)
+{
+  char out[32] = "untouched";
+  fx.getParameterValueString(index, v, out);
+  return out;
+}
+
+// Index of the largest magnitude at or after from.
+std::size_t loudest(const std::vector<float>& x, std::size_t from = 0)
+{
+  std::size_t best = from;
+  for (std::size_t i = from; i < x.size(); ++i)
+    if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+  return best;
+}
+
+// An impulse at 0 through the bench, the echo's position in the wet output.
+std::size_t echoPosition(LegacyBench& bench, std::size_t length)
+{
+  std::vector<float> l = signals::impulse(length), r = l;
+  bench.process(l, r);
+  return loudest(l, 1);
+}
+
+TEST(Converttonotes, NamesAcrossTheRangeAndBelowZero)
+{
+  const std::vector<std::pair<float, std::string>> cases = {
+      {0.0f, "C-2"}, {12.0f, "C-1"}, {13.0f, "C#-1"}, {23.0f, "B-1"}, {24.0f, "C0"},  {60.0f, "C3"},
+      {61.9f, "C#3"}, {69.0f, "A3"}, {127.0f, "G8"}, {-12.0f, "C-3"}, {-24.0f, "C-4"}, {-1.0f, "err"},
+      {-13.0f, "err"}, {-0.5f, "C-2"}};
+  for (const auto& [n, name] : cases) EXPECT_EQ(note(n), name) << n;
+  for (int n = 0; n < 128; ++n) {
+    const std::string s = note(static_cast<float>(n));
+    EXPECT_LT(s.size(), 5u);
+    EXPECT_EQ(s.substr(0, s.find_first_of("-0123456789")),
+              (std::vector<std::string>{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"})[n % 12]);
+  }
+}
+
+struct SyncedCase {
+  double tempo;
+  int step;
+  unsigned int expected;
+};
+
+TEST(OTDelay, SyncedEchoesAtTheNoteLength)
+{
+  const std::vector<SyncedCase> cases = {{120.0, 10, 22050}, {120.0, 8, 11025}, {120.0, 9, 16537},
+                                         {90.0, 6, 7350},    {140.0, 11, 28350}, {120.0, 0, 689}};
+  for (const SyncedCase& c : cases) {
+    LegacyBench::Options options;
+    options.tempo = c.tempo;
+    LegacyBench bench(options);
+    auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+    fx.setAttribute(0, OTDelay::kSynced);
+    bench.setParameter(OTDelay::kFeedback, 0.0f);
+    bench.setParameter(OTDelay::kDelay, c.step / 14.0f);
+    ASSERT_EQ(fx.targetLength, c.expected) << c.tempo << " BPM step " << c.step;
+    fx.prepare();
+    EXPECT_EQ(echoPosition(bench, c.expected + 500), c.expected) << c.tempo << " BPM step " << c.step;
+  }
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(0, OTDelay::kSynced);
+  fx.setParameter(OTDelay::kDelay, 1.0f);
+  EXPECT_EQ(fx.targetLength, 88199u);  // four beats held at capacity - 1
+  EXPECT_EQ(text(fx, 0, 10.0f / 14.0f), "1/4");
+  EXPECT_EQ(text(fx, 0, 0.0f), "1/128");
+  EXPECT_EQ(text(fx, 0, 1.0f), "1/1");
+}
+
+TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(-1, 0);  // jumps, no glide
+  bench.setParameter(OTDelay::kFeedback, 0.0f);
+  bench.setParameter(OTDelay::kDelay, 0.0f);
+  EXPECT_EQ(fx.targetLength, 128u);
+  bench.setParameter(OTDelay::kDelay, 0.25f);
+  EXPECT_EQ(fx.targetLength, 22049u);
+  fx.prepare();
+  EXPECT_EQ(echoPosition(bench, 23000), 22049u);
+  EXPECT_EQ(text(fx, 0, 0.25f), "25.00 %");
+
+  fx.setAttribute(0, OTDelay::kNote);
+  bench.setParameter(OTDelay::kDelay, 69.0f / 126.0f - 0.5f / 126.0f);  // MIDI 69, 440 Hz
+  EXPECT_EQ(fx.targetLength, 100u);
+  fx.prepare();
+  EXPECT_EQ(echoPosition(bench, 400), 100u);
+  // 0.5 lies halfway between MIDI 63 and 64 and is named after 63.
+  bench.setParameter(OTDelay::kDelay, 0.5f);
+  const float f63 = 440.0f * std::exp2(-6.0f / 12.0f), f64 = 440.0f * std::exp2(-5.0f / 12.0f);
+  EXPECT_NEAR(fx.targetLength, 44100.0f / ((f63 + f64) * 0.5f), 1.0f);
+  EXPECT_EQ(text(fx, 0, 0.5f), "D#3");
+  EXPECT_EQ(fx.getNumSteps(0), 127.0f);
+}
+
+TEST(OTDelay, GlideBendsTheHeadTowardTheNewLength)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(-1, 0);
+  bench.setParameter(OTDelay::kDelay, 0.1f);
+  fx.prepare();
+  std::vector<float> l(3000, 0.1f), r = l;
+  bench.process(l, r);
+  bench.setParameter(OTDelay::kDelay, 0.05f);  // without glide: at once
+  EXPECT_EQ(fx.speed, 1.0f);
+  auto distance = [&] {
+    float d = static_cast<float>(fx.writeIndex) - fx.readPos;
+    while (d < 0.0f) d += static_cast<float>(fx.capacity);
+    return d;
+  };
+  EXPECT_NEAR(distance(), static_cast<float>(fx.targetLength), 0.5f);
+
+  fx.setAttribute(-1, 1);
+  bench.setParameter(OTDelay::kDelay, 0.1f);
+  EXPECT_LT(fx.speed, 1.0f);  // the distance grows: the head slows down
+  std::vector<float> l2(44100 * 2, 0.1f), r2 = l2;
+  bench.process(l2, r2);
+  // From 4410 samples away to within the float read position's resolution at this index.
+  EXPECT_NEAR(distance(), static_cast<float>(fx.targetLength), 40.0f);
+}
+
+TEST(OTDelay, SyncedGlideStretchesOrCompressesTheStoredEcho)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(0, OTDelay::kSynced);
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 8.0f / 14.0f);  // 1/8: 11025
+  fx.writeIndex = 50000;
+  fx.readPos = 50000.0f - 11025.0f;
+  fx.setParameter(OTDelay::kDelay, 10.0f / 14.0f);  // 1/4: twice as long, ratio 0.5
+  ASSERT_EQ(fx.targetLength, 22050u);
+  EXPECT_EQ(fx.readPos, 50000.0f - 22050.0f);
+  for (unsigned int j : {0u, 1u, 2u, 3u, 1001u, 22049u})
+    EXPECT_EQ(fx.lineL[50000 - 22050 + j], static_cast<float>(38975 + j / 2)) << j;
+
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 8.0f / 14.0f);  // back to 1/8: ratio 2, newest first
+  for (unsigned int j : {0u, 1u, 2u, 500u, 11024u})
+    EXPECT_EQ(fx.lineL[50000 - 1 - j], static_cast<float>(50000 - 1 - 2 * j)) << j;
+  EXPECT_EQ(fx.lineL[50000 - 11026], static_cast<float>(50000 - 11026));  // outside: untouched
+
+  fx.setAttribute(-1, 0);  // without glide the line stays as it is
+  for (unsigned int k = 0; k < fx.capacity; ++k) fx.lineL[k] = static_cast<float>(k);
+  fx.setParameter(OTDelay::kDelay, 10.0f / 14.0f);
+  EXPECT_EQ(fx.lineL[50000 - 22050], static_cast<float>(50000 - 22050));
+}
+
+TEST(OTDelay, ResetForcesFeedbackHalfAndWidthZero)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setParameter(OTDelay::kFeedback, 1.0f);
+  fx.setParameter(OTDelay::kWidth, 1.0f);
+  fx.reset();
+  EXPECT_EQ(fx.feedback, 0.5f);
+  EXPECT_EQ(fx.width, 0.0f);
+  EXPECT_EQ(fx.targetLength, 0u);
+  EXPECT_EQ(fx.values[OTDelay::kFeedback], 1.0f);
+}
+
+TEST(OTDelay, TempoChangeGrowsTheLinesAndKeepsTheSyncedLength)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay")));
+  fx.setAttribute(0, OTDelay::kSynced);
+  bench.setParameter(OTDelay::kFeedback, 0.0f);
+  bench.setParameter(OTDelay::kDelay, 10.0f / 14.0f);
+  bench.setTempo(60.0);
+  EXPECT_EQ(fx.capacity, 176400u);
+  EXPECT_EQ(fx.allocatedSize, 176400u);
+  EXPECT_EQ(fx.targetLength, 44100u);
+  bench.setTempo(180.0);  // a shorter capacity keeps the lines
+  EXPECT_EQ(fx.capacity, 58800u);
+  EXPECT_EQ(fx.allocatedSize, 176400u);
+  EXPECT_EQ(fx.targetLength, 14700u);
+  fx.prepare();
+  EXPECT_EQ(echoPosition(bench, 15000), 14700u);
+}
+
+TEST(OTTonalDelay, SettledMixZeroLeavesBuffersAndLinesAlone)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTTonalDelay&>(bench.create(*legacy::find("OTTonalDelay"), 0.0f));
+  bench.setParameter(OTTonalDelay::kLevel, 1.0f);
+  bench.setParameter(OTTonalDelay::kDelay, 0.5f);
+  const unsigned int write = fx.writeIndex;
+  const std::vector<float> in = signals::noise(1000, 1.0, 2u);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  EXPECT_EQ(l, in);
+  EXPECT_EQ(r, in);
+  EXPECT_EQ(fx.writeIndex, write);
+}
+
+TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTTonalDelay&>(bench.create(*legacy::find("OTTonalDelay"), 1.0f));
+  fx.setAttribute(-1, 0);
+  bench.setParameter(OTTonalDelay::kLevel, 0.0f);
+  bench.setParameter(OTTonalDelay::kFeedback, 0.0f);
+  bench.setParameter(OTTonalDelay::kDelay, 69.0f / 126.0f);  // A3, 440 Hz
+  EXPECT_EQ(fx.targetLength, 100u);
+  EXPECT_EQ(text(fx, 0, 69.0f / 126.0f), "A3");
+  EXPECT_EQ(text(fx, 4, 0.5f), "untouched");
+  std::vector<float> settle(256, 0.0f), settleR = settle;
+  bench.process(settle, settleR);  // wet and level ramps settle
+  ASSERT_EQ(fx.currentWet, 1.0f);
+  ASSERT_EQ(fx.currentLevel, 0.0f);
+  std::vector<float> l = signals::impulse(400, 0, 0.5f), r = l;
+  bench.process(l, r);
+  EXPECT_EQ(loudest(l), 100u);
+  EXPECT_NEAR(l[100], 0.5f * (1.0f - 0.5f / 4.0f), 1e-4f);  // through the soft clipper
+
+  bench.setParameter(OTTonalDelay::kFeedback, 1.0f);
+  bench.setParameter(OTTonalDelay::kLevel, 1.0f);
+  std::vector<float> loud = signals::dc(20000, 1.0f), loudR = signals::dc(20000, -1.0f);
+  bench.process(loud, loudR);
+  EXPECT_LE(signals::peak(loud), 1.0);
+  EXPECT_LE(signals::peak(loudR), 1.0);
+}
+
+TEST(OTTonalDelay, LowNotesAtHighRatesStayInsideTheLine)
+{
+  LegacyBench::Options options;
+  options.sampleRate = 196000.0f;
+  LegacyBench bench(options);
+  auto& fx = static_cast<OTTonalDelay&>(bench.create(*legacy::find("OTTonalDelay"), 1.0f));
+  bench.setParameter(OTTonalDelay::kDelay, 0.0f);  // MIDI 0, 8.18 Hz: 23960 samples asked
+  EXPECT_EQ(fx.targetLength, OTTonalDelay::kCapacity - 1);
+  std::vector<float> l = signals::noise(30000, 0.5, 4u), r = l;
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+}
+
+// Power-weighted mean frequency of the last half of x between lo and hi, in 1 Hz steps: the
+// crossfading heads spread the shifted tone into sidebands around it.
+double centroid(const std::vector<float>& x, double lo, double hi)
+{
+  const std::size_t from = x.size() / 2;
+  double sum = 0.0, weighted = 0.0;
+  for (double f = lo; f <= hi; f += 1.0) {
+    const double level = signals::goertzel(x, f, 44100.0, from, x.size() - from);
+    sum += level * level;
+    weighted += f * level * level;
+  }
+  return weighted / sum;
+}
+
+TEST(OTPitcher, ShiftsASineByItsSpeed)
+{
+  for (float pitch : {0.0f, 0.25f, 0.75f, 1.0f}) {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTPitcher"), 1.0f);
+    bench.setParameter(OTPitcher::kPitch, pitch);
+    // Five cycles per window: the two heads, a window apart, read the sine in phase.
+    const double in = 5.0 * 44100.0 / 512.0;
+    const double expected = in * (1.0 + OTPitcher::speedFor(pitch));
+    std::vector<float> l = signals::sine(in, 44100.0, 44100, 0.5), r = l;
+    bench.process(l, r);
+    EXPECT_NEAR(centroid(l, expected * 0.8, expected * 1.2), expected, expected * 0.003) << "Pitch " << pitch;
+  }
+}
+
+TEST(OTPitcher, SpeedFollowsTheStoredPitchBeforeItIsSetAndTexts)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTPitcher&>(bench.create(*legacy::find("OTPitcher")));
+  EXPECT_EQ(fx.speed, -0.5f);  // value 0: an octave down
+  EXPECT_STREQ(fx.name, "OTEffect unspecified");
+  EXPECT_EQ(text(fx, 0, 0.5f), "0.00");
+  EXPECT_EQ(text(fx, 0, 0.0f), "-12.00");
+  EXPECT_EQ(text(fx, 1, 0.0f), "untouched");
+  EXPECT_TRUE(fx.getBipolarDisplay(0));
+  EXPECT_FALSE(fx.getBipolarDisplay(1));
+  // Pitch 0.5: both heads stand still, the sine passes at its own frequency.
+  bench.setParameter(OTPitcher::kPitch, 0.5f);
+  std::vector<float> l = signals::sine(1000.0, 44100.0, 8192, 0.5), r = l;
+  bench.process(l, r);
+  EXPECT_NEAR(centroid(l, 800.0, 1200.0), 1000.0, 1.0);
+}
+
+}  // namespace

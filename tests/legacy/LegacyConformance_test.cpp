@@ -1,0 +1,34 @@
+// Every engine of the legacy catalogue passes the shared legacy checks; engines added to the
+// catalogue join automatically.
+
+#include <gtest/gtest.h>
+
+#include "support/LegacyCatalogue.h"
+#include "support/LegacyConformance.h"
+
+namespace {
+
+class LegacyConformance : public ::testing::TestWithParam<const legacy::EngineEntry*> {};
+
+TEST_P(LegacyConformance, Identity) { legacy_conformance::checkIdentity(*GetParam()); }
+TEST_P(LegacyConformance, ValueTextsFitTheirBuffers) { legacy_conformance::checkValueTexts(*GetParam()); }
+TEST_P(LegacyConformance, MenusAppend) { legacy_conformance::checkMenus(*GetParam()); }
+TEST_P(LegacyConformance, BadCallsAreHarmless) { legacy_conformance::checkBadCalls(*GetParam()); }
+TEST_P(LegacyConformance, QuietUntilMix) { legacy_conformance::checkQuietUntilMix(*GetParam()); }
+TEST_P(LegacyConformance, CleanOutputAndNoAudioAllocation) { legacy_conformance::checkSignals(*GetParam()); }
+TEST_P(LegacyConformance, TempoAndRateJumps) { legacy_conformance::checkTempoAndRateJumps(*GetParam()); }
+TEST_P(LegacyConformance, RegistrationsInOrder) { legacy_conformance::checkRegistrations(*GetParam()); }
+
+std::vector<const legacy::EngineEntry*> all()
+{
+  std::vector<const legacy::EngineEntry*> list;
+  for (const auto& e : legacy::engines()) list.push_back(&e);
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, LegacyConformance, ::testing::ValuesIn(all()),
+                         [](const ::testing::TestParamInfo<const legacy::EngineEntry*>& info) {
+                           return std::string(info.param->className);
+                         });
+
+}  // namespace

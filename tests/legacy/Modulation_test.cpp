@@ -1,0 +1,248 @@
+// The early flanger, chorus and phaser: responses on sines with the LFO held against the
+// responses their delays and all-pass coefficients give, the mix-0 bypass, shapes, value texts
+// and step menus.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/DefSyncListCreator.h"
+#include "OTLib/base/OTPowerSyncList.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTFlanger.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr std::size_t kWindow = 4096;
+
+// A frequency with a whole number of cycles in the measuring window.
+double bin(int k) { return k * kRate / kWindow; }
+using cd = std::complex<double>;
+
+// Steady-state gain of the wet call on a sine of frequency f (the last 4096 of 16384 samples).
+double measuredGain(OTEffect& fx, double f)
+{
+  const std::size_t n = 16384, tail = kWindow;
+  std::vector<float> l = signals::sine(f, kRate, n, 0.25), r = l;
+  for (std::size_t pos = 0; pos < n; pos += 64) fx.blockprocessWet(l.data() + pos, r.data() + pos, 64);
+  return signals::goertzel(l, f, kRate, n - tail, tail) / signals::goertzel(signals::sine(f, kRate, n, 0.25), f, kRate, n - tail, tail);
+}
+
+std::string text(OTEffect& fx, unsigned int index, float v)
+{
+  char out[32] = "untouched";
+  fx.getParameterValueString(index, v, out);
+  return out;
+}
+
+TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTFlanger&>(bench.create(*legacy::find("OTFlanger")));
+  fx.setParameter(OTFlanger::kRate, 0.0f);  // free rate 0: the LFO stands at phase 0
+  fx.setParameter(OTFlanger::kFeedback, 0.5f);
+  fx.setParameter(OTFlanger::kDepth, 0.5f);
+  fx.setParameter(OTFlanger::kOffset, 0.2f);
+  fx.setParameter(OTFlanger::kWidth, 0.0f);
+  fx.prepare();
+  fx.internalUpdate();
+  const int offset = static_cast<int>(0.2f * 247.0f + 8.0f);  // 57
+  const int tap = static_cast<int>(0.5 * 0.5 * (256 - offset)) + offset;
+  ASSERT_EQ(fx.tapL, tap);
+  ASSERT_EQ(fx.tapR, tap);
+  const double fb = 0.5f * 0.99f;
+  for (double f : {bin(5), bin(19), bin(39), bin(93), bin(232), bin(483), bin(836)}) {
+    // The line's end averaged over two samples, behind a comb fed back at the tap.
+    const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
+    const double expected = fx.wetgain * std::abs(0.5 * (1.0 + z1) / (1.0 - fb * std::pow(z1, tap)));
+    EXPECT_NEAR(signals::toDb(measuredGain(fx, f)), signals::toDb(expected), 0.1) << f << " Hz";
+  }
+}
+
+TEST(OTFlanger, SyncedOffStopsTheLfoAndFullDepthReachesTheLineEnd)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTFlanger&>(bench.create(*legacy::find("OTFlanger")));
+  fx.setAttribute(0, 1);
+  fx.setParameter(OTFlanger::kRate, 0.0f);  // "OFF"
+  EXPECT_EQ(fx.stepL, 0.0f);
+  fx.setParameter(OTFlanger::kDepth, 1.0f);
+  fx.setParameter(OTFlanger::kOffset, 1.0f);
+  EXPECT_EQ(fx.offset, 255);
+  fx.prepare();
+  fx.phaseL = fx.phaseR = 1.5707964f;  // the sine's top
+  fx.internalUpdate();
+  EXPECT_EQ(fx.tapL, 255 + static_cast<int>((1.0f + 1.0f) * 0.5f));  // 256: the slot about to be written
+  std::vector<float> l = signals::noise(2048, 0.5, 1u), r = l;
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+  // Synced 1/4 at 120 BPM: one cycle per 22050 samples, 16 samples per phase step.
+  fx.setParameter(OTFlanger::kRate, 9.0f / 15.0f);
+  EXPECT_FLOAT_EQ(fx.stepL, 32.0f * static_cast<float>(M_PI) / 22050.0f);
+}
+
+TEST(OTChorus, MixZeroIsBitExactAndFillsTheLinesWithZeros)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorus&>(bench.create(*legacy::find("OTChorus"), 0.0f));
+  fx.setParameter(OTChorus::kRate, 0.5f);
+  fx.setParameter(OTChorus::kDepth, 0.7f);
+  fx.lineL[3] = 1.0f;
+  const std::vector<float> in = signals::noise(1000, 0.8, 5u);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  EXPECT_EQ(l, in);
+  EXPECT_EQ(r, in);
+  for (float v : fx.lineL) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(OTChorus, ShapesAndTheirHandOver)
+{
+  const float pi = static_cast<float>(M_PI);
+  const float x[5] = {0.0f, pi / 2, pi, 3 * pi / 2, 2 * pi};
+  const float tri[5] = {0, 1, 0, -1, 0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(otbtri(x[i]), tri[i], 1e-5f) << i;
+    EXPECT_NEAR(otbcubic(x[i]), tri[i], 1e-5f) << i;
+  }
+  EXPECT_NEAR(otbcubic2(0.0f), -0.75f, 1e-5f);
+  EXPECT_NEAR(otbcubic2(pi / 2), 1.0f, 1e-5f);   // q = pi
+  EXPECT_NEAR(otbcubic2(3 * pi / 2), -1.0f, 1e-5f);
+  EXPECT_NEAR(otbsine(1.0f), std::sin(1.0f), 1e-7f);
+
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorus&>(bench.create(*legacy::find("OTChorus")));
+  fx.phase = 0.5f;
+  fx.setlfostyle(0.5f);  // sine to triangle: continues from sin(0.5)
+  EXPECT_EQ(fx.shape, otbtri);
+  EXPECT_NEAR(fx.shape(fx.phase), std::sin(0.5f), 1e-5f);
+  fx.setlfostyle(0.25f);
+  EXPECT_EQ(fx.shape, otbsine);
+  fx.phase = 5.0f;  // quarter 3 lands in quarter 3 again
+  const float y = otbsine(5.0f);
+  fx.setlfostyle(0.2501f);
+  EXPECT_EQ(fx.shape, otbtri);
+  EXPECT_EQ(static_cast<int>(fx.phase * 0.636618f), 3);
+  EXPECT_NEAR(fx.shape(fx.phase), y, 1e-5f);
+  fx.setlfostyle(1.0f);
+  EXPECT_EQ(fx.shape, otbcubic2);
+  EXPECT_NEAR(fx.shape(fx.phase), y, 1e-4f);
+}
+
+TEST(OTPhaser, ResponseMatchesItsAllPassChain)
+{
+  for (float stagesValue : {0.0f, 0.7f, 1.0f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTPhaser&>(bench.create(*legacy::find("OTPhaser")));
+    fx.setParameter(OTPhaser::kFeedback, 0.6f);
+    fx.setParameter(OTPhaser::kDepth, 0.8f);
+    fx.setParameter(OTPhaser::kStages, stagesValue);
+    fx.prepare();  // one clock: the coefficients for the phase after one step, then held
+    const int stages = static_cast<int>(stagesValue * 6.0f + 1.5f);
+    ASSERT_EQ(fx.stages, stages);
+    const double lower = 880.0 / kRate, upper = 3200.0 / kRate;
+    const float s0 = 1.2732395f * fx.phase - 0.4052847f * fx.phase * std::fabs(fx.phase);
+    const double sine = s0 + 0.225f * (s0 * std::fabs(s0) - s0);
+    const double fc = (sine + 1.0) * (upper - lower) * 0.5 + lower;
+    const double a = (1.0 - fc) / (1.0 + fc);
+    EXPECT_NEAR(fx.coefL[0], a, 1e-6);
+    const double fb = 0.6 * 0.85, depth = 0.8;
+    for (double f : {bin(9), bin(46), bin(111), bin(279), bin(743), bin(1393)}) {
+      const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
+      const cd h1 = (z1 - a) / (1.0 - a * z1);
+      const cd hs = std::pow(h1, stages);
+      const double expected = std::abs(depth * hs / (1.0 - fb * z1 * hs) + 0.75);
+      EXPECT_NEAR(signals::toDb(measuredGain(fx, f)), signals::toDb(expected), 0.1) << stages << " stages, " << f << " Hz";
+    }
+  }
+}
+
+TEST(OTPhaser, IdleAtMixZeroAndFreeRateHeldAtPi)
+{
+  LegacyBench::Options options;
+  options.controlRate = 64;
+  LegacyBench bench(options);
+  auto& fx = static_cast<OTPhaser&>(bench.create(*legacy::find("OTPhaser"), 0.0f));
+  const std::vector<float> in = signals::noise(500, 0.5, 9u);
+  std::vector<float> l = in, r = in;
+  const float phase = fx.phase;
+  bench.process(l, r);
+  EXPECT_EQ(l, in);
+  EXPECT_EQ(fx.phase, phase);  // clock did nothing
+  fx.setParameter(OTPhaser::kRate, 1.0f);
+  EXPECT_FLOAT_EQ(fx.step, static_cast<float>(M_PI));
+  fx.setParameter(OTPhaser::kRate, 0.5f);
+  EXPECT_NEAR(fx.step, 2.0 * M_PI / (0.5001 * kRate / 64.0), 1e-6);
+}
+
+TEST(EarlyModulation, ValueTextsEntryByEntry)
+{
+  LegacyBench bench;
+  OTEffect& flanger = bench.create(*legacy::find("OTFlanger"));
+  const char* notes[16] = {"OFF", "4/1", "3/1", "2/1", "3/2", "1/1", "1/1 T", "1/2",
+                           "1/2 T", "1/4", "1/4 T", "1/8", "1/8 T", "1/16", "1/16 T", "1/32"};
+  EXPECT_EQ(text(flanger, 0, 0.5f), "50.00");
+  EXPECT_EQ(text(flanger, 4, 0.123f), "12.30");
+  EXPECT_EQ(text(flanger, 5, 0.5f), "untouched");
+  flanger.setAttribute(0, 1);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(text(flanger, 0, k / 15.0f), notes[k]) << k;
+  EXPECT_EQ(text(flanger, 1, 0.25f), "25.00");
+
+  LegacyBench chorusBench;
+  OTEffect& chorus = chorusBench.create(*legacy::find("OTChorus"));
+  EXPECT_EQ(text(chorus, 1, 0.5f), "50.00");
+  EXPECT_EQ(text(chorus, 2, 0.25f), "SINE");
+  EXPECT_EQ(text(chorus, 2, 0.2501f), "TRI");
+  EXPECT_EQ(text(chorus, 2, 0.5f), "TRI");
+  EXPECT_EQ(text(chorus, 2, 0.75f), "CUBIC");
+  EXPECT_EQ(text(chorus, 2, 1.0f), "CUBIC1");
+  EXPECT_EQ(text(chorus, 3, 0.5f), "90.000000");
+  EXPECT_EQ(text(chorus, 4, 0.5f), "untouched");
+  chorus.setAttribute(0, 1);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(text(chorus, 0, k / 15.0f), notes[k]) << k;
+
+  LegacyBench phaserBench;
+  OTEffect& phaser = phaserBench.create(*legacy::find("OTPhaser"));
+  EXPECT_EQ(text(phaser, 0, 0.5f), "50.00");
+  EXPECT_EQ(text(phaser, 1, 0.5f), "50.00 %");
+  EXPECT_EQ(text(phaser, 2, 0.25f), "25.00 %");
+  EXPECT_EQ(text(phaser, 4, 1.0f), "100.00 %");
+  EXPECT_EQ(text(phaser, 3, 0.0f), "1 Stages");
+  EXPECT_EQ(text(phaser, 3, 1.0f), "7 Stages");
+  EXPECT_EQ(text(phaser, 5, 0.5f), "untouched");
+  const OTSyncList* list = phaser.syncList->getList(0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->count, 1);
+  phaser.setAttribute(0, 1);
+  for (int k = 0; k < list->count; ++k)
+    EXPECT_EQ(text(phaser, 0, static_cast<float>(k) / (list->countF - 1.0f)), list->entries[k].name) << k;
+}
+
+TEST(OTPhaser, StepMenusAppend)
+{
+  LegacyBench bench;
+  OTEffect& phaser = bench.create(*legacy::find("OTPhaser"));
+  std::vector<std::string> menu;
+  phaser.fillParamMenu(3, menu);
+  EXPECT_EQ(menu, (std::vector<std::string>{"1 Stage", "2 Stage", "3 Stage", "4 Stage", "5 Stage", "6 Stage",
+                                            "7 Stage", "8 Stage"}));
+  EXPECT_EQ(phaser.getNumSteps(3), 8.0f);
+  std::vector<std::string> rates{"x"};
+  phaser.fillParamMenu(0, rates);
+  const OTSyncList* list = phaser.syncList->getList(0);
+  ASSERT_EQ(rates.size(), 1u + static_cast<std::size_t>(list->count));
+  for (int k = 0; k < list->count; ++k) EXPECT_EQ(rates[1 + k], list->entries[k].name);
+  EXPECT_EQ(phaser.getNumSteps(0), list->countF);
+  EXPECT_EQ(phaser.getNumSteps(1), 0.0f);
+  menu.clear();
+  phaser.fillParamMenu(1, menu);
+  EXPECT_TRUE(menu.empty());
+}
+
+}  // namespace

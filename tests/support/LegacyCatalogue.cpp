@@ -1,0 +1,94 @@
+#include "support/LegacyCatalogue.h"
+
+#include <cmath>
+
+#include "OTLib/legacy/OTDelay.h"
+#include "OTLib/legacy/OTFlanger.h"
+#include "OTLib/legacy/OTLoop.h"
+
+namespace legacy {
+namespace {
+
+// A type number outside the factory's range: these engines are library classes, not menu types.
+constexpr int kLegacyType = 1000;
+
+void loopRecord(OTEffect& engine, float* left, float* right, int n)
+{
+  static_cast<OTLoop&>(engine).blockcontinuescall(left, right, n);
+}
+
+// Frequencies of MIDI notes 0..128 for the looper's note mode.
+float* loopNoteTable()
+{
+  static float table[OTLoop::kNoteTableEntries];
+  static bool filled = false;
+  if (!filled) {
+    for (int i = 0; i < OTLoop::kNoteTableEntries; ++i)
+      table[i] = 440.0f * static_cast<float>(std::exp2((i - 69) / 12.0));
+    filled = true;
+  }
+  return table;
+}
+
+std::vector<EngineEntry> build()
+{
+  std::vector<EngineEntry> list;
+  list.push_back({"OTFlanger", [](OTSystemInfo& i) -> OTEffect* { return new OTFlanger(kLegacyType, i); },
+                  kRegisters | kWetCall, OTFlanger::kNumParams, sizeof(OTFlanger), {{0, {0, 1}}}});
+  list.push_back({"OTChorus", [](OTSystemInfo& i) -> OTEffect* { return new OTChorus(kLegacyType, i); },
+                  kRegisters | kWetCall, OTChorus::kNumParams, sizeof(OTChorus), {{0, {0, 1}}}});
+  list.push_back({"OTPhaser",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPhaser(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kWetCall | kQuietUntilMix, OTPhaser::kNumParams, sizeof(OTPhaser),
+                  {{0, {0, 1}}}});
+  list.push_back({"OTDelay", [](OTSystemInfo& i) -> OTEffect* { return new OTDelay(kLegacyType, i); },
+                  kListener | kRegisters | kWetCall, OTDelay::kNumParams, sizeof(OTDelay),
+                  {{0, {0, 1, 2}}, {-1, {0, 1}}}});
+  list.push_back({"OTTonalDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTTonalDelay(kLegacyType, i); },
+                  kRegisters, OTTonalDelay::kNumParams, sizeof(OTTonalDelay), {{-1, {0, 1}}}});
+  list.push_back({"OTPitcher", [](OTSystemInfo& i) -> OTEffect* { return new OTPitcher(kLegacyType, i); },
+                  kRegisters, OTPitcher::kNumParams, sizeof(OTPitcher), {}});
+  list.push_back({"OTLoop",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTLoop(kLegacyType, loopNoteTable(), i); },
+                  0, OTLoop::kNumParams, sizeof(OTLoop), {{0, {0, 1, 2}}}, loopRecord});
+  return list;
+}
+
+}  // namespace
+
+const std::vector<EngineEntry>& engines()
+{
+  static const std::vector<EngineEntry> list = build();
+  return list;
+}
+
+const EngineEntry* find(const std::string& className)
+{
+  for (const EngineEntry& e : engines())
+    if (className == e.className) return &e;
+  return nullptr;
+}
+
+std::vector<std::vector<int>> attributeCombinations(const EngineEntry& entry)
+{
+  std::vector<std::vector<int>> combos{{}};
+  for (const Attribute& a : entry.attributes) {
+    std::vector<std::vector<int>> next;
+    for (const auto& c : combos)
+      for (int option : a.options) {
+        next.push_back(c);
+        next.back().push_back(option);
+      }
+    combos = std::move(next);
+  }
+  return combos;
+}
+
+void applyAttributes(const EngineEntry& entry, OTEffect& engine, const std::vector<int>& values)
+{
+  for (std::size_t i = 0; i < entry.attributes.size() && i < values.size(); ++i)
+    engine.setAttribute(entry.attributes[i].index, values[i]);
+}
+
+}  // namespace legacy

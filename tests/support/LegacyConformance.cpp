@@ -1,0 +1,286 @@
+#include "support/LegacyConformance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "OTLib/effects/OTEffect.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace legacy_conformance {
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const std::vector<float> kTextValues = {-1.0f, -0.25f, 0.0f, 0.1f, 0.25f, 0.2501f, 0.5f, 0.75f,
+                                        0.9f,  1.0f,   1.5f, 2.0f, 100.0f, -100.0f, kNaN};
+
+bool fitsIn32(const char* buffer) { return std::memchr(buffer, 0, 32) != nullptr; }
+
+bool cleanSample(float x)
+{
+  const int c = std::fpclassify(x);
+  return c == FP_ZERO || c == FP_NORMAL;
+}
+
+// First sample that is NaN, infinite or subnormal; SIZE_MAX when none.
+std::size_t firstDirty(const std::vector<float>& x)
+{
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (!cleanSample(x[i])) return i;
+  return SIZE_MAX;
+}
+
+// Sets every parameter, in index order.
+void setAll(LegacyBench& bench, const std::vector<float>& values)
+{
+  for (unsigned int i = 0; i < values.size(); ++i) bench.setParameter(i, values[i]);
+}
+
+std::vector<std::vector<float>> parameterSets(unsigned int count)
+{
+  std::vector<std::vector<float>> sets = {std::vector<float>(count, 0.0f), std::vector<float>(count, 0.5f),
+                                          std::vector<float>(count, 1.0f)};
+  uint32_t seed = 99u;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<float> v(count);
+    for (float& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    sets.push_back(v);
+  }
+  return sets;
+}
+
+void prepareAndRun(LegacyBench& bench, std::vector<float>& left, std::vector<float>& right)
+{
+  bench.effect()->prepare();
+  bench.process(left, right);
+}
+
+}  // namespace
+
+void checkIdentity(const legacy::EngineEntry& entry)
+{
+  LegacyBench bench;
+  OTEffect& fx = bench.create(entry);
+  EXPECT_EQ(fx.numParams, entry.numParams) << entry.className;
+  EXPECT_EQ(fx.state, 0) << entry.className;
+  EXPECT_TRUE(fitsIn32(fx.name)) << entry.className;
+  for (unsigned int i = 0; i < fx.numParams; ++i) {
+    ASSERT_NE(fx.paramnames[i], nullptr);
+    EXPECT_TRUE(fitsIn32(fx.paramnames[i])) << entry.className << " parameter " << i;
+    EXPECT_STRNE(fx.paramnames[i], "no name set") << entry.className << " parameter " << i;
+  }
+}
+
+void checkValueTexts(const legacy::EngineEntry& entry)
+{
+  for (const auto& combo : legacy::attributeCombinations(entry)) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(entry);
+    legacy::applyAttributes(entry, fx, combo);
+    for (unsigned int i = 0; i < fx.numParams + 3; ++i) {
+      for (float v : kTextValues) {
+        char buffer[64];
+        std::memset(buffer, 0x5A, sizeof(buffer));
+        fx.getParameterValueString(i, v, buffer);
+        for (std::size_t b = 32; b < sizeof(buffer); ++b)
+          ASSERT_EQ(buffer[b], 0x5A) << entry.className << " wrote past 32 bytes for index " << i << " value " << v;
+        if (i >= fx.numParams) {
+          for (std::size_t b = 0; b < 32; ++b)
+            ASSERT_EQ(buffer[b], 0x5A) << entry.className << " wrote a text for index " << i;
+        } else if (buffer[0] != 0x5A) {
+          EXPECT_TRUE(fitsIn32(buffer)) << entry.className << " index " << i << " value " << v;
+        }
+      }
+    }
+  }
+}
+
+void checkMenus(const legacy::EngineEntry& entry)
+{
+  for (const auto& combo : legacy::attributeCombinations(entry)) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(entry);
+    legacy::applyAttributes(entry, fx, combo);
+    for (unsigned int i = 0; i < fx.numParams + 2; ++i) {
+      std::vector<std::string> menu{"kept"};
+      fx.fillParamMenu(i, menu);
+      const std::size_t once = menu.size() - 1;
+      fx.fillParamMenu(i, menu);
+      ASSERT_EQ(menu.size(), 1 + 2 * once) << entry.className << " index " << i;
+      EXPECT_EQ(menu.front(), "kept");
+      for (std::size_t k = 0; k < once; ++k) EXPECT_EQ(menu[1 + k], menu[1 + once + k]);
+      for (const std::string& s : menu) EXPECT_LT(s.size(), 32u);
+      const float steps = fx.getNumSteps(i);
+      EXPECT_GE(steps, 0.0f);
+      if (once > 0) {
+        EXPECT_GT(steps, 0.0f) << entry.className << " index " << i;
+      }
+    }
+  }
+}
+
+void checkBadCalls(const legacy::EngineEntry& entry)
+{
+  LegacyBench bench;
+  OTEffect& fx = bench.create(entry);
+  const std::vector<float> before(fx.values, fx.values + fx.numParams);
+  for (unsigned int i : {fx.numParams, fx.numParams + 1, 1000u, 0xFFFFFFFFu}) fx.setParameter(i, 0.77f);
+  EXPECT_EQ(std::vector<float>(fx.values, fx.values + fx.numParams), before) << entry.className;
+
+  // Bad attribute indices and options, then processing.
+  for (int index : {-100, -2, -1, 0, 1, 5, 1000})
+    for (int option : {-5, 3, 99, 1 << 30}) fx.setAttribute(index, option);
+  setAll(bench, std::vector<float>(fx.numParams, 0.6f));
+  std::vector<float> left = signals::noise(2048, 0.5, 3u), right = signals::noise(2048, 0.5, 4u);
+  prepareAndRun(bench, left, right);
+  EXPECT_EQ(firstDirty(left), SIZE_MAX) << entry.className;
+  EXPECT_EQ(firstDirty(right), SIZE_MAX) << entry.className;
+
+  // n <= 0 touches nothing: neither the buffers nor one byte of the engine.
+  std::vector<unsigned char> object(entry.objectSize);
+  std::memcpy(object.data(), static_cast<const void*>(&fx), entry.objectSize);
+  std::vector<float> l(16, 0.25f), r(16, -0.25f);
+  for (int n : {0, -1, -64}) {
+    fx.blockprocess(l.data(), r.data(), n);
+    if (entry.flags & legacy::kWetCall) fx.blockprocessWet(l.data(), r.data(), n);
+    if (entry.record != nullptr) entry.record(fx, l.data(), r.data(), n);
+  }
+  EXPECT_EQ(l, std::vector<float>(16, 0.25f)) << entry.className;
+  EXPECT_EQ(r, std::vector<float>(16, -0.25f)) << entry.className;
+  EXPECT_EQ(std::memcmp(object.data(), static_cast<const void*>(&fx), entry.objectSize), 0) << entry.className;
+}
+
+void checkQuietUntilMix(const legacy::EngineEntry& entry)
+{
+  if (!(entry.flags & legacy::kQuietUntilMix)) return;  // plays at the base mix
+  LegacyBench bench;
+  OTEffect* fx = entry.make(bench.info());  // no setdrywet, values as built
+  fx->prepare();
+  const std::vector<float> in = signals::noise(640, 0.5, 13u);
+  std::vector<float> l = in, r = in;
+  for (std::size_t pos = 0; pos < in.size(); pos += 64) {
+    fx->clock();
+    fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+  }
+  EXPECT_EQ(l, in) << entry.className;
+  EXPECT_EQ(r, in) << entry.className;
+  delete fx;
+}
+
+void checkSignals(const legacy::EngineEntry& entry)
+{
+  const std::size_t n = 4096;
+  const std::vector<std::vector<float>> inputs = {signals::noise(n, 1.0, 7u), signals::silence(n),
+                                                  signals::dc(n, 1.0f), signals::dc(n, -1.0f)};
+  for (int controlRate : {64, 200}) {
+    for (const auto& combo : legacy::attributeCombinations(entry)) {
+      for (const auto& values : parameterSets(entry.numParams)) {
+        LegacyBench::Options options;
+        options.controlRate = controlRate;
+        LegacyBench bench(options);
+        OTEffect& fx = bench.create(entry, 0.8f);
+        legacy::applyAttributes(entry, fx, combo);
+        setAll(bench, values);
+        fx.prepare();
+        for (const auto& in : inputs) {
+          std::vector<float> left = in, right = in;
+          bench.process(left, right);
+          ASSERT_EQ(firstDirty(left), SIZE_MAX) << entry.className << " at control rate " << controlRate;
+          ASSERT_EQ(firstDirty(right), SIZE_MAX) << entry.className << " at control rate " << controlRate;
+        }
+        if (entry.flags & legacy::kWetCall) {
+          std::vector<float> left = inputs[0], right = inputs[0];
+          fx.blockprocessWet(left.data(), right.data(), 64);
+          EXPECT_TRUE(signals::allFinite(left) && signals::allFinite(right)) << entry.className;
+        }
+        EXPECT_EQ(bench.audioAllocations(), 0u) << entry.className;
+      }
+    }
+  }
+}
+
+void checkTempoAndRateJumps(const legacy::EngineEntry& entry)
+{
+  for (const auto& combo : legacy::attributeCombinations(entry)) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(entry, 0.7f);
+    legacy::applyAttributes(entry, fx, combo);
+    setAll(bench, std::vector<float>(entry.numParams, 0.9f));
+    fx.prepare();
+    auto run = [&](const char* what, double value) {
+      std::vector<float> left = signals::noise(1500, 0.5, 11u), right = signals::noise(1500, 0.5, 12u);
+      bench.process(left, right);
+      ASSERT_TRUE(signals::allFinite(left) && signals::allFinite(right))
+          << entry.className << " after " << what << " " << value;
+    };
+    for (double bpm : {45.0, 500.0, 60.0, 499.0, 30.0, 120.0, 300.0, 45.0}) {
+      bench.setTempo(bpm);
+      run("tempo", bpm);
+      fx.prepare();
+      run("prepare at tempo", bpm);
+    }
+    for (float rate : {11050.0f, 196000.0f, 44100.0f, 11050.0f, 96000.0f, 22050.0f, 196000.0f, 48000.0f}) {
+      bench.setSampleRate(rate);
+      bench.setParameter(0, 0.0f);
+      bench.setParameter(0, 1.0f);
+      run("rate", rate);
+      fx.prepare();
+      run("prepare at rate", rate);
+    }
+    EXPECT_EQ(bench.audioAllocations(), 0u) << entry.className;
+  }
+}
+
+void checkRegistrations(const legacy::EngineEntry& entry)
+{
+  for (bool withLists : {true, false}) {
+    LegacyBench::Options options;
+    options.listenerList = withLists;
+    options.memoryManager = withLists;
+    LegacyBench bench(options);
+    OTSystemInfo& info = bench.info();
+    // Neighbours on the same context: another copy before and after.
+    OTEffect* first = entry.make(info);
+    const auto entriesAfterFirst = bench.memory().entries.size();
+    const auto listenersAfterFirst = bench.listeners().clients.size();
+    OTEffect* middle = entry.make(info);
+    OTEffect* last = entry.make(info);
+    if (!withLists) {
+      EXPECT_TRUE(bench.memory().entries.empty()) << entry.className;
+      EXPECT_TRUE(bench.listeners().clients.empty()) << entry.className;
+    } else {
+      const std::size_t own = entriesAfterFirst;
+      EXPECT_EQ(own > 0, (entry.flags & legacy::kRegisters) != 0) << entry.className;
+      EXPECT_EQ(listenersAfterFirst, (entry.flags & legacy::kListener) ? 1u : 0u) << entry.className;
+    }
+    const auto firstEntries = std::vector<OTMemoryManager::OTMemoryEntry>(
+        bench.memory().entries.begin(), bench.memory().entries.begin() + static_cast<long>(entriesAfterFirst));
+    const auto lastEntries = std::vector<OTMemoryManager::OTMemoryEntry>(
+        bench.memory().entries.end() - static_cast<long>(entriesAfterFirst), bench.memory().entries.end());
+    delete middle;
+    ASSERT_EQ(bench.memory().entries.size(), 2 * entriesAfterFirst) << entry.className;
+    for (std::size_t i = 0; i < entriesAfterFirst; ++i) {
+      EXPECT_EQ(bench.memory().entries[i].block, firstEntries[i].block);
+      EXPECT_EQ(bench.memory().entries[entriesAfterFirst + i].block, lastEntries[i].block);
+    }
+    if (withLists && (entry.flags & legacy::kListener)) {
+      ASSERT_EQ(bench.listeners().clients.size(), 2u);
+      EXPECT_EQ(bench.listeners().clients[0], first);
+      EXPECT_EQ(bench.listeners().clients[1], last);
+    }
+    delete first;
+    delete last;
+    EXPECT_TRUE(bench.memory().entries.empty()) << entry.className;
+    EXPECT_TRUE(bench.listeners().clients.empty()) << entry.className;
+  }
+}
+
+}  // namespace legacy_conformance
