@@ -4,6 +4,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTKnob.h"
 #include "editor/ControlSupport.h"
+#include "editor/EffectCategory.h"
 #include "engine/KnobEngine.h"
 #include "vstgui/CBitmap.h"
 
@@ -17,17 +18,9 @@ CasetteBackground::CasetteBackground(CRect size, CControlListener* listener, int
 
 int CasetteBackground::ringIdFor(int effectType)
 {
-    switch (effectType) {
-    case 22: case 23: return 1121;                                // Amp
-    case 11: case 20: case 21: return 1122;                       // Delay
-    case 4: case 9: case 16: return 1123;                         // Dj
-    case 5: case 18: case 24: case 25: return 1124;               // Filter
-    case 1: case 2: case 3: case 12: case 17: return 1125;        // Looper
-    case 7: case 14: case 27: return 1126;                        // Mod
-    case 13: case 26: return 1127;                                // Reverb
-    case 8: case 19: return 1128;                                 // Synth
-    default: return 0;
-    }
+    // The eight ring images follow the families in order, from the Amp ring on.
+    const EffectCategory category = effectCategory(effectType);
+    return category == kNoCategory ? 0 : 1121 + static_cast<int>(category);
 }
 
 void CasetteBackground::draw(CDrawContext* context)
