@@ -162,14 +162,19 @@ void OTTable::setSize(unsigned long n, OTTableCopyMode mode)
     if (mode != kOTTableCopyKeep && mode != kOTTableCopyStretch)
         defaultize();
     beats = static_cast<float>(n) * sys->controlRate / sys->samplesPerBeat;
-    for (unsigned long j = 0; j <= n; ++j)
-    {
-        if (values[j] > max)
-            values[j] = max;
-        else if (!(values[j] >= min))
-            values[j] = min;
-    }
+    limitEntries();
     releaseBusy();
+}
+
+void OTTable::limitEntries()
+{
+    for (unsigned long i = 0; i <= size; ++i)
+    {
+        if (values[i] > max)
+            values[i] = max;
+        else if (!(values[i] >= min))
+            values[i] = min;
+    }
 }
 
 void OTTable::setBeats(float newBeats, OTTableCopyMode mode)
@@ -391,13 +396,7 @@ void OTTable::normalize()
     if (values == nullptr)
         return;
     holdBusy();
-    for (unsigned long i = 0; i <= size; ++i)
-    {
-        if (values[i] > max)
-            values[i] = max;
-        else if (!(values[i] >= min))
-            values[i] = min;
-    }
+    limitEntries();
     releaseBusy();
 }
 

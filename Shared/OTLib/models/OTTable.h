@@ -119,6 +119,8 @@ protected:
     // The counting limit of a counting table: 0 for none.
     float countLimit() const;
     void writeEntry(unsigned long index, float value);
+    // Every entry, the wrap entry included, into min .. max (not-a-number becomes min).
+    void limitEntries();
 
 private:
     std::atomic<std::thread::id> busyOwner{};
