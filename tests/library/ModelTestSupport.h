@@ -46,3 +46,11 @@ struct ModelContext
     ModelContext() : sys(1, nullptr, nullptr, nullptr) {}
     OTSystemInfo sys;
 };
+
+// The library generator's state after k draws from s.
+inline std::int32_t generatorAfter(std::int32_t s, int k)
+{
+    for (int i = 0; i < k; ++i)
+        s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) * 16807u) % 2147483647;
+    return s;
+}
