@@ -220,6 +220,7 @@ int OTDataMatrixPolyFloat::read(OTChunk& chunk, bool skip)
     const OTDataMatrixDimensions d = readHead(chunk);
     // Dimensions the chunk cannot hold: nothing is allocated and the matrix stays as it was.
     if (d.negative() ||
+        static_cast<unsigned long long>(d.columns) * static_cast<unsigned long long>(d.layers) > kMaxColumns ||
         static_cast<unsigned long long>(d.columns) * static_cast<unsigned long long>(d.rows) *
                 static_cast<unsigned long long>(d.layers) >
             chunk.wordsRemaining())

@@ -14,6 +14,8 @@ class OTDataMatrixPolyFloat : public OTChunkableClass, public OTInitInterface, p
 public:
     static constexpr int kMagic = 81991533;
     static constexpr int kVersion = 1;
+    // Most columns x layers a stored block may ask for (a block without rows carries no cells).
+    static constexpr unsigned long long kMaxColumns = 1ull << 20;
 
     OTDataMatrixPolyFloat(OTSystemInfo* sys, bool isClone);
     ~OTDataMatrixPolyFloat() override;

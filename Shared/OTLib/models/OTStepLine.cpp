@@ -179,7 +179,7 @@ int OTStepLine::read(OTChunk& chunk, bool skip)
     chunk.getInt();  // the edited layer stays the owner's
     const int storedMax = chunk.getInt();
     // Counts the chunk cannot hold: nothing is allocated and the line stays as it was.
-    if (storedLayers < 0 || storedSteps < 0 ||
+    if (storedLayers < 0 || storedSteps < 0 || storedLayers > kMaxLayers ||
         static_cast<unsigned long long>(storedLayers) * static_cast<unsigned long long>(storedSteps) >
             chunk.wordsRemaining())
         return 1;

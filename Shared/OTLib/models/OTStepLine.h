@@ -16,6 +16,8 @@ class OTStepLine : public OTChunkableClass, public OTInitInterface
 public:
     static constexpr int kMagic = 0x05798B0D;  // 91851533
     static constexpr int kVersion = 1;
+    // Most layers a stored block may ask for (a block of empty layers carries no values).
+    static constexpr long long kMaxLayers = 1 << 16;
 
     ~OTStepLine() override;
     OTStepLine(const OTStepLine&) = delete;

@@ -444,7 +444,7 @@ int OTTableXY::read(OTChunk& chunk, bool skip)
     const long long entries = chunk.getInt();
     const long long rows = chunk.getInt();
     // Counts the chunk cannot hold: nothing is allocated and the stack stays as it was.
-    if (entries < 0 || rows < 0 ||
+    if (entries < 0 || rows < 0 || entries > kMaxEntries || rows > kMaxRows ||
         static_cast<unsigned long long>(entries) * static_cast<unsigned long long>(rows) > chunk.wordsRemaining())
         return 1;
     if (!skip)

@@ -21,6 +21,10 @@ public:
     static constexpr int kMagic = 0x27BAD581;  // 666555777
     static constexpr int kVersion = 1003;
     static constexpr std::uint32_t kObsoleteMarker = 0x3ECCCCCD;  // the float 0.4
+    // Largest entry and row counts a stored block may ask for (a block without rows carries
+    // no values that would bound its entry count).
+    static constexpr long long kMaxEntries = 1 << 20;
+    static constexpr long long kMaxRows = 1 << 16;
 
     OTTableXY(OTSystemInfo& sys, unsigned long entries, unsigned long initLayer, bool isClone);
     ~OTTableXY() override;
