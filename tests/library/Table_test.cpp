@@ -37,6 +37,8 @@ TEST(TableTest, ReadsInterpolateThroughTheWrapEntry)
     table.setValue(2ul, 0.3f);
     EXPECT_EQ(table.getValue(2.7f), 0.3f);
     EXPECT_EQ(table.readPosition, 2.0f);
+    EXPECT_EQ(table.getValue(-2.5f), 0.0f);
+    EXPECT_EQ(table.readPosition, 2.0f);
 }
 
 TEST(TableTest, RelativeAccessIntegerModeAndRepeats)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #include "OTLib/base/OTChunk.h"
@@ -36,6 +37,16 @@ void curve(float from, float to, float b, float& k, float& a)
         k = to - spread;
         a = std::fabs(d) / (b - 1.0f);
     }
+}
+
+// A float position as a 32-bit integer, held within that range.
+std::int32_t toInt32(float x)
+{
+    if (!(x > -2147483648.0f))
+        return INT32_MIN;
+    if (!(x < 2147483648.0f))
+        return INT32_MAX;
+    return static_cast<std::int32_t>(x);
 }
 
 float randomShare()
@@ -89,10 +100,10 @@ long OTFlexEnvelope::snap(long stored, long p) const
     const float g = gridStep();
     if (g <= 0.0f)
         return p;
-    const std::int32_t k = static_cast<std::int32_t>(static_cast<float>(stored) / g);
-    const std::int32_t lo = static_cast<std::int32_t>(static_cast<float>(k) * g);
-    const std::int32_t hi = static_cast<std::int32_t>(static_cast<float>(k + 1) * g);
-    return (hi - p <= 0) ? hi : lo;
+    const std::int32_t k = toInt32(static_cast<float>(stored) / g);
+    const std::int32_t lo = toInt32(static_cast<float>(k) * g);
+    const std::int32_t hi = toInt32(static_cast<float>(static_cast<std::int64_t>(k) + 1) * g);
+    return (static_cast<long>(hi) - p <= 0) ? hi : lo;
 }
 
 void OTFlexEnvelope::setBreakPoint(int index, int position, float value, float slope)
@@ -254,8 +265,8 @@ void OTFlexEnvelope::insertpoint(long position, float value)
     const float g = gridStep();
     if ((flags & kSync) && g > 0.0f)
     {
-        const std::int32_t k = static_cast<std::int32_t>(static_cast<float>(position) / g);
-        position = static_cast<std::int32_t>(static_cast<float>(k) * g);
+        const std::int32_t k = toInt32(static_cast<float>(position) / g);
+        position = toInt32(static_cast<float>(k) * g);
     }
     int j = -1;
     for (int i = 0; i + 1 < count; ++i)
@@ -347,7 +358,7 @@ float OTFlexEnvelope::checkposition(int index, float position) const
 void OTFlexEnvelope::rescale(float factor)
 {
     for (int i = 1; i < count; ++i)
-        points[i].position = static_cast<std::int32_t>(static_cast<float>(points[i].position) * factor);
+        points[i].position = toInt32(static_cast<float>(points[i].position) * factor);
     calcinc();
 }
 

@@ -237,9 +237,11 @@ void OTTable::defaultize()
 
 float OTTable::getValue(float position)
 {
+    if (!(position >= 0.0f && position < static_cast<float>(size)))
+        return 0.0f;
     if (!(flags.load(std::memory_order_relaxed) & kInterpolate))
         return getValue(static_cast<unsigned long>(position));
-    if (!(position >= 0.0f && position < static_cast<float>(size)) || refused())
+    if (refused())
         return 0.0f;
     readPosition = position;
     const unsigned long k = static_cast<unsigned long>(position);

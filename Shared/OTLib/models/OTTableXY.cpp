@@ -267,7 +267,7 @@ float OTTableXY::getValueRelative(float x, unsigned long y) const
     if (refused())
         return 0.0f;
     if (!(flags.load() & kInterpolate))
-        x = static_cast<float>(static_cast<long long>(x));
+        x = std::trunc(x);
     return tables[rowOrZero(y)]->getValueRelative(x);
 }
 
