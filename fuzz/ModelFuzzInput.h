@@ -119,13 +119,22 @@ inline std::vector<std::vector<std::uint8_t>> seeds()
 // The envelope file reader goes through a real file.
 inline bool loadEnvelopeFile(OTFlexEnvelope& envelope, const Words& words)
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/plexima-modelfuzz-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
+    // One scratch file per process, removed again when the process ends.
+    struct ScratchFile
+    {
+        ScratchFile()
+        {
+            char pattern[] = "/tmp/plexima-modelfuzz-XXXXXX";
+            const int fd = mkstemp(pattern);
+            if (fd >= 0)
+                close(fd);
+            path = pattern;
+        }
+        ~ScratchFile() { unlink(path.c_str()); }
+        std::string path;
+    };
+    static const ScratchFile scratch;
+    const std::string& path = scratch.path;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
