@@ -16,19 +16,14 @@ OTGlideTable::OTGlideTable(OTSystemInfo* sys, unsigned long steps, unsigned long
 {
     init(steps, layers);
     if (!notRegistered && sys != nullptr)
-        sys->initInterfaceList.push_back(static_cast<OTInitInterface*>(this));
+        sys->addInitInterface(this);
 }
 
 OTGlideTable::~OTGlideTable()
 {
     deInit();
     if (!notRegistered && sys != nullptr)
-    {
-        auto& list = sys->initInterfaceList;
-        auto it = std::find(list.begin(), list.end(), static_cast<OTInitInterface*>(this));
-        if (it != list.end())
-            list.erase(it);
-    }
+        sys->removeInitInterface(this);
 }
 
 void OTGlideTable::init(unsigned long stepCount, unsigned long layerCount)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "OTLib/base/OTChunkableClass.h"
-#include "engine/OTCopyHelper.h"
-#include "engine/OTInitInterface.h"
+#include "OTLib/base/OTCopyHelper.h"
+#include "OTLib/base/OTInitInterface.h"
 
 class OTSystemInfo;
 

@@ -96,6 +96,11 @@ bool OTChunk::makeRoom(unsigned int)
     return true;
 }
 
+unsigned long long OTChunk::wordsRemaining()
+{
+    return (words && position < wordCount) ? wordCount - position : 0;
+}
+
 bool OTChunk::fits(unsigned long long byteCount)
 {
     if (words && position <= wordCount && wordsFor(byteCount) <= wordCount - position)

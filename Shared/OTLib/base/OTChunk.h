@@ -98,6 +98,9 @@ public:
 
     // Overrun: set by any read or write that would pass the end of the buffer.
     bool hasOverrun() const { return overrun; }
+    // Whole words a reader can still take from the position (0 while measuring). Block readers
+    // bound the counts they find by it before they allocate.
+    virtual unsigned long long wordsRemaining();
     void clearOverrun() { overrun = false; }
 
     // The word buffer.

@@ -234,3 +234,9 @@ void OTStreamChunk::getString(std::string& text)
         return;
     text.assign(body.c_str());
 }
+
+unsigned long long OTStreamChunk::wordsRemaining()
+{
+    const long bytes = file.remaining();
+    return bytes > 0 ? static_cast<unsigned long long>(bytes) / 4 : 0;
+}

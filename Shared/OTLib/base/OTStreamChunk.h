@@ -42,6 +42,9 @@ public:
     using OTChunk::getInt;
     using OTChunk::getString;
 
+    // Whole words left in the file after the read position.
+    unsigned long long wordsRemaining() override;
+
     // The next 4 bytes of the file as a word; 0 at the end of the file.
     virtual int readNext4Bytes();
 

@@ -1,5 +1,6 @@
 #include "OTLib/base/OTSystemInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -118,4 +119,15 @@ void OTSystemInfo::buildTables()
   for (int i = 0; i < kNumSemitones - 1; ++i)
     semitoneRatios[i].step = semitoneRatios[i + 1].value - semitoneRatios[i].value;
   semitoneRatios[kNumSemitones - 1].step = 0.0f;
+}
+
+void OTSystemInfo::addInitInterface(OTInitInterface* model)
+{
+  initInterfaceList.push_back(model);
+}
+
+void OTSystemInfo::removeInitInterface(OTInitInterface* model)
+{
+  const auto it = std::find(initInterfaceList.begin(), initInterfaceList.end(), model);
+  if (it != initInterfaceList.end()) initInterfaceList.erase(it);
 }

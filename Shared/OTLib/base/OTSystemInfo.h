@@ -109,6 +109,9 @@ class OTSystemInfo {
   ChordAnalyse chordAnalyser;                // held-note chord recogniser (nothing feeds it)
   int instanceNumber;                        // instanceCount when the context was built
   std::vector<OTInitInterface*> initInterfaceList;  // table models built on this context
+  // Enters an editable model in initInterfaceList; removes its first entry again.
+  void addInitInterface(OTInitInterface* model);
+  void removeInitInterface(OTInitInterface* model);
   float lastSliceIndex = -100.0f;            // slice count - 1 of the last slice sampler
   float randomRangeStart = 0.0f;             // range of the table models' randomisation
   float randomRangeEnd = 1.0f;

@@ -10,7 +10,8 @@ class OTInitInterface;
 class OTCopyHelper
 {
 public:
-    OTCopyHelper() = default;
+    // Constant-initialised, so a static clipboard is ready before any initialiser runs.
+    constexpr OTCopyHelper() = default;
     virtual ~OTCopyHelper();
     OTCopyHelper(const OTCopyHelper&) = delete;
     OTCopyHelper& operator=(const OTCopyHelper&) = delete;

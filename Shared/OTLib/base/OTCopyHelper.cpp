@@ -1,6 +1,6 @@
-#include "engine/OTCopyHelper.h"
+#include "OTLib/base/OTCopyHelper.h"
 
-#include "engine/OTInitInterface.h"
+#include "OTLib/base/OTInitInterface.h"
 
 OTCopyHelper::~OTCopyHelper()
 {

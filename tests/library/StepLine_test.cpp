@@ -1,0 +1,254 @@
+// Button and list lines: value stepping, clears, randomize statistics and generator draws,
+// mutate, rotations, the line block and cyclic clipboard paste.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTModelStatics.h"
+#include "OTLib/models/OTBtnLine.h"
+#include "OTLib/models/OTListLine.h"
+#include "library/ModelTestSupport.h"
+
+namespace {
+
+std::vector<float> layer(const OTStepLine& line, unsigned long l = 0)
+{
+    return std::vector<float>(line.layers[l], line.layers[l] + line.steps);
+}
+
+void setLayer(OTStepLine& line, const std::vector<float>& values, unsigned long l = 0)
+{
+    for (std::size_t s = 0; s < values.size(); ++s)
+        line.layers[l][s] = values[s];
+}
+
+TEST(StepLineTest, ValuesStepAndWrapPerClass)
+{
+    ModelContext ctx;
+    OTBtnLine btn(&ctx.sys, false);
+    btn.init(4, 1);
+    btn.max = 3.0f;
+    setLayer(btn, {0, 1, 2, 3});
+    for (unsigned long s = 0; s < 4; ++s)
+        btn.incValue(s);
+    EXPECT_EQ(layer(btn), (std::vector<float>{1, 2, 3, 0}));
+    btn.deIncValue(3);
+    EXPECT_EQ(btn.layers[0][3], 3.0f);
+
+    OTListLine list(&ctx.sys, false);
+    list.init(3, 1);
+    list.max = 3.0f;
+    setLayer(list, {0, 1, 2});
+    for (unsigned long s = 0; s < 3; ++s)
+        list.incValue(s);
+    EXPECT_EQ(layer(list), (std::vector<float>{1, 2, 0}));
+    list.deIncValue(2);
+    EXPECT_EQ(list.layers[0][2], 2.0f);
+    setLayer(list, {0, 2, 1});
+    list.upShift(0, 1);
+    list.downShift(1, 2);
+    EXPECT_EQ(layer(list), (std::vector<float>{2, 0, 1}));
+
+    btn.init(5, 1);
+    btn.alternateFill = true;
+    btn.defaultize();
+    EXPECT_EQ(layer(btn), (std::vector<float>{1, 0, 1, 0, 1}));
+    EXPECT_EQ(ctx.sys.initInterfaceList.size(), 2u);
+}
+
+TEST(StepLineTest, RotationsAndMutate)
+{
+    ModelContext ctx;
+    OTBtnLine line(&ctx.sys, false);
+    line.init(4, 1);
+    line.max = 8.0f;
+    struct Case
+    {
+        bool left;
+        unsigned long from, to;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {true, 0, 0, {2, 3, 4, 1}},
+        {false, 0, 0, {4, 1, 2, 3}},
+        {true, 1, 3, {1, 3, 2, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        setLayer(line, {1, 2, 3, 4});
+        if (c.left)
+            line.doDimensionalLeftShift(c.from, c.to);
+        else
+            line.doDimensionalRightShift(c.from, c.to);
+        EXPECT_EQ(layer(line), c.expected);
+    }
+    setLayer(line, {0, 2, 0, 7});
+    for (int i = 0; i < 20; ++i)
+        line.mutate();
+    EXPECT_EQ(line.layers[0][0], 0.0f);
+    EXPECT_EQ(line.layers[0][2], 0.0f);
+    EXPECT_GT(line.layers[0][1], 0.0f);
+    EXPECT_LT(line.layers[0][1], 8.0f);
+}
+
+TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
+{
+    ModelContext ctx;
+    constexpr unsigned long kSteps = 4000;
+    OTBtnLine btn(&ctx.sys, false);
+    btn.init(kSteps, 1);
+    btn.max = 4.0f;
+
+    OTLIB::randStart.store(4711);
+    btn.randomize();  // density 0: one draw per step
+    EXPECT_EQ(OTLIB::randStart.load(), generatorAfter(4711, kSteps));
+    std::vector<int> counts(5, 0);
+    for (float v : layer(btn))
+        ++counts.at(static_cast<int>(v));
+    // round(draw x 4): 0 and 4 take half a bin each.
+    EXPECT_NEAR(counts[0] / double(kSteps), 0.125, 0.03);
+    EXPECT_NEAR(counts[2] / double(kSteps), 0.25, 0.03);
+    EXPECT_NEAR(counts[4] / double(kSteps), 0.125, 0.03);
+
+    btn.density = 0.9f;
+    OTLIB::randStart.store(4711);
+    btn.randomize();
+    unsigned long zeros = 0;
+    for (float v : layer(btn))
+        zeros += v == 0.0f ? 1 : 0;
+    // A second draw for every step whose first draw passed the density.
+    int draws = 0;
+    std::int32_t s = 4711;
+    for (unsigned long i = 0; i < kSteps; ++i)
+    {
+        s = generatorAfter(s, 1);
+        ++draws;
+        if (static_cast<float>(s) * 2.3283064e-10f + 0.5f > 0.9f)
+        {
+            s = generatorAfter(s, 1);
+            ++draws;
+        }
+    }
+    EXPECT_EQ(OTLIB::randStart.load(), generatorAfter(4711, draws));
+    EXPECT_NEAR(zeros / double(kSteps), 0.9 + 0.1 * 0.125, 0.02);
+
+    btn.density = 1.0f;
+    btn.randomize();
+    EXPECT_EQ(layer(btn), std::vector<float>(kSteps, 0.0f));
+
+    OTListLine list(&ctx.sys, false);
+    list.init(kSteps, 1);
+    list.max = 8.0f;
+    list.defaultValue = 5.0f;
+    list.density = -1.0f;
+    list.randomize();
+    float low = 100, high = -1;
+    for (float v : layer(list))
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_EQ(low, 1.0f);
+    EXPECT_EQ(high, 6.0f);
+    list.density = 1.0f;
+    list.randomize();
+    EXPECT_EQ(layer(list), std::vector<float>(kSteps, 5.0f));
+}
+
+TEST(StepLineTest, BlockGoldenWordsAndReadRules)
+{
+    ModelContext ctx;
+    OTBtnLine btn(&ctx.sys, false);
+    btn.init(3, 2);
+    btn.max = 5.0f;
+    btn.currentLayer = 1;
+    setLayer(btn, {1, 2, 3}, 0);
+    setLayer(btn, {4, 5, 0}, 1);
+    const Words expected = {91851533u, 1, 2, 3, 1, 5, fw(1), fw(2), fw(3), fw(4), fw(5), fw(0)};
+    const Words words = writtenWords([&](OTChunk& c) { btn.write(c); });
+    EXPECT_EQ(words, expected);
+
+    OTBtnLine back(&ctx.sys, false);
+    WordChunk in(words);
+    EXPECT_EQ(back.read(in.chunk, false), 1);
+    EXPECT_EQ(in.chunk.position, words.size());
+    back.currentLayer = 1;
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { back.write(c); }), expected);
+    EXPECT_EQ(back.max, 5.0f);
+
+    OTListLine list(&ctx.sys, false);
+    list.init(3, 2);
+    list.max = 10.0f;
+    WordChunk forList(words);
+    list.read(forList.chunk, false);
+    EXPECT_EQ(list.max, 10.0f);  // a list line never takes the stored maximum
+    EXPECT_EQ(layer(list, 1), (std::vector<float>{4, 5, 0}));
+
+    OTBtnLine kept(&ctx.sys, false);
+    kept.init(2, 1);
+    kept.keepSize = true;
+    WordChunk forKept(words);
+    kept.read(forKept.chunk, true);
+    EXPECT_EQ(forKept.chunk.position, words.size());
+    EXPECT_EQ(layer(kept), (std::vector<float>{0, 0}));
+    WordChunk again(words);
+    kept.read(again.chunk, false);
+    EXPECT_EQ(kept.steps, 2u);
+    EXPECT_EQ(kept.layerCount, 1u);
+    EXPECT_EQ(layer(kept), (std::vector<float>{1, 2}));
+
+    // Counts past the data leave the line as it was.
+    for (const Words& bad : {Words{91851533u, 1, 100000, 100000, 0, 5, 0}, Words{91851533u, 1, 2, 3, 0, 5, 0},
+                             Words{91851533u, 1, static_cast<std::uint32_t>(-1), 3, 0, 5}})
+    {
+        OTBtnLine line(&ctx.sys, false);
+        line.init(2, 1);
+        line.layers[0][1] = 3.0f;
+        WordChunk c(bad);
+        EXPECT_EQ(line.read(c.chunk, false), 1);
+        EXPECT_EQ(line.steps, 2u);
+        EXPECT_EQ(line.max, 1.0f);
+        EXPECT_EQ(line.layers[0][1], 3.0f);
+    }
+}
+
+TEST(StepLineTest, ClipboardsPasteCyclicallyAndClonesStayOffTheList)
+{
+    ModelContext ctx;
+    OTBtnLine source(&ctx.sys, false);
+    source.init(4, 1);
+    source.max = 9.0f;
+    setLayer(source, {5, 6, 7, 8});
+    source.copyGroup = 2;
+    source.copy(0, 1);
+    source.copy(2, 4);  // replaces the first clone of the group
+    EXPECT_EQ(s_btnlinetableCopyHelper.clones.size(), 1u);
+    EXPECT_EQ(ctx.sys.initInterfaceList.size(), 1u);
+
+    OTBtnLine target(&ctx.sys, false);
+    target.init(8, 1);
+    target.copyGroup = 2;
+    target.paste(0, 0);
+    EXPECT_EQ(layer(target), (std::vector<float>{7, 8, 7, 8, 7, 8, 7, 8}));
+
+    // A range past the clone's steps is clamped to them.
+    source.copy(3, 50);
+    target.paste(0, 3);
+    EXPECT_EQ(layer(target), (std::vector<float>{8, 8, 8, 8, 7, 8, 7, 8}));
+
+    OTListLine listSource(&ctx.sys, false);
+    listSource.init(2, 1);
+    setLayer(listSource, {1, 2});
+    listSource.dimensionalCopyGroup = 6;
+    listSource.doDimensionalCopy(0, 0);
+    OTListLine listTarget(&ctx.sys, false);
+    listTarget.init(5, 1);
+    listTarget.dimensionalCopyGroup = 6;
+    listTarget.doDimensionalPaste(1, 4);
+    EXPECT_EQ(layer(listTarget), (std::vector<float>{0, 1, 2, 1, 0}));
+    EXPECT_EQ(s_btnlineDimensionalCopyHelper.clones.size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,464 @@
+// Step table and table stack: value access and the wrap entry, resize modes, length in bars,
+// integer mode and the repeat rule, counting tables, randomize, the clipboard, the table and
+// stack blocks in every form, blended stack reads, and the stack's clipboards.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTModelStatics.h"
+#include "OTLib/models/OTTable.h"
+#include "OTLib/models/OTTableXY.h"
+#include "library/ModelTestSupport.h"
+
+namespace {
+
+void fillRamp(OTTable& table, float step)
+{
+    for (unsigned long i = 0; i < table.size; ++i)
+        table.setValue(i, static_cast<float>(i) * step);
+}
+
+TEST(TableTest, ReadsInterpolateThroughTheWrapEntry)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 16);
+    EXPECT_EQ(table.flags.load(), 0x60188u);
+    EXPECT_EQ(table.getValue(7.5f), 0.0f);
+    table.setValue(15ul, 0.4f);
+    table.setValue(0ul, 0.8f);
+    EXPECT_FLOAT_EQ(table.getValue(15.5f), 0.6f);  // between entry 15 and entry 0
+    EXPECT_EQ(table.readPosition, 15.5f);
+    EXPECT_EQ(table.getValue(16.0f), 0.0f);
+    EXPECT_EQ(table.getValue(-0.5f), 0.0f);
+
+    table.flags.fetch_and(~OTTable::kInterpolate);
+    table.setValue(2ul, 0.3f);
+    EXPECT_EQ(table.getValue(2.7f), 0.3f);
+    EXPECT_EQ(table.readPosition, 2.0f);
+    EXPECT_EQ(table.getValue(-2.5f), 0.0f);
+    EXPECT_EQ(table.readPosition, 2.0f);
+}
+
+TEST(TableTest, RelativeAccessIntegerModeAndRepeats)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 8);
+    table.min = -1.0f;
+    table.setValueRelative(1ul, 1.5f);
+    EXPECT_EQ(table.values[1], 1.0f);
+    table.setValue(2ul, -1.0f);
+    EXPECT_EQ(table.getValueRelative(2ul), 0.0f);
+
+    table.min = 0.0f;
+    table.max = 7.0f;
+    table.setIntegerMode(true);
+    table.setValueRelative(3ul, 0.5f);
+    EXPECT_EQ(table.values[3], 4.0f);
+    table.setValueRelative(3ul, 1.0f);
+    EXPECT_EQ(table.values[3], 7.0f);
+
+    OTTable repeats(ctx.sys, 8);
+    repeats.flags.fetch_or(OTTable::kNoRepeats);
+    repeats.setValue(3ul, 0.5f);
+    repeats.setValue(4ul, 0.5f);
+    EXPECT_FLOAT_EQ(repeats.values[4], 0.5001f);
+    repeats.max = 0.5f;
+    repeats.setValue(4ul, 0.5f);
+    EXPECT_FLOAT_EQ(repeats.values[4], 0.4999f);
+
+    // checkForRepeat walks up to the wrap entry and stores nothing beyond it.
+    OTTable flat(ctx.sys, 4);
+    flat.flags.fetch_or(OTTable::kNoRepeats);
+    flat.checkForRepeat();
+    EXPECT_FLOAT_EQ(flat.values[1], 0.0001f);
+    EXPECT_FLOAT_EQ(flat.values[2], 0.0f);
+    EXPECT_FLOAT_EQ(flat.values[3], 0.0001f);
+    EXPECT_FLOAT_EQ(flat.values[4], 0.0f);  // the wrap entry is compared with entry 3
+}
+
+TEST(TableTest, ResizeModesAndLengthInBars)
+{
+    ModelContext ctx;
+    ctx.sys.setCRate(64);
+    struct Case
+    {
+        unsigned long from, to;
+        OTTableCopyMode mode;
+        std::vector<float> expected;  // entries 0 .. to - 1, then the wrap entry
+    };
+    const Case cases[] = {
+        {4, 8, kOTTableCopyKeep, {0, 1, 2, 3, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+        {4, 8, kOTTableCopyStretch, {0, 0, 1, 1, 2, 2, 3, 3, 0}},
+        {4, 8, kOTTableCopyRebuild, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+        {8, 4, kOTTableCopyStretch, {0, 2, 4, 6, 0}},
+        {8, 4, kOTTableCopyKeep, {0, 1, 2, 3, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        OTTable table(ctx.sys, c.from);
+        table.max = 10.0f;
+        table.defaultValue = 0.5f;
+        fillRamp(table, 1.0f);
+        table.setSize(c.to, c.mode);
+        ASSERT_EQ(table.size, c.to);
+        for (unsigned long i = 0; i <= c.to; ++i)
+            EXPECT_EQ(table.values[i], c.expected[i]) << "mode " << c.mode << " entry " << i;
+    }
+
+    OTTable bars(ctx.sys, 16);
+    bars.setBars(1.0f, kOTTableCopyRebuild);
+    EXPECT_EQ(bars.size, 1378u);
+    EXPECT_NEAR(bars.beats, 1378.0f * 64.0f / 22050.0f, 1e-4f);
+    bars.setSize(0, kOTTableCopyRebuild);
+    EXPECT_EQ(bars.values, nullptr);
+    EXPECT_EQ(bars.getValue(0ul), 0.0f);
+}
+
+TEST(TableTest, CountingTablesAndRandomize)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 10);
+    table.max = 16.0f;
+    table.defaultValue = OTTable::kCountingDefault;
+    struct Case
+    {
+        float lastSlice;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {4.0f, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}},
+        {100.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {-100.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // no slice sampler yet: no limit
+    };
+    for (const Case& c : cases)
+    {
+        ctx.sys.lastSliceIndex = c.lastSlice;
+        table.defaultize();
+        for (unsigned long i = 0; i < 10; ++i)
+            EXPECT_EQ(table.values[i], c.expected[i]) << c.lastSlice << " " << i;
+    }
+
+    OTTable plain(ctx.sys, 64);
+    plain.defaultValue = 0.25f;
+    plain.density = 1.0f;
+    plain.randomize();
+    for (unsigned long i = 0; i < 64; ++i)
+        EXPECT_EQ(plain.values[i], 0.25f);
+    plain.density = 0.0f;
+    OTLIB::randStart.store(99);
+    plain.randomize();
+    float low = 1.0f, high = 0.0f;
+    for (unsigned long i = 0; i < 64; ++i)
+    {
+        low = std::min(low, plain.values[i]);
+        high = std::max(high, plain.values[i]);
+    }
+    EXPECT_GE(low, 0.0f);
+    EXPECT_LE(high, 1.0f);
+    EXPECT_GT(high - low, 0.5f);
+}
+
+TEST(TableTest, BusyTableRefusesOtherThreads)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 8);
+    table.setValue(1ul, 0.5f);
+    table.flags.fetch_or(OTTable::kViewLock);
+    std::thread resizer([&] { table.setSize(32, kOTTableCopyKeep); });
+    while (!(table.flags.load() & OTTable::kBusy))
+        std::this_thread::yield();
+    // The resize waits for the view; meanwhile this thread is refused.
+    EXPECT_EQ(table.getValue(1ul), 0.0f);
+    table.setValue(1ul, 0.9f);
+    table.flags.fetch_and(~OTTable::kViewLock);
+    resizer.join();
+    EXPECT_EQ(table.size, 32u);
+    EXPECT_EQ(table.getValue(1ul), 0.5f);
+}
+
+TEST(TableTest, ShiftsClipboardAndDestroyedSource)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 4);
+    table.max = 10.0f;
+    fillRamp(table, 1.0f);
+    table.leftShift(0, 0);
+    EXPECT_EQ(std::vector<float>(table.values, table.values + 4), (std::vector<float>{1, 2, 3, 0}));
+    table.rightShift(0, 0);
+    EXPECT_EQ(std::vector<float>(table.values, table.values + 4), (std::vector<float>{0, 1, 2, 3}));
+    table.upShift(0, 4);
+    EXPECT_EQ(table.values[3], 4.0f);
+
+    OTTable unit(ctx.sys, 2);
+    unit.setValue(0ul, 0.98f);
+    unit.upShift(0, 2);
+    EXPECT_EQ(unit.values[0], 1.0f);
+    EXPECT_FLOAT_EQ(unit.values[1], 0.05f);
+
+    auto source = std::make_unique<OTTable>(ctx.sys, 4);
+    fillRamp(*source, 0.25f);
+    OTTable same(ctx.sys, 4), other(ctx.sys, 5);
+    source->copy();
+    same.paste();
+    other.paste();
+    EXPECT_EQ(same.values[3], 0.75f);
+    EXPECT_EQ(other.values[3], 0.0f);
+    source.reset();
+    EXPECT_EQ(copytable, nullptr);
+}
+
+TEST(TableTest, BlockGoldenWordsOlderFormAndCorruption)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 3);
+    table.min = -2.0f;
+    table.max = 2.0f;
+    table.defaultValue = 0.5f;
+    table.setValue(0ul, -1.5f);
+    table.setValue(1ul, 0.25f);
+    table.setValue(2ul, 2.0f);
+    const Words expected = {fw(0.5f), fw(2.0f), fw(-2.0f), 0xFFCB4286u, 1, 3, fw(-1.5f), fw(0.25f), fw(2.0f)};
+    const Words words = writtenWords([&](OTChunk& c) { table.write(c); });
+    EXPECT_EQ(words, expected);
+
+    OTTable back(ctx.sys, 16);
+    WordChunk in(words);
+    EXPECT_EQ(back.read(in.chunk, false), 1);
+    EXPECT_EQ(in.chunk.position, words.size());
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { back.write(c); }), expected);
+
+    OTTable skipper(ctx.sys, 5);
+    WordChunk skipped(words);
+    EXPECT_EQ(skipper.read(skipped.chunk, true), 1);
+    EXPECT_EQ(skipped.chunk.position, words.size());
+    EXPECT_EQ(skipper.size, 5u);
+
+    // Older form: three floats, the size, then shares of the range.
+    OTTable old(ctx.sys, 1);
+    WordChunk older(Words{fw(0.0f), fw(10.0f), fw(0.0f), 2, fw(0.5f), fw(1.0f)});
+    old.read(older.chunk, false);
+    ASSERT_EQ(old.size, 2u);
+    EXPECT_EQ(old.values[0], 5.0f);
+    EXPECT_EQ(old.values[1], 10.0f);
+
+    // A size past the data leaves the table as it was.
+    for (const Words& bad : {Words{fw(0.0f), fw(9.0f), fw(0.0f), 0xFFCB4286u, 1, 1000000, fw(1.0f)},
+                             Words{fw(0.0f), fw(9.0f), fw(0.0f), 0xFFCB4286u, 1, 4, fw(1.0f)},
+                             Words{fw(0.0f), fw(9.0f), fw(0.0f), static_cast<std::uint32_t>(-7)}})
+    {
+        OTTable kept(ctx.sys, 3);
+        kept.setValue(1ul, 0.75f);
+        WordChunk c(bad);
+        EXPECT_EQ(kept.read(c.chunk, false), 1);
+        EXPECT_EQ(kept.size, 3u);
+        EXPECT_EQ(kept.max, 1.0f);
+        EXPECT_EQ(kept.values[1], 0.75f);
+    }
+}
+
+TEST(TableStackTest, BlendsRowsAndResizesThem)
+{
+    ModelContext ctx;
+    OTTableXY stack(ctx.sys, 16, 0, false);
+    EXPECT_EQ(stack.sizeY, 1u);
+    EXPECT_EQ(stack.kindNumber, 5);
+    stack.setValue(3ul, 0.5f);
+    EXPECT_EQ(stack.getValue(3ul), 0.5f);
+
+    stack.setSizeY(2);
+    stack.setValue(3ul, 0.2f);
+    stack.setValue(3ul, 1ul, 0.6f);
+    stack.setPosY(0.25f);
+    EXPECT_FLOAT_EQ(stack.getValue(3ul), 0.75f * 0.2f + 0.25f * 0.6f);
+    EXPECT_FLOAT_EQ(stack.getValue(3.0f), 0.75f * 0.2f + 0.25f * 0.6f);
+    EXPECT_FLOAT_EQ(stack.getValue(3ul, 0.5f), 0.4f);
+    EXPECT_EQ(stack.getValue(3ul, 1ul), 0.6f);
+    EXPECT_EQ(stack.getValue(3ul, 7ul), 0.2f);  // a row outside reads row 0
+    EXPECT_FLOAT_EQ(stack.getValue(3.0f, 9.0f), 0.6f);  // clamped to the last row
+    stack.setPosY(5.0f);  // ignored
+    EXPECT_EQ(stack.currentY, 0u);
+
+    stack.max = 2.0f;
+    stack.setSizeY(4);  // rows 0 and 1 carried as shares of their range, rows 2 and 3 reset
+    EXPECT_FLOAT_EQ(stack.getValue(3ul, 0ul), 0.4f);
+    EXPECT_FLOAT_EQ(stack.getValue(3ul, 1ul), 1.2f);
+    EXPECT_EQ(stack.getValue(3ul, 2ul), 0.0f);
+    stack.setPosY(3ul);
+    stack.setSizeY(1);
+    EXPECT_EQ(stack.currentY, 0u);
+
+    ctx.sys.setCRate(64);
+    stack.setSizeY(2);
+    stack.setBars(1.0f, kOTTableCopyRebuild);
+    EXPECT_EQ(stack.size, 1378u);
+    EXPECT_EQ(stack.tables[1]->size, 1378u);
+
+    stack.setTouched();
+    stack.setTouched();
+    EXPECT_EQ(stack.presetName, "Default*");
+}
+
+Words stackBlock(int rows, int entries, float scale)
+{
+    Words w = {666555777u, 1003, fw(4.0f), fw(0.0f), iw(entries), iw(rows)};
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < entries; ++x)
+            w.push_back(fw(static_cast<float>(y) + static_cast<float>(x) * scale));
+    w.push_back(5);
+    w.push_back(0x6D617247u);  // "Gram"
+    w.push_back(0x00000031u);  // "1"
+    return w;
+}
+
+TEST(TableStackTest, BlockGoldenWordsAndReadModes)
+{
+    ModelContext ctx;
+    OTTableXY stack(ctx.sys, 2, 0, false);
+    stack.setSizeY(2);
+    stack.max = 4.0f;
+    stack.setValue(0ul, 0ul, 0.0f);
+    stack.setValue(1ul, 0ul, 0.5f);
+    stack.setValue(0ul, 1ul, 1.0f);
+    stack.setValue(1ul, 1ul, 1.5f);
+    stack.setPresetName("Gram1");
+    // Hand-computed: magic, version, max, min, entries, rows, values row by row, name.
+    Words expected = {666555777u, 1003, fw(4.0f), fw(0.0f), 2, 2, fw(0.0f), fw(0.5f), fw(1.0f), fw(1.5f),
+                      5, 0x6D617247u, 0x00000031u};
+    const Words words = writtenWords([&](OTChunk& c) { stack.write(c); });
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(stackBlock(2, 2, 0.5f).size(), words.size());
+
+    OTTableXY same(ctx.sys, 7, 0, false);
+    WordChunk in(words);
+    same.read(in.chunk, false);
+    EXPECT_EQ(in.chunk.position, words.size());
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { same.write(c); }), expected);
+
+    OTTableXY skipper(ctx.sys, 7, 0, false);
+    WordChunk skipped(words);
+    skipper.read(skipped.chunk, true);
+    EXPECT_EQ(skipped.chunk.position, words.size());
+    EXPECT_EQ(skipper.size, 7u);
+
+    // Resample: 32 stored entries into 16 average pairs; 8 into 16 repeat each value.
+    OTTableXY resampled(ctx.sys, 16, 0, false);
+    resampled.max = 100.0f;
+    resampled.readMode = 1;
+    WordChunk wide(stackBlock(1, 32, 1.0f));
+    resampled.read(wide.chunk, false);
+    EXPECT_EQ(resampled.size, 16u);
+    EXPECT_FLOAT_EQ(resampled.getValue(0ul), 0.5f);
+    EXPECT_FLOAT_EQ(resampled.getValue(15ul), 30.5f);
+    WordChunk narrow(stackBlock(1, 8, 1.0f));
+    resampled.read(narrow.chunk, false);
+    EXPECT_FLOAT_EQ(resampled.getValue(0ul), 0.0f);
+    EXPECT_FLOAT_EQ(resampled.getValue(1ul), 0.0f);
+    EXPECT_FLOAT_EQ(resampled.getValue(15ul), 7.0f);
+
+    // Crop: 4 stored rows into 2 load rows 0 and 1 only.
+    OTTableXY cropped(ctx.sys, 3, 0, false);
+    cropped.setSizeY(2);
+    cropped.readMode = 2;
+    WordChunk tall(stackBlock(4, 5, 0.125f));
+    cropped.read(tall.chunk, false);
+    EXPECT_EQ(tall.chunk.position, tall.words.size());
+    EXPECT_EQ(cropped.size, 3u);
+    EXPECT_FLOAT_EQ(cropped.getValue(2ul, 1ul), 1.25f);
+    EXPECT_EQ(cropped.presetName, "Gram1");
+
+    // Obsolete float-0.4 form: skipped, nothing loaded.
+    Words obsolete = {fw(0.4f), fw(1.0f), fw(0.0f), 0xFFCB4286u, 1, 2, fw(0.3f), fw(0.7f), 77};
+    OTTableXY untouched(ctx.sys, 4, 0, false);
+    WordChunk old(obsolete);
+    untouched.read(old.chunk, false);
+    EXPECT_EQ(old.chunk.position, 8u);
+    EXPECT_EQ(untouched.size, 4u);
+
+    // A plain table block goes to the current row.
+    OTTableXY plain(ctx.sys, 4, 0, false);
+    WordChunk tableBlock(Words{fw(0.0f), fw(1.0f), fw(0.0f), 0xFFCB4286u, 1, 2, fw(0.3f), fw(0.7f)});
+    plain.read(tableBlock.chunk, false);
+    EXPECT_EQ(plain.size, 2u);
+    EXPECT_FLOAT_EQ(plain.getValue(1ul), 0.7f);
+
+    // Counts past the data leave the stack as it was.
+    OTTableXY kept(ctx.sys, 4, 0, false);
+    WordChunk bad(Words{666555777u, 1003, fw(4.0f), fw(0.0f), 100000, 100000, 0});
+    kept.read(bad.chunk, false);
+    EXPECT_EQ(kept.size, 4u);
+    EXPECT_EQ(kept.sizeY, 1u);
+    EXPECT_EQ(kept.max, 1.0f);
+    EXPECT_EQ(kept.flags.load() & OTTable::kBusy, 0u);
+    OTTableXY zeroEntries(ctx.sys, 0, 0, false);
+    zeroEntries.readMode = 1;
+    WordChunk some(stackBlock(1, 4, 1.0f));
+    zeroEntries.read(some.chunk, false);  // nothing to resample into: dropped
+    EXPECT_EQ(some.chunk.position, some.words.size());
+}
+
+TEST(TableStackTest, ClipboardsPasteCyclicallyAndCloneOffTheList)
+{
+    ModelContext ctx;
+    OTTableXY source(ctx.sys, 8, 0, false);
+    source.max = 10.0f;
+    source.setSizeY(2);
+    for (unsigned long x = 0; x < 8; ++x)
+        source.setValue(x, 1ul, static_cast<float>(x) + 1.0f);
+    source.setPosY(1ul);
+    source.copyGroup = 3;
+    source.copy(0, 2);
+    EXPECT_EQ(ctx.sys.initInterfaceList.size(), 1u);  // the clone is not listed
+    ASSERT_EQ(s_tableCopyHelper.clones.size(), 1u);
+    source.copy(1, 3);  // a second copy of the group replaces the first
+    ASSERT_EQ(s_tableCopyHelper.clones.size(), 1u);
+    source.copy(0, 2);
+
+    OTTableXY target(ctx.sys, 8, 0, false);
+    target.max = 10.0f;
+    target.copyGroup = 3;
+    target.paste(4, 8);
+    EXPECT_EQ(std::vector<float>(target.tables[0]->values, target.tables[0]->values + 8),
+              (std::vector<float>{0, 0, 0, 0, 1, 2, 1, 2}));
+
+    // A clone range beyond the clone's entries is clamped to them.
+    OTTableXY shorter(ctx.sys, 3, 0, false);
+    shorter.max = 10.0f;
+    shorter.copyGroup = 4;
+    shorter.setValue(2ul, 9.0f);
+    shorter.copy(1, 7);
+    OTTableXY longer(ctx.sys, 6, 0, false);
+    longer.max = 10.0f;
+    longer.copyGroup = 4;
+    longer.paste(0, 0);
+    EXPECT_EQ(std::vector<float>(longer.tables[0]->values, longer.tables[0]->values + 6),
+              (std::vector<float>{0, 9, 0, 9, 0, 9}));
+
+    // Dimensional: blocks of two rows.
+    OTTableXY multi(ctx.sys, 2, 0, false);
+    multi.max = 10.0f;
+    multi.setSizeY(4);
+    multi.dimensionalCopyGroup = 1;
+    multi.rowsPerBlock = 2;
+    multi.setValue(0ul, 2ul, 5.0f);
+    multi.setValue(0ul, 3ul, 6.0f);
+    multi.setPosY(3ul);
+    multi.doDimensionalCopy(0, 0);
+    multi.setPosY(1ul);
+    multi.doDimensionalPaste(0, 0);
+    EXPECT_EQ(multi.getValue(0ul, 0ul), 5.0f);
+    EXPECT_EQ(multi.getValue(0ul, 1ul), 6.0f);
+
+    {
+        OTTableXY gone(ctx.sys, 2, 0, false);
+        gone.copyGroup = 9;
+        gone.copy(0, 0);
+    }
+    OTTableXY after(ctx.sys, 2, 0, false);
+    after.copyGroup = 9;
+    after.paste(0, 0);  // the clipboard holds its own clone, not the destroyed stack
+    EXPECT_EQ(after.getValue(0ul), 0.0f);
+}
+
+}  // namespace

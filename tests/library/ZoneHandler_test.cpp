@@ -1,0 +1,269 @@
+// Zone handler: zone order, lookups, possible ranges, deferred removal, the zone block, copy and
+// paste, the random layout, and the float tables of the float zone handler.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTModelStatics.h"
+#include "OTLib/models/OTFloatZoneHandler.h"
+#include "OTLib/models/OTZoneHandler.h"
+#include "base/ChunkTestSupport.h"
+#include "library/ModelTestSupport.h"
+
+namespace {
+
+OTZone* addKeys(OTZoneHandler& handler, int low, int high)
+{
+    OTZone* zone = handler.createZone(0);
+    zone->setHiLoKey(low, high);
+    EXPECT_TRUE(handler.addZone(zone));
+    return zone;
+}
+
+struct CountingListener : OTZoneListener
+{
+    void zoneChanged(OTZone*) override { ++calls; }
+    int calls = 0;
+};
+
+TEST(ZoneHandlerTest, KeepsLowKeyOrderAndLooksZonesUp)
+{
+    ModelContext ctx;
+    OTZoneHandler handler(&ctx.sys, 0, false);
+    OTZone* a = addKeys(handler, 10, 20);
+    OTZone* b = addKeys(handler, 5, 12);
+    OTZone* c = addKeys(handler, 10, 11);
+    EXPECT_EQ(handler.zones, (std::vector<OTZone*>{b, a, c}));
+    EXPECT_EQ(handler.keyToZone(11), b);   // overlapping: the earlier one in list order
+    EXPECT_EQ(handler.keyToZone(15), a);
+    EXPECT_EQ(handler.keyToZone(30), nullptr);
+    EXPECT_EQ(handler.IndexToZone(2), c);
+    EXPECT_EQ(handler.zoneToIndex(c), 2);
+
+    a->inUse.store(1);
+    handler.remZone(a);  // in use: only marked and queued
+    EXPECT_EQ(handler.getNumZones(), 3u);
+    EXPECT_EQ(handler.keyToZone(15), nullptr);
+    EXPECT_EQ(handler.IndexToZone(1), c);
+    EXPECT_EQ(handler.zoneToIndex(c), 1);
+    EXPECT_TRUE(handler.tryCleanUp());
+    EXPECT_EQ(handler.getNumZones(), 3u);
+    a->inUse.store(0);
+    EXPECT_TRUE(handler.tryCleanUp());
+    EXPECT_EQ(handler.getNumZones(), 2u);
+    EXPECT_TRUE(handler.removeList.empty());
+    EXPECT_FALSE(handler.tryCleanUp());  // nothing queued
+}
+
+TEST(ZoneHandlerTest, PossibleRangeStopsAtTheNextZone)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    int high = 0;
+    EXPECT_TRUE(handler.getPossibleRange(60, high));
+    EXPECT_EQ(high, 127);
+    addKeys(handler, 40, 50);
+    addKeys(handler, 70, 80);
+    EXPECT_TRUE(handler.getPossibleRange(60, high));
+    EXPECT_EQ(high, 69);
+    addKeys(handler, 55, 65);
+    EXPECT_FALSE(handler.getPossibleRange(60, high));
+}
+
+TEST(ZoneHandlerTest, ListenersHearRangeChanges)
+{
+    OTZone zone;
+    CountingListener first, second;
+    zone.addZoneListener(&first);
+    zone.addZoneListener(&second);
+    zone.setHiLoKey(1, 2);
+    zone.setHi(5);
+    EXPECT_EQ(first.calls, 2);
+    EXPECT_EQ(second.calls, 2);
+    zone.removeZoneListener(&second);
+    EXPECT_FALSE(zone.hasZoneListener(&second));
+    EXPECT_TRUE(zone.hasZoneListener(&first));
+    zone.setLo(0);
+    EXPECT_EQ(second.calls, 2);
+    EXPECT_EQ(first.calls, 3);
+}
+
+TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    addKeys(handler, 40, 50);
+    addKeys(handler, 3, 7);
+    const Words expected = {1, 520860, 2, 0, 0, 3, 7, 0, 0, 40, 50};
+    const Words words = writtenWords([&](OTChunk& c) { handler.write(c); });
+    EXPECT_EQ(words, expected);
+
+    // Reading adds to the zones present; writing the result gives every zone once more.
+    OTZoneHandler target(nullptr, 0, false);
+    addKeys(target, 10, 12);
+    WordChunk in(words);
+    EXPECT_EQ(target.read(in.chunk, false), 1);
+    EXPECT_EQ(in.chunk.position, words.size());
+    ASSERT_EQ(target.getNumZones(), 3u);
+    EXPECT_EQ(target.zones[0]->lowKey, 3);
+    EXPECT_EQ(target.zones[1]->lowKey, 10);
+    EXPECT_EQ(target.zones[2]->highKey, 50);
+
+    OTZoneHandler copy(nullptr, 0, false);
+    WordChunk again(words);
+    copy.read(again.chunk, false);
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { copy.write(c); }), expected);
+
+    OTZoneHandler skipper(nullptr, 0, false);
+    WordChunk skipped(words);
+    EXPECT_EQ(skipper.read(skipped.chunk, true), 1);
+    EXPECT_EQ(skipped.chunk.position, words.size());
+    EXPECT_EQ(skipper.getNumZones(), 0u);
+
+    // Version 0: the count follows at once.
+    WordChunk old(Words{0, 1, 0, 0, 9, 12});
+    OTZoneHandler fromOld(nullptr, 0, false);
+    EXPECT_EQ(fromOld.read(old.chunk, false), 1);
+    ASSERT_EQ(fromOld.getNumZones(), 1u);
+    EXPECT_EQ(fromOld.zones[0]->highKey, 12);
+}
+
+TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        Words words;
+        unsigned long zonesAfter;
+    };
+    const Case cases[] = {
+        {"wrong magic", {1, 520861, 1, 0, 0, 1, 2}, 0},
+        {"element version", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6}, 1},
+        {"count past the data", {1, 520860, 1000000, 0, 0, 1, 2}, 0},
+        {"truncated zone", {1, 520860, 2, 0, 0, 1, 2, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        OTZoneHandler handler(nullptr, 0, false);
+        WordChunk in(c.words);
+        EXPECT_EQ(handler.read(in.chunk, false), 3) << c.what;
+        EXPECT_EQ(handler.getNumZones(), c.zonesAfter) << c.what;
+    }
+}
+
+TEST(ZoneHandlerTest, CopyPasteAndDestroyedSource)
+{
+    auto source = std::make_unique<OTZoneHandler>(nullptr, 0, false);
+    addKeys(*source, 1, 4);
+    addKeys(*source, 8, 9);
+    OTZoneHandler target(nullptr, 0, false);
+    addKeys(target, 60, 70);
+    source->copy();
+    target.paste();
+    ASSERT_EQ(target.getNumZones(), 2u);
+    EXPECT_EQ(target.zones[1]->lowKey, 8);
+
+    source->paste();  // into itself: unchanged
+    EXPECT_EQ(source->getNumZones(), 2u);
+    EXPECT_EQ(source->IndexToZone(0)->highKey, 4);
+
+    source.reset();
+    EXPECT_EQ(copyHandler, nullptr);
+    target.paste();
+    EXPECT_EQ(target.getNumZones(), 2u);
+}
+
+TEST(ZoneHandlerTest, RegistersUnlessCloneAndInitialisesItsLayer)
+{
+    ModelContext ctx;
+    OTZoneHandler a(&ctx.sys, 3, false);
+    OTZoneHandler clone(&ctx.sys, 3, true);
+    OTZoneHandler other(&ctx.sys, 4, false);
+    EXPECT_EQ(ctx.sys.initInterfaceList.size(), 2u);
+    addKeys(a, 1, 2);
+    addKeys(clone, 1, 2);
+    addKeys(other, 1, 2);
+    a.instanceInit(3);
+    EXPECT_EQ(a.getNumZones(), 0u);
+    EXPECT_EQ(clone.getNumZones(), 0u);
+    EXPECT_EQ(other.getNumZones(), 1u);
+    EXPECT_TRUE(std::find(zoneHandlerInstanceList.begin(), zoneHandlerInstanceList.end(), &other) !=
+                zoneHandlerInstanceList.end());
+}
+
+TEST(ZoneHandlerTest, RandomLayoutIsOrderedAndDisjoint)
+{
+    OTLIB::randStart.store(12345);
+    OTZoneHandler handler(nullptr, 0, false);
+    handler.randomize(0);
+    EXPECT_NE(OTLIB::randStart.load(), 12345);
+    EXPECT_EQ(handler.getNumZones(), 0u);
+    unsigned long total = 0;
+    for (int seed = 1; seed < 200; seed += 7)
+    {
+        OTLIB::randStart.store(seed);
+        handler.randomize(128);
+        total += handler.getNumZones();
+        int previousHigh = -1;
+        for (const OTZone* zone : handler.zones)
+        {
+            EXPECT_LE(zone->lowKey, zone->highKey);
+            EXPECT_GT(zone->lowKey, previousHigh);
+            EXPECT_LT(zone->highKey, 128);
+            previousHigh = zone->highKey;
+        }
+    }
+    EXPECT_GT(total, 10u);
+}
+
+TEST(FloatZoneHandlerTest, TablesFollowOverlappingZones)
+{
+    OTFloatZoneHandler handler(nullptr, 0, false);
+    addKeys(handler, 10, 20);
+    OTZone* second = addKeys(handler, 15, 30);
+    EXPECT_EQ(handler.zoneCount, 2.0f);
+    for (unsigned long key = 0; key < 40; ++key)
+    {
+        const unsigned long expected = key < 10 ? 0 : key < 15 ? 1 : key <= 30 ? 2 : 0;
+        EXPECT_EQ(handler.getZoneIdxForKey(key), expected) << key;
+    }
+    EXPECT_EQ(handler.getZoneIdxForKey(128), 0u);
+    EXPECT_EQ(handler.getZoneIdxForKey(5000), 0u);
+
+    second->setHi(40);  // through the zone: rebuilt at once
+    EXPECT_EQ(handler.hiTable[1], 40.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(40), 2u);
+
+    handler.remZone(handler.zones[0]);
+    EXPECT_EQ(handler.getZoneIdxForKey(12), 0u);
+    EXPECT_EQ(handler.getZoneIdxForKey(15), 1u);
+
+    OTZone* wide = handler.createZone(0);
+    wide->setHiLoKey(-5, 300);  // keys outside the keyboard are clamped in the tables
+    handler.addZone(wide);
+    EXPECT_EQ(handler.getZoneIdxForKey(0), 1u);
+    EXPECT_EQ(handler.getZoneIdxForKey(127), 1u);
+
+    handler.setStateOffset(-3);
+    EXPECT_EQ(handler.getStateOffset(), 0);
+    handler.viewZone = 1;
+    EXPECT_EQ(handler.getViewOffset(1), 1);
+    EXPECT_EQ(handler.getViewOffset(0), 0);
+}
+
+TEST(FloatZoneHandlerTest, ReadIntoAHandlerHoldingZones)
+{
+    OTFloatZoneHandler handler(nullptr, 0, false);
+    addKeys(handler, 50, 60);
+    WordChunk in(Words{1, 520860, 2, 0, 0, 0, 9, 0, 0, 55, 70});
+    ASSERT_EQ(handler.read(in.chunk, false), 1);
+    // Order: 0..9, 50..60, 55..70; later zones win where they overlap.
+    EXPECT_EQ(handler.getZoneIdxForKey(5), 1u);
+    EXPECT_EQ(handler.getZoneIdxForKey(52), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(58), 3u);
+    EXPECT_EQ(handler.getZoneIdxForKey(70), 3u);
+    EXPECT_EQ(handler.getZoneIdxForKey(30), 0u);
+    EXPECT_EQ(handler.zoneCount, 3.0f);
+}
+
+}  // namespace
