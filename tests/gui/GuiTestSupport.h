@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,28 @@
 #include "vstgui/CDrawLog.h"
 
 namespace gui_test {
+
+// Points the settings store at a folder of the test's own for the fixture's lifetime.
+class ConfigFolder {
+public:
+    explicit ConfigFolder(const std::string& folder)
+    {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previous = old, had = true;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigFolder()
+    {
+        if (had)
+            setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    std::string previous;
+    bool had = false;
+};
 
 // A window-sized ARGB image with a draw context over it.
 class Canvas {

@@ -20,31 +20,11 @@
 #include "vstgui/URLOpener.h"
 
 using gui_test::RecordingListener;
+using gui_test::ConfigFolder;
 using guikit_test::TempResources;
 using VSTGUI::kLButton;
 
 namespace {
-
-class ConfigFolder {
-public:
-    explicit ConfigFolder(const std::string& folder)
-    {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            previous = old, had = true;
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    ~ConfigFolder()
-    {
-        if (had)
-            setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
-
-private:
-    std::string previous;
-    bool had = false;
-};
 
 class KitTest : public ::testing::Test {
 protected:
