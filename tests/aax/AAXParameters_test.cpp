@@ -36,6 +36,7 @@ TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
         EXPECT_STREQ(parameter->Name(), name);
     }
     EXPECT_STREQ(p->GetParameter(1 + 9)->Name(), "Dry/Wet");
+    EXPECT_STREQ(p->GetParameter(1 + 18)->Name(), "FX1 Param1 Knob Amt");
     p->GetParameter(1 + 9)->GetValueString(&text);
     EXPECT_EQ(text, "100.00%");
 }

@@ -285,3 +285,32 @@ TEST_F(PresetBankTest, MidiProgramChangeLoadsThroughTheDuties)
 }
 
 }  // namespace
+
+namespace {
+
+// Randomize passes over hidden files in the effect-preset folders.
+TEST_F(PresetBankTest, RandomizeSkipsHiddenPresets)
+{
+    const int knobOne = OTUniClient::kSlotParamBase + KnobEngine::kParam1KnobAmt;
+    for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
+        const unsigned int type = GUILIST[position];
+        plugin->getSlot(0).allocNewFX(type, false);
+        plugin->setParameter(knobOne, 0.125f);
+        const std::string folder = plugin->getContentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        plugin->save((folder + ".hidden.otp").c_str(), 0, "otp", nullptr, nullptr);
+    }
+    plugin->setParameter(knobOne, 0.5f);
+    // Such a file loads when asked for by name.
+    const std::string reverb = plugin->getContentFolder() + "Effect Presets/" + fxinfo[FX_REVERB].name + "/.hidden.otp";
+    ASSERT_TRUE(plugin->load(reverb.c_str(), 0, "otp", nullptr));
+    ASSERT_EQ(plugin->getParameter(knobOne), 0.125f);
+    plugin->setParameter(knobOne, 0.5f);
+
+    OTLIB::randStart = 4711;
+    plugin->bigRandom();
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        EXPECT_NE(plugin->getParameter(knobOne + KnobEngine::kNumSlotParams * s), 0.125f) << s;
+}
+
+} // namespace
