@@ -1,6 +1,7 @@
 // The parameters object: the host parameter list, automation both ways, state chunks and the
 // instance registry.
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -8,6 +9,8 @@
 #include "AudioUnitWrapper/StaticHandler2.h"
 #include "aax/AAXFixture.h"
 #include "aax/AAX_IParameter.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTWaveTables.h"
 
 TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
 {
@@ -39,6 +42,28 @@ TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
     EXPECT_STREQ(p->GetParameter(1 + 18)->Name(), "FX1 Param1 Knob Amt");
     p->GetParameter(1 + 9)->GetValueString(&text);
     EXPECT_EQ(text, "100.00%");
+}
+
+TEST_F(AAXTest, EveryInstanceSetsTheLibraryIdentityAndReseedsTheGenerator)
+{
+    // The generator after construction depends only on the C library's seed, not on where the
+    // library's generator stood before.
+    std::srand(99);
+    OTLIB::randStart = 777;
+    auto first = makeInstance();
+    const std::int32_t afterFirst = OTLIB::randStart.load();
+    const float square = pureSquare[700];
+    OTLIB::setApplicationName("Other");
+    OTLIB::setPresetVersion(3);
+    std::srand(99);
+    OTLIB::randStart = 12345;
+    auto second = makeInstance();
+    EXPECT_EQ(OTLIB::randStart.load(), afterFirst);
+    EXPECT_STREQ(OTLIB::getApplicationName(), "Plexima");
+    EXPECT_EQ(OTLIB::getPresetVersion(), 16);
+    EXPECT_STREQ(OTLIB::getVersion(), "1.0.0.000");
+    EXPECT_EQ(pureSquare[700], square);
+    EXPECT_EQ(pureSquare[100], 1.0f);
 }
 
 TEST_F(AAXTest, HostChangesReachThePluginByStrictIdentifier)

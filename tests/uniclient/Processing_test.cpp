@@ -78,7 +78,7 @@ TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
     std::vector<float> left(2048, 0.1f), right(2048, 0.1f);
     process(left, right);
     const double f = static_cast<double>(2.2f) * 4.0 - std::floor(static_cast<double>(2.2f) * 4.0);
-    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getSysInfo()->samplesPerBeatD);
+    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getTimingContext()->samplesPerBeatD);
     EXPECT_EQ(start, 1102);
     EXPECT_TRUE(cutAt(first->pieces, start));
     EXPECT_EQ(total(first->pieces), 2048);
@@ -221,11 +221,11 @@ TEST_F(ProcessingTest, HostStopResetsKnobsWithSyncedHostStop)
     host.playAt(1.0);
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
     process(left, right);
-    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 1.0f);
+    EXPECT_EQ(plugin->getTimingContext()->transportRunning, 1.0f);
     host.time.flags = 0;
     process(left, right);
     EXPECT_EQ(plugin->getParameter(3), 0.0f);
-    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 0.0f);
+    EXPECT_EQ(plugin->getTimingContext()->transportRunning, 0.0f);
     EXPECT_FALSE(plugin->options.vedoraveLock);
 }
 
@@ -234,10 +234,10 @@ TEST_F(ProcessingTest, TempoBounds)
     host.playAt(0.0, 30.0);
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
     process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
     host.time.tempo = 600.0;
     process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
 }
 
 }  // namespace
