@@ -191,14 +191,19 @@ TEST_F(PresetBankTest, ScanOrderAndAcceptance)
     file(b + "2 two.otpg", minimalPreset());
     file(b + "b.otpg", minimalPreset(10, 999, 16));     // another plug-in's tag: left out
     file(b + "c.otpg", minimalPreset(10, 999, 1));      // content version 1: no tag check
+    Words cut = minimalPreset();
+    cut[0] = 14;                                         // four words short of its size
+    file(b + "c2.otpg", cut);
     file(b + "d.txt", minimalPreset());                 // other extension
     file(b + "e.otpg", minimalPreset(9));               // size 9 ends the folder's scan
     file(b + "f.otpg", minimalPreset());
     file(root() + "Midi programs/x.otpg", minimalPreset());
+    notices.clear();
     plugin->rescanBankManager();
     OTChunkBankManager* m = plugin->getBankManager();
     ASSERT_EQ(m->getBankCount(), 2u);
     EXPECT_EQ(entryNames(0), (std::vector<std::string>{"2 two", "10 ten", "c"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Presets shorter than their headers say were left out of Bank: c2.otpg"}));
     EXPECT_EQ(m->getMidiProgramBank(), 1);
 }
 
