@@ -211,6 +211,17 @@ TEST_F(ParametersTest, VedoraveMorphAndRecording)
     EXPECT_EQ(plugin->getSlot(0).activationRequest.get(), KnobEngine::kRequestStart);
     EXPECT_EQ(plugin->getParameter(1), 0.0f);  // an empty lane sets its knob to 0
 
+    // Every pseudo-index from the first trigger up runs the morph again, with the key frames as
+    // they are now; those past the nine buttons randomize nothing.
+    lane.steps[7].value = 1.0f;
+    lane.calculateValues();
+    for (const int index : {2000009, 2000500}) {
+        plugin->setParameter(0, 0.0f);
+        plugin->setParameter(index, 1.0f);
+        EXPECT_NEAR(plugin->getParameter(0), 0.39998f, 1e-4) << index;
+        EXPECT_FLOAT_EQ(lane.steps[7].value, 1.0f) << index;
+    }
+
     plugin->setVedoravePanelShown(true);
     plugin->setParameter(8, 0.95f);
     plugin->setParameter(1, 0.4f);

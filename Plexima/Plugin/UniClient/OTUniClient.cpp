@@ -521,7 +521,7 @@ void OTUniClient::setParameter(VstInt32 index, float value)
     }
     if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
         relaxedWrite(modAmounts[index - kModAmountBase], value);
-    else if (index >= kVedoraveTriggerBase && index <= kVedoraveTriggerBase + 8)
+    else if (index >= kVedoraveTriggerBase)
         vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
 }
 
@@ -578,15 +578,18 @@ void OTUniClient::recordVedoraveKey(int s, float value)
 
 void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
 {
-    if (value >= 0.5f && randomTriggerMemory[n] < 0.5f) {
-        for (int s = 0; s < kNumSlots; ++s) {
-            if (n == 0 || n - 1 == s) {
-                keyFrames[s].randomizeAll();
-                keyFrames[s].calculateValues();
+    // Tags past the nine buttons randomize nothing but still run the morph below.
+    if (n <= kNumSlots) {
+        if (value >= 0.5f && randomTriggerMemory[n] < 0.5f) {
+            for (int s = 0; s < kNumSlots; ++s) {
+                if (n == 0 || n - 1 == s) {
+                    keyFrames[s].randomizeAll();
+                    keyFrames[s].calculateValues();
+                }
             }
         }
+        randomTriggerMemory[n] = value;
     }
-    randomTriggerMemory[n] = value;
     const float position = relaxedRead(params[kVedorave]);
     relaxedWrite(params[kVedorave], 0.0f);
     setParameter(kVedorave, position);
