@@ -31,9 +31,6 @@ namespace {
 
 constexpr const char* kProductName = "Plexima";
 constexpr const char* kVendorName = "Orvik Tone";
-constexpr const char* kDefaultInstallPath = "/Applications/Orvik Tone/Plexima/";
-// Tests and installations other than the original layout point the install folder elsewhere.
-constexpr const char* kInstallPathVariable = "PLEXIMA_INSTALL_PATH";
 // Room every text handed to a caller's buffer stays within: the longest names ("FX1 Param1
 // Knob Amt") have 19 characters.
 constexpr size_t kParamTextCapacity = 20;
@@ -266,8 +263,7 @@ void OTUniClient::DoRegistry()
     OTRegistry registry(kProductName, nullptr);
     char text[OTRegistry::kTextCapacity] = {};
     if (!registry.getkeyvalue("installpath", text)) {
-        const char* overridden = std::getenv(kInstallPathVariable);
-        registry.setkeyvalue("installpath", overridden && *overridden ? overridden : kDefaultInstallPath);
+        registry.setkeyvalue("installpath", OTLIB::getInstallFolder().c_str());
     }
     int firstUse = 0;
     if (registry.getkeyvalue("firstuse", &firstUse) && firstUse != 0)

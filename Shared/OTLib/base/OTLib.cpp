@@ -73,6 +73,14 @@ int getPresetVersion() { return presetversion; }
 void setApplicationName(const char* text) { copyText(applicationName, sizeof applicationName, text); }
 const char* getApplicationName() { return applicationName; }
 
+std::string getInstallFolder()
+{
+  const char* overridden = std::getenv("PLEXIMA_INSTALL_PATH");
+  std::string folder = overridden && *overridden ? overridden : PLEXIMA_DATA_FOLDER;
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 float getRandValue(int offset)
 {
   const std::int32_t shifted = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset) +
