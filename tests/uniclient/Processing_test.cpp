@@ -3,6 +3,7 @@
 
 #include "UniClientFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/OTUniClientEditor.h"
@@ -191,15 +192,36 @@ TEST_F(ProcessingTest, BlockedCallsPassInputThrough)
 
 TEST_F(ProcessingTest, ZeroFramesAndLongBuffers)
 {
+    // A zero-frame call and a call without buffers touch nothing, not even the plug-in's state:
+    // afterwards it processes exactly as an instance that never had them.
     float* none[2] = {nullptr, nullptr};
-    std::vector<float> empty(1);
-    float* io[2] = {empty.data(), empty.data()};
+    std::vector<float> untouched(4, 0.25f);
+    float* io[2] = {untouched.data(), untouched.data()};
     plugin->processReplacing(io, io, 0);
-    plugin->processReplacing(none, none, 16);  // no buffers: nothing to do
-    std::vector<float> left(5000, 0.5f), right(5000, 0.5f);
-    process(left, right);  // larger than every announced block: processed in pieces
+    plugin->processReplacing(none, none, 16);
+    EXPECT_EQ(untouched, std::vector<float>(4, 0.25f));
+
+    // A buffer larger than every announced block is processed in pieces, seamlessly: the same
+    // as a fresh instance given it in 64-frame calls.
+    std::vector<float> sine(5000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 44100.0));
+    std::vector<float> left = sine, right = sine;
+    process(left, right);
     EXPECT_EQ(plugin->getScratchCapacity(), 1024u);
-    EXPECT_NEAR(left[0], 0.5f, 1e-6);
+
+    OTUniClient reference(TestHost::callback, false);
+    std::vector<float> refLeft = sine, refRight = sine;
+    for (size_t at = 0; at < sine.size(); at += 64) {
+        const VstInt32 n = static_cast<VstInt32>(std::min<size_t>(64, sine.size() - at));
+        float* pieces[2] = {refLeft.data() + at, refRight.data() + at};
+        reference.processReplacing(pieces, pieces, n);
+    }
+    EXPECT_EQ(left, refLeft);
+    EXPECT_EQ(right, refRight);
+    // Empty slots pass the sine: every sample stays close to the input (the DC filter only).
+    for (size_t i = 0; i < sine.size(); ++i)
+        ASSERT_NEAR(left[i], sine[i], 0.02f) << i;
 }
 
 TEST_F(ProcessingTest, IdleSlotsAllocateNothing)
