@@ -262,4 +262,135 @@ TEST_F(ProcessingTest, TempoBounds)
     EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
 }
 
+// The song position on a scripted transport at 120 bpm: 441 samples are 0.02 quarter notes.
+TEST_F(ProcessingTest, SongPositionIsSteeredJumpsAndFollowsTheLoop)
+{
+    std::vector<float> left(441, 0.0f), right(441, 0.0f);
+    const float& song = plugin->getTimingContext()->songPosition;
+    host.playAt(10.0);
+    process(left, right);  // more than 0.5 away: jumps, then runs with the host
+    EXPECT_NEAR(song, 10.02f, 1e-4f);
+    host.time.ppqPos = 10.32;  // 0.3 away: steered to meet the host at the buffer's end
+    process(left, right);
+    EXPECT_NEAR(song, 10.34f, 1e-4f);
+    host.time.ppqPos = 11.0;  // 0.66 away: jumps first
+    process(left, right);
+    EXPECT_NEAR(song, 11.02f, 1e-4f);
+
+    // A loop from 4 to 8: the buffer that crosses 8 continues at 4 from the sub-block that
+    // reached it (the fourth, at 256 samples; 185 samples follow).
+    host.time.flags = kVstTransportPlaying | kVstTransportCycleActive | kVstCyclePosValid;
+    host.time.cycleStartPos = 4.0;
+    host.time.cycleEndPos = 8.0;
+    host.time.ppqPos = 7.99;
+    process(left, right);
+    EXPECT_NEAR(song, 4.0f + 185.0f * 0.02f / 441.0f, 1e-4f);
+    // The host, just past its loop end, has only just wrapped: no jump, no steering.
+    host.time.ppqPos = 8.01;
+    process(left, right);
+    EXPECT_NEAR(song, 4.0f + 626.0f * 0.02f / 441.0f, 1e-4f);
+    // The same position outside a loop is followed again.
+    host.time.flags = kVstTransportPlaying;
+    process(left, right);
+    EXPECT_NEAR(song, 8.03f, 1e-4f);
+}
+
+// Effects that log the order in which the slots process them.
+struct OrderEffect : RecordingEffect {
+    using RecordingEffect::RecordingEffect;
+    void blockprocessWet(float* l, float* r, int n) override
+    {
+        log.push_back(id);
+        RecordingEffect::blockprocessWet(l, r, n);
+    }
+    static OTEffect* make(OTSystemInfo& info, FXType type) { return new OrderEffect(info, static_cast<int>(type)); }
+    static inline std::vector<int> log;
+    int id = -1;
+};
+
+class DynamicFlowTest : public UniClientTest {
+protected:
+    OrderEffect* orderSlot(int s)
+    {
+        plugin->getSlot(s).setEffectFactory(&OrderEffect::make);
+        plugin->getSlot(s).allocNewFX(1, false);
+        auto* effect = static_cast<OrderEffect*>(plugin->getSlot(s).getEffect());
+        effect->id = s;
+        return effect;
+    }
+    void run(int samples)
+    {
+        std::vector<float> left(static_cast<size_t>(samples), 0.1f), right = left;
+        process(left, right);
+    }
+    std::vector<int> table() const
+    {
+        const int* t = plugin->getDynamicOrderTable();
+        return std::vector<int>(t, t + OTUniClient::kNumSlots);
+    }
+};
+
+TEST_F(DynamicFlowTest, StartOrderEndsAndRestart)
+{
+    plugin->setDynamicSignalFlow(true, false);
+    OrderEffect* five = orderSlot(5);
+    OrderEffect* two = orderSlot(2);
+    plugin->setParameter(5, 0.8f);
+    run(64);
+    plugin->setParameter(2, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{5, 2, -1, -1, -1, -1, -1, -1}));
+    OrderEffect::log.clear();
+    run(64);
+    EXPECT_EQ(OrderEffect::log, (std::vector<int>{5, 2}));  // started first, processed first
+
+    // Slot 5 fades out and ends inside a sub-block: slot 2 moves up and is still processed in
+    // that sub-block, so it misses no sample.
+    const long twoBefore = two->position;
+    long processed = 0;
+    plugin->setParameter(5, 0.0f);
+    for (int block = 0; block < 2000 && plugin->getSlot(5).runLevel.get() != 0.0f; ++block) {
+        run(37);
+        processed += 37;
+    }
+    ASSERT_EQ(plugin->getSlot(5).runLevel.get(), 0.0f);
+    EXPECT_EQ(two->position - twoBefore, processed);
+    EXPECT_GT(five->position, 0);
+    EXPECT_EQ(table(), (std::vector<int>{2, -1, -1, -1, -1, -1, -1, -1}));
+
+    // Switching the flow on again restarts the running slots in slot index order.
+    plugin->setParameter(5, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 5, -1, -1, -1, -1, -1, -1}));
+    orderSlot(3);
+    plugin->setParameter(3, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 5, 3, -1, -1, -1, -1, -1}));
+    plugin->setDynamicSignalFlow(true, false);
+    EXPECT_EQ(table(), std::vector<int>(8, -1));
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 3, 5, -1, -1, -1, -1, -1}));
+    OrderEffect::log.clear();
+    run(64);
+    EXPECT_EQ(OrderEffect::log, (std::vector<int>{2, 3, 5}));
+}
+
+TEST_F(DynamicFlowTest, TurnOffEngineClosesTheGap)
+{
+    plugin->setDynamicSignalFlow(true, false);
+    int* t = plugin->getDynamicOrderTable();
+    const int filled[8] = {4, 1, 6, 0, 2, 3, 5, 7};
+    std::copy(filled, filled + 8, t);
+    plugin->turnOffEngine(6);
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, 7, -1}));
+    plugin->turnOffEngine(7);  // only in the last entry
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, -1, -1}));
+    plugin->turnOffEngine(6);  // not there: nothing changes
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, -1, -1}));
+    plugin->setDynamicSignalFlow(false, false);
+    std::copy(filled, filled + 8, t);
+    plugin->turnOffEngine(4);  // the flow is off: the table is left alone
+    EXPECT_EQ(table(), std::vector<int>(filled, filled + 8));
+}
+
 }  // namespace
