@@ -46,24 +46,26 @@ TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
 
 TEST_F(AAXTest, EveryInstanceSetsTheLibraryIdentityAndReseedsTheGenerator)
 {
-    // The generator after construction depends only on the C library's seed, not on where the
-    // library's generator stood before.
-    std::srand(99);
-    OTLIB::randStart = 777;
     auto first = makeInstance();
-    const std::int32_t afterFirst = OTLIB::randStart.load();
     const float square = pureSquare[700];
     OTLIB::setApplicationName("Other");
     OTLIB::setPresetVersion(3);
-    std::srand(99);
-    OTLIB::randStart = 12345;
+    OTLIB::setVersion("9");
     auto second = makeInstance();
-    EXPECT_EQ(OTLIB::randStart.load(), afterFirst);
     EXPECT_STREQ(OTLIB::getApplicationName(), "Plexima");
     EXPECT_EQ(OTLIB::getPresetVersion(), 16);
     EXPECT_STREQ(OTLIB::getVersion(), "1.0.0.000");
     EXPECT_EQ(pureSquare[700], square);
     EXPECT_EQ(pureSquare[100], 1.0f);
+
+    // What each of those calls does to the generator: a fresh seed from the C library.
+    std::srand(99);
+    const std::int32_t seed = std::rand();
+    std::srand(99);
+    OTLIB::randStart = 12345;
+    OTAppData data{"1.0.0.000", 16, "Plexima"};
+    OTLIB::init(data, 1, true);
+    EXPECT_EQ(OTLIB::randStart.load(), seed);
 }
 
 TEST_F(AAXTest, HostChangesReachThePluginByStrictIdentifier)
