@@ -24,15 +24,12 @@
 
 namespace {
 
-// The library's globals hold the same identity for every instance; setting them up again while
-// another instance processes would rewrite tables its audio thread reads.
-void setUpLibraryOnce()
+// Every instance sets the library's identity again (the last call wins) and reseeds its random
+// generator; the library builds its shared tables only on the first call.
+void setUpLibrary()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        OTAppData data{"1.0.0.000", 16, "Plexima"};
-        OTLIB::init(data, 1, true);
-    });
+    OTAppData data{"1.0.0.000", 16, "Plexima"};
+    OTLIB::init(data, 1, true);
 }
 
 // A host parameter identifier is the plain decimal text of a plug-in parameter index.
@@ -59,7 +56,7 @@ AAX_CEffectParameters* OTAAXWrapperParameters::Create()
 
 OTAAXWrapperParameters::OTAAXWrapperParameters()
 {
-    setUpLibraryOnce();
+    setUpLibrary();
     plugin = new OTUniClient(&OTAAXWrapperParameters::UniClientCallback, false);
     if (!plugin)
         return;  // no plug-in object: audio passes through, chunks and the view report errors

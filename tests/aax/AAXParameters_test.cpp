@@ -1,6 +1,7 @@
 // The parameters object: the host parameter list, automation both ways, state chunks and the
 // instance registry.
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -8,6 +9,8 @@
 #include "AudioUnitWrapper/StaticHandler2.h"
 #include "aax/AAXFixture.h"
 #include "aax/AAX_IParameter.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTWaveTables.h"
 
 TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
 {
@@ -36,8 +39,33 @@ TEST_F(AAXTest, HostSeesMasterBypassThenTheTwoHundredFiftyTwoParameters)
         EXPECT_STREQ(parameter->Name(), name);
     }
     EXPECT_STREQ(p->GetParameter(1 + 9)->Name(), "Dry/Wet");
+    EXPECT_STREQ(p->GetParameter(1 + 18)->Name(), "FX1 Param1 Knob Amt");
     p->GetParameter(1 + 9)->GetValueString(&text);
     EXPECT_EQ(text, "100.00%");
+}
+
+TEST_F(AAXTest, EveryInstanceSetsTheLibraryIdentityAndReseedsTheGenerator)
+{
+    auto first = makeInstance();
+    const float square = pureSquare[700];
+    OTLIB::setApplicationName("Other");
+    OTLIB::setPresetVersion(3);
+    OTLIB::setVersion("9");
+    auto second = makeInstance();
+    EXPECT_STREQ(OTLIB::getApplicationName(), "Plexima");
+    EXPECT_EQ(OTLIB::getPresetVersion(), 16);
+    EXPECT_STREQ(OTLIB::getVersion(), "1.0.0.000");
+    EXPECT_EQ(pureSquare[700], square);
+    EXPECT_EQ(pureSquare[100], 1.0f);
+
+    // What each of those calls does to the generator: a fresh seed from the C library.
+    std::srand(99);
+    const std::int32_t seed = std::rand();
+    std::srand(99);
+    OTLIB::randStart = 12345;
+    OTAppData data{"1.0.0.000", 16, "Plexima"};
+    OTLIB::init(data, 1, true);
+    EXPECT_EQ(OTLIB::randStart.load(), seed);
 }
 
 TEST_F(AAXTest, HostChangesReachThePluginByStrictIdentifier)

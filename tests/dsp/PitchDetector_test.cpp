@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTFilterCurveTables.h"
 #include "OTLib/dsp/OTPitchDetector.h"
 #include "support/Signals.h"
 
@@ -34,6 +35,15 @@ class PitchDetectorTest : public ::testing::Test {
   std::unique_ptr<OTSystemInfo> info;
   std::unique_ptr<OTPitchDetector> detector;
 };
+
+TEST(PitchDetectorGrids, ShareTheFilterCurvesPointByPoint) {
+  // One copy of the data in the program: the detector's grids are the curves themselves.
+  EXPECT_EQ(sftable146table, _ftable88table);
+  EXPECT_EQ(sftable183table, _ftable222table);
+  // Row 10 of the f grid is the undamped filter's exact coefficient 2 sin(pi c / 20).
+  for (int c = 0; c < 10; ++c)
+    EXPECT_NEAR(OTCurveValue(sftable146table, 110 + c), 2.0 * std::sin(M_PI * c / 20.0), 1e-6) << c;
+}
 
 TEST_F(PitchDetectorTest, BandCoefficientsAt44k) {
   const OTPitchDetector& d = *detector;

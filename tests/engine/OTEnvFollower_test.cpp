@@ -88,6 +88,18 @@ TEST(EnvFollower, CoefficientsAndEdges)
     ef.blockprocess(left, right, 8ul);
     EXPECT_EQ(ef.onControlRate(), 0.0f);
 
+    // An int count does the same work, also through the effect interface.
+    left[0] = 0.5f;
+    ef.blockprocess(left, right, 8);
+    EXPECT_NEAR(ef.onControlRate(), 0.5f, 1e-3f);
+    ef.envelope = 0.0;
+    static_cast<OTEffect&>(ef).blockprocess(left, right, 1);
+    EXPECT_FLOAT_EQ(ef.onControlRate(), 0.5f);
+    ef.blockprocess(left, right, 0);
+    ef.blockprocess(left, right, -4);
+    EXPECT_EQ(ef.onControlRate(), 0.5f);
+    ef.envelope = 0.0;
+
     // A NaN input does not stay in the envelope.
     const float bad[1] = {std::nanf("")};
     ef.track(bad, 1);

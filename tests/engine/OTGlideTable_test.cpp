@@ -101,6 +101,12 @@ TEST_F(GlideTableTest, Shifts)
     EXPECT_EQ(valuesOf(t), (std::vector<float>{1, 2, 3, 4}));
     t.rightShift(2, 3); // nothing unless a + 1 < b
     EXPECT_EQ(valuesOf(t), (std::vector<float>{1, 2, 3, 4}));
+    t.leftShift(3, 3); // step 2 takes step 3's value, even with a at b - 1
+    EXPECT_EQ(valuesOf(t), (std::vector<float>{1, 2, 4, 4}));
+    fill(t, {1, 2, 3, 4}, {0, 0, 0, 0});
+    t.leftShift(3, 2);
+    EXPECT_EQ(valuesOf(t), (std::vector<float>{1, 4, 3, 4}));
+    fill(t, {1, 2, 3, 4}, {0, 0, 0, 0});
     t.rightShift(50, 900); // clamped, nothing to do
     t.leftShift(50, 900);
     EXPECT_EQ(valuesOf(t)[3], 4.0f);

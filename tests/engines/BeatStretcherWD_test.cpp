@@ -170,9 +170,14 @@ TEST_F(GranulizerTest, WindowMenuPicksTheTablesAndATempoChangeResetsThem) {
   };
   for (const Case c : {Case{GR::kTriangle, triwindow}, Case{GR::kHann, hannwindow}, Case{GR::kSine, sinewindow},
                        Case{GR::kLinear, tri5percent}, Case{GR::kTukey, tukeywindow}, Case{5, blackmanharriswindow},
-                       Case{6, kaiserwindow}, Case{7, const1window}, Case{1000, tukeywindow}, Case{-3, triwindow}}) {
+                       Case{6, kaiserwindow}, Case{7, const1window}, Case{8, const1window}, Case{1000, const1window},
+                       Case{-3, triwindow}}) {
     engine->setAttribute(GR::kAttrWindow, c.option);
     for (const OTGrainReadWD& r : engine->readers) EXPECT_EQ(r.window.table, c.table) << c.option;
+    // An option past the shapes is kept as it came and leaves the readers' windows alone.
+    if (c.option >= 8) {
+      EXPECT_EQ(engine->getAttribute(GR::kAttrWindow), c.option);
+    }
   }
   EXPECT_EQ(engine->getAttribute(GR::kAttrWindow), GR::kTriangle);
   engine->setAttribute(GR::kAttrWindow, GR::kHann);

@@ -203,6 +203,16 @@ TEST_F(FilterPatternTest, QuorrinPatternChangeFadesThroughSilence) {
   EXPECT_TRUE(signals::allFinite(out));
 }
 
+TEST_F(FilterPatternTest, QuorrinGroupChangePreparesBothFiltersAtTheSweepValue) {
+  engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
+  start(0);  // group 0: high-pass, one filter
+  playDC(8192);
+  bench.setParameter(FP::kPattern, patternValue(5));  // group 1: low-pass
+  for (int block = 0; block < 64 && engine->filterMode() != 2; ++block) playDC(64);
+  ASSERT_EQ(engine->filterMode(), 2);
+  EXPECT_EQ(engine->secondFilter().storedFrequency, OTDirectFilter::mapFrequency(engine->sweepValue()));
+}
+
 TEST_F(FilterPatternTest, LastStepWithFewSamplesLeftFadesAtOnceAndEnds) {
   bench.setSubBlockSizes({50});
   start(10);  // four quarter bars of 22050

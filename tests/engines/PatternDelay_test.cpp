@@ -10,6 +10,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/PatternDelay.h"
 #include "support/EngineBench.h"
+#include "support/EngineFixture.h"
 #include "support/Signals.h"
 
 namespace {
@@ -20,11 +21,10 @@ constexpr float kPeak = 127.0f / 128.0f;  // head A's triangle weight at 1024
 
 float patternValue(int pattern) { return pattern / 15.0f; }
 
-class PatternDelayTest : public ::testing::Test {
+class PatternDelayTest : public EngineFixture<PD, FX_PATTERN_DELAY> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(bench.create(FX_PATTERN_DELAY));
-    engine = static_cast<PD*>(bench.effect());
+    EngineFixture::SetUp();
     bench.setRandomSubBlocks(7);
   }
 
@@ -35,15 +35,6 @@ class PatternDelayTest : public ::testing::Test {
     bench.setParameter(PD::kDecay, decay);
     bench.switchOn();
   }
-
-  std::vector<float> run(const std::vector<float>& in) {
-    std::vector<float> l = in, r = in;
-    bench.process(l, r);
-    return l;
-  }
-
-  EngineBench bench{kRate, 120.0};
-  PD* engine = nullptr;
 };
 
 TEST_F(PatternDelayTest, TapsEchoAtThePatternsSpacingWithDecayAndSelectionWeights) {

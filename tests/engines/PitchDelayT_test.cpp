@@ -15,6 +15,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/PitchDelayT.h"
 #include "support/EngineBench.h"
+#include "support/EngineFixture.h"
 #include "support/Signals.h"
 
 namespace {
@@ -22,11 +23,10 @@ namespace {
 using PD = OTPitchDelayT;
 constexpr float kRate = 44100.0f;
 
-class PitchDelayTest : public ::testing::Test {
+class PitchDelayTest : public EngineFixture<PD, FX_PITCH_DELAY> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(bench.create(FX_PITCH_DELAY));
-    engine = static_cast<PD*>(bench.effect());
+    EngineFixture::SetUp();
     bench.setSubBlockSizes({64});
   }
 
@@ -37,15 +37,6 @@ class PitchDelayTest : public ::testing::Test {
     bench.setParameter(PD::kPitch, pitch);
     bench.switchOn();
   }
-
-  std::vector<float> run(const std::vector<float>& in) {
-    std::vector<float> l = in, r = in;
-    bench.process(l, r);
-    return l;
-  }
-
-  EngineBench bench{kRate, 120.0};
-  PD* engine = nullptr;
 };
 
 // Level around a frequency: Goertzel over 1024-sample windows (43 Hz wide), averaged. The taps

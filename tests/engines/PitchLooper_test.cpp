@@ -10,6 +10,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/PitchLooper.h"
 #include "support/EngineBench.h"
+#include "support/EngineFixture.h"
 #include "support/Signals.h"
 
 namespace {
@@ -20,11 +21,10 @@ constexpr float kQuarter = 0.17f;  // "1/4" in Sync: 22050 samples at 120 BPM
 
 float pitchFor(int sequence) { return sequence / 31.0f; }
 
-class PitchLooperTest : public ::testing::Test {
+class PitchLooperTest : public EngineFixture<PL, FX_PITCH_LOOPER> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(bench.create(FX_PITCH_LOOPER));
-    engine = static_cast<PL*>(bench.effect());
+    EngineFixture::SetUp();
     bench.setRandomSubBlocks(11);
   }
 
@@ -34,15 +34,6 @@ class PitchLooperTest : public ::testing::Test {
     bench.setParameter(PL::kDecay, decay);
     bench.switchOn();
   }
-
-  std::vector<float> run(const std::vector<float>& in) {
-    std::vector<float> l = in, r = in;
-    bench.process(l, r);
-    return l;
-  }
-
-  EngineBench bench{kRate, 120.0};
-  PL* engine = nullptr;
 };
 
 TEST_F(PitchLooperTest, RepetitionGainsFollowTheRepeatPattern) {

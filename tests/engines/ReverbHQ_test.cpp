@@ -104,17 +104,38 @@ TEST(ReverbPrimeTables, RoundDownToPrimes) {
   }
 }
 
-TEST_F(ReverbHQTest, DecayTimesAtTheExtremesHoldAtEveryRate) {
+// The decay the engine's own terms imply: each lane loses its loop gain once per round trip
+// through its diffuser and its long line, so the tail falls at the lanes' mean rate.
+double impliedDecayTime(const OTReverbHQ& engine, double rate) {
+  double dbPerSecond = 0.0;
+  for (int c = 0; c < 2; ++c)
+    for (int lane = 0; lane < 4; ++lane) {
+      const double gain = engine.decayGain(c, lane) * (1.0 - engine.loopCoefficient(c, lane));
+      const double trip = (engine.longOffsetTarget(c, lane) + engine.allpassOffsetTarget(c, lane) + 2.0) / rate;
+      dbPerSecond += 20.0 * std::log10(gain) / trip / 8.0;
+    }
+  return -60.0 / dbPerSecond;
+}
+
+TEST_F(ReverbHQTest, TailsDecayAsTheLoopGainsImplyAtEveryRate) {
   for (const float rate : {44100.0f, 96000.0f}) {
     for (const float time : {0.0f, 1.0f}) {
       SCOPED_TRACE(testing::Message() << rate << " Hz, Reverb Time " << time);
       make(rate);
       settle(1.0f, time, 1.0f);
-      const double expected = time == 0.0f ? 3.0 : 12.0;
-      EXPECT_NEAR(engine->decayTime(), expected, 1e-3 * expected);
+      const double t60 = time == 0.0f ? 3.0 : 12.0;
+      EXPECT_NEAR(engine->decayTime(), t60, 1e-3 * t60);
+      // Each pass through a long line of P samples loses 60 dB * P / (fs * T60).
+      for (int lane = 0; lane < 4; ++lane) {
+        const double p = engine->longLength(0, lane);
+        const double perPass = -60.0 * p / rate / t60;
+        EXPECT_NEAR(20.0 * std::log10(engine->decayGain(0, lane)), perPass, 2e-3 * -perPass) << lane;
+      }
+      const double implied = impliedDecayTime(*engine, rate);
+      EXPECT_GT(implied, 1.2 * t60);  // the diffusers lengthen every round trip
       std::vector<float> l, r;
-      impulseResponse(static_cast<size_t>(rate * expected * 0.75), l, r);
-      EXPECT_NEAR(decayTime(l, r, rate), expected, 0.1 * expected);
+      impulseResponse(static_cast<size_t>(rate * implied * 0.75), l, r);
+      EXPECT_NEAR(decayTime(l, r, rate), implied, 0.15 * implied);
     }
   }
 }
@@ -210,7 +231,7 @@ TEST_F(ReverbHQTest, FilterMenuTextsAndClamping) {
   engine->setAttribute(2, 8);
   EXPECT_EQ(engine->getAttribute(2), 8);
   engine->setAttribute(2, 42);
-  EXPECT_EQ(engine->getAttribute(2), 10);
+  EXPECT_EQ(engine->getAttribute(2), 42);
   engine->setAttribute(2, -3);
   EXPECT_EQ(engine->getAttribute(2), 0);
   engine->setAttribute(1, 5);
@@ -234,6 +255,21 @@ TEST_F(ReverbHQTest, FixedHighPassTakesTheLowsOutOfTheTail) {
     return low / high;
   };
   EXPECT_LT(ratio(6), 0.1 * ratio(0));
+}
+
+TEST_F(ReverbHQTest, OptionPastTheMenuFiltersWithTheStoredFixedValue) {
+  std::vector<float> outputs[2];
+  for (int run = 0; run < 2; ++run) {
+    make();
+    engine->setAttribute(2, 6);
+    if (run == 1) engine->setAttribute(2, 11);
+    settle(0.61f, 0.5f, 0.2f);
+    std::vector<float> l = signals::noise(8192, 0.5), r = signals::noise(8192, 0.5, 3);
+    bench->process(l, r);
+    outputs[run] = l;
+  }
+  EXPECT_GT(signals::rms(outputs[0], 0, outputs[0].size()), 1e-3);
+  EXPECT_EQ(outputs[0], outputs[1]);  // HP2000 as stored, not a Reflectivity-following option
 }
 
 TEST_F(ReverbHQTest, InputZeroFadesTheInputOutWhileTheTailRings) {

@@ -10,6 +10,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/TapeStopper.h"
 #include "support/EngineBench.h"
+#include "support/EngineFixture.h"
 #include "support/Signals.h"
 
 namespace {
@@ -17,11 +18,10 @@ namespace {
 using TS = OTTapeStopper;
 constexpr float kRate = 44100.0f;
 
-class VinylizerTest : public ::testing::Test {
+class VinylizerTest : public EngineFixture<TS, FX_VINYLIZER> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(bench.create(FX_VINYLIZER));
-    engine = static_cast<TS*>(bench.effect());
+    EngineFixture::SetUp();
     bench.setRandomSubBlocks(3);
   }
 
@@ -32,15 +32,6 @@ class VinylizerTest : public ::testing::Test {
     bench.setParameter(TS::kUpSlope, upSlope);
     bench.switchOn();
   }
-
-  std::vector<float> run(const std::vector<float>& in) {
-    std::vector<float> l = in, r = in;
-    bench.process(l, r);
-    return l;
-  }
-
-  EngineBench bench{kRate, 120.0};
-  TS* engine = nullptr;
 };
 
 TEST_F(VinylizerTest, StopReachesSpeedZeroAfterTheSlowDownTime) {

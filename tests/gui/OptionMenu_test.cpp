@@ -265,6 +265,9 @@ TEST_F(OptionMenuTest, SetValueMayLeaveTheEntriesAndReadersStayInside)
     std::string text = "unchanged";
     EXPECT_EQ(m->getCurrent(&text, true), 10053);
     EXPECT_EQ(text, "unchanged");
+    char buffer[16] = "unchanged";
+    EXPECT_EQ(m->getCurrent(buffer, sizeof(buffer), true), 10053);
+    EXPECT_STREQ(buffer, "unchanged");
     std::string path;
     EXPECT_FALSE(m->getFilePath(path, "otp"));
     EXPECT_FALSE(m->getFileName(path));

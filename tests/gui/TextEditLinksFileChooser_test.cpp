@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTChunkableClass.h"
+#include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/OTFolderHelpers.h"
@@ -149,6 +152,33 @@ TEST_F(KitTest, LinksOpenThroughTheUrlService)
 
 // ---------------------------------------------------------------- file chooser
 
+TEST_F(KitTest, LocalLinkWithoutAStoredFolderUsesTheInstalledDataFolder)
+{
+    const char* old = std::getenv("PLEXIMA_INSTALL_PATH");
+    const std::string previous = old ? old : "";
+    RecordingListener listener;
+    CPoint p(10, 10);
+    auto openedBy = [&](const char* variable) {
+        if (variable)
+            setenv("PLEXIMA_INSTALL_PATH", variable, 1);
+        else
+            unsetenv("PLEXIMA_INSTALL_PATH");
+        opened.clear();
+        OTLocalLink page(CRect(0, 0, 50, 20), &listener, 1, frame, nullptr, false);
+        page.onMouseDown(p, kLButton);
+        page.onMouseUp(p, 0);
+        return opened.empty() ? std::string() : opened[0];
+    };
+    const std::string installed = openedBy(nullptr);
+    EXPECT_EQ(installed, "file://" + OTLIB::getInstallFolder() + "Manual/Manual.htm");
+    EXPECT_NE(installed.find("/share/plexima/Manual/"), std::string::npos) << installed;
+    EXPECT_EQ(openedBy("/srv/px"), "file:///srv/px/Manual/Manual.htm");
+    if (old)
+        setenv("PLEXIMA_INSTALL_PATH", previous.c_str(), 1);
+    else
+        unsetenv("PLEXIMA_INSTALL_PATH");
+}
+
 TEST_F(KitTest, BufferLoadOffersTheTypesOfItsExtension)
 {
     struct Case {
@@ -237,6 +267,48 @@ TEST_F(KitTest, StringLoadAndDirRememberFolders)
     ASSERT_TRUE(chooser.load(start, "notset"));
     EXPECT_EQ(panel.lastRequest().initialDirectory, "/from/here/");
     EXPECT_FALSE(getkeyvalue("notset", stored));
+}
+
+// A stored object of one number and the name it was given.
+struct NumberObject : OTChunkableClass {
+    int read(OTChunk& chunk, bool) override
+    {
+        number = chunk.getInt();
+        return 1;
+    }
+    void write(OTChunk& chunk) override { chunk.addInt(number); }
+    void setPresetName(const char* text) override { name = text; }
+    int number = 0;
+    std::string name;
+};
+
+TEST_F(KitTest, ChunkFilesThroughTheChooserRememberTheirFolder)
+{
+    const std::string folder = temp.folder + "/objects/";
+    std::filesystem::create_directories(folder);
+    NumberObject saved;
+    saved.number = 4242;
+    panel.pushAnswer(folder + "Lead");
+    ASSERT_TRUE(saveClass(&saved, nullptr, "Plexima Thing", "otx", "thingpath"));
+    EXPECT_EQ(panel.lastRequest().style, VSTGUI::kSelectSaveFileStyle);
+    EXPECT_EQ(panel.lastRequest().title, "Save File");
+    EXPECT_EQ(saved.name, "Lead");
+    EXPECT_TRUE(std::filesystem::exists(folder + "Lead.otx"));
+    char stored[OTRegistry::kTextCapacity] = {};
+    ASSERT_TRUE(getkeyvalue("thingpath", stored));
+    EXPECT_EQ(std::string(stored), folder);
+
+    NumberObject loaded;
+    panel.pushAnswer(folder + "Lead.otx");
+    ASSERT_TRUE(loadClass(&loaded, nullptr, "Plexima Thing", "otx", "thingpath"));
+    EXPECT_EQ(panel.lastRequest().initialDirectory, folder);
+    EXPECT_EQ(loaded.number, 4242);
+    EXPECT_EQ(loaded.name, "Lead");
+
+    panel.pushCancel();
+    EXPECT_FALSE(loadClass(&loaded, nullptr, "Plexima Thing", "otx", "thingpath"));
+    panel.pushCancel();
+    EXPECT_FALSE(saveClass(&saved, nullptr, "Plexima Thing", "otx", "thingpath"));
 }
 
 TEST_F(KitTest, SaveGrabsTheKeyboardWhileThePanelIsUp)

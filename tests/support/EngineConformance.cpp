@@ -38,7 +38,8 @@ std::vector<Attribute> listedAttributes(OTEffect& e) {
 
 // Option sets to try: all combinations when few, otherwise each option of each attribute with
 // the others at 0, and a fixed set of mixed ones.
-std::vector<std::vector<int>> combinations(const std::vector<Attribute>& attrs) {
+// Kept out of line: inlined, GCC 12 reports a false free-nonheap-object on its vectors.
+[[gnu::noinline]] std::vector<std::vector<int>> combinations(const std::vector<Attribute>& attrs) {
   std::vector<std::vector<int>> out;
   size_t total = 1;
   for (const Attribute& a : attrs) total = std::min<size_t>(total * static_cast<size_t>(a.options), 1u << 20);
@@ -149,7 +150,9 @@ void checkValueTexts(unsigned int type) {
         char buf[96];
         std::memset(buf, 0x5A, sizeof buf);
         e.getParameterValueString(i, v, buf);
+        // A parameter without a text of its own may leave the buffer as it was.
         const size_t len = strnlen(buf, sizeof buf);
+        if (len == sizeof buf && buf[0] == 0x5A && buf[31] == 0x5A) continue;
         EXPECT_LT(len, 32u) << "parameter " << i << " value " << v;
         bool beyondUntouched = true;
         for (size_t b = 32; b < sizeof buf; ++b) beyondUntouched &= buf[b] == 0x5A;
@@ -184,12 +187,16 @@ void checkAttributes(unsigned int type) {
     }
   }
   // Bad options on every index a stored slot could carry, and some it could not.
+  std::vector<int> keptPastMenu(attrs.size(), -1);
   for (int index : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 100, INT_MAX, INT_MIN}) {
     for (int option : {-1, -1000, INT_MIN, 1000, INT_MAX}) {
       e.setAttribute(index, option);
       for (size_t k = 0; k < attrs.size(); ++k) {
         const int got = e.getAttribute(attrs[k].index);
-        EXPECT_NE(std::find(readBack[k].begin(), readBack[k].end(), got), readBack[k].end())
+        // An engine may also keep a number past its menu as it came (it then plays a menu option).
+        if (index == attrs[k].index && got == option && option > 0) keptPastMenu[k] = option;
+        const bool keptAsGiven = got == keptPastMenu[k];
+        EXPECT_TRUE(keptAsGiven || std::find(readBack[k].begin(), readBack[k].end(), got) != readBack[k].end())
             << "attribute " << attrs[k].index << " reads " << got << " after " << index << "=" << option;
       }
     }

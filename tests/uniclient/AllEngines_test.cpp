@@ -224,7 +224,7 @@ protected:
                             mono ? nullptr : inPlace ? outRight.data() : inRight.data()};
             float* out[2] = {outLeft.data(), mono ? nullptr : outRight.data()};
             const bool tempoMoves =
-                host.answers && std::fmax(host.time.tempo, 45.0) != plugin->getSysInfo()->tempo;
+                host.answers && std::fmax(host.time.tempo, 45.0) != plugin->getTimingContext()->tempo;
             alloc_guard::reset();
             {
                 alloc_guard::Scope guard;

@@ -57,9 +57,12 @@ TEST_F(ConstructionTest, RecordAndIdentity)
     EXPECT_EQ(plugin->canDo(yes), 1);
     EXPECT_EQ(plugin->canDo(no), -1);
     EXPECT_EQ(plugin->canDo(nks), 1);
-    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 120.0);
-    EXPECT_EQ(plugin->getSysInfo()->controlRateI, 64);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 120.0);
+    EXPECT_EQ(plugin->getTimingContext()->controlRateI, 64);
+    EXPECT_EQ(static_cast<OTPluginBase*>(plugin)->getSysInfo(), nullptr);
     EXPECT_FALSE(plugin->grabsAllKeys());
+    setOTConfiguration(true, false);  // does nothing
+    EXPECT_EQ(plugin->getTimingContext()->controlRateI, 64);
 }
 
 TEST_F(ConstructionTest, SetCustomVariableIntChecksItsRanges)
@@ -77,10 +80,10 @@ TEST_F(ConstructionTest, SampleRateRangeAndScratchGrowth)
 {
     plugin->setSampleRate(8000.0f);
     EXPECT_EQ(plugin->getSampleRate(), 8000.0f);
-    EXPECT_EQ(plugin->getSysInfo()->sampleRate, 44100.0f);
+    EXPECT_EQ(plugin->getTimingContext()->sampleRate, 44100.0f);
     plugin->setBlockSize(2048);
     plugin->setSampleRate(48000.0f);
-    EXPECT_EQ(plugin->getSysInfo()->sampleRate, 48000.0f);
+    EXPECT_EQ(plugin->getTimingContext()->sampleRate, 48000.0f);
     EXPECT_EQ(plugin->getScratchCapacity(), 2048u);
     plugin->setBlockSize(512);
     EXPECT_EQ(plugin->getScratchCapacity(), 2048u);  // never shrinks

@@ -83,7 +83,7 @@ TEST_F(MidiTest, ControllersPitchBendProgramAndPressure)
     for (const auto& [msb, value] : bends) {
         send({{0, 0xE0, 0, static_cast<unsigned char>(msb)}});
         run();
-        EXPECT_FLOAT_EQ(plugin->getSysInfo()->pitchBend, value);
+        EXPECT_FLOAT_EQ(plugin->getTimingContext()->pitchBend, value);
     }
 
     send({{0, 0xC0, 5, 0}});  // ignored while ignorePrgChange is on
@@ -92,7 +92,7 @@ TEST_F(MidiTest, ControllersPitchBendProgramAndPressure)
     plugin->options.ignorePrgChange = false;
     send({{0, 0xC3, 5, 0}});
     run();
-    EXPECT_EQ(plugin->getSysInfo()->programNumber, 5.0f);
+    EXPECT_EQ(plugin->getTimingContext()->programNumber, 5.0f);
     EXPECT_TRUE(plugin->getUniEditor()->isProgramChangeNoticed());
 
     plugin->setLearnTarget(2);

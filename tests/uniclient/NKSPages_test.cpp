@@ -159,6 +159,17 @@ TEST_F(NKSHostTest, FirstTickPublishesThenOnlyEffectChanges)
     EXPECT_TRUE(plugin->isNKSTimerRunning());
 }
 
+TEST_F(NKSHostTest, AvoidOneTimeInitTakesThePresentEffectsAsPublished)
+{
+    plugin->getSlot(2).allocNewFX(FX_REVERB, false);
+    plugin->AvoidOneTimeInit();
+    plugin->onNKSTimer();
+    EXPECT_EQ(publications(), 0u);
+    plugin->getSlot(2).allocNewFX(FX_PHASER, false);
+    plugin->onNKSTimer();
+    EXPECT_EQ(publications(), 1u);
+}
+
 TEST(NKSAutoAssignmentOff, OnePublicationAndTheTimerStops)
 {
     IsolatedSettings settings;

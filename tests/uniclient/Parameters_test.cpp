@@ -14,7 +14,8 @@ TEST_F(ParametersTest, Names)
         {0, "Control 1"},           {7, "Control 8"},         {8, "Vedorave"},          {9, "Dry/Wet"},
         {10, "Randomize"},          {11, "Reserved3"},        {12, "FX1 Parameter 1"}, {27, "FX1 EF Relese"},
         {40, "FX1 Lfo2 Amount KA"}, {41, "FX2 Parameter 1"}, {242, "FX8 Lfo2 Phase KA"}, {243, "FX8 Lfo2 Amount KA"},
-        {244, "FX1 FX Gain"},       {251, "FX8 FX Gain"},     {252, ""},                {-1, ""}};
+        {244, "FX1 FX Gain"},       {251, "FX8 FX Gain"},     {252, ""},                {-1, ""},
+        {18, "FX1 Param1 Knob Amt"}, {22, "FX1 DryWet Knob Amt"}, {224, "FX8 Param4 Knob Amt"}};
     for (const auto& [index, name] : cases) {
         char text[32];
         std::memset(text, 'x', sizeof(text));
@@ -56,12 +57,14 @@ TEST_F(ParametersTest, DisplayTexts)
     EXPECT_STREQ(text, "25.00 ");
     plugin->setParameter(11, 1e30f);  // out of the value range: still bounded
     plugin->getParameterDisplay(11, text);
-    EXPECT_LT(std::strlen(text), 19u);
+    EXPECT_LT(std::strlen(text), 20u);
+    // Without an NKS host the knobs and Dry/Wet read as every other parameter does.
     EXPECT_TRUE(plugin->getParameterDisplayNKS(0, text, 0.5f));
-    EXPECT_STREQ(text, "63");
+    EXPECT_STREQ(text, "50.00 ");
     EXPECT_TRUE(plugin->getParameterDisplayNKS(9, text, 0.3f));
-    EXPECT_STREQ(text, "70/30");
+    EXPECT_STREQ(text, "30.00 ");
     EXPECT_FALSE(plugin->getParameterDisplayNKS(8, text, 0.3f));
+    EXPECT_STREQ(text, "30.00 ");
 }
 
 TEST(ParametersNKS, DisplayFollowsTheNKSHost)
@@ -80,6 +83,11 @@ TEST(ParametersNKS, DisplayFollowsTheNKSHost)
     EXPECT_STREQ(text, "70/30");
     plugin->getParameterDisplay(12, text);
     EXPECT_STREQ(text, "0.00 ");
+    EXPECT_TRUE(plugin->getParameterDisplayNKS(0, text, 0.5f));
+    EXPECT_STREQ(text, "63");
+    EXPECT_TRUE(plugin->getParameterDisplayNKS(9, text, 0.3f));
+    EXPECT_STREQ(text, "70/30");
+    EXPECT_FALSE(plugin->getParameterDisplayNKS(12, text, 0.3f));
     delete plugin;
 }
 
@@ -202,6 +210,17 @@ TEST_F(ParametersTest, VedoraveMorphAndRecording)
     EXPECT_EQ(plugin->getCurrentVedoraveSegment(), 3);
     EXPECT_EQ(plugin->getSlot(0).activationRequest.get(), KnobEngine::kRequestStart);
     EXPECT_EQ(plugin->getParameter(1), 0.0f);  // an empty lane sets its knob to 0
+
+    // Every pseudo-index from the first trigger up runs the morph again, with the key frames as
+    // they are now; those past the nine buttons randomize nothing.
+    lane.steps[7].value = 1.0f;
+    lane.calculateValues();
+    for (const int index : {2000009, 2000500}) {
+        plugin->setParameter(0, 0.0f);
+        plugin->setParameter(index, 1.0f);
+        EXPECT_NEAR(plugin->getParameter(0), 0.39998f, 1e-4) << index;
+        EXPECT_FLOAT_EQ(lane.steps[7].value, 1.0f) << index;
+    }
 
     plugin->setVedoravePanelShown(true);
     plugin->setParameter(8, 0.95f);

@@ -191,14 +191,19 @@ TEST_F(PresetBankTest, ScanOrderAndAcceptance)
     file(b + "2 two.otpg", minimalPreset());
     file(b + "b.otpg", minimalPreset(10, 999, 16));     // another plug-in's tag: left out
     file(b + "c.otpg", minimalPreset(10, 999, 1));      // content version 1: no tag check
+    Words cut = minimalPreset();
+    cut[0] = 14;                                         // four words short of its size
+    file(b + "c2.otpg", cut);
     file(b + "d.txt", minimalPreset());                 // other extension
     file(b + "e.otpg", minimalPreset(9));               // size 9 ends the folder's scan
     file(b + "f.otpg", minimalPreset());
     file(root() + "Midi programs/x.otpg", minimalPreset());
+    notices.clear();
     plugin->rescanBankManager();
     OTChunkBankManager* m = plugin->getBankManager();
     ASSERT_EQ(m->getBankCount(), 2u);
     EXPECT_EQ(entryNames(0), (std::vector<std::string>{"2 two", "10 ten", "c"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Presets shorter than their headers say were left out of Bank: c2.otpg"}));
     EXPECT_EQ(m->getMidiProgramBank(), 1);
 }
 
@@ -285,3 +290,32 @@ TEST_F(PresetBankTest, MidiProgramChangeLoadsThroughTheDuties)
 }
 
 }  // namespace
+
+namespace {
+
+// Randomize passes over hidden files in the effect-preset folders.
+TEST_F(PresetBankTest, RandomizeSkipsHiddenPresets)
+{
+    const int knobOne = OTUniClient::kSlotParamBase + KnobEngine::kParam1KnobAmt;
+    for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
+        const unsigned int type = GUILIST[position];
+        plugin->getSlot(0).allocNewFX(type, false);
+        plugin->setParameter(knobOne, 0.125f);
+        const std::string folder = plugin->getContentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        plugin->save((folder + ".hidden.otp").c_str(), 0, "otp", nullptr, nullptr);
+    }
+    plugin->setParameter(knobOne, 0.5f);
+    // Such a file loads when asked for by name.
+    const std::string reverb = plugin->getContentFolder() + "Effect Presets/" + fxinfo[FX_REVERB].name + "/.hidden.otp";
+    ASSERT_TRUE(plugin->load(reverb.c_str(), 0, "otp", nullptr));
+    ASSERT_EQ(plugin->getParameter(knobOne), 0.125f);
+    plugin->setParameter(knobOne, 0.5f);
+
+    OTLIB::randStart = 4711;
+    plugin->bigRandom();
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        EXPECT_NE(plugin->getParameter(knobOne + KnobEngine::kNumSlotParams * s), 0.125f) << s;
+}
+
+} // namespace

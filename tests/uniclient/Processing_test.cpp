@@ -3,6 +3,7 @@
 
 #include "UniClientFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/OTUniClientEditor.h"
@@ -78,7 +79,7 @@ TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
     std::vector<float> left(2048, 0.1f), right(2048, 0.1f);
     process(left, right);
     const double f = static_cast<double>(2.2f) * 4.0 - std::floor(static_cast<double>(2.2f) * 4.0);
-    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getSysInfo()->samplesPerBeatD);
+    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getTimingContext()->samplesPerBeatD);
     EXPECT_EQ(start, 1102);
     EXPECT_TRUE(cutAt(first->pieces, start));
     EXPECT_EQ(total(first->pieces), 2048);
@@ -191,15 +192,36 @@ TEST_F(ProcessingTest, BlockedCallsPassInputThrough)
 
 TEST_F(ProcessingTest, ZeroFramesAndLongBuffers)
 {
+    // A zero-frame call and a call without buffers touch nothing, not even the plug-in's state:
+    // afterwards it processes exactly as an instance that never had them.
     float* none[2] = {nullptr, nullptr};
-    std::vector<float> empty(1);
-    float* io[2] = {empty.data(), empty.data()};
+    std::vector<float> untouched(4, 0.25f);
+    float* io[2] = {untouched.data(), untouched.data()};
     plugin->processReplacing(io, io, 0);
-    plugin->processReplacing(none, none, 16);  // no buffers: nothing to do
-    std::vector<float> left(5000, 0.5f), right(5000, 0.5f);
-    process(left, right);  // larger than every announced block: processed in pieces
+    plugin->processReplacing(none, none, 16);
+    EXPECT_EQ(untouched, std::vector<float>(4, 0.25f));
+
+    // A buffer larger than every announced block is processed in pieces, seamlessly: the same
+    // as a fresh instance given it in 64-frame calls.
+    std::vector<float> sine(5000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 44100.0));
+    std::vector<float> left = sine, right = sine;
+    process(left, right);
     EXPECT_EQ(plugin->getScratchCapacity(), 1024u);
-    EXPECT_NEAR(left[0], 0.5f, 1e-6);
+
+    OTUniClient reference(TestHost::callback, false);
+    std::vector<float> refLeft = sine, refRight = sine;
+    for (size_t at = 0; at < sine.size(); at += 64) {
+        const VstInt32 n = static_cast<VstInt32>(std::min<size_t>(64, sine.size() - at));
+        float* pieces[2] = {refLeft.data() + at, refRight.data() + at};
+        reference.processReplacing(pieces, pieces, n);
+    }
+    EXPECT_EQ(left, refLeft);
+    EXPECT_EQ(right, refRight);
+    // Empty slots pass the sine: every sample stays close to the input (the DC filter only).
+    for (size_t i = 0; i < sine.size(); ++i)
+        ASSERT_NEAR(left[i], sine[i], 0.02f) << i;
 }
 
 TEST_F(ProcessingTest, IdleSlotsAllocateNothing)
@@ -221,11 +243,11 @@ TEST_F(ProcessingTest, HostStopResetsKnobsWithSyncedHostStop)
     host.playAt(1.0);
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
     process(left, right);
-    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 1.0f);
+    EXPECT_EQ(plugin->getTimingContext()->transportRunning, 1.0f);
     host.time.flags = 0;
     process(left, right);
     EXPECT_EQ(plugin->getParameter(3), 0.0f);
-    EXPECT_EQ(plugin->getSysInfo()->transportRunning, 0.0f);
+    EXPECT_EQ(plugin->getTimingContext()->transportRunning, 0.0f);
     EXPECT_FALSE(plugin->options.vedoraveLock);
 }
 
@@ -234,10 +256,141 @@ TEST_F(ProcessingTest, TempoBounds)
     host.playAt(0.0, 30.0);
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
     process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
     host.time.tempo = 600.0;
     process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getSysInfo()->tempo, 45.0);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
+}
+
+// The song position on a scripted transport at 120 bpm: 441 samples are 0.02 quarter notes.
+TEST_F(ProcessingTest, SongPositionIsSteeredJumpsAndFollowsTheLoop)
+{
+    std::vector<float> left(441, 0.0f), right(441, 0.0f);
+    const float& song = plugin->getTimingContext()->songPosition;
+    host.playAt(10.0);
+    process(left, right);  // more than 0.5 away: jumps, then runs with the host
+    EXPECT_NEAR(song, 10.02f, 1e-4f);
+    host.time.ppqPos = 10.32;  // 0.3 away: steered to meet the host at the buffer's end
+    process(left, right);
+    EXPECT_NEAR(song, 10.34f, 1e-4f);
+    host.time.ppqPos = 11.0;  // 0.66 away: jumps first
+    process(left, right);
+    EXPECT_NEAR(song, 11.02f, 1e-4f);
+
+    // A loop from 4 to 8: the buffer that crosses 8 continues at 4 from the sub-block that
+    // reached it (the fourth, at 256 samples; 185 samples follow).
+    host.time.flags = kVstTransportPlaying | kVstTransportCycleActive | kVstCyclePosValid;
+    host.time.cycleStartPos = 4.0;
+    host.time.cycleEndPos = 8.0;
+    host.time.ppqPos = 7.99;
+    process(left, right);
+    EXPECT_NEAR(song, 4.0f + 185.0f * 0.02f / 441.0f, 1e-4f);
+    // The host, just past its loop end, has only just wrapped: no jump, no steering.
+    host.time.ppqPos = 8.01;
+    process(left, right);
+    EXPECT_NEAR(song, 4.0f + 626.0f * 0.02f / 441.0f, 1e-4f);
+    // The same position outside a loop is followed again.
+    host.time.flags = kVstTransportPlaying;
+    process(left, right);
+    EXPECT_NEAR(song, 8.03f, 1e-4f);
+}
+
+// Effects that log the order in which the slots process them.
+struct OrderEffect : RecordingEffect {
+    using RecordingEffect::RecordingEffect;
+    void blockprocessWet(float* l, float* r, int n) override
+    {
+        log.push_back(id);
+        RecordingEffect::blockprocessWet(l, r, n);
+    }
+    static OTEffect* make(OTSystemInfo& info, FXType type) { return new OrderEffect(info, static_cast<int>(type)); }
+    static inline std::vector<int> log;
+    int id = -1;
+};
+
+class DynamicFlowTest : public UniClientTest {
+protected:
+    OrderEffect* orderSlot(int s)
+    {
+        plugin->getSlot(s).setEffectFactory(&OrderEffect::make);
+        plugin->getSlot(s).allocNewFX(1, false);
+        auto* effect = static_cast<OrderEffect*>(plugin->getSlot(s).getEffect());
+        effect->id = s;
+        return effect;
+    }
+    void run(int samples)
+    {
+        std::vector<float> left(static_cast<size_t>(samples), 0.1f), right = left;
+        process(left, right);
+    }
+    std::vector<int> table() const
+    {
+        const int* t = plugin->getDynamicOrderTable();
+        return std::vector<int>(t, t + OTUniClient::kNumSlots);
+    }
+};
+
+TEST_F(DynamicFlowTest, StartOrderEndsAndRestart)
+{
+    plugin->setDynamicSignalFlow(true, false);
+    OrderEffect* five = orderSlot(5);
+    OrderEffect* two = orderSlot(2);
+    plugin->setParameter(5, 0.8f);
+    run(64);
+    plugin->setParameter(2, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{5, 2, -1, -1, -1, -1, -1, -1}));
+    OrderEffect::log.clear();
+    run(64);
+    EXPECT_EQ(OrderEffect::log, (std::vector<int>{5, 2}));  // started first, processed first
+
+    // Slot 5 fades out and ends inside a sub-block: slot 2 moves up and is still processed in
+    // that sub-block, so it misses no sample.
+    const long twoBefore = two->position;
+    long processed = 0;
+    plugin->setParameter(5, 0.0f);
+    for (int block = 0; block < 2000 && plugin->getSlot(5).runLevel.get() != 0.0f; ++block) {
+        run(37);
+        processed += 37;
+    }
+    ASSERT_EQ(plugin->getSlot(5).runLevel.get(), 0.0f);
+    EXPECT_EQ(two->position - twoBefore, processed);
+    EXPECT_GT(five->position, 0);
+    EXPECT_EQ(table(), (std::vector<int>{2, -1, -1, -1, -1, -1, -1, -1}));
+
+    // Switching the flow on again restarts the running slots in slot index order.
+    plugin->setParameter(5, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 5, -1, -1, -1, -1, -1, -1}));
+    orderSlot(3);
+    plugin->setParameter(3, 0.8f);
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 5, 3, -1, -1, -1, -1, -1}));
+    plugin->setDynamicSignalFlow(true, false);
+    EXPECT_EQ(table(), std::vector<int>(8, -1));
+    run(64);
+    EXPECT_EQ(table(), (std::vector<int>{2, 3, 5, -1, -1, -1, -1, -1}));
+    OrderEffect::log.clear();
+    run(64);
+    EXPECT_EQ(OrderEffect::log, (std::vector<int>{2, 3, 5}));
+}
+
+TEST_F(DynamicFlowTest, TurnOffEngineClosesTheGap)
+{
+    plugin->setDynamicSignalFlow(true, false);
+    int* t = plugin->getDynamicOrderTable();
+    const int filled[8] = {4, 1, 6, 0, 2, 3, 5, 7};
+    std::copy(filled, filled + 8, t);
+    plugin->turnOffEngine(6);
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, 7, -1}));
+    plugin->turnOffEngine(7);  // only in the last entry
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, -1, -1}));
+    plugin->turnOffEngine(6);  // not there: nothing changes
+    EXPECT_EQ(table(), (std::vector<int>{4, 1, 0, 2, 3, 5, -1, -1}));
+    plugin->setDynamicSignalFlow(false, false);
+    std::copy(filled, filled + 8, t);
+    plugin->turnOffEngine(4);  // the flow is off: the table is left alone
+    EXPECT_EQ(table(), std::vector<int>(filled, filled + 8));
 }
 
 }  // namespace

@@ -180,6 +180,26 @@ TEST_F(StateChunkTest, OneSlotLoadTakesTheFirstRecord)
     EXPECT_EQ(plugin->getSlot(1).getEffect()->type, before1);
 }
 
+TEST_F(StateChunkTest, SlotRecordOfATypeWithoutEngineIsNamedAndTheRestLoads)
+{
+    ASSERT_TRUE(plugin->getSlot(1).allocNewFX(GUILIST[4]));
+    Words all = state();
+    ASSERT_EQ(all[9], 4307u);  // the first slot record: version, then the effect type
+    all[10] = FX_SPECTRAL_LOOPER;  // a type the factory has no engine for
+    const int slot0Type = plugin->getSlot(0).getEffect()->type;
+    ASSERT_TRUE(plugin->getSlot(1).allocNewFX(GUILIST[7]));
+    notices.clear();
+    EXPECT_EQ(restore(all), 1);
+    EXPECT_EQ(plugin->getSlot(0).getEffect()->type, slot0Type);
+    EXPECT_EQ(plugin->getSlot(1).getEffect()->type, static_cast<int>(GUILIST[4]));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "The effect of slot 1 is not available in this version of Plexima; the slot keeps its effect.");
+
+    notices.clear();
+    EXPECT_EQ(restore(state()), 1);  // a state of known types loads without a word
+    EXPECT_TRUE(notices.empty());
+}
+
 struct Refusal {
     const char* name;
     int cut;          // words removed from the end

@@ -7,6 +7,7 @@
 
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
+#include "OTLib/base/OTMessageBox.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 
 namespace {
@@ -15,14 +16,19 @@ constexpr int kContentVersionWithTag = 2;
 
 // Reads up to wordCount words from the start of a file into a zeroed buffer; null when the
 // file cannot be opened or the buffer not allocated.
-unsigned int* readWords(const std::string& path, unsigned int wordCount)
+// The file's first wordCount words; null when it cannot be read or holds fewer (a damaged or
+// cut file is not made whole with zeros).
+unsigned int* readWords(const std::string& path, unsigned int wordCount, bool& tooShort)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return nullptr;
     auto* words = new (std::nothrow) unsigned int[wordCount]();
-    if (words)
-        std::fread(words, sizeof(unsigned int), wordCount, file);  // a shorter file leaves zeros
+    if (words && std::fread(words, sizeof(unsigned int), wordCount, file) != wordCount) {
+        delete[] words;
+        words = nullptr;
+        tooShort = true;
+    }
     std::fclose(file);
     return words;
 }
@@ -70,7 +76,10 @@ std::unique_ptr<OTChunkEntry> OTChunkBank::readEntry(const std::string& path, co
         entry->name = path;
         return entry;
     }
-    unsigned int* words = readWords(path, header[0]);
+    bool tooShort = false;
+    unsigned int* words = readWords(path, header[0], tooShort);
+    if (tooShort)
+        shortFiles.push_back(fileName);
     if (!words)
         return nullptr;
     entry = std::make_unique<OTChunkEntry>(words, header[0]);
@@ -118,5 +127,12 @@ void OTChunkBank::scanPath(char* folderPath, std::string extension, int minimumF
         entries.push_back(std::move(entry));
         if (entries.size() >= kMaxEntries)
             break;
+    }
+    if (!shortFiles.empty()) {
+        std::string list;
+        for (const std::string& fileName : shortFiles)
+            list += (list.empty() ? "" : ", ") + fileName;
+        OTMSGBOX("Presets shorter than their headers say were left out of %s: %s", name.c_str(), list.c_str());
+        shortFiles.clear();
     }
 }

@@ -32,4 +32,6 @@ private:
     // is set for a header whose size word lies outside the accepted range.
     std::unique_ptr<OTChunkEntry> readEntry(const std::string& path, const std::string& fileName,
                                             int minimumFormat, int pluginTag, bool pathOnly, bool& sizeOutOfRange);
+    // Files of the running scan that end before their header's size, named in one message.
+    std::vector<std::string> shortFiles;
 };

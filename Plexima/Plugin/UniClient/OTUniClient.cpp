@@ -16,6 +16,7 @@
 #endif
 
 #include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
@@ -30,11 +31,9 @@ namespace {
 
 constexpr const char* kProductName = "Plexima";
 constexpr const char* kVendorName = "Orvik Tone";
-constexpr const char* kDefaultInstallPath = "/Applications/Orvik Tone/Plexima/";
-// Tests and installations other than the original layout point the install folder elsewhere.
-constexpr const char* kInstallPathVariable = "PLEXIMA_INSTALL_PATH";
-// Room every text handed to a caller's buffer stays within (the longest name is 18 characters).
-constexpr size_t kParamTextCapacity = 19;
+// Room every text handed to a caller's buffer stays within: the longest names ("FX1 Param1
+// Knob Amt") have 19 characters.
+constexpr size_t kParamTextCapacity = 20;
 
 const char* const kSlotParamNames[KnobEngine::kNumSlotParams] = {
     "Parameter 1",     "Parameter 2",     "Parameter 3",     "Parameter 4",     "Dry Wet",
@@ -266,8 +265,7 @@ void OTUniClient::DoRegistry()
     OTRegistry registry(kProductName, nullptr);
     char text[OTRegistry::kTextCapacity] = {};
     if (!registry.getkeyvalue("installpath", text)) {
-        const char* overridden = std::getenv(kInstallPathVariable);
-        registry.setkeyvalue("installpath", overridden && *overridden ? overridden : kDefaultInstallPath);
+        registry.setkeyvalue("installpath", OTLIB::getInstallFolder().c_str());
     }
     int firstUse = 0;
     if (registry.getkeyvalue("firstuse", &firstUse) && firstUse != 0)
@@ -521,7 +519,7 @@ void OTUniClient::setParameter(VstInt32 index, float value)
     }
     if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
         relaxedWrite(modAmounts[index - kModAmountBase], value);
-    else if (index >= kVedoraveTriggerBase && index <= kVedoraveTriggerBase + 8)
+    else if (index >= kVedoraveTriggerBase)
         vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
 }
 
@@ -578,16 +576,19 @@ void OTUniClient::recordVedoraveKey(int s, float value)
 
 void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
 {
-    if (value >= 0.5f && randomTriggerMemory[n] < 0.5f) {
-        for (int s = 0; s < kNumSlots; ++s) {
-            if (n == 0 || n - 1 == s) {
-                keyFrames[s].randomizeAll();
-                keyFrames[s].calculateValues();
+    // Tags past the nine buttons randomize nothing but still run the morph below.
+    if (n <= kNumSlots) {
+        if (value >= 0.5f && randomTriggerMemory[n] < 0.5f) {
+            for (int s = 0; s < kNumSlots; ++s) {
+                if (n == 0 || n - 1 == s) {
+                    keyFrames[s].randomizeAll();
+                    keyFrames[s].calculateValues();
+                }
             }
+            requestRedraw();
         }
-        requestRedraw();
+        randomTriggerMemory[n] = value;
     }
-    randomTriggerMemory[n] = value;
     const float position = relaxedRead(params[kVedorave]);
     relaxedWrite(params[kVedorave], 0.0f);
     setParameter(kVedorave, position);
@@ -649,24 +650,24 @@ void OTUniClient::getParameterDisplay(VstInt32 index, char* text)
         return;
     }
     const float value = relaxedRead(params[index]);
-    if (!(nksHost && getParameterDisplayNKS(index, text, value)))
+    if (!getParameterDisplayNKS(index, text, value))
         std::snprintf(text, kParamTextCapacity, "%3.2f ", value * 100.0f);
 }
 
 bool OTUniClient::getParameterDisplayNKS(VstInt32 index, char* text, float value)
 {
-    if (!text)
+    const bool knob = index >= 0 && index < kNumSlots;
+    if (!text || !(knob || index == kDryWet))
         return false;
-    if (index >= 0 && index < kNumSlots) {
+    if (!nksHost)
+        std::snprintf(text, kParamTextCapacity, "%3.2f ", value * 100.0f);
+    else if (knob)
         std::snprintf(text, kParamTextCapacity, "%d", static_cast<int>(static_cast<double>(value) * 127.2));
-        return true;
-    }
-    if (index == kDryWet) {
+    else {
         const int wet = static_cast<int>(value * 100.0f);
         std::snprintf(text, kParamTextCapacity, "%d/%d", 100 - wet, wet);
-        return true;
     }
-    return false;
+    return true;
 }
 
 void OTUniClient::getParameterDisplayByValue(VstInt32 index, float value, char* text)
@@ -706,10 +707,7 @@ void OTUniClient::bigRandom()
 
         const std::string folder = contentFolder + "Effect Presets" + "/" + fxinfo[type].name + "/";
         std::vector<std::string> names;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            if (it->is_regular_file(error))
-                names.push_back(it->path().filename().string());
+        OT_ScanFolder(folder.c_str(), names, kOTFolderTypeFiles);
         advanceGenerator();
         for (const std::string& name : names) {
             if (name.size() > 2 && name.compare(name.size() - 2, 2, "tp") == 0 &&

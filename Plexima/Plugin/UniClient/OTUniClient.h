@@ -146,7 +146,9 @@ public:
     void setRegEntryValue(unsigned int, long, bool) {}
     void resetPresetPath() {}
     void prepareCommand(OTCommandBase* command) override {}
-    OTSystemInfo* getSysInfo() override { return &sysInfo; }
+    // The instance's timing context. The base's getSysInfo stays null for the plug-in, so
+    // widget edits in its editor record no snapshot undo (the command undo covers them).
+    OTSystemInfo* getTimingContext() { return &sysInfo; }
     // The editor's undo list (edit gestures, effect changes, Vedorave edits, ...).
     UndoManager& getUndoManager() { return undoManager; }
 
@@ -157,6 +159,9 @@ public:
     // Publishes pending pages, and again whenever a slot's effect type changed; with automatic
     // updates off it stops the timer after the first publication.
     void onNKSTimer();
+    // Takes the slots' present effect types as published and drops a pending publication, so
+    // the page timer publishes nothing until an effect changes.
+    void AvoidOneTimeInit();
     // Fills entries 0..15 of a list of at least 16: the eight knobs and the global dry/wet.
     void updateAssignment(std::vector<otnks::ParameterAssignment>& list);
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;

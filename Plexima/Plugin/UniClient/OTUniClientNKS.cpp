@@ -155,6 +155,13 @@ void OTUniClient::onNKSTimer()
     }
 }
 
+void OTUniClient::AvoidOneTimeInit()
+{
+    for (int s = 0; s < kNumSlots; ++s)
+        nksPublishedType[s] = effectTypeOf(slots[s]);
+    nksPublishPending.store(false);
+}
+
 bool OTUniClient::notifyNKSHost(int code, void* data, unsigned long size)
 {
     if (!canHostDo(const_cast<char*>(kNKSCallbacks)))

@@ -325,11 +325,24 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
     else
         blockAudio(0);
 
+    // Slots whose record names an effect type this program has no engine for (a state from a
+    // newer version): they keep what they had and are named once the load is done.
+    std::string missing;
+    auto readSlot = [&](int s) {
+        const unsigned int at = chunk.position;
+        const unsigned int* words = chunk.getBuffer();
+        const bool known = words && at + 1 < chunk.getBufferWords();
+        const int type = known ? static_cast<int>(words[at + 1]) : 0;
+        slots[s].read(chunk, false);
+        const OTEffect* effect = slots[s].getEffect();
+        if (known && (!effect || effect->type != type))
+            missing += (missing.empty() ? "" : ", ") + std::to_string(s + 1);
+    };
     if (slot >= 0) {
-        slots[slot].read(chunk, false);
+        readSlot(slot);
     } else {
-        for (KnobEngine& s : slots)
-            s.read(chunk, false);
+        for (int s = 0; s < kNumSlots; ++s)
+            readSlot(s);
         const StagedGlobals& g = *staged;
         if (cv >= kCvOptions) {
             if (options.dynamicsigflowPP.load())
@@ -400,6 +413,9 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
     requestRedraw();
     if (uniEditor && uniEditor->isOpen())
         uniEditor->requestReinitialise();
+    if (!missing.empty())
+        OTMSGBOX("The effect of slot %s is not available in this version of Plexima; the slot keeps its effect.",
+                 missing.c_str());
     return true;
 }
 

@@ -69,6 +69,12 @@ void OTEnvFollower::track(const float* left, int count)
     envelope = e;
 }
 
+void OTEnvFollower::blockprocess(float* left, float* right, int n)
+{
+    if (n > 0)
+        blockprocess(left, right, static_cast<unsigned long>(n));
+}
+
 void OTEnvFollower::blockprocess(float* left, float* right, unsigned long n)
 {
     track(left, static_cast<int>(n));

@@ -22,8 +22,9 @@ public:
     // The envelope, read once per control tick.
     float onControlRate() const { return static_cast<float>(envelope.get()); }
     // Tracks the envelope over the left buffer at offsets 0, 4, 8, ... below n; writes nothing.
-    using OTEffect::blockprocess;
     void blockprocess(float* left, float* right, unsigned long n);
+    // The same for an int count (the effect interface's form); nothing for n below 1.
+    void blockprocess(float* left, float* right, int n) override;
     // Tracks every 4th sample of count samples, starting with the first.
     void track(const float* left, int count);
     void startMod(float unused) { envelope = 0.0; }

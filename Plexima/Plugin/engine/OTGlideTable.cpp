@@ -217,7 +217,7 @@ void OTGlideTable::leftShift(unsigned long first, unsigned long end)
     if (!hasLayer())
         return;
     std::uint64_t b = (end == 0 || end > steps) ? steps : end;
-    std::uint64_t a = std::min<std::uint64_t>(first, b - 1);
+    std::uint64_t a = std::min<std::uint64_t>(first, steps - 1);
     auto& v = values[currentLayer];
     auto& g = glides[currentLayer];
     if (b - 1 <= a)

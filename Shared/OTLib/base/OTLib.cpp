@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTWaveTables.h"
@@ -53,7 +54,10 @@ void init(OTAppData& data, int libraryVersion, bool guiFlag)
   setApplicationName(data.applicationName);
   if (libraryVersion != kCompiledVersion) OTMSGBOX("compiled lib version does not match!");
   if (!guiFlag) OTMSGBOX("vstgui mismatch compiled %d , init %d  ", 1, 0);
-  fillPureSquare();
+  // Every instance sets the identity and reseeds the generator; the square table is built once,
+  // since other instances' audio threads may be reading it.
+  static std::once_flag tablesBuilt;
+  std::call_once(tablesBuilt, fillPureSquare);
   randStart = std::rand();
 }
 
@@ -68,6 +72,14 @@ void setPresetVersion(int v) { presetversion = v; }
 int getPresetVersion() { return presetversion; }
 void setApplicationName(const char* text) { copyText(applicationName, sizeof applicationName, text); }
 const char* getApplicationName() { return applicationName; }
+
+std::string getInstallFolder()
+{
+  const char* overridden = std::getenv("PLEXIMA_INSTALL_PATH");
+  std::string folder = overridden && *overridden ? overridden : PLEXIMA_DATA_FOLDER;
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
 
 float getRandValue(int offset)
 {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // The identity the host adapter hands to OTLIB::init.
 struct OTAppData {
@@ -41,6 +42,10 @@ void setPresetVersion(int v);
 int getPresetVersion();
 void setApplicationName(const char* text);  // cut to kApplicationNameLength - 1 bytes
 const char* getApplicationName();
+
+// The program's install folder (manual, factory content), ending in "/": PLEXIMA_INSTALL_PATH
+// when set, else the data folder the build installs to (<prefix>/share/plexima/).
+std::string getInstallFolder();
 
 // Next value of the generator in 0 .. 1 (the offset shifts the state before the step).
 float getRandValue(int offset);

@@ -62,3 +62,5 @@ constexpr Curve kDampingCurve = withSlopes(dampingWithMirroredFirstRow());
 
 constinit const float* const _ftable88table = kFrequencyCurve.data();
 constinit const float* const _ftable222table = kDampingCurve.data();
+constinit const float* const sftable146table = kFrequencyCurve.data();
+constinit const float* const sftable183table = kDampingCurve.data();

@@ -11,6 +11,10 @@ constexpr int kOTCurveTableColumns = 11;
 // Each points at 2 * kOTCurveTableEntries floats, constant from before load-time code runs.
 extern const float* const _ftable88table;
 extern const float* const _ftable222table;
+// The pitch detector's coefficient grids for f and q: the same points as the two curves (the
+// detector reads values only, never slopes).
+extern const float* const sftable146table;
+extern const float* const sftable183table;
 
 // Value of entry i of a curve table (no interpolation).
 inline float OTCurveValue(const float* table, int i) { return table[2 * i]; }

@@ -79,8 +79,8 @@ void OTPitchDetector::setParameter(int index, float value) {
         const int k11 = std::clamp(k + 11, 0, kLastGridPoint);
         const int k12 = std::clamp(k + 12, 0, kLastGridPoint);
         const float w00 = gr * gc, w01 = gr * fc, w10 = fr * gc, w11 = fr * fc;
-        const float* A = _ftable88table;
-        const float* B = _ftable222table;
+        const float* A = sftable146table;
+        const float* B = sftable183table;
         freqCoef[i] = (w11 * OTCurveValue(A, k12) + w10 * OTCurveValue(A, k11)) +
                       (w01 * OTCurveValue(A, k1) + w00 * OTCurveValue(A, k));
         dampCoef[i] = (w11 * OTCurveValue(B, k12) + w10 * OTCurveValue(B, k11)) +

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/base/OTMessageBox.h"
+
 class OTSystemInfo;
 class OTPowerSyncList;
 class OTMemoryManager;
@@ -80,4 +82,9 @@ class OTEffect {
   OTMemoryManager* memManager;    // taken from the timing context; null in the plug-in
   OTSyncFilter syncMode = OTSyncFilter(0);
   OTPowerSyncList* syncList;
+
+ protected:
+  // The engine's one notice from the audio thread (an unknown parameter index, say), shown later
+  // on the user's thread.
+  OTNoticePost notice;
 };

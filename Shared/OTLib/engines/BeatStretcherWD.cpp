@@ -109,8 +109,11 @@ void OTBeatStretcherWD::onSRATEChange() { onBPMChange(); }
 void OTBeatStretcherWD::reset() { writeIndex = 0; }
 
 void OTBeatStretcherWD::setParameter(unsigned int index, float value) {
-  // The slot never sends other indices; an unknown one is ignored on the audio thread.
-  if (index >= kNumParams) return;
+  // A box has no place on the audio thread: the notice is posted and shown later.
+  if (index >= kNumParams) {
+    notice.post("unknown parameter called in OTBeatStretcherWD");
+    return;
+  }
   OTEffect::setParameter(index, value);
   const float v = unit(value);
   switch (index) {
@@ -143,10 +146,9 @@ void OTBeatStretcherWD::setAttribute(int index, int value) {
       writeName(paramnames[kAmount], positionMode ? "Position" : "Amount");
       break;
     case kAttrWindow:
-      // 5..7 are kept: they select the three shapes the menu does not offer.
-      windowOption = std::min(value, 7);
-      if (value > 7) windowOption = kNumWindowOptions - 1;
-      applyWindow(windowOption);
+      // 5..7 select the three shapes the menu does not offer; a larger number is only kept.
+      windowOption = value;
+      if (value <= 7) applyWindow(windowOption);
       break;
     case kAttrDirection:
       direction = std::min(value, kNumDirections - 1);

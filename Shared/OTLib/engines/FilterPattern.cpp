@@ -474,7 +474,9 @@ void OTFilterPattern::processShape(float* left, float* right, int n) {
         fadeGain = 0.0f;
         curMode = targetMode;
         curType = targetType;
-        prepareFilters(curMode, curType, value);
+        // Both filters start from the sweep value itself, vowel pair or not.
+        filterA.prepare(curMode, value, param(kResonance));
+        filterB.prepare(curMode, value, param(kResonance));
         std::fill(left + i + 1, left + n, 0.0f);
         std::fill(right + i + 1, right + n, 0.0f);
         break;

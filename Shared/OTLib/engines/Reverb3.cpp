@@ -59,9 +59,11 @@ OTReverb3::OTReverb3(int type, OTSystemInfo& info)
 OTReverb3::~OTReverb3() = default;
 
 void OTReverb3::setParameter(unsigned int index, float value) {
-  // The slot never sends an index beyond the six; one that arrives anyway is ignored (a notice
-  // box has no place on the audio thread).
-  if (index >= numParams) return;
+  // A box has no place on the audio thread: the notice is posted and shown later.
+  if (index >= numParams) {
+    notice.post("unknown parameter called in OTBreverb");
+    return;
+  }
   values[index] = value;
   switch (index) {
     case kSize:
@@ -134,9 +136,8 @@ int OTReverb3::prepare() {
 }
 
 void OTReverb3::getParameterValueString(unsigned int index, float value, char* out) {
-  // The second freeze parameter drives the same field as the first, so it reads the same;
-  // every parameter thus leaves a text in the caller's buffer.
-  if (index == kFreeze || index == kFreeze2)
+  // The second freeze parameter has no knob and no text of its own: the buffer keeps its text.
+  if (index == kFreeze)
     std::snprintf(out, 32, "%s", value > 0.5f ? "On" : "Off");
   else if (index <= kFilter)
     std::snprintf(out, 32, "%3.2f", value * 100.0f);

@@ -189,15 +189,15 @@ void OTReverbHQ::computeLaneLengths() {
     P[k] = periodLong <= 44099.0f ? roundToPrime(periodLong) : periodLong;
     Q[k] = periodAllpass <= 44099.0f ? roundToPrime(periodAllpass) : periodAllpass;
   }
-  // A lane's round trip is its diffuser and its long line: the decay gain is set for both, so
-  // the tail falls by 60 dB in T60 seconds rather than a quarter later.
+  // The decay gain is set for the long line's time alone (stored presets were voiced that way),
+  // so a round trip through the diffuser as well makes the tail ring somewhat past T60.
   for (int c = 0; c < 2; ++c)
     for (int j = 0; j < 4; ++j) {
       const int k = kLaneOrder[c][j];
       longLaneLength[c][j] = P[k];
       offTarget[kLongLeft + c][j] = P[k] - invRate;
       offTarget[kAllpassLeft + c][j] = Q[k] - invRate;
-      lineTime[c][j] = (P[k] + Q[k]) * invRate;
+      lineTime[c][j] = P[k] * invRate;
     }
   computeDecayTerms();
 }
@@ -245,9 +245,10 @@ void OTReverbHQ::setParameter(unsigned int index, float value) {
 
 void OTReverbHQ::setAttribute(int index, int value) {
   if (index != kFilterAttribute) return;
-  const int option = std::clamp(value, 0, kNumFilterOptions - 1);
-  if (option >= 1 && option <= 6) fixedFrequency.store(kFixedFrequencies[option - 1], std::memory_order_relaxed);
-  filterOption.store(option, std::memory_order_relaxed);
+  // Options past the list are kept as they came; the block then uses the stored fixed value.
+  value = std::max(value, 0);
+  if (value >= 1 && value <= 6) fixedFrequency.store(kFixedFrequencies[value - 1], std::memory_order_relaxed);
+  filterOption.store(value, std::memory_order_relaxed);
 }
 
 int OTReverbHQ::getAttribute(int index) const {

@@ -126,10 +126,8 @@ void OTWendroPhaser::getAttributeOptions(int index, std::vector<std::string>& ou
 }
 
 void OTWendroPhaser::getParameterValueString(unsigned int index, float value, char* out) {
-  if (index <= kWidth)
-    std::snprintf(out, 32, "%3.2f", value * 100.0f);
-  else if (index == kUnused)
-    out[0] = 0;  // a parameter of its own that no knob shows; the caller still gets a text
+  // The fifth parameter has no knob and no text: the buffer keeps what the caller put there.
+  if (index <= kWidth) std::snprintf(out, 32, "%3.2f", value * 100.0f);
 }
 
 void OTWendroPhaser::reset() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/NewMacFileSelector.h"
@@ -277,4 +278,24 @@ bool OTFileChooser::dir(char* path, const char* title, unsigned long capacity)
     if (!runPanel(request, chosen, std::min(capacity, kShortPath), false))
         return false;
     return copyBack(chosen, path, capacity);
+}
+
+bool saveClass(OTChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
+               const char* folderKey)
+{
+    OTFileChooser chooser(effect, typeName, extension);
+    std::string path;
+    if (!chooser.save(path, folderKey ? folderKey : "notset", "Save File", nullptr))
+        return false;
+    return saveClassWithPath(object, path.c_str());
+}
+
+bool loadClass(OTChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
+               const char* folderKey)
+{
+    OTFileChooser chooser(effect, typeName, extension);
+    std::string path;
+    if (!chooser.load(path, folderKey ? folderKey : "notset"))
+        return false;
+    return loadClassWithPath(object, path.c_str());
 }

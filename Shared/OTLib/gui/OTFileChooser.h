@@ -80,3 +80,14 @@ private:
     AudioEffectX* effect;
     std::vector<OTFileType> types;
 };
+
+class OTChunkableClass;
+
+// The chunk-file forms of the base library that ask the user for the file: a chooser of the
+// type (typeName, extension) for effect, its save panel "Save File" or its load panel starting
+// at and remembering the folder under folderKey; the chosen path goes to saveClassWithPath or
+// loadClassWithPath. False when the user cancelled.
+bool saveClass(OTChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
+               const char* folderKey);
+bool loadClass(OTChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
+               const char* folderKey);

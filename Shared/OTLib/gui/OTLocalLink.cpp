@@ -18,7 +18,7 @@ std::string OTLocalLink::defaultPath(bool folderOnly)
     if (getkeyvalue("installpath", stored) && stored[0])
         folder = stored;
     else
-        folder = std::string("/Applications/Orvik Tone/") + OTLIB::getApplicationName();
+        folder = OTLIB::getInstallFolder();
     if (folder.back() != '/')
         folder += '/';
     std::string result = "file://" + folder + "Manual/";

@@ -345,9 +345,11 @@ int OTOptionMenu::getCurrent(std::string* outText, bool absolute)
 
 int OTOptionMenu::getCurrent(char* outText, size_t capacityBytes, bool absolute)
 {
+    // Outside the entries the caller's text stays as it was, as with the string form.
+    const bool writes = (capacity == 0 && entries.empty()) || (current >= 0 && current < getNbEntries());
     std::string text;
     const int result = getCurrent(outText ? &text : nullptr, absolute);
-    if (outText)
+    if (outText && writes)
         copyOut(text, outText, capacityBytes);
     return result;
 }

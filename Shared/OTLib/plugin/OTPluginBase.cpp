@@ -16,3 +16,5 @@ bool OTPluginBase::updateDisplay()
 {
     return audioMaster ? callHost(audioMasterUpdateDisplay) != 0 : false;
 }
+
+void setOTConfiguration(bool, bool) {}

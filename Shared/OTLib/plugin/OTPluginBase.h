@@ -38,3 +38,6 @@ protected:
     OTEditorBase* otEditor = nullptr;  // the editor attached with setEditor, as the library's type
     bool editorTimer = false;
 };
+
+// A configuration hook of the library that has nothing left to configure: it does nothing.
+void setOTConfiguration(bool first, bool second);
