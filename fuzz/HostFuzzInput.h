@@ -1,0 +1,60 @@
+#pragma once
+// Fuzz inputs against plexima-host's own readers: the input WAV (with the check of what its
+// header promises) and the text MIDI list. False when a reader accepts something it must not.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HostAudioFile.h"
+#include "HostInputFile.h"
+#include "HostMidiList.h"
+
+namespace hostfuzz {
+
+inline void writeFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (size > 0)
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+inline bool runWav(const std::string& folder, const uint8_t* data, size_t size)
+{
+    const std::string path = folder + "/fuzz.wav";
+    writeFile(path, data, size);
+    std::string error;
+    if (!host::checkInputFiles({{"input", path}}, error))
+        return size == 0;
+    host::AudioData audio;
+    if (host::readAudio(path, audio, error)) {
+        if (audio.channels.empty() || audio.sampleRate <= 0)
+            return false;
+        for (const auto& channel : audio.channels)
+            if (channel.size() != audio.frames())
+                return false;
+    }
+    uint64_t promised = 0;
+    host::promisedWavFrames(path, promised);
+    return true;
+}
+
+inline bool runMidiList(const std::string& folder, const uint8_t* data, size_t size)
+{
+    const std::string path = folder + "/fuzz.txt";
+    writeFile(path, data, size);
+    std::vector<host::TimedMidi> list;
+    std::string error;
+    if (!host::readMidiList(path, list, error))
+        return !error.empty();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const host::TimedMidi& m = list[i];
+        if (m.packet.mData[0] < 0x80 || m.packet.mData[1] > 0x7F || m.packet.mData[2] > 0x7F || m.packet.mLength < 2 ||
+            m.packet.mLength > 3 || !(m.seconds >= 0.0) || (i > 0 && list[i - 1].seconds > m.seconds))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace hostfuzz
