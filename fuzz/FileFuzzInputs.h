@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "FuzzFiles.h"
 #include "OTLib/base/OTRegistry.h"
 #include "StateFuzzInput.h"
 #include "UniClient/OTChunkNKS.h"
@@ -16,12 +16,7 @@
 
 namespace filefuzz {
 
-inline void writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (size > 0)
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+using fuzzfiles::writeFile;
 
 // First byte: bit 0 picks a whole-plug-in preset (".otpg") or an effect preset (".otp") for
 // the slot in bits 1..3; the rest is the file.

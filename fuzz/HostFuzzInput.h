@@ -3,22 +3,17 @@
 // header promises) and the text MIDI list. False when a reader accepts something it must not.
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "HostAudioFile.h"
 #include "HostInputFile.h"
 #include "HostMidiList.h"
 
 namespace hostfuzz {
 
-inline void writeFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (size > 0)
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+using fuzzfiles::writeFile;
 
 inline bool runWav(const std::string& folder, const uint8_t* data, size_t size)
 {

@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzzfiles::readFile;
 
 TEST(HostReadersFuzzReplay, SeedsAndTheirDamagedCopies)
 {
@@ -46,7 +42,7 @@ TEST(HostReadersFuzzReplay, SeedsAndTheirDamagedCopies)
         bool (*run)(const std::string&, const uint8_t*, size_t);
     };
     const Target targets[] = {
-        {"host_wav", fileBytes(folder + "/seed.wav"), hostfuzz::runWav},
+        {"host_wav", readFile(folder + "/seed.wav"), hostfuzz::runWav},
         {"host_midi_list", Bytes(list.begin(), list.end()), hostfuzz::runMidiList},
     };
     for (const Target& target : targets) {

@@ -19,11 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fuzzfiles::readFile;
 
 Bytes withSelector(uint8_t selector, const Bytes& body)
 {
@@ -115,7 +111,7 @@ TEST_F(FuzzReplay, EveryReaderTakesItsSeedsAndTheirDamagedCopies)
                static_cast<unsigned int>(plugin->getAeffect()->uniqueID))
         .writeNKS(nks.c_str());
 
-    const Bytes wholeBytes = fileBytes(whole), effectBytes = fileBytes(effect);
+    const Bytes wholeBytes = readFile(whole), effectBytes = readFile(effect);
     Bytes bank;
     for (const Bytes* file : {&wholeBytes, &wholeBytes, &effectBytes, &wholeBytes}) {
         bank.push_back(static_cast<uint8_t>(file->size() & 0xFF));
@@ -130,11 +126,11 @@ TEST_F(FuzzReplay, EveryReaderTakesItsSeedsAndTheirDamagedCopies)
     const std::string root = presetRoot();
     ASSERT_FALSE(root.empty());
     replay("bank", {bank}, [&](const uint8_t* d, size_t n) { return filefuzz::runBankFolder(*plugin, root, d, n); });
-    replay("controller_map", {fileBytes(map)},
+    replay("controller_map", {readFile(map)},
            [&](const uint8_t* d, size_t n) { return filefuzz::runControllerMapFile(*plugin, folder, d, n); });
-    replay("vedorave", {fileBytes(vedorave)},
+    replay("vedorave", {readFile(vedorave)},
            [&](const uint8_t* d, size_t n) { return filefuzz::runVedoraveFile(*plugin, folder, d, n); });
-    replay("nks", {fileBytes(nks)}, [&](const uint8_t* d, size_t n) { return filefuzz::runNksFile(*plugin, folder, d, n); });
+    replay("nks", {readFile(nks)}, [&](const uint8_t* d, size_t n) { return filefuzz::runNksFile(*plugin, folder, d, n); });
 }
 
 }  // namespace
