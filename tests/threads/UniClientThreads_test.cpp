@@ -1,9 +1,13 @@
 // The plug-in object under concurrent use: an audio thread processes and takes MIDI while
-// another thread sets parameters, edits the learn tables and switches effects.
+// another thread sets parameters, edits the learn tables and switches effects; and while
+// three threads set parameters (NaN and out-of-range values among them) and a fourth loads
+// states.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -94,6 +98,67 @@ TEST(UniClientThreads, AudioAgainstParametersLearnTablesAndEffectSwitches)
     stop = true;
     audio.join();
     EXPECT_GE(buffers.load(), 200);
+    delete plugin;
+}
+
+TEST(UniClientThreads, AudioAgainstThreeParameterThreadsAndStateLoads)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(256);
+    plugin->resume();
+    plugin->setCustomVariableInt(0, 14);
+    plugin->setParameter(0, 0.6f);
+    std::vector<std::vector<char>> states;
+    for (float knob : {0.3f, 0.8f}) {
+        plugin->setParameter(OTUniClient::kDryWet, knob);
+        void* data = nullptr;
+        const VstInt32 size = plugin->getChunk(&data);
+        states.emplace_back(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> nonFinite{0};
+    std::thread audio([&] {
+        float left[256], right[256];
+        for (long n = 0; !stop.load() || n < 100; ++n) {
+            for (int k = 0; k < 256; ++k)
+                left[k] = right[k] = 0.5f * std::sin(0.03f * static_cast<float>(n * 256 + k));
+            float* io[2] = {left, right};
+            plugin->processReplacing(io, io, 256);
+            for (int k = 0; k < 256; ++k)
+                if (!std::isfinite(left[k]) || !std::isfinite(right[k]))
+                    nonFinite.fetch_add(1);
+        }
+    });
+    auto setter = [&](unsigned int seed) {
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f, 2.0f};
+        unsigned int state = seed;
+        for (int i = 0; i < 1500; ++i) {
+            state = state * 1664525u + 1013904223u;
+            int index = static_cast<int>((state >> 8) % OTUniClient::kNumParams);
+            if (index == OTUniClient::kRandomize)
+                index = OTUniClient::kDryWet;
+            const float value = i % 7 == 0 ? specials[(state >> 4) % 4] : static_cast<float>(state >> 16) / 65535.0f;
+            plugin->setParameter(index, value);
+        }
+    };
+    std::thread a(setter, 1u), b(setter, 2u), c(setter, 3u);
+    std::thread loader([&] {
+        for (int i = 0; i < 10; ++i)
+            plugin->setChunk(states[static_cast<size_t>(i % 2)].data(), static_cast<VstInt32>(states[static_cast<size_t>(i % 2)].size()));
+    });
+    a.join();
+    b.join();
+    c.join();
+    loader.join();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    for (int i = 0; i < OTUniClient::kNumParams; ++i) {
+        const float held = plugin->getParameter(i);
+        EXPECT_TRUE(held >= 0.0f && held <= 1.0f) << "parameter " << i << " holds " << held;
+    }
     delete plugin;
 }
 

@@ -6,7 +6,9 @@
 
 #include "UniClientFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -177,6 +179,37 @@ TEST_F(UniClientTest, NonFiniteDryWetLeavesTheOutputFinite)
             ASSERT_TRUE(std::isfinite(y));
         EXPECT_NEAR(signals::rms(left.data() + 2048, 2048), 0.5 / std::sqrt(2.0), 0.01);
     }
+}
+
+// A state whose stored values are NaN, infinite or outside 0..1: the NaN and the infinity
+// leave the value the instance held, the others are clamped.
+TEST_F(UniClientTest, StoredNonFiniteAndOutOfRangeValuesInAState)
+{
+    const int base = OTUniClient::kSlotParamBase + 2 * KnobEngine::kNumSlotParams;
+    const int indices[] = {base + KnobEngine::kParam3, base + KnobEngine::kLfoRate, base + KnobEngine::kEfAmount,
+                           base + KnobEngine::kParam1KnobAmt};
+    const float marks[] = {0.123456f, 0.234567f, 0.345678f, 0.456789f};
+    const float stored[] = {kNaN, kInf, 7.0f, -3.0f};
+    const float expected[] = {0.5f, 0.5f, 1.0f, 0.0f};
+    for (size_t k = 0; k < std::size(indices); ++k)
+        plugin->setParameter(indices[k], marks[k]);
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data);
+    std::vector<float> words(static_cast<size_t>(size) / 4);
+    std::memcpy(words.data(), data, words.size() * 4);
+    for (size_t k = 0; k < std::size(indices); ++k) {
+        const auto at = std::find(words.begin(), words.end(), marks[k]);
+        ASSERT_NE(at, words.end()) << "value " << k << " not found in the state";
+        *at = stored[k];
+        plugin->setParameter(indices[k], 0.5f);
+    }
+    ASSERT_EQ(plugin->setChunk(words.data(), size), 1);
+    for (size_t k = 0; k < std::size(indices); ++k)
+        EXPECT_EQ(plugin->getParameter(indices[k]), expected[k]) << "parameter " << indices[k];
+    std::vector<float> left = signals::sine(441.0, kRate, 2048, 0.5), right = left;
+    process(left, right);
+    for (float y : left)
+        ASSERT_TRUE(std::isfinite(y));
 }
 
 }  // namespace
