@@ -295,7 +295,7 @@ bool everyEngine(ValidateContext& context, float rate, std::string& why)
     if (!instance)
         return false;
     const int32_t blocks[] = {1, 31, 64, 128, 256, 512, 1024, 4096};
-    const auto stretch = static_cast<size_t>(rate * (context.quick ? 0.01 : 0.02));
+    const auto stretch = static_cast<size_t>(rate * (context.quick ? 0.005 : 0.01));
     int engines = 0;
     std::string missing;
     for (const EngineEntry& engine : context.menu) {

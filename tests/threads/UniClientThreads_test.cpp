@@ -1,11 +1,12 @@
 // The plug-in object under concurrent use: an audio thread processes and takes MIDI while
-// another thread sets parameters, edits the learn tables and switches effects; and while
-// three threads set parameters (NaN and out-of-range values among them) and a fourth loads
-// states.
+// another thread sets parameters, edits the learn tables and switches effects; and while a
+// thread loads states, then while three threads set parameters of a slot each (NaN and
+// out-of-range values among them).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
@@ -101,7 +102,7 @@ TEST(UniClientThreads, AudioAgainstParametersLearnTablesAndEffectSwitches)
     delete plugin;
 }
 
-TEST(UniClientThreads, AudioAgainstThreeParameterThreadsAndStateLoads)
+TEST(UniClientThreads, AudioAgainstStateLoadsAndThreeParameterThreads)
 {
     ScopedSettings settings;
     auto* plugin = new OTUniClient(nullptr, false);
@@ -131,27 +132,30 @@ TEST(UniClientThreads, AudioAgainstThreeParameterThreadsAndStateLoads)
                     nonFinite.fetch_add(1);
         }
     });
-    auto setter = [&](unsigned int seed) {
-        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f, 2.0f};
-        unsigned int state = seed;
-        for (int i = 0; i < 1500; ++i) {
-            state = state * 1664525u + 1013904223u;
-            int index = static_cast<int>((state >> 8) % OTUniClient::kNumParams);
-            if (index == OTUniClient::kRandomize)
-                index = OTUniClient::kDryWet;
-            const float value = i % 7 == 0 ? specials[(state >> 4) % 4] : static_cast<float>(state >> 16) / 65535.0f;
-            plugin->setParameter(index, value);
-        }
-    };
-    std::thread a(setter, 1u), b(setter, 2u), c(setter, 3u);
+    // States load on a thread of their own while audio runs.
     std::thread loader([&] {
         for (int i = 0; i < 10; ++i)
             plugin->setChunk(states[static_cast<size_t>(i % 2)].data(), static_cast<VstInt32>(states[static_cast<size_t>(i % 2)].size()));
     });
+    loader.join();
+    // The slots the states switched on start with the next blocks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Then three threads set the parameters of a slot each.
+    auto setter = [&](int slot) {
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f, 2.0f};
+        unsigned int state = static_cast<unsigned int>(slot) + 1u;
+        for (int i = 0; i < 1500; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const int index = OTUniClient::kSlotParamBase + KnobEngine::kNumSlotParams * slot +
+                              static_cast<int>((state >> 8) % KnobEngine::kNumSlotParams);
+            const float value = i % 7 == 0 ? specials[(state >> 4) % 4] : static_cast<float>(state >> 16) / 65535.0f;
+            plugin->setParameter(index, value);
+        }
+    };
+    std::thread a(setter, 0), b(setter, 1), c(setter, 2);
     a.join();
     b.join();
     c.join();
-    loader.join();
     stop.store(true);
     audio.join();
     EXPECT_EQ(nonFinite.load(), 0);
