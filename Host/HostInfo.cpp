@@ -63,8 +63,8 @@ namespace host {
 int runInfo(int argc, char** argv)
 {
   double sampleRate = 44100.0, tempo = 120.0;
-  int i = 0;
-  for (; i < argc; ++i) {
+  // Options come in pairs: the option and its value.
+  for (int i = 0; i < argc; i += 2) {
     const char* option = argv[i];
     if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
       usage(stdout);
@@ -81,7 +81,6 @@ int runInfo(int argc, char** argv)
       usage(stderr);
       return 2;
     }
-    ++i;
   }
 
   OTSystemInfo info(1, nullptr, nullptr, nullptr);

@@ -19,6 +19,7 @@
 #include "HostArguments.h"
 #include "HostAudioFile.h"
 #include "HostAudioGuard.h"
+#include "HostInputFile.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostMidiList.h"
@@ -190,14 +191,22 @@ int runRender(int argc, char** argv)
     }
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
+    std::string error;
+    if (!checkInputFiles({{"state", statePath}, {"preset", presetPath}, {"MIDI list", midiPath},
+                          {"input", demo ? std::string() : files.front()}},
+                         error))
+        return fail(error);
 
     AudioReader input;
-    std::string error;
     if (demo) {
         input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
         if (!input.open(files.front(), error))
             return fail(error);
+        uint64_t promised = 0;
+        if (promisedWavFrames(files.front(), promised) && promised > input.frames())
+            std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
+                         files.front().c_str(), input.frames(), static_cast<unsigned long long>(promised));
         if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
             std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate());
         if (input.channels() > 2)
@@ -228,20 +237,23 @@ int runRender(int argc, char** argv)
                 block, tempo);
 
     if (!statePath.empty()) {
+        NoticeCapture notices;
         std::vector<char> bytes;
         if (!readFile(statePath, bytes))
             return fail("cannot read state '" + statePath + "'");
         const AAX_Result result = instance->loadState(bytes);
         if (result != AAX_SUCCESS)
-            return fail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")");
+            return fail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
+                        notices.reason());
         std::printf("  loaded state %s (%zu bytes)\n", statePath.c_str(), bytes.size());
     }
     if (!presetPath.empty()) {
+        NoticeCapture notices;
         std::ifstream probe(presetPath, std::ios::binary);
         if (!probe)
             return fail("cannot read preset '" + presetPath + "'");
         if (!plugin->load(presetPath.c_str(), -1, "otpg", nullptr))
-            return fail("the plug-in could not load the preset '" + presetPath + "'");
+            return fail("the plug-in could not load the preset '" + presetPath + "'" + notices.reason());
         std::printf("  loaded preset %s\n", presetPath.c_str());
     }
 

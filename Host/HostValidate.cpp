@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "AudioUnitWrapper/StaticHandler2.h"
+#include "HostArguments.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostSession.h"
+#include "HostValidateSuite.h"
 #include "UniClient/OTUniClient.h"
+#include "corefoundation/CFNotice.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "aax/AAX_CEffectParameters.h"
 
@@ -28,12 +31,6 @@ namespace {
 void audibleSetting(AAXHostInstance& instance, const std::vector<EngineEntry>& menu)
 {
     applyDemoSetting(instance, menu);
-}
-
-// A sample that is NaN, infinite or subnormal; its position is reported.
-bool badSample(float v)
-{
-    return !std::isfinite(v) || (v != 0.0f && std::fabs(v) < FLT_MIN);
 }
 
 struct Stereo {
@@ -52,9 +49,15 @@ struct Stereo {
     }
 };
 
-// Processes total samples in calls of the given lengths (cycled); false at the first bad sample.
+}  // namespace
+
+bool badSample(float v)
+{
+    return !std::isfinite(v) || (v != 0.0f && std::fabs(v) < FLT_MIN);
+}
+
 bool run(AAXHostInstance& instance, size_t total, const std::vector<int32_t>& lengths, std::string& why,
-         const std::function<void(size_t)>& beforeCall = nullptr)
+         const std::function<void(size_t)>& beforeCall)
 {
     std::vector<float> in[2], out[2];
     int32_t longest = 1;
@@ -91,55 +94,58 @@ bool run(AAXHostInstance& instance, size_t total, const std::vector<int32_t>& le
     return true;
 }
 
-class Suite {
-public:
-    explicit Suite(bool verbose) : verbose(verbose) {}
-    void check(const std::string& name, const std::function<bool(std::string&)>& body)
-    {
-        std::string why;
-        const bool ok = body(why);
-        if (ok) {
-            ++passed;
-            std::printf("PASS %s%s%s\n", name.c_str(), why.empty() ? "" : ": ", why.c_str());
-        } else {
-            ++failed;
-            std::printf("FAIL %s: %s\n", name.c_str(), why.c_str());
-        }
-        std::fflush(stdout);
+void ValidateSuite::check(const char* category, int level, const std::string& name,
+                          const std::function<bool(std::string&)>& body)
+{
+    if (level > strictness) {
+        ++skipped;
+        return;
     }
-    int passed = 0;
-    int failed = 0;
-    bool verbose;
-};
-
-}  // namespace
+    std::string why;
+    const bool ok = body(why);
+    if (ok)
+        ++passed;
+    else
+        ++failed;
+    std::printf("%s [%s] %s%s%s\n", ok ? "PASS" : "FAIL", category, name.c_str(), why.empty() ? "" : ": ", why.c_str());
+    std::fflush(stdout);
+}
 
 int runValidate(int argc, char** argv)
 {
     bool quick = false;
+    long strictness = 10;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
+        } else if (std::strcmp(argv[i], "--strictness") == 0 && i + 1 < argc && parseInteger(argv[i + 1], 1, 10, strictness)) {
+            ++i;
         } else {
             const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
             std::fprintf(help ? stdout : stderr,
-                         "usage: plexima-host validate [--quick]\n"
-                         "  instantiation, every sample rate and block size, random automation, bypass,\n"
-                         "  state round trips, concurrent state saves, corrupt chunks and instances coming\n"
-                         "  and going while others process. --quick runs shorter signals.\n");
+                         "usage: plexima-host validate [--strictness N] [--quick]\n"
+                         "  one line per case with its category: plug-in information, programs, parameters,\n"
+                         "  processing (every rate, block size and engine), automation (random and in\n"
+                         "  sample-accurate sub-blocks), bypass, state (round trips, corrupt chunks), robustness\n"
+                         "  (out-of-range and non-finite values), threads (states, parameters, instances).\n"
+                         "  --strictness N (1 to 10, default 10) runs the cases up to that level.\n"
+                         "  --quick runs shorter signals.\n");
             return help ? 0 : 2;
         }
     }
+    // Refused states and presets raise notices by the dozen here: the case lines report them.
+    CFNotice::setSink([](const CFNoticeRequest&) { return CFNoticeAnswer::OK; });
     HostSession session;
-    Suite suite(false);
+    ValidateSuite suite(static_cast<int>(strictness));
     if (!session.ok()) {
-        std::printf("FAIL description: %s\n", session.error().c_str());
+        std::printf("FAIL [plug-in information] description: %s\n", session.error().c_str());
         return 1;
     }
     const std::vector<EngineEntry> menu = effectMenu();
     const double seconds = quick ? 0.05 : 0.25;
+    ValidateContext context{session, menu, seconds, quick};
 
-    suite.check("instantiate and destroy repeatedly", [&](std::string& why) {
+    suite.check("plug-in information", 1, "instantiate and destroy repeatedly", [&](std::string& why) {
         for (int round = 0; round < 6; ++round) {
             auto instance = session.makeInstance(round % 2 == 1, 44100.0f, 512);
             if (!instance) {
@@ -158,10 +164,10 @@ int runValidate(int argc, char** argv)
         return true;
     });
 
-    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f};
-    const int32_t blocks[] = {1, 7, 64, 256, 1024, 4096};
+    const float rates[] = {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
+    const int32_t blocks[] = {1, 7, 31, 64, 128, 256, 512, 1024, 4096};
     for (float rate : rates) {
-        suite.check("rate " + std::to_string(static_cast<int>(rate)) + " with every block size", [&](std::string& why) {
+        suite.check("processing", 3, "rate " + std::to_string(static_cast<int>(rate)) + " with every block size", [&](std::string& why) {
             for (bool monoTrack : {false, true}) {
                 auto instance = session.makeInstance(monoTrack, rate, 4096);
                 if (!instance) {
@@ -186,7 +192,7 @@ int runValidate(int argc, char** argv)
         });
     }
 
-    suite.check("random automation of every parameter while processing", [&](std::string& why) {
+    suite.check("automation", 5, "random automation of every parameter while processing", [&](std::string& why) {
         auto instance = session.makeInstance(false, 44100.0f, 512);
         if (!instance) {
             why = session.error();
@@ -206,7 +212,7 @@ int runValidate(int argc, char** argv)
         return ok;
     });
 
-    suite.check("bypass is bit-exact", [&](std::string& why) {
+    suite.check("bypass", 3, "bypass is bit-exact", [&](std::string& why) {
         for (bool monoTrack : {false, true}) {
             auto instance = session.makeInstance(monoTrack, 48000.0f, 1024);
             if (!instance) {
@@ -231,7 +237,7 @@ int runValidate(int argc, char** argv)
         return true;
     });
 
-    suite.check("state saved, parameters scrambled, restored and saved again byte-identical", [&](std::string& why) {
+    suite.check("state", 4, "state saved, parameters scrambled, restored and saved again byte-identical", [&](std::string& why) {
         auto instance = session.makeInstance(false, 44100.0f, 512);
         if (!instance) {
             why = session.error();
@@ -270,7 +276,7 @@ int runValidate(int argc, char** argv)
         return true;
     });
 
-    suite.check("state saved from two threads while processing", [&](std::string& why) {
+    suite.check("threads", 9, "state saved from two threads while processing", [&](std::string& why) {
         auto instance = session.makeInstance(false, 44100.0f, 256);
         if (!instance) {
             why = session.error();
@@ -311,7 +317,7 @@ int runValidate(int argc, char** argv)
         return true;
     });
 
-    suite.check("corrupt and truncated chunks are refused without a crash", [&](std::string& why) {
+    suite.check("state", 8, "corrupt and truncated chunks are refused without a crash", [&](std::string& why) {
         auto instance = session.makeInstance(false, 44100.0f, 512);
         if (!instance) {
             why = session.error();
@@ -366,7 +372,7 @@ int runValidate(int argc, char** argv)
         return true;
     });
 
-    suite.check("instances created and removed while others process", [&](std::string& why) {
+    suite.check("threads", 9, "instances created and removed while others process", [&](std::string& why) {
         auto first = session.makeInstance(false, 44100.0f, 256);
         auto second = session.makeInstance(true, 44100.0f, 256);
         if (!first || !second) {
@@ -404,7 +410,7 @@ int runValidate(int argc, char** argv)
         return why.empty();
     });
 
-    suite.check("editor view opened, woken and closed while processing", [&](std::string& why) {
+    suite.check("editor", 10, "editor view opened, woken and closed while processing", [&](std::string& why) {
         auto instance = session.makeInstance(false, 44100.0f, 256);
         if (!instance) {
             why = session.error();
@@ -447,7 +453,13 @@ int runValidate(int argc, char** argv)
         return ok;
     });
 
-    std::printf("%d passed, %d failed\n", suite.passed, suite.failed);
+    addCategoryCases(suite, context);
+    addEditorCases(suite, context);
+
+    std::printf("%d passed, %d failed", suite.passed, suite.failed);
+    if (suite.skipped > 0)
+        std::printf(", %d above strictness %ld not run", suite.skipped, strictness);
+    std::printf("\n");
     return suite.failed == 0 ? 0 : 1;
 }
 

@@ -5,7 +5,9 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "HostCommands.h"
 
@@ -22,9 +24,7 @@ void usage(std::FILE* to)
                  "Each command takes --help.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int dispatch(int argc, char** argv)
 {
     // Engines take buffers for the slowest tempo but use what the current one needs. A fixed
     // threshold keeps every large block a fresh mapping (zero and free until written, handed
@@ -51,4 +51,36 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "plexima-host: unknown command '%s'\n", command);
     usage(stderr);
     return 2;
+}
+
+// Last resort, also for the audio and worker threads: one line and exit status 1, never an
+// abort with a core dump.
+[[noreturn]] void terminateWithOneLine()
+{
+    const char* what = "unknown error";
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "plexima-host: internal error: %s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::set_terminate(terminateWithOneLine);
+    try {
+        return dispatch(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "plexima-host: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "plexima-host: internal error\n");
+    }
+    return 1;
 }

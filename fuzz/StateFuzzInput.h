@@ -1,9 +1,10 @@
 #pragma once
 // One fuzz input against the plug-in object's readers: the first byte picks the reader (host
 // state, preset body into all slots or one slot, controller map block, Vedorave block), the
-// rest is the chunk. A reader that refuses must leave the whole state as it was; the answer
-// is false when it did not.
+// rest is the chunk. A reader that refuses must leave the whole state as it was, and audio
+// through an accepted state must stay finite; the answer is false when either did not hold.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,7 +24,24 @@ inline std::vector<uint32_t> stateWords(OTUniClient& plugin)
     return words;
 }
 
-// True when the input kept the rule "a refusal changes nothing".
+// A few blocks of a sine through the plug-in; true when every output sample is finite.
+inline bool processesFinite(OTUniClient& plugin)
+{
+    constexpr int kFrames = 64;
+    float left[kFrames], right[kFrames];
+    for (int block = 0; block < 4; ++block) {
+        for (int i = 0; i < kFrames; ++i)
+            left[i] = right[i] = 0.5f * std::sin(0.05f * static_cast<float>(block * kFrames + i));
+        float* io[2] = {left, right};
+        plugin.processReplacing(io, io, kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            if (!std::isfinite(left[i]) || !std::isfinite(right[i]))
+                return false;
+    }
+    return true;
+}
+
+// True when the input kept the rules.
 inline bool runInput(OTUniClient& plugin, const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -57,7 +75,9 @@ inline bool runInput(OTUniClient& plugin, const uint8_t* data, size_t size)
         break;
     }
     chunk.takeBuffer();
-    return accepted || stateWords(plugin) == before;
+    if (accepted)
+        return processesFinite(plugin);
+    return stateWords(plugin) == before;
 }
 
 }  // namespace statefuzz

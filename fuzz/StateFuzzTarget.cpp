@@ -2,19 +2,12 @@
 
 #include <cstdlib>
 
-#include "CFNoticeQuiet.h"
-#include "OTLib/base/OTLib.h"
+#include "FuzzPlugin.h"
 #include "StateFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static OTUniClient* plugin = [] {
-        quietNotices();
-        OTLIB::setPresetVersion(16);
-        OTLIB::setApplicationName("Plexima");
-        return new OTUniClient(nullptr, false);
-    }();
-    if (!statefuzz::runInput(*plugin, data, size))
-        std::abort();  // a refused input changed the state
+    if (!statefuzz::runInput(fuzzPlugin(), data, size))
+        std::abort();  // a refused input changed the state, or an accepted one made bad audio
     return 0;
 }

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr float kRate = 44100.0f;
-constexpr float kSixteenth = 0.5f;  // "1/16" (5512.5 samples at 120 BPM) in "Sync"
 
 struct SoundRun {
   size_t start;

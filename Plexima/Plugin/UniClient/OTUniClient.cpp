@@ -484,6 +484,7 @@ void OTUniClient::setParameter(VstInt32 index, float value)
 {
     if (index >= 0 && index < kNumParams) {
         const float previous = relaxedRead(params[index]);
+        value = storedParameterValue(value, previous);
         relaxedWrite(params[index], value);
         if (index >= kFxGainBase) {
             slots[index - kFxGainBase].effectGain = value < 0.5f ? value + 0.5f : 2.0f * value;
@@ -517,6 +518,8 @@ void OTUniClient::setParameter(VstInt32 index, float value)
         }
         return;
     }
+    if (!std::isfinite(value))
+        return;
     if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
         relaxedWrite(modAmounts[index - kModAmountBase], value);
     else if (index >= kVedoraveTriggerBase)
@@ -602,8 +605,9 @@ void OTUniClient::setParameterAutomated(VstInt32 index, float value)
         gestureLast = value;
     }
     setParameter(index, value);
+    // The host records what the plug-in holds, not a refused or clamped value.
     if (index >= 0 && index < kNumParams && audioMaster)
-        callHost(audioMasterAutomate, index, 0, nullptr, value);
+        callHost(audioMasterAutomate, index, 0, nullptr, relaxedRead(params[index]));
 }
 
 bool OTUniClient::beginEdit(VstInt32 index)

@@ -45,6 +45,23 @@ void copyIfDifferent(float* to, const float* from, int n)
         std::memmove(to, from, sizeof(float) * static_cast<size_t>(n));
 }
 
+// Hosts do send NaN and infinite samples (a broken instrument before us, a glitching
+// interface). They are taken as silence before any filter keeps them in its state. One pass
+// finds them (x * 0 is NaN only for a NaN or an infinity); only a block that holds one is
+// rewritten.
+bool zeroNonFinite(float* samples, int n)
+{
+    float probe = 0.0f;
+    for (int k = 0; k < n; ++k)
+        probe += samples[k] * 0.0f;
+    if (probe == probe)
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(samples[k]))
+            samples[k] = 0.0f;
+    return true;
+}
+
 }  // namespace
 
 void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
@@ -63,8 +80,11 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
     processing.store(true);
     if (audioBlock.load()) {
         copyIfDifferent(outLeft, inLeft, n);
-        if (!mono)
+        zeroNonFinite(outLeft, n);
+        if (!mono) {
             copyIfDifferent(outRight, inRight, n);
+            zeroNonFinite(outRight, n);
+        }
         processing.store(false);
         return;
     }
@@ -103,6 +123,8 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
             copyIfDifferent(left, inLeft + done, length);
             copyIfDifferent(right, inRight + done, length);
         }
+        zeroNonFinite(left, length);
+        zeroNonFinite(right, length);
 
         float* dryLeft = scratch[0];
         float* dryRight = scratch[1];
@@ -191,6 +213,9 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         }
         globalDryWet = g;
 
+        // An engine that overflows must not reach the host nor settle in the DC filter.
+        zeroNonFinite(left, length);
+        zeroNonFinite(right, length);
         removeDC(left, length, dcState[0], dcState[1]);
         removeDC(right, length, dcState[2], dcState[3]);
         done += length;
@@ -257,4 +282,10 @@ void OTUniClient::removeDC(float* samples, int n, float& previousIn, float& prev
     }
     previousIn = in;
     previousOut = out;
+    // Samples near the float limit can still overflow the difference: the filter starts over.
+    if (!std::isfinite(previousOut)) {
+        previousIn = 0.0f;
+        previousOut = 0.0f;
+        zeroNonFinite(samples, n);
+    }
 }

@@ -387,12 +387,13 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
             }
             const bool lock = options.vedoraveLock.load();
             options.vedoraveLock.store(true);
-            storeValue(params[kVedorave], g.values[0]);
-            storeValue(params[kDryWet], cv >= kCvDryWet ? g.values[1] : 1.0f);
+            // Values outside 0..1 are clamped as the host's are (non-finite ones were refused).
+            storeValue(params[kVedorave], storedParameterValue(g.values[0], 0.0f));
+            storeValue(params[kDryWet], cv >= kCvDryWet ? storedParameterValue(g.values[1], 1.0f) : 1.0f);
             for (int k = 0; k < kNumSlots; ++k) {
                 slots[k].runLevel = 0.0f;
                 dynamicOrder[k] = -1;
-                storeValue(params[k], g.values[2 + k]);
+                storeValue(params[k], storedParameterValue(g.values[2 + k], 0.0f));
                 setParameter(k, g.values[2 + k]);
             }
             if (options.resetafterload.load()) {

@@ -347,28 +347,29 @@ int KnobEngine::read(OTChunk& chunk, bool skipGlideBlocks)
 int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipGlideBlocks)
 {
 
+    // A stored value outside 0..1 is clamped; a NaN or infinity keeps the slot's value.
+    auto readParam = [&](int i) { params[i] = storedParameterValue(chunk.getFloat(), params[i]); };
     for (int i = kParam1; i <= kDryWet; ++i)
-        params[i] = chunk.getFloat();
+        readParam(i);
     const bool bypassLock = owner != nullptr && owner->getBypassLock();
     if (version >= kVersionBypass)
     {
         const float bypass = chunk.getFloat();
         if (!bypassLock)
-            params[kBypass] = bypass;
+            params[kBypass] = storedParameterValue(bypass, params[kBypass]);
     }
     else if (!bypassLock)
     {
         params[kBypass] = 0.0f;
     }
     for (int i = kParam1KnobAmt; i <= kDryWetKnobAmt; ++i)
-        params[i] = chunk.getFloat();
+        readParam(i);
     for (int j = 0; j < kNumDestinations; ++j)
         destinationBehavior[j] = chunk.getInt();
     for (int j = 0; j < kNumDestinations; ++j)
     {
-        modAmounts[j] = chunk.getFloat();
-        modAmounts[5 + j] = chunk.getFloat();
-        modAmounts[10 + j] = chunk.getFloat();
+        for (int k : {j, 5 + j, 10 + j})
+            modAmounts[k] = finiteOrPrevious(chunk.getFloat(), modAmounts[k]);
     }
     mixMode = chunk.getInt();
 
@@ -392,7 +393,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     for (int n = 0; n < 2; ++n)
     {
         for (int i : lfoParams[n])
-            params[i] = chunk.getFloat();
+            readParam(i);
         for (int i = 0; i < 3; ++i)
             modulatorBehavior[n * 6 + i] = chunk.getInt();
         OTLfo* lfo = lfos[n];
@@ -400,18 +401,18 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
         lfo->syncMode = chunk.getInt();
         lfo->quantise = clampQuantise(chunk.getInt());
         lfo->shape = chunk.getInt();
-        lfo->rateMultiplier = version >= kVersionRateMultiplier ? chunk.getFloat() : 0.0f;
+        lfo->rateMultiplier = version >= kVersionRateMultiplier ? finiteOrPrevious(chunk.getFloat(), 0.0f) : 0.0f;
         if (hasGlideBlock(version))
             lfo->stepPattern.read(chunk, skipGlideBlocks);
         if (version >= kVersionStepValues)
             for (int s = 0; s < OTLfo::kNumSteps; ++s)
-                lfo->steps[s] = chunk.getFloat();
+                lfo->steps[s] = finiteOrPrevious(chunk.getFloat(), lfo->steps[s]);
         chunk.getInt(); // section mark
 
         if (n == 0)
         {
             for (int i : {kEfAttack, kEfRelease, kEfAmount, kEfAttackKA, kEfReleaseKA, kEfAmountKA})
-                params[i] = chunk.getFloat();
+                readParam(i);
             for (int i = 3; i < 6; ++i)
                 modulatorBehavior[i] = chunk.getInt();
             chunk.getInt(); // section mark
@@ -438,9 +439,8 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
 
     if (version >= kVersionFxGain)
     {
-        float g = chunk.getFloat();
-        if (!(g == g))
-            g = 0.5f; // a corrupt gain must not silence or poison the slot's output
+        // A corrupt gain must not silence or poison the slot's output.
+        const float g = storedParameterValue(chunk.getFloat(), 0.5f);
         if (owner != nullptr)
             owner->setFxGainParameter(slotIndex, g);
         effectGain = fxGainFromParameter(g);

@@ -3,7 +3,9 @@
 // settings are read without locks by design; a relaxed atomic keeps those plain loads and
 // stores well defined without adding fences to the audio path.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 template <typename T>
 class OTRelaxed
@@ -38,4 +40,19 @@ inline float relaxedRead(const float& value) noexcept
 inline void relaxedWrite(float& value, float v) noexcept
 {
     std::atomic_ref<float>(value).store(v, std::memory_order_relaxed);
+}
+
+// A parameter value as the plug-in stores it, whoever sends it (host, MIDI, a state): inside
+// 0..1, and a NaN or infinity leaves the value held before, so one bad value cannot reach the
+// audio path.
+inline float storedParameterValue(float value, float previous) noexcept
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : previous;
+}
+
+// Stored settings without the 0..1 range (modulation amounts, LFO steps) refuse only a NaN or
+// an infinity.
+inline float finiteOrPrevious(float value, float previous) noexcept
+{
+    return std::isfinite(value) ? value : previous;
 }

@@ -16,6 +16,8 @@
 
 class OTPitchLooper : public OTEffect {
  public:
+  // The one-sample process of the base stays callable beside the block helper below.
+  using OTEffect::process;
   enum Param : unsigned int { kSize = 0, kPitch, kTrigger, kDecay, kNumParams };
   enum Attribute : int { kAttrTimeMode = 0, kAttrPitchMode = 1, kAttrPattern = 3 };
   enum TimeMode : int { kSync = 0, kSyncTP, kFree, kNumTimeModes };

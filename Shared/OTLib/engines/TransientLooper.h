@@ -18,6 +18,8 @@ class OTPanLooper;
 
 class OTTransientLooper : public OTEffect, public OTAligned {
  public:
+  // The one-sample process of the base stays callable beside the block helper below.
+  using OTEffect::process;
   enum Param : unsigned int { kThreshold = 0, kHoldTime, kSpeed, kPitch, kNumParams };
   enum Attribute : int { kAttrTrigger = 0, kAttrTimeMode = 1, kAttrEngine = 2 };
   enum Trigger : int { kTriggerThreshold = 0, kTriggerActive = 1 };

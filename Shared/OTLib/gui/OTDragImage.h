@@ -9,6 +9,8 @@
 
 class OTDragImage : public OTControl {
 public:
+    // The view messages of the base stay callable beside the value notice below.
+    using OTControl::notify;
     OTDragImage(CRect size, CControlListener* listener, int tag, OTFrame* frame, CBitmap* bitmap);
 
     void draw(CDrawContext* context) override;

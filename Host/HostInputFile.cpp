@@ -1,0 +1,122 @@
+#include "HostInputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "corefoundation/CFNotice.h"
+
+namespace host {
+
+namespace {
+
+bool checkInputFile(const std::string& path, const std::string& what, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (status.type() == fs::file_type::not_found) {
+        error = "the " + what + " file '" + path + "' does not exist";
+        return false;
+    }
+    if (code) {
+        error = "cannot read the " + what + " file '" + path + "': " + code.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = "the " + what + " file '" + path + "' is a folder";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read the " + what + " file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    // A pipe or device has no size to ask for: one byte tells whether there is anything.
+    const bool empty = std::fgetc(file) == EOF;
+    std::fclose(file);
+    if (empty) {
+        error = "the " + what + " file '" + path + "' is empty";
+        return false;
+    }
+    return true;
+}
+
+uint32_t littleEndian(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool checkInputFiles(const std::vector<InputFile>& files, std::string& error)
+{
+    for (const auto& [what, path] : files)
+        if (!path.empty() && !checkInputFile(path, what, error))
+            return false;
+    return true;
+}
+
+bool promisedWavFrames(const std::string& path, uint64_t& frames)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[12] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    uint32_t blockAlign = 0;
+    // Chunks in order; "fmt " gives the frame size, "data" the length the writer announced.
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        unsigned char chunk[8] = {};
+        if (!in.read(reinterpret_cast<char*>(chunk), sizeof(chunk)))
+            return false;
+        const uint32_t size = littleEndian(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+            unsigned char format[16] = {};
+            if (!in.read(reinterpret_cast<char*>(format), sizeof(format)))
+                return false;
+            blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
+            in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1u)), std::ios::cur);
+            continue;
+        }
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            // Streaming writers leave the length at 0 or all ones until they finish.
+            if (blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu)
+                return false;
+            frames = size / blockAlign;
+            return true;
+        }
+        in.seekg(static_cast<std::streamoff>(size + (size & 1u)), std::ios::cur);
+    }
+    return false;
+}
+
+NoticeCapture::NoticeCapture()
+{
+    CFNotice::setSink([this](const CFNoticeRequest& request) {
+        text += (text.empty() ? "" : " ") + request.text;
+        return CFNoticeAnswer::OK;
+    });
+}
+
+NoticeCapture::~NoticeCapture()
+{
+    CFNotice::setSink({});
+}
+
+std::string NoticeCapture::reason() const
+{
+    std::string line = text;
+    line.erase(0, line.find_first_not_of(" \t\n"));
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\n' || c == '\t')
+            c = ' ';
+    return line.empty() ? std::string() : ": " + line;
+}
+
+}  // namespace host

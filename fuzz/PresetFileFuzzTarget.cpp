@@ -1,0 +1,13 @@
+// libFuzzer target over preset files (".otpg" and per-effect ".otp") read from disk.
+
+#include <cstdlib>
+
+#include "FuzzPlugin.h"
+#include "FileFuzzInputs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!filefuzz::runPresetFile(fuzzPlugin(), fuzzFolder(), data, size))
+        std::abort();
+    return 0;
+}
