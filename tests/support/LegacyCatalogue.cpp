@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
@@ -52,6 +53,8 @@ std::vector<EngineEntry> build()
   list.push_back({"OTLoop",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTLoop(kLegacyType, loopNoteTable(), i); },
                   0, OTLoop::kNumParams, sizeof(OTLoop), {{0, {0, 1, 2}}}, loopRecord});
+  list.push_back({"OTBtest", [](OTSystemInfo& i) -> OTEffect* { return new OTBtest(kLegacyType, nullptr, i); },
+                  kBaseNames, OTBtest::kNumParams, sizeof(OTBtest), {}});
   return list;
 }
 
