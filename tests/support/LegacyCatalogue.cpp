@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "OTLib/legacy/OTAnalogFilter.h"
 #include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
@@ -55,6 +56,9 @@ std::vector<EngineEntry> build()
                   0, OTLoop::kNumParams, sizeof(OTLoop), {{0, {0, 1, 2}}}, loopRecord});
   list.push_back({"OTBtest", [](OTSystemInfo& i) -> OTEffect* { return new OTBtest(kLegacyType, nullptr, i); },
                   kBaseNames, OTBtest::kNumParams, sizeof(OTBtest), {}});
+  list.push_back({"OTAnalogFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTAnalogFilter(kLegacyType, i); },
+                  kListener, OTAnalogFilter::kNumParams, sizeof(OTAnalogFilter), {}});
   return list;
 }
 
