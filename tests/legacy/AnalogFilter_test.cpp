@@ -10,6 +10,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTAnalogFilter.h"
 #include "support/LegacyBench.h"
+#include "support/Signals.h"
 
 namespace {
 
@@ -18,19 +19,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::vector<float> sine(double hz, double rate, float amplitude, int n)
 {
-  std::vector<float> s(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = amplitude * static_cast<float>(std::sin(2 * kPi * hz * i / rate));
-  return s;
+  return signals::sine(hz, rate, static_cast<std::size_t>(n), amplitude);
 }
 
 // Amplitude of the hz component over the second half of y.
 double amplitudeAt(const std::vector<float>& y, double hz, double rate)
 {
-  const std::size_t start = y.size() / 2;
-  cd sum = 0.0;
-  for (std::size_t i = start; i < y.size(); ++i)
-    sum += static_cast<double>(y[i]) * std::exp(cd(0.0, -2 * kPi * hz * static_cast<double>(i) / rate));
-  return 2.0 * std::abs(sum) / static_cast<double>(y.size() - start);
+  return signals::goertzel(y, hz, rate, y.size() / 2);
 }
 
 // High-pass output of a section at z^-1 = zi.

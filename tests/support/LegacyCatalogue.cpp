@@ -7,6 +7,7 @@
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
+#include "OTLib/legacy/OTYAXClassic.h"
 
 namespace legacy {
 namespace {
@@ -59,6 +60,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTAnalogFilter",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTAnalogFilter(kLegacyType, i); },
                   kListener, OTAnalogFilter::kNumParams, sizeof(OTAnalogFilter), {}});
+  list.push_back({"OTYAXClassic",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTYAXClassic(kLegacyType, i, nullptr); }, 0,
+                  OTYAXClassic::kNumParams, sizeof(OTYAXClassic), {}});
   return list;
 }
 
