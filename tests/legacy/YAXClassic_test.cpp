@@ -10,6 +10,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTYAXClassic.h"
 #include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
 
 namespace {
@@ -64,21 +65,8 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
 
 struct Rig {
   LegacyBench bench;
-  OTYAXClassic fx{1000, bench.info(), nullptr};
-  int toTick = 0;
-  void run(std::vector<float>& left, std::vector<float>& right)
-  {
-    for (std::size_t i = 0; i < left.size();) {
-      if (toTick == 0) {
-        fx.clock();
-        toTick = static_cast<int>(bench.info().controlRate);
-      }
-      const int n = std::min<int>(toTick, static_cast<int>(left.size() - i));
-      fx.blockprocess(left.data() + i, right.data() + i, n);
-      toTick -= n;
-      i += static_cast<std::size_t>(n);
-    }
-  }
+  OTYAXClassic& fx = static_cast<OTYAXClassic&>(bench.create(*legacy::find("OTYAXClassic")));
+  void run(std::vector<float>& left, std::vector<float>& right) { bench.process(left, right); }
 };
 
 std::vector<float> sine(double hz, double rate, float amplitude, int n)
@@ -182,7 +170,6 @@ TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
   std::vector<float> warm = sine(440, 44100, 0.5f, 640), warmR = warm;
   rig.run(warm, warmR);
   rig.fx.setdrywet(0.0f);
-  rig.toTick = 0;
   std::vector<float> fade = sine(440, 44100, 0.5f, 64), fadeR = fade;
   rig.run(fade, fadeR);
   std::vector<float> in = sine(440, 44100, 0.5f, 256), l = in, r = in;

@@ -8,6 +8,7 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTYAXClassic.h"
+#include "OTLib/legacy/OTYAXFilter.h"
 
 namespace legacy {
 namespace {
@@ -63,6 +64,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTYAXClassic",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTYAXClassic(kLegacyType, i, nullptr); }, 0,
                   OTYAXClassic::kNumParams, sizeof(OTYAXClassic), {}});
+  list.push_back({"OTYAXFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTYAXFilter(kLegacyType, i, nullptr); },
+                  kRegisters, OTYAXFilter::kNumParams, sizeof(OTYAXFilter), {}});
   return list;
 }
 

@@ -18,12 +18,6 @@ inline float flush(float x)
 }
 
 // 0..1, NaN as 0.
-inline float unit(float v)
-{
-  if (!(v > 0.0f)) return 0.0f;
-  return v < 1.0f ? v : 1.0f;
-}
-
 const char* const kNames[OTAnalogFilter::kNumParams] = {"Frequency", "Resonance"};
 
 }  // namespace
@@ -97,7 +91,7 @@ void OTAnalogFilter::onSRATEChange()
 void OTAnalogFilter::setParameter(unsigned int index, float value)
 {
   if (!otlegacy::storeValue(*this, index, value)) return;
-  const float v = unit(value);
+  const float v = otlegacy::unitValue(value);
   for (Chain& ch : chains) {
     if (index == kFrequency) {
       const float f = v < kLowestFrequencyValue ? kLowestFrequencyValue : v;

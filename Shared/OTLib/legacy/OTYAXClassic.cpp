@@ -9,12 +9,6 @@ const char* const kNames[OTYAXClassic::kNumParams] = {"f", "typ10", "res"};
 constexpr float kDefaults[OTYAXClassic::kNumParams] = {1.0f, 1.0f, 1.0f};
 constexpr float kRampEpsilon = 1e-10f;
 
-inline float unit(float v)
-{
-  if (!(v > 0.0f)) return 0.0f;
-  return v < 1.0f ? v : 1.0f;
-}
-
 // Linear read of a list at a position, the upper index taken just below the next whole number
 // so that whole positions read one entry alone.
 template <typename List>
@@ -45,7 +39,7 @@ void OTYAXClassic::onSRATEChange() { columnFactor = 20.0f / info->sampleRate; }
 void OTYAXClassic::setParameter(unsigned int index, float value)
 {
   if (!otlegacy::storeValue(*this, index, value)) return;
-  const float v = unit(value);
+  const float v = otlegacy::unitValue(value);
   switch (index) {
     case kFrequency:
       frequencyHz = (v * v) * 20000.0f * v;
