@@ -360,13 +360,28 @@ void OTYAXFilter::blockprocess(float* left, float* right, int n)
 {
   if (mixCurrent == 0.0f && mixStep == 0.0f) return;
   if (n < 1 || left == nullptr || right == nullptr || state != 0) return;
-  using Run = void (OTYAXFilter::*)(float*, float*, int);
-  static constexpr Run kRuns[2][kTypes] = {
-      {&OTYAXFilter::run<0, 0>, &OTYAXFilter::run<0, 1>, &OTYAXFilter::run<0, 2>, &OTYAXFilter::run<0, 3>,
-       &OTYAXFilter::run<0, 4>, &OTYAXFilter::run<0, 5>, &OTYAXFilter::run<0, 6>, &OTYAXFilter::run<0, 7>,
-       &OTYAXFilter::run<0, 8>, &OTYAXFilter::run<0, 9>},
-      {&OTYAXFilter::run<1, 0>, &OTYAXFilter::run<1, 1>, &OTYAXFilter::run<1, 2>, &OTYAXFilter::run<1, 3>,
-       &OTYAXFilter::run<1, 4>, &OTYAXFilter::run<1, 5>, &OTYAXFilter::run<1, 6>, &OTYAXFilter::run<1, 7>,
-       &OTYAXFilter::run<1, 8>, &OTYAXFilter::run<1, 9>}};
-  (this->*kRuns[mode & 1][filterType])(left, right, n);
+  // The network is chosen once per block, so each loop runs without a type switch inside.
+  switch ((mode & 1) * 10 + filterType) {
+    case 0: run<0, 0>(left, right, n); break;
+    case 1: run<0, 1>(left, right, n); break;
+    case 2: run<0, 2>(left, right, n); break;
+    case 3: run<0, 3>(left, right, n); break;
+    case 4: run<0, 4>(left, right, n); break;
+    case 5: run<0, 5>(left, right, n); break;
+    case 6: run<0, 6>(left, right, n); break;
+    case 7: run<0, 7>(left, right, n); break;
+    case 8: run<0, 8>(left, right, n); break;
+    case 9: run<0, 9>(left, right, n); break;
+    case 10: run<1, 0>(left, right, n); break;
+    case 11: run<1, 1>(left, right, n); break;
+    case 12: run<1, 2>(left, right, n); break;
+    case 13: run<1, 3>(left, right, n); break;
+    case 14: run<1, 4>(left, right, n); break;
+    case 15: run<1, 5>(left, right, n); break;
+    case 16: run<1, 6>(left, right, n); break;
+    case 17: run<1, 7>(left, right, n); break;
+    case 18: run<1, 8>(left, right, n); break;
+    case 19: run<1, 9>(left, right, n); break;
+    default: break;
+  }
 }
