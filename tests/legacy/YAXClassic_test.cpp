@@ -182,6 +182,18 @@ TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
   EXPECT_EQ(nothing, in);
 }
 
+TEST(YAXClassic, ResonantOutputIsNotLimited)
+{
+  Rig rig;
+  rig.fx.setParameter(0, 0.3f);
+  rig.fx.setParameter(1, 0.0f);
+  rig.fx.setParameter(2, 1.0f);
+  std::vector<float> l(2048, 0.9f), r = l;  // a step into the resonant low-pass overshoots
+  rig.run(l, r);
+  EXPECT_GT(signals::peak(l), 1.0);
+  EXPECT_TRUE(signals::allFinite(l));
+}
+
 TEST(YAXClassic, FrequencyAppliesAtOnceAndDampingAtTheNextTick)
 {
   Rig rig;

@@ -85,6 +85,20 @@ TEST(YAXFilter, FreshEngineFadesInThroughTheOutputStage)
   }
 }
 
+TEST(YAXFilter, ReducersThatNeverMovedHoldSilence)
+{
+  for (int mode : {0, 1})
+    for (int type : {8, 9}) {
+      Rig rig;
+      rig.select(mode, type);
+      rig.settle(128);
+      std::vector<float> l = signals::sine(700, 44100, 512, 0.8), r = l;
+      rig.run(l, r);
+      EXPECT_EQ(signals::peak(l), 0.0) << mode << "/" << type;
+      EXPECT_EQ(rig.fx.reducer0.counter, 0.0f);
+    }
+}
+
 TEST(YAXFilter, DryAndSettledLeavesBuffersAndTickAlone)
 {
   Rig rig;
