@@ -1,9 +1,10 @@
 // The legacy engines driven as a library owner drives them (setdrywet, clock per tick,
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
-// and the real-time factor, one entry per class. The chorus, flanger, phaser and delay also
-// process the ten-second peer file and compare with sox's chorus, flanger, phaser and echo and
-// Calf's MultiChorus, Flanger and Phaser through lv2file (process start and file input and
-// output included in the peers' times); the ratio is peer / ours (above 1: ours is faster).
+// and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
+// ladder and YAX filters also process the ten-second peer file and compare with sox's chorus,
+// flanger, phaser, echo and lowpass and Calf's MultiChorus, Flanger, Phaser and Filter through
+// lv2file (process start and file input and output included in the peers' times); the ratio is
+// peer / ours (above 1: ours is faster).
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
@@ -129,6 +130,12 @@ const std::vector<Peer>& peers()
       {"OTChorus", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTFlanger", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
       {"OTPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
+      {"OTAnalogFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTAnalogFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTYAXFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTYAXFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTYAXClassic", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTYAXClassic", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
   };
   return list;
 }

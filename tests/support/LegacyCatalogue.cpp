@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "OTLib/legacy/OTAnalogFilter.h"
+#include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
+#include "OTLib/legacy/OTYAXClassic.h"
+#include "OTLib/legacy/OTYAXFilter.h"
 
 namespace legacy {
 namespace {
@@ -52,6 +56,17 @@ std::vector<EngineEntry> build()
   list.push_back({"OTLoop",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTLoop(kLegacyType, loopNoteTable(), i); },
                   0, OTLoop::kNumParams, sizeof(OTLoop), {{0, {0, 1, 2}}}, loopRecord});
+  list.push_back({"OTBtest", [](OTSystemInfo& i) -> OTEffect* { return new OTBtest(kLegacyType, nullptr, i); },
+                  kBaseNames, OTBtest::kNumParams, sizeof(OTBtest), {}});
+  list.push_back({"OTAnalogFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTAnalogFilter(kLegacyType, i); },
+                  kListener, OTAnalogFilter::kNumParams, sizeof(OTAnalogFilter), {}});
+  list.push_back({"OTYAXClassic",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTYAXClassic(kLegacyType, i, nullptr); }, 0,
+                  OTYAXClassic::kNumParams, sizeof(OTYAXClassic), {}});
+  list.push_back({"OTYAXFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTYAXFilter(kLegacyType, i, nullptr); },
+                  kRegisters, OTYAXFilter::kNumParams, sizeof(OTYAXFilter), {}});
   return list;
 }
 

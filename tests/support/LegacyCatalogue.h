@@ -17,6 +17,7 @@ enum Flags : unsigned {
   kRegisters = 1u << 1,     // keeps entries in the context's memory manager after construction
   kWetCall = 1u << 2,       // blockprocessWet produces the wet signal
   kQuietUntilMix = 1u << 3, // leaves the buffers as they are until setdrywet gives a mix
+  kBaseNames = 1u << 4,     // keeps the base's "no name set" parameter names
 };
 
 struct Attribute {

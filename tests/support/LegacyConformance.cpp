@@ -75,7 +75,9 @@ void checkIdentity(const legacy::EngineEntry& entry)
   for (unsigned int i = 0; i < fx.numParams; ++i) {
     ASSERT_NE(fx.paramnames[i], nullptr);
     EXPECT_TRUE(fitsIn32(fx.paramnames[i])) << entry.className << " parameter " << i;
-    EXPECT_STRNE(fx.paramnames[i], "no name set") << entry.className << " parameter " << i;
+    if (!(entry.flags & legacy::kBaseNames)) {
+      EXPECT_STRNE(fx.paramnames[i], "no name set") << entry.className << " parameter " << i;
+    }
   }
 }
 

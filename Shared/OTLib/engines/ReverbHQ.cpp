@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -12,37 +11,7 @@
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 
-float sroundPrime136table[kPrimeRoundTableSize];
-float sDataList135table[kPrimeListSize + 2];
-
-void initReverbPrimeTables() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Sieve up to the last listed prime, 44101.
-    constexpr int kLimit = 44102;
-    static bool composite[kLimit];
-    int count = 0;
-    for (int n = 2; n < kLimit; ++n) {
-      if (composite[n]) continue;
-      if (count < kPrimeListSize) sDataList135table[count++] = static_cast<float>(n);
-      for (long m = static_cast<long>(n) * n; m < kLimit; m += n) composite[m] = true;
-    }
-    sDataList135table[kPrimeListSize] = 0.0f;
-    sDataList135table[kPrimeListSize + 1] = 0.0f;
-    int index = 0;  // index of the largest prime seen so far
-    for (int n = 0; n < kPrimeRoundTableSize; ++n) {
-      if (n >= 2 && !composite[n]) {
-        while (index + 1 < kPrimeListSize && sDataList135table[index + 1] <= static_cast<float>(n)) ++index;
-      }
-      sroundPrime136table[n] = n < 2 ? 0.0f : static_cast<float>(index);
-    }
-  });
-}
-
 namespace {
-
-// The tables exist from load time on; engines built earlier (static order) fill them themselves.
-const bool primeTablesAtLoad = (initReverbPrimeTables(), true);
 
 constexpr float kAllpassRatio[8] = {0.217824772f, 0.23602207f, 0.255739599f, 0.277104348f,
                                     0.300253928f, 0.32533744f, 0.352516413f, 0.381965995f};
@@ -83,15 +52,11 @@ inline unsigned int readIndex(unsigned int p, float offset, unsigned int len) {
 }  // namespace
 
 float OTReverbHQ::roundToPrime(float x) {
-  initReverbPrimeTables();
-  int n = x >= 0.0f ? static_cast<int>(x) : 0;
-  if (n >= kPrimeRoundTableSize) n = kPrimeRoundTableSize - 1;
-  return sDataList135table[static_cast<int>(sroundPrime136table[n])];
+  return roundToPrimeLength(getPrime44100(), getPrime4590(), x);
 }
 
 OTReverbHQ::OTReverbHQ(int type, OTSystemInfo& info, OTPowerSyncList* list)
     : OTEffect(type, kNumParams, info, list), filter(info) {
-  (void)primeTablesAtLoad;
   initReverbPrimeTables();
   for (int c = 0; c < 2; ++c)
     for (int j = 0; j < 4; ++j)

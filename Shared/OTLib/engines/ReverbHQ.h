@@ -12,17 +12,9 @@
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTArray.h"
 #include "OTLib/dsp/OTDirectFilter.h"
+#include "OTLib/dsp/OTPrimeTables.h"
 #include "OTLib/effects/OTEffect.h"
 
-// Prime rounding tables, filled once (thread-safe) before the first reverb is built.
-// sroundPrime136table[n]: index in sDataList135table of the largest prime not above n (0 below 2).
-// sDataList135table: the first 4590 primes (2 .. 44101) as floats, then two zeros.
-constexpr int kPrimeRoundTableSize = 44100;
-constexpr int kPrimeListSize = 4590;
-extern float sroundPrime136table[kPrimeRoundTableSize];
-extern float sDataList135table[kPrimeListSize + 2];
-// Fills both tables the first time it is called; later calls return at once.
-void initReverbPrimeTables();
 
 class OTReverbHQ : public OTEffect, public OTAligned {
  public:

@@ -37,6 +37,13 @@ inline int clampedTrunc(double x, int lo, int hi)
     return static_cast<int>(x);
 }
 
+// A parameter value held inside 0..1 before it indexes a table or curve; NaN counts as 0.
+inline float unitValue(float v)
+{
+    if (!(v > 0.0f)) return 0.0f;
+    return v < 1.0f ? v : 1.0f;
+}
+
 // Parabolic sine for x in -pi..pi, with the 0.225 correction.
 inline float parabolicSine(float x)
 {

@@ -1,0 +1,223 @@
+// The analog ladder: its wiring, its silent start, its coefficient edges and its low-level
+// response measured on sines against the response of its own sections and stages.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTAnalogFilter.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> sine(double hz, double rate, float amplitude, int n)
+{
+  return signals::sine(hz, rate, static_cast<std::size_t>(n), amplitude);
+}
+
+// Amplitude of the hz component over the second half of y.
+double amplitudeAt(const std::vector<float>& y, double hz, double rate)
+{
+  return signals::goertzel(y, hz, rate, y.size() / 2);
+}
+
+// High-pass output of a section at z^-1 = zi.
+cd sectionHighPass(const OTAnalogFilter::Section& s, cd zi)
+{
+  const cd q = 1.0 / (1.0 - zi);
+  return 1.0 / (1.0 + double(s.d) * double(s.g) * zi * q + double(s.g) * double(s.g) * zi * q * q);
+}
+
+// One chain without clipping, from its coefficients.
+cd chainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
+{
+  const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
+  const cd stage = double(ch.g) * (1.0 + zi) / (1.0 + double(ch.c) * zi);
+  const cd ladder = stage * stage * stage * stage;
+  const cd network = sectionHighPass(ch.feedbackHP, zi) * (1.0 + double(ch.shelfGain) * sectionHighPass(ch.shelfHP, zi));
+  const cd y4 = 0.25 * ladder * sectionHighPass(ch.inputHP, zi) / (1.0 - ladder * zi * (network - double(ch.k)));
+  return 4.0 * double(ch.makeup) * sectionHighPass(ch.outputHP, zi) * y4;
+}
+
+// Chain A's gain (left output for input in the right buffer) at hz.
+double measuredGain(OTAnalogFilter& fx, double hz, double rate)
+{
+  const float amplitude = 0.01f;
+  std::vector<float> right = sine(hz, rate, amplitude, 16384), left(right.size(), 0.0f);
+  fx.blockprocess(left.data(), right.data(), static_cast<int>(left.size()));
+  return amplitudeAt(left, hz, rate) / amplitude;
+}
+
+TEST(AnalogFilter, SilentUntilBothParametersAreSet)
+{
+  LegacyBench bench;
+  OTAnalogFilter fx(1000, bench.info());
+  EXPECT_STREQ(fx.name, "OTAnalogFilter");
+  EXPECT_STREQ(fx.getParameterName(0u), "Frequency");
+  EXPECT_STREQ(fx.getParameterName(1u), "Resonance");
+  EXPECT_EQ(fx.getDefaultValue(0), 0.5f);
+  EXPECT_EQ(fx.values[0], 0.0f);
+  std::vector<float> left = sine(440, 44100, 0.5f, 512), right = left;
+  fx.blockprocess(left.data(), right.data(), 512);
+  for (float v : left) ASSERT_EQ(v, 0.0f);
+  fx.setParameter(0, 0.5f);
+  right = sine(440, 44100, 0.5f, 512);
+  fx.blockprocess(left.data(), right.data(), 512);
+  for (float v : right) ASSERT_EQ(v, 0.0f);  // make-up gain still 0
+  fx.setParameter(1, 0.2f);
+  right = sine(440, 44100, 0.5f, 512);
+  fx.blockprocess(left.data(), right.data(), 512);
+  EXPECT_GT(amplitudeAt(right, 440, 44100), 0.05);
+}
+
+TEST(AnalogFilter, BlocksReadOnlyTheRightBufferAndChainBothChannels)
+{
+  LegacyBench bench;
+  struct Case { bool leftIn, rightIn; bool leftOut, rightOut; int n; } cases[] = {
+      {true, false, false, false, 2048}, {false, true, true, true, 2048}, {true, true, true, true, 0},
+      {true, true, true, true, -3}};
+  for (const Case& c : cases) {
+    OTAnalogFilter fx(1000, bench.info());
+    fx.setParameter(0, 0.6f);
+    fx.setParameter(1, 0.3f);
+    const std::vector<float> s = sine(300, 44100, 0.5f, 2048);
+    std::vector<float> left = c.leftIn ? s : std::vector<float>(2048, 0.0f);
+    std::vector<float> right = c.rightIn ? s : std::vector<float>(2048, 0.0f);
+    const std::vector<float> l0 = left, r0 = right;
+    fx.blockprocess(left.data(), right.data(), c.n);
+    if (c.n <= 0) {
+      EXPECT_EQ(left, l0);
+      EXPECT_EQ(right, r0);
+      continue;
+    }
+    EXPECT_EQ(amplitudeAt(left, 300, 44100) > 0.01, c.leftOut) << c.leftIn << c.rightIn;
+    EXPECT_EQ(amplitudeAt(right, 300, 44100) > 0.01, c.rightOut) << c.leftIn << c.rightIn;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]));
+    }
+  }
+}
+
+TEST(AnalogFilter, FrequencyAndResonanceEdges)
+{
+  LegacyBench bench;
+  OTAnalogFilter a(1000, bench.info()), b(1000, bench.info());
+  struct Case { float va, vb; } same[] = {{0.0f, 0.07f}, {-1.0f, 0.07f}, {NAN, 0.07f}, {0.98f, 1.0f}, {7.0f, 1.0f}};
+  for (const Case& c : same) {
+    a.setParameter(0, c.va);
+    b.setParameter(0, c.vb);
+    EXPECT_EQ(a.chains[0].g, b.chains[0].g) << c.va;
+    EXPECT_EQ(a.chains[1].c, b.chains[1].c) << c.va;
+  }
+  EXPECT_EQ(a.chains[0].g, 0.5f);  // g' = 1: the stage pole sits at 0
+  EXPECT_EQ(a.chains[0].c, 0.0f);
+  EXPECT_NEAR(a.chains[0].P, 1.89f, 0.01f);
+  a.setParameter(0, 0.0f);
+  EXPECT_NEAR(a.chains[0].g * 2.0f, 0.07f * 0.07f * 3.14159265f / 3.0f, 1e-6f);
+
+  struct Res { float v, makeup; } res[] = {{0.0f, 1.3182f}, {1.0f, 1.3612f}, {NAN, 1.3182f}, {5.0f, 1.3612f}};
+  for (const Res& r : res) {
+    a.setParameter(1, r.v);
+    EXPECT_NEAR(a.chains[0].makeup, r.makeup, 1e-4f) << r.v;
+  }
+  a.setParameter(2, 0.9f);  // beyond the count: ignored
+  EXPECT_EQ(a.values[1], 5.0f);
+  char text[32] = "keep";
+  a.getParameterValueString(2, 0.5f, text);
+  EXPECT_STREQ(text, "keep");
+  a.getParameterValueString(1, 0.5f, text);
+  EXPECT_STREQ(text, "0.500000");
+}
+
+TEST(AnalogFilter, ResetKeepsTheDecayGoing)
+{
+  LegacyBench bench;
+  OTAnalogFilter a(1000, bench.info()), b(1000, bench.info());
+  for (OTAnalogFilter* fx : {&a, &b}) {
+    fx->setParameter(0, 0.4f);
+    fx->setParameter(1, 0.8f);
+  }
+  std::vector<float> la(256, 0.0f), ra(256, 0.0f);
+  ra[0] = 0.8f;
+  std::vector<float> lb = la, rb = ra;
+  a.blockprocess(la.data(), ra.data(), 256);
+  b.blockprocess(lb.data(), rb.data(), 256);
+  b.reset();
+  std::fill(la.begin(), la.end(), 0.0f);
+  std::fill(ra.begin(), ra.end(), 0.0f);
+  lb = la;
+  rb = ra;
+  a.blockprocess(la.data(), ra.data(), 256);
+  b.blockprocess(lb.data(), rb.data(), 256);
+  EXPECT_EQ(la, lb);
+  EXPECT_EQ(ra, rb);
+  EXPECT_NE(la[0], 0.0f);
+}
+
+TEST(AnalogFilter, SampleRateChangeRetunesTheFixedSectionsOnly)
+{
+  LegacyBench bench;
+  OTAnalogFilter fx(1000, bench.info());
+  fx.setParameter(0, 0.5f);
+  fx.setParameter(1, 0.5f);
+  const OTAnalogFilter::Chain before = fx.chains[0];
+  // x = 10 * 30 / 22050 lies below 1.5: column 0's segment read at x.
+  EXPECT_NEAR(before.inputHP.g, 0.28179f * (300.0f / 22050.0f), 1e-7f);
+  EXPECT_NEAR(before.shelfHP.d, 2.0f - 0.28179f * (20000.0f / 22050.0f), 1e-6f);
+  bench.setSampleRate(96000.0f);
+  const OTAnalogFilter::Chain& after = fx.chains[0];
+  EXPECT_NEAR(after.inputHP.g, 0.28179f * (300.0f / 48000.0f), 1e-7f);
+  EXPECT_NEAR(after.W, 6.28319f / (3.0f * 96000.0f), 1e-12f);
+  EXPECT_EQ(after.g, before.g);
+  EXPECT_EQ(after.c, before.c);
+  EXPECT_EQ(after.makeup, before.makeup);
+}
+
+TEST(AnalogFilter, LowLevelResponseMatchesItsStages)
+{
+  const double rate = 44100.0;
+  for (float resonance : {0.0f, 0.5f, 1.0f}) {
+    for (float frequency : {0.25f, 0.45f, 0.7f}) {
+      LegacyBench bench;
+      for (double f : {60.0, 200.0, 700.0, 1500.0, 2500.0, 4000.0, 8000.0}) {
+        OTAnalogFilter fx(1000, bench.info());
+        fx.setParameter(0, frequency);
+        fx.setParameter(1, resonance);
+        const double expected = std::abs(chainResponse(fx.chains[0], f, rate));
+        EXPECT_NEAR(measuredGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
+            << "f " << f << " res " << resonance << " cut " << frequency;
+      }
+    }
+  }
+}
+
+TEST(AnalogFilter, ResonancePeakRisesWithResonance)
+{
+  const double rate = 44100.0;
+  LegacyBench bench;
+  double previous = 0.0;
+  for (float resonance : {0.0f, 0.3f, 0.6f, 0.9f}) {
+    OTAnalogFilter fx(1000, bench.info());
+    fx.setParameter(0, 0.25f);
+    fx.setParameter(1, resonance);
+    double peakHz = 100.0, best = 0.0;
+    for (double f = 100.0; f < 2000.0; f += 2.0) {
+      const double g = std::abs(chainResponse(fx.chains[0], f, rate));
+      if (g > best) best = g, peakHz = f;
+    }
+    const double measured = measuredGain(fx, peakHz, rate);
+    EXPECT_NEAR(measured, best, 0.02 * best) << resonance;
+    EXPECT_GT(measured, previous * 1.1) << resonance;
+    EXPECT_GT(peakHz, 250.0);  // a peak near the ladder's corner, not the pass band's edge
+    previous = measured;
+  }
+}
+
+}  // namespace

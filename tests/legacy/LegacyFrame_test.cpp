@@ -1,0 +1,140 @@
+// The frame every older filter and reverb engine shares, on its minimal engine, and the aligned
+// creation the vector engines rely on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "OTLib/base/OTAligned.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTBtest.h"
+#include "OTLib/legacy/OTFlanger.h"
+#include "support/LegacyBench.h"
+
+namespace {
+
+TEST(LegacyFrame, BtestKeepsTheBaseNamesDefaultsAndTexts)
+{
+  LegacyBench bench;
+  OTBtest fx(7, nullptr, bench.info());
+  EXPECT_STREQ(fx.name, "OTEffect unspecified");
+  ASSERT_EQ(fx.numParams, 3u);
+  char text[32];
+  for (unsigned int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(fx.getParameterName(i), "no name set");
+    fx.getParameterName(i, text);
+    EXPECT_STREQ(text, "no name set");
+    EXPECT_EQ(fx.values[i], 0.0f);
+    EXPECT_EQ(fx.getDefaultValue(static_cast<int>(i)), 0.5f);
+  }
+  fx.getParameterName(3, text);
+  EXPECT_STREQ(text, "unused");
+  EXPECT_STREQ(fx.getParameterName(3), "fail");
+  EXPECT_EQ(fx.getDefaultValue(3), 0.0f);
+  EXPECT_EQ(fx.getDefaultValue(-1), 0.0f);  // unsigned comparison: far out of range
+  EXPECT_FALSE(fx.needsClock());
+  fx.getParameterValueString(1, 0.25f, text);
+  EXPECT_STREQ(text, "0.250000");
+}
+
+TEST(LegacyFrame, BtestStoresValuesAndIgnoresIndexesBeyondTheCount)
+{
+  LegacyBench bench;
+  OTBtest fx(7, nullptr, bench.info());
+  fx.setParameter(2, 0.75f);
+  fx.setParameter(3, 0.9f);
+  fx.setParameter(1000000, 0.9f);
+  EXPECT_EQ(fx.values[0], 0.0f);
+  EXPECT_EQ(fx.values[1], 0.0f);
+  EXPECT_EQ(fx.values[2], 0.75f);
+}
+
+TEST(LegacyFrame, EqualPowerLawAtItsEnds)
+{
+  LegacyBench bench;
+  OTBtest fx(7, nullptr, bench.info());
+  struct Case { float x, dry, wet; } cases[] = {{0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, {0.5f, 0.7071068f, 0.7071068f}};
+  for (const Case& c : cases) {
+    fx.setdrywet(c.x);
+    EXPECT_EQ(fx.mix, c.x);
+    EXPECT_NEAR(fx.drygain, c.dry, 1e-6f) << c.x;
+    EXPECT_NEAR(fx.wetgain, c.wet, 1e-6f) << c.x;
+  }
+  fx.setdrywet(0.0f);
+  EXPECT_EQ(fx.wetgain, 0.0f);
+  fx.setdrywet(1.0f);
+  EXPECT_EQ(fx.drygain, 0.0f);
+}
+
+TEST(LegacyFrame, BtestPassesEveryBlockThroughUnchanged)
+{
+  LegacyBench bench;
+  OTBtest fx(7, nullptr, bench.info());
+  fx.setdrywet(1.0f);
+  fx.setParameter(0, 1.0f);
+  std::vector<float> left(64), right(64);
+  for (int i = 0; i < 64; ++i) {
+    left[static_cast<std::size_t>(i)] = std::sin(0.1f * static_cast<float>(i));
+    right[static_cast<std::size_t>(i)] = -0.5f + 0.01f * static_cast<float>(i);
+  }
+  const std::vector<float> l0 = left, r0 = right;
+  for (int n : {-5, 0, 1, 64}) {
+    fx.clock();
+    fx.blockprocess(left.data(), right.data(), n);
+    fx.blockprocessWet(left.data(), right.data(), n);
+    fx.process(left.data(), right.data());
+  }
+  EXPECT_EQ(left, l0);
+  EXPECT_EQ(right, r0);
+}
+
+TEST(LegacyFrame, ListenerListLosesExactlyTheFirstOwnEntry)
+{
+  LegacyBench bench;
+  OTBPMChangeManager& list = bench.listeners();
+  const std::size_t before = list.clients.size();
+  auto* plain = new OTBtest(7, nullptr, bench.info());
+  EXPECT_EQ(list.clients.size(), before);
+  auto* a = new OTPhaser(1000, bench.info(), nullptr);
+  auto* b = new OTPhaser(1000, bench.info(), nullptr);
+  list.addClient(a);  // an owner's stray second entry stays after the engine leaves once
+  ASSERT_EQ(list.clients.size(), before + 3);
+  delete a;
+  ASSERT_EQ(list.clients.size(), before + 2);
+  EXPECT_EQ(list.clients[before], b);
+  list.removeClient(a);
+  delete plain;
+  EXPECT_EQ(list.clients.size(), before + 1);
+  delete b;
+  EXPECT_EQ(list.clients.size(), before);
+}
+
+struct AlignedProbe : public OTAligned {
+  char payload[13];
+};
+
+TEST(LegacyFrame, AlignedCreationKeepsTheRawBlockJustBelowTheObject)
+{
+  for (int i = 0; i < 16; ++i) {
+    std::vector<AlignedProbe*> probes;
+    for (int k = 0; k < 8; ++k) probes.push_back(new AlignedProbe());
+    for (AlignedProbe* p : probes) {
+      ASSERT_NE(p, nullptr);
+      const auto address = reinterpret_cast<std::uintptr_t>(p);
+      EXPECT_EQ(address % 32u, 0u);
+      std::uintptr_t raw = 0;
+      std::memcpy(&raw, reinterpret_cast<const char*>(p) - 8, sizeof(raw));
+      EXPECT_LE(raw + 8, address);
+      EXPECT_LT(address - raw, 40u);
+      std::memset(p->payload, 0x5a, sizeof(p->payload));  // the object lies inside the block
+    }
+    for (AlignedProbe* p : probes) delete p;
+  }
+  AlignedProbe* none = nullptr;
+  delete none;
+}
+
+}  // namespace
