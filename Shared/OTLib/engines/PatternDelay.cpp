@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -22,16 +24,6 @@ float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 void writeName(char* buffer, const char* text) {
   std::strncpy(buffer, text, 31);
   buffer[31] = 0;
-}
-
-// A head position brought into 0 .. 2048.
-float wrapHead(float h) {
-  if (h >= 2048.0f || h < 0.0f) {
-    h = std::fmod(h, 2048.0f);
-    if (h < 0.0f) h += 2048.0f;
-    if (h >= 2048.0f) h = 0.0f;
-  }
-  return h;
 }
 
 }  // namespace
@@ -193,14 +185,7 @@ int OTPatternDelay::prepare() {
   return 1;
 }
 
-void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
-  if (n <= 0) return;
-  if (lineLength < 2) {
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    return;
-  }
-  if (writePosition > lineLength) writePosition = 0;
+void OTPatternDelay::tapSettings(float* spacing, float* speed, float* weight) const {
   const float P = unit(values[kPattern]);
   const int row = static_cast<int>(15.0f * P + 0.5f);
   const int v = variant.load(std::memory_order_relaxed);
@@ -208,10 +193,6 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   const float amount = unit(values[kAmount]);
   const float q = 0.66f * (1.0f - unit(values[kDecay]));
   const int selection = tapSelection.load(std::memory_order_relaxed);
-  const float r = info->controlPeriod;
-
-  // Per tap: spacing factor, head speed and weight (0 for a dropped tap); fixed for the block.
-  float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
   for (int k = 0; k < kNumTaps; ++k) {
     const Step& a = inctable[row][k];
     const Step& b = inctable[row + 1][k];
@@ -229,11 +210,102 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
     if (selection == k2nd && !even) weight[k] = 0.0f;
     if (selection == k3rd && (k == 3 || k == 6)) weight[k] = 0.0f;
   }
+}
 
-  // Reads wrap by the whole ring (N + 1 samples), the span the write position runs through.
+namespace {
+
+// Four heads' positions brought into 0 .. 2048: a step never exceeds the span, so one turn
+// either way is enough; a negative position that rounds up to 2048 lands on 0.
+inline __m128 wrapHeads(__m128 h) {
+  const __m128 span = _mm_set1_ps(2048.0f);
+  h = _mm_sub_ps(h, _mm_and_ps(span, _mm_cmpge_ps(h, span)));
+  h = _mm_add_ps(h, _mm_and_ps(span, _mm_cmplt_ps(h, _mm_setzero_ps())));
+  return _mm_and_ps(h, _mm_cmplt_ps(h, span));
+}
+
+// The interpolated triangle weight of four heads.
+inline __m128 headWeights(const float* table, __m128 h) {
+  const __m128 u = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(h, _mm_set1_ps(1.0f / 2048.0f)), _mm_set1_ps(255.0f)),
+                              _mm_set1_ps(255.0f));
+  const __m128i t = _mm_cvttps_epi32(u);
+  alignas(16) int32_t i[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(i), t);
+  const __m128 a = _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
+  const __m128 b = _mm_setr_ps(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(u, _mm_cvtepi32_ps(t))));
+}
+
+// Ring offset (0 .. ring-1) and fraction (0..1) of each of four taps, in the lanes' order.
+struct TapOrigins {
+  __m128i whole;
+  __m128 fraction;
+};
+
+// Four heads of four taps read from both lines: the windowed, interpolated sums per tap.
+inline void readHeads(const float* lineL, const float* lineR, const float* table, uint32_t ring, __m128 h,
+                      const TapOrigins& origin, __m128& outL, __m128& outR) {
+  const __m128i whole = _mm_cvttps_epi32(h);
+  __m128 frac = _mm_add_ps(_mm_sub_ps(h, _mm_cvtepi32_ps(whole)), origin.fraction);
+  const __m128 carry = _mm_cmpge_ps(frac, _mm_set1_ps(1.0f));
+  frac = _mm_sub_ps(frac, _mm_and_ps(carry, _mm_set1_ps(1.0f)));
+  // carry is all ones (-1) where the fraction passed 1
+  __m128i j = _mm_sub_epi32(_mm_add_epi32(whole, origin.whole), _mm_castps_si128(carry));
+  const __m128i ringV = _mm_set1_epi32(static_cast<int32_t>(ring));
+  const __m128i last = _mm_set1_epi32(static_cast<int32_t>(ring) - 1);
+  for (;;) {
+    const __m128i over = _mm_cmpgt_epi32(j, last);
+    if (_mm_movemask_epi8(over) == 0) break;
+    j = _mm_sub_epi32(j, _mm_and_si128(over, ringV));
+  }
+  const __m128i next = _mm_andnot_si128(_mm_cmpeq_epi32(j, last), _mm_add_epi32(j, _mm_set1_epi32(1)));
+  alignas(16) int32_t a[4], b[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(a), j);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), next);
+  const __m128 w = headWeights(table, h);
+  const __m128 l0 = _mm_setr_ps(lineL[a[0]], lineL[a[1]], lineL[a[2]], lineL[a[3]]);
+  const __m128 l1 = _mm_setr_ps(lineL[b[0]], lineL[b[1]], lineL[b[2]], lineL[b[3]]);
+  const __m128 r0 = _mm_setr_ps(lineR[a[0]], lineR[a[1]], lineR[a[2]], lineR[a[3]]);
+  const __m128 r1 = _mm_setr_ps(lineR[b[0]], lineR[b[1]], lineR[b[2]], lineR[b[3]]);
+  outL = _mm_add_ps(outL, _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), frac)), w));
+  outR = _mm_add_ps(outR, _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(_mm_sub_ps(r1, r0), frac)), w));
+}
+
+inline float horizontalSum(__m128 v) {
+  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+}
+
+}  // namespace
+
+void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
+  if (n <= 0) return;
+  if (lineLength < 2) {
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return;
+  }
+  if (writePosition > lineLength) writePosition = 0;
+  alignas(16) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  tapSettings(spacing, speed, weight);
+  const float r = info->controlPeriod;
+
+  // Taps 0-3 and 4-7 each fill one register; heads A and B of the same taps share their tap's
+  // origin. A dropped tap is masked out rather than weighted by 0, so nothing it reads (not
+  // even a NaN) reaches the sum.
+  __m128 headsA[2] = {_mm_loadu_ps(headA), _mm_loadu_ps(headA + 4)};
+  __m128 headsB[2] = {_mm_loadu_ps(headB), _mm_loadu_ps(headB + 4)};
+  const __m128 speeds[2] = {_mm_load_ps(speed), _mm_load_ps(speed + 4)};
+  const __m128 weights[2] = {_mm_load_ps(weight), _mm_load_ps(weight + 4)};
+  const __m128 kept[2] = {_mm_cmpneq_ps(weights[0], _mm_setzero_ps()), _mm_cmpneq_ps(weights[1], _mm_setzero_ps())};
+
+  // Positions stay in double up to each tap's origin: the line can be far longer than single
+  // precision resolves to a fraction of a sample. Heads are added in whole and fractional
+  // parts so the sum keeps that resolution.
   const uint32_t ring = lineLength + 1;
   const double ringD = static_cast<double>(ring);
-  float* const lines[2] = {lineL.data, lineR.data};
+  const float* const table = window.table;
+  alignas(16) int32_t wholes[kNumTaps];
+  alignas(16) float fractions[kNumTaps];
   for (int s = 0; s < n; ++s) {
     const float d = static_cast<float>(delay.next());
     float inL = left[s], inR = right[s];
@@ -242,42 +314,39 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
       inL *= inputFade;
       inR *= inputFade;
     }
-    lines[0][writePosition] = inL;
-    lines[1][writePosition] = inR;
+    lineL.data[writePosition] = inL;
+    lineR.data[writePosition] = inR;
 
     double base = static_cast<double>(writePosition) - 1024.0 - d;
-    float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < kNumTaps; ++k) {
-      if (weight[k] != 0.0f) {
-        float tapL = 0.0f, tapR = 0.0f;
-        for (const float h : {headA[k], headB[k]}) {
-          double x = h + base;
-          if (x < 0.0) {
-            x += ringD;
-            if (x < 0.0) x = std::fmod(x, ringD) + ringD;
-          } else if (x >= ringD) {
-            x -= ringD;
-          }
-          uint32_t j = static_cast<uint32_t>(x);
-          if (j >= ring) j = 0;
-          const float frac = static_cast<float>(x - j);
-          const uint32_t j2 = j + 1 >= ring ? 0 : j + 1;
-          float u = static_cast<float>(static_cast<double>(h) * (1.0 / 2048.0)) * 255.0f;
-          if (u > 255.0f) u = 255.0f;
-          const int t = static_cast<int>(u);
-          const float w = window.table[t] + (window.table[t + 1] - window.table[t]) * (u - static_cast<float>(t));
-          tapL += (lines[0][j] + (lines[0][j2] - lines[0][j]) * frac) * w;
-          tapR += (lines[1][j] + (lines[1][j2] - lines[1][j]) * frac) * w;
-        }
-        sumL += tapL * weight[k];
-        sumR += tapR * weight[k];
-      }
-      headA[k] = wrapHead(headA[k] + speed[k]);
-      headB[k] = wrapHead(headB[k] + speed[k]);
+      double x = base + ringD;
+      if (x < 0.0) x = std::fmod(x, ringD) + ringD;
+      int32_t whole = static_cast<int32_t>(x);
+      const double fraction = x - static_cast<double>(whole);
+      if (whole >= static_cast<int32_t>(ring)) whole -= static_cast<int32_t>(ring);
+      wholes[k] = whole;
+      fractions[k] = static_cast<float>(fraction);
       base -= spacing[k] * d;
     }
-    left[s] = sumL;
-    right[s] = sumR;
+
+    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+    for (int g = 0; g < 2; ++g) {
+      const TapOrigins origin{_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)),
+                              _mm_load_ps(fractions + 4 * g)};
+      __m128 tapL = _mm_setzero_ps(), tapR = _mm_setzero_ps();
+      readHeads(lineL.data, lineR.data, table, ring, headsA[g], origin, tapL, tapR);
+      readHeads(lineL.data, lineR.data, table, ring, headsB[g], origin, tapL, tapR);
+      sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
+      sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
+      headsA[g] = wrapHeads(_mm_add_ps(headsA[g], speeds[g]));
+      headsB[g] = wrapHeads(_mm_add_ps(headsB[g], speeds[g]));
+    }
+    left[s] = horizontalSum(sumL);
+    right[s] = horizontalSum(sumR);
     writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
   }
+  _mm_storeu_ps(headA, headsA[0]);
+  _mm_storeu_ps(headA + 4, headsA[1]);
+  _mm_storeu_ps(headB, headsB[0]);
+  _mm_storeu_ps(headB + 4, headsB[1]);
 }

@@ -61,7 +61,11 @@ class OTPatternDelay : public OTEffect {
   float getHeadA(int tap) const { return headA[tap & 7]; }
   float getHeadB(int tap) const { return headB[tap & 7]; }
 
- private:
+ protected:
+  // Per tap for the current settings: spacing factor, head speed and weight (0 for a dropped
+  // tap).
+  void tapSettings(float* spacing, float* speed, float* weight) const;
+
   float lastTarget = 0.0f;
   float glideStep = 0.0f;
   float glidePosition = 0.0f;
