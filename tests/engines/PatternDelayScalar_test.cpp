@@ -15,7 +15,8 @@ namespace {
 
 using PD = OTPatternDelay;
 
-// The scalar loop: every head's position in double, wrapped and read one at a time.
+// The scalar loop: every head's position in double, wrapped and read one at a time, its
+// window weight looked up in the table.
 class ScalarPatternDelay : public OTPatternDelay {
  public:
   using OTPatternDelay::OTPatternDelay;
@@ -33,7 +34,7 @@ class ScalarPatternDelay : public OTPatternDelay {
     const float r = info->controlPeriod;
     const uint32_t ring = lineLength + 1;
     const double ringD = static_cast<double>(ring);
-    float* const lines[2] = {lineL.data, lineR.data};
+    float* const frames = line.data;
     for (int s = 0; s < n; ++s) {
       const float d = static_cast<float>(delay.next());
       float inL = left[s], inR = right[s];
@@ -42,8 +43,8 @@ class ScalarPatternDelay : public OTPatternDelay {
         inL *= inputFade;
         inR *= inputFade;
       }
-      lines[0][writePosition] = inL;
-      lines[1][writePosition] = inR;
+      frames[2 * writePosition] = inL;
+      frames[2 * writePosition + 1] = inR;
       double base = static_cast<double>(writePosition) - 1024.0 - d;
       float sumL = 0.0f, sumR = 0.0f;
       for (int k = 0; k < kNumTaps; ++k) {
@@ -65,8 +66,10 @@ class ScalarPatternDelay : public OTPatternDelay {
             if (u > 255.0f) u = 255.0f;
             const int t = static_cast<int>(u);
             const float w = window.table[t] + (window.table[t + 1] - window.table[t]) * (u - static_cast<float>(t));
-            tapL += (lines[0][j] + (lines[0][j2] - lines[0][j]) * frac) * w;
-            tapR += (lines[1][j] + (lines[1][j2] - lines[1][j]) * frac) * w;
+            const float* a = frames + 2 * j;
+            const float* b = frames + 2 * j2;
+            tapL += (a[0] + (b[0] - a[0]) * frac) * w;
+            tapR += (a[1] + (b[1] - a[1]) * frac) * w;
           }
           sumL += tapL * weight[k];
           sumR += tapR * weight[k];
@@ -114,6 +117,17 @@ TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
     };
     EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
   }
+}
+
+// At the fastest tempo the ring is short enough to pass its end within the render, with the
+// spacing held still long after its glide.
+TEST(PatternDelayScalar, HeldSpacingMatchesTheScalarLoopAcrossTheRingsEnd) {
+  Pair p;
+  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+  const std::vector<reference::Segment> script = {
+      {1500, {{PD::kPattern, 0.4f, 0.4f}, {PD::kDelayTime, 0.3f, 0.3f}}, {{PD::kAttrVariant, PD::kPitchFlip2}}},
+  };
+  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
 }
 
 }  // namespace

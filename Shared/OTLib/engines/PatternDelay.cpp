@@ -87,12 +87,15 @@ void OTPatternDelay::onSRATEChange() {
 void OTPatternDelay::onBPMChange() {
   const float beats = std::trunc(info->samplesPerBeat * 16.0f);
   const uint64_t wanted = beats > 0.0f ? static_cast<uint64_t>(beats) : 0;
-  lineL.resize(wanted + 1);
-  lineR.resize(wanted + 1);
-  // Lines that cannot grow keep their old length; only what both hold is used.
-  const uint64_t held = std::min(lineL.size, lineR.size);
-  lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 0 ? held - 1 : 0, 0x7fffffffu}));
+  line.resize(2 * (wanted + 2));
+  // A line that cannot grow keeps its old length.
+  const uint64_t held = line.size / 2;
+  lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 1 ? held - 2 : 0, 0x3fffffffu}));
   if (writePosition > lineLength) writePosition = 0;
+  if (line.data != nullptr) {
+    line.data[2 * (lineLength + 1)] = line.data[0];
+    line.data[2 * (lineLength + 1) + 1] = line.data[1];
+  }
 }
 
 void OTPatternDelay::setParameter(unsigned int index, float value) {
@@ -169,8 +172,7 @@ void OTPatternDelay::clock() {
 
 int OTPatternDelay::prepare() {
   writePosition = 0;
-  if (lineL.data != nullptr) std::memset(lineL.data, 0, lineL.capacity * sizeof(float));
-  if (lineR.data != nullptr) std::memset(lineR.data, 0, lineR.capacity * sizeof(float));
+  if (line.data != nullptr) std::memset(line.data, 0, line.capacity * sizeof(float));
   for (int k = 0; k < kNumTaps; ++k) {
     headA[k] = 1024.0f;
     headB[k] = 0.0f;
@@ -223,16 +225,13 @@ inline __m128 wrapHeads(__m128 h) {
   return _mm_and_ps(h, _mm_cmplt_ps(h, span));
 }
 
-// The interpolated triangle weight of four heads.
-inline __m128 headWeights(const float* table, __m128 h) {
+// The triangle weight of four heads: rising over the first half of the span, falling over
+// the second, flat for the step between them (the triangle table, read with interpolation).
+inline __m128 headWeights(__m128 h) {
   const __m128 u = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(h, _mm_set1_ps(1.0f / 2048.0f)), _mm_set1_ps(255.0f)),
                               _mm_set1_ps(255.0f));
-  const __m128i t = _mm_cvttps_epi32(u);
-  alignas(16) int32_t i[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(i), t);
-  const __m128 a = _mm_setr_ps(table[i[0]], table[i[1]], table[i[2]], table[i[3]]);
-  const __m128 b = _mm_setr_ps(table[i[0] + 1], table[i[1] + 1], table[i[2] + 1], table[i[3] + 1]);
-  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(u, _mm_cvtepi32_ps(t))));
+  const __m128 rise = _mm_min_ps(u, _mm_set1_ps(127.0f));
+  return _mm_mul_ps(_mm_min_ps(rise, _mm_sub_ps(_mm_set1_ps(255.0f), u)), _mm_set1_ps(1.0f / 128.0f));
 }
 
 // Ring offset (0 .. ring-1) and fraction (0..1) of each of four taps, in the lanes' order.
@@ -241,9 +240,9 @@ struct TapOrigins {
   __m128 fraction;
 };
 
-// Four heads of four taps read from both lines: the windowed, interpolated sums per tap.
-inline void readHeads(const float* lineL, const float* lineR, const float* table, uint32_t ring, __m128 h,
-                      const TapOrigins& origin, __m128& outL, __m128& outR) {
+// Four heads of four taps read from the stereo line: the windowed, interpolated sums per tap.
+inline void readHeads(const float* line, uint32_t ring, __m128 h, const TapOrigins& origin, __m128& outL,
+                      __m128& outR) {
   const __m128i whole = _mm_cvttps_epi32(h);
   __m128 frac = _mm_add_ps(_mm_sub_ps(h, _mm_cvtepi32_ps(whole)), origin.fraction);
   const __m128 carry = _mm_cmpge_ps(frac, _mm_set1_ps(1.0f));
@@ -257,15 +256,13 @@ inline void readHeads(const float* lineL, const float* lineR, const float* table
     if (_mm_movemask_epi8(over) == 0) break;
     j = _mm_sub_epi32(j, _mm_and_si128(over, ringV));
   }
-  const __m128i next = _mm_andnot_si128(_mm_cmpeq_epi32(j, last), _mm_add_epi32(j, _mm_set1_epi32(1)));
-  alignas(16) int32_t a[4], b[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(a), j);
-  _mm_store_si128(reinterpret_cast<__m128i*>(b), next);
-  const __m128 w = headWeights(table, h);
-  const __m128 l0 = _mm_setr_ps(lineL[a[0]], lineL[a[1]], lineL[a[2]], lineL[a[3]]);
-  const __m128 l1 = _mm_setr_ps(lineL[b[0]], lineL[b[1]], lineL[b[2]], lineL[b[3]]);
-  const __m128 r0 = _mm_setr_ps(lineR[a[0]], lineR[a[1]], lineR[a[2]], lineR[a[3]]);
-  const __m128 r1 = _mm_setr_ps(lineR[b[0]], lineR[b[1]], lineR[b[2]], lineR[b[3]]);
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(j, j));
+  // Rows: left, right, next left, next right of one head; transposed to one register each.
+  __m128 l0 = _mm_loadu_ps(line + at[0]), r0 = _mm_loadu_ps(line + at[1]);
+  __m128 l1 = _mm_loadu_ps(line + at[2]), r1 = _mm_loadu_ps(line + at[3]);
+  _MM_TRANSPOSE4_PS(l0, r0, l1, r1);
+  const __m128 w = headWeights(h);
   outL = _mm_add_ps(outL, _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), frac)), w));
   outR = _mm_add_ps(outR, _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(_mm_sub_ps(r1, r0), frac)), w));
 }
@@ -303,20 +300,10 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   // parts so the sum keeps that resolution.
   const uint32_t ring = lineLength + 1;
   const double ringD = static_cast<double>(ring);
-  const float* const table = window.table;
-  alignas(16) int32_t wholes[kNumTaps];
-  alignas(16) float fractions[kNumTaps];
-  for (int s = 0; s < n; ++s) {
-    const float d = static_cast<float>(delay.next());
-    float inL = left[s], inR = right[s];
-    if (inputFade < 1.0f) {
-      inputFade = std::min(inputFade + r, 1.0f);
-      inL *= inputFade;
-      inR *= inputFade;
-    }
-    lineL.data[writePosition] = inL;
-    lineR.data[writePosition] = inR;
-
+  TapOrigins origins[2];
+  const auto findOrigins = [&](float d) {
+    alignas(16) int32_t wholes[kNumTaps];
+    alignas(16) float fractions[kNumTaps];
     double base = static_cast<double>(writePosition) - 1024.0 - d;
     for (int k = 0; k < kNumTaps; ++k) {
       double x = base + ringD;
@@ -328,14 +315,41 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
       fractions[k] = static_cast<float>(fraction);
       base -= spacing[k] * d;
     }
+    for (int g = 0; g < 2; ++g)
+      origins[g] = {_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)), _mm_load_ps(fractions + 4 * g)};
+  };
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time.
+  const bool gliding = delay.isRamping();
+  if (!gliding) findOrigins(static_cast<float>(delay.value()));
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i last = _mm_set1_epi32(static_cast<int32_t>(ring) - 1);
+  for (int s = 0; s < n; ++s) {
+    if (gliding) {
+      findOrigins(static_cast<float>(delay.next()));
+    } else if (s > 0) {
+      for (TapOrigins& o : origins)
+        o.whole = _mm_andnot_si128(_mm_cmpeq_epi32(o.whole, last), _mm_add_epi32(o.whole, one));
+    }
+    float inL = left[s], inR = right[s];
+    if (inputFade < 1.0f) {
+      inputFade = std::min(inputFade + r, 1.0f);
+      inL *= inputFade;
+      inR *= inputFade;
+    }
+    line.data[2 * writePosition] = inL;
+    line.data[2 * writePosition + 1] = inR;
+    if (writePosition == 0) {
+      line.data[2 * ring] = inL;
+      line.data[2 * ring + 1] = inR;
+    }
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
-      const TapOrigins origin{_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)),
-                              _mm_load_ps(fractions + 4 * g)};
+      const TapOrigins& origin = origins[g];
       __m128 tapL = _mm_setzero_ps(), tapR = _mm_setzero_ps();
-      readHeads(lineL.data, lineR.data, table, ring, headsA[g], origin, tapL, tapR);
-      readHeads(lineL.data, lineR.data, table, ring, headsB[g], origin, tapL, tapR);
+      readHeads(line.data, ring, headsA[g], origin, tapL, tapR);
+      readHeads(line.data, ring, headsB[g], origin, tapL, tapR);
       sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
       sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
       headsA[g] = wrapHeads(_mm_add_ps(headsA[g], speeds[g]));

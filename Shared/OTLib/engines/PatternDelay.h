@@ -72,12 +72,13 @@ class OTPatternDelay : public OTEffect {
   int glideTicks = 0;
   float ticksPerMs = 0.0f;
   OTValueRampD delay;
-  OTArray<float> lineL;
-  OTArray<float> lineR;
+  // Both channels interleaved, frame f at 2f (left) and 2f + 1 (right), and after the ring's
+  // N + 1 frames a guard frame repeating frame 0, so a read and its successor are one load.
+  OTArray<float> line;
   OTDSPWindow window;
   float headA[kNumTaps] = {};
   float headB[kNumTaps] = {};
-  uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 samples
+  uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 frames
   uint32_t writePosition = 0;
   float inputFade = 0.0f;
   std::atomic<int> tapSelection{kAllTaps};
