@@ -95,14 +95,7 @@ class ScalarPatternDelay : public OTPatternDelay {
   }
 };
 
-struct Pair {
-  EngineBench engine{44100.0f, 120.0};
-  EngineBench scalar{44100.0f, 120.0};
-  Pair() {
-    EXPECT_TRUE(engine.create(FX_PATTERN_DELAY));
-    scalar.adopt(new ScalarPatternDelay(FX_PATTERN_DELAY, scalar.info(), nullptr));
-  }
-};
+using Pair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY>;
 
 TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
   for (int variant = 0; variant < PD::kNumVariants; ++variant) {

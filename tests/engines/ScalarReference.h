@@ -32,6 +32,17 @@ struct Segment {
   float rate = 0.0f;                            // a new sample rate at the start, 0 for none
 };
 
+// An engine from the factory and its scalar reference, each on its own bench.
+template <class Scalar, unsigned int Type>
+struct Pair {
+  EngineBench engine{44100.0f, 120.0};
+  EngineBench scalar{44100.0f, 120.0};
+  Pair() {
+    EXPECT_TRUE(engine.create(Type));
+    scalar.adopt(new Scalar(Type, scalar.info(), nullptr));
+  }
+};
+
 // The largest difference between the two renders at any sample of either channel; non-finite
 // output counts as a failure.
 inline float largestDifference(EngineBench& engine, EngineBench& scalar, const std::vector<Segment>& script) {
