@@ -86,8 +86,10 @@ inline float twoTaps(const float* samples, uint32_t length, double back, __m128d
   if (i >= length) i = 0;
   if (j >= length) j = 0;
   // Each pair: a sample and its successor (the guard sample after the ring's last).
-  const __m128 pairs = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(samples + i))),
-                                    reinterpret_cast<const __m64*>(samples + j));
+  alignas(16) float pair[4];
+  std::memcpy(pair, samples + i, 2 * sizeof(float));
+  std::memcpy(pair + 2, samples + j, 2 * sizeof(float));
+  const __m128 pairs = _mm_load_ps(pair);
   const __m128 firsts = _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 steps = _mm_sub_ps(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(3, 1, 3, 1)), firsts);
   const __m128d fraction = _mm_sub_pd(_mm_set_pd(b, a), _mm_set_pd(static_cast<double>(j), static_cast<double>(i)));
