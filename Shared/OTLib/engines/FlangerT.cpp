@@ -208,14 +208,18 @@ void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
     const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
     const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
     const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
-    __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
+    const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
 
     const __m128d level = _mm_and_pd(y, magnitude);
     envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
     const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
-    const __m128d loud = _mm_cmpgt_pd(divisor, _mm_set1_pd(1.0));
-    y = _mm_or_pd(_mm_and_pd(loud, _mm_div_pd(y, divisor)), _mm_andnot_pd(loud, y));
-    const __m128 out = _mm_cvtpd_ps(y);
+    // A loud echo is divided down in single precision, well inside what the ear or the
+    // feedback path can tell from the double-precision quotient.
+    const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
+    const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 echoes = _mm_cvtpd_ps(y);
+    const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
+                                 _mm_andnot_ps(loudLanes, echoes));
 
     const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
     alignas(16) float written[4], echo[4];
