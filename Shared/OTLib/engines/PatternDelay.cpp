@@ -294,6 +294,9 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   const __m128 speeds[2] = {_mm_load_ps(speed), _mm_load_ps(speed + 4)};
   const __m128 weights[2] = {_mm_load_ps(weight), _mm_load_ps(weight + 4)};
   const __m128 kept[2] = {_mm_cmpneq_ps(weights[0], _mm_setzero_ps()), _mm_cmpneq_ps(weights[1], _mm_setzero_ps())};
+  // Decay and tap selection often drop a whole register's taps: their heads still move, but
+  // nothing is read for them.
+  const bool sounding[2] = {_mm_movemask_ps(kept[0]) != 0, _mm_movemask_ps(kept[1]) != 0};
 
   // Positions stay in double up to each tap's origin: the line can be far longer than single
   // precision resolves to a fraction of a sample. Heads are added in whole and fractional
@@ -346,12 +349,14 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
-      const TapOrigins& origin = origins[g];
-      __m128 tapL = _mm_setzero_ps(), tapR = _mm_setzero_ps();
-      readHeads(line.data, ring, headsA[g], origin, tapL, tapR);
-      readHeads(line.data, ring, headsB[g], origin, tapL, tapR);
-      sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
-      sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
+      if (sounding[g]) {
+        const TapOrigins& origin = origins[g];
+        __m128 tapL = _mm_setzero_ps(), tapR = _mm_setzero_ps();
+        readHeads(line.data, ring, headsA[g], origin, tapL, tapR);
+        readHeads(line.data, ring, headsB[g], origin, tapL, tapR);
+        sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
+        sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
+      }
       headsA[g] = wrapHeads(_mm_add_ps(headsA[g], speeds[g]));
       headsB[g] = wrapHeads(_mm_add_ps(headsB[g], speeds[g]));
     }
