@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTTimeMode.h"
@@ -156,56 +158,83 @@ int OTFlangerT::prepare() {
   return 1;
 }
 
-void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
-  if (n < 1) return;
+bool OTFlangerT::beginBlock(float* left, float* right, int n) {
   const uint32_t N = lineN;
   if (lineL.data == nullptr || lineR.data == nullptr || N < 2 || lineL.capacity <= N || lineR.capacity <= N) {
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
-    return;
+    return false;
   }
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
   lowpass.blockprocessWet(left, right, n, OTDirectFilter::kLowpass, lowpassValue(filterPos), res);
   highpass.blockprocessWet(left, right, n, OTDirectFilter::kHighpass, highpassValue(filterPos), res);
+  return true;
+}
 
+float OTFlangerT::feedbackGain() const {
+  const float g = unit(values[kFeedback]) * 0.9f;
+  return polarity.load(std::memory_order_relaxed) != 0 ? -g : g;
+}
+
+void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
+  if (n < 1 || !beginBlock(left, right, n)) return;
+  const uint32_t N = lineN;
   float* bufL = lineL.data;
   float* bufR = lineR.data;
-  const double c = envCoeff;
-  float g = unit(values[kFeedback]) * 0.9f;
-  if (polarity.load(std::memory_order_relaxed) != 0) g = -g;
+  const float g = feedbackGain();
   // After a tempo change shortened the ring the write position may lie beyond it.
   uint32_t w = writePos <= N ? writePos : 0;
-  const double maxDelay = static_cast<double>(N - 1);
 
-  // Interpolated read `delay` samples behind w; reads wrap by N, so position 0's partner is N - 1.
-  auto readLine = [N](const float* line, uint32_t w, double delay) {
-    const int64_t i = static_cast<int64_t>(static_cast<float>(delay));
-    const float frac = static_cast<float>(delay - static_cast<double>(i));
-    int64_t r = static_cast<int64_t>(w) - i;
-    if (r < 0) r += N;
-    const int64_t q = r <= 0 ? static_cast<int64_t>(N) - 1 : r - 1;
-    return line[r] + (line[q] - line[r]) * frac;
-  };
-
+  // Both channels side by side, left in the low lanes; the loop's state lives in locals so it
+  // stays in registers across the line writes.
+  OTValueRampD rampL = delayL, rampR = delayR;
+  __m128d envelopes = _mm_set_pd(envR, envL);
+  const __m128d c = _mm_set1_pd(envCoeff);
+  const __m128d maxDelay = _mm_set1_pd(static_cast<double>(N - 1));
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128 feedback = _mm_set1_ps(g);
+  const int64_t ring = static_cast<int64_t>(N);
   for (int k = 0; k < n; ++k) {
-    const double dL = std::clamp(delayL.next(), 0.0, maxDelay);
-    const double dR = std::clamp(delayR.next(), 0.0, maxDelay);
-    float yL = readLine(bufL, w, dL);
-    float yR = readLine(bufR, w, dR);
+    const __m128d d = _mm_min_pd(_mm_max_pd(_mm_set_pd(rampR.next(), rampL.next()), _mm_setzero_pd()), maxDelay);
+    // Whole samples of the delay rounded to single precision, and what is left of it.
+    const __m128i whole = _mm_cvttps_epi32(_mm_cvtpd_ps(d));
+    const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole)));
+    // Reads wrap by N, so position 0's partner is N - 1.
+    int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
+    int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+    if (rL < 0) rL += ring;
+    if (rR < 0) rR += ring;
+    const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
+    const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
+    const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
+    const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
+    const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
 
-    const double aL = std::fabs(yL);
-    envL = (envL - aL) * c + aL;
-    if (envL + 0.8 > 1.0) yL = static_cast<float>(yL / (envL + 0.8));
-    const double aR = std::fabs(yR);
-    envR = (envR - aR) * c + aR;
-    if (envR + 0.8 > 1.0) yR = static_cast<float>(yR / (envR + 0.8));
+    const __m128d level = _mm_and_pd(y, magnitude);
+    envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
+    const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
+    // A loud echo is divided down in single precision, well inside what the ear or the
+    // feedback path can tell from the double-precision quotient.
+    const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
+    const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 echoes = _mm_cvtpd_ps(y);
+    const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
+                                 _mm_andnot_ps(loudLanes, echoes));
 
-    bufL[w] = yL * g + left[k];
-    bufR[w] = yR * g + right[k];
+    const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
+    alignas(16) float written[4], echo[4];
+    _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(out, feedback), in));
+    _mm_store_ps(echo, out);
+    bufL[w] = written[0];
+    bufR[w] = written[1];
     w = w >= N ? 0 : w + 1;
-    left[k] = yL;
-    right[k] = yR;
+    left[k] = echo[0];
+    right[k] = echo[1];
   }
+  delayL = rampL;
+  delayR = rampR;
+  _mm_storel_pd(&envL, envelopes);
+  _mm_storeh_pd(&envR, envelopes);
   writePos = w;
 }
 

@@ -48,7 +48,12 @@ class OTFlangerT : public OTEffect {
   double delayNow(int channel) const { return (channel == 0 ? delayL : delayR).value(); }
   float filterPosition() const { return filterPos; }
 
- private:
+ protected:
+  // Runs both filters over the block; false (output silenced) while the ring is unusable.
+  bool beginBlock(float* left, float* right, int n);
+  // The echo's gain into the line, negative with inverted polarity.
+  float feedbackGain() const;
+
   OTValueRampD delayL{1e-8};
   OTValueRampD delayR{1e-8};
   // Filter glide, run at the control tick.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -22,16 +24,6 @@ float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 void writeName(char* buffer, const char* text) {
   std::strncpy(buffer, text, 31);
   buffer[31] = 0;
-}
-
-// A head position brought into 0 .. 2048.
-float wrapHead(float h) {
-  if (h >= 2048.0f || h < 0.0f) {
-    h = std::fmod(h, 2048.0f);
-    if (h < 0.0f) h += 2048.0f;
-    if (h >= 2048.0f) h = 0.0f;
-  }
-  return h;
 }
 
 }  // namespace
@@ -95,12 +87,15 @@ void OTPatternDelay::onSRATEChange() {
 void OTPatternDelay::onBPMChange() {
   const float beats = std::trunc(info->samplesPerBeat * 16.0f);
   const uint64_t wanted = beats > 0.0f ? static_cast<uint64_t>(beats) : 0;
-  lineL.resize(wanted + 1);
-  lineR.resize(wanted + 1);
-  // Lines that cannot grow keep their old length; only what both hold is used.
-  const uint64_t held = std::min(lineL.size, lineR.size);
-  lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 0 ? held - 1 : 0, 0x7fffffffu}));
+  line.resize(2 * (wanted + 2));
+  // A line that cannot grow keeps its old length.
+  const uint64_t held = line.size / 2;
+  lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 1 ? held - 2 : 0, 0x3fffffffu}));
   if (writePosition > lineLength) writePosition = 0;
+  if (line.data != nullptr) {
+    line.data[2 * (lineLength + 1)] = line.data[0];
+    line.data[2 * (lineLength + 1) + 1] = line.data[1];
+  }
 }
 
 void OTPatternDelay::setParameter(unsigned int index, float value) {
@@ -177,8 +172,7 @@ void OTPatternDelay::clock() {
 
 int OTPatternDelay::prepare() {
   writePosition = 0;
-  if (lineL.data != nullptr) std::memset(lineL.data, 0, lineL.capacity * sizeof(float));
-  if (lineR.data != nullptr) std::memset(lineR.data, 0, lineR.capacity * sizeof(float));
+  if (line.data != nullptr) std::memset(line.data, 0, line.capacity * sizeof(float));
   for (int k = 0; k < kNumTaps; ++k) {
     headA[k] = 1024.0f;
     headB[k] = 0.0f;
@@ -193,14 +187,7 @@ int OTPatternDelay::prepare() {
   return 1;
 }
 
-void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
-  if (n <= 0) return;
-  if (lineLength < 2) {
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    return;
-  }
-  if (writePosition > lineLength) writePosition = 0;
+void OTPatternDelay::tapSettings(float* spacing, float* speed, float* weight) const {
   const float P = unit(values[kPattern]);
   const int row = static_cast<int>(15.0f * P + 0.5f);
   const int v = variant.load(std::memory_order_relaxed);
@@ -208,10 +195,6 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   const float amount = unit(values[kAmount]);
   const float q = 0.66f * (1.0f - unit(values[kDecay]));
   const int selection = tapSelection.load(std::memory_order_relaxed);
-  const float r = info->controlPeriod;
-
-  // Per tap: spacing factor, head speed and weight (0 for a dropped tap); fixed for the block.
-  float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
   for (int k = 0; k < kNumTaps; ++k) {
     const Step& a = inctable[row][k];
     const Step& b = inctable[row + 1][k];
@@ -229,55 +212,160 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
     if (selection == k2nd && !even) weight[k] = 0.0f;
     if (selection == k3rd && (k == 3 || k == 6)) weight[k] = 0.0f;
   }
+}
 
-  // Reads wrap by the whole ring (N + 1 samples), the span the write position runs through.
+namespace {
+
+// Four heads' positions brought into 0 .. 2048: a step never exceeds the span, so one turn
+// either way is enough; a negative position that rounds up to 2048 lands on 0.
+inline __m128 wrapHeads(__m128 h) {
+  const __m128 span = _mm_set1_ps(2048.0f);
+  h = _mm_sub_ps(h, _mm_and_ps(span, _mm_cmpge_ps(h, span)));
+  h = _mm_add_ps(h, _mm_and_ps(span, _mm_cmplt_ps(h, _mm_setzero_ps())));
+  return _mm_and_ps(h, _mm_cmplt_ps(h, span));
+}
+
+// The triangle weight of four heads: rising over the first half of the span, falling over
+// the second, flat for the step between them (the triangle table, read with interpolation).
+inline __m128 headWeights(__m128 h) {
+  const __m128 u = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(h, _mm_set1_ps(1.0f / 2048.0f)), _mm_set1_ps(255.0f)),
+                              _mm_set1_ps(255.0f));
+  const __m128 rise = _mm_min_ps(u, _mm_set1_ps(127.0f));
+  return _mm_mul_ps(_mm_min_ps(rise, _mm_sub_ps(_mm_set1_ps(255.0f), u)), _mm_set1_ps(1.0f / 128.0f));
+}
+
+// Ring offset (0 .. ring-1) and fraction (0..1) of each of four taps, in the lanes' order.
+struct TapOrigins {
+  __m128i whole;
+  __m128 fraction;
+};
+
+// Four heads of four taps read from the stereo line: the windowed, interpolated sums per tap.
+inline void readHeads(const float* line, uint32_t ring, __m128 h, const TapOrigins& origin, __m128& outL,
+                      __m128& outR) {
+  const __m128i whole = _mm_cvttps_epi32(h);
+  __m128 frac = _mm_add_ps(_mm_sub_ps(h, _mm_cvtepi32_ps(whole)), origin.fraction);
+  const __m128 carry = _mm_cmpge_ps(frac, _mm_set1_ps(1.0f));
+  frac = _mm_sub_ps(frac, _mm_and_ps(carry, _mm_set1_ps(1.0f)));
+  // carry is all ones (-1) where the fraction passed 1
+  __m128i j = _mm_sub_epi32(_mm_add_epi32(whole, origin.whole), _mm_castps_si128(carry));
+  const __m128i ringV = _mm_set1_epi32(static_cast<int32_t>(ring));
+  const __m128i last = _mm_set1_epi32(static_cast<int32_t>(ring) - 1);
+  for (;;) {
+    const __m128i over = _mm_cmpgt_epi32(j, last);
+    if (_mm_movemask_epi8(over) == 0) break;
+    j = _mm_sub_epi32(j, _mm_and_si128(over, ringV));
+  }
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(j, j));
+  // Rows: left, right, next left, next right of one head; transposed to one register each.
+  __m128 l0 = _mm_loadu_ps(line + at[0]), r0 = _mm_loadu_ps(line + at[1]);
+  __m128 l1 = _mm_loadu_ps(line + at[2]), r1 = _mm_loadu_ps(line + at[3]);
+  _MM_TRANSPOSE4_PS(l0, r0, l1, r1);
+  const __m128 w = headWeights(h);
+  outL = _mm_add_ps(outL, _mm_mul_ps(_mm_add_ps(l0, _mm_mul_ps(_mm_sub_ps(l1, l0), frac)), w));
+  outR = _mm_add_ps(outR, _mm_mul_ps(_mm_add_ps(r0, _mm_mul_ps(_mm_sub_ps(r1, r0), frac)), w));
+}
+
+inline float horizontalSum(__m128 v) {
+  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+}
+
+}  // namespace
+
+void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
+  if (n <= 0) return;
+  if (lineLength < 2) {
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return;
+  }
+  if (writePosition > lineLength) writePosition = 0;
+  alignas(16) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  tapSettings(spacing, speed, weight);
+  const float r = info->controlPeriod;
+
+  // Taps 0-3 and 4-7 each fill one register; heads A and B of the same taps share their tap's
+  // origin. A dropped tap is masked out rather than weighted by 0, so nothing it reads (not
+  // even a NaN) reaches the sum.
+  __m128 headsA[2] = {_mm_loadu_ps(headA), _mm_loadu_ps(headA + 4)};
+  __m128 headsB[2] = {_mm_loadu_ps(headB), _mm_loadu_ps(headB + 4)};
+  const __m128 speeds[2] = {_mm_load_ps(speed), _mm_load_ps(speed + 4)};
+  const __m128 weights[2] = {_mm_load_ps(weight), _mm_load_ps(weight + 4)};
+  const __m128 kept[2] = {_mm_cmpneq_ps(weights[0], _mm_setzero_ps()), _mm_cmpneq_ps(weights[1], _mm_setzero_ps())};
+  // Decay and tap selection often drop a whole register's taps: their heads still move, but
+  // nothing is read for them.
+  const bool sounding[2] = {_mm_movemask_ps(kept[0]) != 0, _mm_movemask_ps(kept[1]) != 0};
+
+  // Positions stay in double up to each tap's origin: the line can be far longer than single
+  // precision resolves to a fraction of a sample. Heads are added in whole and fractional
+  // parts so the sum keeps that resolution.
   const uint32_t ring = lineLength + 1;
   const double ringD = static_cast<double>(ring);
-  float* const lines[2] = {lineL.data, lineR.data};
+  TapOrigins origins[2];
+  const auto findOrigins = [&](float d) {
+    alignas(16) int32_t wholes[kNumTaps];
+    alignas(16) float fractions[kNumTaps];
+    double base = static_cast<double>(writePosition) - 1024.0 - d;
+    for (int k = 0; k < kNumTaps; ++k) {
+      double x = base + ringD;
+      if (x < 0.0) x = std::fmod(x, ringD) + ringD;
+      int32_t whole = static_cast<int32_t>(x);
+      const double fraction = x - static_cast<double>(whole);
+      if (whole >= static_cast<int32_t>(ring)) whole -= static_cast<int32_t>(ring);
+      wholes[k] = whole;
+      fractions[k] = static_cast<float>(fraction);
+      base -= spacing[k] * d;
+    }
+    for (int g = 0; g < 2; ++g)
+      origins[g] = {_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)), _mm_load_ps(fractions + 4 * g)};
+  };
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time.
+  const bool gliding = delay.isRamping();
+  if (!gliding) findOrigins(static_cast<float>(delay.value()));
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i last = _mm_set1_epi32(static_cast<int32_t>(ring) - 1);
   for (int s = 0; s < n; ++s) {
-    const float d = static_cast<float>(delay.next());
+    if (gliding) {
+      findOrigins(static_cast<float>(delay.next()));
+    } else if (s > 0) {
+      for (TapOrigins& o : origins)
+        o.whole = _mm_andnot_si128(_mm_cmpeq_epi32(o.whole, last), _mm_add_epi32(o.whole, one));
+    }
     float inL = left[s], inR = right[s];
     if (inputFade < 1.0f) {
       inputFade = std::min(inputFade + r, 1.0f);
       inL *= inputFade;
       inR *= inputFade;
     }
-    lines[0][writePosition] = inL;
-    lines[1][writePosition] = inR;
-
-    double base = static_cast<double>(writePosition) - 1024.0 - d;
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < kNumTaps; ++k) {
-      if (weight[k] != 0.0f) {
-        float tapL = 0.0f, tapR = 0.0f;
-        for (const float h : {headA[k], headB[k]}) {
-          double x = h + base;
-          if (x < 0.0) {
-            x += ringD;
-            if (x < 0.0) x = std::fmod(x, ringD) + ringD;
-          } else if (x >= ringD) {
-            x -= ringD;
-          }
-          uint32_t j = static_cast<uint32_t>(x);
-          if (j >= ring) j = 0;
-          const float frac = static_cast<float>(x - j);
-          const uint32_t j2 = j + 1 >= ring ? 0 : j + 1;
-          float u = static_cast<float>(static_cast<double>(h) * (1.0 / 2048.0)) * 255.0f;
-          if (u > 255.0f) u = 255.0f;
-          const int t = static_cast<int>(u);
-          const float w = window.table[t] + (window.table[t + 1] - window.table[t]) * (u - static_cast<float>(t));
-          tapL += (lines[0][j] + (lines[0][j2] - lines[0][j]) * frac) * w;
-          tapR += (lines[1][j] + (lines[1][j2] - lines[1][j]) * frac) * w;
-        }
-        sumL += tapL * weight[k];
-        sumR += tapR * weight[k];
-      }
-      headA[k] = wrapHead(headA[k] + speed[k]);
-      headB[k] = wrapHead(headB[k] + speed[k]);
-      base -= spacing[k] * d;
+    line.data[2 * writePosition] = inL;
+    line.data[2 * writePosition + 1] = inR;
+    if (writePosition == 0) {
+      line.data[2 * ring] = inL;
+      line.data[2 * ring + 1] = inR;
     }
-    left[s] = sumL;
-    right[s] = sumR;
+
+    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+    for (int g = 0; g < 2; ++g) {
+      if (sounding[g]) {
+        const TapOrigins& origin = origins[g];
+        __m128 tapL = _mm_setzero_ps(), tapR = _mm_setzero_ps();
+        readHeads(line.data, ring, headsA[g], origin, tapL, tapR);
+        readHeads(line.data, ring, headsB[g], origin, tapL, tapR);
+        sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
+        sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
+      }
+      headsA[g] = wrapHeads(_mm_add_ps(headsA[g], speeds[g]));
+      headsB[g] = wrapHeads(_mm_add_ps(headsB[g], speeds[g]));
+    }
+    left[s] = horizontalSum(sumL);
+    right[s] = horizontalSum(sumR);
     writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
   }
+  _mm_storeu_ps(headA, headsA[0]);
+  _mm_storeu_ps(headA + 4, headsA[1]);
+  _mm_storeu_ps(headB, headsB[0]);
+  _mm_storeu_ps(headB + 4, headsB[1]);
 }

@@ -61,19 +61,24 @@ class OTPatternDelay : public OTEffect {
   float getHeadA(int tap) const { return headA[tap & 7]; }
   float getHeadB(int tap) const { return headB[tap & 7]; }
 
- private:
+ protected:
+  // Per tap for the current settings: spacing factor, head speed and weight (0 for a dropped
+  // tap).
+  void tapSettings(float* spacing, float* speed, float* weight) const;
+
   float lastTarget = 0.0f;
   float glideStep = 0.0f;
   float glidePosition = 0.0f;
   int glideTicks = 0;
   float ticksPerMs = 0.0f;
   OTValueRampD delay;
-  OTArray<float> lineL;
-  OTArray<float> lineR;
+  // Both channels interleaved, frame f at 2f (left) and 2f + 1 (right), and after the ring's
+  // N + 1 frames a guard frame repeating frame 0, so a read and its successor are one load.
+  OTArray<float> line;
   OTDSPWindow window;
   float headA[kNumTaps] = {};
   float headB[kNumTaps] = {};
-  uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 samples
+  uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 frames
   uint32_t writePosition = 0;
   float inputFade = 0.0f;
   std::atomic<int> tapSelection{kAllTaps};

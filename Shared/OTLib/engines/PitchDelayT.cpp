@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -43,13 +45,6 @@ void writeName(char* buffer, const char* text) {
   buffer[31] = 0;
 }
 
-// Echo speed offset of the Pitch value: -0.5 (an octave down) at 0, 0 at 0.5, 1 (an octave up)
-// at 1.
-double shiftRate(float p) {
-  const double x = static_cast<double>(p) - 0.5;
-  return p <= 0.5f ? 4.0 * x * x * x : (2.0 * x) * (2.0 * x) * (2.0 * x);
-}
-
 double wrapPhase(double phase) {
   if (phase < 0.0)
     phase += OTPitchDelayT::kWindowSpan;
@@ -59,16 +54,57 @@ double wrapPhase(double phase) {
   return phase;
 }
 
-// Triangle weight of a tap phase; held inside the table should the span not cover the phase.
-double windowWeight(const OTDSPWindow& w, double phase) {
-  double x = (phase - w.start) * w.scale * 255.0;
-  if (!(x >= 0.0)) x = 0.0;
-  if (x > 255.0) x = 255.0;
-  const int i = static_cast<int>(x);
-  return w.table[i] + static_cast<double>(w.table[i + 1] - w.table[i]) * (x - i);
+// Triangle weights of two tap phases (rising over the first half of the span, flat for the
+// step between the halves, falling over the second): the triangle table read with
+// interpolation, held inside the table should the span not cover a phase.
+inline __m128d windowWeights(const OTDSPWindow& w, __m128d phase) {
+  __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(phase, _mm_set1_pd(w.start)), _mm_set1_pd(w.scale)), _mm_set1_pd(255.0));
+  x = _mm_min_pd(_mm_max_pd(x, _mm_setzero_pd()), _mm_set1_pd(255.0));
+  const __m128d rise = _mm_min_pd(x, _mm_set1_pd(127.0));
+  return _mm_mul_pd(_mm_min_pd(rise, _mm_sub_pd(_mm_set1_pd(255.0), x)), _mm_set1_pd(1.0 / 128.0));
+}
+
+// A position brought into 0 .. length; one turn either way covers every delay of the current
+// tempo, a delay held over from a slower tempo takes the remainder.
+inline double wrapPosition(double position, double length) {
+  if (position < 0.0) {
+    position += length;
+    if (position < 0.0) position = std::fmod(position, length) + length;
+  } else if (position >= length) {
+    position -= length;
+    if (position >= length) position = std::fmod(position, length);
+  }
+  return position;
+}
+
+// The windowed sum of a channel's two taps, both read with interpolation at back + phase.
+inline float twoTaps(const float* samples, uint32_t length, double back, __m128d phase, __m128d weights) {
+  const double lengthD = static_cast<double>(length);
+  const double a = wrapPosition(back + _mm_cvtsd_f64(phase), lengthD);
+  const double b = wrapPosition(back + _mm_cvtsd_f64(_mm_unpackhi_pd(phase, phase)), lengthD);
+  uint32_t i = static_cast<uint32_t>(a), j = static_cast<uint32_t>(b);
+  if (i >= length) i = 0;
+  if (j >= length) j = 0;
+  // Each pair: a sample and its successor (the guard sample after the ring's last).
+  alignas(16) float pair[4];
+  std::memcpy(pair, samples + i, 2 * sizeof(float));
+  std::memcpy(pair + 2, samples + j, 2 * sizeof(float));
+  const __m128 pairs = _mm_load_ps(pair);
+  const __m128 firsts = _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 steps = _mm_sub_ps(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(3, 1, 3, 1)), firsts);
+  const __m128d fraction = _mm_sub_pd(_mm_set_pd(b, a), _mm_set_pd(static_cast<double>(j), static_cast<double>(i)));
+  const __m128d taps = _mm_add_pd(_mm_cvtps_pd(firsts), _mm_mul_pd(_mm_cvtps_pd(steps), fraction));
+  // Each tap is rounded to single precision before its weight, as a lone tap read would be.
+  const __m128d weighted = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(taps)), weights);
+  return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(weighted, _mm_unpackhi_pd(weighted, weighted))));
 }
 
 }  // namespace
+
+double OTPitchDelayT::shiftRate(float p) {
+  const double x = static_cast<double>(p) - 0.5;
+  return p <= 0.5f ? 4.0 * x * x * x : (2.0 * x) * (2.0 * x) * (2.0 * x);
+}
 
 OTPitchDelayT::OTPitchDelayT(long type, OTSystemInfo& info, OTPowerSyncList* list)
     : OTEffect(static_cast<int>(type), kNumParams, info, list != nullptr ? list : getDefaultPowerSyncList()),
@@ -113,6 +149,8 @@ void OTPitchDelayT::onBPMChange() {
   const uint64_t held = std::min(line[0].size, line[1].size);
   lineLength = static_cast<uint32_t>(std::min<uint64_t>({wanted, held > 0 ? held - 1 : 0, 0x7fffffffu}));
   if (writeIndex >= lineLength) writeIndex = 0;
+  for (OTArray<float>& l : line)
+    if (l.data != nullptr && l.size > lineLength) l.data[lineLength] = l.data[0];
 }
 
 void OTPitchDelayT::onSRATEChange() {
@@ -259,34 +297,16 @@ int OTPitchDelayT::prepare() {
   return 1;
 }
 
-// Interpolated read at a position inside 0 .. line length.
-float OTPitchDelayT::readTap(const float* samples, double position) const {
-  const double length = static_cast<double>(lineLength);
-  if (position < 0.0) {
-    position += length;
-    // A delay held over from a slower tempo can lie more than one line back.
-    if (position < 0.0) position = std::fmod(position, length) + length;
-  } else if (position >= length) {
-    position -= length;
-    if (position >= length) position = std::fmod(position, length);
-  }
-  uint32_t i = static_cast<uint32_t>(position);
-  if (i >= lineLength) i = 0;
-  const uint32_t j = i + 1 >= lineLength ? 0 : i + 1;
-  return static_cast<float>(samples[i] + static_cast<double>(samples[j] - samples[i]) * (position - i));
-}
-
-void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
-  if (n <= 0) return;
+bool OTPitchDelayT::beginBlock(float* left, float* right, int n, BlockSettings& b) {
   if (lineLength < 2) {
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
-    return;
+    return false;
   }
   if (writeIndex >= lineLength) writeIndex = 0;
   const int m = mode.load(std::memory_order_relaxed);
   const float p = unit(values[kPitch]);
-  const double r = m < kFirstFilterOnlyMode ? shiftRate(p) : 0.0;
+  b.rate = m < kFirstFilterOnlyMode ? shiftRate(p) : 0.0;
 
   if (m > 0) {
     float frequency = 0.0f, resonance = 0.0f;
@@ -295,67 +315,106 @@ void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
     filter.blockprocessReal(left, right, n);
   }
 
-  const int g = gatePattern.load(std::memory_order_relaxed);
-  int open = 0, cycle = 0;
-  if (g > 0) {
-    const int q = g <= 3 ? 1 : (g <= 6 ? 2 : 4);
-    open = static_cast<int>(info->samplesPerBeat / static_cast<float>(q));
-    const int kind = (g - 1) % 3;  // 0: every cycle open, 1: one in four, 2: one in two
-    cycle = kind == 1 ? open * 4 : (kind == 2 ? open * 2 : open);
+  b.gate = gatePattern.load(std::memory_order_relaxed);
+  b.open = b.cycle = 0;
+  if (b.gate > 0) {
+    const int q = b.gate <= 3 ? 1 : (b.gate <= 6 ? 2 : 4);
+    b.open = static_cast<int>(info->samplesPerBeat / static_cast<float>(q));
+    const int kind = (b.gate - 1) % 3;  // 0: every cycle open, 1: one in four, 2: one in two
+    b.cycle = kind == 1 ? b.open * 4 : (kind == 2 ? b.open * 2 : b.open);
   }
-  const int fadeIn = static_cast<int>(64.0f * info->rateRatio);
-  const bool inputLevelMode = m >= kFirstInputLevelMode;
+  b.fadeIn = static_cast<int>(64.0f * info->rateRatio);
+  b.inputLevelMode = m >= kFirstInputLevelMode;
+  return true;
+}
+
+float OTPitchDelayT::gateInput(float in, int open, int cycle) {
+  const int k = gateCounter++;
+  if (k < open - 64) {
+    in *= gateGain;
+    gateGain = std::min(gateGain + 1.0f / 64.0f, 1.0f);
+  } else if (k + 1 < open) {
+    in *= gateGain * (1.0f - static_cast<float>(k + 1 - (open - 64)) / 64.0f);
+  } else {
+    in = 0.0f;
+  }
+  if (gateCounter >= cycle) {
+    gateCounter = 0;
+    gateGain = 0.0f;
+  }
+  return in;
+}
+
+void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
+  if (n <= 0) return;
+  BlockSettings b;
+  if (!beginBlock(left, right, n, b)) return;
+  const double r = b.rate;
+  const int g = b.gate, open = b.open, cycle = b.cycle, fadeIn = b.fadeIn;
+  const bool inputLevelMode = b.inputLevelMode;
   float* lines[2] = {line[0].data, line[1].data};
   float* io[2] = {left, right};
 
+  // The loop's state lives in locals so it stays in registers across the line writes; both
+  // channels' level followers share one register.
+  OTValueRampD delays[2] = {delay[0], delay[1]}, gains[2] = {tapGain[0], tapGain[1]};
+  OTValueRampD feedbackRamp = feedback, inputRamp = inputLevel;
+  __m128d envelopes = _mm_set_pd(envelope[1], envelope[0]);
+  const __m128d rise = _mm_set_pd(riseCoefficient[1], riseCoefficient[0]);
+  const __m128d fall = _mm_set_pd(fallCoefficient[1], fallCoefficient[0]);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  double phaseNowA = phaseA, phaseNowB = phaseB;
+  uint32_t at = writeIndex;
+  const uint32_t length = lineLength;
+
   for (int s = 0; s < n; ++s) {
-    const double wA = windowWeight(window, phaseA);
-    const double wB = windowWeight(window, phaseB);
+    const __m128d phases = _mm_set_pd(phaseNowB, phaseNowA);
+    const __m128d weights = windowWeights(window, phases);
 
-    float echo[2];
-    for (int ch = 0; ch < 2; ++ch) {
-      const double d = delay[ch].next();
-      const double back = static_cast<double>(static_cast<float>(writeIndex) - static_cast<float>(d));
-      float e = static_cast<float>(readTap(lines[ch], back + phaseA) * wA + readTap(lines[ch], back + phaseB) * wB);
-      const double level = std::fabs(e);
-      const double c = level > envelope[ch] ? riseCoefficient[ch] : fallCoefficient[ch];
-      envelope[ch] = (envelope[ch] - level) * c + level;
-      if (envelope[ch] > 1.0) e = static_cast<float>(e / envelope[ch]);
-      echo[ch] = e;
-    }
+    const double dL = delays[0].next(), dR = delays[1].next();
+    const float atF = static_cast<float>(at);
+    const float eL = twoTaps(lines[0], length, static_cast<double>(atF - static_cast<float>(dL)), phases, weights);
+    const float eR = twoTaps(lines[1], length, static_cast<double>(atF - static_cast<float>(dR)), phases, weights);
+    __m128d e = _mm_cvtps_pd(_mm_setr_ps(eL, eR, 0.0f, 0.0f));
+    const __m128d level = _mm_and_pd(e, magnitude);
+    const __m128d rising = _mm_cmpgt_pd(level, envelopes);
+    const __m128d c = _mm_or_pd(_mm_and_pd(rising, rise), _mm_andnot_pd(rising, fall));
+    envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
+    const __m128d loud = _mm_cmpgt_pd(envelopes, _mm_set1_pd(1.0));
+    e = _mm_or_pd(_mm_and_pd(loud, _mm_div_pd(e, envelopes)), _mm_andnot_pd(loud, e));
+    alignas(16) float echo[4];
+    _mm_store_ps(echo, _mm_cvtpd_ps(e));
 
-    double fb = feedback.next();
+    double fb = feedbackRamp.next();
     if (r > 0.85) fb -= (r - 0.85) * 1.5;
-    echo[0] = static_cast<float>(echo[0] * tapGain[0].next());
-    echo[1] = static_cast<float>(echo[1] * tapGain[1].next());
-    float in = inputLevelMode ? static_cast<float>(inputLevel.next()) : 1.0f;
+    echo[0] = static_cast<float>(echo[0] * gains[0].next());
+    echo[1] = static_cast<float>(echo[1] * gains[1].next());
+    float in = inputLevelMode ? static_cast<float>(inputRamp.next()) : 1.0f;
 
-    if (g > 0) {
-      const int k = gateCounter++;
-      if (k < open - 64) {
-        in *= gateGain;
-        gateGain = std::min(gateGain + 1.0f / 64.0f, 1.0f);
-      } else if (k + 1 < open) {
-        in *= gateGain * (1.0f - static_cast<float>(k + 1 - (open - 64)) / 64.0f);
-      } else {
-        in = 0.0f;
-      }
-      if (gateCounter >= cycle) {
-        gateCounter = 0;
-        gateGain = 0.0f;
-      }
-    }
+    if (g > 0) in = gateInput(in, open, cycle);
 
     for (int ch = 0; ch < 2; ++ch) {
       float lineIn = static_cast<float>(echo[ch] * fb) + io[ch][s] * in;
       if (startFadeCounter < fadeIn) lineIn = lineIn * static_cast<float>(startFadeCounter) / static_cast<float>(fadeIn);
-      lines[ch][writeIndex] = lineIn;
+      lines[ch][at] = lineIn;
+      if (at == 0) lines[ch][length] = lineIn;
       io[ch][s] = g > 0 ? lineIn : echo[ch];
     }
     if (startFadeCounter < fadeIn) ++startFadeCounter;
 
-    if (++writeIndex >= lineLength) writeIndex = 0;
-    phaseA = wrapPhase(phaseA + r);
-    phaseB = wrapPhase(phaseB + r);
+    if (++at >= length) at = 0;
+    phaseNowA = wrapPhase(phaseNowA + r);
+    phaseNowB = wrapPhase(phaseNowB + r);
   }
+  delay[0] = delays[0];
+  delay[1] = delays[1];
+  tapGain[0] = gains[0];
+  tapGain[1] = gains[1];
+  feedback = feedbackRamp;
+  inputLevel = inputRamp;
+  _mm_storel_pd(envelope, envelopes);
+  _mm_storeh_pd(envelope + 1, envelopes);
+  phaseA = phaseNowA;
+  phaseB = phaseNowB;
+  writeIndex = at;
 }

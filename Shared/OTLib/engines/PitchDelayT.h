@@ -61,17 +61,35 @@ class OTPitchDelayT : public OTEffect {
   double getPhaseA() const { return phaseA; }
   double getPhaseB() const { return phaseB; }
 
- private:
+ protected:
+  // Echo speed offset of the Pitch value: -0.5 (an octave down) at 0, 0 at 0.5, 1 (an octave
+  // up) at 1.
+  static double shiftRate(float p);
+  // What a block's loop needs, fixed for the block.
+  struct BlockSettings {
+    double rate;  // the taps' phase step per sample
+    int gate;     // gate pattern, 0 for none
+    int open;     // samples the gate stays open per cycle
+    int cycle;    // samples per gate cycle
+    int fadeIn;   // samples of the line's fade-in after prepare
+    bool inputLevelMode;
+  };
+  // Runs the input filter and fills b; false (output silenced) when the line is too short.
+  bool beginBlock(float* left, float* right, int n, BlockSettings& b);
+  // One sample's input level through the gate: fades in over 64 samples, out over the last 64
+  // of the open span, closed for the rest of the cycle.
+  float gateInput(float in, int open, int cycle);
   unsigned int freeOffset() const;
   float delayTarget(int channel) const;
   void filterSettings(int m, float p, float& frequency, float& resonance) const;
-  float readTap(const float* line, double position) const;
 
   std::atomic<int> timeMode[2] = {kSync, kSync};
   std::atomic<int> mode{0};
   std::atomic<int> gatePattern{0};
   std::atomic<int> filterMode{OTDirectFilter::kLowpass};
   OTDSPWindow window;
+  // Per channel a ring of N samples and a guard sample after it repeating sample 0, so a read
+  // and its successor sit side by side.
   OTArray<float> line[2];
   uint32_t lineLength = 0;
   uint32_t writeIndex = 0;

@@ -1,0 +1,126 @@
+// The Pattern Delay's vector loop against the scalar loop it replaced: the same script of
+// settings, sweeps, tempo and sample-rate changes gives the same output within 1e-5.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/engines/PatternDelay.h"
+#include "ScalarReference.h"
+
+namespace {
+
+using PD = OTPatternDelay;
+
+// The scalar loop: every head's position in double, wrapped and read one at a time, its
+// window weight looked up in the table.
+class ScalarPatternDelay : public OTPatternDelay {
+ public:
+  using OTPatternDelay::OTPatternDelay;
+
+  void blockprocessWet(float* left, float* right, int n) override {
+    if (n <= 0) return;
+    if (lineLength < 2) {
+      std::fill(left, left + n, 0.0f);
+      std::fill(right, right + n, 0.0f);
+      return;
+    }
+    if (writePosition > lineLength) writePosition = 0;
+    float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+    tapSettings(spacing, speed, weight);
+    const float r = info->controlPeriod;
+    const uint32_t ring = lineLength + 1;
+    const double ringD = static_cast<double>(ring);
+    float* const frames = line.data;
+    for (int s = 0; s < n; ++s) {
+      const float d = static_cast<float>(delay.next());
+      float inL = left[s], inR = right[s];
+      if (inputFade < 1.0f) {
+        inputFade = std::min(inputFade + r, 1.0f);
+        inL *= inputFade;
+        inR *= inputFade;
+      }
+      frames[2 * writePosition] = inL;
+      frames[2 * writePosition + 1] = inR;
+      double base = static_cast<double>(writePosition) - 1024.0 - d;
+      float sumL = 0.0f, sumR = 0.0f;
+      for (int k = 0; k < kNumTaps; ++k) {
+        if (weight[k] != 0.0f) {
+          float tapL = 0.0f, tapR = 0.0f;
+          for (const float h : {headA[k], headB[k]}) {
+            double x = h + base;
+            if (x < 0.0) {
+              x += ringD;
+              if (x < 0.0) x = std::fmod(x, ringD) + ringD;
+            } else if (x >= ringD) {
+              x -= ringD;
+            }
+            uint32_t j = static_cast<uint32_t>(x);
+            if (j >= ring) j = 0;
+            const float frac = static_cast<float>(x - j);
+            const uint32_t j2 = j + 1 >= ring ? 0 : j + 1;
+            float u = static_cast<float>(static_cast<double>(h) * (1.0 / 2048.0)) * 255.0f;
+            if (u > 255.0f) u = 255.0f;
+            const int t = static_cast<int>(u);
+            const float w = window.table[t] + (window.table[t + 1] - window.table[t]) * (u - static_cast<float>(t));
+            const float* a = frames + 2 * j;
+            const float* b = frames + 2 * j2;
+            tapL += (a[0] + (b[0] - a[0]) * frac) * w;
+            tapR += (a[1] + (b[1] - a[1]) * frac) * w;
+          }
+          sumL += tapL * weight[k];
+          sumR += tapR * weight[k];
+        }
+        headA[k] = wrap(headA[k] + speed[k]);
+        headB[k] = wrap(headB[k] + speed[k]);
+        base -= spacing[k] * d;
+      }
+      left[s] = sumL;
+      right[s] = sumR;
+      writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
+    }
+  }
+
+ private:
+  static float wrap(float h) {
+    if (h >= 2048.0f || h < 0.0f) {
+      h = std::fmod(h, 2048.0f);
+      if (h < 0.0f) h += 2048.0f;
+      if (h >= 2048.0f) h = 0.0f;
+    }
+    return h;
+  }
+};
+
+using Pair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY>;
+
+TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
+  for (int variant = 0; variant < PD::kNumVariants; ++variant) {
+    SCOPED_TRACE(variant);
+    Pair p;
+    // Free time keeps the spacing short enough for every tap to sound within the script.
+    const std::vector<reference::Segment> script = {
+        {40, {{PD::kPattern, 0.0f, 1.0f}, {PD::kDelayTime, 0.97f, 0.9f}}, {{PD::kAttrVariant, variant}, {PD::kAttrTimeMode, PD::kFree}}},
+        {30, {{PD::kAmount, 1.0f, 0.2f}, {PD::kDecay, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::k2nd}}, 97.0},
+        {30, {{PD::kPattern, 0.9f, 0.3f}}, {{PD::kAttrTaps, PD::k3rd}}, 0.0, 48000.0f},
+        {30, {{PD::kDelayTime, 0.99f, 0.92f}, {PD::kAmount, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::kAllTaps}}, 173.0, 96000.0f},
+    };
+    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  }
+}
+
+// At the fastest tempo the ring is short enough to pass its end within the render, with the
+// spacing held still long after its glide.
+TEST(PatternDelayScalar, HeldSpacingMatchesTheScalarLoopAcrossTheRingsEnd) {
+  Pair p;
+  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+  const std::vector<reference::Segment> script = {
+      {1500, {{PD::kPattern, 0.4f, 0.4f}, {PD::kDelayTime, 0.3f, 0.3f}}, {{PD::kAttrVariant, PD::kPitchFlip2}}},
+  };
+  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+}
+
+}  // namespace
