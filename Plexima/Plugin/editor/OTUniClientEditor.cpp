@@ -16,6 +16,7 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
+#include "engine/OTCommandRememberChunk.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -345,6 +346,33 @@ void OTUniClientEditor::rebindEffectPage()
     // The effect page binds itself to a slot once it exists; until then there is nothing to do.
     if (!getFrame() || !effectPage)
         return;
+}
+
+bool OTUniClientEditor::changeEffect(int slot, int menuPosition)
+{
+    if (!plugin || !inSlots(slot) || menuPosition < 0 || menuPosition >= static_cast<int>(kNumMenuEffects))
+        return false;
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(slot, plugin));
+    const unsigned int type = GUILIST[menuPosition];
+    if (!plugin->getSlot(slot).allocNewFX(type))
+        return false;
+    const char* name = fxinfo[type].name;
+    plugin->setSlotPresetName(slot, name);
+
+    // A fresh buffer every time: a stale folder of an earlier call must never be reused.
+    char content[OTRegistry::kTextCapacity] = {};
+    plugin->getPresetDir(content, -1);
+    content[sizeof(content) - 1] = '\0';
+    std::string path = content;
+    if (!path.empty()) {
+        if (path.back() != '/')
+            path += '/';
+        path += std::string("Effect Presets/") + name + "/" + plugin->getSlotPresetName(slot) + ".otp";
+        // A missing or unreadable default leaves the new engine with its defaults.
+        plugin->load(path.c_str(), slot, "otp", nullptr);
+    }
+    rebindEffectPage();
+    return true;
 }
 
 bool OTUniClientEditor::onKeyUp(VstKeyCode& keyCode)

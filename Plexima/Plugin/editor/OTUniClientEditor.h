@@ -93,6 +93,14 @@ public:
     void requestReinitialise() { reInitPending.store(true); }
     bool isReinitialiseRequested() const { return reInitPending.load(); }
 
+    // Replaces slot's effect with the engine at position menuPosition (0..23) of the effect menu:
+    // records a "Change Effect" snapshot of the slot, switches the engine (the same engine
+    // stays), names the slot's preset after the effect and loads that effect's default preset
+    // from the content folder (the engine's defaults stay when there is none). Works with or
+    // without a window; an open effect page re-binds. False for a slot or position outside the
+    // ranges (nothing recorded) or when the engine could not be built.
+    bool changeEffect(int slot, int menuPosition);
+
     // Shows the about page modally over an open window; nothing while closed.
     void openAbout();
     void showAbout() { openAbout(); }
