@@ -17,6 +17,7 @@
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
 #include "engine/OTCommandRememberChunk.h"
+#include "editor/EditView.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -191,8 +192,47 @@ bool OTUniClientEditor::open(void* parent, void* second)
         pictureFonts[i]->setStrip(getBmp(kPictureFonts[i].bitmapId));
 
     buildLearnMenu();
+    buildPages();
     root->setDirty(true);
     return true;
+}
+
+void OTUniClientEditor::buildPages()
+{
+    OTFrame* root = getFrame();
+    if (!root || !plugin || editView)
+        return;
+    editView = new EditView(CRect(0, 0, kWidth, kHeight), this, 397, root, plugin);
+    effectPage = editView;
+    root->addView(editView);
+}
+
+void OTUniClientEditor::restoreEffectPage(bool open, unsigned int slot)
+{
+    OTFrame* root = getFrame();
+    if (!root || !editView || !plugin)
+        return;
+    if (open) {
+        editView->initEngine(slot);
+        if (editView->isVisible() && root->getModalControl() == editView)
+            return;
+        for (OTControl* control : mainControls)
+            control->setVisible(false);
+        editView->setVisible(true);
+        editView->showModal(kOTModalCloseOutside);
+        if (dragGhost)
+            dragGhost->setVisible(false);
+        if (vedoravePanel)
+            vedoravePanel->setVisible(false);
+    } else {
+        for (OTControl* control : mainControls)
+            control->setVisible(true);
+        if (vedoravePanel)
+            vedoravePanel->setVisible(plugin->isVedoravePanelShown());
+        editView->looseFocus();
+        editView->setVisible(false);
+    }
+    root->setDirty(true);
 }
 
 void OTUniClientEditor::buildLearnMenu()
@@ -242,6 +282,7 @@ void OTUniClientEditor::forgetViews()
     for (CasetteBackground*& cassette : cassettes)
         cassette = nullptr;
     effectPage = nullptr;
+    editView = nullptr;
     vedoravePanel = nullptr;
     settingsPage = nullptr;
     aboutPage = nullptr;
@@ -343,9 +384,8 @@ void OTUniClientEditor::runDeferredDuties()
 
 void OTUniClientEditor::rebindEffectPage()
 {
-    // The effect page binds itself to a slot once it exists; until then there is nothing to do.
-    if (!getFrame() || !effectPage)
-        return;
+    if (getFrame() && editView)
+        editView->initEngine(editView->getSlot());
 }
 
 bool OTUniClientEditor::changeEffect(int slot, int menuPosition)
