@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,35 @@ TEST_F(EffectPageTest, TheSelectorChangesTheEffectWithOneSnapshotAndRebinds)
         EXPECT_EQ(records(), before + 1);
         EXPECT_FALSE(page->getEffectSelector()->isVisible());
         EXPECT_EQ(page->getSlot(), 3u);
+    }
+    // The window may close with the selector open over the page: both go with it, once.
+    report(EditView::kEffectName, 0.0f);
+    EXPECT_EQ(frame()->getModalControl(), page->getEffectSelector());
+}
+
+TEST_F(EffectPageTest, RendersOneEngineOfEachCategory)
+{
+    const struct {
+        int type;
+        const char* word;
+    } kinds[] = {{FX_LOOPER, "Looper"}, {FX_STUTTER, "Dj"},     {FX_VOWEL_FILTER, "Filter"},   {FX_PHASER, "Mod"},
+                 {FX_VOCODIZER, "Synth"}, {FX_PITCH_DELAY, "Delay"}, {FX_REVERB, "Reverb"}, {FX_LEVELIZER, "Amp"}};
+    int slot = 0;
+    for (const auto& k : kinds) {
+        ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(static_cast<unsigned int>(k.type)));
+        plugin->setParameter(EditView::amountTag(static_cast<unsigned int>(slot), 0), 0.8f);
+        plugin->setParameter(EditView::switchTag(static_cast<unsigned int>(slot), 0, 1), 1.0f);
+        showFor(static_cast<unsigned int>(slot));
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        const std::string border = std::string("Edit BG Box ") + k.word + " Left.bmp";
+        EXPECT_EQ(drawLog().bitmapDraws(border).size(), 1u) << k.word;
+        EXPECT_EQ(drawLog().bitmapDraws("Edit KNB Big.png").size(), 5u) << k.word;
+        const std::string png = ::testing::TempDir() + "effect_page_" + k.word + ".png";
+        ASSERT_TRUE(window.writePNG(png));
+        std::cout << "rendered " << png << std::endl;
+        ++slot;
     }
 }
 

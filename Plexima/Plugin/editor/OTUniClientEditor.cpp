@@ -18,6 +18,7 @@
 #include "UniClient/OTUniClient.h"
 #include "engine/OTCommandRememberChunk.h"
 #include "editor/EditView.h"
+#include "editor/FXSelect.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -260,6 +261,7 @@ void OTUniClientEditor::close()
         vedoraveShown = vedoravePanel && vedoravePanel->isVisible();
         // The effect page's slot is its additional id once the page exists.
         rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
+        handPagesToFrame(root);
         forgetViews();
         frame = nullptr;
         delete root;
@@ -275,6 +277,22 @@ void OTUniClientEditor::close()
         holdsBitmaps = false;
         OTBitmapFactory::release();
     }
+}
+
+void OTUniClientEditor::handPagesToFrame(OTFrame* root)
+{
+    if (!editView)
+        return;
+    // A page that gave up its focus has left the frame's list, and a closing frame ends the
+    // modal chain first, which would take a showing page out too; the frame destroys only the
+    // views it holds. The effect selector belongs to the page, never to the frame.
+    FXSelect* selector = editView->getEffectSelector();
+    OTControl* modal = root->getModalControl();
+    if (modal == editView || (selector && modal == selector))
+        root->setModalControl(nullptr);
+    if (selector)
+        root->removeView(selector, false);
+    root->addView(editView);
 }
 
 void OTUniClientEditor::forgetViews()

@@ -170,6 +170,8 @@ private:
     // Binds the effect page to the slot it shows again, once the pages exist.
     void rebindEffectPage();
     void buildLearnMenu();
+    // Puts the pages back into the frame's care before it closes.
+    void handPagesToFrame(OTFrame* root);
     // Empties every page and control pointer (the frame owns and destroys the views).
     void forgetViews();
 
