@@ -45,7 +45,7 @@ AudioData demoSignal(int sampleRate, double tempo, double seconds)
 
 std::vector<DemoSlot> applyDemoSetting(AAXHostInstance& instance, const std::vector<EngineEntry>& menu)
 {
-    // Wishes per slot, most wanted first; the plug-in's own slot switching decides what it takes.
+    // Wishes per slot, most wanted first; the first engine the plug-in builds is taken.
     const std::vector<std::vector<const char*>> wishes = {
         {"Slicearranger", "Stutter", "Looper", "Pan Looper"},
         {"Vowel Filter", "Phaser", "Ringmodulator", "Filter", "Flanger"},
@@ -67,7 +67,7 @@ std::vector<DemoSlot> applyDemoSetting(AAXHostInstance& instance, const std::vec
                 taken = taken || name == entry->name;
             if (taken)
                 continue;
-            if (!plugin->setCustomVariableInt(static_cast<unsigned int>(s), static_cast<int>(entry->type)))
+            if (!switchEffect(plugin, static_cast<int>(s), *entry))
                 continue;
             char id[16];
             std::snprintf(id, sizeof(id), "%d", static_cast<int>(s));

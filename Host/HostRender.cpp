@@ -1,6 +1,6 @@
 // plexima-host render: audio files (or the built-in demo) rendered through the plug-in as a host
 // would: an instance of the matching component, state or preset, slot engines switched through
-// the plug-in's own slot switching, automation, MIDI and transport, processed on a dedicated
+// the editor object's change of effect, automation, MIDI and transport, processed on a dedicated
 // audio thread.
 
 #include <algorithm>
@@ -270,9 +270,8 @@ int runRender(int argc, char** argv)
         if (!entry)
             return fail("no engine '" + name + "' in the effect menu; valid names: " + validNames());
         if (!entry->available)
-            return fail("the plug-in's slot switching cannot take " + entry->name + " (no engine, or a type it does not "
-                        "switch to); valid names: " + validNames());
-        if (!plugin->setCustomVariableInt(static_cast<unsigned int>(slot), static_cast<int>(entry->type)))
+            return fail("the plug-in has no engine for " + entry->name + "; valid names: " + validNames());
+        if (!switchEffect(plugin, slot, *entry))
             return fail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
         std::printf("  slot %d: %s\n", slot + 1, entry->name.c_str());

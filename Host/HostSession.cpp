@@ -7,6 +7,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
+#include "editor/OTUniClientEditor.h"
 
 namespace host {
 
@@ -56,14 +57,10 @@ std::vector<EngineEntry> effectMenu()
     std::vector<EngineEntry> menu;
     for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
         const unsigned int type = GUIToFXType(position);
-        // The plug-in's slot switch takes the types up to 23; ask the factory for the engine.
-        bool available = false;
-        if (type <= 23) {
-            OTEffect* made = createFX(info, static_cast<FXType>(type));
-            available = made != nullptr;
-            delete made;
-        }
-        menu.push_back(EngineEntry{getFXName(position), type, available});
+        OTEffect* made = createFX(info, static_cast<FXType>(type));
+        const bool available = made != nullptr;
+        delete made;
+        menu.push_back(EngineEntry{getFXName(position), type, available, static_cast<int>(position)});
     }
     return menu;
 }
@@ -74,6 +71,12 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
         if (strcasecmp(entry.name.c_str(), name.c_str()) == 0)
             return &entry;
     return nullptr;
+}
+
+bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
+{
+    OTUniClientEditor* editor = plugin ? plugin->getUniEditor() : nullptr;
+    return editor && editor->changeEffect(slot, entry.position);
 }
 
 }  // namespace host

@@ -39,15 +39,19 @@ private:
     std::string problem;
 };
 
-// The effect menu's engines: name and type in menu order, and whether the plug-in's slot
-// switching can take it (the factory builds it and the switch accepts its type).
+// The effect menu's engines: name, type and menu position in menu order, and whether the
+// factory builds the engine.
 struct EngineEntry {
     std::string name;
     unsigned int type;
     bool available;
+    int position = 0;
 };
 std::vector<EngineEntry> effectMenu();
 // The menu entry of a name (case does not matter); null when none.
 const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::string& name);
+// Switches a slot (0..7) to an engine the way a user does on the effect page: through the
+// editor object's change of effect (undo snapshot, engine, preset name, default preset).
+bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
 
 }  // namespace host

@@ -279,6 +279,16 @@ public:
 
     // Read access for the editor and tests.
     Options options;
+    // Where a parameter (0..251) or a modulation switch (261..380) is stored, for controls that
+    // follow it; null for any other index.
+    float* parameterSource(int index)
+    {
+        if (index >= 0 && index < kNumParams)
+            return &params[index];
+        if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
+            return &modAmounts[index - kModAmountBase];
+        return nullptr;
+    }
     KnobEngine& getSlot(int s) { return slots[s]; }
     KeyFrameHandler& getKeyFrames(int s) { return keyFrames[s]; }
     OTUniClientEditor* getUniEditor() const { return uniEditor; }

@@ -27,6 +27,13 @@ public:
     void update(CDrawContext* context) override;
 
     bool isActive() const { return active; }
+    // Follows another slot's activity level and bypass parameter.
+    void bind(const OTRelaxed<float>* running, float* bypass)
+    {
+        runningSource = nullptr;
+        runningLevel = running;
+        bypassSource = bypass;
+    }
 
 private:
     float runningValue() const;

@@ -18,3 +18,9 @@ EffectCategory effectCategory(int type)
 {
     return type >= 0 && type < kNumTypes ? kCategoryOfType[type] : kNoCategory;
 }
+
+const char* effectCategoryWord(EffectCategory category)
+{
+    static const char* const words[kNumEffectCategories] = {"Amp", "Delay", "Dj", "Filter", "Looper", "Mod", "Reverb", "Synth"};
+    return category >= 0 && category < kNumEffectCategories ? words[category] : nullptr;
+}

@@ -18,3 +18,5 @@ enum EffectCategory {
 // The category of an effect type, kNoCategory for the types outside the families (0, 6, 10, 15,
 // 28) and for any number that is no type.
 EffectCategory effectCategory(int type);
+// The category's word in image names ("Amp", "Delay", ...); null for kNoCategory.
+const char* effectCategoryWord(EffectCategory category);

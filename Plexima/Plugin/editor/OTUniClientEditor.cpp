@@ -16,6 +16,9 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
+#include "engine/OTCommandRememberChunk.h"
+#include "editor/EditView.h"
+#include "editor/FXSelect.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -190,8 +193,47 @@ bool OTUniClientEditor::open(void* parent, void* second)
         pictureFonts[i]->setStrip(getBmp(kPictureFonts[i].bitmapId));
 
     buildLearnMenu();
+    buildPages();
     root->setDirty(true);
     return true;
+}
+
+void OTUniClientEditor::buildPages()
+{
+    OTFrame* root = getFrame();
+    if (!root || !plugin || editView)
+        return;
+    editView = new EditView(CRect(0, 0, kWidth, kHeight), this, 397, root, plugin);
+    effectPage = editView;
+    root->addView(editView);
+}
+
+void OTUniClientEditor::restoreEffectPage(bool open, unsigned int slot)
+{
+    OTFrame* root = getFrame();
+    if (!root || !editView || !plugin)
+        return;
+    if (open) {
+        editView->initEngine(slot);
+        if (editView->isVisible() && root->getModalControl() == editView)
+            return;
+        for (OTControl* control : mainControls)
+            control->setVisible(false);
+        editView->setVisible(true);
+        editView->showModal(kOTModalCloseOutside);
+        if (dragGhost)
+            dragGhost->setVisible(false);
+        if (vedoravePanel)
+            vedoravePanel->setVisible(false);
+    } else {
+        for (OTControl* control : mainControls)
+            control->setVisible(true);
+        if (vedoravePanel)
+            vedoravePanel->setVisible(plugin->isVedoravePanelShown());
+        editView->looseFocus();
+        editView->setVisible(false);
+    }
+    root->setDirty(true);
 }
 
 void OTUniClientEditor::buildLearnMenu()
@@ -219,6 +261,7 @@ void OTUniClientEditor::close()
         vedoraveShown = vedoravePanel && vedoravePanel->isVisible();
         // The effect page's slot is its additional id once the page exists.
         rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
+        handPagesToFrame(root);
         forgetViews();
         frame = nullptr;
         delete root;
@@ -236,11 +279,28 @@ void OTUniClientEditor::close()
     }
 }
 
+void OTUniClientEditor::handPagesToFrame(OTFrame* root)
+{
+    if (!editView)
+        return;
+    // A page that gave up its focus has left the frame's list, and a closing frame ends the
+    // modal chain first, which would take a showing page out too; the frame destroys only the
+    // views it holds. The effect selector belongs to the page, never to the frame.
+    FXSelect* selector = editView->getEffectSelector();
+    OTControl* modal = root->getModalControl();
+    if (modal == editView || (selector && modal == selector))
+        root->setModalControl(nullptr);
+    if (selector)
+        root->removeView(selector, false);
+    root->addView(editView);
+}
+
 void OTUniClientEditor::forgetViews()
 {
     for (CasetteBackground*& cassette : cassettes)
         cassette = nullptr;
     effectPage = nullptr;
+    editView = nullptr;
     vedoravePanel = nullptr;
     settingsPage = nullptr;
     aboutPage = nullptr;
@@ -342,9 +402,35 @@ void OTUniClientEditor::runDeferredDuties()
 
 void OTUniClientEditor::rebindEffectPage()
 {
-    // The effect page binds itself to a slot once it exists; until then there is nothing to do.
-    if (!getFrame() || !effectPage)
-        return;
+    if (getFrame() && editView)
+        editView->initEngine(editView->getSlot());
+}
+
+bool OTUniClientEditor::changeEffect(int slot, int menuPosition)
+{
+    if (!plugin || !inSlots(slot) || menuPosition < 0 || menuPosition >= static_cast<int>(kNumMenuEffects))
+        return false;
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(slot, plugin));
+    const unsigned int type = GUILIST[menuPosition];
+    if (!plugin->getSlot(slot).allocNewFX(type))
+        return false;
+    const char* name = fxinfo[type].name;
+    plugin->setSlotPresetName(slot, name);
+
+    // A fresh buffer every time: a stale folder of an earlier call must never be reused.
+    char content[OTRegistry::kTextCapacity] = {};
+    plugin->getPresetDir(content, -1);
+    content[sizeof(content) - 1] = '\0';
+    std::string path = content;
+    if (!path.empty()) {
+        if (path.back() != '/')
+            path += '/';
+        path += std::string("Effect Presets/") + name + "/" + plugin->getSlotPresetName(slot) + ".otp";
+        // A missing or unreadable default leaves the new engine with its defaults.
+        plugin->load(path.c_str(), slot, "otp", nullptr);
+    }
+    rebindEffectPage();
+    return true;
 }
 
 bool OTUniClientEditor::onKeyUp(VstKeyCode& keyCode)

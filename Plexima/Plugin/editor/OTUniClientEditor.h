@@ -13,11 +13,13 @@
 #include "OTLib/gui/OTGuiTimer.h"
 #include "OTLib/gui/OTOptionMenuExtraCallBack.h"
 #include "OTLib/plugin/OTEditorBase.h"
+#include "engine/OTEffectPageHost.h"
 #include "vstgui/AEffGUIEditor.h"
 #include "vstgui/CControlListener.h"
 #include "vstgui/CRect.h"
 
 class CasetteBackground;
+class EditView;
 class OTControl;
 class OTDisplay;
 class OTDragImage;
@@ -35,7 +37,8 @@ class OTUniClientEditor : public OTEditorBase,
                           public AEffGUIEditor,
                           public VSTGUI::CControlListener,
                           public OTOptionMenuExtraCallBack,
-                          public OTTimerReceiver {
+                          public OTTimerReceiver,
+                          public OTEffectPageHost {
 public:
     // Opens a path with the system's opener; replaceable for tests.
     using Opener = std::function<void(const std::string& path)>;
@@ -93,6 +96,23 @@ public:
     void requestReinitialise() { reInitPending.store(true); }
     bool isReinitialiseRequested() const { return reInitPending.load(); }
 
+    // Replaces slot's effect with the engine at position menuPosition (0..23) of the effect menu:
+    // records a "Change Effect" snapshot of the slot, switches the engine (the same engine
+    // stays), names the slot's preset after the effect and loads that effect's default preset
+    // from the content folder (the engine's defaults stay when there is none). Works with or
+    // without a window; an open effect page re-binds. False for a slot or position outside the
+    // ranges (nothing recorded) or when the engine could not be built.
+    bool changeEffect(int slot, int menuPosition);
+
+    // Builds the pages the main window lays over its controls, hidden: the effect page. Called
+    // by open; does nothing without a window or when they exist.
+    void buildPages();
+    // Page undo: open binds the effect page to the slot and, unless it already shows, hides the
+    // main controls, the drag ghost and the Vedorave panel and shows the page modally; closed
+    // ends the page and brings back the main controls and the Vedorave panel (by its flag).
+    // Nothing while no window is open.
+    void restoreEffectPage(bool open, unsigned int slot) override;
+
     // Shows the about page modally over an open window; nothing while closed.
     void openAbout();
     void showAbout() { openAbout(); }
@@ -118,6 +138,7 @@ public:
     OTFrame* getFrame() const;
     CasetteBackground* getCassette(int slot) const { return inSlots(slot) ? cassettes[slot] : nullptr; }
     OTViewContainer* getEffectPage() const { return effectPage; }
+    EditView* getEditView() const { return editView; }
     OTViewContainer* getVedoravePanel() const { return vedoravePanel; }
     OTViewContainer* getSettingsPage() const { return settingsPage; }
     OTViewContainer* getAboutPage() const { return aboutPage; }
@@ -149,12 +170,15 @@ private:
     // Binds the effect page to the slot it shows again, once the pages exist.
     void rebindEffectPage();
     void buildLearnMenu();
+    // Puts the pages back into the frame's care before it closes.
+    void handPagesToFrame(OTFrame* root);
     // Empties every page and control pointer (the frame owns and destroys the views).
     void forgetViews();
 
     OTUniClient* plugin = nullptr;
     CasetteBackground* cassettes[kNumSlots] = {};
     OTViewContainer* effectPage = nullptr;
+    EditView* editView = nullptr;  // the effect page, as its own type
     OTViewContainer* vedoravePanel = nullptr;
     OTViewContainer* settingsPage = nullptr;
     OTViewContainer* aboutPage = nullptr;

@@ -1,0 +1,404 @@
+// The effect page on a real plug-in and window: binding to each slot (tags, visibility by the
+// effect's parameter count, category images, attribute menus, value sources), the knobs'
+// modulation ranges, the commands with their undo records, page undo through the editor and
+// the change of effect through the selector.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTBackgroundImage.h"
+#include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTKnob.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "editor/CurveSelector.h"
+#include "editor/EditView.h"
+#include "editor/FXSelect.h"
+#include "editor/GainFader.h"
+#include "editor/IntegerKnob.h"
+#include "editor/K2ModulatableKnob.h"
+#include "editor/K2ValueDisplay.h"
+#include "editor/ModAmountSwitch.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTCommandBase.h"
+#include "engine/OTLfo.h"
+
+namespace {
+
+class EffectPageTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(openWindow());
+        page = editor->getEditView();
+        ASSERT_NE(page, nullptr);
+    }
+    int typeOf(int slot) const
+    {
+        const OTEffect* e = plugin->getSlot(slot).getEffect();
+        return e ? e->type : -1;
+    }
+    OTControl* at(long tag) const { return page->getControlByTag(tag); }
+    template <typename T>
+    T* as(long tag) const
+    {
+        return dynamic_cast<T*>(at(tag));
+    }
+    // A control reports its value to the page, as a click or drag would.
+    void report(long tag, float value)
+    {
+        OTControl* c = at(tag);
+        ASSERT_NE(c, nullptr) << tag;
+        c->setValue(value);
+        page->valueChanged(c);
+    }
+    std::size_t records() const { return plugin->getUndoManager().getCount(); }
+    const char* lastRecord() const
+    {
+        const UndoManager& u = plugin->getUndoManager();
+        return u.getCount() ? u.getCommand(u.getCount() - 1)->getName() : "";
+    }
+    // The page shown for slot s as the main window opens it.
+    void showFor(unsigned int s) { editor->restoreEffectPage(true, s); }
+    static std::string imageName(const VSTGUI::CBitmap* b)
+    {
+        for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i)
+            if (OTBitmapFactory::getBitmap(OTBitmapFactory::kFirstId + i) == b && b)
+                return OTBitmapFactory::fileName(i);
+        return "";
+    }
+
+    EditView* page = nullptr;
+};
+
+TEST_F(EffectPageTest, BuiltHiddenWithTheWindowAndBoundToNothingYet)
+{
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(page->getTag(), 397);
+    EXPECT_EQ(editor->getEffectPage(), page);
+    EXPECT_FALSE(page->getEffectSelector()->isVisible());
+    for (int k = 0; k < EditView::kColumns; ++k)
+        EXPECT_EQ(page->getColumnKnob(k)->getTag(), 12 + k);
+}
+
+TEST_F(EffectPageTest, BindingRenumbersEveryParameterControlAndRebindingChangesNothing)
+{
+    for (int s : {2, 7, 0})
+        plugin->getSlot(s).allocNewFX(GUILIST[6]);  // Reverb: four parameters
+    for (unsigned int s : {2u, 5u, 5u, 7u, 0u}) {
+        page->initEngine(s);
+        EXPECT_EQ(page->getSlot(), s);
+        for (int k = 0; k < EditView::kColumns; ++k) {
+            EXPECT_EQ(page->getColumnKnob(k)->getTag(), EditView::baseTag(s, k));
+            ASSERT_NE(as<OTKnob>(EditView::amountTag(s, k)), nullptr) << s << " " << k;
+            for (int m = 0; m < 3; ++m)
+                ASSERT_NE(as<ModAmountSwitch>(EditView::switchTag(s, m, k)), nullptr) << s << " " << m << " " << k;
+        }
+        EXPECT_NE(as<OTKnob>(static_cast<long>(s)), nullptr);
+        EXPECT_NE(as<GainFader>(EditView::gainTag(s)), nullptr);
+    }
+    page->initEngine(5);
+    EXPECT_EQ(page->getColumnKnob(0)->getTag(), 157);
+    EXPECT_EQ(page->getColumnKnob(4)->getTag(), 161);
+    EXPECT_NE(as<ModAmountSwitch>(336), nullptr);
+    EXPECT_NE(as<ModAmountSwitch>(350), nullptr);
+    page->initEngine(9);  // outside the slots: ignored
+    EXPECT_EQ(page->getSlot(), 5u);
+}
+
+TEST_F(EffectPageTest, ColumnsFollowTheEffectsParameterCount)
+{
+    // Type 0 has three parameters and no engine of the factory: a stand-in engine takes its place.
+    plugin->getSlot(3).setEffectFactory(&RecordingFactory::make);
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(0));
+    page->initEngine(3);
+    for (int k = 0; k < EditView::kColumns; ++k) {
+        const bool shown = k != 3;
+        EXPECT_EQ(page->getColumnKnob(k)->isVisible(), shown) << k;
+        EXPECT_EQ(at(EditView::amountTag(3, k))->isVisible(), shown) << k;
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(at(EditView::switchTag(3, m, k))->isVisible(), shown) << k;
+        if (k < 4) {
+            EXPECT_EQ(at(EditView::kParamName + k)->isVisible(), shown) << k;
+            EXPECT_EQ(at(EditView::kValueDisplay + k)->isVisible(), shown) << k;
+        }
+    }
+    plugin->getSlot(3).allocNewFX(GUILIST[6]);
+    page->initEngine(3);
+    EXPECT_TRUE(page->getColumnKnob(3)->isVisible());
+    auto* name = as<OTDisplay>(EditView::kParamName + 0);
+    EXPECT_EQ(name->getLabel(), plugin->getSlot(3).getEffect()->paramnames[0]);
+}
+
+TEST_F(EffectPageTest, CategoryImagesFollowTheEffectAndTypesWithoutOneKeepThePrevious)
+{
+    plugin->getSlot(1).allocNewFX(FX_REVERB);
+    page->initEngine(1);
+    EXPECT_EQ(imageName(at(EditView::kBorderLeft)->getBackground()), "Edit BG Box Reverb Left.bmp");
+    EXPECT_EQ(imageName(at(EditView::kBorderBottom)->getBackground()), "Edit BG Box Reverb Bottom.bmp");
+    EXPECT_EQ(imageName(as<OTDisplay>(EditView::kRing)->filmstrip), "Main KNB Master IND Reverb.png");
+    plugin->getSlot(2).allocNewFX(FX_GUITAR_AMP);
+    page->initEngine(2);
+    EXPECT_EQ(imageName(at(EditView::kBorderTop)->getBackground()), "Edit BG Box Amp Top.bmp");
+    plugin->getSlot(4).setEffectFactory(&RecordingFactory::make);
+    ASSERT_TRUE(plugin->getSlot(4).allocNewFX(6));  // no category
+    page->initEngine(4);
+    EXPECT_EQ(imageName(at(EditView::kBorderRight)->getBackground()), "Edit BG Box Amp Right.bmp");
+    EXPECT_EQ(imageName(as<OTDisplay>(EditView::kRing)->filmstrip), "Main KNB Master IND Amp.png");
+}
+
+TEST_F(EffectPageTest, AttributeMenusHoldTheEffectsOptionsAfresh)
+{
+    for (int p = 0; p < static_cast<int>(kNumMenuEffects); ++p) {
+        ASSERT_TRUE(plugin->getSlot(6).allocNewFX(GUILIST[p]));
+        page->initEngine(6);
+        OTEffect* effect = plugin->getSlot(6).getEffect();
+        for (int k = 0; k < 4; ++k) {
+            std::vector<std::string> options;
+            effect->getAttributeOptions(k, options);
+            auto* menu = as<OTOptionMenu>(EditView::kAttributeMenu + k);
+            EXPECT_EQ(menu->isVisible(), !options.empty()) << p << " " << k;
+            EXPECT_EQ(at(EditView::kMenuFrame + k)->isVisible(), !options.empty()) << p << " " << k;
+            if (!options.empty()) {
+                EXPECT_EQ(menu->getNbEntries(), static_cast<int>(options.size())) << p << " " << k;
+                EXPECT_EQ(static_cast<int>(menu->getValue()), effect->getAttribute(k)) << p << " " << k;
+            }
+        }
+    }
+}
+
+TEST_F(EffectPageTest, ValueDisplaysShowBaseOrModulatedValuesByTheOption)
+{
+    KnobEngine& engine = plugin->getSlot(1);
+    plugin->setParameter(EditView::baseTag(1, 0), 0.25f);
+    engine.finalValue[0] = 0.75f;
+    engine.runLevel = 1.0f;  // running: the page leaves the recomputation to the audio thread
+    for (bool dynamic : {false, true}) {
+        editor->setDynamicDisplay(dynamic);
+        showFor(1);
+        window.repaintAll();
+        EXPECT_FLOAT_EQ(as<K2ValueDisplay>(EditView::kValueDisplay)->getLastDrawnValue(), dynamic ? 0.75f : 0.25f)
+            << dynamic;
+    }
+}
+
+TEST_F(EffectPageTest, ModulationRangesFollowBaseAmountAndSwitchesAndMarkOnlyOnChange)
+{
+    KnobEngine& engine = plugin->getSlot(2);
+    showFor(2);
+    plugin->setParameter(EditView::baseTag(2, 1), 0.6f);
+    plugin->setParameter(EditView::amountTag(2, 1), 0.5f);
+    engine.runLevel = 1.0f;
+    engine.lfo1Amount = 0.3f;
+    engine.envAmount = 0.2f;
+    engine.lfo2Amount = 0.1f;
+    K2ModulatableKnob* knob = page->getColumnKnob(1);
+    page->update(nullptr);
+    EXPECT_FLOAT_EQ(knob->rangeLower, 0.6f);
+    EXPECT_FLOAT_EQ(knob->rangeUpper, 0.6f);
+
+    plugin->setParameter(EditView::switchTag(2, 0, 1), -1.0f);
+    plugin->setParameter(EditView::switchTag(2, 1, 1), 1.0f);
+    knob->setDirty(false);
+    page->update(nullptr);
+    EXPECT_NEAR(knob->rangeLower, 0.3f, 1e-6);
+    EXPECT_NEAR(knob->rangeUpper, 0.8f, 1e-6);
+    EXPECT_TRUE(knob->isDirty());
+    window.repaintAll();
+    knob->setDirty(false);
+    page->update(nullptr);
+    EXPECT_FALSE(knob->isDirty());
+
+    // Knob amount 1: the master knob sweeps up to the top; the LFO 1 dip is clamped at 0.
+    plugin->setParameter(EditView::amountTag(2, 1), 1.0f);
+    plugin->setParameter(EditView::baseTag(2, 1), 0.2f);
+    page->update(nullptr);
+    EXPECT_FLOAT_EQ(knob->rangeLower, 0.0f);
+    EXPECT_FLOAT_EQ(knob->rangeUpper, 1.0f);
+}
+
+// One row of the command table: what a report does to the records and to the slot.
+struct CommandRow {
+    const char* what;
+    long tag;       // slot 2's numbers
+    float value;
+    const char* record;  // null: none
+    std::function<int(OTUniClient*)> state;
+};
+
+TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
+{
+    plugin->getSlot(2).allocNewFX(FX_STUTTER);
+    page->initEngine(2);
+    auto lfo1 = [](OTUniClient* p) { return p->getSlot(2).getLfo1(); };
+    auto lfo2 = [](OTUniClient* p) { return p->getSlot(2).getLfo2(); };
+    const std::vector<CommandRow> rows = {
+        {"switch to -1", EditView::switchTag(2, 0, 1), -1.0f, "Parameter Change",
+         [](OTUniClient* p) { return static_cast<int>(*p->parameterSource(EditView::switchTag(2, 0, 1))); }},
+        {"switch unchanged", EditView::switchTag(2, 0, 1), -1.0f, nullptr,
+         [](OTUniClient* p) { return static_cast<int>(*p->parameterSource(EditView::switchTag(2, 0, 1))); }},
+        {"first switch of the slot", EditView::switchTag(2, 0, 0), 1.0f, "Parameter Change",
+         [](OTUniClient* p) { return static_cast<int>(*p->parameterSource(EditView::switchTag(2, 0, 0))); }},
+        {"mix mode 3", EditView::kMixLed + 3, 1.0f, "Attribute Change",
+         [](OTUniClient* p) { return p->getSlot(2).mixMode.get(); }},
+        {"mix mode already 3", EditView::kMixLed + 3, 1.0f, nullptr,
+         [](OTUniClient* p) { return p->getSlot(2).mixMode.get(); }},
+        {"start quantise 1/4", EditView::kStartQuantise, 3.0f, "Attribute Change",
+         [](OTUniClient* p) { return p->getSlot(2).startQuantisation.get(); }},
+        {"LFO 1 mode +1", EditView::kLfo1Mode, 1.0f, "Attribute Change",
+         [lfo1](OTUniClient* p) { return lfo1(p)->syncMode.get(); }},
+        {"LFO 2 mode -1", EditView::kLfo2Mode, -1.0f, "Attribute Change",
+         [lfo2](OTUniClient* p) { return lfo2(p)->syncMode.get(); }},
+        {"LFO 1 time mode 0 (free)", EditView::kLfo1TimeMode, 0.0f, "Attribute Change",
+         [lfo1](OTUniClient* p) { return lfo1(p)->getAttribute(0); }},
+        {"LFO 2 time mode -1 (triplets)", EditView::kLfo2TimeMode, -1.0f, "Attribute Change",
+         [lfo2](OTUniClient* p) { return lfo2(p)->getAttribute(0); }},
+        {"attribute 0", EditView::kAttributeMenu, 1.0f, "Attribute Change",
+         [](OTUniClient* p) { return p->getSlot(2).getEffect()->getAttribute(0); }},
+    };
+    for (const CommandRow& row : rows) {
+        const std::size_t before = records();
+        const int stateBefore = row.state(plugin);
+        report(row.tag, row.value);
+        const int stateAfter = row.state(plugin);
+        if (!row.record) {
+            EXPECT_EQ(records(), before) << row.what;
+            EXPECT_EQ(stateAfter, stateBefore) << row.what;
+            continue;
+        }
+        ASSERT_EQ(records(), before + 1) << row.what;
+        EXPECT_STREQ(lastRecord(), row.record) << row.what;
+        EXPECT_NE(stateAfter, stateBefore) << row.what;
+        report(EditView::kUndo, 0.0f);
+        EXPECT_EQ(row.state(plugin), stateBefore) << row.what;
+        report(EditView::kRedo, 0.0f);
+        EXPECT_EQ(row.state(plugin), stateAfter) << row.what;
+    }
+}
+
+TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
+{
+    page->initEngine(4);
+    KnobEngine& engine = plugin->getSlot(4);
+    const int curveBefore = engine.destinationBehavior[2].get();
+    report(EditView::kCurveMenu + 2, 0.0f);
+    auto* chooser = as<CurveSelector>(EditView::kCurveChooser);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->editedInput, 2);
+    const std::size_t before = records();
+    const int chosen = curveBefore == 7 ? 8 : 7;
+    report(EditView::kCurveChooser, static_cast<float>(chosen));
+    ASSERT_EQ(records(), before + 1);
+    EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
+    EXPECT_FALSE(chooser->isVisible());
+    report(EditView::kUndo, 0.0f);
+    EXPECT_EQ(engine.destinationBehavior[2].get(), curveBefore);
+    report(EditView::kRedo, 0.0f);
+    EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
+
+    // The quantise knob changes the LFO at once and records at the end of the gesture, even
+    // without a change.
+    auto* q = as<IntegerKnob>(EditView::kLfo2Quantise);
+    const std::size_t gesture = records();
+    page->controlBeginEdit(q);
+    q->step = 5;
+    page->valueChanged(q);
+    EXPECT_EQ(engine.getLfo2()->quantise.get(), 5);
+    EXPECT_EQ(records(), gesture);
+    page->controlEndEdit(q);
+    ASSERT_EQ(records(), gesture + 1);
+    page->controlBeginEdit(q);
+    page->controlEndEdit(q);
+    EXPECT_EQ(records(), gesture + 2);
+    report(EditView::kUndo, 0.0f);
+    report(EditView::kUndo, 0.0f);
+    EXPECT_EQ(engine.getLfo2()->quantise.get(), 0);
+}
+
+TEST_F(EffectPageTest, PageUndoFollowsTheSlotSelectorAndTheCloseButton)
+{
+    showFor(1);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), page);
+    report(EditView::kSlotSelector + 6, 0.0f);
+    EXPECT_EQ(page->getSlot(), 6u);
+    EXPECT_STREQ(lastRecord(), "OTCommandGUI");
+    report(EditView::kUndo, 0.0f);
+    EXPECT_EQ(page->getSlot(), 1u);
+    EXPECT_EQ(page->getColumnKnob(0)->getTag(), EditView::baseTag(1, 0));
+    report(EditView::kRedo, 0.0f);
+    EXPECT_EQ(page->getSlot(), 6u);
+
+    // The selector of the bound slot works as its knob: no page record.
+    const std::size_t before = records();
+    report(EditView::kSlotSelector + 6, 0.4f);
+    EXPECT_EQ(records(), before);
+    EXPECT_FLOAT_EQ(plugin->getParameter(6), 0.4f);
+
+    report(EditView::kClose, 0.0f);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), nullptr);
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->getSlot(), 6u);
+    EXPECT_EQ(frame()->getModalControl(), page);
+    for (OTControl* c : editor->getMainControls())
+        EXPECT_FALSE(c->isVisible());
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), nullptr);
+}
+
+TEST_F(EffectPageTest, TheSelectorChangesTheEffectWithOneSnapshotAndRebinds)
+{
+    showFor(3);
+    report(EditView::kEffectName, 0.0f);
+    EXPECT_TRUE(page->getEffectSelector()->isVisible());
+    for (int p : {11, 11, 0}) {
+        const std::size_t before = records();
+        report(EditView::kEffectSelector, static_cast<float>(p));
+        EXPECT_EQ(typeOf(3), static_cast<int>(GUILIST[p]));
+        EXPECT_STREQ(plugin->getSlotPresetName(3), fxinfo[GUILIST[p]].name);
+        EXPECT_EQ(records(), before + 1);
+        EXPECT_FALSE(page->getEffectSelector()->isVisible());
+        EXPECT_EQ(page->getSlot(), 3u);
+    }
+    // The window may close with the selector open over the page: both go with it, once.
+    report(EditView::kEffectName, 0.0f);
+    EXPECT_EQ(frame()->getModalControl(), page->getEffectSelector());
+}
+
+TEST_F(EffectPageTest, RendersOneEngineOfEachCategory)
+{
+    const struct {
+        int type;
+        const char* word;
+    } kinds[] = {{FX_LOOPER, "Looper"}, {FX_STUTTER, "Dj"},     {FX_VOWEL_FILTER, "Filter"},   {FX_PHASER, "Mod"},
+                 {FX_VOCODIZER, "Synth"}, {FX_PITCH_DELAY, "Delay"}, {FX_REVERB, "Reverb"}, {FX_LEVELIZER, "Amp"}};
+    int slot = 0;
+    for (const auto& k : kinds) {
+        ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(static_cast<unsigned int>(k.type)));
+        plugin->setParameter(EditView::amountTag(static_cast<unsigned int>(slot), 0), 0.8f);
+        plugin->setParameter(EditView::switchTag(static_cast<unsigned int>(slot), 0, 1), 1.0f);
+        showFor(static_cast<unsigned int>(slot));
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        const std::string border = std::string("Edit BG Box ") + k.word + " Left.bmp";
+        EXPECT_EQ(drawLog().bitmapDraws(border).size(), 1u) << k.word;
+        EXPECT_EQ(drawLog().bitmapDraws("Edit KNB Big.png").size(), 5u) << k.word;
+        const std::string png = ::testing::TempDir() + "effect_page_" + k.word + ".png";
+        ASSERT_TRUE(window.writePNG(png));
+        std::cout << "rendered " << png << std::endl;
+        ++slot;
+    }
+}
+
+}  // namespace
