@@ -298,6 +298,14 @@ public:
     size_t getScratchCapacity() const { return scratchCapacity; }
     const std::string& getCurrentPresetName() const { return currentPresetName; }
     const std::string& getSlotPresetNameText(int slot) const { return effectPresetNames[slot]; }
+    // Where the editor's controls read a parameter (0..251) and the preset names they show;
+    // null outside the range.
+    float* getParameterAddress(int index) { return index >= 0 && index < kNumParams ? &params[index] : nullptr; }
+    std::string* getCurrentPresetNameAddress() { return &currentPresetName; }
+    std::string* getSlotPresetNameAddress(int slot)
+    {
+        return slot >= 0 && slot < kNumSlots ? &effectPresetNames[slot] : nullptr;
+    }
 
 private:
     void initParameterNames(int slot);

@@ -190,7 +190,7 @@ bool OTUniClientEditor::open(void* parent, void* second)
         pictureFonts[i]->setStrip(getBmp(kPictureFonts[i].bitmapId));
 
     buildLearnMenu();
-    root->setDirty(true);
+    buildMainWindow();
     return true;
 }
 
@@ -250,6 +250,12 @@ void OTUniClientEditor::forgetViews()
     for (OTDragImage*& entry : libraryEntries)
         entry = nullptr;
     dropHighlight = nullptr;
+    vedoraveButton = nullptr;
+    for (int s = 0; s < kNumSlots; ++s) {
+        slotPresetMenus[s] = nullptr;
+        slotHandles[s] = nullptr;
+        dimOverlays[s] = nullptr;
+    }
     swapSource = -1;
     highlightedEntry = -1;
     mainControls.clear();
@@ -375,20 +381,6 @@ void OTUniClientEditor::endEdit(long index)
 {
     if (plugin && index < kNumHostParameters)
         plugin->endEdit(static_cast<VstInt32>(index));
-}
-
-void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
-{
-    if (!control || !plugin)
-        return;
-    if (control == learnMenu) {
-        const long parameter = learnMenu->getAdditionalID();
-        const int row = static_cast<int>(learnMenu->getValue());
-        if (row == kLearnRow)
-            plugin->setLearnTarget(static_cast<int>(parameter));
-        else if (row == kClearRow && parameter >= 0)
-            plugin->clearRemote(static_cast<unsigned int>(parameter));
-    }
 }
 
 void OTUniClientEditor::onMenuOpen(OTOptionMenu* menu)

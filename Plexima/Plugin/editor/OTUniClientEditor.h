@@ -13,13 +13,19 @@
 #include "OTLib/gui/OTGuiTimer.h"
 #include "OTLib/gui/OTOptionMenuExtraCallBack.h"
 #include "OTLib/plugin/OTEditorBase.h"
+#include "engine/OTEffectPageHost.h"
 #include "vstgui/AEffGUIEditor.h"
 #include "vstgui/CControlListener.h"
 #include "vstgui/CRect.h"
 
 class CasetteBackground;
+class OTChunk;
 class OTControl;
 class OTDisplay;
+class OTButton;
+class OTKnob;
+class ImageGreyOut;
+class OnMouseOverButtonWithState;
 class OTDragImage;
 class OTFrame;
 class OTOptionMenu;
@@ -35,7 +41,8 @@ class OTUniClientEditor : public OTEditorBase,
                           public AEffGUIEditor,
                           public VSTGUI::CControlListener,
                           public OTOptionMenuExtraCallBack,
-                          public OTTimerReceiver {
+                          public OTTimerReceiver,
+                          public OTEffectPageHost {
 public:
     // Opens a path with the system's opener; replaceable for tests.
     using Opener = std::function<void(const std::string& path)>;
@@ -51,6 +58,34 @@ public:
     static constexpr long kLearnMenuTag = 1000000;
     static constexpr int kLearnRow = 0;
     static constexpr int kClearRow = 1;
+    // Main-page tags the commands dispatch on.
+    static constexpr long kTagDryWet = 9;
+    static constexpr long kTagRandomize = 10;
+    static constexpr long kTagEffectPage = 397;
+    static constexpr long kTagSettingsPage = 399;
+    static constexpr long kTagSettings = 400;
+    static constexpr long kTagVedorave = 401;
+    static constexpr long kTagAboutPage = 402;
+    static constexpr long kTagAbout = 403;
+    static constexpr long kTagGlobalPresets = 404;
+    static constexpr long kTagEditFirst = 381;
+    static constexpr long kTagPresetMenuFirst = 389;
+    static constexpr long kTagLibraryFirst = 10000;
+    static constexpr long kTagDragGhost = 10025;
+    static constexpr long kTagSlotHandleFirst = 10034;
+    static constexpr long kTagPresetPreviousFirst = 10043;
+    static constexpr long kTagPresetNextFirst = 10052;
+    static constexpr long kTagGlobalPrevious = 10061;
+    static constexpr long kTagGlobalNext = 10062;
+    static constexpr long kTagVedoravePanel = 10063;
+    static constexpr long kTagCassetteFirst = 10064;
+    static constexpr long kTagActiveFirst = 10073;
+    static constexpr long kTagDropHighlight = 10082;
+    static constexpr long kTagUndo = 2000009;
+    static constexpr long kTagRedo = 2000010;
+    static constexpr int kNumMainControls = 123;
+    // The slot-swap chunks' header type, and every type a header may read back as.
+    static constexpr unsigned int kSwapChunkType = 26101977;
 
     explicit OTUniClientEditor(AudioEffect* effect);
     ~OTUniClientEditor() override;
@@ -60,6 +95,9 @@ public:
     // Builds the window root on the parent (a window host, or null) and the MIDI-learn menu;
     // does nothing while already open. Always true.
     bool open(void* parent, void* second) override;
+    // The effect page's seam: shows slot's page over the hidden main page (open) or the main page
+    // again; the Vedorave panel follows the plug-in's flag either way. Nothing while closed.
+    void restoreEffectPage(bool open, unsigned int slot) override;
     // Remembers the Vedorave panel and effect page, destroys the window with every view, forgets
     // every page and control pointer and gives back the image reference it holds.
     void close() override;
@@ -102,6 +140,14 @@ public:
     void checkForUpdates() {}
     // Shows or hides every main-page control; the Vedorave panel follows the plug-in's flag.
     void bigShow(bool show);
+    // Gives slot (0..7) a new effect of fxType with its default preset, one undo step for the
+    // slot; what a library entry dropped on the slot does. False for a slot or type out of range
+    // or an effect the slot cannot make.
+    bool dropEffect(int slot, int fxType);
+    // The last step of a slot swap: reads a's record (in fromA) into b and b's into a and
+    // exchanges their key frames. Reads neither when a header does not read back (the message is
+    // shown) and answers false.
+    bool exchangeSlotRecords(OTChunk& fromA, OTChunk& fromB, int a, int b);
     // Asks the window to redraw everything at its next idle.
     void update();
 
@@ -128,6 +174,10 @@ public:
     const VSTGUI::CRect& getCassetteRect(int slot) const { return cassetteRects[slot]; }
     const VSTGUI::CRect& getKnobRect(int slot) const { return knobRects[slot]; }
     OTDisplay* getDropHighlight() const { return dropHighlight; }
+    OTControl* getVedoraveButton() const { return vedoraveButton; }
+    OTOptionMenu* getSlotPresetMenu(int slot) const { return inSlots(slot) ? slotPresetMenus[slot] : nullptr; }
+    OTDragImage* getSlotHandle(int slot) const { return inSlots(slot) ? slotHandles[slot] : nullptr; }
+    ImageGreyOut* getDimOverlay(int slot) const { return inSlots(slot) ? dimOverlays[slot] : nullptr; }
     int getSwapSource() const { return swapSource; }
     const std::vector<OTControl*>& getMainControls() const { return mainControls; }
     const OTGuiTimer& getTimer() const { return timer; }
@@ -149,6 +199,44 @@ private:
     // Binds the effect page to the slot it shows again, once the pages exist.
     void rebindEffectPage();
     void buildLearnMenu();
+    void buildMainWindow();
+    // The main page, in the order its views lie over one another.
+    void buildSlotStrip(int slot);
+    void buildGlobalSection();
+    void buildLibrary();
+    void buildGlobalPresetMenu();
+    // Shows the page that was open at the last close and the Vedorave panel as it was.
+    void restorePages();
+    // Appends control to the window root and, when it switches with the pages, the main list.
+    template <typename T>
+    T* addMain(T* control);
+    // The hidden pages, each a container of the window's size it is shown in.
+    OTViewContainer* makeEffectPage();
+    OTViewContainer* makeVedoravePanel();
+    OTViewContainer* makeSettingsPage();
+    OTViewContainer* makeAboutPage();
+    OTViewContainer* hiddenPage(const VSTGUI::CRect& area, long tag);
+    // Binds the effect page to a slot (0..7) before it is shown.
+    void bindEffectPage(int slot);
+    // Binds the page, hides the main page and shows the page modally.
+    void showEffectPage(int slot);
+
+    // ---- commands ----
+    void openEffectPageCommand(int slot);
+    void toggleVedorave();
+    void stepEffectPreset(int slot, bool forwards);
+    void loadSlotPresetFromMenu(int slot, OTOptionMenu* menu);
+    void globalPresetCommand(OTOptionMenu* menu);
+    // The slot whose cassette or knob holds where, or -1.
+    int slotAt(const VSTGUI::CPoint& where) const;
+    // Places the drop highlight over slot's cassette and shows it.
+    void highlightDropSlot(int slot);
+    void hideDropHighlight();
+    void libraryDrag(OTDragImage* handle, int entry, float value);
+    void slotSwapDrag(OTDragImage* handle, float value);
+    // Exchanges two slots' effects, settings and key frames with one undo step; false (with the
+    // message shown) when a chunk's header does not read back.
+    bool swapSlots(int a, int b);
     // Empties every page and control pointer (the frame owns and destroys the views).
     void forgetViews();
 
@@ -165,7 +253,13 @@ private:
     VSTGUI::CRect cassetteRects[kNumSlots];
     VSTGUI::CRect knobRects[kNumSlots];
     OTDisplay* dropHighlight = nullptr;
+    OTControl* vedoraveButton = nullptr;
+    OTOptionMenu* slotPresetMenus[kNumSlots] = {};
+    OTDragImage* slotHandles[kNumSlots] = {};
+    ImageGreyOut* dimOverlays[kNumSlots] = {};
     int swapSource = -1;
+    // Where the pointer holds the drag ghost, from its top-left corner.
+    VSTGUI::CPoint ghostGrab;
     std::vector<OTControl*> mainControls;
     OTGuiTimer timer;
     int highlightedEntry = -1;
