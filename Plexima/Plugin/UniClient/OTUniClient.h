@@ -257,6 +257,8 @@ public:
     void setAudioBlocked(bool blocked) override { audioBlock.store(blocked); }
     bool isProcessing() const override { return processing.load(); }
     float getKnobThreshold() const override { return knobThreshold; }
+    // The knob threshold (0..1) below which a slot switches off; set by the settings page.
+    void setKnobThreshold(float threshold) { knobThreshold = threshold; }
     bool getGlobalWetMode() const override { return options.globalwetmode.load(); }
     bool getDynamicSignalFlow() const override { return options.dynamicsigflow.load(); }
     bool getBypassLock() const override { return options.bypasslock.load(); }

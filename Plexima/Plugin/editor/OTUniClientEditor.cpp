@@ -219,9 +219,17 @@ void OTUniClientEditor::close()
         vedoraveShown = vedoravePanel && vedoravePanel->isVisible();
         // The effect page's slot is its additional id once the page exists.
         rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
+        // A page closed by its own button is out of the window's views; the window's
+        // destruction would not reach it.
+        OTViewContainer* detached[] = {effectPage, settingsPage, aboutPage, vedoravePanel};
+        for (OTViewContainer*& page : detached)
+            if (page && page->isAttached())
+                page = nullptr;
         forgetViews();
         frame = nullptr;
         delete root;
+        for (OTViewContainer* page : detached)
+            delete page;
     }
     openFlag.store(false);
     systemWindow = nullptr;

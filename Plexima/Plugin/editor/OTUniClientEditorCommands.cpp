@@ -15,6 +15,7 @@
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/OTUniClientEditor.h"
+#include "editor/SettingsView.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/KnobEngine.h"
 #include "engine/OTCommandGUI.h"
@@ -76,8 +77,10 @@ void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
     case kTagSettings:
         if (!released)
             return;
-        if (settingsPage)
+        if (settingsPage) {
+            static_cast<SettingsView*>(settingsPage)->syncGui();
             settingsPage->showModal(kOTModalAll);
+        }
         break;
     case kTagAbout:
         if (!released)

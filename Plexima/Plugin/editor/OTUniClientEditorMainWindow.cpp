@@ -12,8 +12,10 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
+#include "editor/AboutView.h"
 #include "editor/ActiveDrawer.h"
 #include "editor/CasetteBackground.h"
+#include "editor/ControlSupport.h"
 #include "editor/DWFader.h"
 #include "editor/ImageGreyOut.h"
 #include "editor/MenuSkin.h"
@@ -21,18 +23,12 @@
 #include "editor/OTUniClientEditor.h"
 #include "editor/OnMouseOverButton.h"
 #include "editor/OnMouseOverButtonWithState.h"
+#include "editor/SettingsView.h"
 #include "engine/KnobEngine.h"
 
 namespace {
 
-// The table's image of a file name, or null.
-VSTGUI::CBitmap* bitmapNamed(const char* file)
-{
-    for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i)
-        if (const char* name = OTBitmapFactory::fileName(i); name && std::string(name) == file)
-            return OTBitmapFactory::getBitmap(OTBitmapFactory::kFirstId + i);
-    return nullptr;
-}
+VSTGUI::CBitmap* bitmapNamed(const char* file) { return control_support::namedBitmap(file); }
 
 CRect grown(const CRect& r, long dx, long dy) { return CRect(r.left - dx, r.top - dy, r.right + dx, r.bottom + dy); }
 
@@ -307,12 +303,17 @@ OTViewContainer* OTUniClientEditor::makeVedoravePanel()
 
 OTViewContainer* OTUniClientEditor::makeSettingsPage()
 {
-    return hiddenPage(CRect(228, 60, 549, 399), kTagSettingsPage);
+    auto* page = new SettingsView(CRect(228, 60, 549, 399), this, static_cast<int>(kTagSettingsPage), getFrame());
+    page->setVisible(false);
+    return page;
 }
 
 OTViewContainer* OTUniClientEditor::makeAboutPage()
 {
-    return hiddenPage(CRect(175, 80, 624, 409), kTagAboutPage);
+    auto* page = new AboutView(CRect(175, 80, 624, 409), this, static_cast<int>(kTagAboutPage), getFrame());
+    page->plugin = plugin;
+    page->setVisible(false);
+    return page;
 }
 
 OTViewContainer* OTUniClientEditor::hiddenPage(const CRect& area, long tag)
