@@ -8,5 +8,6 @@ int runRender(int argc, char** argv);
 int runDescribe(int argc, char** argv);
 int runValidate(int argc, char** argv);
 int runInfo(int argc, char** argv);
+int runEdit(int argc, char** argv);
 
 }  // namespace host

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
@@ -74,6 +77,22 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
         if (strcasecmp(entry.name.c_str(), name.c_str()) == 0)
             return &entry;
     return nullptr;
+}
+
+bool readBytes(const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeBytes(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace host

@@ -50,4 +50,8 @@ std::vector<EngineEntry> effectMenu();
 // The menu entry of a name (case does not matter); null when none.
 const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::string& name);
 
+// A whole file into bytes, and bytes into a file (replaced); false when it cannot be done.
+bool readBytes(const std::string& path, std::vector<char>& bytes);
+bool writeBytes(const std::string& path, const std::vector<char>& bytes);
+
 }  // namespace host
