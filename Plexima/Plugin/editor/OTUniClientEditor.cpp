@@ -221,10 +221,15 @@ void OTUniClientEditor::close()
         rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
         // A page closed by its own button is out of the window's views; the window's
         // destruction would not reach it.
+        // A page still shown stays one of the window's views: the window's destruction would
+        // otherwise close it, which takes it out of the views as well.
         OTViewContainer* detached[] = {effectPage, settingsPage, aboutPage, vedoravePanel};
-        for (OTViewContainer*& page : detached)
+        for (OTViewContainer*& page : detached) {
+            if (page && root->getModalControl() == page)
+                root->setModalControl(nullptr);
             if (page && page->isAttached())
                 page = nullptr;
+        }
         forgetViews();
         frame = nullptr;
         delete root;
