@@ -447,6 +447,10 @@ int runValidate(int argc, char** argv)
         return ok;
     });
 
+    validateEditor(session, [&](const std::string& name, const std::function<bool(std::string&)>& body) {
+        suite.check(name, body);
+    });
+
     std::printf("%d passed, %d failed\n", suite.passed, suite.failed);
     return suite.failed == 0 ? 0 : 1;
 }
