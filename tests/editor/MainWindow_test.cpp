@@ -478,3 +478,45 @@ TEST_F(MainWindowTest, RenderedMainPageWithABypassedSlotAndTheDropHighlight)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, RightClickOpensTheLearnMenuAtThePointerAndItsRowsAct)
+{
+    struct Case {
+        const char* what;
+        CPoint where;
+        long parameter;
+        bool atPointer;  // the knob places the menu by its own rule
+    };
+    const Case cases[] = {
+        {"bypass of slot 1", centre(rectOf(46)), 46, true},
+        {"large knob of slot 5", CPoint(319 + 120, 420), 5, false},
+        {"dry/wet fader", CPoint(370, 54), 9, true},
+    };
+    OTOptionMenu* menu = editor->getLearnMenu();
+    for (const Case& c : cases) {
+        window.mouseDown(c.where, VSTGUI::kRButton);
+        window.mouseUp(c.where, VSTGUI::kRButton);
+        EXPECT_TRUE(menu->isVisible()) << c.what;
+        EXPECT_EQ(menu->getAdditionalID(), c.parameter) << c.what;
+        if (c.atPointer) {
+            EXPECT_EQ(menu->getViewSize().left, c.where.x) << c.what;
+        }
+        menu->setValue(static_cast<float>(OTUniClientEditor::kLearnRow));
+        editor->valueChanged(menu);
+        EXPECT_EQ(plugin->getLearnTarget(), c.parameter) << c.what;
+        menu->looseFocus();
+        frame()->setModalControl(nullptr);
+    }
+    // "Clear" removes a controller bound to the parameter.
+    plugin->setLearnTarget(5);
+    sendMidi(0xB0, 21, 64);
+    ASSERT_FALSE(plugin->getControllerLearnList(21).size() == 0);
+    menu->setAdditionalID(5);
+    menu->setValue(static_cast<float>(OTUniClientEditor::kClearRow));
+    editor->valueChanged(menu);
+    EXPECT_EQ(plugin->getControllerLearnList(21).size(), 0);
+}
+
+}  // namespace
