@@ -59,22 +59,6 @@ struct TimedSet {
     double value;
 };
 
-bool readFile(const std::string& path, std::vector<char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool writeFile(const std::string& path, const std::vector<char>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 // Sums of squares per channel the audio thread gathers while it replaces input by output.
 struct RenderLevels {
     double input[2] = {0.0, 0.0};
@@ -239,7 +223,7 @@ int runRender(int argc, char** argv)
     if (!statePath.empty()) {
         NoticeCapture notices;
         std::vector<char> bytes;
-        if (!readFile(statePath, bytes))
+        if (!readBytes(statePath, bytes))
             return fail("cannot read state '" + statePath + "'");
         const AAX_Result result = instance->loadState(bytes);
         if (result != AAX_SUCCESS)
@@ -460,7 +444,7 @@ int runRender(int argc, char** argv)
         const AAX_Result result = instance->saveState(bytes);
         if (result != AAX_SUCCESS)
             return fail("the plug-in gave no state (" + std::to_string(result) + ")");
-        if (!writeFile(saveStatePath, bytes))
+        if (!writeBytes(saveStatePath, bytes))
             return fail("cannot write state '" + saveStatePath + "'");
         std::printf("  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }

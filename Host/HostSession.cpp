@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
@@ -77,6 +80,22 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 {
     OTUniClientEditor* editor = plugin ? plugin->getUniEditor() : nullptr;
     return editor && editor->changeEffect(slot, entry.position);
+}
+
+bool readBytes(const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeBytes(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostCommands.h"
 #include "HostValidateSuite.h"
 #include "OTLib/base/OTRegistry.h"
 #include "UniClient/OTChunkBankManager.h"
@@ -525,8 +526,11 @@ void addCategoryCases(ValidateSuite& suite, ValidateContext& context)
                 [&](std::string& why) { return parametersFromThreeThreads(context, why); });
 }
 
-void addEditorCases(ValidateSuite&, ValidateContext&)
+void addEditorCases(ValidateSuite& suite, ValidateContext& context)
 {
+    validateEditor(context.session, [&](const std::string& name, const std::function<bool(std::string&)>& body) {
+        suite.check("editor", 6, name, body);
+    });
 }
 
 }  // namespace host

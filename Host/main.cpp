@@ -1,7 +1,7 @@
 // plexima-host: the stand-in host. Loads the plug-in through its AAX description as a host
 // would, renders audio files through it, describes it and validates it.
 //   plexima-host render [IN.wav] OUT.wav [options]    (see plexima-host render --help)
-//   plexima-host describe | validate | info
+//   plexima-host describe | validate | info | edit
 #include <malloc.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@ void usage(std::FILE* to)
                  "  describe                  print the effect description, parameters and engines\n"
                  "  validate                  run the validation suite; exits non-zero on any failure\n"
                  "  info                      print the timing context for a rate and tempo\n"
+                 "  edit                      open the editor in a window on a sounding instance\n"
                  "Each command takes --help.\n");
 }
 
@@ -46,6 +47,8 @@ int dispatch(int argc, char** argv)
         return host::runDescribe(argc - 2, argv + 2);
     if (std::strcmp(command, "validate") == 0)
         return host::runValidate(argc - 2, argv + 2);
+    if (std::strcmp(command, "edit") == 0)
+        return host::runEdit(argc - 2, argv + 2);
     if (std::strcmp(command, "info") == 0)
         return host::runInfo(argc - 2, argv + 2);
     std::fprintf(stderr, "plexima-host: unknown command '%s'\n", command);

@@ -128,9 +128,10 @@ TEST_F(KeyFrameLaneTest, PressMakesAKeyAndEachPressLeavesOneSnapshot)
     ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
     EXPECT_TRUE(keySteps().empty());
 
-    // Outside the lane or on a hidden lane, a press is not taken.
-    EXPECT_EQ(window.mouseDown(CPoint(60, 300), kLButton), VSTGUI::kMouseEventNotHandled);
-    window.mouseUp(CPoint(60, 300), kLButton);
+    // Outside the lane (and clear of the main page's controls) or on a hidden lane, a press is
+    // not taken.
+    EXPECT_EQ(window.mouseDown(CPoint(5, 300), kLButton), VSTGUI::kMouseEventNotHandled);
+    window.mouseUp(CPoint(5, 300), kLButton);
     lane->setVisible(false);
     CPoint inside = at(3);
     EXPECT_EQ(lane->onMouseDown(inside, kLButton), VSTGUI::kMouseEventNotHandled);

@@ -262,6 +262,8 @@ public:
     void setAudioBlocked(bool blocked) override { audioBlock.store(blocked); }
     bool isProcessing() const override { return processing.load(); }
     float getKnobThreshold() const override { return knobThreshold; }
+    // The knob threshold (0..1) below which a slot switches off; set by the settings page.
+    void setKnobThreshold(float threshold) { knobThreshold = threshold; }
     bool getGlobalWetMode() const override { return options.globalwetmode.load(); }
     bool getDynamicSignalFlow() const override { return options.dynamicsigflow.load(); }
     bool getBypassLock() const override { return options.bypasslock.load(); }
@@ -313,6 +315,14 @@ public:
     size_t getScratchCapacity() const { return scratchCapacity; }
     const std::string& getCurrentPresetName() const { return currentPresetName; }
     const std::string& getSlotPresetNameText(int slot) const { return effectPresetNames[slot]; }
+    // Where the editor's controls read a parameter (0..251) and the preset names they show;
+    // null outside the range.
+    float* getParameterAddress(int index) { return index >= 0 && index < kNumParams ? &params[index] : nullptr; }
+    std::string* getCurrentPresetNameAddress() { return &currentPresetName; }
+    std::string* getSlotPresetNameAddress(int slot)
+    {
+        return slot >= 0 && slot < kNumSlots ? &effectPresetNames[slot] : nullptr;
+    }
 
 private:
     void initParameterNames(int slot);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "OTLib/gui/OTFrame.h"
+#include "editor/OTBitmapFactory.h"
 #include "editor/OTUniClientEditor.h"
 #include "engine/OTRelaxed.h"
 #include "vstgui/CBitmap.h"
@@ -104,6 +106,14 @@ CBitmap* editorBitmap(OTFrame* frame, int id)
     if (!editor)
         editor = dynamic_cast<OTUniClientEditor*>(frame->getGUIEditor());
     return editor ? editor->getBmp(id) : nullptr;
+}
+
+CBitmap* namedBitmap(const char* file)
+{
+    for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i)
+        if (const char* name = OTBitmapFactory::fileName(i); name && std::strcmp(name, file) == 0)
+            return OTBitmapFactory::getBitmap(OTBitmapFactory::kFirstId + i);
+    return nullptr;
 }
 
 }  // namespace control_support

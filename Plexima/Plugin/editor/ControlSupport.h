@@ -37,5 +37,7 @@ void follow(OTControl* control, const float* source);
 void openLearnMenu(OTControl* menu, CPoint where, long tag);
 // A bitmap of the editor whose window holds the frame (ids 1000..1151); null without one.
 CBitmap* editorBitmap(OTFrame* frame, int id);
+// The bitmap table's image of a file name, or null (no such file, or no window holds the table).
+CBitmap* namedBitmap(const char* file);
 
 }  // namespace control_support

@@ -193,47 +193,9 @@ bool OTUniClientEditor::open(void* parent, void* second)
         pictureFonts[i]->setStrip(getBmp(kPictureFonts[i].bitmapId));
 
     buildLearnMenu();
-    buildPages();
+    buildMainWindow();
     root->setDirty(true);
     return true;
-}
-
-void OTUniClientEditor::buildPages()
-{
-    OTFrame* root = getFrame();
-    if (!root || !plugin || editView)
-        return;
-    editView = new EditView(CRect(0, 0, kWidth, kHeight), this, 397, root, plugin);
-    effectPage = editView;
-    root->addView(editView);
-}
-
-void OTUniClientEditor::restoreEffectPage(bool open, unsigned int slot)
-{
-    OTFrame* root = getFrame();
-    if (!root || !editView || !plugin)
-        return;
-    if (open) {
-        editView->initEngine(slot);
-        if (editView->isVisible() && root->getModalControl() == editView)
-            return;
-        for (OTControl* control : mainControls)
-            control->setVisible(false);
-        editView->setVisible(true);
-        editView->showModal(kOTModalCloseOutside);
-        if (dragGhost)
-            dragGhost->setVisible(false);
-        if (vedoravePanel)
-            vedoravePanel->setVisible(false);
-    } else {
-        for (OTControl* control : mainControls)
-            control->setVisible(true);
-        if (vedoravePanel)
-            vedoravePanel->setVisible(plugin->isVedoravePanelShown());
-        editView->looseFocus();
-        editView->setVisible(false);
-    }
-    root->setDirty(true);
 }
 
 void OTUniClientEditor::buildLearnMenu()
@@ -261,10 +223,23 @@ void OTUniClientEditor::close()
         vedoraveShown = vedoravePanel && vedoravePanel->isVisible();
         // The effect page's slot is its additional id once the page exists.
         rememberedSlot = effectPage && effectPage->isVisible() ? static_cast<int>(effectPage->getAdditionalID()) : -1;
-        handPagesToFrame(root);
+        detachEffectSelector(root);
+        // A page closed by its own button is out of the window's views; the window's
+        // destruction would not reach it.
+        // A page still shown stays one of the window's views: the window's destruction would
+        // otherwise close it, which takes it out of the views as well.
+        OTViewContainer* detached[] = {effectPage, settingsPage, aboutPage, vedoravePanel};
+        for (OTViewContainer*& page : detached) {
+            if (page && root->getModalControl() == page)
+                root->setModalControl(nullptr);
+            if (page && page->isAttached())
+                page = nullptr;
+        }
         forgetViews();
         frame = nullptr;
         delete root;
+        for (OTViewContainer* page : detached)
+            delete page;
     }
     openFlag.store(false);
     systemWindow = nullptr;
@@ -279,20 +254,16 @@ void OTUniClientEditor::close()
     }
 }
 
-void OTUniClientEditor::handPagesToFrame(OTFrame* root)
+void OTUniClientEditor::detachEffectSelector(OTFrame* root)
 {
-    if (!editView)
+    // The effect selector belongs to the effect page, never to the frame: an open selector
+    // must leave the frame's list before the frame destroys what it holds.
+    FXSelect* selector = editView ? editView->getEffectSelector() : nullptr;
+    if (!selector)
         return;
-    // A page that gave up its focus has left the frame's list, and a closing frame ends the
-    // modal chain first, which would take a showing page out too; the frame destroys only the
-    // views it holds. The effect selector belongs to the page, never to the frame.
-    FXSelect* selector = editView->getEffectSelector();
-    OTControl* modal = root->getModalControl();
-    if (modal == editView || (selector && modal == selector))
+    if (root->getModalControl() == selector)
         root->setModalControl(nullptr);
-    if (selector)
-        root->removeView(selector, false);
-    root->addView(editView);
+    root->removeView(selector, false);
 }
 
 void OTUniClientEditor::forgetViews()
@@ -310,6 +281,12 @@ void OTUniClientEditor::forgetViews()
     for (OTDragImage*& entry : libraryEntries)
         entry = nullptr;
     dropHighlight = nullptr;
+    vedoraveButton = nullptr;
+    for (int s = 0; s < kNumSlots; ++s) {
+        slotPresetMenus[s] = nullptr;
+        slotHandles[s] = nullptr;
+        dimOverlays[s] = nullptr;
+    }
     swapSource = -1;
     highlightedEntry = -1;
     mainControls.clear();
@@ -461,20 +438,6 @@ void OTUniClientEditor::endEdit(long index)
 {
     if (plugin && index < kNumHostParameters)
         plugin->endEdit(static_cast<VstInt32>(index));
-}
-
-void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
-{
-    if (!control || !plugin)
-        return;
-    if (control == learnMenu) {
-        const long parameter = learnMenu->getAdditionalID();
-        const int row = static_cast<int>(learnMenu->getValue());
-        if (row == kLearnRow)
-            plugin->setLearnTarget(static_cast<int>(parameter));
-        else if (row == kClearRow && parameter >= 0)
-            plugin->clearRemote(static_cast<unsigned int>(parameter));
-    }
 }
 
 void OTUniClientEditor::onMenuOpen(OTOptionMenu* menu)

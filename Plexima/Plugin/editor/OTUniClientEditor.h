@@ -20,8 +20,13 @@
 
 class CasetteBackground;
 class EditView;
+class OTChunk;
 class OTControl;
 class OTDisplay;
+class OTButton;
+class OTKnob;
+class ImageGreyOut;
+class OnMouseOverButtonWithState;
 class OTDragImage;
 class OTFrame;
 class OTOptionMenu;
@@ -54,6 +59,34 @@ public:
     static constexpr long kLearnMenuTag = 1000000;
     static constexpr int kLearnRow = 0;
     static constexpr int kClearRow = 1;
+    // Main-page tags the commands dispatch on.
+    static constexpr long kTagDryWet = 9;
+    static constexpr long kTagRandomize = 10;
+    static constexpr long kTagEffectPage = 397;
+    static constexpr long kTagSettingsPage = 399;
+    static constexpr long kTagSettings = 400;
+    static constexpr long kTagVedorave = 401;
+    static constexpr long kTagAboutPage = 402;
+    static constexpr long kTagAbout = 403;
+    static constexpr long kTagGlobalPresets = 404;
+    static constexpr long kTagEditFirst = 381;
+    static constexpr long kTagPresetMenuFirst = 389;
+    static constexpr long kTagLibraryFirst = 10000;
+    static constexpr long kTagDragGhost = 10025;
+    static constexpr long kTagSlotHandleFirst = 10034;
+    static constexpr long kTagPresetPreviousFirst = 10043;
+    static constexpr long kTagPresetNextFirst = 10052;
+    static constexpr long kTagGlobalPrevious = 10061;
+    static constexpr long kTagGlobalNext = 10062;
+    static constexpr long kTagVedoravePanel = 10063;
+    static constexpr long kTagCassetteFirst = 10064;
+    static constexpr long kTagActiveFirst = 10073;
+    static constexpr long kTagDropHighlight = 10082;
+    static constexpr long kTagUndo = 2000009;
+    static constexpr long kTagRedo = 2000010;
+    static constexpr int kNumMainControls = 123;
+    // The slot-swap chunks' header type, and every type a header may read back as.
+    static constexpr unsigned int kSwapChunkType = 26101977;
 
     explicit OTUniClientEditor(AudioEffect* effect);
     ~OTUniClientEditor() override;
@@ -104,9 +137,6 @@ public:
     // ranges (nothing recorded) or when the engine could not be built.
     bool changeEffect(int slot, int menuPosition);
 
-    // Builds the pages the main window lays over its controls, hidden: the effect page. Called
-    // by open; does nothing without a window or when they exist.
-    void buildPages();
     // Page undo: open binds the effect page to the slot and, unless it already shows, hides the
     // main controls, the drag ghost and the Vedorave panel and shows the page modally; closed
     // ends the page and brings back the main controls and the Vedorave panel (by its flag).
@@ -122,6 +152,14 @@ public:
     void checkForUpdates() {}
     // Shows or hides every main-page control; the Vedorave panel follows the plug-in's flag.
     void bigShow(bool show);
+    // Gives slot (0..7) a new effect of fxType with its default preset, one undo step for the
+    // slot; what a library entry dropped on the slot does. False for a slot or type out of range
+    // or an effect the slot cannot make.
+    bool dropEffect(int slot, int fxType);
+    // The last step of a slot swap: reads a's record (in fromA) into b and b's into a and
+    // exchanges their key frames. Reads neither when a header does not read back (the message is
+    // shown) and answers false.
+    bool exchangeSlotRecords(OTChunk& fromA, OTChunk& fromB, int a, int b);
     // Asks the window to redraw everything at its next idle.
     void update();
 
@@ -149,6 +187,10 @@ public:
     const VSTGUI::CRect& getCassetteRect(int slot) const { return cassetteRects[slot]; }
     const VSTGUI::CRect& getKnobRect(int slot) const { return knobRects[slot]; }
     OTDisplay* getDropHighlight() const { return dropHighlight; }
+    OTControl* getVedoraveButton() const { return vedoraveButton; }
+    OTOptionMenu* getSlotPresetMenu(int slot) const { return inSlots(slot) ? slotPresetMenus[slot] : nullptr; }
+    OTDragImage* getSlotHandle(int slot) const { return inSlots(slot) ? slotHandles[slot] : nullptr; }
+    ImageGreyOut* getDimOverlay(int slot) const { return inSlots(slot) ? dimOverlays[slot] : nullptr; }
     int getSwapSource() const { return swapSource; }
     const std::vector<OTControl*>& getMainControls() const { return mainControls; }
     const OTGuiTimer& getTimer() const { return timer; }
@@ -170,8 +212,46 @@ private:
     // Binds the effect page to the slot it shows again, once the pages exist.
     void rebindEffectPage();
     void buildLearnMenu();
-    // Puts the pages back into the frame's care before it closes.
-    void handPagesToFrame(OTFrame* root);
+    // Takes an open effect selector out of the frame's views before the frame closes.
+    void detachEffectSelector(OTFrame* root);
+    void buildMainWindow();
+    // The main page, in the order its views lie over one another.
+    void buildSlotStrip(int slot);
+    void buildGlobalSection();
+    void buildLibrary();
+    void buildGlobalPresetMenu();
+    // Shows the page that was open at the last close and the Vedorave panel as it was.
+    void restorePages();
+    // Appends control to the window root and, when it switches with the pages, the main list.
+    template <typename T>
+    T* addMain(T* control);
+    // The hidden pages, each a container of the window's size it is shown in.
+    OTViewContainer* makeEffectPage();
+    OTViewContainer* makeVedoravePanel();
+    OTViewContainer* makeSettingsPage();
+    OTViewContainer* makeAboutPage();
+    OTViewContainer* hiddenPage(const VSTGUI::CRect& area, long tag);
+    // Binds the effect page to a slot (0..7) before it is shown.
+    void bindEffectPage(int slot);
+    // Binds the page, hides the main page and shows the page modally.
+    void showEffectPage(int slot);
+
+    // ---- commands ----
+    void openEffectPageCommand(int slot);
+    void toggleVedorave();
+    void stepEffectPreset(int slot, bool forwards);
+    void loadSlotPresetFromMenu(int slot, OTOptionMenu* menu);
+    void globalPresetCommand(OTOptionMenu* menu);
+    // The slot whose cassette or knob holds where, or -1.
+    int slotAt(const VSTGUI::CPoint& where) const;
+    // Places the drop highlight over slot's cassette and shows it.
+    void highlightDropSlot(int slot);
+    void hideDropHighlight();
+    void libraryDrag(OTDragImage* handle, int entry, float value);
+    void slotSwapDrag(OTDragImage* handle, float value);
+    // Exchanges two slots' effects, settings and key frames with one undo step; false (with the
+    // message shown) when a chunk's header does not read back.
+    bool swapSlots(int a, int b);
     // Empties every page and control pointer (the frame owns and destroys the views).
     void forgetViews();
 
@@ -189,7 +269,13 @@ private:
     VSTGUI::CRect cassetteRects[kNumSlots];
     VSTGUI::CRect knobRects[kNumSlots];
     OTDisplay* dropHighlight = nullptr;
+    OTControl* vedoraveButton = nullptr;
+    OTOptionMenu* slotPresetMenus[kNumSlots] = {};
+    OTDragImage* slotHandles[kNumSlots] = {};
+    ImageGreyOut* dimOverlays[kNumSlots] = {};
     int swapSource = -1;
+    // Where the pointer holds the drag ghost, from its top-left corner.
+    VSTGUI::CPoint ghostGrab;
     std::vector<OTControl*> mainControls;
     OTGuiTimer timer;
     int highlightedEntry = -1;

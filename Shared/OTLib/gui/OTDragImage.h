@@ -34,6 +34,8 @@ public:
     const CRect& getHome() const { return home; }
     bool isDragging() const { return dragging; }
     bool isHovered() const { return hover; }
+    // Where the pointer was at the last report (the press, or the last move).
+    const CPoint& getCurrentMouse() const { return lastPoint; }
 
 private:
     CBitmap* image() const;

@@ -1,0 +1,227 @@
+// plexima-host edit: the editor in a real X11 window on a live, sounding instance. The UI thread
+// pumps the window and wakes the view every 25 ms as a host's view timer does; an audio thread
+// loops the built-in demo through the instance with the transport playing, to the default ALSA
+// device with --play (paced by it) or silently paced by the clock.
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostAudioFile.h"
+#include "HostCommands.h"
+#include "HostDemo.h"
+#include "HostSession.h"
+#include "aax/AAX_CEffectGUI.h"
+#include "appkit/X11WindowHost.h"
+#include "vstgui/CFrameHost.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kBlock = 512;
+constexpr int kWidth = 739;
+constexpr int kHeight = 511;
+constexpr auto kViewTimer = std::chrono::milliseconds(25);
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested.store(true); }
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: plexima-host edit [--state FILE] [--save-state FILE] [--play]\n"
+                 "  Opens the editor in a window on a stereo instance that loops the built-in demo.\n"
+                 "  --state FILE        load a saved state chunk first\n"
+                 "  --save-state FILE   write the state chunk when the window closes\n"
+                 "  --play              send the output to the default ALSA device\n"
+                 "                      (PLEXIMA_ALSA_DEVICE names another one)\n"
+                 "  Closing the window, Ctrl-C or SIGTERM ends it.\n");
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "plexima-host edit: %s\n", message.c_str());
+    return 1;
+}
+
+// The ALSA output of --play; without a device the caller paces by the clock.
+class AlsaOutput {
+public:
+    bool open(const char* device)
+    {
+        if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            pcm = nullptr;
+            return false;
+        }
+        if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kSampleRate, 1,
+                               100000) < 0) {
+            snd_pcm_close(pcm);
+            pcm = nullptr;
+            return false;
+        }
+        return true;
+    }
+    ~AlsaOutput()
+    {
+        if (pcm) {
+            snd_pcm_drop(pcm);
+            snd_pcm_close(pcm);
+        }
+    }
+    // Blocks until the device takes the frames; recovers from underruns.
+    void write(const float* interleaved, int frames)
+    {
+        while (frames > 0) {
+            snd_pcm_sframes_t n = snd_pcm_writei(pcm, interleaved, static_cast<snd_pcm_uframes_t>(frames));
+            if (n < 0) {
+                if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0)
+                    return;
+                continue;
+            }
+            frames -= static_cast<int>(n);
+            interleaved += 2 * n;
+        }
+    }
+    bool isOpen() const { return pcm != nullptr; }
+
+private:
+    snd_pcm_t* pcm = nullptr;
+};
+
+// Loops the demo through the instance until stop is set.
+void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, const AudioData& demo, AlsaOutput* output,
+               const std::atomic<bool>& stop)
+{
+    std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    const size_t frames = demo.frames();
+    // The demo is interleaved; a mono demo feeds both inputs.
+    const size_t stride = static_cast<size_t>(demo.channels);
+    const size_t rightOffset = stride > 1 ? 1 : 0;
+    size_t position = 0;
+    auto due = std::chrono::steady_clock::now();
+    const auto blockTime = std::chrono::microseconds(1000000LL * kBlock / kSampleRate);
+    while (!stop.load()) {
+        for (int i = 0; i < kBlock; ++i) {
+            inL[i] = frames ? demo.samples[position * stride] : 0.0f;
+            inR[i] = frames ? demo.samples[position * stride + rightOffset] : 0.0f;
+            if (frames && ++position >= frames)
+                position = 0;
+        }
+        instance.process(in, out, kBlock);
+        transport.advance(kBlock, kSampleRate);
+        if (output && output->isOpen()) {
+            for (int i = 0; i < kBlock; ++i) {
+                interleaved[2 * i] = outL[i];
+                interleaved[2 * i + 1] = outR[i];
+            }
+            output->write(interleaved.data(), kBlock);
+        } else {
+            due += blockTime;
+            std::this_thread::sleep_until(due);
+        }
+    }
+}
+
+}  // namespace
+
+int runEdit(int argc, char** argv)
+{
+    std::string statePath, saveStatePath;
+    bool play = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (option == "--play") {
+            play = true;
+        } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
+            (option == "--state" ? statePath : saveStatePath) = argv[++i];
+        } else {
+            usage(stderr);
+            return 2;
+        }
+    }
+
+    HostSession session;
+    if (!session.ok())
+        return fail(session.error());
+    AAXHostTransport& transport = session.transport();
+    transport.setTempo(120.0);
+    transport.setPlaying(true);
+    auto instance = session.makeInstance(false, static_cast<float>(kSampleRate), kBlock);
+    if (!instance)
+        return fail(session.error());
+    if (!statePath.empty()) {
+        std::vector<char> bytes;
+        if (!readBytes(statePath, bytes))
+            return fail("cannot read state '" + statePath + "'");
+        if (instance->loadState(bytes) != AAX_SUCCESS)
+            return fail("the plug-in refused the state in '" + statePath + "'");
+    } else {
+        applyDemoSetting(*instance, effectMenu());
+    }
+
+    X11WindowHost window(nullptr, kWidth, kHeight);
+    if (!window.isValid())
+        return fail("no X display (is DISPLAY set?)");
+    AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
+    if (!view)
+        return fail("the plug-in gave no view");
+    window.repaintAll();
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    AlsaOutput output;
+    if (play) {
+        const char* device = std::getenv("PLEXIMA_ALSA_DEVICE");
+        if (!output.open(device && *device ? device : "default"))
+            std::printf("plexima-host edit: no audio device opened; processing goes on silently\n");
+        std::fflush(stdout);
+    }
+    const AudioData demo = demoSignal(kSampleRate, 120.0, 8.0);
+    std::atomic<bool> stopAudio{false};
+    std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::cref(demo), play ? &output : nullptr,
+                      std::cref(stopAudio));
+
+    auto nextWake = std::chrono::steady_clock::now();
+    while (window.isOpen() && !stopRequested.load()) {
+        window.processEvents();
+        if (std::chrono::steady_clock::now() >= nextWake) {
+            view->TimerWakeup();
+            nextWake += kViewTimer;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    instance->closeView();
+    stopAudio.store(true);
+    audio.join();
+    if (!saveStatePath.empty()) {
+        std::vector<char> bytes;
+        if (instance->saveState(bytes) != AAX_SUCCESS)
+            return fail("the plug-in gave no state");
+        if (!writeBytes(saveStatePath, bytes))
+            return fail("cannot write state '" + saveStatePath + "'");
+        std::printf("saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
+    }
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,339 @@
+// What the main page's controls do: the dispatcher of their reports and the actions behind it
+// (page switches, history, presets, effects dragged from the library and slots dragged onto
+// one another).
+
+#include <string>
+
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTDynamicWriteChunk.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTDragImage.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "OTLib/gui/OTViewContainer.h"
+#include "UniClient/OTUniClient.h"
+#include "editor/OTUniClientEditor.h"
+#include "editor/SettingsView.h"
+#include "engine/KeyFrameHandler.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTCommandGUI.h"
+#include "engine/OTCommandParameter.h"
+#include "engine/OTCommandRememberChunk.h"
+#include "engine/UndoManager.h"
+
+namespace {
+
+// The longest path a preset load takes (the plug-in's path buffers).
+constexpr size_t kPathCapacity = 1024;
+
+// Appends part to path with one "/" between them (none added when path is empty or ends in one).
+void joinPath(std::string& path, const std::string& part)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += part;
+}
+
+bool isBypassTag(long tag) { return tag > 7 && (tag - 12) % 29 == 5; }
+
+bool inRange(long tag, long first, int count) { return tag >= first && tag < first + count; }
+
+bool containsInclusive(const CRect& r, const CPoint& p)
+{
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+}  // namespace
+
+void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
+{
+    if (!control || !plugin)
+        return;
+    const long tag = control->getTag();
+    const float value = control->getValue();
+    const bool released = value == 0.0f;
+    OTFrame* root = getFrame();
+
+    if (control == learnMenu) {
+        const long parameter = learnMenu->getAdditionalID();
+        const int row = static_cast<int>(value);
+        if (row == kLearnRow)
+            plugin->setLearnTarget(static_cast<int>(parameter));
+        else if (row == kClearRow && parameter >= 0)
+            plugin->clearRemote(static_cast<unsigned int>(parameter));
+        return;
+    }
+    if (inRange(tag, kTagEditFirst, kNumSlots)) {
+        if (released)
+            openEffectPageCommand(static_cast<int>(tag - kTagEditFirst));
+        return;
+    }
+    switch (tag) {
+    case kTagVedorave:
+        toggleVedorave();
+        break;
+    case kTagSettings:
+        if (!released)
+            return;
+        if (settingsPage) {
+            static_cast<SettingsView*>(settingsPage)->syncGui();
+            settingsPage->showModal(kOTModalAll);
+        }
+        break;
+    case kTagAbout:
+        if (!released)
+            return;
+        openAbout();
+        break;
+    case kTagUndo:
+        if (!released)
+            return;
+        plugin->getUndoManager().undo(plugin);
+        break;
+    case kTagRedo:
+        if (!released)
+            return;
+        plugin->getUndoManager().redo(plugin);
+        break;
+    case kTagGlobalPrevious:
+    case kTagGlobalNext:
+        if (!released)
+            return;
+        if (globalPresetMenu)
+            globalPresetMenu->changePreset(tag == kTagGlobalNext);
+        break;
+    default:
+        if (inRange(tag, kTagSlotHandleFirst, kNumSlots))
+            slotSwapDrag(static_cast<OTDragImage*>(control), value);
+        else if (inRange(tag, kTagLibraryFirst, kNumLibraryEntries))
+            libraryDrag(static_cast<OTDragImage*>(control), static_cast<int>(tag - kTagLibraryFirst), value);
+        else if (inRange(tag, kTagPresetPreviousFirst, kNumSlots)) {
+            if (released)
+                stepEffectPreset(static_cast<int>(tag - kTagPresetPreviousFirst), false);
+        } else if (inRange(tag, kTagPresetNextFirst, kNumSlots)) {
+            if (released)
+                stepEffectPreset(static_cast<int>(tag - kTagPresetNextFirst), true);
+        } else if (inRange(tag, kTagPresetMenuFirst, kNumSlots))
+            loadSlotPresetFromMenu(static_cast<int>(tag - kTagPresetMenuFirst), static_cast<OTOptionMenu*>(control));
+        else if (tag == kTagGlobalPresets)
+            globalPresetCommand(static_cast<OTOptionMenu*>(control));
+        else if (isBypassTag(tag) && tag < OTUniClient::kNumParams) {
+            const int index = static_cast<int>(tag);
+            plugin->getUndoManager().addCommand(new OTCommandParameter(index, plugin->getParameter(index), value));
+            plugin->setParameterAutomated(index, value);
+        } else if (tag == kTagRandomize || tag == kTagDryWet || (tag >= 0 && tag < kNumSlots))
+            plugin->setParameterAutomated(static_cast<VstInt32>(tag), value);
+        return;
+    }
+    if (root)
+        root->setDirty(true);
+}
+
+void OTUniClientEditor::openEffectPageCommand(int slot)
+{
+    plugin->getUndoManager().addCommand(new OTCommandGUI(slot, slot, false, true));
+    showEffectPage(slot);
+}
+
+void OTUniClientEditor::toggleVedorave()
+{
+    if (!vedoravePanel)
+        return;
+    const bool shown = !vedoravePanel->isVisible();
+    plugin->setVedoravePanelShown(shown);
+    vedoravePanel->setVisible(shown);
+}
+
+void OTUniClientEditor::stepEffectPreset(int slot, bool forwards)
+{
+    const OTEffect* effect = plugin->getSlot(slot).getEffect();
+    if (!effect || effect->type < 0 || effect->type >= static_cast<int>(kNumFXTypes))
+        return;
+    char content[kPathCapacity] = {};
+    plugin->getPresetDir(content, -1);
+    std::string folder = content;
+    joinPath(folder, "Effect Presets");
+    joinPath(folder, fxinfo[effect->type].name);
+    // A folder that does not fit leaves nothing to step through.
+    if (folder.size() + 1 >= kPathCapacity)
+        return;
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(slot, plugin));
+    char buffer[kPathCapacity] = {};
+    folder.copy(buffer, folder.size());
+    if (!loadPrevNext(buffer, plugin->getSlotPresetName(slot), forwards))
+        return;
+    plugin->load(buffer, slot, "otp", nullptr);
+    if (OTFrame* root = getFrame())
+        root->setDirty(true);
+}
+
+void OTUniClientEditor::loadSlotPresetFromMenu(int slot, OTOptionMenu* menu)
+{
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
+    std::string path;
+    if (menu->getFilePath(path, "otp") && path.size() < kPathCapacity)
+        plugin->load(path.c_str(), slot, "otp", nullptr);
+}
+
+void OTUniClientEditor::globalPresetCommand(OTOptionMenu* menu)
+{
+    if (menu->getValue() == 0.0f) {
+        plugin->save(nullptr, -1, "otpg", nullptr, nullptr);
+        menu->ScanFolder(nullptr, "otpg", -1, true);
+        return;
+    }
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
+    std::string path;
+    if (menu->getFilePath(path, "otpg") && path.size() < kPathCapacity)
+        plugin->load(path.c_str(), -1, nullptr, nullptr);
+    if (OTFrame* root = getFrame())
+        root->setDirty(true);
+}
+
+int OTUniClientEditor::slotAt(const CPoint& where) const
+{
+    for (int s = 0; s < kNumSlots; ++s)
+        if (containsInclusive(cassetteRects[s], where) || containsInclusive(knobRects[s], where))
+            return s;
+    return -1;
+}
+
+void OTUniClientEditor::hideDropHighlight()
+{
+    if (dropHighlight && dropHighlight->isVisible()) {
+        dropHighlight->setVisible(false);
+        dropHighlight->invalid();
+    }
+}
+
+void OTUniClientEditor::highlightDropSlot(int slot)
+{
+    if (!dropHighlight)
+        return;
+    const CRect& c = cassetteRects[slot];
+    CRect area = dropHighlight->getViewSize();
+    const CRect target(c.left - 20, c.top + 3, c.left + 117, c.bottom - 3);
+    dropHighlight->setViewSize(CRect(target));
+    dropHighlight->setMouseableArea(target);
+    dropHighlight->setVisible(true);
+    area.unite(target);
+    if (OTFrame* root = getFrame())
+        root->invalidRect(area);
+}
+
+void OTUniClientEditor::libraryDrag(OTDragImage* handle, int entry, float value)
+{
+    const CPoint where = handle->getCurrentMouse();
+    const int slot = slotAt(where);
+    if (slot < 0) {
+        hideDropHighlight();
+        handle->invalid();
+        return;
+    }
+    if (value <= 0.0f) {
+        highlightDropSlot(slot);
+        return;
+    }
+    hideDropHighlight();
+    dropEffect(slot, static_cast<int>(GUILIST[entry]));
+    handle->invalid();
+}
+
+bool OTUniClientEditor::dropEffect(int slot, int fxType)
+{
+    if (fxType < 0 || fxType >= static_cast<int>(kNumFXTypes))
+        return false;
+    // Types outside the menu map to position 0; only a menu type round-trips.
+    const int position = static_cast<int>(ENGINELIST[fxType]);
+    if (static_cast<int>(GUILIST[position]) != fxType)
+        return false;
+    if (!changeEffect(slot, position))
+        return false;
+    if (OTFrame* root = getFrame())
+        root->setDirty(true);
+    return true;
+}
+
+void OTUniClientEditor::slotSwapDrag(OTDragImage* handle, float value)
+{
+    const CPoint where = handle->getCurrentMouse();
+    const int slot = slotAt(where);
+    if (slot < 0) {
+        hideDropHighlight();
+        handle->invalid();
+        if (value == 1.0f && dragGhost)
+            dragGhost->setVisible(false);
+        return;
+    }
+    if (value < 0.0f) {
+        const OTEffect* effect = plugin->getSlot(slot).getEffect();
+        const int type = effect ? effect->type : -1;
+        if (dragGhost) {
+            const int index = type >= 0 && type < static_cast<int>(kNumFXTypes) ? static_cast<int>(ENGINELIST[type]) : 0;
+            dragGhost->setSourceOffsetY(110 * index);
+            const CRect& at = handle->getViewSize();
+            dragGhost->setViewSize(CRect(at.left, at.top, at.left + 137, at.top + 110));
+            dragGhost->setVisible(true);
+            ghostGrab = CPoint(where.x - at.left, where.y - at.top);
+        }
+        swapSource = slot;
+        return;
+    }
+    if (value == 0.0f) {
+        if (dragGhost && dragGhost->isVisible()) {
+            const CPoint at(where.x - ghostGrab.x, where.y - ghostGrab.y);
+            const CRect area = dragGhost->getViewSize();
+            dragGhost->setViewSize(CRect(at.x, at.y, at.x + 137, at.y + 110));
+            if (OTFrame* root = getFrame())
+                root->invalidRect(area);
+        }
+        if (slot != swapSource)
+            highlightDropSlot(slot);
+        return;
+    }
+    hideDropHighlight();
+    if (dragGhost)
+        dragGhost->setVisible(false);
+    if (swapSource != -1 && swapSource != slot)
+        swapSlots(swapSource, slot);
+    swapSource = -1;
+    handle->invalid();
+}
+
+bool OTUniClientEditor::swapSlots(int a, int b)
+{
+    if (!inSlots(a) || !inSlots(b) || a == b)
+        return false;
+    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
+    OTDynamicWriteChunk fromA;
+    OTDynamicWriteChunk fromB;
+    for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, a}, {&fromB, b}}) {
+        chunk->measureOnly = false;
+        chunk->tempo = 120.0f;
+        chunk->sampleRate = 44100.0f;
+        chunk->position = OTChunk::kHeaderWords;
+        plugin->getSlot(slot).write(*chunk);
+        chunk->writeHeader(kSwapChunkType);
+    }
+    return exchangeSlotRecords(fromA, fromB, a, b);
+}
+
+bool OTUniClientEditor::exchangeSlotRecords(OTChunk& fromA, OTChunk& fromB, int a, int b)
+{
+    // Both headers are checked before either slot is touched, so a damaged one changes nothing.
+    if (!fromA.readHeader(false) || !fromB.readHeader(false))
+        return false;
+    plugin->getSlot(b).read(fromA, false);
+    plugin->getSlot(a).read(fromB, false);
+    KeyFrameHandler spare;
+    spare.copyFrom(plugin->getKeyFrames(a));
+    plugin->getKeyFrames(a).copyFrom(plugin->getKeyFrames(b));
+    plugin->getKeyFrames(b).copyFrom(spare);
+    if (vedoravePanel)
+        vedoravePanel->setDirty(true);
+    if (OTFrame* root = getFrame())
+        root->setRedrawAll(true);
+    return true;
+}

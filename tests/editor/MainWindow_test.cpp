@@ -1,0 +1,522 @@
+// The main window on a real plug-in: where open places the slot strips, the global controls and
+// the library; the pages it restores; and what the controls do when a person uses them (page
+// switches with their undo, the Vedorave toggle, history ends, preset stepping, bypass records,
+// effects dragged from the library and slots dragged onto one another).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTDynamicWriteChunk.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTDragImage.h"
+#include "OTLib/gui/OTKnob.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "OTLib/gui/OTViewContainer.h"
+#include "editor/CasetteBackground.h"
+#include "editor/ImageGreyOut.h"
+#include "engine/OTCommandBase.h"
+#include "engine/UndoManager.h"
+#include "vstgui/VSTGUIDefs.h"
+
+namespace fs = std::filesystem;
+using VSTGUI::kLButton;
+
+namespace {
+
+class MainWindowTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(openWindow());
+    }
+    // The nth main-page control with a tag (creation order).
+    OTControl* control(long tag, int nth = 0)
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->getTag() == tag && nth-- == 0)
+                return c;
+        return nullptr;
+    }
+    CRect rectOf(long tag, int nth = 0)
+    {
+        OTControl* c = control(tag, nth);
+        return c ? c->getViewSize() : CRect();
+    }
+    int slotType(int s) { return plugin->getSlot(s).getEffect()->type; }
+    UndoManager& history() { return plugin->getUndoManager(); }
+    std::string lastCommand()
+    {
+        const std::size_t n = history().getCount();
+        return n ? history().getCommand(n - 1)->getName() : "";
+    }
+    void click(const CPoint& where)
+    {
+        window.mouseDown(where, kLButton);
+        window.mouseUp(where, kLButton);
+    }
+    // Presses at from, moves in steps to to and releases there.
+    void drag(CPoint from, CPoint to)
+    {
+        window.mouseDown(from, kLButton);
+        for (int k = 1; k <= 4; ++k)
+            window.mouseMoved(CPoint(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4), kLButton);
+        window.mouseUp(to, kLButton);
+    }
+    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    // A point of a slot's cassette that no control over it covers (its preset row lies below).
+    CPoint grip(int slot)
+    {
+        const CRect& r = editor->getCassetteRect(slot);
+        return CPoint((r.left + r.right) / 2, r.top + 12);
+    }
+    bool allMainVisible()
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (!c->isVisible())
+                return false;
+        return true;
+    }
+    bool noMainVisible()
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->isVisible())
+                return false;
+        return true;
+    }
+    std::string contentFolder() { return std::string(getenv("HOME")) + "/Documents/Orvik Tone/Plexima/"; }
+};
+
+TEST_F(MainWindowTest, MainControlsAreKeptInCreationOrder)
+{
+    const auto& controls = editor->getMainControls();
+    ASSERT_EQ(controls.size(), 123u);
+    std::vector<long> expected{10};
+    for (int s = 0; s < 8; ++s) {
+        const long bypass = 12 + 29 * s + 5;
+        for (long t : {10064L + s, 10034L + s, long(s), long(s), long(s), bypass, 10073L + s, 381L + s, 389L + s,
+                       10043L + s, 10052L + s})
+            expected.push_back(t);
+    }
+    for (long t : {401L, 400L, 403L, 403L, 404L, 9L, 10061L, 10062L})
+        expected.push_back(t);
+    for (long i = 0; i < 24; ++i)
+        expected.push_back(10000 + i);
+    expected.push_back(2000009);
+    expected.push_back(2000010);
+    std::vector<long> tags;
+    for (OTControl* c : controls)
+        tags.push_back(c->getTag());
+    EXPECT_EQ(tags, expected);
+    // The pages, panel, ghost, highlight and learn menu switch on their own.
+    for (OTControl* c : controls)
+        EXPECT_TRUE(c != editor->getLearnMenu() && c != editor->getDragGhost() && c != editor->getDropHighlight());
+}
+
+TEST_F(MainWindowTest, SlotStripsLibraryAndGlobalControlsSitWhereTheLayoutPutsThem)
+{
+    struct Case {
+        const char* what;
+        long tag;
+        int nth;
+        CRect rect;
+    };
+    const Case cases[] = {
+        // slot 0, top row: knob above the cassette
+        {"slot 0 cassette", 10064, 0, CRect(259, 206, 357, 285)},
+        {"slot 0 large knob", 0, 0, CRect(259, 94, 358, 193)},
+        {"slot 0 inner knob", 0, 1, CRect(268, 103, 349, 184)},
+        {"slot 0 dim", 0, 2, CRect(277, 110, 340, 173)},
+        {"slot 0 bypass", 17, 0, CRect(353, 174, 372, 193)},
+        {"slot 0 edit", 381, 0, CRect(291, 268, 326, 290)},
+        {"slot 0 preset menu", 389, 0, CRect(270, 237, 350, 256)},
+        // slot 6, bottom row, column 2: knob below the cassette
+        {"slot 6 large knob", 6, 0, CRect(499, 398, 598, 497)},
+        {"slot 6 cassette", 10070, 0, CRect(499, 306, 597, 385)},
+        {"slot 6 bypass", 191, 0, CRect(593, 398, 612, 417)},
+        {"slot 6 active", 10079, 0, CRect(535, 434, 562, 461)},
+        {"slot 6 previous preset", 10049, 0, CRect(495, 337, 512, 354)},
+        {"slot 6 next preset", 10058, 0, CRect(585, 337, 602, 354)},
+        {"slot 6 handle", 10040, 0, CRect(499, 306, 597, 385)},
+        // the library and the global section
+        {"entry 0", 10000, 0, CRect(8, 93, 145, 156)},
+        {"entry 12", 10012, 0, CRect(112, 93, 249, 156)},
+        {"entry 13", 10013, 0, CRect(112, 125, 249, 188)},
+        {"entry 23", 10023, 0, CRect(112, 445, 249, 508)},
+        {"randomize", 10, 0, CRect(187, 11, 222, 46)},
+        {"Vedorave", 401, 0, CRect(477, 43, 500, 66)},
+        {"settings", 400, 0, CRect(477, 17, 500, 40)},
+        {"about area", 403, 0, CRect(0, 0, 160, 80)},
+        {"logo", 403, 1, CRect(569, 22, 704, 61)},
+        {"global presets", 404, 0, CRect(287, 21, 453, 41)},
+        {"dry/wet", 9, 0, CRect(296, 48, 445, 61)},
+        {"previous global", 10061, 0, CRect(272, 22, 289, 39)},
+        {"next global", 10062, 0, CRect(453, 22, 470, 39)},
+        {"undo", 2000009, 0, CRect(172, 53, 204, 72)},
+        {"redo", 2000010, 0, CRect(205, 53, 237, 72)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rectOf(c.tag, c.nth), c.rect) << c.what;
+
+    // Library entry 13 stands for the effect at menu position 13, its 63-pixel frame.
+    EXPECT_EQ(editor->getLibraryEntry(13)->getMouseableArea(), CRect(127, 135, 249, 178));
+    EXPECT_EQ(editor->getVedoravePanel()->getViewSize(), CRect(14, 93, 243, 500));
+    EXPECT_EQ(editor->getSettingsPage()->getViewSize(), CRect(228, 60, 549, 399));
+    EXPECT_EQ(editor->getAboutPage()->getViewSize(), CRect(175, 80, 624, 409));
+    EXPECT_FALSE(editor->getDropHighlight()->isVisible());
+    EXPECT_FALSE(editor->getVedoravePanel()->isVisible());
+    EXPECT_FALSE(editor->getEffectPage()->isVisible());
+    EXPECT_TRUE(allMainVisible());
+    EXPECT_NE(frame()->getBackground(), nullptr);
+    // Each slot's cassette drives its inner knob.
+    EXPECT_EQ(static_cast<OTControl*>(editor->getCassette(6)->indicator), control(6, 1));
+}
+
+TEST_F(MainWindowTest, DimOverlayFollowsTheSlotsBypass)
+{
+    ImageGreyOut* dim = editor->getDimOverlay(3);
+    const int bypass = 12 + 29 * 3 + 5;
+    window.tick();
+    EXPECT_FLOAT_EQ(dim->getLastSeen(), plugin->getParameter(bypass));
+    plugin->setParameter(bypass, 1.0f);
+    window.tick();
+    EXPECT_FLOAT_EQ(dim->getLastSeen(), 1.0f);
+    EXPECT_FALSE(dim->getMouseEnabled());
+    // Clicks pass through it to the knob below.
+    EXPECT_EQ(frame()->getViewAt(centre(dim->getViewSize())), static_cast<CView*>(control(3, 1)));
+}
+
+TEST_F(MainWindowTest, OpeningTwiceBuildsOnceAndReopeningRestoresTheOpenPage)
+{
+    const std::size_t views = frame()->getNbViews();
+    EXPECT_TRUE(editor->open(nullptr, nullptr));
+    EXPECT_EQ(frame()->getNbViews(), views);
+    EXPECT_EQ(editor->getMainControls().size(), 123u);
+
+    click(centre(rectOf(401)));  // Vedorave panel on
+    window.closeEditor();
+    ASSERT_TRUE(openWindow());
+    EXPECT_TRUE(editor->getVedoravePanel()->isVisible());
+    EXPECT_TRUE(plugin->isVedoravePanelShown());
+    EXPECT_TRUE(allMainVisible());
+
+    click(centre(rectOf(383)));  // effect page of slot 2
+    window.closeEditor();
+    ASSERT_TRUE(openWindow());
+    EXPECT_TRUE(editor->getEffectPage()->isVisible());
+    EXPECT_EQ(editor->getEffectPage()->getAdditionalID(), 2);
+    EXPECT_TRUE(noMainVisible());
+    EXPECT_FALSE(editor->getVedoravePanel()->isVisible());
+
+    // Back on the main page, a reopening shows it again.
+    plugin->getUndoManager().undo(plugin);
+    window.closeEditor();
+    ASSERT_TRUE(openWindow());
+    EXPECT_FALSE(editor->getEffectPage()->isVisible());
+    EXPECT_TRUE(allMainVisible());
+}
+
+TEST_F(MainWindowTest, EditButtonRecordsThePageAndUndoRedoSwitchBack)
+{
+    const std::size_t before = history().getCount();
+    click(centre(rectOf(383)));
+    EXPECT_EQ(history().getCount(), before + 1);
+    EXPECT_EQ(lastCommand(), "OTCommandGUI");
+    EXPECT_TRUE(noMainVisible());
+    EXPECT_TRUE(editor->getEffectPage()->isVisible());
+    EXPECT_EQ(editor->getEffectPage()->getAdditionalID(), 2);
+    EXPECT_EQ(frame()->getModalControl(), static_cast<OTControl*>(editor->getEffectPage()));
+
+    // The main page's undo button is hidden now; the history is driven as the page's own
+    // buttons drive it.
+    history().undo(plugin);
+    EXPECT_TRUE(allMainVisible());
+    EXPECT_FALSE(editor->getEffectPage()->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), nullptr);
+    click(centre(rectOf(2000010)));  // redo from the main page
+    EXPECT_TRUE(editor->getEffectPage()->isVisible());
+    EXPECT_TRUE(noMainVisible());
+}
+
+TEST_F(MainWindowTest, UndoAndRedoButtonsStopAtTheEndsOfTheHistory)
+{
+    const CPoint undo = centre(rectOf(2000009));
+    const CPoint redo = centre(rectOf(2000010));
+    EXPECT_EQ(history().getCount(), 0u);
+    click(undo);
+    click(redo);
+    EXPECT_EQ(history().getPosition(), 0u);
+
+    const float before = plugin->getParameter(46);
+    click(centre(rectOf(46)));  // bypass of slot 1
+    const float after = plugin->getParameter(46);
+    EXPECT_NE(before, after);
+    click(redo);  // at the end: nothing
+    EXPECT_FLOAT_EQ(plugin->getParameter(46), after);
+    click(undo);
+    EXPECT_FLOAT_EQ(plugin->getParameter(46), before);
+    click(undo);  // at the start: nothing
+    EXPECT_EQ(history().getPosition(), 0u);
+    click(redo);
+    EXPECT_FLOAT_EQ(plugin->getParameter(46), after);
+}
+
+TEST_F(MainWindowTest, BypassRecordsItsValueBeforeTheChangeAndOtherTagsReachTheParameters)
+{
+    click(centre(rectOf(46)));
+    ASSERT_EQ(history().getCount(), 1u);
+    EXPECT_EQ(lastCommand(), std::string(history().getCommand(0)->getName()));
+    EXPECT_FLOAT_EQ(plugin->getParameter(46), 1.0f);
+    history().undo(plugin);
+    EXPECT_FLOAT_EQ(plugin->getParameter(46), 0.0f);
+
+    // Tag 45 is a slot setting, not a bypass: the dispatcher leaves it alone.
+    OTControl* knob = control(1);
+    const float p45 = plugin->getParameter(45);
+    knob->setTag(45);
+    knob->setValue(0.9f);
+    editor->valueChanged(knob);
+    EXPECT_FLOAT_EQ(plugin->getParameter(45), p45);
+    knob->setTag(1);
+
+    // Knobs, the dry/wet fader and randomize are automated straight through.
+    struct Case {
+        long tag;
+        float value;
+    };
+    for (Case c : {Case{1, 0.25f}, Case{9, 0.4f}, Case{10, 0.0f}}) {
+        OTControl* source = control(c.tag);
+        host.calls.clear();
+        source->setValue(c.value);
+        editor->valueChanged(source);
+        EXPECT_FLOAT_EQ(plugin->getParameter(static_cast<VstInt32>(c.tag)), c.value) << c.tag;
+        EXPECT_FALSE(host.callsWith(audioMasterAutomate).empty()) << c.tag;
+    }
+    EXPECT_EQ(history().getCount(), 1u);
+}
+
+TEST_F(MainWindowTest, VedoraveButtonTogglesThePanelAndThePluginsFlag)
+{
+    const CPoint button = centre(rectOf(401));
+    click(button);
+    EXPECT_TRUE(editor->getVedoravePanel()->isVisible());
+    EXPECT_TRUE(plugin->isVedoravePanelShown());
+    click(button);
+    EXPECT_FALSE(editor->getVedoravePanel()->isVisible());
+    EXPECT_FALSE(plugin->isVedoravePanelShown());
+}
+
+TEST_F(MainWindowTest, SettingsAndAboutShowTheirPagesModally)
+{
+    click(centre(rectOf(400)));
+    EXPECT_TRUE(editor->getSettingsPage()->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), static_cast<OTControl*>(editor->getSettingsPage()));
+    frame()->setModalControl(nullptr);
+    editor->getSettingsPage()->setVisible(false);
+    click(CPoint(620, 40));  // the logo
+    EXPECT_TRUE(editor->getAboutPage()->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), static_cast<OTControl*>(editor->getAboutPage()));
+}
+
+TEST_F(MainWindowTest, EffectPresetStepsThroughTheFolderAndAnEmptyFolderLoadsNothing)
+{
+    const int slot = 2;
+    const char* name = fxinfo[slotType(slot)].name;
+    const std::string folder = contentFolder() + "Effect Presets/" + name + "/";
+    fs::create_directories(folder);
+    click(centre(rectOf(10052 + slot)));  // empty folder
+    EXPECT_STREQ(plugin->getSlotPresetName(slot), "Default");
+
+    plugin->getSlot(slot).getSlotParameters()[0] = 0.2f;
+    plugin->save((folder + "A.otp").c_str(), slot, "otp", nullptr, nullptr);
+    plugin->getSlot(slot).getSlotParameters()[0] = 0.7f;
+    plugin->save((folder + "B.otp").c_str(), slot, "otp", nullptr, nullptr);
+    ASSERT_TRUE(fs::exists(folder + "B.otp"));
+    plugin->setSlotPresetName(slot, "A");
+    const std::size_t before = history().getCount();
+    click(centre(rectOf(10052 + slot)));
+    EXPECT_STREQ(plugin->getSlotPresetName(slot), "B");
+    EXPECT_FLOAT_EQ(plugin->getSlot(slot).getSlotParameters()[0], 0.7f);
+    click(centre(rectOf(10043 + slot)));
+    EXPECT_STREQ(plugin->getSlotPresetName(slot), "A");
+    EXPECT_FLOAT_EQ(plugin->getSlot(slot).getSlotParameters()[0], 0.2f);
+    EXPECT_EQ(history().getCount(), before + 2);
+    history().undo(plugin);
+    EXPECT_FLOAT_EQ(plugin->getSlot(slot).getSlotParameters()[0], 0.7f);
+}
+
+TEST_F(MainWindowTest, LibraryEntryDroppedOnASlotGivesItThatEffectWithOneUndoStep)
+{
+    const int wanted = static_cast<int>(GUILIST[5]);
+    const int before7 = slotType(7);
+    ASSERT_NE(before7, wanted);
+    std::vector<int> others;
+    for (int s = 0; s < 7; ++s)
+        others.push_back(slotType(s));
+
+    // Over a slot the highlight shows; outside it goes again and nothing changes.
+    const CPoint entry = centre(editor->getLibraryEntry(5)->getMouseableArea());
+    window.mouseDown(entry, kLButton);
+    window.mouseMoved(CPoint(400, 250), kLButton);
+    EXPECT_TRUE(editor->getDropHighlight()->isVisible());
+    EXPECT_EQ(editor->getDropHighlight()->getViewSize(), CRect(359, 209, 496, 282));
+    window.mouseMoved(CPoint(250, 20), kLButton);
+    EXPECT_FALSE(editor->getDropHighlight()->isVisible());
+    window.mouseUp(CPoint(250, 20), kLButton);
+    EXPECT_EQ(history().getCount(), 0u);
+    EXPECT_EQ(slotType(7), before7);
+
+    drag(entry, centre(editor->getKnobRect(7)));
+    EXPECT_EQ(slotType(7), wanted);
+    EXPECT_STREQ(plugin->getSlotPresetName(7), fxinfo[wanted].name);
+    EXPECT_FALSE(editor->getDropHighlight()->isVisible());
+    ASSERT_EQ(history().getCount(), 1u);
+    for (int s = 0; s < 7; ++s)
+        EXPECT_EQ(slotType(s), others[s]) << s;
+    history().undo(plugin);
+    EXPECT_EQ(slotType(7), before7);
+}
+
+TEST_F(MainWindowTest, SlotDraggedOntoAnotherSwapsEverythingAndOneUndoRestoresBoth)
+{
+    ASSERT_TRUE(editor->dropEffect(6, static_cast<int>(GUILIST[3])));
+    plugin->getSlot(1).getSlotParameters()[0] = 0.125f;
+    plugin->getSlot(6).getSlotParameters()[0] = 0.875f;
+    plugin->getKeyFrames(1).recordKey(4, 0.3f);
+    const int type1 = slotType(1);
+    const int type6 = slotType(6);
+    ASSERT_NE(type1, type6);
+    const std::size_t before = history().getCount();
+
+    // Releasing over the same slot changes nothing.
+    drag(grip(1), CPoint(grip(1).x + 5, grip(1).y + 8));
+    EXPECT_EQ(history().getCount(), before);
+    EXPECT_FALSE(editor->getDragGhost()->isVisible());
+
+    window.mouseDown(grip(1), kLButton);
+    EXPECT_TRUE(editor->getDragGhost()->isVisible());
+    EXPECT_EQ(editor->getSwapSource(), 1);
+    window.mouseMoved(grip(6), kLButton);
+    EXPECT_TRUE(editor->getDropHighlight()->isVisible());
+    window.mouseUp(grip(6), kLButton);
+    EXPECT_FALSE(editor->getDragGhost()->isVisible());
+    EXPECT_EQ(editor->getSwapSource(), -1);
+
+    EXPECT_EQ(slotType(1), type6);
+    EXPECT_EQ(slotType(6), type1);
+    EXPECT_FLOAT_EQ(plugin->getSlot(1).getSlotParameters()[0], 0.875f);
+    EXPECT_FLOAT_EQ(plugin->getSlot(6).getSlotParameters()[0], 0.125f);
+    EXPECT_TRUE(plugin->getKeyFrames(6).hasKeys());
+    EXPECT_FALSE(plugin->getKeyFrames(1).hasKeys());
+    EXPECT_EQ(history().getCount(), before + 1);
+
+    history().undo(plugin);
+    EXPECT_EQ(slotType(1), type1);
+    EXPECT_EQ(slotType(6), type6);
+    EXPECT_FLOAT_EQ(plugin->getSlot(1).getSlotParameters()[0], 0.125f);
+}
+
+TEST_F(MainWindowTest, SwapWithADamagedHeaderReadsNeitherSlot)
+{
+    const int type0 = slotType(0);
+    const int type4 = slotType(4);
+    OTDynamicWriteChunk good;
+    good.measureOnly = false;
+    good.position = OTChunk::kHeaderWords;
+    plugin->getSlot(4).write(good);
+    good.writeHeader(OTUniClientEditor::kSwapChunkType);
+    OTDynamicWriteChunk damaged;
+    damaged.measureOnly = false;
+    damaged.position = OTChunk::kHeaderWords;
+    plugin->getSlot(0).write(damaged);
+    damaged.writeHeader(12345);
+    EXPECT_FALSE(editor->exchangeSlotRecords(damaged, good, 0, 4));
+    EXPECT_EQ(slotType(0), type0);
+    EXPECT_EQ(slotType(4), type4);
+}
+
+TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
+{
+    const int entry = static_cast<int>(ENGINELIST[slotType(5)]);
+    window.mouseMoved(centre(editor->getCassetteRect(5)), 0);
+    window.tick();
+    EXPECT_EQ(editor->getHighlightedEntry(), entry);
+    window.mouseMoved(CPoint(5, 300), 0);
+    window.tick();
+    EXPECT_EQ(editor->getHighlightedEntry(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, RenderedMainPageWithABypassedSlotAndTheDropHighlight)
+{
+    plugin->setParameter(12 + 29 * 2 + 5, 1.0f);
+    window.mouseDown(centre(editor->getLibraryEntry(0)->getMouseableArea()), kLButton);
+    window.mouseMoved(grip(5), kLButton);
+    window.tick();
+    window.repaintAll();
+    const std::string png = ::testing::TempDir() + "main_page.png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+    // The background is painted and the dimmed knob differs from a lit one at the same spot.
+    const CPoint dimmed = centre(editor->getDimOverlay(2)->getViewSize());
+    const CPoint lit = centre(editor->getDimOverlay(3)->getViewSize());
+    const VSTGUI::CColor a = window.pixel(dimmed.x - 20, dimmed.y);
+    const VSTGUI::CColor b = window.pixel(lit.x - 20, lit.y);
+    EXPECT_FALSE(a.red == b.red && a.green == b.green && a.blue == b.blue);
+    window.mouseUp(CPoint(5, 300), kLButton);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, RightClickOpensTheLearnMenuAtThePointerAndItsRowsAct)
+{
+    struct Case {
+        const char* what;
+        CPoint where;
+        long parameter;
+        bool atPointer;  // the knob places the menu by its own rule
+    };
+    const Case cases[] = {
+        {"bypass of slot 1", centre(rectOf(46)), 46, true},
+        {"large knob of slot 5", CPoint(319 + 120, 420), 5, false},
+        {"dry/wet fader", CPoint(370, 54), 9, true},
+    };
+    OTOptionMenu* menu = editor->getLearnMenu();
+    for (const Case& c : cases) {
+        window.mouseDown(c.where, VSTGUI::kRButton);
+        window.mouseUp(c.where, VSTGUI::kRButton);
+        EXPECT_TRUE(menu->isVisible()) << c.what;
+        EXPECT_EQ(menu->getAdditionalID(), c.parameter) << c.what;
+        if (c.atPointer) {
+            EXPECT_EQ(menu->getViewSize().left, c.where.x) << c.what;
+        }
+        menu->setValue(static_cast<float>(OTUniClientEditor::kLearnRow));
+        editor->valueChanged(menu);
+        EXPECT_EQ(plugin->getLearnTarget(), c.parameter) << c.what;
+        menu->looseFocus();
+        frame()->setModalControl(nullptr);
+    }
+    // "Clear" removes a controller bound to the parameter.
+    plugin->setLearnTarget(5);
+    sendMidi(0xB0, 21, 64);
+    ASSERT_FALSE(plugin->getControllerLearnList(21).size() == 0);
+    menu->setAdditionalID(5);
+    menu->setValue(static_cast<float>(OTUniClientEditor::kClearRow));
+    editor->valueChanged(menu);
+    EXPECT_EQ(plugin->getControllerLearnList(21).size(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The settings page's boxes and threshold menu against the plug-in's options and the
+// preferences store, and the about page's manual button and close-on-picture behaviour.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "editor/AboutView.h"
+#include "editor/OnMouseOverButton.h"
+#include "editor/OnMouseOverButtonWithState.h"
+#include "editor/SettingsView.h"
+#include "vstgui/VSTGUIDefs.h"
+
+using VSTGUI::kLButton;
+
+namespace {
+
+class SettingsAndAboutTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(openWindow());
+        settingsPage = static_cast<SettingsView*>(editor->getSettingsPage());
+        aboutPage = static_cast<AboutView*>(editor->getAboutPage());
+    }
+    void TearDown() override
+    {
+        OTUniClientEditor::setOpener(nullptr);
+        EditorFixture::TearDown();
+    }
+    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    void click(const CPoint& where)
+    {
+        window.mouseDown(where, kLButton);
+        window.mouseUp(where, kLButton);
+    }
+    void openSettings() { click(CPoint(488, 28)); }
+    int stored(const char* key)
+    {
+        int v = -1;
+        OTRegistry("Plexima", nullptr).getkeyvalue(key, &v);
+        return v;
+    }
+    SettingsView* settingsPage = nullptr;
+    AboutView* aboutPage = nullptr;
+};
+
+TEST_F(SettingsAndAboutTest, BoxesShowTheOptionsAndAClickSetsAndStoresThem)
+{
+    plugin->options.offontop.store(true);
+    openSettings();
+    ASSERT_TRUE(settingsPage->isVisible());
+    struct Case {
+        long tag;
+        const char* key;
+        std::atomic<bool>* option;
+    };
+    const Case cases[] = {
+        {10002, "CCRecallLock", &plugin->options.CCRecallLock},
+        {10006, "offontop", &plugin->options.offontop},
+        {10013, "resetafterloadPP", &plugin->options.resetafterloadPP},
+        {10018, "MIDI out", &plugin->options.midiOut},
+        {10020, "globalwetmode", &plugin->options.globalwetmode},
+        {10003, "dynamicsigflow", &plugin->options.dynamicsigflow},
+    };
+    for (const Case& c : cases) {
+        OnMouseOverButtonWithState* box = settingsPage->getBox(c.tag);
+        ASSERT_NE(box, nullptr) << c.key;
+        const bool before = c.option->load();
+        EXPECT_FLOAT_EQ(box->getValue(), before ? 1.0f : 0.0f) << c.key;
+        click(centre(box->getViewSize()));
+        EXPECT_EQ(c.option->load(), !before) << c.key;
+        EXPECT_EQ(stored(c.key), before ? 0 : 1) << c.key;
+        click(centre(box->getViewSize()));
+        EXPECT_EQ(c.option->load(), before) << c.key;
+        EXPECT_EQ(stored(c.key), before ? 1 : 0) << c.key;
+    }
+    // The editor's own option.
+    OnMouseOverButtonWithState* display = settingsPage->getBox(10001);
+    EXPECT_FLOAT_EQ(display->getValue(), 1.0f);
+    click(centre(display->getViewSize()));
+    EXPECT_FALSE(editor->getDynamicDisplay());
+    EXPECT_EQ(stored("DynamicDisplay"), 0);
+}
+
+TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
+{
+    OTOptionMenu* menu = settingsPage->getThresholdMenu();
+    settingsPage->syncGui();
+    EXPECT_FLOAT_EQ(menu->getValue(), 1.0f);  // 0.01 shows "2%"
+    struct Case {
+        int row;
+        float threshold;
+    };
+    for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}}) {
+        menu->setValue(static_cast<float>(c.row));
+        settingsPage->valueChanged(menu);
+        EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), c.threshold) << c.row;
+    }
+}
+
+TEST_F(SettingsAndAboutTest, CloseButtonHidesThePageAndReopeningShowsOptionsAsTheyAreThen)
+{
+    openSettings();
+    click(CPoint(228 + 160, 60 + 297));
+    EXPECT_FALSE(settingsPage->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), nullptr);
+    plugin->options.bypasslock.store(true);
+    openSettings();
+    EXPECT_TRUE(settingsPage->isVisible());
+    EXPECT_FLOAT_EQ(settingsPage->getBox(10010)->getValue(), 1.0f);
+    window.tick();
+    window.repaintAll();
+    const std::string png = ::testing::TempDir() + "settings_page.png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+    // Closing the window with the page out of the window's views loses nothing (sanitizer tree).
+    click(CPoint(228 + 160, 60 + 297));
+    window.closeEditor();
+}
+
+TEST_F(SettingsAndAboutTest, AboutClosesOnItsPictureNotOnTheManualButton)
+{
+    std::vector<std::string> opened;
+    OTUniClientEditor::setOpener([&](const std::string& path) { opened.push_back(path); });
+    const std::string install = std::string(getenv("PLEXIMA_INSTALL_PATH"));
+    std::filesystem::create_directories(install + "Manual");
+    OTRegistry("Plexima", nullptr).setkeyvalue("installpath", install.c_str());
+
+    click(CPoint(60, 40));  // the about area
+    ASSERT_TRUE(aboutPage->isVisible());
+    EXPECT_EQ(aboutPage->getVersionDisplay()->getLabel(), "1.7.0");
+    click(centre(aboutPage->getManualButton()->getViewSize()));
+    EXPECT_TRUE(aboutPage->isVisible());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], install + "Manual/");
+    click(CPoint(175 + 50, 80 + 50));
+    EXPECT_FALSE(aboutPage->isVisible());
+}
+
+}  // namespace
