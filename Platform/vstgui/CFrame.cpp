@@ -8,6 +8,7 @@
 
 #include "corefoundation/CFRunLoop.h"
 #include "vstgui/AEffGUIEditor.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFrameHost.h"
 #include "vstgui/CTextEdit.h"
@@ -137,8 +138,13 @@ void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
   CRect clip(area);
   clip.bound(oldClip);
   context->setClipRect(clip);
-  context->setFillColor(backgroundColor);
-  context->fillRect(area);
+  // The window's picture lies under every view; without one, the background colour.
+  if (pBackground) {
+    pBackground->draw(context, area, CPoint(area.left - size.left, area.top - size.top));
+  } else {
+    context->setFillColor(backgroundColor);
+    context->fillRect(area);
+  }
   // A view may remove itself while drawing; walk a copy.
   const std::vector<CView*> snapshot(views);
   for (CView* v : snapshot) {

@@ -468,6 +468,9 @@ TEST_F(MainWindowTest, RenderedMainPageWithABypassedSlotAndTheDropHighlight)
     const std::string png = ::testing::TempDir() + "main_page.png";
     ASSERT_TRUE(window.writePNG(png));
     std::cout << "rendered " << png << std::endl;
+    // The window's picture lies under the views: the title's ink where no control covers it.
+    const VSTGUI::CColor title = window.pixel(20, 30);
+    EXPECT_GT(title.red + title.green + title.blue, 3 * 200);
     // The background is painted and the dimmed knob differs from a lit one at the same spot.
     const CPoint dimmed = centre(editor->getDimOverlay(2)->getViewSize());
     const CPoint lit = centre(editor->getDimOverlay(3)->getViewSize());
