@@ -129,6 +129,12 @@ const std::vector<Peer>& peers()
       {"OTChorus", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTFlanger", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
       {"OTPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
+      {"OTFlangerPell", "sox_flanger", {"flanger"}, false},
+      {"OTFlangerPell", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
+      {"OTChorusPell", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
+      {"OTChorusPell", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
+      {"OTChorusPell2", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
+      {"OTChorusPell2", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
   };
   return list;
 }

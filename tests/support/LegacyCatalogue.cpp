@@ -5,6 +5,7 @@
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
+#include "OTLib/legacy/OTPell.h"
 
 namespace legacy {
 namespace {
@@ -52,6 +53,16 @@ std::vector<EngineEntry> build()
   list.push_back({"OTLoop",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTLoop(kLegacyType, loopNoteTable(), i); },
                   0, OTLoop::kNumParams, sizeof(OTLoop), {{0, {0, 1, 2}}}, loopRecord});
+  // Modulation engines of the wavetable-LFO generation.
+  list.push_back({"OTFlangerPell",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTFlangerPell(kLegacyType, i); },
+                  kListener | kRegisters | kQuietUntilMix, OTFlangerPell::kNumParams, sizeof(OTFlangerPell), {}});
+  list.push_back({"OTChorusPell",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusPell(kLegacyType, i); },
+                  kListener | kRegisters | kQuietUntilMix, OTChorusPell::kNumParams, sizeof(OTChorusPell), {}});
+  list.push_back({"OTChorusPell2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusPell2(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTChorusPell2::kNumParams, sizeof(OTChorusPell2), {}});
   return list;
 }
 

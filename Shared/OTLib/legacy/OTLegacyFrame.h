@@ -64,6 +64,12 @@ void copyName(char* out, const char* text);
 // The constructor's names: internal name and one name per parameter.
 void setNames(OTEffect& fx, const char* name, const char* const* paramNames, unsigned int count);
 
+// The fixed value text of the later engines; an index past the parameters leaves out alone.
+inline void todoText(const OTEffect& fx, unsigned int index, char* out)
+{
+  if (index < fx.numParams) copyName(out, "todo");
+}
+
 // printf into a caller's 32-byte text buffer.
 template <typename... Args>
 inline void text32(char* out, const char* format, Args... args)
