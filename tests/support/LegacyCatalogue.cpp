@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "OTLib/legacy/OTChorusX.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
@@ -63,6 +64,15 @@ std::vector<EngineEntry> build()
   list.push_back({"OTChorusPell2",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTChorusPell2(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTChorusPell2::kNumParams, sizeof(OTChorusPell2), {}});
+  list.push_back({"OTChorusX",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusX(kLegacyType, i, nullptr); },
+                  kListener, OTChorusX::kNumParams, sizeof(OTChorusX), {}});
+  list.push_back({"OTChorusXStereo",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusXStereo(kLegacyType, i, nullptr); },
+                  0, OTChorusXStereo::kNumParams, sizeof(OTChorusXStereo), {}});
+  list.push_back({"OTChorusYStereo",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusYStereo(kLegacyType, i, nullptr); },
+                  0, OTChorusYStereo::kNumParams, sizeof(OTChorusYStereo), {}});
   return list;
 }
 

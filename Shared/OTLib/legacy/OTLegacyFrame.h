@@ -37,6 +37,14 @@ inline int clampedTrunc(double x, int lo, int hi)
     return static_cast<int>(x);
 }
 
+// A delay read is held inside its line: at least 0, at most the length - 2 (NaN reads 0).
+inline float limitDelay(float d, int length)
+{
+  const float top = static_cast<float>(length - 2);
+  if (!(d > 0.0f)) return 0.0f;
+  return d > top ? top : d;
+}
+
 // Parabolic sine for x in -pi..pi, with the 0.225 correction.
 inline float parabolicSine(float x)
 {

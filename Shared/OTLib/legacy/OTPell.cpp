@@ -14,14 +14,6 @@ constexpr float kBeatRates[27] = {16.0f,     12.0f,     8.0f,      6.0f,     4.0
                                   0.375f,    0.333333f, 0.25f,     0.1875f,  0.166667f, 0.125f,  0.09375f,
                                   0.083333f, 0.0625f,   0.046875f, 0.041667f, 0.03125f, 0.020833f};
 
-// Every delay read is held inside its line: at least 0, at most the length - 2 (NaN reads 0).
-inline float limitDelay(float d, int length)
-{
-  const float top = static_cast<float>(length - 2);
-  if (!(d > 0.0f)) return 0.0f;
-  return d > top ? top : d;
-}
-
 void prepareLine(OTArray<float>& line, OTMemoryManager* manager)
 {
   line.memoryManager = manager;
@@ -170,12 +162,12 @@ void OTFlangerPell::blockprocess(float* left, float* right, int n)
     dL = dL + dLStep;
     fb = fb + fbStep;
     a[wL] = xL + fb * yL;
-    yL = otcurve::readWrapped(a, len, wL, limitDelay(dL, len));
+    yL = otcurve::readWrapped(a, len, wL, otlegacy::limitDelay(dL, len));
     wL = advance(wL);
     left[i] = selL.value();
     dR = dR + dRStep;
     c[wR] = xR + fb * yR;
-    yR = otcurve::readWrapped(c, len, wR, limitDelay(dR, len));
+    yR = otcurve::readWrapped(c, len, wR, otlegacy::limitDelay(dR, len));
     wR = advance(wR);
     right[i] = selR.value();
   }
@@ -299,10 +291,10 @@ float OTChorusPell::channel(float x, PreFilter& pf, int line, float d, float& we
   float* one = lines[line].data;
   float* two = lines[line + 1].data;
   one[w[line]] = v;
-  taps[line] = otcurve::readMinusOne(one, length, w[line], limitDelay(d, length));
+  taps[line] = otcurve::readMinusOne(one, length, w[line], otlegacy::limitDelay(d, length));
   otcurve::lineAdvance(length, w[line]);
   two[w[line + 1]] = v;
-  taps[line + 1] = otcurve::readMinusOne(two, length, w[line + 1], limitDelay(d + offset2, length));
+  taps[line + 1] = otcurve::readMinusOne(two, length, w[line + 1], otlegacy::limitDelay(d + offset2, length));
   otcurve::lineAdvance(length, w[line + 1]);
   const float sum = taps[line] + taps[line + 1];
   wet = sum > 3.0f ? 3.0f : (sum < -3.0f ? -3.0f : sum);
@@ -463,19 +455,19 @@ void OTChorusPell2::blockprocess(float* left, float* right, int n)
     s1L = s1L + 0.03f * h;
     s2L = s2L + 0.03f * s1L;
     l1[w] = h + fb * taps[0];
-    taps[0] = otcurve::readMinusOne(l1, len, w, limitDelay(d[0], len));
+    taps[0] = otcurve::readMinusOne(l1, len, w, otlegacy::limitDelay(d[0], len));
     l2[w] = taps[0] + fb * taps[1];
-    taps[1] = otcurve::readMinusOne(l2, len, w, limitDelay(d[1], len));
+    taps[1] = otcurve::readMinusOne(l2, len, w, otlegacy::limitDelay(d[1], len));
     left[i] = xl + ((taps[0] + taps[1]) - xl) * mixCur;
     d[2] = d[2] + dStep[2];
     h = xr * mixCur - s1R - s2R;
     s1R = s1R + 0.03f * h;
     s2R = s2R + 0.03f * s1R;
     l3[w] = h + fb * taps[2];
-    taps[2] = otcurve::readMinusOne(l3, len, w, limitDelay(d[2], len));
+    taps[2] = otcurve::readMinusOne(l3, len, w, otlegacy::limitDelay(d[2], len));
     d[3] = d[3] + dStep[3];
     l4[w] = taps[2] + fb * taps[3];
-    taps[3] = otcurve::readMinusOne(l4, len, w, limitDelay(d[3], len));
+    taps[3] = otcurve::readMinusOne(l4, len, w, otlegacy::limitDelay(d[3], len));
     right[i] = xr + ((taps[2] + taps[3]) - xr) * mixCur;
     otcurve::lineAdvance(len, w);
   }
