@@ -135,6 +135,8 @@ const std::vector<Peer>& peers()
       {"OTChorusPell", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTChorusPell2", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
       {"OTChorusPell2", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
+      {"OTStereoFlanger", "sox_flanger", {"flanger"}, false},
+      {"OTStereoFlanger", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
       {"OTChorusX", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
       {"OTChorusX", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTChorusXStereo", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},

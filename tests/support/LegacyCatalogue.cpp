@@ -7,6 +7,7 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTStereoFlanger.h"
 
 namespace legacy {
 namespace {
@@ -73,6 +74,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTChorusYStereo",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTChorusYStereo(kLegacyType, i, nullptr); },
                   0, OTChorusYStereo::kNumParams, sizeof(OTChorusYStereo), {}});
+  list.push_back({"OTStereoFlanger",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFlanger(kLegacyType, i, nullptr); },
+                  0, OTStereoFlanger::kNumParams, sizeof(OTStereoFlanger), {}});
   return list;
 }
 

@@ -53,14 +53,6 @@ int lineLength(const OTSystemInfo& info)
   return n < 4 ? 4 : n;
 }
 
-// A line of n samples: allocated anew and cleared only when its capacity is too small.
-bool fitLine(OTArray<float>& line, int n)
-{
-  const auto want = static_cast<unsigned long>(n);
-  if (line.capacity < want) return line.alloc(want);
-  line.size = want;
-  return true;
-}
 
 float emphasis(float gx, float& e)
 {
@@ -108,7 +100,7 @@ void OTChorusX::onSRATEChange()
   spms = 0.001f * info->sampleRate;
   g = kInputGain;
   const int n = lineLength(*info);
-  if (fitLine(line, n)) {
+  if (otlegacy::fitCleared(line, static_cast<unsigned long>(n))) {
     length = n;
   } else {
     state = 1;
@@ -181,7 +173,7 @@ void OTChorusXStereo::onSRATEChange()
   g = kInputGain;
   const int n = lineLength(*info);
   bool ok = true;
-  for (auto& l : lines) ok = fitLine(l, n) && ok;
+  for (auto& l : lines) ok = otlegacy::fitCleared(l, static_cast<unsigned long>(n)) && ok;
   if (ok) {
     length = n;
   } else {
@@ -261,7 +253,7 @@ void OTChorusYStereo::onSRATEChange()
   spms = 0.001f * info->sampleRate;
   g = kInputGain;
   const int n = lineLength(*info);
-  if (fitLine(lineL, n) && fitLine(lineR, n)) {
+  if (otlegacy::fitCleared(lineL, static_cast<unsigned long>(n)) && otlegacy::fitCleared(lineR, static_cast<unsigned long>(n))) {
     length = n;
   } else {
     state = 1;

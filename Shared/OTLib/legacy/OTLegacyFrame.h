@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
+#include "OTLib/base/OTArray.h"
 #include "OTLib/effects/OTEffect.h"
 
 class OTMemoryManager;
@@ -43,6 +45,19 @@ inline float limitDelay(float d, int length)
   const float top = static_cast<float>(length - 2);
   if (!(d > 0.0f)) return 0.0f;
   return d > top ? top : d;
+}
+
+// A line of n samples: grown and cleared only when its capacity is too small, else resized in
+// place. False when the memory ran out; the old line then stays as it was.
+inline bool fitCleared(OTArray<float>& line, unsigned long n)
+{
+  if (line.capacity < n) {
+    if (!line.resize(n)) return false;
+    std::memset(line.data, 0, line.capacity * sizeof(float));
+    return true;
+  }
+  line.size = n;
+  return true;
 }
 
 // Parabolic sine for x in -pi..pi, with the 0.225 correction.

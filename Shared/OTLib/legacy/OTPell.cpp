@@ -20,19 +20,6 @@ void prepareLine(OTArray<float>& line, OTMemoryManager* manager)
   line.registerFlag = true;
 }
 
-// Grows a line to n samples (cleared) or sets its size; false when the memory ran out, the old
-// line then stays as it was.
-bool fitCleared(OTArray<float>& line, unsigned long n)
-{
-  if (line.capacity < n) {
-    if (!line.resize(n)) return false;
-    std::memset(line.data, 0, line.capacity * sizeof(float));
-    return true;
-  }
-  line.size = n;
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -77,7 +64,7 @@ bool OTFlangerPell::sizeLines()
   if (static_cast<float>(positions) < wanted) positions = positions + 1;
   if (positions < 4) positions = 4;
   const unsigned long n = static_cast<unsigned long>(positions);
-  if (!fitCleared(lineL, n) || !fitCleared(lineR, n)) {
+  if (!otlegacy::fitCleared(lineL, n) || !otlegacy::fitCleared(lineR, n)) {
     state = 1;
     return false;
   }
@@ -227,7 +214,7 @@ void OTChorusPell::onSRATEChange()
   b = k / (1.0f + k);
   const auto n = static_cast<unsigned long>(2000.0f * sr / 44100.0f);
   bool ok = true;
-  for (auto& line : lines) ok = fitCleared(line, n < 4 ? 4 : n) && ok;
+  for (auto& line : lines) ok = otlegacy::fitCleared(line, n < 4 ? 4 : n) && ok;
   if (ok) {
     length = static_cast<int>(n < 4 ? 4 : n);
   } else {
