@@ -7,6 +7,7 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
 
 namespace legacy {
@@ -77,6 +78,10 @@ std::vector<EngineEntry> build()
   list.push_back({"OTStereoFlanger",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFlanger(kLegacyType, i, nullptr); },
                   0, OTStereoFlanger::kNumParams, sizeof(OTStereoFlanger), {}});
+  list.push_back({"OTShatter", [](OTSystemInfo& i) -> OTEffect* { return new OTShatter(kLegacyType, i, nullptr); },
+                  0, OTShatter::kNumParams, sizeof(OTShatter), {}});
+  list.push_back({"OTCryBaby", [](OTSystemInfo& i) -> OTEffect* { return new OTCryBaby(kLegacyType, i, nullptr); },
+                  kListener, OTCryBaby::kNumParams, sizeof(OTCryBaby), {}});
   return list;
 }
 
