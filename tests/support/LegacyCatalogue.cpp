@@ -7,6 +7,7 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTPhasers.h"
 #include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
 
@@ -82,6 +83,8 @@ std::vector<EngineEntry> build()
                   0, OTShatter::kNumParams, sizeof(OTShatter), {}});
   list.push_back({"OTCryBaby", [](OTSystemInfo& i) -> OTEffect* { return new OTCryBaby(kLegacyType, i, nullptr); },
                   kListener, OTCryBaby::kNumParams, sizeof(OTCryBaby), {}});
+  list.push_back({"OTPhaser2", [](OTSystemInfo& i) -> OTEffect* { return new OTPhaser2(kLegacyType, i, nullptr); },
+                  0, OTPhaser2::kNumParams, sizeof(OTPhaser2), {}});
   return list;
 }
 

@@ -1,0 +1,110 @@
+#include "OTLib/legacy/OTPhasers.h"
+
+#include <cmath>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/base/OTWaveTables.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
+
+namespace {
+
+// One-pole coefficient for a corner f: k = b - sqrt(b^2 - 1), b = 2 - cos(2 pi f / sr).
+float onePole(float f, float sampleRate)
+{
+  const float b = 2.0f - std::cos(6.2831855f * f / sampleRate);
+  const float r = b * b - 1.0f;
+  float k = b - (r > 0.0f ? std::sqrt(r) : 0.0f);
+  if (!(k > 0.0f)) k = 0.0f;
+  return k > 1.0f ? 1.0f : k;
+}
+
+inline float allpass(OTPhaser2::Stage& s, float a, float x)
+{
+  const float y = a * (x - s.y1) + s.x1;
+  s.x1 = x;
+  s.y1 = y;
+  return y;
+}
+
+}  // namespace
+
+OTPhaser2::OTPhaser2(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEffect(type, kNumParams, info, list)
+{
+  otlegacy::copyName(name, "OTPhaser2");
+  onSRATEChange();
+  static const char* const names[kNumParams] = {"F", "color", "depth"};
+  static const float defs[kNumParams] = {0.6299f, 0.4499f, 0.49f};
+  otlegacy::setNames(*this, "OTPhaser2", names, kNumParams);
+  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+}
+
+void OTPhaser2::onSRATEChange()
+{
+  feedback = 0.7071068f;
+  k160 = onePole(160.0f, info->sampleRate);
+  k160c = 1.0f - k160;
+  halfRate = 0.5f * info->sampleRate;
+  piOverRate = 3.1415927f / info->sampleRate;
+}
+
+void OTPhaser2::setParameter(unsigned int index, float v)
+{
+  if (!otlegacy::storeValue(*this, index, v)) return;
+  if (index == kF) rate = 8.0f * v * v * v;
+  if (index == kColor) base = 36.0f * v + 46.0f;
+  if (index == kDepth) half = 24.0f * v + 6.0f;
+  centre = base + half;
+}
+
+float OTPhaser2::allpassCoefficient(float f) const
+{
+  if (f > halfRate) {
+    f = halfRate;
+  } else if (!(f >= 1.0f)) {
+    f = 1.0f;
+  }
+  const float w = f * piOverRate;
+  const float t = w + w * w * w * (0.333333f + 0.133333f * w * w);
+  return (t - 1.0f) / (t + 1.0f);
+}
+
+void OTPhaser2::clock()
+{
+  phase = phase + rate * info->controlFraction;
+  while (phase > 1.0f) phase = phase - 1.0f;
+  const float p = phase * 1024.0f;
+  const int i = otlegacy::clampedTrunc(p, 0, 1 << 30) & 1023;
+  lfo = audiotable[1][i] + (p - static_cast<float>(static_cast<int>(p))) * audiotablestep[1][i];
+  float nt = lfo * half + centre;
+  if (!(nt >= 4.0f)) nt = 4.0f;
+  if (nt > 127.0f) nt = 127.0f;
+  note = nt;
+  aHi = allpassCoefficient(info->noteFrequencyAt(note + 36.0f));
+  aLo = allpassCoefficient(info->noteFrequencyAt(note + 32.49005f));
+}
+
+void OTPhaser2::setdrywet(float m)
+{
+  mix = m;
+  const float x = m * 0.785398f;
+  dry = std::sin(1.570796f - x);
+  wet = std::sin(x);
+}
+
+void OTPhaser2::getParameterValueString(unsigned int index, float, char* out) { otlegacy::todoText(*this, index, out); }
+
+void OTPhaser2::blockprocess(float* left, float* right, int n)
+{
+  for (int i = 0; i < n; ++i) {
+    const float x = left[i];
+    const float fb = feedback * stages[7].y1;
+    hpState = hpState + k160c * (fb - hpState);
+    float d = fb - hpState;
+    d = d < -2.0f ? -2.0f : (d > 2.0f ? 2.0f : d);
+    lastFb = d;
+    float u = -(d + x);
+    for (int s = 0; s < 4; ++s) u = allpass(stages[s], aHi, u);
+    for (int s = 4; s < 8; ++s) u = allpass(stages[s], aLo, u);
+    left[i] = right[i] = wet * u + dry * x;
+  }
+}

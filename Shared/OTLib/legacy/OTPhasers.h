@@ -1,0 +1,41 @@
+#pragma once
+// OTPhaser2: a mono phaser of eight first-order all-pass stages (four tuned to the sweep note,
+// four three and a half semitones lower) swept by a sine LFO at control rate, with a high-passed
+// feedback path. It reads the left buffer and writes its result to both.
+
+#include "OTLib/effects/OTEffect.h"
+
+class OTSystemInfo;
+class OTPowerSyncList;
+
+class OTPhaser2 : public OTEffect {
+ public:
+  enum { kF, kColor, kDepth, kNumParams };
+
+  struct Stage {
+    float x1 = 0.0f, y1 = 0.0f;
+  };
+
+  OTPhaser2(int type, OTSystemInfo& info, OTPowerSyncList* list);
+  ~OTPhaser2() override = default;
+
+  void onSRATEChange() override;
+  void blockprocess(float* left, float* right, int n) override;
+  void setParameter(unsigned int index, float value) override;
+  void reset() override {}
+  void clock() override;
+  bool needsClock() const override { return true; }
+  void setdrywet(float m) override;
+  void getParameterValueString(unsigned int index, float value, char* out) override;
+  using OTEffect::getParameterValueString;
+
+  // The all-pass coefficient of a frequency, held to 1 .. half the sample rate.
+  float allpassCoefficient(float f) const;
+
+  float base = 0.0f, half = 0.0f, centre = 0.0f, rate = 0.0f;
+  float phase = 0.0f, lfo = 0.0f, note = 0.0f, aHi = 0.0f, aLo = 0.0f;
+  float feedback = 0.7071068f, k160 = 0.0f, k160c = 1.0f, hpState = 0.0f, lastFb = 0.0f;
+  float halfRate = 22050.0f, piOverRate = 0.0f;
+  Stage stages[8];
+  float dry = 0.0f, wet = 0.0f;
+};
