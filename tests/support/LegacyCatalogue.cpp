@@ -85,6 +85,9 @@ std::vector<EngineEntry> build()
                   kListener, OTCryBaby::kNumParams, sizeof(OTCryBaby), {}});
   list.push_back({"OTPhaser2", [](OTSystemInfo& i) -> OTEffect* { return new OTPhaser2(kLegacyType, i, nullptr); },
                   0, OTPhaser2::kNumParams, sizeof(OTPhaser2), {}});
+  list.push_back({"OTStereoPhaser",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoPhaser(kLegacyType, i, nullptr); },
+                  0, OTStereoPhaser::kNumParams, sizeof(OTStereoPhaser), {}});
   return list;
 }
 

@@ -4,6 +4,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/base/OTWaveTables.h"
+#include "OTLib/legacy/OTCurveTables.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 
 namespace {
@@ -24,6 +25,33 @@ inline float allpass(OTPhaser2::Stage& s, float a, float x)
   s.x1 = x;
   s.y1 = y;
   return y;
+}
+
+// The all-pass coefficient of a frequency held to 1 .. half the sample rate.
+float allpassCoefficient(float f, float halfRate, float piOverRate)
+{
+  if (f > halfRate) {
+    f = halfRate;
+  } else if (!(f >= 1.0f)) {
+    f = 1.0f;
+  }
+  const float w = f * piOverRate;
+  const float t = w + w * w * w * (0.333333f + 0.133333f * w * w);
+  return (t - 1.0f) / (t + 1.0f);
+}
+
+// The sine row at a phase in 0..1.
+float sineAt(float phase)
+{
+  const float p = phase * 1024.0f;
+  const int i = otlegacy::clampedTrunc(p, 0, 1 << 30) & 1023;
+  return audiotable[1][i] + (p - static_cast<float>(static_cast<int>(p))) * audiotablestep[1][i];
+}
+
+float clampNote(float nt)
+{
+  if (!(nt >= 4.0f)) nt = 4.0f;
+  return nt > 127.0f ? 127.0f : nt;
 }
 
 }  // namespace
@@ -56,29 +84,14 @@ void OTPhaser2::setParameter(unsigned int index, float v)
   centre = base + half;
 }
 
-float OTPhaser2::allpassCoefficient(float f) const
-{
-  if (f > halfRate) {
-    f = halfRate;
-  } else if (!(f >= 1.0f)) {
-    f = 1.0f;
-  }
-  const float w = f * piOverRate;
-  const float t = w + w * w * w * (0.333333f + 0.133333f * w * w);
-  return (t - 1.0f) / (t + 1.0f);
-}
+float OTPhaser2::allpassCoefficient(float f) const { return ::allpassCoefficient(f, halfRate, piOverRate); }
 
 void OTPhaser2::clock()
 {
   phase = phase + rate * info->controlFraction;
   while (phase > 1.0f) phase = phase - 1.0f;
-  const float p = phase * 1024.0f;
-  const int i = otlegacy::clampedTrunc(p, 0, 1 << 30) & 1023;
-  lfo = audiotable[1][i] + (p - static_cast<float>(static_cast<int>(p))) * audiotablestep[1][i];
-  float nt = lfo * half + centre;
-  if (!(nt >= 4.0f)) nt = 4.0f;
-  if (nt > 127.0f) nt = 127.0f;
-  note = nt;
+  lfo = sineAt(phase);
+  note = clampNote(lfo * half + centre);
   aHi = allpassCoefficient(info->noteFrequencyAt(note + 36.0f));
   aLo = allpassCoefficient(info->noteFrequencyAt(note + 32.49005f));
 }
@@ -106,5 +119,115 @@ void OTPhaser2::blockprocess(float* left, float* right, int n)
     for (int s = 0; s < 4; ++s) u = allpass(stages[s], aHi, u);
     for (int s = 4; s < 8; ++s) u = allpass(stages[s], aLo, u);
     left[i] = right[i] = wet * u + dry * x;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// OTStereoPhaser
+
+OTStereoPhaser::OTStereoPhaser(long type, OTSystemInfo& info, OTPowerSyncList* list)
+    : OTEffect(static_cast<int>(type), kNumParams, info, list)
+{
+  otlegacy::copyName(name, "Phaser");
+  onSRATEChange();
+  static const char* const names[kNumParams] = {"F", "color", "depth"};
+  static const float defs[kNumParams] = {0.249692f, 0.5f, 0.51f};
+  otlegacy::setNames(*this, "Phaser", names, kNumParams);
+  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+}
+
+void OTStereoPhaser::onSRATEChange()
+{
+  feedback = 0.7071068f;
+  k160 = onePole(160.0f, info->sampleRate);
+  k160c = 1.0f - k160;
+  halfRate = 0.5f * info->sampleRate;
+  piOverRate = 3.1415927f / info->sampleRate;
+}
+
+void OTStereoPhaser::setParameter(unsigned int index, float v)
+{
+  if (!otlegacy::storeValue(*this, index, v)) return;
+  if (index == kF) rate = 0.65f * v + 0.05f;
+  if (index == kColor) base = 36.0f * v + 46.0f;
+  if (index == kDepth) halfTarget = 24.0f * v + 6.0f;
+  centreTarget = base + halfTarget;
+}
+
+void OTStereoPhaser::setdrywet(float m)
+{
+  mix = m;
+  const float t = m / 2.0f;
+  if (t == mixTarget) return;
+  mixTarget = t;
+  mixTicks = 22.0f * info->controlTicksPerMs;
+  mixStep = (mixCurrent - t) / mixTicks;
+  dryTarget = std::sin((1.0f - mixCurrent) * 1.570796f);
+  wetTarget = std::sin(mixCurrent * 1.570796f);
+}
+
+void OTStereoPhaser::getParameterValueString(unsigned int index, float, char* out)
+{
+  otlegacy::todoText(*this, index, out);
+}
+
+void OTStereoPhaser::clock()
+{
+  const float r = info->controlPeriod;
+  // Steps here are per sample: the ramp helper's r is the reciprocal control rate.
+  float h = half, c = centre;
+  otcurve::tickRamp(h, halfStep, halfTarget, r);
+  otcurve::tickRamp(c, centreStep, centreTarget, r);
+  half = h;
+  centre = c;
+  mixCurrent = mixCurrent - mixStep;
+  mixTicks = mixTicks - 1.0f;
+  if (!(mixTicks > 0.0f)) {
+    mixCurrent = mixTarget;
+    mixStep = 0.0f;
+  }
+  dryTarget = std::sin((1.0f - mixCurrent) * 1.570796f);
+  wetTarget = std::sin(mixCurrent * 1.570796f);
+  otcurve::tickRamp(dry, dryStep, dryTarget, r);
+  otcurve::tickRamp(wet, wetStep, wetTarget, r);
+}
+
+void OTStereoPhaser::blockprocess(float* left, float* right, int n)
+{
+  const float inc = rate / info->sampleRate;
+  for (int i = 0; i < n; ++i) {
+    half = half + halfStep;
+    centre = centre + centreStep;
+    dry = dry + dryStep;
+    wet = wet + wetStep;
+    phase = phase + inc;
+    while (phase > 1.0f) phase = phase - 1.0f;
+    lfo = sineAt(phase);
+    note = clampNote(lfo * half + centre);
+    aHi = allpassCoefficient(info->noteFrequencyAt(note + 36.0f), halfRate, piOverRate);
+    aLo = allpassCoefficient(info->noteFrequencyAt(note + 32.49005f), halfRate, piOverRate);
+    alignas(16) float u[4] = {left[i], right[i], 0.0f, 0.0f};
+    const float xl = u[0], xr = u[1];
+    // Four independent lanes written as plain loops over 16-byte aligned groups: the compiler
+    // turns each into one SSE2 operation and the arithmetic stays that of one lane.
+    for (int k = 0; k < 4; ++k) {
+      const float fb = feedback * y1[7][k];
+      hpState[k] = hpState[k] + k160c * (fb - hpState[k]);
+      float d = fb - hpState[k];
+      d = d < -2.0f ? -2.0f : (d > 2.0f ? 2.0f : d);
+      lastFb[k] = d;
+      u[k] = -(d + u[k]);
+    }
+    for (int s = 0; s < 8; ++s) {
+      const float a = s < 4 ? aHi : aLo;
+      for (int k = 0; k < 4; ++k) {
+        const float y = a * (u[k] - y1[s][k]) + x1[s][k];
+        x1[s][k] = u[k];
+        y1[s][k] = y;
+        u[k] = y;
+      }
+    }
+    left[i] = wet * u[0] + dry * xl;
+    right[i] = wet * u[1] + dry * xr;
   }
 }

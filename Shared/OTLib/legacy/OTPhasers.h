@@ -1,8 +1,12 @@
 #pragma once
+// OTStereoPhaser runs the same filter on both channels in four lanes (left, right and two spare),
+// with its LFO advanced and its coefficients computed every sample and every control glided.
+//
 // OTPhaser2: a mono phaser of eight first-order all-pass stages (four tuned to the sweep note,
 // four three and a half semitones lower) swept by a sine LFO at control rate, with a high-passed
 // feedback path. It reads the left buffer and writes its result to both.
 
+#include "OTLib/base/OTAligned.h"
 #include "OTLib/effects/OTEffect.h"
 
 class OTSystemInfo;
@@ -38,4 +42,37 @@ class OTPhaser2 : public OTEffect {
   float halfRate = 22050.0f, piOverRate = 0.0f;
   Stage stages[8];
   float dry = 0.0f, wet = 0.0f;
+};
+
+class OTStereoPhaser : public OTEffect, public OTAligned {
+ public:
+  enum { kF, kColor, kDepth, kNumParams };
+
+  OTStereoPhaser(long type, OTSystemInfo& info, OTPowerSyncList* list);
+  ~OTStereoPhaser() override = default;
+
+  void onSRATEChange() override;
+  void blockprocess(float* left, float* right, int n) override;
+  void setParameter(unsigned int index, float value) override;
+  void reset() override {}
+  void clock() override;
+  bool needsClock() const override { return true; }
+  void setdrywet(float m) override;
+  void getParameterValueString(unsigned int index, float value, char* out) override;
+  using OTEffect::getParameterValueString;
+
+  float base = 0.0f, halfTarget = 0.0f, centreTarget = 0.0f, rate = 0.0f;
+  float phase = 0.0f, lfo = 0.0f, note = 0.0f, aHi = 0.0f, aLo = 0.0f;
+  float feedback = 0.7071068f, k160 = 0.0f, k160c = 1.0f;
+  float halfRate = 22050.0f, piOverRate = 0.0f;
+  // Glided controls: half-width, centre, dry gain, wet gain.
+  float half = 6.0f, halfStep = 0.0f, centre = 52.0f, centreStep = 0.0f;
+  float dry = 0.0f, dryStep = 0.0f, wet = 0.0f, wetStep = 0.0f;
+  float mixCurrent = 0.000321f, mixTarget = 0.000123f, mixStep = 0.0f, mixTicks = 0.0f;
+  float dryTarget = 0.0f, wetTarget = 0.0f;
+  // Four lanes: left, right and two spare lanes that are never output.
+  alignas(16) float x1[8][4] = {};
+  alignas(16) float y1[8][4] = {};
+  alignas(16) float hpState[4] = {};
+  alignas(16) float lastFb[4] = {};
 };
