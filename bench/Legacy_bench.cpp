@@ -141,6 +141,8 @@ const std::vector<Peer>& peers()
       {"OTPhaser2", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
       {"OTStereoPhaser", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
       {"OTStereoPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
+      {"OTShepherdPhaser", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
+      {"OTShepherdPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
       {"OTChorusX", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
       {"OTChorusX", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTChorusXStereo", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},

@@ -150,3 +150,40 @@ TEST(OTStereoPhaser, GlidedMixKeepsChannelsApartAndNotchesMatchTheChain)
         << hz;
   EXPECT_EQ(fx.aHi, aHi);
 }
+
+TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
+{
+  {
+    LegacyBench bench;
+    OTEffect* fx = legacy::find("OTShepherdPhaser")->make(bench.info());
+    std::vector<float> l = signals::noise(1024, 0.5, 1u), r = l;
+    fx->blockprocess(l.data(), r.data(), 1024);
+    EXPECT_EQ(signals::peak(l), 0.0);
+    delete fx;
+  }
+  {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTShepherdPhaser"), 0.0f);
+    const std::vector<float> inL = signals::noise(1024, 0.5, 1u), inR = signals::noise(1024, 0.5, 2u);
+    std::vector<float> l = inL, r = inR;
+    bench.process(l, r);
+    EXPECT_EQ(l, inL);
+    EXPECT_EQ(r, inL);  // the left input on both outputs
+  }
+  LegacyBench bench;
+  auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+  EXPECT_FLOAT_EQ(fx.dry, 0.70710677f);  // root-quarter law: w = 0.5
+  fx.increment = 0.0f;  // cos 0 = 1, sin 0 = 0: chain B alone
+  auto response = [&](double hz) {
+    const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / 44100.0));
+    auto ap = [&](double a) { return (a + z) / (1.0 + a * z); };
+    cd g = std::pow(ap(fx.aIn), 4);
+    for (float a : fx.aB) g *= ap(a);
+    const double k = fx.k120;
+    const cd hp = k * (1.0 - z) / (1.0 - k * z);
+    const cd loop = g * hp * 0.5 * (1.0 + z) * 0.6929647 * z;
+    return std::abs(double(fx.wet) * g / (1.0 - loop) + double(fx.dry));
+  };
+  for (double hz : {100.0, 400.0, 1000.0, 3000.0, 8000.0})
+    EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
+}

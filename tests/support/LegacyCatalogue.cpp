@@ -88,6 +88,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTStereoPhaser",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTStereoPhaser(kLegacyType, i, nullptr); },
                   0, OTStereoPhaser::kNumParams, sizeof(OTStereoPhaser), {}});
+  list.push_back({"OTShepherdPhaser",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTShepherdPhaser(kLegacyType, i, nullptr); },
+                  0, OTShepherdPhaser::kNumParams, sizeof(OTShepherdPhaser), {}});
   return list;
 }
 

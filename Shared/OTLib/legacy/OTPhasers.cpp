@@ -231,3 +231,99 @@ void OTStereoPhaser::blockprocess(float* left, float* right, int n)
     right[i] = wet * u[1] + dry * xr;
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// OTShepherdPhaser
+
+namespace {
+
+float coefficientOfW(float w)
+{
+  const float t = w + w * w * w * (0.333333f + 0.133333f * w * w);
+  return (t - 1.0f) / (t + 1.0f);
+}
+
+}  // namespace
+
+OTShepherdPhaser::OTShepherdPhaser(int type, OTSystemInfo& info, OTPowerSyncList* list)
+    : OTEffect(type, kNumParams, info, list)
+{
+  otlegacy::copyName(name, "OTShepherdPhaser_");
+  onSRATEChange();
+  static const char* const names[kNumParams] = {"F", "Dir"};
+  otlegacy::setNames(*this, "OTShepherdPhaser_", names, kNumParams);
+  setParameter(kF, 1.0f);
+  setParameter(kDir, 1.0f);
+}
+
+void OTShepherdPhaser::onSRATEChange()
+{
+  const float sr = info->sampleRate;
+  const float half = 0.5f * sr;
+  const float pr = 3.1415927f / sr;
+  feedback = 0.6929647f;
+  k120 = onePole(120.0f, sr);
+  k120c = 1.0f - k120;
+  aIn = allpassCoefficient(900.0f < half ? 900.0f : half, half, pr);
+  static const float cornersA[5] = {5.4135f, 41.118f, 167.359f, 671.372f, 2694.36f};
+  static const float cornersB[5] = {18.786f, 83.5065f, 335.134f, 1344.41f, 5471.87f};
+  for (int i = 0; i < 5; ++i) {
+    aA[i] = allpassCoefficient(cornersA[i] < half ? cornersA[i] : half, half, pr);
+    aB[i] = allpassCoefficient(cornersB[i] < half ? cornersB[i] : half, half, pr);
+  }
+  aA[5] = coefficientOfW(37626.547f / sr);
+  aB[5] = coefficientOfW(130538.52f / sr);
+  halfPi = 1.5707964f;
+  twoPi = 6.2831855f;
+}
+
+void OTShepherdPhaser::setParameter(unsigned int index, float v)
+{
+  if (!otlegacy::storeValue(*this, index, v)) return;
+  if (index == kF) increment = (2.0f * v + 0.05f) / info->sampleRate;
+  if (index == kDir) selected = otlegacy::clampedTrunc(v + 0.500001f, 0, 2) == 0 ? &plusTerm : &minusTerm;
+}
+
+void OTShepherdPhaser::setdrywet(float m)
+{
+  mix = m;
+  const float q = m / 4.0f;
+  const float w = q > 0.0f ? std::sqrt(q) : 0.0f;
+  dry = std::sin((1.0f - w) * 1.5707964f);
+  wet = std::sin(w * 1.5707964f);
+}
+
+void OTShepherdPhaser::getParameterValueString(unsigned int index, float, char* out)
+{
+  otlegacy::todoText(*this, index, out);
+}
+
+void OTShepherdPhaser::blockprocess(float* left, float* right, int n)
+{
+  for (int i = 0; i < n; ++i) {
+    const float x = left[i];
+    const float g = feedback * last;
+    const float e = (g + prevG) / 2.0f;
+    prevG = g;
+    hpState = hpState + k120c * (e - hpState);
+    float d = e - hpState;
+    d = d < -2.0f ? -2.0f : (d > 2.0f ? 2.0f : d);
+    float v = d + x;
+    for (int s = 0; s < 4; ++s) v = allpass(stages[s], aIn, v);
+    float a = v, b = v;
+    for (int s = 0; s < 6; ++s) a = allpass(stages[4 + s], aA[s], a);
+    for (int s = 0; s < 6; ++s) b = allpass(stages[10 + s], aB[s], b);
+    phase = phase + increment;
+    while (phase >= 1.0f) phase = phase - 1.0f;
+    const float theta = twoPi * phase;
+    const float sn = std::sin(theta);
+    float shifted = theta + halfPi;
+    if (shifted >= twoPi) shifted = shifted - twoPi;
+    const float cs = std::sin(shifted);
+    plusTerm = sn * a;
+    minusTerm = -sn * a;
+    const float y = cs * b - *selected;
+    last = y;
+    left[i] = right[i] = wet * y + dry * x;
+  }
+}

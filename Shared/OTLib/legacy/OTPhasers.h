@@ -76,3 +76,33 @@ class OTStereoPhaser : public OTEffect, public OTAligned {
   alignas(16) float hpState[4] = {};
   alignas(16) float lastFb[4] = {};
 };
+
+// OTShepherdPhaser: an endless-sweep phaser. Four fixed 900 Hz stages feed two fixed six-stage
+// chains whose corners interleave an octave apart; a quadrature LFO crossfades them, so the
+// notches seem to rise (or fall, by "Dir") forever. Mono: left in, both out.
+class OTShepherdPhaser : public OTEffect {
+ public:
+  enum { kF, kDir, kNumParams };
+
+  OTShepherdPhaser(int type, OTSystemInfo& info, OTPowerSyncList* list);
+  ~OTShepherdPhaser() override = default;
+
+  void onSRATEChange() override;
+  void blockprocess(float* left, float* right, int n) override;
+  void setParameter(unsigned int index, float value) override;
+  void reset() override {}
+  void clock() override {}
+  bool needsClock() const override { return true; }
+  void setdrywet(float m) override;
+  void getParameterValueString(unsigned int index, float value, char* out) override;
+  using OTEffect::getParameterValueString;
+
+  float feedback = 0.6929647f, prevG = 0.0f, k120 = 0.0f, k120c = 1.0f, hpState = 0.0f;
+  float aIn = 0.0f, aA[6] = {}, aB[6] = {};
+  OTPhaser2::Stage stages[16];  // 4 input, 6 chain A, 6 chain B
+  float phase = 0.0f, increment = 0.0f;
+  float plusTerm = 0.0f, minusTerm = 0.0f;
+  const float* selected = &plusTerm;
+  float last = 0.0f, dry = 0.0f, wet = 0.0f;
+  float halfPi = 1.5707964f, twoPi = 6.2831855f;
+};
