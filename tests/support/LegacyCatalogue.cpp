@@ -4,9 +4,14 @@
 
 #include "OTLib/legacy/OTAnalogFilter.h"
 #include "OTLib/legacy/OTBtest.h"
+#include "OTLib/legacy/OTChorusX.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
+#include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTPhasers.h"
+#include "OTLib/legacy/OTShatter.h"
+#include "OTLib/legacy/OTStereoFlanger.h"
 #include "OTLib/legacy/OTYAXClassic.h"
 #include "OTLib/legacy/OTYAXFilter.h"
 
@@ -67,6 +72,40 @@ std::vector<EngineEntry> build()
   list.push_back({"OTYAXFilter",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTYAXFilter(kLegacyType, i, nullptr); },
                   kRegisters, OTYAXFilter::kNumParams, sizeof(OTYAXFilter), {}});
+  // Modulation engines of the wavetable-LFO generation.
+  list.push_back({"OTFlangerPell",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTFlangerPell(kLegacyType, i); },
+                  kListener | kRegisters | kQuietUntilMix, OTFlangerPell::kNumParams, sizeof(OTFlangerPell), {}});
+  list.push_back({"OTChorusPell",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusPell(kLegacyType, i); },
+                  kListener | kRegisters | kQuietUntilMix, OTChorusPell::kNumParams, sizeof(OTChorusPell), {}});
+  list.push_back({"OTChorusPell2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusPell2(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTChorusPell2::kNumParams, sizeof(OTChorusPell2), {}});
+  list.push_back({"OTChorusX",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusX(kLegacyType, i, nullptr); },
+                  kListener, OTChorusX::kNumParams, sizeof(OTChorusX), {}});
+  list.push_back({"OTChorusXStereo",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusXStereo(kLegacyType, i, nullptr); },
+                  0, OTChorusXStereo::kNumParams, sizeof(OTChorusXStereo), {}});
+  list.push_back({"OTChorusYStereo",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTChorusYStereo(kLegacyType, i, nullptr); },
+                  0, OTChorusYStereo::kNumParams, sizeof(OTChorusYStereo), {}});
+  list.push_back({"OTStereoFlanger",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFlanger(kLegacyType, i, nullptr); },
+                  0, OTStereoFlanger::kNumParams, sizeof(OTStereoFlanger), {}});
+  list.push_back({"OTShatter", [](OTSystemInfo& i) -> OTEffect* { return new OTShatter(kLegacyType, i, nullptr); },
+                  0, OTShatter::kNumParams, sizeof(OTShatter), {}});
+  list.push_back({"OTCryBaby", [](OTSystemInfo& i) -> OTEffect* { return new OTCryBaby(kLegacyType, i, nullptr); },
+                  kListener, OTCryBaby::kNumParams, sizeof(OTCryBaby), {}});
+  list.push_back({"OTPhaser2", [](OTSystemInfo& i) -> OTEffect* { return new OTPhaser2(kLegacyType, i, nullptr); },
+                  0, OTPhaser2::kNumParams, sizeof(OTPhaser2), {}});
+  list.push_back({"OTStereoPhaser",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoPhaser(kLegacyType, i, nullptr); },
+                  0, OTStereoPhaser::kNumParams, sizeof(OTStereoPhaser), {}});
+  list.push_back({"OTShepherdPhaser",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTShepherdPhaser(kLegacyType, i, nullptr); },
+                  0, OTShepherdPhaser::kNumParams, sizeof(OTShepherdPhaser), {}});
   return list;
 }
 

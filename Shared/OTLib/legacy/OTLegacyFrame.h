@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
+#include "OTLib/base/OTArray.h"
 #include "OTLib/effects/OTEffect.h"
 
 class OTMemoryManager;
@@ -44,6 +46,27 @@ inline float unitValue(float v)
     return v < 1.0f ? v : 1.0f;
 }
 
+// A delay read is held inside its line: at least 0, at most the length - 2 (NaN reads 0).
+inline float limitDelay(float d, int length)
+{
+  const float top = static_cast<float>(length - 2);
+  if (!(d > 0.0f)) return 0.0f;
+  return d > top ? top : d;
+}
+
+// A line of n samples: grown and cleared only when its capacity is too small, else resized in
+// place. False when the memory ran out; the old line then stays as it was.
+inline bool fitCleared(OTArray<float>& line, unsigned long n)
+{
+  if (line.capacity < n) {
+    if (!line.resize(n)) return false;
+    std::memset(line.data, 0, line.capacity * sizeof(float));
+    return true;
+  }
+  line.size = n;
+  return true;
+}
+
 // Parabolic sine for x in -pi..pi, with the 0.225 correction.
 inline float parabolicSine(float x)
 {
@@ -70,6 +93,12 @@ void removeListener(OTEffect& fx);
 void copyName(char* out, const char* text);
 // The constructor's names: internal name and one name per parameter.
 void setNames(OTEffect& fx, const char* name, const char* const* paramNames, unsigned int count);
+
+// The fixed value text of the later engines; an index past the parameters leaves out alone.
+inline void todoText(const OTEffect& fx, unsigned int index, char* out)
+{
+  if (index < fx.numParams) copyName(out, "todo");
+}
 
 // printf into a caller's 32-byte text buffer.
 template <typename... Args>

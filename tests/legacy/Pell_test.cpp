@@ -1,0 +1,286 @@
+// The wavetable-LFO flanger and choruses: dry until a mix is given, the mix laws and channel
+// routing, the flanger's comb measured on sines against its delay and feedback, LFO periods
+// measured on the modulated delays, the chorus's wet limit and the second chorus's restart,
+// width and line bounds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTPell.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+
+// Feeds silence for a few ticks so the ramps and glides settle, then processes the given input.
+void settle(LegacyBench& bench, std::size_t n = 64 * 400)
+{
+  std::vector<float> l(n, 0.0f), r(n, 0.0f);
+  bench.process(l, r);
+}
+
+// Samples between successive upward crossings of a trajectory through its mean (averaged).
+double period(const std::vector<double>& x, double samplesPerPoint)
+{
+  double mean = 0.0;
+  for (double v : x) mean += v;
+  mean /= static_cast<double>(x.size());
+  std::vector<double> ups;
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i - 1] < mean && x[i] >= mean)
+      ups.push_back(static_cast<double>(i - 1) + (mean - x[i - 1]) / (x[i] - x[i - 1]));
+  if (ups.size() < 2) return 0.0;
+  return (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1) * samplesPerPoint;
+}
+
+}  // namespace
+
+TEST(Pell, DryBeforeAMixAndAtMixZero)
+{
+  for (const char* name : {"OTFlangerPell", "OTChorusPell", "OTChorusPell2"}) {
+    for (bool withMix : {false, true}) {
+      LegacyBench bench;
+      const legacy::EngineEntry& entry = *legacy::find(name);
+      OTEffect* fx = withMix ? &bench.create(entry, 0.0f) : entry.make(bench.info());
+      const std::vector<float> inL = signals::noise(4096, 0.7, 3u), inR = signals::noise(4096, 0.7, 4u);
+      std::vector<float> l = inL, r = inR;
+      for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+        fx->clock();
+        fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+      }
+      EXPECT_EQ(l, inL) << name << " mix given " << withMix;
+      EXPECT_EQ(r, inR) << name << " mix given " << withMix;
+      if (!withMix) delete fx;
+    }
+  }
+}
+
+TEST(Pell, MixOneIsWetOnlyAndEachInputReachesItsOwnOutput)
+{
+  // An impulse on one input: at mix 1 the dry sample is gone and the other output stays silent.
+  for (const char* name : {"OTFlangerPell", "OTChorusPell", "OTChorusPell2"}) {
+    for (int side = 0; side < 2; ++side) {
+      LegacyBench bench;
+      OTEffect& fx = bench.create(*legacy::find(name), 1.0f);
+      settle(bench);
+      std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+      (side == 0 ? l : r)[0] = 1.0f;
+      bench.process(l, r);
+      const std::vector<float>& same = side == 0 ? l : r;
+      const std::vector<float>& other = side == 0 ? r : l;
+      EXPECT_LT(std::fabs(same[0]), 0.05f) << name << " side " << side;
+      EXPECT_GT(signals::peak(same), 0.05) << name << " side " << side;
+      EXPECT_EQ(signals::peak(other), 0.0) << name << " side " << side;
+      (void)fx;
+    }
+  }
+}
+
+TEST(OTFlangerPell, SelectorCrossfadeIsLinear)
+{
+  // mix 0.5 is the mean of the dry input and the wet signal of mix 1, sample by sample.
+  const std::vector<float> in = signals::noise(2048, 0.5, 9u);
+  std::vector<float> wet[3];
+  const float mixes[3] = {0.0f, 1.0f, 0.5f};
+  for (int k = 0; k < 3; ++k) {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTFlangerPell"), mixes[k]);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    wet[k] = l;
+  }
+  EXPECT_EQ(wet[0], in);
+  for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(wet[2][i], 0.5f * (in[i] + wet[1][i]), 1e-6f) << i;
+}
+
+TEST(OTFlangerPell, CombWithTheLfoHeldMatchesItsDelayAndFeedback)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTFlangerPell&>(bench.create(*legacy::find("OTFlangerPell"), 1.0f));
+  fx.setParameter(OTFlangerPell::kFeed, 0.0f);  // no LFO depth
+  fx.setParameter(OTFlangerPell::kDpth, 0.6f);  // feedback 0.582
+  fx.setParameter(OTFlangerPell::kOffs, 0.3f);  // 0.4 x 176.4 = 70.56 samples
+  fx.setParameter(OTFlangerPell::kWide, 0.0f);
+  settle(bench);
+  ASSERT_NEAR(fx.dL, 70.56f, 1e-3f);
+  ASSERT_NEAR(fx.fb, 0.582f, 1e-6f);
+  const int n0 = static_cast<int>(fx.dL);
+  const double f = fx.dL - n0;
+  const double rate = 44100.0;
+  for (double freq : {150.0, 312.5, 625.0, 937.5, 1250.0, 3000.0}) {
+    const std::size_t n = 16384, tail = 4096;
+    const std::vector<float> in = signals::sine(freq, rate, n, 0.25);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    const double measured = signals::goertzel(l, freq, rate, n - tail, tail) / signals::goertzel(in, freq, rate, n - tail, tail);
+    const cd z = std::exp(cd(0.0, -2.0 * M_PI * freq / rate));
+    const cd tap = (1.0 - f) * std::pow(z, n0) + f * std::pow(z, n0 + 1);
+    // The line takes the previous sample's read, so the loop is one sample longer than the tap.
+    const double expected = std::abs(tap / (1.0 - double(fx.fb) * z * tap));
+    EXPECT_NEAR(signals::toDb(measured), signals::toDb(expected), 0.1) << freq << " Hz";
+  }
+}
+
+TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTFlangerPell&>(bench.create(*legacy::find("OTFlangerPell"), 1.0f));
+  fx.setParameter(OTFlangerPell::kDpth, 1.5f);
+  EXPECT_EQ(fx.fbTarget, 1.0f);
+  EXPECT_EQ(fx.values[OTFlangerPell::kDpth], 1.5f);
+  fx.setParameter(OTFlangerPell::kFeed, 1.0f);
+  fx.setParameter(OTFlangerPell::kDpth, 0.5f);
+  // Entry 9 of the table, 12 half-beat units: at 120 BPM 3 Hz, at 60 BPM 6 Hz, measured on the
+  // left delay as the clock moves it.
+  for (double bpm : {120.0, 60.0}) {
+    bench.setTempo(bpm);
+    fx.setParameter(OTFlangerPell::kRate, 9.0f / 15.0f);
+    std::vector<double> track;
+    std::vector<float> l(64), r(64);
+    for (int t = 0; t < 2000; ++t) {
+      bench.process(l, r);
+      track.push_back(fx.dL);
+    }
+    EXPECT_NEAR(44100.0 / period(track, 64.0), bpm == 120.0 ? 3.0 : 6.0, 0.03) << bpm;
+  }
+}
+
+TEST(OTFlangerPell, RateChangeMovesEachWriteIndexOnByOne)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTFlangerPell&>(bench.create(*legacy::find("OTFlangerPell"), 1.0f));
+  std::vector<float> l(100, 0.1f), r(100, 0.1f);
+  bench.process(l, r);
+  const int before = fx.wL;
+  bench.setSampleRate(48000.0f);
+  EXPECT_EQ(fx.wL, before + 1);
+  EXPECT_EQ(fx.wR, before + 1);
+}
+
+TEST(OTChorusPell, RateMeasuredOnTheDelayAndWetSumLimited)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorusPell&>(bench.create(*legacy::find("OTChorusPell"), 1.0f));
+  fx.setParameter(OTChorusPell::kRat, 9.0f / 15.0f);  // 12 half-beat units: 3 Hz at 120 BPM
+  std::vector<double> track;
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  for (int t = 0; t < 3000; ++t) {
+    bench.process(l, r);
+    if (t >= 1000) track.push_back(fx.dL);  // after the 240 ms glide has caught up
+  }
+  EXPECT_NEAR(44100.0 / period(track, 64.0), 3.0, 0.03);
+  // The left delay swings around 26 ms (dpth 1); the 240 ms glide narrows the swing at 3 Hz.
+  double lo = 1e9, hi = -1e9;
+  for (double v : track) {
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  EXPECT_NEAR(0.5 * (lo + hi), 26.0 * 44.1, 5.0);
+  EXPECT_GT(hi - lo, 44.1);
+
+  // Loud noise with full feedback: the wet sum (the whole output at mix 1) stays within 3.
+  fx.setParameter(OTChorusPell::kFeed, 1.0f);
+  std::vector<float> nl = signals::noise(8192, 50.0, 2u), nr = signals::noise(8192, 50.0, 7u);
+  bench.process(nl, nr);
+  EXPECT_LE(signals::peak(nl), 3.0001);
+  EXPECT_LE(signals::peak(nr), 3.0001);
+  EXPECT_GT(signals::peak(nl), 2.9);
+}
+
+TEST(OTChorusPell2, RestartsFromPhaseZeroEvenOnAnEmptyCall)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 0.0f));
+  fx.phase = 0.37f;
+  fx.taps[0] = 0.5f;
+  float l = 0.25f, r = 0.25f;
+  fx.blockprocess(&l, &r, 1);  // mix and target 0: nothing happens
+  EXPECT_EQ(fx.phase, 0.37f);
+  EXPECT_EQ(l, 0.25f);
+  fx.setdrywet(1.0f);
+  EXPECT_FLOAT_EQ(fx.mixTarget, 0.99f);
+  fx.blockprocess(&l, &r, 0);
+  EXPECT_EQ(fx.phase, 0.0f);
+  EXPECT_EQ(fx.taps[0], 0.0f);
+  EXPECT_EQ(fx.counter, bench.info().controlRateI);
+}
+
+TEST(OTChorusPell2, RateAndWidthShapeTheRightLfo)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 1.0f));
+  fx.setParameter(OTChorusPell2::kRate, 10.0f / 26.0f);  // one cycle per beat: 2 Hz at 120 BPM
+  fx.setParameter(OTChorusPell2::kDepth, 0.5f);         // D = 160 samples
+  for (float width : {0.0f, 0.5f, 1.0f}) {
+    fx.setParameter(OTChorusPell2::kWidth, width);
+    settle(bench, 64 * 100);
+    std::vector<double> left, right, rightSecond;
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    for (int t = 0; t < 1400; ++t) {
+      bench.process(l, r);
+      left.push_back(fx.d[0]);
+      right.push_back(fx.d[2] - 16.0 * width);
+      rightSecond.push_back(fx.d[3]);
+    }
+    EXPECT_NEAR(44100.0 / period(left, 64.0), 2.0, 0.02) << width;
+    double moveR = 0.0, corr = 0.0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      moveR = std::max(moveR, std::fabs(rightSecond[i] - 480.0));
+      corr += (left[i] - 320.0) * (right[i] - 320.0);
+    }
+    if (width == 0.5f) {
+      EXPECT_LT(moveR, 0.01) << "no LFO on the right";
+    } else if (width == 0.0f) {
+      for (std::size_t i = 0; i < left.size(); ++i) ASSERT_NEAR(left[i], right[i], 1e-3) << i;
+    } else {
+      EXPECT_LT(corr, 0.0) << "inverted";
+    }
+  }
+}
+
+TEST(OTChorusPell2, DelaysStayInsideTheLineAtLowRates)
+{
+  // At 22.05 kHz the line holds 1100 samples while full depth asks for 4 x 288.
+  LegacyBench::Options options;
+  options.sampleRate = 22050.0f;
+  LegacyBench bench(options);
+  auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 1.0f));
+  fx.setParameter(OTChorusPell2::kDepth, 1.0f);
+  fx.setParameter(OTChorusPell2::kFeedPar, 1.0f);
+  ASSERT_EQ(fx.length, 1100);
+  float longest = 0.0f;
+  std::vector<float> l(64), r(64);
+  for (int t = 0; t < 700; ++t) {
+    l.assign(64, 0.5f);
+    r.assign(64, -0.5f);
+    bench.process(l, r);
+    ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r));
+    longest = std::max(longest, fx.d[1]);
+  }
+  EXPECT_GT(longest, 1098.0f);  // asked beyond the line, read at its end
+}
+
+TEST(Pell, SampleRateJumpsWhileProcessing)
+{
+  for (const char* name : {"OTFlangerPell", "OTChorusPell", "OTChorusPell2"}) {
+    LegacyBench::Options options;
+    options.sampleRate = 96000.0f;
+    LegacyBench bench(options);
+    OTEffect& fx = bench.create(*legacy::find(name), 0.8f);
+    for (unsigned p = 0; p < fx.numParams; ++p) fx.setParameter(p, 1.0f);
+    for (float rate : {44100.0f, 22050.0f, 44100.0f, 96000.0f, 22050.0f, 96000.0f}) {
+      std::vector<float> l = signals::noise(3000, 0.9, 5u), r = signals::noise(3000, 0.9, 6u);
+      bench.process(l, r);
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << name << " " << rate;
+      bench.setSampleRate(rate);
+    }
+    EXPECT_EQ(fx.state, 0) << name;
+  }
+}

@@ -1,0 +1,189 @@
+// The eight-stage phaser: silence before a mix, the left input on both outputs, the quarter-sine
+// mix, the notches measured on sines with the LFO held against the all-pass chain and its
+// high-passed feedback, and the sweep's note range over one LFO period.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/legacy/OTPhasers.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+using cd = std::complex<double>;
+
+// Four stages at a_hi, four at a_lo, negated input plus the 160 Hz high-passed feedback of the
+// last stage's previous output, mixed with the dry input.
+double phaserResponse(double aHi, double aLo, double k, double wet, double dry, double hz)
+{
+  const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / 44100.0));
+  const cd hi = (aHi + z) / (1.0 + aHi * z), lo = (aLo + z) / (1.0 + aLo * z);
+  const cd chain = std::pow(hi, 4) * std::pow(lo, 4);
+  const cd hp = k * (1.0 - z) / (1.0 - k * z);
+  const cd y = -chain / (1.0 + chain * 0.7071068 * hp * z);
+  return std::abs(wet * y + dry);
+}
+
+// Gain of the left output on a sine, over the last quarter of 32768 samples.
+double measuredGain(LegacyBench& bench, double hz)
+{
+  const std::size_t n = 32768, tail = 8192;
+  const std::vector<float> in = signals::sine(hz, 44100.0, n, 0.1);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  return signals::goertzel(l, hz, 44100.0, n - tail, tail) / signals::goertzel(in, hz, 44100.0, n - tail, tail);
+}
+}  // namespace
+
+TEST(OTPhaser2, SilentUntilAMixThenTheLeftInputOnBothOutputs)
+{
+  const std::vector<float> inL = signals::noise(2048, 0.5, 1u), inR = signals::noise(2048, 0.5, 2u);
+  {
+    LegacyBench bench;
+    OTEffect* fx = legacy::find("OTPhaser2")->make(bench.info());
+    std::vector<float> l = inL, r = inR;
+    fx->clock();
+    fx->blockprocess(l.data(), r.data(), 2048);
+    EXPECT_EQ(signals::peak(l), 0.0);
+    EXPECT_EQ(signals::peak(r), 0.0);
+    delete fx;
+  }
+  for (float mix : {0.0f, 1.0f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTPhaser2&>(bench.create(*legacy::find("OTPhaser2"), mix));
+    EXPECT_FLOAT_EQ(fx.dry, mix == 0.0f ? 1.0f : 0.7071068f);
+    EXPECT_FLOAT_EQ(fx.wet, mix == 0.0f ? 0.0f : 0.7071068f);
+    std::vector<float> l = inL, r = inR;
+    bench.process(l, r);
+    EXPECT_EQ(l, r);
+    if (mix == 0.0f) {
+      EXPECT_EQ(l, inL);
+    }
+  }
+}
+
+TEST(OTPhaser2, NotchesWithTheLfoHeldMatchTheAllPassChain)
+{
+  for (float color : {0.0f, 0.8f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTPhaser2&>(bench.create(*legacy::find("OTPhaser2"), 1.0f));
+    fx.setParameter(OTPhaser2::kF, 0.0f);  // the LFO stands at phase 0: the sweep centre
+    fx.setParameter(OTPhaser2::kColor, color);
+    std::vector<float> warm(64, 0.0f), warmR(64, 0.0f);
+    bench.process(warm, warmR);
+    ASSERT_FLOAT_EQ(fx.note, fx.centre);
+    auto response = [&](double hz) { return phaserResponse(fx.aHi, fx.aLo, fx.k160, fx.wet, fx.dry, hz); };
+    // The deepest notch of the computed response, then a few points around it.
+    double notchHz = 0.0, deepest = 1e9;
+    for (double hz = 50.0; hz < 15000.0; hz *= 1.002)
+      if (response(hz) < deepest) {
+        deepest = response(hz);
+        notchHz = hz;
+      }
+    for (double hz : {0.5 * notchHz, 0.9 * notchHz, notchHz, 1.1 * notchHz, 2.0 * notchHz})
+      EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << color << " at " << hz;
+    EXPECT_LT(signals::toDb(deepest), -10.0) << color;  // a notch, not a dip
+  }
+}
+
+TEST(OTPhaser2, DefaultSweepCoversItsNoteRangeOnceAPeriod)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTPhaser2&>(bench.create(*legacy::find("OTPhaser2"), 1.0f));
+  // Defaults: base 62.196, half-width 17.76, rate 8 x 0.6299^3 = 2.0 Hz.
+  EXPECT_NEAR(fx.rate, 2.0f, 0.01f);
+  double lo = 1e9, hi = -1e9;
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  const int ticks = static_cast<int>(44100.0 / fx.rate / 64.0) + 1;  // one period
+  for (int t = 0; t < ticks; ++t) {
+    bench.process(l, r);
+    lo = std::min(lo, double(fx.note));
+    hi = std::max(hi, double(fx.note));
+  }
+  EXPECT_NEAR(lo, 36.0 * 0.4499 + 46.0, 0.05);
+  EXPECT_NEAR(hi, 36.0 * 0.4499 + 46.0 + 2.0 * (24.0 * 0.49 + 6.0), 0.05);
+}
+
+TEST(OTStereoPhaser, GlidedMixKeepsChannelsApartAndNotchesMatchTheChain)
+{
+  const std::vector<float> inL = signals::noise(64 * 200, 0.5, 1u), inR = signals::noise(64 * 200, 0.5, 2u);
+  {  // no setdrywet: the mix settles at 0.000123, so the output is the dry input to within it
+    LegacyBench bench;
+    OTEffect* fx = legacy::find("OTStereoPhaser")->make(bench.info());
+    std::vector<float> l = inL, r = inR;
+    for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+      fx->clock();
+      fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+    }
+    for (std::size_t i = 640; i < l.size(); ++i) ASSERT_NEAR(l[i], inL[i], 2e-3f) << i;
+    delete fx;
+  }
+  {  // mix 0 after the glide: exact dry, each channel its own
+    LegacyBench bench;
+    bench.create(*legacy::find("OTStereoPhaser"), 0.0f);
+    std::vector<float> l = inL, r = inR;
+    bench.process(l, r);
+    l = inL;
+    r = inR;
+    bench.process(l, r);
+    EXPECT_EQ(l, inL);
+    EXPECT_EQ(r, inR);
+  }
+  LegacyBench bench;
+  auto& fx = static_cast<OTStereoPhaser&>(bench.create(*legacy::find("OTStereoPhaser"), 1.0f));
+  std::vector<float> l = inL, r(inL.size(), 0.0f);
+  bench.process(l, r);
+  EXPECT_EQ(signals::peak(r), 0.0);  // the left input never reaches the right output
+  EXPECT_FLOAT_EQ(fx.dry, 0.70710677f);  // mix 1 glides to m / 2
+  EXPECT_FLOAT_EQ(fx.wet, 0.70710677f);
+  fx.rate = 0.0f;  // hold the LFO where it stands
+  std::vector<float> quiet(64, 0.0f), quietR(64, 0.0f);
+  bench.process(quiet, quietR);
+  const double aHi = fx.aHi, aLo = fx.aLo;
+  for (double hz : {200.0, 600.0, 1200.0, 2500.0, 6000.0})
+    EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(phaserResponse(aHi, aLo, fx.k160, fx.wet, fx.dry, hz)),
+                0.5)
+        << hz;
+  EXPECT_EQ(fx.aHi, aHi);
+}
+
+TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
+{
+  {
+    LegacyBench bench;
+    OTEffect* fx = legacy::find("OTShepherdPhaser")->make(bench.info());
+    std::vector<float> l = signals::noise(1024, 0.5, 1u), r = l;
+    fx->blockprocess(l.data(), r.data(), 1024);
+    EXPECT_EQ(signals::peak(l), 0.0);
+    delete fx;
+  }
+  {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTShepherdPhaser"), 0.0f);
+    const std::vector<float> inL = signals::noise(1024, 0.5, 1u), inR = signals::noise(1024, 0.5, 2u);
+    std::vector<float> l = inL, r = inR;
+    bench.process(l, r);
+    EXPECT_EQ(l, inL);
+    EXPECT_EQ(r, inL);  // the left input on both outputs
+  }
+  LegacyBench bench;
+  auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+  EXPECT_FLOAT_EQ(fx.dry, 0.70710677f);  // root-quarter law: w = 0.5
+  fx.increment = 0.0f;  // cos 0 = 1, sin 0 = 0: chain B alone
+  auto response = [&](double hz) {
+    const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / 44100.0));
+    auto ap = [&](double a) { return (a + z) / (1.0 + a * z); };
+    cd g = std::pow(ap(fx.aIn), 4);
+    for (float a : fx.aB) g *= ap(a);
+    const double k = fx.k120;
+    const cd hp = k * (1.0 - z) / (1.0 - k * z);
+    const cd loop = g * hp * 0.5 * (1.0 + z) * 0.6929647 * z;
+    return std::abs(double(fx.wet) * g / (1.0 - loop) + double(fx.dry));
+  };
+  for (double hz : {100.0, 400.0, 1000.0, 3000.0, 8000.0})
+    EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
+}

@@ -1,0 +1,136 @@
+// The mid/side stereo flanger: dry before a mix and at mix 0, mid and side routing, the comb
+// measured on sines against its note period and "q" feedback, the glides and the LFO's restart.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTStereoFlanger.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+
+OTStereoFlanger& make(LegacyBench& bench, float mix)
+{
+  return static_cast<OTStereoFlanger&>(bench.create(*legacy::find("OTStereoFlanger"), mix));
+}
+
+void settle(LegacyBench& bench)
+{
+  std::vector<float> l(64 * 200, 0.0f), r(64 * 200, 0.0f);
+  bench.process(l, r);
+}
+
+}  // namespace
+
+TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
+{
+  {  // no setdrywet: the 22 ms glide falls toward 1.5e-8
+    LegacyBench bench;
+    OTEffect* fx = legacy::find("OTStereoFlanger")->make(bench.info());
+    const std::vector<float> in = signals::noise(64 * 100, 0.5, 2u);
+    std::vector<float> l = in, r = in;
+    for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+      fx->clock();
+      fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+    }
+    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], in[i], 2e-4f) << i;
+    delete fx;
+  }
+  {
+    LegacyBench bench;
+    make(bench, 0.0f);
+    settle(bench);
+    const std::vector<float> inL = signals::noise(4096, 0.5, 2u), inR = signals::noise(4096, 0.5, 3u);
+    std::vector<float> l = inL, r = inR;
+    bench.process(l, r);
+    EXPECT_EQ(l, inL);
+    EXPECT_EQ(r, inR);
+  }
+  {  // identical inputs feed the mid comb only: equal outputs; opposite inputs the side comb only
+    LegacyBench bench;
+    auto& fx = make(bench, 1.0f);
+    settle(bench);
+    std::vector<float> l = signals::noise(4096, 0.5, 4u), r = l;
+    bench.process(l, r);
+    EXPECT_EQ(l, r);
+    EXPECT_EQ(fx.yB, 0.0f);
+  }
+  {
+    LegacyBench bench;
+    auto& fx = make(bench, 1.0f);
+    settle(bench);
+    std::vector<float> sl = signals::noise(4096, 0.5, 5u), sr = sl;
+    for (float& v : sr) v = -v;
+    bench.process(sl, sr);
+    EXPECT_EQ(fx.yA, 0.0f);
+    for (std::size_t i = 0; i < sl.size(); ++i) ASSERT_EQ(sl[i], -sr[i]) << i;
+  }
+}
+
+TEST(OTStereoFlanger, CombSitsAtTheNotePeriodWithTheFeedbackOfQ)
+{
+  struct Case {
+    float pitch, q;
+    double period, feedback;
+  };
+  // pitch 0: 130.81 Hz; q 0 and 1: -exp(-0.2072), -exp(-0.1036).
+  const Case cases[] = {{0.0f, 0.0f, 44100.0 / 130.8128, -0.8129}, {0.2f, 1.0f, 44100.0 / 261.6256, -0.9016}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = make(bench, 1.0f);
+    fx.setParameter(OTStereoFlanger::kAmt, 0.0f);  // no LFO depth
+    fx.setParameter(OTStereoFlanger::kPitch, c.pitch);
+    fx.setParameter(OTStereoFlanger::kQ, c.q);
+    settle(bench);
+    ASSERT_NEAR(fx.ramp[OTStereoFlanger::kPeriod], c.period, 0.02) << c.pitch;
+    ASSERT_NEAR(fx.ramp[OTStereoFlanger::kFeedback], c.feedback, 1e-4) << c.q;
+    ASSERT_EQ(fx.ramp[OTStereoFlanger::kDepth], 0.0f);
+    const double p = fx.ramp[OTStereoFlanger::kPeriod];
+    const int n0 = static_cast<int>(p);
+    const double f = p - n0;
+    const double fb = fx.ramp[OTStereoFlanger::kFeedback];
+    // Peaks where the loop (period + 1 sample, negative feedback) turns half a cycle, and between.
+    const double loopHz = 44100.0 / (p + 1.0);
+    for (double hz : {0.5 * loopHz, 1.5 * loopHz, loopHz, 2.0 * loopHz, 2.5 * loopHz, 3.25 * loopHz}) {
+      const std::size_t len = 32768, tail = 8192;
+      const std::vector<float> in = signals::sine(hz, 44100.0, len, 0.1);
+      std::vector<float> l = in, r = in;
+      bench.process(l, r);
+      const double measured = signals::goertzel(l, hz, 44100.0, len - tail, tail) /
+                              signals::goertzel(in, hz, 44100.0, len - tail, tail);
+      const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / 44100.0));
+      const cd tap = (1.0 - f) * std::pow(z, n0) + f * std::pow(z, n0 + 1);
+      const double expected = std::abs(tap / (1.0 - fb * z * tap));  // -0.5 x the mid comb of 2x
+      EXPECT_NEAR(signals::toDb(measured), signals::toDb(expected), 0.2) << c.pitch << " at " << hz << " Hz";
+    }
+  }
+}
+
+TEST(OTStereoFlanger, PitchRangeGlidesAndLfoRestart)
+{
+  LegacyBench bench;
+  auto& fx = make(bench, 1.0f);
+  fx.setParameter(OTStereoFlanger::kPitch, 1.0f);
+  settle(bench);
+  EXPECT_NEAR(fx.freq, 4186.0f, 1.0f);
+  // The same value again does not restart the glide.
+  fx.setParameter(OTStereoFlanger::kRate, 0.5f);
+  bench.process(std::vector<float>(64).data(), std::vector<float>(64).data(), 64);
+  const float remaining = fx.rateGlide.remaining;
+  fx.setParameter(OTStereoFlanger::kRate, 0.5f);
+  EXPECT_EQ(fx.rateGlide.remaining, remaining);
+  settle(bench);
+  EXPECT_FLOAT_EQ(fx.rate, 4.97f * 0.5f + 0.03f);
+  fx.phase = 0.99999f;
+  fx.increment = 0.5f;
+  std::vector<float> l(1, 0.0f), r(1, 0.0f);
+  fx.blockprocess(l.data(), r.data(), 1);
+  EXPECT_EQ(fx.phase, 0.0f);
+}
