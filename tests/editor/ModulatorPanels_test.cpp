@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EditorFixture.h"
+#include "EffectPageFixture.h"
 #include "OTLib/gui/OTKnob.h"
 #include "editor/BehaviorCurve.h"
 #include "editor/CurveSelector.h"
@@ -17,14 +17,12 @@
 
 namespace {
 
-class ModulatorPanelsTest : public EditorFixture {
+class ModulatorPanelsTest : public EffectPageFixture {
 protected:
     void SetUp() override
     {
-        EditorFixture::SetUp();
-        ASSERT_TRUE(openWindow());
-        page = editor->getEditView();
-        ASSERT_NE(page, nullptr);
+        EffectPageFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_NE(page->getLfoView(0), nullptr);
         ASSERT_NE(page->getLfoView(1), nullptr);
         ASSERT_NE(page->getModulatorView(), nullptr);
@@ -40,10 +38,6 @@ protected:
         c->setValue(value);
         p->valueChanged(c);
     }
-    std::size_t records() const { return plugin->getUndoManager().getCount(); }
-    void showFor(unsigned int s) { editor->restoreEffectPage(true, s); }
-
-    EditView* page = nullptr;
 };
 
 TEST_F(ModulatorPanelsTest, BindingRenumbersTheKnobsAndBindingBackRestoresThem)

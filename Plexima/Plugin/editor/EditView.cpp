@@ -25,6 +25,7 @@
 #include "editor/K2ModulatableKnob.h"
 #include "editor/K2ValueDisplay.h"
 #include "editor/KnobVisualizer.h"
+#include "editor/LfoAddView.h"
 #include "editor/LfoView.h"
 #include "editor/MenuSkin.h"
 #include "editor/ModulatorView.h"
@@ -289,6 +290,10 @@ void EditView::build()
     }
     modulatorView = new ModulatorView(CRect(0, 0, ModulatorPanel::kWidth, ModulatorPanel::kHeight), this, kModulatorPanel, root);
     place(modulatorView, 277, 350);
+    for (int l = 0; l < 2; ++l) {
+        shapeViews[l] = new LfoAddView(CRect(0, 0, LfoAddView::kWidth, LfoAddView::kHeight), this, l ? kLfo2Shape : kLfo1Shape, root, l == 1);
+        place(shapeViews[l], l ? 515 : 55, 227);
+    }
     for (int m = 0; m < 5; ++m) {
         auto* led = new OnMouseOverButtonWithState(CRect(0, 0, 21, 21), this, kMixLed + m, root);
         led->setBackground(image("Edit BTN Led Red 7.png"));
@@ -318,6 +323,8 @@ void EditView::build()
     for (LfoView* l : lfoViews)
         l->setEffect(plugin);
     modulatorView->setEffect(plugin);
+    for (LfoAddView* l : shapeViews)
+        l->setEffect(plugin);
 }
 
 void EditView::initEngine(unsigned int s)
@@ -418,6 +425,9 @@ void EditView::initEngine(unsigned int s)
             l->initEngine(s);
     if (modulatorView)
         modulatorView->initEngine(s);
+    for (LfoAddView* l : shapeViews)
+        if (l)
+            l->initEngine(s);
     if (auto* quantise = childAs<OTOptionMenu>(kStartQuantise))
         quantise->setValue(static_cast<float>(engine.startQuantisation.get()));
     OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};

@@ -12,6 +12,7 @@
 
 class FXSelect;
 class K2ModulatableKnob;
+class LfoAddView;
 class LfoView;
 class ModulatorView;
 class OTBackgroundImage;
@@ -54,6 +55,8 @@ public:
         kLfo1Panel = 10074,
         kLfo2Panel = 10075,
         kModulatorPanel = 10078,
+        kLfo1Shape = 10076,
+        kLfo2Shape = 10077,
         kEffectName = 10079,
         kEffectSelector = 10081,
         kUndo = 10083,
@@ -98,6 +101,7 @@ public:
     static VSTGUI::CBitmap* image(const char* fileName);
     LfoView* getLfoView(int lfo) const { return lfo == 0 || lfo == 1 ? lfoViews[lfo] : nullptr; }
     ModulatorView* getModulatorView() const { return modulatorView; }
+    LfoAddView* getShapeView(int lfo) const { return lfo == 0 || lfo == 1 ? shapeViews[lfo] : nullptr; }
 
     K2ModulatableKnob* getColumnKnob(int k) const { return k >= 0 && k < kColumns ? knobs[k] : nullptr; }
     OTOptionMenu* getPresetMenu() const { return presetMenu; }
@@ -130,6 +134,7 @@ private:
     FXSelect* effectSelector = nullptr;
     LfoView* lfoViews[2] = {};
     ModulatorView* modulatorView = nullptr;
+    LfoAddView* shapeViews[2] = {};
     int32_t rememberedQuantise = 0;
     unsigned int slot = 0;
 };
