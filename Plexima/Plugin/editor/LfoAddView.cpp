@@ -37,15 +37,7 @@ int* liveValue(OTRelaxed<int>& value) { return reinterpret_cast<int*>(&value); }
 // The divisor index 0..3 (dividers 1, 2, 4, 8) of a divider value.
 int divisorIndex(float v) { return static_cast<int>(std::min(control_support::truncIndex(static_cast<double>(v) * 3.99), 3L)); }
 
-void grow(OTControl* control, int dx, int dy)
-{
-    CRect mouse(control->getViewSize());
-    mouse.left -= dx;
-    mouse.right += dx;
-    mouse.top -= dy;
-    mouse.bottom += dy;
-    control->setMouseableArea(mouse);
-}
+void grow(OTControl* control, int dx, int dy) { control_support::growMouseArea(control, dx, dy, dx, dy); }
 
 }  // namespace
 
@@ -89,15 +81,16 @@ LfoAddView::LfoAddView(CRect size, VSTGUI::CControlListener* listener, int tag, 
     steps->setVisible(false);
 }
 
-LfoAddView::~LfoAddView() { dropStepMenu(); }
+// The frame is already going when its views are destroyed: the menu goes without asking it.
+LfoAddView::~LfoAddView() { delete stepMenu; }
 
 void LfoAddView::dropStepMenu()
 {
     if (!stepMenu)
         return;
     // The menu belongs to the panel, never to the frame; an open one stops being modal first.
-    if (auto* root = static_cast<OTFrame*>(getFrame()); root && root->getModalControl() == stepMenu)
-        root->setModalControl(nullptr);
+    if (otFrame && otFrame->getModalControl() == stepMenu)
+        otFrame->setModalControl(nullptr);
     delete stepMenu;
     stepMenu = nullptr;
 }
@@ -153,7 +146,7 @@ void LfoAddView::initEngine(unsigned int s)
     if (auto* steps = dynamic_cast<StepSeqView*>(child(kStepView))) {
         steps->steps = liveValue(bound->steps[0]);
         steps->offsetSource = liveValue(effectivePhase);
-        auto* menu = new OTOptionMenu(CRect(0, 19, 80, 34), this, kStepMenu, static_cast<OTFrame*>(getFrame()), "default", 0x200001);
+        auto* menu = new OTOptionMenu(CRect(0, 19, 80, 34), this, kStepMenu, otFrame, "default", 0x200001);
         prepareOutlookMenu(menu, editor);
         menu->openOffsetX = 0;
         menu->openOffsetY = 22;

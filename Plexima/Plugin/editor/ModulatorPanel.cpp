@@ -9,6 +9,7 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/BehaviorCurve.h"
+#include "editor/ControlSupport.h"
 #include "editor/CurveSelector.h"
 #include "editor/EditView.h"
 #include "editor/K2ModulatableKnob.h"
@@ -34,12 +35,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
     OTUniClientEditor* editor = frame ? dynamic_cast<OTUniClientEditor*>(static_cast<AEffGUIEditor*>(frame->getEditor())) : nullptr;
     OTControl* learnMenu = editor ? editor->getLearnMenu() : nullptr;
     auto place = [this](OTControl* control, int x, int y, int d) {
-        CRect mouse(control->getViewSize());
-        mouse.left -= d;
-        mouse.top -= d;
-        mouse.right += d;
-        mouse.bottom += d;
-        control->setMouseableArea(mouse);
+        control_support::growMouseArea(control, d, d, d, d);
         addControl(control, x, y);
     };
     for (int i = 0; i < kInputs; ++i) {
@@ -57,10 +53,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
         amount->addMenu(learnMenu);
         addControl(amount, x, 73);
         // The knob amount's mouse area is 3 pixels shorter at top and bottom.
-        CRect mouse(amount->getViewSize());
-        mouse.top += 3;
-        mouse.bottom -= 3;
-        amount->setMouseableArea(mouse);
+        control_support::growMouseArea(amount, 0, -3, 0, -3);
     }
     for (int i = 0; i < kInputs; ++i) {
         auto* curve = new BehaviorCurve(CRect(0, 0, 27, 27), this, layout.curveTag + i, frame);

@@ -18,6 +18,7 @@
 #include "UniClient/OTUniClient.h"
 #include "engine/OTCommandRememberChunk.h"
 #include "editor/EditView.h"
+#include "editor/MonsterView.h"
 #include "editor/FXSelect.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
@@ -205,7 +206,12 @@ void OTUniClientEditor::buildPages()
         return;
     editView = new EditView(CRect(0, 0, kWidth, kHeight), this, 397, root, plugin);
     effectPage = editView;
+    auto* vedorave = new MonsterView(CRect(14, 93, 243, 500), this, 10063, root);
+    vedorave->setEffect(plugin);
+    vedorave->setVisible(false);
+    vedoravePanel = vedorave;
     root->addView(editView);
+    root->addView(vedorave);
 }
 
 void OTUniClientEditor::restoreEffectPage(bool open, unsigned int slot)
