@@ -98,6 +98,16 @@ void openLearnMenu(OTControl* menu, CPoint where, long tag)
     menu->showModal(kOTModalCloseOutside, &where, tag, nullptr, false);
 }
 
+void growMouseArea(OTControl* control, int left, int top, int right, int bottom)
+{
+    CRect mouse(control->getViewSize());
+    mouse.left -= left;
+    mouse.top -= top;
+    mouse.right += right;
+    mouse.bottom += bottom;
+    control->setMouseableArea(mouse);
+}
+
 CBitmap* editorBitmap(OTFrame* frame, int id)
 {
     if (!frame)

@@ -35,6 +35,8 @@ void wheelStep(OTControl* fader, const float* source, float step);
 void follow(OTControl* control, const float* source);
 // Moves the menu's top-left corner to the pointer and shows it modally for the tag.
 void openLearnMenu(OTControl* menu, CPoint where, long tag);
+// Grows the control's clickable area beyond its rectangle by the margins on each side.
+void growMouseArea(OTControl* control, int left, int top, int right, int bottom);
 // A bitmap of the editor whose window holds the frame (ids 1000..1151); null without one.
 CBitmap* editorBitmap(OTFrame* frame, int id);
 // The bitmap table's image of a file name, or null (no such file, or no window holds the table).

@@ -25,7 +25,10 @@
 #include "editor/K2ModulatableKnob.h"
 #include "editor/K2ValueDisplay.h"
 #include "editor/KnobVisualizer.h"
+#include "editor/LfoAddView.h"
+#include "editor/LfoView.h"
 #include "editor/MenuSkin.h"
+#include "editor/ModulatorView.h"
 #include "editor/ModAmountSwitch.h"
 #include "editor/OTBitmapFactory.h"
 #include "editor/OTUniClientEditor.h"
@@ -95,7 +98,7 @@ EditView::EditView(CRect size, VSTGUI::CControlListener* listener, int tag, OTFr
 
 EditView::~EditView() = default;
 
-VSTGUI::CBitmap* EditView::image(const char* fileName) const
+VSTGUI::CBitmap* EditView::image(const char* fileName)
 {
     for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i)
         if (const char* name = OTBitmapFactory::fileName(i); name && std::string(name) == fileName)
@@ -281,6 +284,16 @@ void EditView::build()
         q->setBackground(image("Edit MNU Quantize.png"));
         place(q, l ? 482 : 238, 304, -5, -5, 5, 5);
     }
+    for (int l = 0; l < 2; ++l) {
+        lfoViews[l] = new LfoView(CRect(0, 0, ModulatorPanel::kWidth, ModulatorPanel::kHeight), this, l ? kLfo2Panel : kLfo1Panel, root, l == 1);
+        place(lfoViews[l], l ? 504 : 44, 350);
+    }
+    modulatorView = new ModulatorView(CRect(0, 0, ModulatorPanel::kWidth, ModulatorPanel::kHeight), this, kModulatorPanel, root);
+    place(modulatorView, 277, 350);
+    for (int l = 0; l < 2; ++l) {
+        shapeViews[l] = new LfoAddView(CRect(0, 0, LfoAddView::kWidth, LfoAddView::kHeight), this, l ? kLfo2Shape : kLfo1Shape, root, l == 1);
+        place(shapeViews[l], l ? 515 : 55, 227);
+    }
     for (int m = 0; m < 5; ++m) {
         auto* led = new OnMouseOverButtonWithState(CRect(0, 0, 21, 21), this, kMixLed + m, root);
         led->setBackground(image("Edit BTN Led Red 7.png"));
@@ -307,6 +320,11 @@ void EditView::build()
     place(effectSelector, 90, 50);
     effectSelector->setVisible(false);
     effectSelector->updateMouseRange();
+    for (LfoView* l : lfoViews)
+        l->setEffect(plugin);
+    modulatorView->setEffect(plugin);
+    for (LfoAddView* l : shapeViews)
+        l->setEffect(plugin);
 }
 
 void EditView::initEngine(unsigned int s)
@@ -402,6 +420,14 @@ void EditView::initEngine(unsigned int s)
         if (auto* ring = childAs<OTDisplay>(kRing))
             ring->filmstrip = image((std::string("Main KNB Master IND ") + category + ".png").c_str());
     }
+    for (LfoView* l : lfoViews)
+        if (l)
+            l->initEngine(s);
+    if (modulatorView)
+        modulatorView->initEngine(s);
+    for (LfoAddView* l : shapeViews)
+        if (l)
+            l->initEngine(s);
     if (auto* quantise = childAs<OTOptionMenu>(kStartQuantise))
         quantise->setValue(static_cast<float>(engine.startQuantisation.get()));
     OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};

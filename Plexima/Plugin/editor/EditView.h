@@ -12,6 +12,9 @@
 
 class FXSelect;
 class K2ModulatableKnob;
+class LfoAddView;
+class LfoView;
+class ModulatorView;
 class OTBackgroundImage;
 class OTLfo;
 class OTOptionMenu;
@@ -49,6 +52,11 @@ public:
         kPrevPreset = 10063,
         kNextPreset = 10064,
         kCurveMenu = 10065,      // + column 0..4
+        kLfo1Panel = 10074,
+        kLfo2Panel = 10075,
+        kModulatorPanel = 10078,
+        kLfo1Shape = 10076,
+        kLfo2Shape = 10077,
         kEffectName = 10079,
         kEffectSelector = 10081,
         kUndo = 10083,
@@ -89,6 +97,12 @@ public:
     void onMenuOpen(OTOptionMenu* menu) override { invalid(); }
     void onMenuClose(OTOptionMenu* menu) override {}
 
+    // The factory's bitmap of a file name; null for a name it does not hold.
+    static VSTGUI::CBitmap* image(const char* fileName);
+    LfoView* getLfoView(int lfo) const { return lfo == 0 || lfo == 1 ? lfoViews[lfo] : nullptr; }
+    ModulatorView* getModulatorView() const { return modulatorView; }
+    LfoAddView* getShapeView(int lfo) const { return lfo == 0 || lfo == 1 ? shapeViews[lfo] : nullptr; }
+
     K2ModulatableKnob* getColumnKnob(int k) const { return k >= 0 && k < kColumns ? knobs[k] : nullptr; }
     OTOptionMenu* getPresetMenu() const { return presetMenu; }
     FXSelect* getEffectSelector() const { return effectSelector; }
@@ -102,7 +116,6 @@ private:
     // bottom; negative left/top and positive right/bottom enlarge it).
     template <typename T>
     T* place(T* control, int x, int y, int dl = 0, int dt = 0, int dr = 0, int db = 0);
-    VSTGUI::CBitmap* image(const char* fileName) const;
     void build();
     void bindColumn(unsigned int s, int k, int numParams);
     void refreshNameDisplay(int k);
@@ -119,6 +132,9 @@ private:
     OTOptionMenu* presetMenu = nullptr;
     OTBackgroundImage* borders[4] = {};
     FXSelect* effectSelector = nullptr;
+    LfoView* lfoViews[2] = {};
+    ModulatorView* modulatorView = nullptr;
+    LfoAddView* shapeViews[2] = {};
     int32_t rememberedQuantise = 0;
     unsigned int slot = 0;
 };

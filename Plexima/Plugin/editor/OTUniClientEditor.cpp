@@ -18,6 +18,7 @@
 #include "UniClient/OTUniClient.h"
 #include "engine/OTCommandRememberChunk.h"
 #include "editor/EditView.h"
+#include "editor/MonsterView.h"
 #include "editor/FXSelect.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"

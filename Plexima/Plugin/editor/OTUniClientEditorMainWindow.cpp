@@ -13,6 +13,7 @@
 #include "OTLib/gui/OTViewContainer.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/EditView.h"
+#include "editor/MonsterView.h"
 #include "editor/AboutView.h"
 #include "editor/ActiveDrawer.h"
 #include "editor/CasetteBackground.h"
@@ -301,7 +302,10 @@ OTViewContainer* OTUniClientEditor::makeEffectPage()
 
 OTViewContainer* OTUniClientEditor::makeVedoravePanel()
 {
-    return hiddenPage(CRect(14, 93, 243, 500), kTagVedoravePanel);
+    auto* panel = new MonsterView(CRect(14, 93, 243, 500), this, static_cast<int>(kTagVedoravePanel), getFrame());
+    panel->setEffect(plugin);
+    panel->setVisible(false);
+    return panel;
 }
 
 OTViewContainer* OTUniClientEditor::makeSettingsPage()

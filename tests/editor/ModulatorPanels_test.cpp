@@ -1,0 +1,150 @@
+// The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
+// modulated ranges, curve choices with and without an undo record, and knob turns reaching
+// the plug-in.
+
+#include <gtest/gtest.h>
+
+#include "EffectPageFixture.h"
+#include "OTLib/gui/OTKnob.h"
+#include "editor/BehaviorCurve.h"
+#include "editor/CurveSelector.h"
+#include "editor/EditView.h"
+#include "editor/K2ModulatableKnob.h"
+#include "editor/LfoView.h"
+#include "editor/ModulatorView.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTCommandBase.h"
+
+namespace {
+
+class ModulatorPanelsTest : public EffectPageFixture {
+protected:
+    void SetUp() override
+    {
+        EffectPageFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(page->getLfoView(0), nullptr);
+        ASSERT_NE(page->getLfoView(1), nullptr);
+        ASSERT_NE(page->getModulatorView(), nullptr);
+    }
+    ModulatorPanel* panel(int which) const
+    {
+        return which < 2 ? static_cast<ModulatorPanel*>(page->getLfoView(which)) : page->getModulatorView();
+    }
+    void report(ModulatorPanel* p, long tag, float value)
+    {
+        OTControl* c = p->getControlByTag(tag);
+        ASSERT_NE(c, nullptr) << tag;
+        c->setValue(value);
+        p->valueChanged(c);
+    }
+};
+
+TEST_F(ModulatorPanelsTest, BindingRenumbersTheKnobsAndBindingBackRestoresThem)
+{
+    // Panel 0 LFO 1, 1 LFO 2, 2 envelope follower: first base and knob-amount slot parameters.
+    const int base[3] = {11, 17, 14};
+    const int amount[3] = {20, 26, 23};
+    for (unsigned int s : {0u, 3u, 7u, 0u}) {
+        page->initEngine(s);
+        for (int w = 0; w < 3; ++w) {
+            ModulatorPanel* p = panel(w);
+            EXPECT_EQ(p->getSlot(), s);
+            for (int i = 0; i < 3; ++i) {
+                const int b = 12 + 29 * static_cast<int>(s) + base[w] + i;
+                const int a = 12 + 29 * static_cast<int>(s) + amount[w] + i;
+                auto* knob = dynamic_cast<K2ModulatableKnob*>(p->getControlByTag(b));
+                auto* ka = dynamic_cast<OTKnob*>(p->getControlByTag(a));
+                ASSERT_NE(knob, nullptr) << w << " " << s << " " << i;
+                ASSERT_NE(ka, nullptr) << w << " " << s << " " << i;
+                EXPECT_EQ(knob->valueSource, plugin->parameterSource(b));
+                EXPECT_EQ(ka->externalValue, plugin->parameterSource(a));
+                EXPECT_TRUE(knob->isVisible());
+            }
+        }
+    }
+    // The worked examples: LFO 1 rate of slot 3, the follower's attack of slot 7.
+    page->initEngine(3);
+    EXPECT_NE(page->getLfoView(0)->getControlByTag(110), nullptr);
+    EXPECT_NE(page->getLfoView(0)->getControlByTag(119), nullptr);
+    page->initEngine(7);
+    EXPECT_NE(page->getModulatorView()->getControlByTag(229), nullptr);
+    EXPECT_NE(page->getModulatorView()->getControlByTag(238), nullptr);
+    // The curve pictures follow the bound slot's behaviour indices.
+    KnobEngine& engine = plugin->getSlot(7);
+    auto* phaseCurve = dynamic_cast<BehaviorCurve*>(page->getLfoView(1)->getControlByTag(LfoView::kCurvePicture + 1));
+    ASSERT_NE(phaseCurve, nullptr);
+    EXPECT_EQ(static_cast<const void*>(phaseCurve->curveSource), static_cast<const void*>(&engine.modulatorBehavior[7]));
+    auto* attackCurve = dynamic_cast<BehaviorCurve*>(page->getModulatorView()->getControlByTag(ModulatorView::kCurvePicture));
+    ASSERT_NE(attackCurve, nullptr);
+    EXPECT_EQ(static_cast<const void*>(attackCurve->curveSource), static_cast<const void*>(&engine.modulatorBehavior[3]));
+}
+
+TEST_F(ModulatorPanelsTest, BaseKnobRangeSpansWhereTheSlotKnobCanMoveTheInput)
+{
+    const struct {
+        float base, amount, lower, upper;
+    } cases[] = {{0.4f, 0.5f, 0.4f, 0.4f}, {0.9f, 1.0f, 0.9f, 1.0f}, {0.2f, 0.0f, 0.0f, 0.2f}, {0.3f, 0.9f, 0.3f, 1.0f}};
+    showFor(2);
+    for (int w = 0; w < 3; ++w) {
+        ModulatorPanel* p = panel(w);
+        for (const auto& c : cases) {
+            plugin->setParameter(p->baseTag(2, 1), c.base);
+            plugin->setParameter(p->amountTag(2, 1), c.amount);
+            p->update(nullptr);
+            auto* knob = dynamic_cast<K2ModulatableKnob*>(p->getControlByTag(p->baseTag(2, 1)));
+            ASSERT_NE(knob, nullptr);
+            EXPECT_NEAR(knob->rangeLower, c.lower, 1e-6f) << w << " " << c.base << " " << c.amount;
+            EXPECT_NEAR(knob->rangeUpper, c.upper, 1e-6f) << w << " " << c.base << " " << c.amount;
+        }
+    }
+}
+
+TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
+{
+    showFor(1);
+    KnobEngine& engine = plugin->getSlot(1);
+    LfoView* lfo2 = page->getLfoView(1);
+    engine.modulatorBehavior[7] = 2;
+    report(lfo2, LfoView::kCurveButton + 1, 1.0f);
+    auto* chooser = dynamic_cast<CurveSelector*>(lfo2->getControlByTag(LfoView::kCurveChooser));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->currentCurve, 2);
+    EXPECT_EQ(chooser->editedInput, 1);
+    const std::size_t before = records();
+    report(lfo2, LfoView::kCurveChooser, 7.0f);
+    EXPECT_EQ(engine.modulatorBehavior[7].get(), 7);
+    EXPECT_FALSE(chooser->isVisible());
+    ASSERT_EQ(records(), before + 1);
+    EXPECT_STREQ(plugin->getUndoManager().getCommand(before)->getName(), "Attribute Change");
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_EQ(engine.modulatorBehavior[7].get(), 2);
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_EQ(engine.modulatorBehavior[7].get(), 7);
+
+    ModulatorView* follower = page->getModulatorView();
+    engine.modulatorBehavior[4] = 5;
+    report(follower, ModulatorView::kCurveButton + 1, 1.0f);
+    const std::size_t count = records();
+    report(follower, ModulatorView::kCurveChooser, 11.0f);
+    EXPECT_EQ(engine.modulatorBehavior[4].get(), 11);
+    EXPECT_EQ(records(), count);
+}
+
+TEST_F(ModulatorPanelsTest, TurningAKnobSetsTheBoundSlotsParameter)
+{
+    showFor(5);
+    for (int w = 0; w < 3; ++w) {
+        ModulatorPanel* p = panel(w);
+        for (int i = 0; i < 3; ++i) {
+            const float v = 0.1f + 0.1f * static_cast<float>(3 * w + i);
+            report(p, p->baseTag(5, i), v);
+            EXPECT_FLOAT_EQ(plugin->getParameter(p->baseTag(5, i)), v);
+            report(p, p->amountTag(5, i), 1.0f - v);
+            EXPECT_FLOAT_EQ(plugin->getParameter(p->amountTag(5, i)), 1.0f - v);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The Vedorave panel: built hidden with the window, clear and randomize on release with one
+// snapshot each, the fader line and its redraws, the lock picture following the plug-in's flag
+// through undo, and the preset menu with and without its two folders.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "editor/MonsterView.h"
+#include "engine/KeyFrameHandler.h"
+#include "engine/OTCommandBase.h"
+
+namespace {
+
+class VedoravePanelTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(openWindow());
+        panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+        ASSERT_NE(panel, nullptr);
+    }
+    void report(long tag, float value)
+    {
+        OTControl* c = panel->getControlByTag(tag);
+        ASSERT_NE(c, nullptr) << tag;
+        c->setValue(value);
+        panel->valueChanged(c);
+    }
+    std::size_t records() const { return plugin->getUndoManager().getCount(); }
+    bool anyKey(int lane) const
+    {
+        for (const KeyFrameStep& s : plugin->getKeyFrames(lane).steps)
+            if (s.key)
+                return true;
+        return false;
+    }
+    std::vector<float> lanes() const
+    {
+        std::vector<float> v;
+        for (int i = 0; i < MonsterView::kLanes; ++i)
+            for (const KeyFrameStep& s : plugin->getKeyFrames(i).steps) {
+                v.push_back(s.value);
+                v.push_back(s.key ? 1.0f : 0.0f);
+            }
+        return v;
+    }
+    std::vector<std::string> menuTexts()
+    {
+        std::vector<std::string> texts;
+        OTOptionMenu* m = panel->getPresetMenu();
+        for (int i = 0; i < m->getNbEntries(); ++i) {
+            std::string t;
+            m->getEntry(i, &t);
+            texts.push_back(t);
+        }
+        return texts;
+    }
+    std::string folderWith(const char* name, const char* file)
+    {
+        const std::string dir = ::testing::TempDir() + "vedorave_" + name + "_" + std::to_string(::getpid());
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "/" + file) << "x";
+        return dir;
+    }
+
+    MonsterView* panel = nullptr;
+};
+
+TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
+{
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->getTag(), 10063);
+    const CRect r = panel->getViewSize();
+    EXPECT_EQ(r, CRect(14, 93, 243, 500));
+}
+
+TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoesAllLanes)
+{
+    const std::vector<float> start = lanes();
+    report(MonsterView::kRandomizeAll, 1.0f);
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(lanes(), start);
+    report(MonsterView::kRandomizeAll, 0.0f);
+    ASSERT_EQ(records(), 1u);
+    EXPECT_NE(lanes(), start);
+    report(MonsterView::kRandomizeLane + 5, 0.0f);
+    ASSERT_EQ(records(), 2u);
+    plugin->getKeyFrames(3).steps[0].key = true;
+    plugin->getKeyFrames(3).steps[0].value = 0.25f;
+    plugin->getKeyFrames(3).calculateValues();
+    report(MonsterView::kClearLane + 3, 1.0f);
+    EXPECT_TRUE(anyKey(3));
+    report(MonsterView::kClearLane + 3, 0.0f);
+    EXPECT_FALSE(anyKey(3));
+    EXPECT_TRUE(plugin->getKeyFrames(3).noKeys);
+    const std::vector<float> beforeClear = lanes();
+    report(MonsterView::kClearAll, 0.0f);
+    ASSERT_EQ(records(), 4u);
+    EXPECT_STREQ(plugin->getUndoManager().getCommand(3)->getName(), "Vedorave");
+    for (int i = 0; i < MonsterView::kLanes; ++i)
+        EXPECT_FALSE(anyKey(i)) << i;
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_EQ(lanes(), beforeClear);
+}
+
+TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotRedraw)
+{
+    panel->setVisible(true);
+    plugin->setParameter(8, 0.0f);
+    const CRect low = panel->lineRect();
+    EXPECT_EQ(low.left, 14 + 59);
+    EXPECT_EQ(low.right, 14 + 214);
+    EXPECT_EQ(low.top, 500 - 70);
+    EXPECT_EQ(low.height(), 3);
+    report(MonsterView::kFader, 1.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(8), 1.0f);
+    EXPECT_EQ(panel->lineRect().top, low.top - 272);
+    panel->update(nullptr);
+    panel->setAllDirty(false);
+    panel->setDirty(false);
+    panel->update(nullptr);
+    EXPECT_FALSE(panel->isDirty());
+
+    plugin->setParameter(8, 0.5f);
+    panel->update(nullptr);
+    EXPECT_TRUE(panel->isDirty());
+}
+
+TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)
+{
+    panel->setVisible(true);
+    OTControl* lock = panel->getControlByTag(MonsterView::kLock);
+    report(MonsterView::kLock, 1.0f);
+    EXPECT_TRUE(plugin->options.vedoraveLock.load());
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_FALSE(plugin->options.vedoraveLock.load());
+    panel->update(nullptr);
+    EXPECT_EQ(lock->getValue(), 0.0f);
+    plugin->options.vedoraveLock.store(true);
+    panel->update(nullptr);
+    EXPECT_EQ(lock->getValue(), 1.0f);
+}
+
+TEST_F(VedoravePanelTest, PresetMenuKeepsItsFixedEntriesAndListsBothFoldersOnce)
+{
+    const std::vector<std::string> fixed = menuTexts();
+    ASSERT_FALSE(fixed.empty());
+    OTRegistry store("Plexima", nullptr);
+    const std::string user = folderWith("user", "Mine.dic");
+    ASSERT_TRUE(store.setkeyvalue("vedoraveuserpath", user.c_str()));
+    panel->scanPreset();
+    const std::vector<std::string> userOnly = menuTexts();
+    EXPECT_EQ(userOnly.size(), fixed.size() + 1);
+    const std::string save = folderWith("save", "Saved.dic");
+    ASSERT_TRUE(store.setkeyvalue("vedoravesavepath", save.c_str()));
+    panel->scanPreset();
+    panel->scanPreset();
+    const std::vector<std::string> both = menuTexts();
+    EXPECT_EQ(both.size(), fixed.size() + 2);
+    EXPECT_EQ(std::count(both.begin(), both.end(), "Mine"), 1);
+    EXPECT_EQ(std::count(both.begin(), both.end(), "Saved"), 1);
+    for (const std::string& f : fixed)
+        EXPECT_NE(std::find(both.begin(), both.end(), f), both.end()) << f;
+}
+
+}  // namespace
