@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <map>
 
 #include "HeapCheck.h"
+#include "support/LegacyBench.h"
 #include "support/Signals.h"
 
 extern char** environ;
@@ -172,19 +174,26 @@ double peerSeconds(const Peer& peer)
     return effect > copy ? effect - copy : kWithinNoise;
 }
 
-double engineSeconds(EngineBench& bench)
+namespace {
+
+// CPU seconds of one in-place pass over copies of the test file's samples.
+template <typename Process>
+double fileSeconds(Process process)
 {
     const TestFile& file = testFile();
     std::vector<float> l = file.left, r = file.right;
     const double start = threadSeconds();
-    bench.process(l.data(), r.data(), l.size());
+    process(l.data(), r.data(), l.size());
     const double spent = threadSeconds() - start;
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
     return spent;
 }
 
-void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
+// Times one pass per benchmark iteration, sets the counters and labels of compare; heapCheck
+// reports the audio calls' heap use at the end.
+template <typename Pass, typename HeapCheck>
+void compareWith(benchmark::State& state, Pass pass, HeapCheck heapCheck, const std::vector<Peer>& peers)
 {
     if (testFile().path.empty()) {
         state.SkipWithError("no temporary test file");
@@ -193,7 +202,7 @@ void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer
     double ours = 0.0;
     int64_t passes = 0;
     for (auto _ : state) {
-        ours += engineSeconds(bench);
+        ours += pass();
         ++passes;
     }
     ours /= static_cast<double>(std::max<int64_t>(passes, 1));
@@ -217,7 +226,33 @@ void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer
         label += (label.empty() ? "" : "; ") + ("no cost above its copy: " + noise);
     if (!label.empty())
         state.SetLabel(label);
-    checkAudioHeapCalls(state, bench);
+    heapCheck();
+}
+
+}  // namespace
+
+double engineSeconds(EngineBench& bench)
+{
+    return fileSeconds([&](float* l, float* r, std::size_t n) { bench.process(l, r, n); });
+}
+
+void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
+{
+    compareWith(
+        state, [&] { return engineSeconds(bench); }, [&] { checkAudioHeapCalls(state, bench); }, peers);
+}
+
+void compare(benchmark::State& state, LegacyBench& bench, const std::vector<Peer>& peers)
+{
+    compareWith(
+        state, [&] { return fileSeconds([&](float* l, float* r, std::size_t n) { bench.process(l, r, n); }); },
+        [&] {
+            if (bench.audioAllocations() == 0)
+                return;
+            const std::string message = std::to_string(bench.audioAllocations()) + " allocations on the audio thread";
+            state.SkipWithError(message.c_str());
+        },
+        peers);
 }
 
 }  // namespace peer

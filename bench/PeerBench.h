@@ -13,6 +13,8 @@
 
 #include "support/EngineBench.h"
 
+class LegacyBench;
+
 namespace peer {
 
 constexpr int kRate = 44100;
@@ -56,5 +58,8 @@ double engineSeconds(EngineBench& bench);
 // cheap to tell from their copy. Fails the
 // benchmark when the engine's audio calls touched the heap.
 void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers);
+// The same for a library engine driven by its owner (setdrywet, clock per tick, blockprocess on
+// the file's samples in place).
+void compare(benchmark::State& state, LegacyBench& bench, const std::vector<Peer>& peers);
 
 }  // namespace peer

@@ -55,7 +55,8 @@ TEST(ModulationRenders, SweepAndNoiseForListening)
   const std::filesystem::path dir = std::filesystem::current_path() / "legacy_renders";
   std::filesystem::create_directories(dir);
   for (const char* name : {"OTFlangerPell", "OTChorusPell", "OTChorusPell2", "OTChorusX", "OTChorusXStereo",
-                           "OTChorusYStereo", "OTStereoFlanger", "OTShatter", "OTCryBaby", "OTPhaser2", "OTStereoPhaser", "OTShepherdPhaser"}) {
+                           "OTChorusYStereo", "OTStereoFlanger", "OTShatter", "OTCryBaby", "OTPhaser2", "OTStereoPhaser",
+                           "OTShepherdPhaser", "OTPhaseWah", "OTAutoWah"}) {
     LegacyBench bench;
     bench.create(*legacy::find(name), 0.7f);
     const std::vector<float> in = sweepThenNoise(44100.0);

@@ -12,6 +12,7 @@
 #include "OTLib/legacy/OTPhasers.h"
 #include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
+#include "OTLib/legacy/OTWahs.h"
 #include "OTLib/legacy/OTYAXClassic.h"
 #include "OTLib/legacy/OTYAXFilter.h"
 
@@ -106,6 +107,11 @@ std::vector<EngineEntry> build()
   list.push_back({"OTShepherdPhaser",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTShepherdPhaser(kLegacyType, i, nullptr); },
                   0, OTShepherdPhaser::kNumParams, sizeof(OTShepherdPhaser), {}});
+  // Envelope wahs.
+  list.push_back({"OTPhaseWah", [](OTSystemInfo& i) -> OTEffect* { return new OTPhaseWah(kLegacyType, i, nullptr); },
+                  0, OTPhaseWah::kNumParams, sizeof(OTPhaseWah), {}});
+  list.push_back({"OTAutoWah", [](OTSystemInfo& i) -> OTEffect* { return new OTAutoWah(kLegacyType, i, nullptr); },
+                  kListener, OTAutoWah::kNumParams, sizeof(OTAutoWah), {}});
   return list;
 }
 

@@ -7,9 +7,8 @@
 #include "OTLib/legacy/OTCurveTables.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 
-namespace {
+namespace otphase {
 
-// One-pole coefficient for a corner f: k = b - sqrt(b^2 - 1), b = 2 - cos(2 pi f / sr).
 float onePole(float f, float sampleRate)
 {
   const float b = 2.0f - std::cos(6.2831855f * f / sampleRate);
@@ -19,15 +18,6 @@ float onePole(float f, float sampleRate)
   return k > 1.0f ? 1.0f : k;
 }
 
-inline float allpass(OTPhaser2::Stage& s, float a, float x)
-{
-  const float y = a * (x - s.y1) + s.x1;
-  s.x1 = x;
-  s.y1 = y;
-  return y;
-}
-
-// The all-pass coefficient of a frequency held to 1 .. half the sample rate.
 float allpassCoefficient(float f, float halfRate, float piOverRate)
 {
   if (f > halfRate) {
@@ -40,18 +30,21 @@ float allpassCoefficient(float f, float halfRate, float piOverRate)
   return (t - 1.0f) / (t + 1.0f);
 }
 
+}  // namespace otphase
+
+namespace {
+
+using otphase::allpass;
+using otphase::allpassCoefficient;
+using otphase::clampNote;
+using otphase::onePole;
+
 // The sine row at a phase in 0..1.
 float sineAt(float phase)
 {
   const float p = phase * 1024.0f;
   const int i = otlegacy::clampedTrunc(p, 0, 1 << 30) & 1023;
   return audiotable[1][i] + (p - static_cast<float>(static_cast<int>(p))) * audiotablestep[1][i];
-}
-
-float clampNote(float nt)
-{
-  if (!(nt >= 4.0f)) nt = 4.0f;
-  return nt > 127.0f ? 127.0f : nt;
 }
 
 }  // namespace
@@ -84,7 +77,7 @@ void OTPhaser2::setParameter(unsigned int index, float v)
   centre = base + half;
 }
 
-float OTPhaser2::allpassCoefficient(float f) const { return ::allpassCoefficient(f, halfRate, piOverRate); }
+float OTPhaser2::allpassCoefficient(float f) const { return otphase::allpassCoefficient(f, halfRate, piOverRate); }
 
 void OTPhaser2::clock()
 {

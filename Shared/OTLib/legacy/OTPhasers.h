@@ -77,6 +77,33 @@ class OTStereoPhaser : public OTEffect, public OTAligned {
   alignas(16) float lastFb[4] = {};
 };
 
+// The primitives the phasers and the envelope wahs share.
+namespace otphase {
+
+// One-pole coefficient for a corner f: k = b - sqrt(b^2 - 1), b = 2 - cos(2 pi f / sr), held to
+// 0..1; the filter is s += (1 - k) (x - s).
+float onePole(float f, float sampleRate);
+// The all-pass coefficient of a frequency held to 1 .. half the sample rate, through a
+// three-term series for the tangent.
+float allpassCoefficient(float f, float halfRate, float piOverRate);
+
+// A sweep note held to 4 .. 127 (NaN holds at 4).
+inline float clampNote(float nt)
+{
+  if (!(nt >= 4.0f)) nt = 4.0f;
+  return nt > 127.0f ? 127.0f : nt;
+}
+
+inline float allpass(OTPhaser2::Stage& s, float a, float x)
+{
+  const float y = a * (x - s.y1) + s.x1;
+  s.x1 = x;
+  s.y1 = y;
+  return y;
+}
+
+}  // namespace otphase
+
 // OTShepherdPhaser: an endless-sweep phaser. Four fixed 900 Hz stages feed two fixed six-stage
 // chains whose corners interleave an octave apart; a quadrature LFO crossfades them, so the
 // notches seem to rise (or fall, by "Dir") forever. Mono: left in, both out.

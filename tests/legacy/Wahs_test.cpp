@@ -1,0 +1,359 @@
+// The envelope wahs: silence before a mix, the left input on both outputs, their dry/wet laws,
+// the responses with the envelope held (all-pass notches of the phase wah, corner and resonance
+// of the auto-wah's oversampled ladder) against the responses their coefficients give, and the
+// envelope's timing on tone bursts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "OTLib/legacy/OTWahs.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+using cd = std::complex<double>;
+constexpr double kRate = 44100.0;
+
+// Runs the engine without control ticks: the coefficients of the last tick stay, whatever the
+// envelope does meanwhile.
+void runHeld(OTEffect& fx, std::vector<float>& l, std::vector<float>& r)
+{
+  for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+    const int n = static_cast<int>(std::min<std::size_t>(64, l.size() - pos));
+    fx.blockprocess(l.data() + pos, r.data() + pos, n);
+  }
+}
+
+// Gain on a sine of the given amplitude with the coefficients held, over the last quarter of
+// 16384 samples.
+double heldGain(OTEffect& fx, double hz, double amplitude)
+{
+  const std::size_t n = 16384, tail = 4096;
+  const std::vector<float> in = signals::sine(hz, kRate, n, amplitude);
+  std::vector<float> l = in, r = in;
+  runHeld(fx, l, r);
+  return signals::goertzel(l, hz, kRate, n - tail, tail) / signals::goertzel(in, hz, kRate, n - tail, tail);
+}
+
+// Four all-pass stages around a feedback path of 0.7071 times the previous output, high-passed
+// at the 160 Hz one-pole and low-passed at the 4500 Hz one-pole, mixed with the dry input.
+double phaseWahResponse(const OTPhaseWah& fx, double hz)
+{
+  const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / kRate));  // z^-1
+  const double a = fx.coefficient, k1 = fx.k160, k2 = fx.k4500;
+  const cd stages = std::pow((a + z1) / (1.0 + a * z1), 4);
+  const cd hp = k1 * (1.0 - z1) / (1.0 - k1 * z1);
+  const cd lp = (1.0 - k2) / (1.0 - k2 * z1);
+  const cd loop = 0.7071068 * z1 * hp * lp;
+  return std::abs(double(fx.dry) + double(fx.wet) * stages / (1.0 - stages * loop));
+}
+
+// The auto-wah's filter with its saturation taken as its small-signal slope, as a linear
+// system over one input sample: state {p1, p2, p3, s1, s2, s3, s4, prevA, prevB}.
+struct Ladder {
+  static constexpr int N = 9;
+  double g, h, k, gain, c;
+
+  double step(std::array<double, N>& s, double x) const
+  {
+    auto& [p1, p2, p3, s1, s2, s3, s4, prevA, prevB] = s;
+    const double p0 = gain * x - 0.52 * p1;
+    auto half = [&](double u, double& prev) {
+      s3 = s3 + g * (s2 - s3);
+      s4 = s4 + h * (c * s3 - c * s4);
+      const double fb = k * (s4 + prev);
+      prev = s4;
+      s1 = s1 + g * (u - fb - s1);
+      s2 = s2 + g * (s1 - s2);
+    };
+    half(p2, prevA);
+    const double s3A = s3;
+    half(0.5625 * (p1 + p2) - 0.0625 * (p0 + p3), prevB);
+    p3 = p2;
+    p2 = p1;
+    p1 = p0;
+    return 6.0 * (s2 - s3A);
+  }
+
+  // |H| at hz: y(n) = C s(n-1) + D x(n), s(n) = A s(n-1) + B x(n).
+  double response(double hz) const
+  {
+    double A[N][N], B[N], C[N], D;
+    for (int j = 0; j <= N; ++j) {
+      std::array<double, N> s{};
+      if (j < N) s[static_cast<std::size_t>(j)] = 1.0;
+      const double y = step(s, j < N ? 0.0 : 1.0);
+      for (int i = 0; i < N; ++i) (j < N ? A[i][j] : B[i]) = s[static_cast<std::size_t>(i)];
+      (j < N ? C[j] : D) = y;
+    }
+    // Solve (I - A z^-1) v = B, then H = D + z^-1 C v.
+    const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / kRate));
+    cd M[N][N + 1];
+    for (int i = 0; i < N; ++i) {
+      for (int j = 0; j < N; ++j) M[i][j] = (i == j ? 1.0 : 0.0) - A[i][j] * z1;
+      M[i][N] = B[i];
+    }
+    for (int col = 0; col < N; ++col) {
+      int pivot = col;
+      for (int i = col + 1; i < N; ++i)
+        if (std::abs(M[i][col]) > std::abs(M[pivot][col])) pivot = i;
+      for (int j = 0; j <= N; ++j) std::swap(M[col][j], M[pivot][j]);
+      for (int i = 0; i < N; ++i) {
+        if (i == col) continue;
+        const cd f = M[i][col] / M[col][col];
+        for (int j = col; j <= N; ++j) M[i][j] -= f * M[col][j];
+      }
+    }
+    cd hv = D;
+    for (int i = 0; i < N; ++i) hv += z1 * C[i] * M[i][N] / M[i][i];
+    return std::abs(hv);
+  }
+};
+
+Ladder ladderOf(const OTAutoWah& fx) { return {fx.g, fx.h, fx.k, fx.inGain, fx.satScale}; }
+
+}  // namespace
+
+// Level of a tone in the output over 5 ms windows, relative to the input's level of that tone.
+static std::vector<double> windowLevels(const std::vector<float>& out, double hz, double amplitude)
+{
+  const std::size_t w = 221;
+  std::vector<double> levels;
+  for (std::size_t pos = 0; pos + w <= out.size(); pos += w)
+    levels.push_back(signals::toDb(signals::goertzel(out, hz, kRate, pos, w) / (amplitude * w / 2.0)));
+  return levels;
+}
+
+TEST(Wahs, SilentUntilAMixThenTheLeftInputOnBothOutputs)
+{
+  const std::vector<float> inL = signals::noise(4096, 0.5, 1u), inR = signals::noise(4096, 0.5, 2u);
+  struct Case {
+    const char* name;
+    float dryAtOne, wetAtOne;
+  } cases[] = {{"OTPhaseWah", 0.7071068f, 0.7071068f}, {"OTAutoWah", 0.0f, 1.0f}};
+  for (const Case& c : cases) {
+    {  // no setdrywet: zero gains
+      LegacyBench bench;
+      OTEffect* fx = legacy::find(c.name)->make(bench.info());
+      std::vector<float> l = inL, r = inR;
+      for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+        fx->clock();
+        fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+      }
+      EXPECT_EQ(signals::peak(l), 0.0) << c.name;
+      EXPECT_EQ(signals::peak(r), 0.0) << c.name;
+      delete fx;
+    }
+    for (float mix : {0.0f, 1.0f}) {
+      std::vector<std::vector<float>> outs;
+      for (const std::vector<float>* right : {&inR, &inL}) {
+        LegacyBench bench;
+        bench.create(*legacy::find(c.name), mix);
+        std::vector<float> l = inL, r = *right;
+        bench.process(l, r);
+        EXPECT_EQ(l, r) << c.name << " at mix " << mix;
+        if (mix == 0.0f) {
+          EXPECT_EQ(l, inL) << c.name;
+        }
+        outs.push_back(l);
+      }
+      EXPECT_EQ(outs[0], outs[1]) << c.name << ": the right input reaches no output";
+    }
+  }
+  // At mix 1 a constant input: the phase wah passes it through its all-passes beside the dry
+  // path (0.7071 each, the feedback high-passed away); the auto-wah's band rejects it.
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(c.name), 1.0f);
+    const bool auto_ = std::string(c.name) == "OTAutoWah";
+    EXPECT_FLOAT_EQ(auto_ ? static_cast<OTAutoWah&>(fx).dry : static_cast<OTPhaseWah&>(fx).dry, c.dryAtOne);
+    EXPECT_FLOAT_EQ(auto_ ? static_cast<OTAutoWah&>(fx).wet : static_cast<OTPhaseWah&>(fx).wet, c.wetAtOne);
+    std::vector<float> l(44100, 0.25f), r = l;
+    bench.process(l, r);
+    EXPECT_NEAR(l.back(), auto_ ? 0.0f : 0.7071068f * 0.5f, 1e-3f) << c.name;
+  }
+}
+
+TEST(OTPhaseWah, NotchesWithTheEnvelopeHeldMatchTheAllPassChain)
+{
+  struct Case {
+    float color, modulation, note;
+  } cases[] = {{0.0f, 0.0f, 46.0f}, {1.0f, 0.0f, 82.0f}, {0.5f, 0.05f, 64.0f + 3.2359365f * 36.0f * 0.05f}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTPhaseWah&>(bench.create(*legacy::find("OTPhaseWah"), 1.0f));
+    fx.setParameter(OTPhaseWah::kColor, c.color);
+    fx.env.modulation = c.modulation;
+    fx.clock();
+    EXPECT_NEAR(fx.note, c.note, 0.01f);
+    double notchHz = 0.0, deepest = 1e9;
+    for (double hz = 30.0; hz < 15000.0; hz *= 1.002)
+      if (phaseWahResponse(fx, hz) < deepest) {
+        deepest = phaseWahResponse(fx, hz);
+        notchHz = hz;
+      }
+    EXPECT_LT(signals::toDb(deepest), -10.0) << c.note;
+    for (double f : {0.5, 0.9, 1.0, 1.1, 2.0}) {
+      const double hz = std::max(150.0, f * notchHz);
+      EXPECT_NEAR(signals::toDb(heldGain(fx, hz, 0.1)), signals::toDb(phaseWahResponse(fx, hz)), 0.5)
+          << "note " << c.note << " at " << hz;
+    }
+  }
+}
+
+TEST(OTAutoWah, LadderCornerAndResonanceWithTheEnvelopeHeld)
+{
+  struct Case {
+    float base, modulation, cutoff;
+  } cases[] = {{0.0f, 0.0f, 350.0f}, {0.22f, 0.0f, 537.0f}, {1.0f, 0.0f, 1200.0f}, {0.22f, 1.0f, 2700.0f}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
+    fx.setParameter(OTAutoWah::kBase, c.base);
+    fx.env.modulation = c.modulation;
+    fx.clock();
+    ASSERT_NEAR(fx.cutoff, c.cutoff, 0.5f);
+    const Ladder model = ladderOf(fx);
+    double peakHz = 0.0, peak = -1e9;
+    for (double hz = 0.7 * c.cutoff; hz < 1.4 * c.cutoff; hz *= 1.01) {
+      const double gain = signals::toDb(heldGain(fx, hz, 0.01));
+      if (gain > peak) {
+        peak = gain;
+        peakHz = hz;
+      }
+    }
+    // The resonance sits near the corner (a little below it as the corner rises) and stands well
+    // above the pass band below it.
+    EXPECT_NEAR(peakHz, c.cutoff, 0.15 * c.cutoff) << c.cutoff;
+    EXPECT_GT(peak, 6.0) << c.cutoff;
+    EXPECT_GT(peak - signals::toDb(heldGain(fx, c.cutoff / 4.0, 0.01)), 15.0) << c.cutoff;
+    for (double f : {0.25, 0.5, 0.8, 1.0, 1.25, 2.0, 4.0}) {
+      const double hz = f * c.cutoff;
+      EXPECT_NEAR(signals::toDb(heldGain(fx, hz, 0.01)), signals::toDb(model.response(hz)), 0.5)
+          << c.cutoff << " at " << hz;
+    }
+  }
+}
+
+TEST(OTAutoWah, AToneBurstOpensTheFilterAtTheAttacksPace)
+{
+  // 100 ms of silence, 500 ms of a 2 kHz tone, 100 ms of silence.
+  const double hz = 2000.0;
+  std::vector<float> in(30870, 0.0f);
+  for (std::size_t i = 4410; i < 4410 + 22050; ++i)
+    in[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * static_cast<double>(i - 4410) / kRate));
+  struct Case {
+    float attack;
+    double openWithinMs, notBeforeMs;  // the level comes within 3 dB of the open level
+  } cases[] = {{0.0f, 40.0, 0.0}, {0.4899f, 120.0, 30.0}, {1.0f, -1.0, 0.0}};
+  double openLevel = 0.0;
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
+    fx.setParameter(OTAutoWah::kAttack, c.attack);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    const std::vector<double> level = windowLevels(l, hz, 0.5);
+    const std::size_t onset = 20;  // window of the tone's start
+    if (c.attack == 0.0f) {
+      openLevel = *std::max_element(level.begin() + onset, level.begin() + onset + 60);
+      // A held note lets the filter close again: the DC remover keeps only the envelope's rise.
+      EXPECT_LT(level[onset + 95], openLevel - 10.0);
+    }
+    std::size_t opened = level.size();
+    for (std::size_t k = onset; k < onset + 100; ++k)
+      if (level[k] > openLevel - 3.0) {
+        opened = k;
+        break;
+      }
+    if (c.openWithinMs < 0.0) {  // the slowest smoothing barely moves the filter
+      EXPECT_EQ(opened, level.size());
+      EXPECT_LT(*std::max_element(level.begin() + onset, level.end()), openLevel - 10.0);
+      continue;
+    }
+    ASSERT_LT(opened, level.size()) << c.attack;
+    const double ms = 5.0 * static_cast<double>(opened - onset);
+    EXPECT_LE(ms, c.openWithinMs) << c.attack;
+    EXPECT_GE(ms, c.notBeforeMs) << c.attack;
+    // Closed, before the tone: the 537 Hz corner leaves 2 kHz far down.
+    EXPECT_LT(level[onset + 1], openLevel - 6.0) << c.attack;
+  }
+}
+
+TEST(OTPhaseWah, ToneBurstRaisesTheSweepNoteAndSilenceReturnsIt)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTPhaseWah&>(bench.create(*legacy::find("OTPhaseWah"), 1.0f));
+  fx.setParameter(OTPhaseWah::kAttack, 0.0f);
+  std::vector<float> l(4410, 0.0f), r = l;
+  bench.process(l, r);
+  EXPECT_EQ(fx.note, 82.0f);  // silence: the base note of color 1
+  // A probe at the notch of the base note, then a loud low tone under it: the notch moves up
+  // and lets the probe through.
+  double notchHz = 0.0, deepest = 1e9;
+  for (double hz = 200.0; hz < 8000.0; hz *= 1.002)
+    if (phaseWahResponse(fx, hz) < deepest) {
+      deepest = phaseWahResponse(fx, hz);
+      notchHz = hz;
+    }
+  std::vector<float> in = signals::sine(notchHz, kRate, 13230, 0.05);
+  for (std::size_t i = 4410; i < in.size(); ++i)
+    in[i] += static_cast<float>(0.5 * std::sin(2.0 * M_PI * 110.0 * static_cast<double>(i) / kRate));
+  l = in;
+  r = in;
+  bench.process(l, r);
+  const std::vector<double> level = windowLevels(l, notchHz, 0.05);
+  const double before = level[15], during = *std::max_element(level.begin() + 20, level.begin() + 40);
+  EXPECT_GT(during, before + 10.0);
+  EXPECT_GT(fx.note, 84.0f);
+}
+
+TEST(Wahs, InputsThatNeverRiseAboveZeroLeaveTheEnvelopeAtRest)
+{
+  std::vector<float> in = signals::sine(300.0, kRate, 8820, 0.8);
+  for (float& x : in) x = -std::fabs(x);
+  for (const char* name : {"OTPhaseWah", "OTAutoWah"}) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(name), 1.0f);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    if (std::string(name) == "OTAutoWah") {
+      EXPECT_EQ(static_cast<OTAutoWah&>(fx).env.modulation, 0.0f);
+      EXPECT_EQ(static_cast<OTAutoWah&>(fx).cutoff, 537.0f);
+    } else {
+      EXPECT_EQ(static_cast<OTPhaseWah&>(fx).env.modulation, 0.0f);
+      EXPECT_EQ(static_cast<OTPhaseWah&>(fx).note, 82.0f);
+    }
+  }
+}
+
+TEST(OTAutoWah, FullDepthOpensToItsTopAndLoudInputStaysFinite)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
+  fx.setParameter(OTAutoWah::kDepth, 1.0f);
+  fx.setParameter(OTAutoWah::kAttack, 0.0f);
+  EXPECT_NEAR(fx.depthGain, 251.19f, 0.05f);
+  // A loud square wave drives every stage far into saturation, where the exponential of the
+  // plain tanh quotient would overflow.
+  std::vector<float> l(8820), r;
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = (i / 50) % 2 ? 200.0f : -200.0f;
+  r = l;
+  float top = 0.0f;
+  for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+    bench.process(l.data() + pos, r.data() + pos, std::min<std::size_t>(64, l.size() - pos));
+    top = std::max(top, fx.cutoff);
+  }
+  EXPECT_FLOAT_EQ(top, 2700.0f);
+  EXPECT_TRUE(signals::allFinite(l));
+  EXPECT_LT(signals::peak(l), 1e4);
+  EXPECT_FLOAT_EQ(fx.saturate(-200.0f), -1.0f);
+  EXPECT_FLOAT_EQ(fx.saturate(0.5f), std::tanh(0.8196721f * 0.5f));
+  EXPECT_FLOAT_EQ(fx.saturate(-0.5f), -std::tanh(0.8196721f * 0.5f));
+}
