@@ -85,16 +85,16 @@ std::vector<EngineEntry> build()
                   kListener | kRegisters | kQuietUntilMix, OTChorusPell2::kNumParams, sizeof(OTChorusPell2), {}});
   list.push_back({"OTChorusX",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTChorusX(kLegacyType, i, nullptr); },
-                  kListener, OTChorusX::kNumParams, sizeof(OTChorusX), {}});
+                  kListener | kRegisters, OTChorusX::kNumParams, sizeof(OTChorusX), {}});
   list.push_back({"OTChorusXStereo",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTChorusXStereo(kLegacyType, i, nullptr); },
-                  0, OTChorusXStereo::kNumParams, sizeof(OTChorusXStereo), {}});
+                  kRegisters, OTChorusXStereo::kNumParams, sizeof(OTChorusXStereo), {}});
   list.push_back({"OTChorusYStereo",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTChorusYStereo(kLegacyType, i, nullptr); },
-                  0, OTChorusYStereo::kNumParams, sizeof(OTChorusYStereo), {}});
+                  kRegisters, OTChorusYStereo::kNumParams, sizeof(OTChorusYStereo), {}});
   list.push_back({"OTStereoFlanger",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFlanger(kLegacyType, i, nullptr); },
-                  0, OTStereoFlanger::kNumParams, sizeof(OTStereoFlanger), {}});
+                  kRegisters, OTStereoFlanger::kNumParams, sizeof(OTStereoFlanger), {}});
   list.push_back({"OTShatter", [](OTSystemInfo& i) -> OTEffect* { return new OTShatter(kLegacyType, i, nullptr); },
                   0, OTShatter::kNumParams, sizeof(OTShatter), {}});
   list.push_back({"OTCryBaby", [](OTSystemInfo& i) -> OTEffect* { return new OTCryBaby(kLegacyType, i, nullptr); },

@@ -85,6 +85,7 @@ OTChorusX::OTChorusX(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEf
 {
   otlegacy::copyName(name, "OTChorusX");
   for (unsigned int i = 0; i < kNumParams; ++i) values[i] = 1.0f;
+  otlegacy::registerLine(line, memManager);
   if (!line.alloc(static_cast<unsigned long>(lineLength(info)))) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "depth", "ster"};
@@ -159,8 +160,10 @@ OTChorusXStereo::OTChorusXStereo(long type, OTSystemInfo& info, OTPowerSyncList*
 {
   otlegacy::copyName(name, "OTChorusXStereo");
   for (unsigned int i = 0; i < kNumParams; ++i) values[i] = 1.0f;
-  for (auto& l : lines)
+  for (auto& l : lines) {
+    otlegacy::registerLine(l, memManager);
     if (!l.alloc(static_cast<unsigned long>(lineLength(info)))) state = 1;
+  }
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "depth"};
   static const float defs[kNumParams] = {1.0f, 1.0f};
@@ -241,6 +244,8 @@ OTChorusYStereo::OTChorusYStereo(long type, OTSystemInfo& info, OTPowerSyncList*
   values[kDepth] = 0.47f;
   values[kSter] = 1.0f;
   const auto n = static_cast<unsigned long>(lineLength(info));
+  otlegacy::registerLine(lineL, memManager);
+  otlegacy::registerLine(lineR, memManager);
   if (!lineL.alloc(n) || !lineR.alloc(n)) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "depth", "ster"};

@@ -67,6 +67,14 @@ inline bool fitCleared(OTArray<float>& line, unsigned long n)
   return true;
 }
 
+// Makes a line enter its blocks in the manager (when there is one) from its first allocation on,
+// so that the owner of the manager can clear it.
+inline void registerLine(OTArray<float>& line, OTMemoryManager* manager)
+{
+  line.memoryManager = manager;
+  line.registerFlag = true;
+}
+
 // Parabolic sine for x in -pi..pi, with the 0.225 correction.
 inline float parabolicSine(float x)
 {

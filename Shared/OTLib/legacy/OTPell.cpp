@@ -14,12 +14,6 @@ constexpr float kBeatRates[27] = {16.0f,     12.0f,     8.0f,      6.0f,     4.0
                                   0.375f,    0.333333f, 0.25f,     0.1875f,  0.166667f, 0.125f,  0.09375f,
                                   0.083333f, 0.0625f,   0.046875f, 0.041667f, 0.03125f, 0.020833f};
 
-void prepareLine(OTArray<float>& line, OTMemoryManager* manager)
-{
-  line.memoryManager = manager;
-  line.registerFlag = true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -29,8 +23,8 @@ OTFlangerPell::OTFlangerPell(int type, OTSystemInfo& info) : OTEffect(type, kNum
 {
   otlegacy::copyName(name, "flanger");
   std::memcpy(rateTable, kFlangerChorusRates, sizeof(rateTable));
-  prepareLine(lineL, memManager);
-  prepareLine(lineR, memManager);
+  otlegacy::registerLine(lineL, memManager);
+  otlegacy::registerLine(lineR, memManager);
   if (!lineL.alloc(88200) || !lineR.alloc(88200)) state = 1;
   floatLength = 44100.0f;
   wrapLength = 44100;
@@ -177,7 +171,7 @@ OTChorusPell::OTChorusPell(int type, OTSystemInfo& info) : OTEffect(type, kNumPa
   counter = info.controlRateI;
   const auto n = static_cast<unsigned long>(2000.0f * info.sampleRate / 44100.0f);
   for (auto& line : lines) {
-    prepareLine(line, memManager);
+    otlegacy::registerLine(line, memManager);
     if (!line.alloc(n)) state = 1;
   }
   length = static_cast<int>(n);
@@ -321,7 +315,7 @@ OTChorusPell2::OTChorusPell2(int type, OTSystemInfo& info, OTPowerSyncList* list
   ratio = info.sampleRate / 44100.0f;
   const auto n = static_cast<unsigned long>(2200.0f * ratio);
   for (auto& line : lines) {
-    prepareLine(line, memManager);
+    otlegacy::registerLine(line, memManager);
     if (!line.alloc(n < 4 ? 4 : n)) state = 1;
   }
   length = static_cast<int>(n < 4 ? 4 : n);

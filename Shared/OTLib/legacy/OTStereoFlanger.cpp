@@ -37,6 +37,8 @@ OTStereoFlanger::OTStereoFlanger(long type, OTSystemInfo& info, OTPowerSyncList*
   otlegacy::copyName(name, "Macro");
   for (otcurve::Glide* g : {&amount, &rateGlide, &mixGlide, &pitch, &mixSquare}) startGlide(*g);
   const auto n = static_cast<unsigned long>(oneSecond(info));
+  otlegacy::registerLine(lineA, memManager);
+  otlegacy::registerLine(lineB, memManager);
   if (!lineA.alloc(n) || !lineB.alloc(n)) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"rate", "amt", "pitch", "q"};
