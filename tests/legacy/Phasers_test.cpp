@@ -1,6 +1,7 @@
 // The eight-stage phaser: silence before a mix, the left input on both outputs, the quarter-sine
 // mix, the notches measured on sines with the LFO held against the all-pass chain and its
-// high-passed feedback, and the sweep's note range over one LFO period.
+// high-passed feedback, the sweep's note range over one LFO period, and the sense in which the
+// endless sweep moves its notches.
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,42 @@ TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
   };
   for (double hz : {100.0, 400.0, 1000.0, 3000.0, 8000.0})
     EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
+}
+
+TEST(OTShepherdPhaser, DirSetsTheSenseInWhichTheNotchesTravel)
+{
+  // Two probes a little apart: a rising notch passes the lower one first. At "F" 1 the LFO turns
+  // at 2.05 Hz and a notch travels about two octaves a turn before the next takes its place. The
+  // first sense ("Dir" below one half) rises, the second (the default) falls.
+  const double f1 = 700.0, f2 = 800.0, period = 44100.0 / 2.05;
+  const std::size_t n = 52920, from = 11025, window = 256, hop = 32;
+  auto notchTime = [&](float dir, double hz) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+    fx.setParameter(OTShepherdPhaser::kDir, dir);
+    std::vector<float> l = signals::sine(hz, 44100.0, n, 0.2), r = l;
+    bench.process(l, r);
+    double at = 0.0, lowest = 1e9;
+    for (std::size_t pos = from; pos + window < from + static_cast<std::size_t>(period); pos += hop) {
+      const double level = signals::goertzel(l, hz, 44100.0, pos, window);
+      if (level < lowest) {
+        lowest = level;
+        at = static_cast<double>(pos);
+      }
+    }
+    return at;
+  };
+  struct Case {
+    float dir;
+    bool rising;
+  } cases[] = {{0.0f, true}, {0.4f, true}, {0.5f, false}, {1.0f, false}};
+  for (const Case& c : cases) {
+    double lag = std::fmod(notchTime(c.dir, f2) - notchTime(c.dir, f1) + 1.5 * period, period) - 0.5 * period;
+    EXPECT_EQ(lag > 0.0, c.rising) << "Dir " << c.dir << " lag " << lag;
+    if (!c.rising) lag = -lag;
+    const double octavesPerTurn = std::log2(f2 / f1) * period / lag;
+    // Near 750 Hz the notches move about 1.6 octaves a turn (their speed varies along the turn,
+    // and the feedback loop's memory lets a falling sweep trail a little).
+    EXPECT_NEAR(octavesPerTurn, 1.6, 0.35) << "Dir " << c.dir;
+  }
 }
