@@ -226,3 +226,21 @@ TEST(OTShepherdPhaser, DirSetsTheSenseInWhichTheNotchesTravel)
     EXPECT_NEAR(octavesPerTurn, 1.6, 0.35) << "Dir " << c.dir;
   }
 }
+
+TEST(Phasers, DefaultsStandInTheDefaultArrayAndTheValues)
+{
+  struct Case {
+    const char* name;
+    std::vector<float> defaults;
+  } cases[] = {{"OTPhaser2", {0.6299f, 0.4499f, 0.49f}},
+               {"OTStereoPhaser", {0.249692f, 0.5f, 0.51f}},
+               {"OTShepherdPhaser", {1.0f, 1.0f}}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(c.name), 0.5f);
+    for (unsigned int i = 0; i < c.defaults.size(); ++i) {
+      EXPECT_EQ(fx.getDefaultValue(static_cast<int>(i)), c.defaults[i]) << c.name << " " << i;
+      EXPECT_EQ(fx.values[i], c.defaults[i]) << c.name << " " << i;
+    }
+  }
+}

@@ -118,6 +118,17 @@ struct Ladder {
 
 Ladder ladderOf(const OTAutoWah& fx) { return {fx.g, fx.h, fx.k, fx.inGain, fx.satScale}; }
 
+// The engine's own copy of the frequency grid (or the damping grid).
+const otcurve::GridPoint* ownGrid(OTEffect& fx, bool frequency)
+{
+  if (std::string(fx.name) == "OTAutoWah") {
+    auto& w = static_cast<OTAutoWah&>(fx);
+    return frequency ? w.freqGrid : w.dampGrid;
+  }
+  auto& w = static_cast<OTPhaseWah&>(fx);
+  return frequency ? w.freqGrid : w.dampGrid;
+}
+
 }  // namespace
 
 // Level of a tone in the output over 5 ms windows, relative to the input's level of that tone.
@@ -356,4 +367,43 @@ TEST(OTAutoWah, FullDepthOpensToItsTopAndLoudInputStaysFinite)
   EXPECT_FLOAT_EQ(fx.saturate(-200.0f), -1.0f);
   EXPECT_FLOAT_EQ(fx.saturate(0.5f), std::tanh(0.8196721f * 0.5f));
   EXPECT_FLOAT_EQ(fx.saturate(-0.5f), -std::tanh(0.8196721f * 0.5f));
+}
+
+TEST(Wahs, NamesDefaultsTextsAndTheirOwnGrids)
+{
+  struct Case {
+    const char* name;
+    const char* params[3];
+    float defaults[3];
+    bool listener;
+  } cases[] = {{"OTPhaseWah", {"attack", "color", "depth"}, {0.1299f, 1.0f, 0.3f}, false},
+               {"OTAutoWah", {"attack", "base", "depth"}, {0.4899f, 0.22f, 0.7899f}, true}};
+  // Rows 0 and 1 of the frequency and damping grids, the only rows the wahs weigh.
+  const float f0[11] = {0, 0.06628f, 0.12543f, 0.17898f, 0.22806f, 0.27351f, 0.31597f, 0.35594f, 0.39381f, 0.42993f, 0.46457f};
+  const float f1[11] = {0, 0.12644f, 0.24129f, 0.34661f, 0.44406f, 0.53503f, 0.62067f, 0.70198f, 0.77979f, 0.85484f, 0.92778f};
+  const float q0[11] = {3.72695f, 3.50913f, 3.31597f, 3.14797f, 2.99968f, 2.86713f, 2.74736f, 2.63811f, 2.53763f, 2.44451f, 2.35764f};
+  const float q1[11] = {1.58194f, 1.50450f, 1.42924f, 1.35850f, 1.29157f, 1.22780f, 1.16659f, 1.10743f, 1.04983f, 0.99336f, 0.93758f};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(c.name), 0.5f);
+    EXPECT_STREQ(fx.name, c.name);
+    EXPECT_TRUE(fx.needsClock());
+    EXPECT_EQ(bench.listeners().isInside(&fx), c.listener) << c.name;
+    for (unsigned int i = 0; i < 3; ++i) {
+      EXPECT_STREQ(fx.paramnames[i], c.params[i]);
+      EXPECT_EQ(fx.getDefaultValue(static_cast<int>(i)), c.defaults[i]);
+      EXPECT_EQ(fx.values[i], c.defaults[i]);
+      char text[32] = "kept";
+      fx.getParameterValueString(i, 0.3f, text);
+      EXPECT_STREQ(text, "todo");
+    }
+    const auto* freq = ownGrid(fx, true);
+    const auto* damp = ownGrid(fx, false);
+    for (int k = 0; k < 11; ++k) {
+      EXPECT_FLOAT_EQ(freq[k].value, f0[k]) << k;
+      EXPECT_FLOAT_EQ(freq[11 + k].value, f1[k]) << k;
+      EXPECT_FLOAT_EQ(damp[k].value, q0[k]) << k;
+      EXPECT_FLOAT_EQ(damp[11 + k].value, q1[k]) << k;
+    }
+  }
 }

@@ -102,6 +102,16 @@ void copyName(char* out, const char* text);
 // The constructor's names: internal name and one name per parameter.
 void setNames(OTEffect& fx, const char* name, const char* const* paramNames, unsigned int count);
 
+// Writes each default into the default array and sets it through the engine's setParameter, in
+// index order.
+inline void setDefaults(OTEffect& fx, const float* defs)
+{
+  for (unsigned int i = 0; i < fx.numParams; ++i) {
+    if (fx.defaults != nullptr) fx.defaults[i] = defs[i];
+    fx.setParameter(i, defs[i]);
+  }
+}
+
 // The fixed value text of the later engines; an index past the parameters leaves out alone.
 inline void todoText(const OTEffect& fx, unsigned int index, char* out)
 {

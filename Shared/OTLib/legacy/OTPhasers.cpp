@@ -56,7 +56,7 @@ OTPhaser2::OTPhaser2(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEf
   static const char* const names[kNumParams] = {"F", "color", "depth"};
   static const float defs[kNumParams] = {0.6299f, 0.4499f, 0.49f};
   otlegacy::setNames(*this, "OTPhaser2", names, kNumParams);
-  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::setDefaults(*this, defs);
 }
 
 void OTPhaser2::onSRATEChange()
@@ -126,7 +126,7 @@ OTStereoPhaser::OTStereoPhaser(long type, OTSystemInfo& info, OTPowerSyncList* l
   static const char* const names[kNumParams] = {"F", "color", "depth"};
   static const float defs[kNumParams] = {0.249692f, 0.5f, 0.51f};
   otlegacy::setNames(*this, "Phaser", names, kNumParams);
-  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::setDefaults(*this, defs);
 }
 
 void OTStereoPhaser::onSRATEChange()
@@ -245,8 +245,8 @@ OTShepherdPhaser::OTShepherdPhaser(int type, OTSystemInfo& info, OTPowerSyncList
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "Dir"};
   otlegacy::setNames(*this, "OTShepherdPhaser_", names, kNumParams);
-  setParameter(kF, 1.0f);
-  setParameter(kDir, 1.0f);
+  static const float defs[kNumParams] = {1.0f, 1.0f};
+  otlegacy::setDefaults(*this, defs);
 }
 
 void OTShepherdPhaser::onSRATEChange()

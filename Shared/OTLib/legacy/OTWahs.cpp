@@ -15,16 +15,14 @@ inline float clampTo(float x, float lo, float hi)
   return x > hi ? hi : x;
 }
 
-// The constructors' common part: names, the engine's own copies of the two grids, defaults
-// into the default array.
+// The constructors' common part: names and the engine's own copies of the two grids.
 template <typename Engine>
-void construct(Engine& fx, const char* name, const char* const* names, const float* defs)
+void construct(Engine& fx, const char* name, const char* const* names)
 {
   otlegacy::copyName(fx.name, name);
   std::memcpy(fx.freqGrid, otcurve::stextedit169table, sizeof(fx.freqGrid));
   std::memcpy(fx.dampGrid, otcurve::sftable202table, sizeof(fx.dampGrid));
   otlegacy::setNames(fx, name, names, Engine::kNumParams);
-  for (unsigned int i = 0; i < Engine::kNumParams && fx.defaults != nullptr; ++i) fx.defaults[i] = defs[i];
 }
 
 // 10^(dB / 20).
@@ -65,10 +63,10 @@ OTPhaseWah::OTPhaseWah(int type, OTSystemInfo& info, OTPowerSyncList* list) : OT
 {
   static const char* const names[kNumParams] = {"attack", "color", "depth"};
   static const float defs[kNumParams] = {0.1299f, 1.0f, 0.3f};
-  construct(*this, "OTPhaseWah", names, defs);
+  construct(*this, "OTPhaseWah", names);
   env.halfBoost = true;
   onSRATEChange();
-  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::setDefaults(*this, defs);
 }
 
 void OTPhaseWah::onSRATEChange()
@@ -130,9 +128,9 @@ OTAutoWah::OTAutoWah(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEf
 {
   static const char* const names[kNumParams] = {"attack", "base", "depth"};
   static const float defs[kNumParams] = {0.4899f, 0.22f, 0.7899f};
-  construct(*this, "OTAutoWah", names, defs);
+  construct(*this, "OTAutoWah", names);
   onSRATEChange();
-  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::setDefaults(*this, defs);
   otlegacy::addListener(*this);
 }
 
