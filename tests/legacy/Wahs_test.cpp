@@ -407,3 +407,21 @@ TEST(Wahs, NamesDefaultsTextsAndTheirOwnGrids)
     }
   }
 }
+
+TEST(OTAutoWah, ARateChangeKeepsTheSmoothingUntilAttackIsSetAgain)
+{
+  LegacyBench bench;
+  auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
+  const float phi = fx.env.phi, q = fx.env.q;
+  bench.setSampleRate(96000.0f);  // through the listener list
+  EXPECT_FLOAT_EQ(fx.cutoffCap, 38400.0f);
+  EXPECT_FLOAT_EQ(fx.env.columnScale, 20.0f / 96000.0f);
+  EXPECT_EQ(fx.env.phi, phi);
+  EXPECT_EQ(fx.env.q, q);
+  bench.setParameter(OTAutoWah::kAttack, fx.values[OTAutoWah::kAttack]);
+  EXPECT_LT(fx.env.phi, phi);  // the same attack is a lower column at the higher rate
+  // The closed filter keeps its corner in hertz at the new rate.
+  fx.env.modulation = 0.0f;
+  fx.clock();
+  EXPECT_FLOAT_EQ(fx.cutoff, 537.0f);
+}
