@@ -105,8 +105,9 @@ inline Bytes aiffFile(uint16_t channels, uint32_t frames, uint16_t bits, const B
     return b;
 }
 
-// Runs a program with arguments, its output discarded; the exit status, -1 when not started.
-inline int runTool(const std::vector<std::string>& args)
+// Runs a program with arguments, its output going to outputPath (discarded unless given); the
+// exit status, -1 when not started.
+inline int runTool(const std::vector<std::string>& args, const std::string& outputPath = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -114,7 +115,7 @@ inline int runTool(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
