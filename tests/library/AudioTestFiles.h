@@ -128,6 +128,21 @@ inline int runTool(const std::vector<std::string>& args, const std::string& outp
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs a program and answers the lines of its output, kept in outputPath; no lines when the
+// program is not installed, and a test failure when it exits with a status other than 0.
+inline std::vector<std::string> toolOutputLines(const std::vector<std::string>& args, const std::string& outputPath)
+{
+    const int status = runTool(args, outputPath);
+    if (status == -1)
+        return {};
+    EXPECT_EQ(status, 0) << args[0] << " " << args.back();
+    std::ifstream in(outputPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 inline bool haveTool(const char* name)
 {
     return runTool({name, name == std::string("ffmpeg") ? "-version" : "--version"}) == 0;

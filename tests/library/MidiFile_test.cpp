@@ -37,19 +37,10 @@ protected:
 
     std::string path(const char* name) const { return (folder / name).string(); }
 
-    // midicsv's lines of the file; empty when midicsv is not installed, a failure when it
-    // refuses the file.
+    // midicsv's lines of the file; none when midicsv is not installed.
     std::vector<std::string> csv(const std::string& file) const
     {
-        const std::string out = file + ".csv";
-        if (audiotest::runTool({"midicsv", "-u"}) != 0)
-            return {};
-        EXPECT_EQ(audiotest::runTool({"midicsv", file, out}), 0) << file;
-        std::ifstream in(out);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        return audiotest::toolOutputLines({"midicsv", file}, file + ".csv");
     }
 
     std::string fileType(const std::string& file) const
