@@ -135,8 +135,9 @@ bool OTPresetStorage::createDatabaseFile()
 
 void OTPresetStorage::readDatabaseFile()
 {
-    OTStreamChunk db;
-    if (db.LoadFromFile(databasePath().c_str())) {
+    // Read whole into memory: the bounds checks of every text then cost no file positioning.
+    OTChunk db;
+    if (db.LoadFromFile(databasePath().c_str(), false) && db.type == OTChunk::kTypePlain) {
         db.getInt();
         while (true) {
             const unsigned int marker = static_cast<unsigned int>(db.getInt());
