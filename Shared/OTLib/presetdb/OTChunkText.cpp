@@ -25,6 +25,10 @@ bool readBoundedText(OTChunk& chunk, std::string& text)
     std::vector<unsigned int> body;
     if (!readBoundedWords(chunk, static_cast<unsigned int>((static_cast<unsigned long long>(length) + 3) / 4), body))
         return false;
+    if (length == 0) {
+        text.clear();
+        return true;
+    }
     const char* bytes = reinterpret_cast<const char*>(body.data());
     text.assign(bytes, strnlen(bytes, static_cast<std::size_t>(length)));
     return true;
