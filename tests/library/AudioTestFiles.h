@@ -105,8 +105,9 @@ inline Bytes aiffFile(uint16_t channels, uint32_t frames, uint16_t bits, const B
     return b;
 }
 
-// Runs a program with arguments, its output discarded; the exit status, -1 when not started.
-inline int runTool(const std::vector<std::string>& args)
+// Runs a program with arguments, its output going to outputPath (discarded unless given); the
+// exit status, -1 when not started.
+inline int runTool(const std::vector<std::string>& args, const std::string& outputPath = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -114,7 +115,7 @@ inline int runTool(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -125,6 +126,21 @@ inline int runTool(const std::vector<std::string>& args)
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program and answers the lines of its output, kept in outputPath; no lines when the
+// program is not installed, and a test failure when it exits with a status other than 0.
+inline std::vector<std::string> toolOutputLines(const std::vector<std::string>& args, const std::string& outputPath)
+{
+    const int status = runTool(args, outputPath);
+    if (status == -1)
+        return {};
+    EXPECT_EQ(status, 0) << args[0] << " " << args.back();
+    std::ifstream in(outputPath);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 inline bool haveTool(const char* name)

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "../fuzz/FileFuzzInputs.h"
+#include "../fuzz/PresetDbFuzzInput.h"
 #include "../fuzz/StateFuzzInput.h"
 #include "OTLib/base/OTRegistry.h"
 
@@ -131,6 +132,41 @@ TEST_F(FuzzReplay, EveryReaderTakesItsSeedsAndTheirDamagedCopies)
     replay("vedorave", {readFile(vedorave)},
            [&](const uint8_t* d, size_t n) { return filefuzz::runVedoraveFile(*plugin, folder, d, n); });
     replay("nks", {readFile(nks)}, [&](const uint8_t* d, size_t n) { return filefuzz::runNksFile(*plugin, folder, d, n); });
+}
+
+TEST_F(FuzzReplay, PresetDatabaseReadersTakeTheirSeedsAndTheirDamagedCopies)
+{
+    // Seeds from the writers: the plug-in's presets with and without a description block, the
+    // database written over a bank of them, and a program list holding them.
+    const std::string root = folder + "/presetdb";
+    fs::create_directories(root + "/Bank");
+    OTPresetDescription description;
+    description.author = "Seed";
+    description.tag1 = "soft";
+    description.tag4 = "pad";
+    description.rating = 3;
+    description.folder = "Bank";
+    const std::string plain = root + "/Bank/plain.otpg", described = root + "/Bank/described.otpg";
+    plugin->save(plain.c_str(), -1, "otpg", nullptr, nullptr);
+    plugin->save(described.c_str(), -1, "otpg", nullptr, &description);
+    const std::string previousRoot = IsolatedSettings::readText("presetpath0");
+    ASSERT_TRUE(setkeyvalue("presetpath0", root.c_str()));
+    OTPresetStorage storage;
+    ASSERT_TRUE(storage.createDatabaseFile());
+    OTMidiPrgList list;
+    list.addChunk(plain.c_str(), 0);
+    list.addChunk(described.c_str(), 64);
+    list.listName = "Seeds";
+    ASSERT_TRUE(list.write((folder + "/seed.otmp").c_str()));
+    const Bytes database = readFile(root + "/db.ot"), programs = readFile(folder + "/seed.otmp");
+    const Bytes plainBytes = readFile(plain), describedBytes = readFile(described);
+    ASSERT_EQ(describedBytes[16], 0xDA);  // type 26101978: a description block follows
+
+    replay("presetdb",
+           {withSelector(0, database), withSelector(1, programs), withSelector(2, plainBytes),
+            withSelector(2, describedBytes)},
+           [&](const uint8_t* d, size_t n) { return presetdbfuzz::runInput(root, d, n); });
+    setkeyvalue("presetpath0", previousRoot.c_str());
 }
 
 }  // namespace

@@ -142,16 +142,16 @@ TEST_F(PresetBankTest, DescriptionBlocks)
     OTChunk old(block.data(), static_cast<unsigned int>(block.size()), true);
     OTPresetDescription d;
     d.getFromChunk(old, false);
-    EXPECT_EQ(d.storedName, "stored");
+    EXPECT_EQ(d.name, "stored");
     EXPECT_EQ(d.author, "AUTH OR");
-    EXPECT_EQ(d.text1, "TEXT ONE 1");
-    EXPECT_EQ(d.tags, "UNTAGGED");  // set before the upper-casing
-    EXPECT_EQ(d.rating, 4);
+    EXPECT_EQ(d.tag1, "TEXT ONE 1");
+    EXPECT_EQ(d.tag4, "UNTAGGED");  // set before the upper-casing
+    EXPECT_EQ(d.rating, 4u);
     EXPECT_FALSE(old.hasOverrun());
 
     OTPresetDescription written;
     written.author = "Me";
-    written.tags = "soft";
+    written.tag4 = "soft";
     written.folder = "Pads";
     written.rating = 3;
     OTDynamicWriteChunk chunk;
@@ -160,9 +160,9 @@ TEST_F(PresetBankTest, DescriptionBlocks)
     OTPresetDescription read;
     read.getFromChunk(chunk, true);
     EXPECT_EQ(read.author, "Me");
-    EXPECT_EQ(read.tags, "soft");
+    EXPECT_EQ(read.tag4, "soft");
     EXPECT_EQ(read.folder, "Pads");
-    EXPECT_EQ(read.rating, 3);
+    EXPECT_EQ(read.rating, 3u);
 
     // A whole preset with a description block loads and is listed.
     Words preset = headerWords(OTChunk::kTypeWithDescription);
@@ -175,7 +175,7 @@ TEST_F(PresetBankTest, DescriptionBlocks)
     EXPECT_TRUE(plugin->load((root() + "Described/with.otpg").c_str(), -1, nullptr, nullptr));
 
     char path[OTPresetDescription::kPathCapacity] = {};
-    read.name = "Lead.otpg";
+    read.fileName = "Lead.otpg";
     read.folder = "Pads";
     read.getFinalPath(path, "otpg");
     EXPECT_EQ(std::string(path), root() + "Pads/Lead.otpg");

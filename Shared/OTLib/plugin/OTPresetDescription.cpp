@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kVersionWithStoredName = 11001;  // stored name up to here, tags from here
+constexpr int kVersionWithStoredName = 11001;  // the name up to here, the fourth tag from here
 constexpr int kVersionWithFolder = 11003;
 
 void upperCase(std::string& text)
@@ -41,24 +41,24 @@ void OTPresetDescription::getFromChunk(OTChunk& chunk, bool keepCase)
 {
     const int version = chunk.getInt();
     if (version <= kVersionWithStoredName)
-        chunk.getString(storedName);
+        chunk.getString(name);
     chunk.getString(author);
-    chunk.getString(text1);
-    chunk.getString(text2);
-    chunk.getString(text3);
+    chunk.getString(tag1);
+    chunk.getString(tag2);
+    chunk.getString(tag3);
     if (version >= kVersionWithStoredName)
-        chunk.getString(tags);
+        chunk.getString(tag4);
     else
-        tags = "Untagged";
-    rating = chunk.getInt();
+        tag4 = "Untagged";
+    rating = static_cast<std::uint32_t>(chunk.getInt());
     if (version >= kVersionWithFolder)
         chunk.getString(folder);
     if (!keepCase) {
         upperCase(author);
-        upperCase(text1);
-        upperCase(text2);
-        upperCase(text3);
-        upperCase(tags);
+        upperCase(tag1);
+        upperCase(tag2);
+        upperCase(tag3);
+        upperCase(tag4);
     }
 }
 
@@ -66,11 +66,11 @@ void OTPresetDescription::addToChunk(OTChunk& chunk)
 {
     chunk.addInt(kBlockVersion);
     chunk.addString(author.c_str());
-    chunk.addString(text1.c_str());
-    chunk.addString(text2.c_str());
-    chunk.addString(text3.c_str());
-    chunk.addString(tags.c_str());
-    chunk.addInt(rating);
+    chunk.addString(tag1.c_str());
+    chunk.addString(tag2.c_str());
+    chunk.addString(tag3.c_str());
+    chunk.addString(tag4.c_str());
+    chunk.addInt(static_cast<int>(rating));
     chunk.addString(folder.c_str());
 }
 
@@ -84,7 +84,7 @@ char* OTPresetDescription::buildPath(char* buffer, const char* key)
     appendSeparatorIfMissing(buffer);
     append(buffer, folder.c_str());
     appendSeparatorIfMissing(buffer);
-    append(buffer, name.c_str());
+    append(buffer, fileName.c_str());
     return buffer;
 }
 
@@ -126,5 +126,5 @@ bool OTPresetDescription::getFinalPath(char* buffer, const char* extension)
 
 bool OTPresetDescription::matchFolderAndName(OTPresetDescription* other)
 {
-    return other && name == other->name && folder == other->folder;
+    return other && fileName == other->fileName && folder == other->folder;
 }

@@ -3,6 +3,7 @@
 // folder) and its block between a preset file's header and its body, with the builders of the
 // preset's path below the preset folders of the settings store.
 
+#include <cstdint>
 #include <string>
 
 class OTChunk;
@@ -23,7 +24,7 @@ public:
     void addToChunk(OTChunk& chunk);
 
     // The preset's path without extension below the folder of "presetpath0" ("presetuserpath0",
-    // "presetsavepath0"): folder, "/" where missing, the preset's folder, "/", its name. The
+    // "presetsavepath0"): folder, "/" where missing, the preset's folder, "/", its file name. The
     // buffer holds kPathCapacity bytes; an absent key leaves its start as it was. Returns it.
     char* createFilePathWithoutExtension(char* buffer);
     char* createFilePathWithoutExtensioniOSUser(char* buffer);
@@ -31,19 +32,20 @@ public:
     // createFilePathWithoutExtension plus "." and the extension unless the path already ends
     // with it; true when the file can be opened for reading.
     bool getFinalPath(char* buffer, const char* extension);
-    // Name and folder both equal those of the other description.
+    // File name and folder both equal those of the other description.
     bool matchFolderAndName(OTPresetDescription* other);
 
-    std::string storedName = "name";
-    std::string name = "name";
-    std::string folder = "path";
+    std::string name = "name";      // stored by blocks of version 11001 and below
+    std::string fileName = "name";  // the file's name without extension; not in the block
+    std::string folder = "path";    // bank folder below the preset root
     std::string author = "author";
-    std::string info = "info";
-    std::string text1;
-    std::string text2;
-    std::string text3;
-    std::string tags;
-    int rating = 0;
+    std::string info = "info";      // not in the block
+    std::string tag1;
+    std::string tag2;
+    std::string tag3;
+    std::string tag4;
+    std::uint32_t rating = 0;       // 0 to 4
+    std::uint32_t index = 0;        // position in the preset storage; set by the storage
 
 private:
     char* buildPath(char* buffer, const char* key);
