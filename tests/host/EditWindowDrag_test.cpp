@@ -1,6 +1,7 @@
 // plexima-host edit driven as a person would drive it: on a private X server the test presses on
-// a library entry of the live window with synthetic X input, drags it onto a slot's knob,
-// releases, closes the window and reads the state the host saved into a fresh plug-in object.
+// a library entry of the live window with synthetic X input, drags it onto a slot's knob and
+// releases, drags the dry/wet fader, closes the window and reads the state the host saved into
+// a fresh plug-in object.
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -253,7 +254,7 @@ bool saveChunk(OTUniClient& plugin, const std::string& path)
 constexpr int kWidth = 739;
 constexpr int kHeight = 511;
 
-TEST(EditWindowDrag, LibraryEntryDraggedOntoASlotChangesThatSlotOnlyInTheSavedState)
+TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 {
     if (!onPath("Xvfb")) {
         if (std::getenv("CI"))
@@ -328,6 +329,16 @@ TEST(EditWindowDrag, LibraryEntryDraggedOntoASlotChangesThatSlotOnlyInTheSavedSt
     XTestFakeButtonEvent(display, Button1, False, CurrentTime);
     moveTo(toX + 3, toY + 3);
 
+    // The dry/wet fader (296 to 445) follows the pointer: pressed near its right end and
+    // dragged to 37 pixels from its left edge.
+    moveTo(440, 54);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    for (int x = 430; x >= 333; x -= 16)
+        moveTo(x, 55);
+    moveTo(333, 55);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    moveTo(333, 80);
+
     // The slot's cassette then shows another engine than its neighbour's, which held the same
     // one. The sanitizer trees run the host without the artwork: there the window stays dark.
     std::vector<uint32_t> after = grab(display, window, kWidth, kHeight);
@@ -371,6 +382,7 @@ TEST(EditWindowDrag, LibraryEntryDraggedOntoASlotChangesThatSlotOnlyInTheSavedSt
         else
             EXPECT_EQ(saved[s], before[s]) << "slot " << s;
     }
+    EXPECT_NEAR(fresh.getParameter(9), 37.0f / 149.0f, 1e-4f);
 }
 
 }  // namespace
