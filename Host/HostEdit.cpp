@@ -156,6 +156,13 @@ int runEdit(int argc, char** argv)
         }
     }
 
+    // A stop asked for while the instance and the window are still being made ends the run as
+    // soon as they exist, so the state is still written.
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
     HostSession session;
     if (!session.ok())
         return fail(session.error());
@@ -182,11 +189,10 @@ int runEdit(int argc, char** argv)
     if (!view)
         return fail("the plug-in gave no view");
     window.repaintAll();
-
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    window.sync();
+    // Scripts and tests wait for this line, not for a guessed time.
+    std::printf("plexima-host edit: window 0x%lx open\n", window.getWindow());
+    std::fflush(stdout);
 
     AlsaOutput output;
     if (play) {

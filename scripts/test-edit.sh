@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
 # The edit command on a private X server: with ALSA's null device and with a missing one it runs
 # until SIGTERM, exits 0 and writes the saved state; without a display it fails with a message.
+# Every step waits for what it needs (the server's display number, the host's "window ... open"
+# line), never for a guessed time, so it holds under load and under the sanitizers.
 # Usage: test-edit.sh PATH/TO/plexima-host
 set -u
 host=$1
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 command -v Xvfb >/dev/null || { echo "Xvfb is missing"; exit 1; }
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server picks a free display and writes its number once it takes connections.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-sleep 1
+exec 5>&-
+for _ in $(seq 600); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+display=:$(head -n1 "$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config
 mkdir -p "$XDG_CONFIG_HOME"
+
+# Waits up to five minutes for the host PID to print its ready line into FILE; fails when it
+# exits first.
+wait_ready() {
+  local pid=$1 file=$2
+  for _ in $(seq 3000); do
+    grep -q "^plexima-host edit: window .* open" "$file" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 status=0
 for device in null no-such-device; do
   state=$work/$device.state
   DISPLAY=$display PLEXIMA_ALSA_DEVICE=$device "$host" edit --play --save-state "$state" >"$work/out" 2>&1 &
   pid=$!
-  sleep 3
-  kill -TERM "$pid"
+  wait_ready "$pid" "$work/out" || { echo "device $device: the window never opened"; status=1; }
+  kill -TERM "$pid" 2>/dev/null
   wait "$pid"; rc=$?
   if [ "$rc" -ne 0 ] || [ ! -s "$state" ]; then
     echo "device $device: exit $rc, state $(stat -c %s "$state" 2>/dev/null || echo missing)"; cat "$work/out"; status=1
@@ -30,7 +54,23 @@ for device in null no-such-device; do
 done
 # A saved state loads back; no display is an error.
 DISPLAY=$display "$host" edit --state "$work/null.state" >"$work/out" 2>&1 &
-pid=$!; sleep 2; kill -INT "$pid"; wait "$pid" || { echo "state did not load back"; cat "$work/out"; status=1; }
+pid=$!
+wait_ready "$pid" "$work/out" || { echo "the window never opened on the saved state"; status=1; }
+kill -INT "$pid" 2>/dev/null
+wait "$pid" || { echo "state did not load back"; cat "$work/out"; status=1; }
+# A stop that comes while the host is still starting ends it cleanly once the window exists,
+# with the state written: the signal is sent as soon as the handler is in place.
+DISPLAY=$display "$host" edit --save-state "$work/early.state" >"$work/out" 2>&1 &
+pid=$!
+for _ in $(seq 3000); do
+  caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$caught" ] && (( (0x$caught >> 14) & 1 )) && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.01
+done
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"; rc=$?
+if [ "$rc" -ne 0 ] || [ ! -s "$work/early.state" ]; then echo "early stop: exit $rc"; cat "$work/out"; status=1; fi
 if DISPLAY= "$host" edit >"$work/out" 2>&1; then echo "ran without a display"; status=1; fi
 grep -q "display" "$work/out" || { echo "no message without a display"; status=1; }
 exit $status

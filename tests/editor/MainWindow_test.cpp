@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -422,6 +423,51 @@ TEST_F(MainWindowTest, SlotDraggedOntoAnotherSwapsEverythingAndOneUndoRestoresBo
     EXPECT_EQ(slotType(1), type1);
     EXPECT_EQ(slotType(6), type6);
     EXPECT_FLOAT_EQ(plugin->getSlot(1).getSlotParameters()[0], 0.125f);
+}
+
+TEST_F(MainWindowTest, DraggedSlotGhostFollowsThePointerAndIsDrawnUntilRelease)
+{
+    window.tick();
+    window.repaintAll();
+    // The summed colour difference of the window against a picture taken before, over an area.
+    std::vector<VSTGUI::CColor> before;
+    for (int y = 0; y < window.getHeight(); ++y)
+        for (int x = 0; x < window.getWidth(); ++x)
+            before.push_back(window.pixel(x, y));
+    auto changed = [&](const CRect& r) {
+        long sum = 0;
+        for (long y = r.top; y < r.bottom; ++y)
+            for (long x = r.left; x < r.right; ++x) {
+                const VSTGUI::CColor now = window.pixel(static_cast<int>(x), static_cast<int>(y));
+                const VSTGUI::CColor& was = before[static_cast<std::size_t>(y * window.getWidth() + x)];
+                sum += std::abs(now.red - was.red) + std::abs(now.green - was.green) + std::abs(now.blue - was.blue);
+            }
+        return sum / ((r.right - r.left) * (r.bottom - r.top));
+    };
+    OTDragImage* ghost = editor->getDragGhost();
+    const CPoint from = grip(1);
+    const CRect& cassette = editor->getCassetteRect(1);
+    window.mouseDown(from, kLButton);
+    EXPECT_EQ(ghost->getViewSize(), CRect(cassette.left, cassette.top, cassette.left + 137, cassette.top + 110));
+    // Over the header, over the lower row and between the rows: the ghost keeps the grab.
+    CRect last;
+    for (const CPoint to : {CPoint(640, 30), CPoint(520, 420), CPoint(400, 298)}) {
+        window.mouseMoved(to, kLButton);
+        last = CRect(cassette.left + to.x - from.x, cassette.top + to.y - from.y, cassette.left + to.x - from.x + 137,
+                     cassette.top + to.y - from.y + 110);
+        EXPECT_EQ(ghost->getViewSize(), last) << to.x << "," << to.y;
+        window.paint();
+        // Its title and face are drawn over what lay there.
+        EXPECT_GT(changed(CRect(last.left + 10, last.top + 10, last.right - 20, last.top + 90)), 20)
+            << to.x << "," << to.y;
+    }
+    if (::testing::Test::HasFailure())
+        window.writePNG(::testing::TempDir() + "slot_drag_ghost.png");
+    window.mouseUp(CPoint(400, 298), kLButton);
+    EXPECT_FALSE(ghost->isVisible());
+    EXPECT_FALSE(ghost->isDragging());
+    window.paint();
+    EXPECT_EQ(changed(last), 0);
 }
 
 TEST_F(MainWindowTest, SwapWithADamagedHeaderReadsNeitherSlot)

@@ -1,11 +1,20 @@
 #include "editor/OTBitmapFactory.h"
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "vstgui/CBitmap.h"
 
 VSTGUI::CBitmap* OTBitmapFactory::bitmaps[OTBitmapFactory::kNumEntries] = {};
 uint32_t OTBitmapFactory::references = 0;
 
 namespace {
+
+// Threads beside the caller that decode the images of a first opening.
+constexpr unsigned int kMaxDecodeHelpers = 3;
 
 // Slot order is part of the interface with every page: id = 1000 + slot.
 const char* const kFileNames[OTBitmapFactory::kNumEntries] = {
@@ -169,10 +178,27 @@ void OTBitmapFactory::addRef() {
   const uint32_t before = references;
   references = before + 1;
   if (before != 0) return;
-  for (int i = 0; i < kNumEntries; ++i) {
-    if (kFileNames[i] == nullptr) continue;
-    bitmaps[i] = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(kFileNames[i]));
+  // Decoding the images is most of a first opening's wait, and each image is independent: a few
+  // threads take them one by one from a shared counter. Should a thread not start, the calling
+  // thread decodes what is left.
+  std::atomic<int> next{0};
+  auto decode = [&next] {
+    for (int i = next.fetch_add(1); i < kNumEntries; i = next.fetch_add(1))
+      if (kFileNames[i] != nullptr) bitmaps[i] = new VSTGUI::CBitmap(VSTGUI::CResourceDescription(kFileNames[i]));
+  };
+  const unsigned int cores = std::thread::hardware_concurrency();
+  const unsigned int helpers = std::min(cores > 1 ? cores - 1 : 0u, kMaxDecodeHelpers);
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (unsigned int t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(decode);
+    } catch (const std::system_error&) {
+      break;
+    }
   }
+  decode();
+  for (std::thread& thread : threads) thread.join();
 }
 
 void OTBitmapFactory::release() {

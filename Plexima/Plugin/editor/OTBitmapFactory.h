@@ -20,7 +20,8 @@ public:
   // How many editor windows hold the table.
   static uint32_t references;
 
-  // Takes one reference; the first one loads every image in table order.
+  // Takes one reference; the first one loads every image of the table (a few at once) before it
+  // returns.
   static void addRef();
   // Gives one reference back; the last one frees every image and empties the table. Without a
   // reference outstanding it does nothing, so a close without an open cannot wrap the count.

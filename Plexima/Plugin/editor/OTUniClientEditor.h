@@ -249,6 +249,10 @@ private:
     void hideDropHighlight();
     void libraryDrag(OTDragImage* handle, int entry, float value);
     void slotSwapDrag(OTDragImage* handle, float value);
+    // Moves the drag ghost's top-left corner to a point, repainting where it was and is.
+    void placeDragGhost(const VSTGUI::CPoint& topLeft);
+    // Ends the ghost's following and hides it.
+    void dropDragGhost();
     // Exchanges two slots' effects, settings and key frames with one undo step; false (with the
     // message shown) when a chunk's header does not read back.
     bool swapSlots(int a, int b);

@@ -256,15 +256,38 @@ bool OTUniClientEditor::dropEffect(int slot, int fxType)
     return true;
 }
 
+void OTUniClientEditor::placeDragGhost(const CPoint& topLeft)
+{
+    CRect area = dragGhost->getViewSize();
+    const CRect target(topLeft.x, topLeft.y, topLeft.x + 137, topLeft.y + 110);
+    dragGhost->setViewSize(CRect(target));
+    area.unite(target);
+    if (OTFrame* root = getFrame())
+        root->invalidRect(area);
+}
+
+void OTUniClientEditor::dropDragGhost()
+{
+    if (!dragGhost)
+        return;
+    dragGhost->setFollowing(false);
+    dragGhost->setVisible(false);
+    if (OTFrame* root = getFrame())
+        root->invalidRect(dragGhost->getViewSize());
+}
+
 void OTUniClientEditor::slotSwapDrag(OTDragImage* handle, float value)
 {
     const CPoint where = handle->getCurrentMouse();
+    // The ghost follows the pointer wherever it goes, over a slot or not.
+    if (value == 0.0f && dragGhost && dragGhost->isVisible())
+        placeDragGhost(CPoint(where.x - ghostGrab.x, where.y - ghostGrab.y));
     const int slot = slotAt(where);
     if (slot < 0) {
         hideDropHighlight();
         handle->invalid();
-        if (value == 1.0f && dragGhost)
-            dragGhost->setVisible(false);
+        if (value == 1.0f)
+            dropDragGhost();
         return;
     }
     if (value < 0.0f) {
@@ -274,28 +297,21 @@ void OTUniClientEditor::slotSwapDrag(OTDragImage* handle, float value)
             const int index = type >= 0 && type < static_cast<int>(kNumFXTypes) ? static_cast<int>(ENGINELIST[type]) : 0;
             dragGhost->setSourceOffsetY(110 * index);
             const CRect& at = handle->getViewSize();
-            dragGhost->setViewSize(CRect(at.left, at.top, at.left + 137, at.top + 110));
-            dragGhost->setVisible(true);
             ghostGrab = CPoint(where.x - at.left, where.y - at.top);
+            placeDragGhost(CPoint(at.left, at.top));
+            dragGhost->setFollowing(true);
+            dragGhost->setVisible(true);
         }
         swapSource = slot;
         return;
     }
     if (value == 0.0f) {
-        if (dragGhost && dragGhost->isVisible()) {
-            const CPoint at(where.x - ghostGrab.x, where.y - ghostGrab.y);
-            const CRect area = dragGhost->getViewSize();
-            dragGhost->setViewSize(CRect(at.x, at.y, at.x + 137, at.y + 110));
-            if (OTFrame* root = getFrame())
-                root->invalidRect(area);
-        }
         if (slot != swapSource)
             highlightDropSlot(slot);
         return;
     }
     hideDropHighlight();
-    if (dragGhost)
-        dragGhost->setVisible(false);
+    dropDragGhost();
     if (swapSource != -1 && swapSource != slot)
         swapSlots(swapSource, slot);
     swapSource = -1;

@@ -352,8 +352,7 @@ void OTUniClientEditor::showEffectPage(int slot)
     effectPage->setVisible(true);
     effectPage->showModal(kOTModalCloseOutside);
     getFrame()->setDirty(true);
-    if (dragGhost)
-        dragGhost->setVisible(false);
+    dropDragGhost();
     if (vedoravePanel)
         vedoravePanel->setVisible(false);
 }

@@ -32,6 +32,15 @@ public:
     void setSourceOffsetY(int y) { sourceOffsetY = y; }
     void setHoverAlpha(int a) { hoverAlpha = a; }
     const CRect& getHome() const { return home; }
+    // An image its owner moves along with another drag (a drag ghost) draws as a dragged one
+    // while it follows; it takes no pointer events of its own for that.
+    void setFollowing(bool on)
+    {
+        if (dragging != on) {
+            dragging = on;
+            setDirty(true);
+        }
+    }
     bool isDragging() const { return dragging; }
     bool isHovered() const { return hover; }
     // Where the pointer was at the last report (the press, or the last move).

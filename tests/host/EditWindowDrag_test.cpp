@@ -1,0 +1,388 @@
+// plexima-host edit driven as a person would drive it: on a private X server the test presses on
+// a library entry of the live window with synthetic X input, drags it onto a slot's knob and
+// releases, drags the dry/wet fader, closes the window and reads the state the host saved into
+// a fresh plug-in object.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OTLib/effects/FXType.h"
+#include "uniclient/UniClientFixture.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for condition, checking every 20 ms, for at most the given time; answers the last check.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A child process started with an argument vector (never a shell), its output in a file; it is
+// killed and reaped if still running at the end.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& output)
+    {
+        std::vector<std::string> env(extraEnv);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& extra : extraEnv)
+                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (!running())
+            return;
+        kill(pid, SIGTERM);
+        if (waitExit(std::chrono::seconds(10)) < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool started() const { return pid > 0; }
+    bool running()
+    {
+        if (pid <= 0 || exited)
+            return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+    // The exit status once it ended within the limit; -1 when it did not.
+    int waitExit(std::chrono::seconds limit)
+    {
+        waitFor([&] { return !running(); }, limit);
+        return exited ? exitStatus : -1;
+    }
+
+private:
+    pid_t pid = 0;
+    bool exited = false;
+    int exitStatus = -1;
+};
+
+// A private X server on a display it picks itself; ready once it wrote the display's number.
+class PrivateXServer {
+public:
+    explicit PrivateXServer(const std::string& folder)
+    {
+        // Only the server keeps the pipe's write end; its read end stays here.
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        fcntl(fds[1], F_SETFD, 0);
+        const std::string fd = std::to_string(fds[1]);
+        server = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::vector<std::string>{}, folder + "/xvfb.log");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        // The server writes the number and a newline once it takes connections.
+        while (server->started() && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            name = ":" + number;
+    }
+    bool ready() const { return !name.empty(); }
+    std::string name;
+
+private:
+    std::unique_ptr<Child> server;
+};
+
+bool onPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// The top-level window with the given title, or 0.
+Window findWindow(Display* display, const char* title)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The window's pixels as 0x00RRGGBB words, row by row.
+std::vector<uint32_t> grab(Display* display, Window window, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool writePng(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                    pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Whether two equal-sized areas of a picture, at leftA and leftB on the same rows, differ.
+bool areasDiffer(const std::vector<uint32_t>& picture, int width, int leftA, int leftB, int areaWidth, int top,
+                 int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < areaWidth; ++x) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+            if (picture[row + static_cast<size_t>(leftA + x)] != picture[row + static_cast<size_t>(leftB + x)])
+                return true;
+        }
+    return false;
+}
+
+std::vector<int> slotTypes(OTUniClient& plugin)
+{
+    std::vector<int> types;
+    for (int s = 0; s < 8; ++s)
+        types.push_back(plugin.getSlot(s).getEffect() ? plugin.getSlot(s).getEffect()->type : -1);
+    return types;
+}
+
+bool saveChunk(OTUniClient& plugin, const std::string& path)
+{
+    void* data = nullptr;
+    const VstInt32 size = plugin.getChunk(&data);
+    if (size <= 0 || !data)
+        return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), size);
+    return static_cast<bool>(out);
+}
+
+constexpr int kWidth = 739;
+constexpr int kHeight = 511;
+
+TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
+{
+    if (!onPath("Xvfb")) {
+        if (std::getenv("CI"))
+            FAIL() << "Xvfb is missing (Debian package xvfb)";
+        GTEST_SKIP() << "Xvfb is missing";
+    }
+    IsolatedSettings settings;
+    const std::string folder = settings.path();
+    PrivateXServer server(folder);
+    ASSERT_TRUE(server.ready()) << readFile(folder + "/xvfb.log");
+
+    // The window opens on a state of known engines: a fresh plug-in's.
+    const std::string initialState = folder + "/initial.state";
+    const std::string savedState = folder + "/saved.state";
+    std::vector<int> before;
+    {
+        OTUniClient plugin(TestHost::callback, false);
+        ASSERT_TRUE(saveChunk(plugin, initialState));
+        before = slotTypes(plugin);
+    }
+    // Slot 5 (second row, second column) gets the first menu effect that it does not hold.
+    const int slot = 5;
+    int entry = 0;
+    while (static_cast<int>(GUILIST[entry]) == before[slot])
+        ++entry;
+
+    const std::string log = folder + "/host.log";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState},
+               {"DISPLAY=" + server.name}, log);
+    ASSERT_TRUE(host.started());
+    // Under the sanitizers and a loaded machine start-up takes long; the line says when.
+    ASSERT_TRUE(waitFor([&] { return readFile(log).find(" open\n") != std::string::npos || !host.running(); },
+                        std::chrono::seconds(300)));
+    ASSERT_TRUE(host.running()) << readFile(log);
+
+    Display* display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
+    Window window = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = findWindow(display, "Plexima");
+            XWindowAttributes attributes;
+            return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        },
+        std::chrono::seconds(30)));
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    auto moveTo = [&](int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    };
+
+    // From the middle of the entry's handle to the middle of slot 5's large knob, in steps.
+    const int entryLeft = 8 + 104 * (entry / 12);
+    const int entryTop = 93 + 32 * (entry % 12);
+    const int fromX = (entryLeft + 15 + entryLeft + 137) / 2;
+    const int fromY = entryTop + 30;
+    const int knobLeft = 259 + 120 * (slot % 4);
+    const int toX = knobLeft + 50;
+    const int toY = 398 + 50;
+    moveTo(fromX, fromY);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XSync(display, False);
+    const int steps = 12;
+    for (int k = 1; k <= steps; ++k)
+        moveTo(fromX + (toX - fromX) * k / steps, fromY + (toY - fromY) * k / steps);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    moveTo(toX + 3, toY + 3);
+
+    // The dry/wet fader (296 to 445) follows the pointer: pressed near its right end and
+    // dragged to 37 pixels from its left edge.
+    moveTo(440, 54);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    for (int x = 430; x >= 333; x -= 16)
+        moveTo(x, 55);
+    moveTo(333, 55);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    moveTo(333, 80);
+
+    // The slot's cassette then shows another engine than its neighbour's, which held the same
+    // one. The sanitizer trees run the host without the artwork: there the window stays dark.
+    std::vector<uint32_t> after = grab(display, window, kWidth, kHeight);
+    ASSERT_EQ(before[slot], before[slot - 1]);
+    const bool artwork = std::any_of(after.begin(), after.end(), [&](uint32_t p) { return p != after[0]; });
+    if (artwork) {
+        const int cassetteLeft = 259 + 120 * (slot % 4);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                after = grab(display, window, kWidth, kHeight);
+                return areasDiffer(after, kWidth, cassetteLeft, cassetteLeft - 120, 98, 306, 330);
+            },
+            std::chrono::seconds(30)))
+            << "the slot's cassette was not redrawn after the drop";
+    }
+    const std::string png = "edit-window-drag.png";
+    ASSERT_TRUE(writePng(after, kWidth, kHeight, png));
+    std::cout << "screenshot " << png << std::endl;
+
+    // Closing the window as a window manager would.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+    ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << readFile(log);
+
+    const std::string bytes = readFile(savedState);
+    ASSERT_FALSE(bytes.empty()) << readFile(log);
+    OTUniClient fresh(TestHost::callback, false);
+    std::vector<char> copy(bytes.begin(), bytes.end());
+    ASSERT_EQ(fresh.setChunk(copy.data(), static_cast<VstInt32>(copy.size())), 1);
+    const std::vector<int> saved = slotTypes(fresh);
+    for (int s = 0; s < 8; ++s) {
+        if (s == slot)
+            EXPECT_EQ(saved[s], static_cast<int>(GUILIST[entry])) << "slot " << s;
+        else
+            EXPECT_EQ(saved[s], before[s]) << "slot " << s;
+    }
+    EXPECT_NEAR(fresh.getParameter(9), 37.0f / 149.0f, 1e-4f);
+}
+
+}  // namespace
