@@ -4,6 +4,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
+#include "OTLib/legacy/OTLineFit.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void OTEnvelopeDelayFrame::onSRATEChange()
   clampLo = 4.0690105e-5f * sr;
   clampHi = 0.46382192f * sr;
   const unsigned int n = lineLengthFor(sr);
-  if (otlegacy::fitCleared(lineL, n) && otlegacy::fitCleared(lineR, n)) {
+  if (otlegacy::fitFresh(lineL, n) && otlegacy::fitFresh(lineR, n)) {
     length = n;
     mask = n - 1;
     write &= mask;

@@ -2,6 +2,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
+#include "OTLib/legacy/OTLineFit.h"
 #include "OTLib/legacy/OTSoftClip.h"
 
 namespace {
@@ -39,7 +40,7 @@ OTOxaDelay::~OTOxaDelay() { otlegacy::removeListener(*this); }
 void OTOxaDelay::onSRATEChange()
 {
   const unsigned long n = lineLength(info->sampleRate);
-  if (otlegacy::fitCleared(lineL, n) && otlegacy::fitCleared(lineR, n)) {
+  if (otlegacy::fitFresh(lineL, n) && otlegacy::fitFresh(lineR, n)) {
     length = static_cast<int>(n);
     if (writeL >= length) writeL = 0;
     if (writeR >= length) writeR = 0;
