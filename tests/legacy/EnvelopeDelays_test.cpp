@@ -172,9 +172,17 @@ TEST(OTIcebergDelay, TheEchoEnvelopeMovesTheFilterColumnAndTheMenusSetTypeAndRes
   probe::settle(bench, 44100);
   EXPECT_NEAR(fx.hold.level, 1.0f - (1.0f - 0.2f) / 100.0f, 0.002f);
 
-  char text[32] = "x";
-  fx.getParameterValueString(0, 0.3f, text);
-  EXPECT_STREQ(text, "todo");
+  // "LP" to "HP" glides the type through 1: the filter briefly gives its band output.
+  LegacyBench glide;
+  auto& g = static_cast<OTIcebergDelay&>(glide.create(*legacy::find("OTIcebergDelay"), 1.0f));
+  probe::settle(glide, 64 * 4);
+  g.setAttribute(3, 2);
+  ASSERT_EQ(glide.untilTick(), 0);
+  probe::settle(glide, 40);  // past half of the tick's ramp from 0 to 2
+  EXPECT_EQ(static_cast<int>(g.typeCurL), 1);
+  EXPECT_EQ(static_cast<int>(g.typeCurR), 1);
+  probe::settle(glide, 64);
+  EXPECT_EQ(g.typeCurL, 2.0f);
 }
 
 TEST(OTEnvelopeDelays, ARateChangeThatKeepsTheLineSizeKeepsItsContent)
