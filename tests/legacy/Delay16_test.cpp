@@ -156,21 +156,33 @@ TEST(OTPitchDelay, StillTapsReadTheWindowedFixedDelaysAndTheWindowMenu)
   EXPECT_EQ(fx.window.table, sinewindow);
 
   // r = 0: both taps stand at length - 1 and length / 2, weighted by the window there.
-  bench.setParameter(OTPitchDelay::kRate, 0.9f / 1.9f);
-  bench.setParameter(OTPitchDelay::kFeedback, 0.0f);
-  bench.setTempo(120.0);  // taps back to their start
-  ASSERT_NEAR(fx.rate, 0.0, 1e-7);
-  probe::settle(bench, 64 * 10);
-  const float t1 = fx.t1, t2 = fx.t2;
-  const auto out = probe::impulse(bench, fx.length + 8, 1.0f);
-  const double scale = 255.0 / fx.length;
-  auto weight = [&](float t) {
-    const double x = t * scale;
-    const int i = static_cast<int>(x);
-    return 0.77 * (sinewindow[i] + (sinewindow[i + 1] - sinewindow[i]) * (x - i));
-  };
-  const auto n1 = static_cast<std::size_t>(std::lround(t1));
-  const auto n2 = static_cast<std::size_t>(std::lround(t2));
-  EXPECT_NEAR(out.left[n1], 0.75 * weight(t1), 0.01);
-  EXPECT_NEAR(out.left[n2], 0.75 * weight(t2), 0.01);
+  for (const auto& [rate, bpm] : {std::pair{44100.0f, 120.0}, std::pair{48000.0f, 97.0}}) {
+    SCOPED_TRACE(std::to_string(rate) + " " + std::to_string(bpm));
+    LegacyBench still(at(rate, bpm));
+    auto& p = static_cast<OTPitchDelay&>(still.create(*legacy::find("OTPitchDelay"), 1.0f));
+    still.setParameter(OTPitchDelay::kRate, 0.9f / 1.9f);
+    still.setParameter(OTPitchDelay::kWindow, 0.3f);  // sine window
+    still.setParameter(OTPitchDelay::kFeedback, 0.0f);
+    still.setTempo(bpm);  // taps back to their start
+    ASSERT_NEAR(p.rate, 0.0, 1e-7);
+    EXPECT_EQ(p.length, static_cast<unsigned int>(still.info().samplesPerBeat * 0.125f));
+    probe::settle(still, 64 * 10);
+    const float t1 = p.t1, t2 = p.t2;
+    EXPECT_NEAR(t1, p.length - 1.0f, 1e-3f);
+    EXPECT_NEAR(t2, p.length * 0.5f, 1e-3f);
+    const auto out = probe::impulse(still, p.length + 8, 1.0f);
+    const double scale = 255.0 / p.length;
+    auto weight = [&](float t) {
+      const double x = t * scale;
+      const int i = static_cast<int>(x);
+      return 0.77 * (sinewindow[i] + (sinewindow[i + 1] - sinewindow[i]) * (x - i));
+    };
+    // Each tap splits the impulse over its two neighbouring samples by the tap's fraction.
+    for (float t : {t1, t2}) {
+      const auto n = static_cast<std::size_t>(t);
+      const double frac = t - static_cast<double>(n);
+      EXPECT_NEAR(out.left[n], 0.75 * weight(t) * (1.0 - frac), 0.002) << t;
+      EXPECT_NEAR(out.left[n + 1], 0.75 * weight(t) * frac, 0.002) << t;
+    }
+  }
 }
