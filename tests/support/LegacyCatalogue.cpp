@@ -129,13 +129,13 @@ std::vector<EngineEntry> build()
                   {{2, {0, 3}}, {3, {0, 1, 2}}}});
   list.push_back({"OTGrooveDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTGrooveDelay(kLegacyType, i, nullptr); },
-                  kListener | kRegisters, OTGrooveDelay::kNumParams, sizeof(OTGrooveDelay),
+                  kListener | kRegisters | kQuietUntilMix, OTGrooveDelay::kNumParams, sizeof(OTGrooveDelay),
                   {{0, {0, 14}}, {1, {6}}, {2, {0, 9}}, {3, {5}}}});
   list.push_back({"OTOxaDelay", [](OTSystemInfo& i) -> OTEffect* { return new OTOxaDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTOxaDelay::kNumParams, sizeof(OTOxaDelay), {}});
   list.push_back({"OTFilterDelayPell",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTFilterDelayPell(kLegacyType, i, nullptr); },
-                  kRegisters, OTFilterDelayPell::kNumParams, sizeof(OTFilterDelayPell), {}});
+                  kRegisters | kQuietUntilMix, OTFilterDelayPell::kNumParams, sizeof(OTFilterDelayPell), {}});
   list.push_back({"OTDoubleDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTDoubleDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTDoubleDelay::kNumParams, sizeof(OTDoubleDelay), {}});
@@ -143,10 +143,10 @@ std::vector<EngineEntry> build()
                   [](OTSystemInfo& i) -> OTEffect* { return new OTLevelDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTLevelDelay::kNumParams, sizeof(OTLevelDelay), {}});
   list.push_back({"OTDelay16", [](OTSystemInfo& i) -> OTEffect* { return new OTDelay16(kLegacyType, i, nullptr); },
-                  kListener | kRegisters, OTDelay16::kNumParams, sizeof(OTDelay16), {}});
+                  kListener | kRegisters | kQuietUntilMix, OTDelay16::kNumParams, sizeof(OTDelay16), {}});
   list.push_back({"OTPitchDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
-                  kListener | kRegisters, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
+                  kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
   return list;
 }
 
