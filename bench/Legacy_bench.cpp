@@ -58,6 +58,10 @@ void LegacyBlock(benchmark::State& state, const legacy::EngineEntry* entry)
   const double frames = static_cast<double>(state.iterations()) * kBlock;
   state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["realtime_x"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  // What one instance holds: the object and every block it entered in the memory manager.
+  double held = static_cast<double>(entry->objectSize);
+  for (const auto& e : bench.memory().entries) held += static_cast<double>(e.bytes);
+  state.counters["bytes_held"] = held;
 }
 
 // Our engine on the whole peer file, in seconds (best of three).
@@ -156,6 +160,25 @@ const std::vector<Peer>& peers()
       {"OTChorusXStereo", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
       {"OTChorusYStereo", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
       {"OTChorusYStereo", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
+      // Tempo delays.
+      {"OTDynPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "46", "0.37"}, false},
+      {"OTDynPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTIcebergDelay", "sox_echo", {"echo", "0.8", "0.9", "145", "0.6"}, false},
+      {"OTIcebergDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTGrooveDelay", "sox_echos", {"echos", "0.8", "0.7", "250", "0.5", "333", "0.3"}, false},
+      {"OTGrooveDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTOxaDelay", "sox_echos", {"echos", "0.8", "0.7", "62", "0.6", "125", "0.4"}, false},
+      {"OTOxaDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTFilterDelayPell", "sox_echo", {"echo", "0.8", "0.9", "250", "0.6"}, false},
+      {"OTFilterDelayPell", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTDoubleDelay", "sox_echos", {"echos", "0.8", "0.7", "375", "0.5", "250", "0.5"}, false},
+      {"OTDoubleDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTLevelDelay", "sox_echos", {"echos", "0.8", "0.7", "375", "0.3", "376", "0.3"}, false},
+      {"OTLevelDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTDelay16", "sox_echos", {"echos", "0.8", "0.7", "1125", "0.6", "1125", "0.4"}, false},
+      {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
+      {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
   };
   return list;
 }

@@ -15,6 +15,12 @@
 #include "OTLib/legacy/OTWahs.h"
 #include "OTLib/legacy/OTYAXClassic.h"
 #include "OTLib/legacy/OTYAXFilter.h"
+#include "OTLib/legacy/OTEnvelopeDelays.h"
+#include "OTLib/legacy/OTGrooveDelay.h"
+#include "OTLib/legacy/OTOxaDelay.h"
+#include "OTLib/legacy/OTFilterDelay.h"
+#include "OTLib/legacy/OTDoubleDelays.h"
+#include "OTLib/legacy/OTDelay16.h"
 
 namespace legacy {
 namespace {
@@ -112,6 +118,35 @@ std::vector<EngineEntry> build()
                   0, OTPhaseWah::kNumParams, sizeof(OTPhaseWah), {}});
   list.push_back({"OTAutoWah", [](OTSystemInfo& i) -> OTEffect* { return new OTAutoWah(kLegacyType, i, nullptr); },
                   kListener, OTAutoWah::kNumParams, sizeof(OTAutoWah), {}});
+  // Tempo delays: envelope-driven, groove, oxa, filter, double and level delays, Delay16 and the
+  // windowed pitch delay.
+  list.push_back({"OTDynPitchDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTDynPitchDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTDynPitchDelay::kNumParams, sizeof(OTDynPitchDelay), {}});
+  list.push_back({"OTIcebergDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTIcebergDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTIcebergDelay::kNumParams, sizeof(OTIcebergDelay),
+                  {{2, {0, 3}}, {3, {0, 1, 2}}}});
+  list.push_back({"OTGrooveDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTGrooveDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTGrooveDelay::kNumParams, sizeof(OTGrooveDelay),
+                  {{0, {0, 14}}, {1, {6}}, {2, {0, 9}}, {3, {5}}}});
+  list.push_back({"OTOxaDelay", [](OTSystemInfo& i) -> OTEffect* { return new OTOxaDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTOxaDelay::kNumParams, sizeof(OTOxaDelay), {}});
+  list.push_back({"OTFilterDelayPell",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTFilterDelayPell(kLegacyType, i, nullptr); },
+                  kRegisters | kQuietUntilMix, OTFilterDelayPell::kNumParams, sizeof(OTFilterDelayPell), {}});
+  list.push_back({"OTDoubleDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTDoubleDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTDoubleDelay::kNumParams, sizeof(OTDoubleDelay), {}});
+  list.push_back({"OTLevelDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTLevelDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTLevelDelay::kNumParams, sizeof(OTLevelDelay), {}});
+  list.push_back({"OTDelay16", [](OTSystemInfo& i) -> OTEffect* { return new OTDelay16(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTDelay16::kNumParams, sizeof(OTDelay16), {}});
+  list.push_back({"OTPitchDelay",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
   return list;
 }
 

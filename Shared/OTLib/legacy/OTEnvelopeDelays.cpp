@@ -1,0 +1,371 @@
+#include "OTLib/legacy/OTEnvelopeDelays.h"
+
+#include <cmath>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
+#include "OTLib/legacy/OTLineFit.h"
+
+namespace {
+
+constexpr unsigned int kConstructionLength = 1920000;
+
+// One-pole pair from a frequency: a feeds back, b weights the two latest inputs.
+void onePole(float hz, float piOverRate, float& a, float& b)
+{
+  const float w = hz * piOverRate;
+  const float t = w + w * w * w * (0.333333f + 1.333333f * w * w);
+  a = (1.0f - t) / (1.0f + t);
+  b = t / (1.0f + t);
+}
+
+}  // namespace
+
+unsigned int OTEnvelopeDelayFrame::lineLengthFor(float sampleRate)
+{
+  const auto needed = static_cast<unsigned long>(1920000.0 * static_cast<double>(sampleRate) / 44100.0);
+  unsigned long n = 1;
+  while (n < needed) n <<= 1;
+  return static_cast<unsigned int>(n);
+}
+
+OTEnvelopeDelayFrame::OTEnvelopeDelayFrame(long type, OTSystemInfo& context, OTPowerSyncList* list)
+    : OTEffect(static_cast<int>(type), kNumParams, context, list)
+{
+}
+
+void OTEnvelopeDelayFrame::start(const char* engineName, const char* const* names, const float* defs)
+{
+  otlegacy::setNames(*this, engineName, names, kNumParams);
+  otlegacy::registerLine(lineL, memManager);
+  otlegacy::registerLine(lineR, memManager);
+  // Allocated at the length the current rate needs at once: the blocks come zeroed, so the
+  // construction clears them without writing 16 MB.
+  const unsigned long n = lineLengthFor(info->sampleRate);
+  if (!lineL.alloc(n > kConstructionLength ? n : kConstructionLength) ||
+      !lineR.alloc(n > kConstructionLength ? n : kConstructionLength))
+    state = 1;
+  onSRATEChange();
+  for (unsigned int i = 0; i < kNumParams; ++i) defaults[i] = defs[i];
+}
+
+OTEnvelopeDelayFrame::~OTEnvelopeDelayFrame() { otlegacy::removeListener(*this); }
+
+void OTEnvelopeDelayFrame::onSRATEChange()
+{
+  const float sr = info->sampleRate;
+  piOverRate = info->piInvSampleRate;
+  onePole(60.0f, piOverRate, hpA, hpB);
+  clampLo = 4.0690105e-5f * sr;
+  clampHi = 0.46382192f * sr;
+  const unsigned int n = lineLengthFor(sr);
+  if (otlegacy::fitFresh(lineL, n) && otlegacy::fitFresh(lineR, n)) {
+    length = n;
+    mask = n - 1;
+    write &= mask;
+  } else {
+    state = 1;
+  }
+  fallSamples = info->samplesPerMs * fallMs + 1e-9f;
+  onBPMChange();
+}
+
+void OTEnvelopeDelayFrame::onBPMChange() { delayTarget = beats * info->samplesPerBeat; }
+
+void OTEnvelopeDelayFrame::getParameterValueString(unsigned int index, float, char* out)
+{
+  otlegacy::todoText(*this, index, out);
+}
+
+void OTEnvelopeDelayFrame::setSmoothing(float hz)
+{
+  if (hz > clampHi) hz = clampHi;
+  else if (!(hz >= clampLo)) hz = clampLo;
+  onePole(hz, piOverRate, smoothA, smoothB);
+}
+
+float OTEnvelopeDelayFrame::follow(float v)
+{
+  peak.run(v, fallSamples);
+  const float e = smoothB * (peak.level + prevLevel) + smoothA * env2;
+  prevLevel = peak.level;
+  env2 = env1;
+  env1 = e;
+  return e;
+}
+
+float OTEnvelopeDelayFrame::condition(float u, float& prev, float& p1, float& p2) const
+{
+  const float p = hpB * (u + prev) + hpA * p2;
+  prev = u;
+  p2 = p1;
+  p1 = p;
+  const float h = u - p;
+  return h / std::pow(1.0f + std::pow(std::fabs(h), 2.5f), 0.4f);
+}
+
+double OTEnvelopeDelayFrame::limited(double d) const
+{
+  const double top = static_cast<double>(length) - 2.0;
+  if (!(d > 0.0)) return 0.0;
+  return d > top ? top : d;
+}
+
+float OTEnvelopeDelayFrame::cubicRead(const float* line, double position) const
+{
+  const auto i = static_cast<unsigned int>(position);
+  const float f = static_cast<float>(position - static_cast<double>(i));
+  const float xm = line[(i - 1) & mask];
+  const float x0 = line[i & mask];
+  const float x1 = line[(i + 1) & mask];
+  const float x2 = line[(i + 2) & mask];
+  const float c1 = (x1 - xm) * 0.5f;
+  const float c2 = xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+  const float c3 = (x2 - xm) * 0.5f + 1.5f * (x0 - x1);
+  return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OTDynPitchDelay::OTDynPitchDelay(long type, OTSystemInfo& context, OTPowerSyncList* list)
+    : OTEnvelopeDelayFrame(type, context, list)
+{
+  static const char* const names[kNumParams] = {"Time", "Feedback", "Amount", "Rate"};
+  static const float defs[kNumParams] = {0.02f, 0.3698f, 0.6897f, 0.11f};
+  mixTarget = 1.0f;
+  start("Dyn_Pitch_Delay", names, defs);
+  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::addListener(*this);
+}
+
+void OTDynPitchDelay::setParameter(unsigned int index, float v)
+{
+  if (!otlegacy::storeValue(*this, index, v)) return;
+  switch (index) {
+    case kTime:
+      beats = 4.0f * v + 0.0125f;
+      onBPMChange();
+      break;
+    case kFeedback:
+      feedback = v;
+      break;
+    case kAmount:
+      gainTarget = 8.0f * v;
+      break;
+    case kRate: {
+      const float r2 = v * v;
+      setSmoothing(8.175799f * std::pow(1.0594630f, 32.0f * r2 - 12.0f));
+      fallMs = std::exp((1.0f - r2) * 4.60517f + 3.684136f);
+      fallSamples = info->samplesPerMs * fallMs + 1e-9f;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OTDynPitchDelay::clock()
+{
+  const float r = info->controlPeriod;
+  otcurve::tickRamp(mixCur, mixStep, mixTarget, r);
+  otcurve::tickRamp(delayCur, delayStep, delayTarget, r);
+  otcurve::tickRamp(gainCur, gainStep, gainTarget, r);
+}
+
+void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
+{
+  if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
+  float* a = lineL.data;
+  float* b = lineR.data;
+  for (int k = 0; k < n; ++k) {
+    mixCur += mixStep;
+    delayCur += delayStep;
+    gainCur += gainStep;
+    const float xL = left[k];
+    const float xR = right[k];
+    const float e = follow(gainCur * (xL > xR ? xL : xR));
+    // Both lines are fed back from the left tap.
+    const float sL = condition(xL + feedback * tapL, hpPrevL, hpL1, hpL2);
+    const float sR = condition(xR + feedback * tapL, hpPrevR, hpR1, hpR2);
+    // The stretched delay is held inside the line before a position is formed from it, so a
+    // loud input never turns an out-of-range value into an index.
+    const double d = limited((1.0 + static_cast<double>(e)) * static_cast<double>(delayCur));
+    const double p = static_cast<double>(write) - d + static_cast<double>(length);
+    const float newL = cubicRead(a, p);
+    const float newR = cubicRead(b, p);
+    a[write] = sL;
+    b[write] = sR;
+    write = (write + 1) & mask;
+    const float q = mixCur * mixCur;
+    left[k] = q * newL + (1.0f - q) * xL;
+    right[k] = q * tapR + (1.0f - q) * xR;  // the right output lags by one sample
+    tapL = newL;
+    tapR = newR;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OTIcebergDelay::OTIcebergDelay(long type, OTSystemInfo& context, OTPowerSyncList* list)
+    : OTEnvelopeDelayFrame(type, context, list)
+{
+  static const char* const names[kNumParams] = {"Time", "Feed", "Amount", "Rate"};
+  static const float defs[kNumParams] = {0.0696f, 1.0f, 0.5198f, 0.04f};
+  mixTarget = 0.6498f;
+  delayGlide.current = 0.000321f;
+  delayGlide.target = 0.000123f;
+  start("Iceberg_Delay", names, defs);
+  setAttribute(2, 2);
+  setAttribute(3, 0);
+  for (unsigned int i = 0; i < kNumParams; ++i) setParameter(i, defs[i]);
+  otlegacy::addListener(*this);
+}
+
+void OTIcebergDelay::onSRATEChange()
+{
+  columnScale = 20.0f / info->sampleRate;
+  OTEnvelopeDelayFrame::onSRATEChange();
+  inputFall = info->samplesPerMs * 200.0f + 1e-9f;
+  holdFall = info->samplesPerMs * 99999.875f + 1e-9f;
+}
+
+void OTIcebergDelay::setFeedbackTarget()
+{
+  fbTarget = 0.989f * feedValue / (1.0f + 0.134f * static_cast<float>(resonance));
+}
+
+void OTIcebergDelay::setParameter(unsigned int index, float v)
+{
+  if (!otlegacy::storeValue(*this, index, v)) return;
+  switch (index) {
+    case kTime:
+      beats = 3.9875f * v + 0.0125f;
+      onBPMChange();
+      break;
+    case kFeedback:
+      feedValue = v;
+      setFeedbackTarget();
+      break;
+    case kAmount:
+      gainTarget = 8.0f * v;
+      break;
+    case kRate:
+      setSmoothing(60.0f * v - 12.0f);
+      fallMs = std::exp((1.0f - v) * 4.60517f + 2.763102f);
+      fallSamples = info->samplesPerMs * fallMs + 1e-9f;
+      break;
+    default:
+      break;
+  }
+}
+
+void OTIcebergDelay::setAttribute(int index, int value)
+{
+  if (index == 2) {
+    resonance = value < 0 ? 0 : (value > 3 ? 3 : value);
+    setFeedbackTarget();
+  } else if (index == 3) {
+    filterType = value < 0 ? 0 : (value > 2 ? 2 : value);
+    sweepK = filterType >= 2 ? 126.0f : 62.0f;
+    sweepO = filterType >= 2 ? 0.0f : 62.0f;
+  }
+}
+
+void OTIcebergDelay::getAttributeOptions(int index, std::vector<std::string>& out)
+{
+  if (index == 2) {
+    for (const char* t : {"Min", "Low", "Med", "Max"}) out.emplace_back(t);
+  } else if (index == 3) {
+    for (const char* t : {"LP", "BP", "HP"}) out.emplace_back(t);
+  }
+}
+
+void OTIcebergDelay::clock()
+{
+  const float r = info->controlPeriod;
+  delayGlide.retarget(delayTarget, 16.0f, info->controlTicksPerMs);
+  delayGlide.tick();
+  otcurve::tickRamp(delayCur, delayStep, delayGlide.current, r);
+  otcurve::tickRamp(gainCur, gainStep, gainTarget, r);
+  otcurve::tickRamp(typeCurL, typeStepL, static_cast<float>(filterType), r);
+  otcurve::tickRamp(typeCurR, typeStepR, static_cast<float>(filterType), r);
+  otcurve::tickRamp(mixCur, mixStep, mixTarget, r);
+  otcurve::tickRamp(fbCur, fbStep, fbTarget, r);
+  // The filter's column follows the smoothed envelope of the echoes.
+  float note = sweepK * env1 + sweepO;
+  if (note > 126.0f) note = 126.0f;
+  if (!(note > 0.0f)) note = 0.0f;
+  const float u = info->noteFrequencyAt(note + 36.0f) * columnScale;
+  const int i = static_cast<int>(u - 0.5f);
+  colIndex = i < 0 ? 0 : (i > 10 ? 10 : i);
+  colWeight = i < 10 ? u - static_cast<float>(i) : 0.0f;
+}
+
+namespace {
+
+float svfOut(int type, float low, float band, float high)
+{
+  switch (type) {
+    case 0: return low;
+    case 1: return band;
+    case 2: return high;
+    default: return 0.0f;
+  }
+}
+
+}  // namespace
+
+void OTIcebergDelay::blockprocess(float* left, float* right, int n)
+{
+  if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
+  float* a = lineL.data;
+  float* b = lineR.data;
+  const float rowScale = 2.5f * static_cast<float>(resonance);
+  for (int k = 0; k < n; ++k) {
+    delayCur += delayStep;
+    gainCur += gainStep;
+    typeCurL += typeStepL;
+    typeCurR += typeStepR;
+    mixCur += mixStep;
+    fbCur += fbStep;
+    const float xL = left[k];
+    const float xR = right[k];
+    follow(gainCur * (tapL < tapR ? tapL : tapR));
+    inputPeak.run(xL, inputFall);
+    hold.run(inputPeak.level > 0.001f ? 1.0f : 0.0f, holdFall);
+    // Grid read at the envelope's column and the held resonance's row.
+    const float v = rowScale * hold.level;
+    const int ay = static_cast<int>(v - 0.5f);
+    const float wy = v - static_cast<float>(ay);
+    const float wx = colWeight;
+    const int i = 11 * ay + colIndex;
+    const int i11 = i + 11 > 120 ? 120 : i + 11;
+    const int i12 = i + 12 > 120 ? 120 : i + 12;
+    const float w00 = (1.0f - wx) * (1.0f - wy), w01 = wx * (1.0f - wy), w10 = (1.0f - wx) * wy, w11 = wx * wy;
+    const otcurve::GridPoint* F = otcurve::sftable251table;
+    const otcurve::GridPoint* Q = otcurve::sftable285table;
+    const float phi = F[i].value * w00 + F[i + 1].value * w01 + F[i11].value * w10 + F[i12].value * w11;
+    const float q = Q[i].value * w00 + Q[i + 1].value * w01 + Q[i11].value * w10 + Q[i12].value * w11;
+    bandL = bandL + phi * highL;
+    lowL = lowL + phi * bandL;
+    highL = tapL - q * bandL - lowL;
+    bandR = bandR + phi * highR;
+    lowR = lowR + phi * bandR;
+    highR = tapR - q * bandR - lowR;
+    const float fL = svfOut(static_cast<int>(typeCurL), lowL, bandL, highL);
+    const float fR = svfOut(static_cast<int>(typeCurR), lowR, bandR, highR);
+    const float sL = condition(xL + fbCur * fL, hpPrevL, hpL1, hpL2);
+    const float sR = condition(xR + fbCur * fR, hpPrevR, hpR1, hpR2);
+    const double p = static_cast<double>(write) - limited(static_cast<double>(delayCur)) + static_cast<double>(length);
+    const float newL = cubicRead(a, p);
+    const float newR = cubicRead(b, p);
+    a[write] = sL;
+    b[write] = sR;
+    write = (write + 1) & mask;
+    tapL = newL;
+    tapR = newR;
+    const float m = mixCur * mixCur;
+    left[k] = m * newL + (1.0f - m) * xL;
+    right[k] = m * newR + (1.0f - m) * xR;
+  }
+}

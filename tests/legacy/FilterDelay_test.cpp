@@ -1,0 +1,188 @@
+// The filter delay: echo positions of the 16 note lengths at two tempos and rates, the echo
+// path's measured response against the grid filter computed from the table's coefficients at
+// two cutoffs, the line limit at slow tempos, clamped sizes, the dry/wet selector and texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTFilterDelay.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+
+OTFilterDelayPell& make(LegacyBench& bench, float mix = 1.0f)
+{
+  return static_cast<OTFilterDelayPell&>(bench.create(*legacy::find("OTFilterDelayPell"), mix));
+}
+
+// The delayed signal dL, sample by sample, for an impulse at sample 0.
+std::vector<float> delayedImpulse(LegacyBench& bench, OTFilterDelayPell& fx, std::size_t n)
+{
+  std::vector<float> d(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    float l = i == 0 ? 0.5f : 0.0f, r = l;
+    bench.process(&l, &r, 1);
+    d[i] = fx.dL;
+  }
+  return d;
+}
+
+}  // namespace
+
+TEST(OTFilterDelayPell, EchoesAtTheNoteLengthsOfSize)
+{
+  struct Case {
+    float rate;
+    double bpm;
+    float size;
+    double beats;
+  };
+  const Case cases[] = {
+      {44100.0f, 120.0, 0.5f, 0.5},      // entry 8
+      {44100.0f, 120.0, 1.0f, 4.0 / 128}, // 1/32 beat
+      {48000.0f, 97.0, 0.3f, 4.0 / 3.0},  // index 5, entry 3
+      {96000.0f, 140.0, 0.2f, 4.0 / 1.0},  // index 3, entry 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm) + " " + std::to_string(c.size));
+    LegacyBench::Options o;
+    o.sampleRate = c.rate;
+    o.tempo = c.bpm;
+    LegacyBench bench(o);
+    auto& fx = make(bench);
+    fx.onSRATEChange();  // not a listener: its owner tells it
+    bench.setParameter(OTFilterDelayPell::kSize, c.size);
+    bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
+    probe::settle(bench, 64 * 20);
+    const int index = static_cast<int>(c.size * 15.0f + 0.5f);
+    const float entries[16] = {0.25f, 0.3f, 0.5f, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 128};
+    const float D = 4.0f / entries[index] * bench.info().samplesPerBeat;
+    if (c.size == 0.5f || c.size == 1.0f) {
+      EXPECT_NEAR(D, c.beats * bench.info().samplesPerBeatD, 0.01);
+    }
+    ASSERT_NEAR(fx.delayCur, D, 0.05f + 3e-6f * D);
+    const double d = fx.delayCur;
+    const std::vector<float> out = delayedImpulse(bench, fx, static_cast<std::size_t>(d) + 8);
+    const auto n = static_cast<std::size_t>(d);
+    const double frac = d - static_cast<double>(n);
+    EXPECT_NEAR(out[n], 0.5 * (1.0 - frac), 1e-3);
+    EXPECT_NEAR(out[n + 1], 0.5 * frac, 1e-3);
+    EXPECT_EQ(signals::peak(out, 0, n), 0.0);
+  }
+}
+
+TEST(OTFilterDelayPell, EchoPathResponseMatchesTheGridFilterAtTwoCutoffs)
+{
+  // At 44.1 kHz "Resonance" 0.5 puts the row coordinate at 4 (row 4, weight 1). "Tone" 0.5 gives
+  // the column coordinate 1.1 (cell 0, weight 1.1), "Tone" 0.8 gives 4.196 (cell 3, weight 1.196).
+  // Row 4 of the tables: F 0, 0.2862, _, 0.7112, 0.8507; Q 1.2154, 1.1452, _, 1.0395, 1.0041.
+  struct Case {
+    float tone;
+    double f, q, m;
+  };
+  const Case cases[] = {
+      {0.5f, 0.2862 * 1.1, 1.2154 * -0.1 + 1.1452 * 1.1, 0.8 * 0.125},
+      {0.8f, 0.7112 * -0.196 + 0.8507 * 1.196, 1.0395 * -0.196 + 1.0041 * 1.196, 0.8 * 0.512},
+  };
+  const double sr = 44100.0, fb = 0.9 * 0.4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tone);
+    LegacyBench bench;
+    auto& fx = make(bench);
+    bench.setParameter(OTFilterDelayPell::kSize, 1.0f);  // 1/32 beat: 689.0625 samples
+    bench.setParameter(OTFilterDelayPell::kFeedback, 0.4f);
+    bench.setParameter(OTFilterDelayPell::kTone, c.tone);
+    bench.setParameter(OTFilterDelayPell::kResonance, 0.5f);
+    probe::settle(bench, 64 * 20);
+    const double D = fx.delayCur;
+    const std::size_t n = 16384;
+    const auto out = probe::impulse(bench, n, 1.0f);
+    for (double hz : {150.0, 700.0, 2500.0, 6000.0}) {
+      const double w = 2.0 * M_PI * hz / sr;
+      const cd Z = std::exp(cd(0.0, -w));
+      // Linear-interpolated delay; the unfiltered output of the last sample feeds back.
+      const double di = std::floor(D), df = D - di;
+      const cd delay = std::pow(Z, di) * ((1.0 - df) + df * Z);
+      const cd line = delay / (1.0 - fb * Z * delay);
+      // band += f high[n-1]; low += f band; high = x - q band - low.
+      const cd den = (1.0 - Z) * (1.0 - Z) + c.q * c.f * Z * (1.0 - Z) + c.f * c.f * Z;
+      const cd high = (1.0 - Z) * (1.0 - Z) / den;
+      const cd low = c.f * c.f * Z / den;
+      const double expected = std::abs(line * ((1.0 - c.m) * low + c.m * high));
+      cd measured = 0.0;
+      for (std::size_t i = 0; i < n; ++i) measured += static_cast<double>(out.left[i]) * std::exp(cd(0.0, -w * i));
+      EXPECT_NEAR(std::abs(measured), expected, 0.02 * expected + 1e-3) << hz;
+    }
+  }
+}
+
+TEST(OTFilterDelayPell, SlowTemposReadInsideTheLineAndSizesAreClamped)
+{
+  LegacyBench bench;
+  auto& fx = make(bench);
+  bench.setParameter(OTFilterDelayPell::kSize, 0.0f);  // 16 beats: 940,800 samples at 45 BPM
+  bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
+  bench.setTempo(45.0);
+  probe::settle(bench, 64 * 20);
+  EXPECT_EQ(fx.delayTarget, static_cast<float>(OTFilterDelayPell::kBaseLength - 2));
+  EXPECT_NEAR(fx.delayCur, fx.delayTarget, 1.0f);  // the read itself is held again
+  std::vector<float> l(OTFilterDelayPell::kBaseLength, 0.0f), r = l;
+  l[0] = r[0] = 0.5f;
+  fx.setdrywet(1.0f);
+  fx.setParameter(OTFilterDelayPell::kResonance, 1.0f);
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+
+  bench.setTempo(120.0);
+  for (float v : {-3.0f, 2.0f, std::nanf("")}) {
+    fx.setParameter(OTFilterDelayPell::kSize, v);
+    const float entry = v > 1.0f ? 128.0f : 0.25f;
+    EXPECT_EQ(fx.sizeTarget(), 4.0f / entry * 22050.0f) << v;
+  }
+}
+
+TEST(OTFilterDelayPell, DryWetSelectorTextsAndTheDampingTick)
+{
+  LegacyBench bench;
+  OTEffect* raw = legacy::find("OTFilterDelayPell")->make(bench.info());
+  std::vector<float> in = signals::noise(3000, 0.5, 4u), l = in, r = in;
+  raw->blockprocess(l.data(), r.data(), static_cast<int>(l.size()));
+  EXPECT_EQ(l, in);  // dry until setdrywet, although the mirror holds 1
+  delete raw;
+
+  auto& fx = make(bench, 0.0f);
+  l = in;
+  r = in;
+  bench.process(l, r);
+  EXPECT_EQ(l, in);
+
+  char text[32];
+  fx.getParameterValueString(1, 0.5f, text);
+  EXPECT_STREQ(text, "50.00 %");
+  fx.getParameterValueString(0, 0.5f, text);
+  EXPECT_STREQ(text, "0.5 beats");
+  std::vector<std::string> menu{"keep"};
+  fx.fillParamMenu(0, menu);
+  ASSERT_EQ(menu.size(), 17u);
+  EXPECT_EQ(menu[1], "16 beats");
+  EXPECT_EQ(menu[16], "0.03125 beats");
+  EXPECT_EQ(fx.getNumSteps(0), 16.0f);
+  EXPECT_EQ(fx.getNumSteps(1), 0.0f);
+
+  // "Resonance" moves f at once and q at the next control tick.
+  const float f0 = fx.f, q0 = fx.q;
+  fx.setParameter(OTFilterDelayPell::kResonance, 0.2f);
+  EXPECT_NE(fx.f, f0);
+  EXPECT_EQ(fx.q, q0);
+  fx.internalclock();
+  EXPECT_NE(fx.q, q0);
+}

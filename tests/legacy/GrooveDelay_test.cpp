@@ -1,0 +1,172 @@
+// The groove delay: the first echo at the groove delay and its linear split at two tempos and
+// rates, the rotation routing the repeats, the 12-bit dithered quantiser and the shared noise
+// state, the menus, the mix and stereo laws, and the squared-mix target before setdrywet.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTGrooveDelay.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+OTGrooveDelay& make(LegacyBench& bench, float mix = 1.0f)
+{
+  return static_cast<OTGrooveDelay&>(bench.create(*legacy::find("OTGrooveDelay"), mix));
+}
+
+LegacyBench::Options at(float rate, double bpm)
+{
+  LegacyBench::Options o;
+  o.sampleRate = rate;
+  o.tempo = bpm;
+  return o;
+}
+
+}  // namespace
+
+TEST(OTGrooveDelay, FirstEchoLandsAtTheGrooveDelayOfTheDefaults)
+{
+  struct Case {
+    float rate;
+    double bpm;
+  };
+  for (const Case c : {Case{44100.0f, 120.0}, Case{48000.0f, 97.0}, Case{96000.0f, 140.0}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm));
+    LegacyBench bench(at(c.rate, c.bpm));
+    auto& fx = make(bench);
+    bench.setParameter(OTGrooveDelay::kEchoes, 0.0f);  // a single echo
+    bench.setParameter(OTGrooveDelay::kTone, 0.5f);    // flat shelf
+    probe::settle(bench, 64 * 600);
+    // 1/8 (two sixteenths) times the 1.333 groove, less one sample.
+    const float sigma = static_cast<float>(14.999999 / c.bpm);
+    const float G = c.rate * (2.0f * sigma) * 1.333f - 1.0f;
+    // The float tick ramp can stop a few hundredths short of a five-digit target.
+    ASSERT_NEAR(fx.delayCur[OTGrooveDelay::kLeftGroove], G, 0.05f);
+    if (c.rate == 44100.0f) {
+      EXPECT_NEAR(G, 14695.3f, 0.05f);
+    }
+    const double reached = fx.delayCur[OTGrooveDelay::kRightGroove];
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(reached) + 64, 0.5f);
+    const auto n = static_cast<std::size_t>(reached);
+    const double frac = reached - static_cast<double>(n);
+    // The DC blocker leaves the impulse nearly whole; the split is linear.
+    EXPECT_NEAR(out.right[n], 0.5 * (1.0 - frac), 0.004);
+    EXPECT_NEAR(out.right[n + 1], 0.5 * frac, 0.004);
+    EXPECT_LT(signals::peak(out.right, 1, n - 2), 0.003);
+    EXPECT_NEAR(out.left[n] + out.left[n + 1], 0.5, 0.006);
+  }
+}
+
+TEST(OTGrooveDelay, RotationRoutesTheRepeatsFromStraightToPingPong)
+{
+  for (float rotate : {1.0f, 0.0f}) {
+    LegacyBench bench;
+    auto& fx = make(bench);
+    bench.setParameter(OTGrooveDelay::kTone, 0.5f);
+    bench.setParameter(OTGrooveDelay::kRotate, rotate);
+    probe::settle(bench, 64 * 600);
+    const auto loop = static_cast<std::size_t>(fx.delayCur[OTGrooveDelay::kLeftLoop]);
+    const auto groove = static_cast<std::size_t>(fx.delayCur[OTGrooveDelay::kLeftGroove]);
+    const auto out = probe::impulse(bench, groove + 2 * loop + 400, 0.5f, true, false);
+    // The second echo comes one loop time after the first.
+    const std::size_t second = groove + loop;
+    const double inLeft = signals::peak(out.left, second - 50, 100);
+    const double inRight = signals::peak(out.right, second - 50, 100);
+    if (rotate == 1.0f) {  // each channel repeats into itself
+      EXPECT_GT(inLeft, 0.3);
+      EXPECT_LT(inRight, 0.01);
+    } else {  // the left repeats into the right, which comes back inverted into the left
+      EXPECT_LT(inLeft, 0.01);
+      EXPECT_GT(inRight, 0.3);
+      const std::size_t third = probe::peakAt(out.left, second + loop - 50, 200);
+      EXPECT_LT(out.left[third], -0.2f);
+    }
+  }
+}
+
+TEST(OTGrooveDelay, QuantiserTakesTwelveBitStepsAndAdvancesTheSharedNoise)
+{
+  LegacyBench bench;
+  auto& fx = make(bench);
+  std::vector<float> l = signals::noise(20000, 0.4, 5u), r = signals::noise(20000, 0.4, 6u);
+  bench.process(l, r);
+  std::vector<float> l2 = signals::noise(3000, 0.4, 7u), r2 = signals::noise(3000, 0.4, 8u);
+  int nonzero = 0;
+  for (std::size_t i = 0; i < l2.size(); ++i) {
+    const auto before = static_cast<std::uint32_t>(bench.info().creationTime);
+    bench.process(l2.data() + i, r2.data() + i, 1);
+    ASSERT_EQ(static_cast<std::uint32_t>(bench.info().creationTime), before * 16807u);
+    for (float q : {fx.qL, fx.qR}) {
+      const float steps = q * 2048.0f;
+      ASSERT_EQ(steps, std::round(steps)) << i;
+      nonzero += q != 0.0f;
+    }
+  }
+  EXPECT_GT(nonzero, 1000);
+}
+
+TEST(OTGrooveDelay, MenusMixAndStereo)
+{
+  LegacyBench bench;
+  auto& fx = make(bench);
+  std::vector<std::string> opts;
+  fx.getAttributeOptions(0, opts);
+  EXPECT_EQ(opts, (std::vector<std::string>{"1/32", "1/32.", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.",
+                                             "1/4T", "1/4", "1/4.", "1/2T", "1/2", "1/2.", "1/1"}));
+  opts.clear();
+  fx.getAttributeOptions(3, opts);
+  fx.getAttributeOptions(4, opts);
+  EXPECT_EQ(opts, (std::vector<std::string>{".5", ".67", ".75", "1", "1.25", "1.33", "1.5", "1.67", "1.75", "2"}));
+  for (unsigned int i = 0; i < 4; ++i) {
+    char text[32] = "x";
+    fx.getParameterValueString(i, 0.25f, text);
+    EXPECT_STREQ(text, "todo");
+  }
+  EXPECT_STREQ(fx.name, "Macro");
+  EXPECT_NEAR(fx.decay, 0.9836f, 2e-4f);
+
+  // Options past the end take the last; a negative one keeps the factor.
+  fx.setAttribute(0, 99);
+  EXPECT_EQ(fx.lengthFactor[0], 16.0f);
+  fx.setAttribute(2, -1);
+  EXPECT_EQ(fx.grooveFactor[0], 1.333f);
+  // "1/1" at 60 BPM is four seconds: held at one second less three samples.
+  bench.info().setTempo(60.0);
+  fx.onBPMChange();
+  EXPECT_EQ(fx.glide[OTGrooveDelay::kLeftLoop].target, 44097.0f);
+
+  // Mix 0 passes the input unchanged; stereo 0 gives equal outputs.
+  LegacyBench dry;
+  make(dry, 0.0f);
+  std::vector<float> in = signals::noise(64 * 50, 0.5, 9u), l = in, r = in;
+  dry.process(l, r);
+  EXPECT_EQ(l, in);
+  LegacyBench mono;
+  make(mono, 1.0f);
+  mono.setParameter(OTGrooveDelay::kStereo, 0.0f);
+  std::vector<float> ml = signals::noise(30000, 0.5, 10u), mr = signals::noise(30000, 0.5, 11u);
+  mono.process(ml, mr);
+  for (std::size_t i = 20000; i < ml.size(); ++i) ASSERT_NEAR(ml[i], mr[i], 1e-6f) << i;
+}
+
+TEST(OTGrooveDelay, SquaredMixStartsAtZeroBeforeSetdrywet)
+{
+  LegacyBench bench;
+  OTEffect* fx = legacy::find("OTGrooveDelay")->make(bench.info());
+  const std::vector<float> in = signals::noise(64 * 40, 0.5, 12u);
+  std::vector<float> l = in, r = in;
+  for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+    fx->clock();
+    fx->blockprocess(l.data() + pos, r.data() + pos, 64);
+  }
+  EXPECT_EQ(static_cast<OTGrooveDelay*>(fx)->mixTarget, 0.0f);
+  EXPECT_EQ(l, in);
+  delete fx;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Probes shared by the tempo-delay tests: let an engine's glides settle on silence, record the
+// response to one impulse, and read a frequency from interpolated zero crossings.
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "support/LegacyBench.h"
+
+namespace probe {
+
+inline void settle(LegacyBench& bench, std::size_t n)
+{
+  std::vector<float> l(n, 0.0f), r(n, 0.0f);
+  bench.process(l, r);
+}
+
+struct Stereo {
+  std::vector<float> left, right;
+};
+
+// An impulse of the given height at sample 0 of n (left, right or both), processed in place.
+inline Stereo impulse(LegacyBench& bench, std::size_t n, float height, bool left = true, bool right = true)
+{
+  Stereo s{std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f)};
+  if (left) s.left[0] = height;
+  if (right) s.right[0] = height;
+  bench.process(s.left, s.right);
+  return s;
+}
+
+// Index of the largest magnitude in from .. from + count.
+inline std::size_t peakAt(const std::vector<float>& x, std::size_t from = 0, std::size_t count = SIZE_MAX)
+{
+  std::size_t best = from;
+  for (std::size_t i = from; i < x.size() && i - from < count; ++i)
+    if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+  return best;
+}
+
+// Mean frequency over upward zero crossings in from .. from + count.
+inline double crossingFrequency(const std::vector<float>& x, std::size_t from, std::size_t count, double rate)
+{
+  double first = -1.0, last = -1.0;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < from + count && i < x.size(); ++i) {
+    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0.0) first = t;
+      else ++crossings;
+      last = t;
+    }
+  }
+  return crossings > 0 ? rate * crossings / (last - first) : 0.0;
+}
+
+}  // namespace probe
