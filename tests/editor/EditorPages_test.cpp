@@ -22,6 +22,11 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/EditView.h"
+#include "editor/LfoAddView.h"
+#include "editor/MonsterView.h"
+#include "editor/SettingsView.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTLfo.h"
 #include "editor/PageCheck.h"
 #include "editor/PageWalk.h"
 #include "vstgui/CBitmap.h"
@@ -126,13 +131,28 @@ protected:
     ASSERT_NE(menu, nullptr) << name;
     if (at.x < 0) at = centre(menu->getMouseableArea());
     click(at, buttons);
-    ASSERT_TRUE(menu->isOpen) << name << " " << typeid(*frame()->getViewAt(at)).name();
-    ASSERT_GT(menu->getNbEntries(), row) << name;
+    ASSERT_TRUE(menu->isOpen) << name;
+    checkList(menu, row, name);
+    menu->looseFocus();
+    frame()->setModalControl(nullptr);
+  }
+
+  // Moves the pointer onto a row of an open list and lets the idle take it as hovered.
+  void hover(OTOptionMenu* menu, int row) {
     const int pitch = menu->rowPitch();
     const CRect& list = menu->listRect;
     const long rowTop = list.top + menu->topMargin + (row - menu->firstVisibleRow()) * pitch;
     window.mouseMoved(CPoint(list.left + menu->textIndent + 4, rowTop + pitch / 2), 0);
     window.tick();
+  }
+
+  void checkList(OTOptionMenu* menu, int row, const std::string& name) {
+    // Titles are never highlighted: the row under the pointer is the next entry.
+    while (row < menu->getNbEntries() && menu->getEntry(row)->isTitle) ++row;
+    ASSERT_GT(menu->getNbEntries(), row) << name;
+    const int pitch = menu->rowPitch();
+    const CRect& list = menu->listRect;
+    hover(menu, row);
     ASSERT_EQ(menu->hoverRow, row) << name;
     menu->listDirty = true;
     const Picture picture = render("menu on the page " + name);
@@ -151,17 +171,23 @@ protected:
           break;
         }
       if (page_check::inside(e.rect, list) && e.bitmap == rowFont &&
-          e.text.find(menu->getEntry(row)->text.substr(0, 4)) == 0)
+          e.text.find(menu->getEntry(row)->text.substr(0, 4)) != std::string::npos)
         hovered = &e;
     }
     EXPECT_NE(hovered, nullptr) << name << ": no hovered row drawn";
     if (hovered) {
       const double ratio = page_check::textContrast(picture, hovered->rect, hovered->ink);
       EXPECT_GE(ratio, kLegible) << name << ": hovered row \"" << hovered->text << "\"";
-      // Its neighbour, drawn as every row is drawn.
+      // The nearest plain row (titles have a face of their own); a list with no other entry
+      // has nothing to tell the hovered row from.
+      int plain = -1;
+      for (int d = 1; plain < 0 && d < menu->getNbEntries(); ++d)
+        for (int k : {row + d, row - d})
+          if (plain < 0 && k >= menu->firstVisibleRow() && k < menu->getNbEntries() && !menu->getEntry(k)->isTitle)
+            plain = k;
       CRect other(hovered->rect);
-      other.offset(0, row > 0 ? -pitch : pitch);
-      EXPECT_TRUE(page_check::standsOut(picture, hovered->rect, other))
+      other.offset(0, (plain - row) * pitch);
+      EXPECT_TRUE(plain < 0 || page_check::standsOut(picture, hovered->rect, other))
           << name << ": the hovered row looks like the others " << page_check::describeRow(picture, hovered->rect)
           << " against " << page_check::describeRow(picture, other);
     }
@@ -170,8 +196,6 @@ protected:
     std::vector<CView*> roots = {menu->getMenuHelper()};
     const PageScan scan = page_check::scanPage(frame(), roots, false);
     EXPECT_EQ(joined(page_check::layoutFaults(scan.layout)), "") << name;
-    menu->looseFocus();
-    frame()->setModalControl(nullptr);
   }
 };
 
@@ -201,6 +225,17 @@ TEST_F(EditorPages, EffectPageWithEveryEngineOfTheEffectMenu) {
   }
 }
 
+// The shape panel's other face: LFO 1 playing its step pattern shows the step editor.
+TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
+  OTLfo* lfo = plugin->getSlot(0).getLfo1();
+  lfo->shape = LfoAddView::kStepShape;
+  for (int i = 0; i < 16; ++i) lfo->steps[i] = static_cast<float>((i * 5) % 16) / 15.0f;
+  editor->restoreEffectPage(true, 0);
+  window.tick();
+  ASSERT_TRUE(editor->getEditView()->getShapeView(0)->getControlByTag(LfoAddView::kStepView)->isVisible());
+  checkPage("effect steps", {editor->getEditView()}, false);
+}
+
 TEST_F(EditorPages, SettingsAndAboutPages) {
   editor->restoreEffectPage(false, 0);
   OTViewContainer* settingsPage = editor->getSettingsPage();
@@ -222,6 +257,47 @@ TEST_F(EditorPages, EveryMenuWithAHoveredRow) {
   ASSERT_TRUE(plugin->getSlot(1).allocNewFX(FX_REVERB));
   checkOpenMenu(editor->getSlotPresetMenu(1), 2, "slot presets");
   checkOpenMenu(editor->getLearnMenu(), 1, "learn", VSTGUI::kRButton, centre(editor->getKnobRect(4)));
+
+  // A bank of the global presets: a sub-menu that fills its hovered row (white highlight).
+  OTOptionMenu* global = editor->getGlobalPresetMenu();
+  click(centre(global->getMouseableArea()));
+  ASSERT_TRUE(global->isOpen);
+  int bankRow = -1;
+  for (int i = 0; i < global->getNbEntries(); ++i)
+    if (global->getEntry(i)->subMenu && global->getEntry(i)->subMenu->getNbEntries() > 0) bankRow = i;
+  ASSERT_GE(bankRow, 0);
+  hover(global, bankRow);
+  OTOptionMenu* bank = global->getEntry(bankRow)->subMenu;
+  ASSERT_TRUE(bank->isOpen);
+  ASSERT_EQ(bank->menuStyle & OTOptionMenu::kNoHighlightFill, 0u);
+  checkList(bank, 1, "global preset bank");
+  global->looseFocus();
+  frame()->setModalControl(nullptr);
+
+  // The Vedorave panel's presets.
+  click(centre(editor->getVedoraveButton()->getMouseableArea()));
+  auto* vedorave = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+  ASSERT_NE(vedorave, nullptr);
+  checkOpenMenu(vedorave->getPresetMenu(), 0, "Vedorave presets");
+  click(centre(editor->getVedoraveButton()->getMouseableArea()));
+
+  // The effect page's menus, on a flanger (two attribute menus of modes) with reverb presets.
+  ASSERT_TRUE(editor->changeEffect(0, 3));
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getControlByTag(EditView::kAttributeMenu)), 1, "attribute");
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getControlByTag(EditView::kStartQuantise)), 2, "start quantise");
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getShapeView(0)->getControlByTag(LfoAddView::kShapeMenu)), 3,
+                "LFO shape");
+  ASSERT_TRUE(editor->changeEffect(0, 6));
+  editor->restoreEffectPage(true, 0);
+  checkOpenMenu(page->getPresetMenu(), 1, "effect presets");
+  editor->restoreEffectPage(false, 0);
+
+  // The settings page's threshold.
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == 400) click(centre(c->getMouseableArea()));
+  checkOpenMenu(static_cast<SettingsView*>(editor->getSettingsPage())->getThresholdMenu(), 1, "threshold");
 }
 
 }  // namespace
