@@ -22,6 +22,7 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/EditView.h"
+#include "editor/FXSelect.h"
 #include "editor/LfoAddView.h"
 #include "editor/MonsterView.h"
 #include "editor/SettingsView.h"
@@ -234,6 +235,23 @@ TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
   window.tick();
   ASSERT_TRUE(editor->getEditView()->getShapeView(0)->getControlByTag(LfoAddView::kStepView)->isVisible());
   checkPage("effect steps", {editor->getEditView()}, false);
+}
+
+// The effect page's own pop-ups, which lie over the page: the effect selector and a column's
+// curve chooser, each checked on its own.
+TEST_F(EditorPages, EffectSelectorAndCurveChooser) {
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
+  click(centre(page->getControlByTag(EditView::kEffectName)->getMouseableArea()));
+  ASSERT_TRUE(page->getEffectSelector()->isVisible());
+  checkPage("effect selector", {page->getEffectSelector()}, false);
+  page->getEffectSelector()->looseFocus();
+  frame()->setModalControl(nullptr);
+  editor->restoreEffectPage(true, 0);
+
+  click(centre(page->getControlByTag(EditView::kCurveMenu + 1)->getMouseableArea()));
+  ASSERT_TRUE(page->getControlByTag(EditView::kCurveChooser)->isVisible());
+  checkPage("curve chooser", {page->getControlByTag(EditView::kCurveChooser)}, false);
 }
 
 TEST_F(EditorPages, SettingsAndAboutPages) {
