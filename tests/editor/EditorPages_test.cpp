@@ -239,19 +239,22 @@ TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
 
 // The effect page's own pop-ups, which lie over the page: the effect selector and a column's
 // curve chooser, each checked on its own.
-TEST_F(EditorPages, EffectSelectorAndCurveChooser) {
+TEST_F(EditorPages, EffectSelector) {
   editor->restoreEffectPage(true, 0);
   EditView* page = editor->getEditView();
   click(centre(page->getControlByTag(EditView::kEffectName)->getMouseableArea()));
   ASSERT_TRUE(page->getEffectSelector()->isVisible());
   checkPage("effect selector", {page->getEffectSelector()}, false);
-  page->getEffectSelector()->looseFocus();
-  frame()->setModalControl(nullptr);
-  editor->restoreEffectPage(true, 0);
+}
 
+TEST_F(EditorPages, CurveChooser) {
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
   click(centre(page->getControlByTag(EditView::kCurveMenu + 1)->getMouseableArea()));
   ASSERT_TRUE(page->getControlByTag(EditView::kCurveChooser)->isVisible());
   checkPage("curve chooser", {page->getControlByTag(EditView::kCurveChooser)}, false);
+  // The window closes with the chooser open: the page under it is freed with the window (the
+  // sanitizer tree's leak check sees it otherwise).
 }
 
 TEST_F(EditorPages, SettingsAndAboutPages) {

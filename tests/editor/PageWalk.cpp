@@ -53,10 +53,11 @@ public:
         surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(frame->getViewSize().getWidth()),
                                            int(frame->getViewSize().getHeight()))),
         cr(cairo_create(surface)),
-        context(frame, cr, frame->getViewSize()) {
-    context.setDrawLog(&log);
+        context(std::make_unique<VSTGUI::CDrawContext>(frame, cr, frame->getViewSize())) {
+    context->setDrawLog(&log);
   }
   ~Scanner() {
+    context.reset();  // it restores the cairo state it saved
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
@@ -90,7 +91,7 @@ public:
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_restore(cr);
-    v->draw(&context);
+    v->draw(context.get());
     std::vector<CDrawLogEntry> texts = log.pictureTextDraws();
     log.clear();
     return texts;
@@ -184,7 +185,7 @@ public:
   OTFrame* frame;
   cairo_surface_t* surface;
   cairo_t* cr;
-  VSTGUI::CDrawContext context;
+  std::unique_ptr<VSTGUI::CDrawContext> context;
   CDrawLog log;
   PageScan scan;
 };
