@@ -64,13 +64,14 @@ protected:
 
   void SetUp() override {
     EditorFixture::SetUp();
-    // Presets to list: effect presets of the reverb and global presets with one bank folder.
+    // Presets to list: effect presets of the reverb, and two banks of global presets (the
+    // global list shows its bank folders).
     const std::string content = settings.path() + "/content";
     IsolatedSettings::store().setkeyvalue("contentpath", content.c_str());
     for (const char* file : {"Warm Hall.otp", "Bright Room.otp", "Plate.otp"})
       touch(content + "/Effect Presets/" + fxinfo[FX_REVERB].name + "/" + file);
-    for (const char* file : {"Default.otpg", "Deep Space.otpg", "Glitch Rack.otpg", "Live Set/Opening.otpg",
-                             "Live Set/Break Down.otpg"})
+    for (const char* file : {"Live Set/Opening.otpg", "Live Set/Break Down.otpg", "Studio/Deep Space.otpg",
+                             "Studio/Glitch Rack.otpg"})
       touch(content + "/Global Presets/" + file);
     ASSERT_TRUE(openWindow());
   }
