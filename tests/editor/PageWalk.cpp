@@ -11,6 +11,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "OTLib/gui/OTBackgroundImage.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/ArtworkFolder.h"
@@ -126,7 +127,9 @@ public:
     auto* container = dynamic_cast<OTViewContainer*>(v);
     if (!container) {
       for (const CDrawLogEntry& e : textsOf(v)) addText(e, name, v->getViewSize());
-      hideCovered();
+      // Only a picture laid over a region (a panel over part of the main page) hides what it
+      // covers; any other control on a label is a fault, however much of it it covers.
+      if (dynamic_cast<OTBackgroundImage*>(v)) hideCovered();
       // An image control that shows a page's picture (a panel drawn over the main page) is that
       // page's background: its labels lie on it.
       if (table(v->getBackground(), v->getViewSize().getTopLeft(), name)) return;
@@ -157,8 +160,8 @@ public:
     for (const OTViewContainerEntry& child : container->getEntries()) add(child.control);
   }
 
-  // Painted labels that the control just drawn covers wholly with opaque pixels cannot be seen
-  // (a panel drawn over the background there): they leave the page.
+  // Painted labels that the picture just drawn covers wholly with opaque pixels cannot be seen:
+  // they leave the page.
   void hideCovered() {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);

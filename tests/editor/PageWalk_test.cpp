@@ -1,7 +1,7 @@
 // The page check's reading of a page and its newer rules, shown to catch what they are for: a
 // label painted under a container that draws nothing over it stays on the page, a control that
-// paints over part of a label is a fault, one that covers it wholly hides it; cut names; a
-// hovered row that looks like the others.
+// paints over part of a label is a fault, a picture laid wholly over it hides it (a button there
+// is a fault); cut names; a hovered row that looks like the others.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/ArtworkFolder.h"
+#include "editor/OnMouseOverButton.h"
 #include "editor/PageCheck.h"
 #include "editor/PageWalk.h"
 #include "vstgui/CBitmap.h"
@@ -55,10 +56,17 @@ protected:
     delete frame;
     VSTGUI::CResourceFolder::set("");
   }
-  // An opaque picture 20 x 27 placed on the panel at (x, y) of the window.
-  void cover(long x, long y) {
+  // An opaque picture 20 x 27 placed on the panel at (x, y) of the window, or a button showing
+  // the same picture.
+  void cover(long x, long y, bool button = false) {
     auto* image = new VSTGUI::CBitmap(VSTGUI::CResourceDescription("Edit BG Box Amp Left.bmp"));
-    auto* c = new OTBackgroundImage(CRect(0, 0, 20, 27), nullptr, 3, frame, image);
+    OTControl* c = nullptr;
+    if (button) {
+      c = new OnMouseOverButton(CRect(0, 0, 20, 27), nullptr, 4, frame);
+      c->setBackground(image);
+    } else {
+      c = new OTBackgroundImage(CRect(0, 0, 20, 27), nullptr, 3, frame, image);
+    }
     image->forget();
     panel->addControl(c, int(x - 40), int(y - 345));
   }
@@ -82,11 +90,17 @@ TEST_F(PageWalk, AControlPaintingOverPartOfALabelIsAFault) {
       << faults;
 }
 
-TEST_F(PageWalk, AControlCoveringALabelWhollyHidesIt) {
+TEST_F(PageWalk, APictureCoveringALabelWhollyHidesItAButtonDoesNot) {
   cover(65, 340);
   const Layout layout = scan().layout;
   EXPECT_FALSE(lists(layout, "RATE", kRate));
   EXPECT_EQ(joined(page_check::layoutFaults(layout)), "");
+
+  panel->removeAll();
+  cover(65, 340, true);
+  const std::string faults = joined(page_check::layoutFaults(scan().layout));
+  EXPECT_NE(faults.find("\"RATE\" (65, 352, 84, 357) lies under the control OnMouseOverButton 4"), std::string::npos)
+      << faults;
 }
 
 TEST(PageCheckRules, NamesCutShortAndHoveredRowsThatLookLikeTheOthersAreCaught) {
