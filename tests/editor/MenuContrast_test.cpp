@@ -142,6 +142,14 @@ TEST_F(MenuContrast, HoveredRowOfASlotPresetMenuReads) {
   ASSERT_TRUE(presetMenuPrepare(m, editor));
   ASSERT_EQ(m->getNbEntries(), 3);
   EXPECT_GE(hoveredRowContrast(m, 2, "slot presets"), kLegible);
+  // The skin's 120-pixel list holds "Bright Room" (93 pixels) whole between its indent and
+  // its right edge.
+  bool listed = false;
+  for (const CDrawLogEntry& e : log.pictureTextDraws()) {
+    EXPECT_EQ(e.text.find(".."), std::string::npos) << e.text;
+    listed = listed || e.text == "Bright Room";
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST_F(MenuContrast, HoveredRowOfTheBehaviourMenuReads) {

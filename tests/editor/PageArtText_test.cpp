@@ -39,7 +39,7 @@ const char* const kStrips[OTUniClientEditor::kNumPictureFonts] = {
 
 const Placement kPlacements[] = {
     {"effect presets", "Edit BG.bmp", nullptr, {}, 0, CRect(288, 30, 451, 45), "Warm Hall"},
-    {"attribute menu", "Edit BG.bmp", "Edit MNU BG 1.png", CPoint(101, 119), 0, CRect(102, 120, 152, 137), "Triplet"},
+    {"attribute menu", "Edit BG.bmp", "Edit MNU BG 1.png", CPoint(101, 119), 5, CRect(102, 120, 152, 137), "Triplet"},
     {"LFO rate", "Edit BG.bmp", nullptr, {}, 5, CRect(80, 309, 125, 321), "1/4"},
     {"global presets", "background.bmp", nullptr, {}, 2, CRect(287, 21, 453, 41), "Default"},
     {"Vedorave presets", "Main Vedorave BG.bmp", nullptr, {}, 0, CRect(75, 22, 202, 42), "Default"},

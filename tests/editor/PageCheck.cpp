@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -172,9 +173,14 @@ std::vector<std::string> layoutFaults(const Layout& layout) {
   std::vector<const Text*> all;
   for (const Text& t : layout.controlTexts) all.push_back(&t);
   for (const Text& t : layout.paintedTexts) all.push_back(&t);
+  // A text drawn twice a pixel or two apart is one label with its shadow.
+  auto shadow = [](const Text& a, const Text& b) {
+    return a.text == b.text && std::abs(a.ink.left - b.ink.left) <= 2 && std::abs(a.ink.top - b.ink.top) <= 2 &&
+           std::abs(a.ink.right - b.ink.right) <= 2 && std::abs(a.ink.bottom - b.ink.bottom) <= 2;
+  };
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j)
-      if (overlaps(all[i]->ink, all[j]->ink)) faults.push_back(quoted(*all[i]) + " overlaps " + quoted(*all[j]));
+      if (overlaps(all[i]->ink, all[j]->ink) && !shadow(*all[i], *all[j])) faults.push_back(quoted(*all[i]) + " overlaps " + quoted(*all[j]));
   for (const Text& t : layout.controlTexts)
     if (!t.ink.isEmpty() && !inside(t.ink, t.field)) faults.push_back(quoted(t) + " runs outside its field " + show(t.field));
   for (const Text& t : layout.paintedTexts) {
@@ -197,6 +203,99 @@ std::vector<std::string> layoutFaults(const Layout& layout) {
         faults.push_back("panel " + layout.panels[i].name + " " + show(layout.panels[i].box) + " overlaps panel " +
                          layout.panels[j].name + " " + show(layout.panels[j].box));
   return faults;
+}
+
+}  // namespace page_check
+
+namespace page_check {
+
+std::vector<std::string> cutFaults(const Layout& layout) {
+  std::vector<std::string> faults;
+  for (const auto* texts : {&layout.controlTexts, &layout.paintedTexts})
+    for (const Text& t : *texts)
+      if (t.text.find("..") != std::string::npos)
+        faults.push_back(quoted(t) + " is cut short" + (t.control.empty() ? "" : " by " + t.control));
+  return faults;
+}
+
+std::vector<std::string> contrastFaults(const Layout& layout, const Picture& picture, double ratio) {
+  std::vector<std::string> faults;
+  auto check = [&](const Text& t, const CRect& ground) {
+    if (t.ink.isEmpty()) return;
+    const double r = textContrast(picture, ground, t.ink);
+    if (r < ratio) {
+      std::ostringstream s;
+      s << quoted(t) << " measures " << r << ":1";
+      if (!t.control.empty()) s << " in " << t.control;
+      faults.push_back(s.str());
+    }
+  };
+  for (const Text& t : layout.controlTexts) check(t, t.field);
+  for (const Text& t : layout.paintedTexts) {
+    CRect around = t.ink;
+    around.inset(-2, -2);
+    check(t, around);
+  }
+  return faults;
+}
+
+namespace {
+double distance(const CColor& a, const CColor& b) {
+  const double r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
+  return std::sqrt(r * r + g * g + bl * bl);
+}
+}  // namespace
+
+bool standsOut(const Picture& picture, const CRect& hoveredRow, const CRect& plainRow) {
+  constexpr double kClear = 60;  // of 441, the distance of black and white
+  const CColor hoveredGround = dominantColour(picture, hoveredRow);
+  const CColor plainGround = dominantColour(picture, plainRow);
+  if (distance(hoveredGround, plainGround) >= kClear) return true;
+  return distance(farthestColour(picture, hoveredRow, hoveredGround), farthestColour(picture, plainRow, plainGround)) >=
+         kClear;
+}
+
+std::string describeRow(const Picture& picture, const CRect& row) {
+  const CColor ground = dominantColour(picture, row);
+  const CColor ink = farthestColour(picture, row, ground);
+  std::ostringstream s;
+  s << "ground " << int(ground.red) << "," << int(ground.green) << "," << int(ground.blue) << " text " << int(ink.red)
+    << "," << int(ink.green) << "," << int(ink.blue);
+  return s.str();
+}
+
+bool writeContactSheet(const std::vector<std::string>& pictures, const std::string& path) {
+  constexpr int kColumns = 4, kCellW = 380, kCellH = 290, kLabel = 20;
+  if (pictures.empty()) return false;
+  const int rows = int((pictures.size() + kColumns - 1) / kColumns);
+  cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kColumns * kCellW, rows * kCellH);
+  cairo_t* cr = cairo_create(sheet);
+  cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+  cairo_paint(cr);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const double x = double(i % kColumns) * kCellW + 5, y = double(i / kColumns) * kCellH + 4;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(pictures[i].c_str());
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+      const double scale = std::min((kCellW - 10.0) / cairo_image_surface_get_width(image),
+                                    (kCellH - kLabel - 8.0) / cairo_image_surface_get_height(image));
+      cairo_save(cr);
+      cairo_translate(cr, x, y + kLabel);
+      cairo_scale(cr, scale, scale);
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+    cairo_surface_destroy(image);
+    cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, x, y + 14);
+    cairo_show_text(cr, std::filesystem::path(pictures[i]).stem().c_str());
+  }
+  cairo_destroy(cr);
+  const bool written = cairo_surface_write_to_png(sheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(sheet);
+  return written;
 }
 
 }  // namespace page_check

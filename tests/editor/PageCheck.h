@@ -75,6 +75,21 @@ std::vector<std::string> layoutFaults(const Layout& layout);
 // folder of the build tree, made when missing.
 std::string reviewFolder();
 
+// Texts shortened to fit (they carry the cut's ".."), one line each.
+std::vector<std::string> cutFaults(const Layout& layout);
+// Texts that measure below `ratio` against their ground: a control's text against the most
+// common colour of its field, a painted text against the ground around its ink.
+std::vector<std::string> contrastFaults(const Layout& layout, const Picture& picture, double ratio);
+// Whether a hovered row looks different from a plain row: its ground or its text colour differs
+// clearly (by colour distance, so a change of hue counts as much as one of lightness).
+bool standsOut(const Picture& picture, const CRect& hoveredRow, const CRect& plainRow);
+
+// A row's ground and text colour, for messages.
+std::string describeRow(const Picture& picture, const CRect& row);
+
+// A labelled sheet of the pictures, half size, for looking over them at once.
+bool writeContactSheet(const std::vector<std::string>& pictures, const std::string& path);
+
 bool overlaps(const CRect& a, const CRect& b);
 bool inside(const CRect& inner, const CRect& outer);
 

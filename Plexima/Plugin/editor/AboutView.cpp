@@ -16,6 +16,8 @@ AboutView::AboutView(CRect size, CControlListener* listener, int tag, OTFrame* f
     versionDisplay = new OTDisplay(CRect(0, 0, 40, 18), this, 10002, frame, kVersion, false);
     if (editor)
         versionDisplay->setPictureFont(editor->pictureFonts[8]);
+    // Centred on its plate: set from the left, the first italic glyph leans out of it.
+    versionDisplay->textAlignment = VSTGUI::kCenterText;
     addControl(versionDisplay, 369, 25);
     versionDisplay->setDirty(true);
 

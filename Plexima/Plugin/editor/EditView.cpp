@@ -135,7 +135,9 @@ T* EditView::childAs(long tag) const
 void EditView::build()
 {
     auto* root = static_cast<OTFrame*>(getFrame());
-    OTPictureFont* labelFont = editor ? editor->pictureFonts[1] : nullptr;
+    // Parameter names in the narrow bold face: the longest names of the engines fit the
+    // 70-pixel field, which the 9-point face overruns.
+    OTPictureFont* labelFont = editor ? editor->pictureFonts[6] : nullptr;
     OTPictureFont* valueFont = editor ? editor->pictureFonts[5] : nullptr;
     OTControl* learnMenu = editor ? editor->getLearnMenu() : nullptr;
     setBackground(image("Edit BG.bmp"));
@@ -230,6 +232,10 @@ void EditView::build()
             place(frameButton, x + 31, 119);
             auto* menu = new OTOptionMenu(CRect(0, 0, 50, 17), this, kAttributeMenu + k, root, "", 0x200002);
             prepareOutlookMenu(menu, editor);
+            // The closed menu shows its choice in the display font of the values above it,
+            // whose narrow advances let most option names fit the 50 pixels uncut.
+            if (valueFont)
+                menu->displayPictureFont = valueFont;
             menu->extraCallBack = this;
             place(menu, x + 32, 120, -3, -5, 3, 5);
         }

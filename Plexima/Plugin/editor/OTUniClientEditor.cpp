@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -230,6 +231,15 @@ void OTUniClientEditor::close()
         // A page still shown stays one of the window's views: the window's destruction would
         // otherwise close it, which takes it out of the views as well.
         OTViewContainer* detached[] = {effectPage, settingsPage, aboutPage, vedoravePanel};
+        // A pop-up over a page (the curve chooser) closes first, as the window's destruction
+        // would close it; it hands the modal slot back to the page, which the loop below then
+        // clears, so the page is not closed out of the window's views and lost.
+        for (int i = 0; i < 8; ++i) {
+            OTControl* modal = root->getModalControl();
+            if (!modal || std::find(std::begin(detached), std::end(detached), modal) != std::end(detached))
+                break;
+            modal->looseFocus();
+        }
         for (OTViewContainer*& page : detached) {
             if (page && root->getModalControl() == page)
                 root->setModalControl(nullptr);

@@ -44,7 +44,11 @@ CRect stripRect(int slot, const CRect& row0, const CRect& row1)
 
 // Menu style bits of the slot preset menus, the global preset menu and the learn menu.
 constexpr int kSlotPresetMenuStyle = 0x200048;
-constexpr int kGlobalPresetMenuStyle = 0x2001e8;
+// Without the no-fill bit (0x200000) of the other skinned menus: its rows, hovered or not, are
+// set in the one display font, so only a filled row shows which one is under the pointer.
+constexpr int kGlobalPresetMenuStyle = 0x0001e8;
+// The hovered row's fill: a lifted shade of the menu body that the display font reads on.
+constexpr VSTGUI::CColor kGlobalPresetHighlight = {84, 90, 100, 255};
 
 }  // namespace
 
@@ -199,6 +203,7 @@ void OTUniClientEditor::buildGlobalSection()
     globalPresetMenu->setPictureFont(pictureFonts[2]);
     globalPresetMenu->displayPictureFont = pictureFonts[2];
     globalPresetMenu->rowPictureFont = pictureFonts[2];
+    globalPresetMenu->highlightColour = kGlobalPresetHighlight;
     globalPresetMenu->titlePictureFont = pictureFonts[2];
     globalPresetMenu->setFontSize(20);
     globalPresetMenu->minWidth = 170;

@@ -303,8 +303,12 @@ void EditPageArt::addTo(ArtCatalogue& cat) {
   });
   for (int k = 1; k <= 4; ++k)
     cat.addStrip("Edit MNU BG " + std::to_string(k) + ".png", 53, 17, 2,
-                 // No arrow: the menu's centred text uses the plate's whole width.
-                 [](ArtCanvas& c, int i) { ControlArt::menuPlate(c, 0, 0, 53, 16, i == 1, false); });
+                 // A display window like the value displays': the closed attribute menus show
+                 // their choice in the green display font.
+                 [](ArtCanvas& c, int i) {
+                   ControlArt::lcd(c, 0, 0, 53, 16);
+                   if (i == 1) c.strokeRound(0.5, 0.5, 52, 15, 3, ArtStyle::mint().withAlpha(0.6), 1.0);
+                 });
   // Knob behaviour thumbnails, one 27-pixel frame per curve.
   cat.addStrip("Edit KNB DSP Curve.png", 27, 27, 20, [](ArtCanvas& c, int i) {
     c.fillRound(0, 0, 27, 27, 4, ArtColour::rgb(10, 12, 12));

@@ -129,7 +129,9 @@ void FontStripArt::addTo(ArtCatalogue& catalogue) {
        true},
       {"FNT Euklid 9pt Cream.png", 11, advanceA, 0, ArtFonts::kSans, 9.5, 1.08, 0.0, ArtColour::rgb(238, 228, 200),
        false},
-      {"FNT DSP.png", 15, advanceA, 0, ArtFonts::kMonoBold, 12.0, 1.0, 0.0, ArtColour::rgb(124, 232, 174), false},
+      // The global preset display and its list's rows: cream like the other menus' rows, so
+      // the list's hovered row (font 0, mint) stands out as it does in every menu.
+      {"FNT DSP.png", 15, advanceA, 0, ArtFonts::kMonoBold, 12.0, 1.0, 0.0, ArtColour::rgb(238, 228, 200), false},
       {"FNT Arial 9 Bold Italic.png", 15, advanceB, -2, ArtFonts::kSansBold, 12.0, 0.95, 0.18, white, false},
       {"FNT DSP Small Red.png", 13, advanceC, 1, ArtFonts::kSansBold, 9.0, 0.80, 0.0, ArtColour::rgb(255, 116, 104),
        false},

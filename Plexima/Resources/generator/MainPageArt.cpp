@@ -102,13 +102,14 @@ void MainPageArt::background(const ArtCanvas& c) {
   c.text("PLEXIMA", ArtFonts::kSansBold, 26, ArtStyle::bright(), 16, 16, 150, 34);
   c.fillRect(17, 50, 24, 2, ArtStyle::mint());
   c.text("EIGHT SLOT MULTI-EFFECT", ArtFonts::kSans, 7.5, ArtStyle::label(), 46, 46, 120, 10);
-  c.text("v1.7", ArtFonts::kSans, 7.5, ArtStyle::label().shade(-0.3), 17, 60, 60, 10);
+  c.text("v1.7", ArtFonts::kSans, 7.5, ArtStyle::label(), 17, 60, 60, 10);
   // Randomize, undo, redo at rest.
   ControlArt::button(c, 187.5, 11.5, 34, 33, 6, ControlArt::kNormal, ControlArt::kDice, ArtStyle::bright());
   ControlArt::button(c, 172.5, 53.5, 31, 17, 4, ControlArt::kNormal, ControlArt::kUndo, ArtStyle::bright());
   ControlArt::button(c, 205.5, 53.5, 31, 17, 4, ControlArt::kNormal, ControlArt::kRedo, ArtStyle::bright());
   groupLabel(c, "RANDOM", 226, 23, 50, ArtCanvas::kLeft);
-  groupLabel(c, "UNDO / REDO", 241, 58, 60, ArtCanvas::kLeft);
+  // Below the fader's end, which reaches down to its handle's shadow.
+  groupLabel(c, "UNDO / REDO", 241, 61, 60, ArtCanvas::kLeft);
   // The global preset display and the dry/wet fader.
   ControlArt::lcd(c, 287, 21, 166, 20);
   groupLabel(c, "PRESET", 287, 9, 166, ArtCanvas::kCentre);
@@ -119,7 +120,7 @@ void MainPageArt::background(const ArtCanvas& c) {
   groupLabel(c, "SETTINGS", 504, 23, 60, ArtCanvas::kLeft);
   groupLabel(c, "VEDORAVE", 504, 49, 60, ArtCanvas::kLeft);
   // Maker's mark (the logo's hover picture lights it).
-  c.text("orviktone", ArtFonts::kSansBold, 17, ArtStyle::label().shade(-0.25), 569, 22, 135, 39, ArtCanvas::kCentre);
+  c.text("orviktone", ArtFonts::kSansBold, 17, ArtStyle::label(), 569, 22, 135, 39, ArtCanvas::kCentre);
   for (double x : {6.0, 733.0}) {
     screw(c, x, 7);
     screw(c, x, 78);
@@ -145,7 +146,7 @@ void MainPageArt::background(const ArtCanvas& c) {
     c.disc(x + 49.5, ky + 49.5, 48.5, ArtColour::rgb(22, 23, 26));
     // The slot number beside the bypass switch.
     const double ny = lower ? 484 : 98;
-    c.text(std::to_string(s + 1), ArtFonts::kSansBold, 11, ArtStyle::label().shade(-0.2), x + 96, ny, 14, 12,
+    c.text(std::to_string(s + 1), ArtFonts::kSansBold, 11, ArtStyle::label(), x + 96, ny, 14, 12,
            ArtCanvas::kCentre);
     // Where the cassette slides in.
     const double cy = lower ? 306 : 206;

@@ -12,20 +12,23 @@
 
 namespace {
 
-// The open menu list: corners of 12 x 12 (top) and 12 x 14 (bottom), edges 8 pixels long, the
-// inside the skin's fill colour 46, 47, 50 so the pieces and the fill meet without a seam.
+// The open menu list: corners of 12 x 12 (top) and 12 x 14 (bottom) on the left, 7 wide on the
+// right, edges 8 pixels long, the inside the skin's fill colour 46, 47, 50 so the pieces and the
+// fill meet without a seam. The rows' text ends where the right edge begins, so that edge is
+// only as wide as its rounded corner: a 120-pixel list then holds names of up to 95 pixels.
+constexpr int kFrameWidth = 27;
 void menuFrame(const ArtCanvas& c) {
   const ArtColour body = ArtColour::rgb(46, 47, 50);
-  c.fillRound(0, 0, 32, 34, 7, ArtColour{0, 0, 0, 0.85});
-  c.fillRound(1, 1, 30, 32, 6, ArtColour::rgb(82, 85, 92));
-  c.fillRound(2, 2, 28, 30, 5, body);
-  c.fillRect(6, 2, 20, 1, ArtColour{1, 1, 1, 0.10});
-  c.fillRect(3, 5, 26, 1, ArtStyle::mint().withAlpha(0.35));
+  c.fillRound(0, 0, kFrameWidth, 34, 7, ArtColour{0, 0, 0, 0.85});
+  c.fillRound(1, 1, kFrameWidth - 2, 32, 6, ArtColour::rgb(82, 85, 92));
+  c.fillRound(2, 2, kFrameWidth - 4, 30, 5, body);
+  c.fillRect(6, 2, kFrameWidth - 12, 1, ArtColour{1, 1, 1, 0.10});
+  c.fillRect(3, 5, kFrameWidth - 6, 1, ArtStyle::mint().withAlpha(0.35));
 }
 
 void pieceOf(ArtCatalogue& cat, const char* name, int sx, int sy, int w, int h) {
   cat.add(name, w, h, h, [=](ArtCanvas& c) {
-    ArtCanvas whole(32, 34);
+    ArtCanvas whole(kFrameWidth, 34);
     menuFrame(whole);
     c.paintRegion(whole, sx, sy, w, h, 0, 0);
   });
@@ -133,12 +136,12 @@ void aboutPage(const ArtCanvas& c) {
 void PanelArt::addTo(ArtCatalogue& cat) {
   pieceOf(cat, "MNU Top Left.png", 0, 0, 12, 12);
   pieceOf(cat, "MNU Top Mid.png", 12, 0, 8, 12);
-  pieceOf(cat, "MNU Top Right.png", 20, 0, 12, 12);
+  pieceOf(cat, "MNU Top Right.png", 20, 0, 7, 12);
   pieceOf(cat, "MNU Mid Left.png", 0, 12, 12, 8);
-  pieceOf(cat, "MNU Mid Right.png", 20, 12, 12, 8);
+  pieceOf(cat, "MNU Mid Right.png", 20, 12, 7, 8);
   pieceOf(cat, "MNU Bottom Left.png", 0, 20, 12, 14);
   pieceOf(cat, "MNU Bottom Mid.png", 12, 20, 8, 14);
-  pieceOf(cat, "MNU Bottom Right.png", 20, 20, 12, 14);
+  pieceOf(cat, "MNU Bottom Right.png", 20, 20, 7, 14);
 
   // Curve chooser: 20 cells of 28 x 28, five columns of four, from (20, 17); index = column * 4 + row.
   cat.add("MNU Curve.png", 179, 151, 151, [](ArtCanvas& c) {

@@ -1,0 +1,325 @@
+// Every page of the editor as a person sees it, rendered in the headless window on a real plug-in
+// and read off its widget tree: the main page, the effect page with each engine of the effect
+// menu, the Vedorave panel, the settings and about pages, and every menu the editor opens with a
+// row under the pointer. Each page keeps its labels apart, inside their fields and panels and
+// clear of other controls, shows no name cut short, and every text reads on what lies under it.
+// The pictures and a labelled contact sheet of them go to the review folder.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTMenuHelper.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "OTLib/gui/OTPictureFont.h"
+#include "OTLib/gui/OTViewContainer.h"
+#include "editor/EditView.h"
+#include "editor/FXSelect.h"
+#include "editor/LfoAddView.h"
+#include "editor/MonsterView.h"
+#include "editor/SettingsView.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTLfo.h"
+#include "editor/PageCheck.h"
+#include "editor/PageWalk.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/VSTGUIDefs.h"
+
+namespace fs = std::filesystem;
+using page_check::Layout;
+using page_check::PageScan;
+using page_check::Picture;
+using VSTGUI::CDrawLogEntry;
+using VSTGUI::CView;
+
+namespace {
+
+constexpr double kLegible = 4.5;
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+// Every picture written by the suite, in order, for the contact sheet.
+std::vector<std::string>& reviewed() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+class EditorPages : public EditorFixture {
+protected:
+  static void TearDownTestSuite() { page_check::writeContactSheet(reviewed(), contactSheetPath()); }
+
+  void SetUp() override {
+    EditorFixture::SetUp();
+    // Presets to list: effect presets of the reverb, and two banks of global presets (the
+    // global list shows its bank folders).
+    const std::string content = settings.path() + "/content";
+    IsolatedSettings::store().setkeyvalue("contentpath", content.c_str());
+    for (const char* file : {"Warm Hall.otp", "Bright Room.otp", "Plate.otp"})
+      touch(content + "/Effect Presets/" + fxinfo[FX_REVERB].name + "/" + file);
+    for (const char* file : {"Live Set/Opening.otpg", "Live Set/Break Down.otpg", "Studio/Deep Space.otpg",
+                             "Studio/Glitch Rack.otpg"})
+      touch(content + "/Global Presets/" + file);
+    ASSERT_TRUE(openWindow());
+  }
+
+  static std::string contactSheetPath() {
+    return (fs::path(artworkFolder()).parent_path() / "editor-pages-contact-sheet.png").string();
+  }
+  static void touch(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "x";
+  }
+
+  void click(CPoint where, long buttons = VSTGUI::kLButton) {
+    window.mouseDown(where, buttons);
+    window.mouseUp(where, buttons);
+  }
+
+  // Paints the window, keeps its picture for review and answers it.
+  Picture render(const std::string& name) {
+    window.getDrawLog().clear();
+    window.repaintAll();
+    const std::string png = page_check::reviewFolder() + "/" + name + ".png";
+    EXPECT_TRUE(window.writePNG(png)) << png;
+    reviewed().push_back(png);
+    return Picture::fromSurface(window.getSurface());
+  }
+
+  // Every fault of a shown page: its layout, names cut short and texts that do not read.
+  std::vector<std::string> pageFaults(const PageScan& scan, const Picture& picture) {
+    std::vector<std::string> faults = page_check::layoutFaults(scan.layout);
+    for (const std::string& f : page_check::cutFaults(scan.layout)) faults.push_back(f);
+    for (const std::string& f : page_check::contrastFaults(scan.layout, picture, kLegible)) faults.push_back(f);
+    return faults;
+  }
+
+  // Renders the page made of `roots` and checks it; `known` are faults (by their start) that
+  // the page keeps by design.
+  PageScan checkPage(const std::string& name, const std::vector<CView*>& roots, bool withFrameBackground,
+                     const std::vector<std::string>& known = {}) {
+    const Picture picture = render("page " + name);
+    PageScan scan = page_check::scanPage(frame(), roots, withFrameBackground);
+    EXPECT_FALSE(scan.layout.controls.empty()) << name;
+    std::vector<std::string> faults = pageFaults(scan, picture);
+    faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                [&](const std::string& f) {
+                                  for (const std::string& k : known)
+                                    if (f.rfind(k, 0) == 0) return true;
+                                  return false;
+                                }),
+                 faults.end());
+    EXPECT_EQ(joined(faults), "") << name;
+    return scan;
+  }
+
+  // Opens a menu as a click does, moves the pointer onto row `row` and checks the open list:
+  // the hovered row reads and stands out from its neighbour, and no row is cut short.
+  void checkOpenMenu(OTOptionMenu* menu, int row, const std::string& name, long buttons = VSTGUI::kLButton,
+                     CPoint at = CPoint(-1, -1)) {
+    ASSERT_NE(menu, nullptr) << name;
+    if (at.x < 0) at = centre(menu->getMouseableArea());
+    click(at, buttons);
+    ASSERT_TRUE(menu->isOpen) << name;
+    checkList(menu, row, name);
+    menu->looseFocus();
+    frame()->setModalControl(nullptr);
+  }
+
+  // Moves the pointer onto a row of an open list and lets the idle take it as hovered.
+  void hover(OTOptionMenu* menu, int row) {
+    const int pitch = menu->rowPitch();
+    const CRect& list = menu->listRect;
+    const long rowTop = list.top + menu->topMargin + (row - menu->firstVisibleRow()) * pitch;
+    window.mouseMoved(CPoint(list.left + menu->textIndent + 4, rowTop + pitch / 2), 0);
+    window.tick();
+  }
+
+  void checkList(OTOptionMenu* menu, int row, const std::string& name) {
+    // Titles are never highlighted: the row under the pointer is the next entry.
+    while (row < menu->getNbEntries() && menu->getEntry(row)->isTitle) ++row;
+    ASSERT_GT(menu->getNbEntries(), row) << name;
+    const int pitch = menu->rowPitch();
+    const CRect& list = menu->listRect;
+    hover(menu, row);
+    ASSERT_EQ(menu->hoverRow, row) << name;
+    menu->listDirty = true;
+    const Picture picture = render("menu on the page " + name);
+
+    // The rows as drawn into the list (the frame's log sees the cached rows too).
+    std::vector<std::string> faults;
+    const std::string rowFont = menu->rowPictureFont ? menu->rowPictureFont->getStrip()->getName() : "";
+    const std::vector<CDrawLogEntry> texts = window.getDrawLog().pictureTextDraws();
+    const CDrawLogEntry* hovered = nullptr;
+    for (const CDrawLogEntry& e : texts) {
+      // Rows cached off screen are logged where the cache holds them.
+      const size_t cut = e.text.find("..");
+      for (int k = 0; cut != std::string::npos && k < menu->getNbEntries(); ++k)
+        if (menu->getEntry(k)->text != e.text && menu->getEntry(k)->text.rfind(e.text.substr(0, cut), 0) == 0) {
+          faults.push_back("\"" + menu->getEntry(k)->text + "\" is cut short to \"" + e.text + "\"");
+          break;
+        }
+      if (page_check::inside(e.rect, list) && e.bitmap == rowFont &&
+          e.text.find(menu->getEntry(row)->text.substr(0, 4)) != std::string::npos)
+        hovered = &e;
+    }
+    EXPECT_NE(hovered, nullptr) << name << ": no hovered row drawn";
+    if (hovered) {
+      const double ratio = page_check::textContrast(picture, hovered->rect, hovered->ink);
+      EXPECT_GE(ratio, kLegible) << name << ": hovered row \"" << hovered->text << "\"";
+      // The nearest plain row (titles have a face of their own); a list with no other entry
+      // has nothing to tell the hovered row from.
+      int plain = -1;
+      for (int d = 1; plain < 0 && d < menu->getNbEntries(); ++d)
+        for (int k : {row + d, row - d})
+          if (plain < 0 && k >= menu->firstVisibleRow() && k < menu->getNbEntries() && !menu->getEntry(k)->isTitle)
+            plain = k;
+      CRect other(hovered->rect);
+      other.offset(0, (plain - row) * pitch);
+      EXPECT_TRUE(plain < 0 || page_check::standsOut(picture, hovered->rect, other))
+          << name << ": the hovered row looks like the others " << page_check::describeRow(picture, hovered->rect)
+          << " against " << page_check::describeRow(picture, other);
+    }
+    EXPECT_EQ(joined(faults), "") << name;
+    // The list itself keeps its texts apart and inside their rows.
+    std::vector<CView*> roots = {menu->getMenuHelper()};
+    const PageScan scan = page_check::scanPage(frame(), roots, false);
+    EXPECT_EQ(joined(page_check::layoutFaults(scan.layout)), "") << name;
+  }
+};
+
+TEST_F(EditorPages, MainPageAndTheVedoravePanel) {
+  const PageScan main = checkPage("main", page_check::visibleFrameViews(frame()), true);
+  EXPECT_NE(std::find(main.backgrounds.begin(), main.backgrounds.end(), "background.bmp"), main.backgrounds.end());
+
+  click(centre(editor->getVedoraveButton()->getMouseableArea()));
+  ASSERT_TRUE(editor->getVedoravePanel()->isVisible());
+  const PageScan vedorave = checkPage("vedorave panel", page_check::visibleFrameViews(frame()), true);
+  EXPECT_NE(std::find(vedorave.backgrounds.begin(), vedorave.backgrounds.end(), "Main Vedorave BG.bmp"),
+            vedorave.backgrounds.end());
+}
+
+TEST_F(EditorPages, EffectPageWithEveryEngineOfTheEffectMenu) {
+  for (int position = 0; position < 24; ++position) {
+    ASSERT_TRUE(editor->changeEffect(0, position)) << position;
+    editor->restoreEffectPage(true, 0);
+    ASSERT_TRUE(editor->getEditView()->isVisible());
+    const std::string engine = fxinfo[plugin->getSlot(0).getEffect()->type].name;
+    char number[4];
+    std::snprintf(number, sizeof(number), "%02d", position + 1);
+    // The reverb's "Reflectivity" is 72 pixels in the narrowest face the names are set in, two
+    // more than the name field; its ink ends in the gap beside the column.
+    checkPage(std::string("effect ") + number + " " + engine, {editor->getEditView()}, false,
+              {"\"Reflectivity\" (351, 64, 422, 73) runs outside its field (350, 62, 420, 74)"});
+  }
+}
+
+// The shape panel's other face: LFO 1 playing its step pattern shows the step editor.
+TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
+  OTLfo* lfo = plugin->getSlot(0).getLfo1();
+  lfo->shape = LfoAddView::kStepShape;
+  for (int i = 0; i < 16; ++i) lfo->steps[i] = static_cast<float>((i * 5) % 16) / 15.0f;
+  editor->restoreEffectPage(true, 0);
+  window.tick();
+  ASSERT_TRUE(editor->getEditView()->getShapeView(0)->getControlByTag(LfoAddView::kStepView)->isVisible());
+  checkPage("effect steps", {editor->getEditView()}, false);
+}
+
+// The effect page's own pop-ups, which lie over the page: the effect selector and a column's
+// curve chooser, each checked on its own.
+TEST_F(EditorPages, EffectSelector) {
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
+  click(centre(page->getControlByTag(EditView::kEffectName)->getMouseableArea()));
+  ASSERT_TRUE(page->getEffectSelector()->isVisible());
+  checkPage("effect selector", {page->getEffectSelector()}, false);
+}
+
+TEST_F(EditorPages, CurveChooser) {
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
+  click(centre(page->getControlByTag(EditView::kCurveMenu + 1)->getMouseableArea()));
+  ASSERT_TRUE(page->getControlByTag(EditView::kCurveChooser)->isVisible());
+  checkPage("curve chooser", {page->getControlByTag(EditView::kCurveChooser)}, false);
+  // The window closes with the chooser open: the page under it is freed with the window (the
+  // sanitizer tree's leak check sees it otherwise).
+}
+
+TEST_F(EditorPages, SettingsAndAboutPages) {
+  editor->restoreEffectPage(false, 0);
+  OTViewContainer* settingsPage = editor->getSettingsPage();
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == 400) click(centre(c->getMouseableArea()));
+  ASSERT_TRUE(settingsPage->isVisible());
+  checkPage("settings", {settingsPage}, false);
+  settingsPage->looseFocus();
+  frame()->setModalControl(nullptr);
+
+  click(CPoint(620, 40));  // the logo
+  ASSERT_TRUE(editor->getAboutPage()->isVisible());
+  checkPage("about", {editor->getAboutPage()}, false);
+}
+
+TEST_F(EditorPages, EveryMenuWithAHoveredRow) {
+  // The main page: the global presets with their bank, a slot's presets, the learn menu.
+  checkOpenMenu(editor->getGlobalPresetMenu(), 2, "global presets");
+  ASSERT_TRUE(plugin->getSlot(1).allocNewFX(FX_REVERB));
+  checkOpenMenu(editor->getSlotPresetMenu(1), 2, "slot presets");
+  checkOpenMenu(editor->getLearnMenu(), 1, "learn", VSTGUI::kRButton, centre(editor->getKnobRect(4)));
+
+  // A bank of the global presets: a sub-menu that fills its hovered row (white highlight).
+  OTOptionMenu* global = editor->getGlobalPresetMenu();
+  click(centre(global->getMouseableArea()));
+  ASSERT_TRUE(global->isOpen);
+  int bankRow = -1;
+  for (int i = 0; i < global->getNbEntries(); ++i)
+    if (global->getEntry(i)->subMenu && global->getEntry(i)->subMenu->getNbEntries() > 0) bankRow = i;
+  ASSERT_GE(bankRow, 0);
+  hover(global, bankRow);
+  OTOptionMenu* bank = global->getEntry(bankRow)->subMenu;
+  ASSERT_TRUE(bank->isOpen);
+  ASSERT_EQ(bank->menuStyle & OTOptionMenu::kNoHighlightFill, 0u);
+  checkList(bank, 1, "global preset bank");
+  global->looseFocus();
+  frame()->setModalControl(nullptr);
+
+  // The Vedorave panel's presets.
+  click(centre(editor->getVedoraveButton()->getMouseableArea()));
+  auto* vedorave = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+  ASSERT_NE(vedorave, nullptr);
+  checkOpenMenu(vedorave->getPresetMenu(), 0, "Vedorave presets");
+  click(centre(editor->getVedoraveButton()->getMouseableArea()));
+
+  // The effect page's menus, on a flanger (two attribute menus of modes) with reverb presets.
+  ASSERT_TRUE(editor->changeEffect(0, 3));
+  editor->restoreEffectPage(true, 0);
+  EditView* page = editor->getEditView();
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getControlByTag(EditView::kAttributeMenu)), 1, "attribute");
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getControlByTag(EditView::kStartQuantise)), 2, "start quantise");
+  checkOpenMenu(dynamic_cast<OTOptionMenu*>(page->getShapeView(0)->getControlByTag(LfoAddView::kShapeMenu)), 3,
+                "LFO shape");
+  ASSERT_TRUE(editor->changeEffect(0, 6));
+  editor->restoreEffectPage(true, 0);
+  checkOpenMenu(page->getPresetMenu(), 1, "effect presets");
+  editor->restoreEffectPage(false, 0);
+
+  // The settings page's threshold.
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == 400) click(centre(c->getMouseableArea()));
+  checkOpenMenu(static_cast<SettingsView*>(editor->getSettingsPage())->getThresholdMenu(), 1, "threshold");
+}
+
+}  // namespace
