@@ -348,7 +348,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
 {
 
     // A stored value outside 0..1 is clamped; a NaN or infinity keeps the slot's value.
-    auto readParam = [&](int i) { params[i] = storedParameterValue(chunk.getFloat(), params[i]); };
+    auto readParam = [&](int i) { relaxedWrite(params[i], storedParameterValue(chunk.getFloat(), relaxedRead(params[i]))); };
     for (int i = kParam1; i <= kDryWet; ++i)
         readParam(i);
     const bool bypassLock = owner != nullptr && owner->getBypassLock();
@@ -356,11 +356,11 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     {
         const float bypass = chunk.getFloat();
         if (!bypassLock)
-            params[kBypass] = storedParameterValue(bypass, params[kBypass]);
+            relaxedWrite(params[kBypass], storedParameterValue(bypass, relaxedRead(params[kBypass])));
     }
     else if (!bypassLock)
     {
-        params[kBypass] = 0.0f;
+        relaxedWrite(params[kBypass], 0.0f);
     }
     for (int i = kParam1KnobAmt; i <= kDryWetKnobAmt; ++i)
         readParam(i);
@@ -421,7 +421,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     if (version >= kVersionStartQuantisation)
         startQuantisation = chunk.getInt();
 
-    calcallbehaviors(knob != nullptr ? *knob : 0.0f);
+    calcallbehaviors(knob != nullptr ? relaxedRead(*knob) : 0.0f);
     updateAllFXKnobAmounts();
     calcAndSetModulaterInputParameter();
 
