@@ -1,8 +1,8 @@
 // The plug-in object under concurrent use: an audio thread processes and takes MIDI while
 // another thread sets parameters, edits the learn tables and switches effects; while a thread
 // loads states, then while three threads set parameters of a slot each (NaN and out-of-range
-// values among them); while three threads set the parameters of one slot that the knob keeps
-// switching on and off; and while states load as other threads move the Vedorave fader, the
+// values among them); while three threads set the parameters and modulation amounts of one
+// slot that the knob keeps switching on and off; and while states load as other threads move the Vedorave fader, the
 // knobs and the slots' parameters.
 
 #include <gtest/gtest.h>
@@ -257,8 +257,14 @@ TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
         unsigned int state = seed;
         for (int i = 0; !knobDone.load() || i < atLeast; ++i) {
             state = state * 1664525u + 1013904223u;
-            const int k = static_cast<int>((state >> 8) % KnobEngine::kNumSlotParams);
-            plugin->setParameter(OTUniClient::kSlotParamBase + k, static_cast<float>(state >> 16) / 65535.0f);
+            const float value = static_cast<float>(state >> 16) / 65535.0f;
+            // Now and then one of the slot's modulation amounts, which its control tick reads.
+            if (i % 8 == 0)
+                plugin->setParameter(OTUniClient::kModAmountBase + static_cast<int>((state >> 8) % KnobEngine::kNumModAmounts),
+                                     value - 0.5f);
+            else
+                plugin->setParameter(OTUniClient::kSlotParamBase + static_cast<int>((state >> 8) % KnobEngine::kNumSlotParams),
+                                     value);
         }
     };
     {

@@ -239,9 +239,9 @@ void KnobEngine::calcFinalParamValue(unsigned int j)
         return;
     const float knobTerm = (2.0f * relaxedRead(params[kParam1KnobAmt + j]) - 1.0f) * curve(destinationBehavior[j]);
     // The envelope term counts twice.
-    float sum = modAmounts[10 + j] * lfo2Output;
-    sum = sum + modAmounts[5 + j] * 2.0f * envOutput;
-    sum = sum + modAmounts[j] * lfo1Output;
+    float sum = relaxedRead(modAmounts[10 + j]) * lfo2Output;
+    sum = sum + relaxedRead(modAmounts[5 + j]) * 2.0f * envOutput;
+    sum = sum + relaxedRead(modAmounts[j]) * lfo1Output;
     sum = sum + relaxedRead(params[j]);
     sum = sum + knobTerm;
     finalValue[j] = clamp01(sum);
@@ -406,7 +406,8 @@ bool KnobEngine::update()
     for (int j = 0; j < kNumDestinations; ++j)
     {
         const bool modulated = modAmounts != nullptr &&
-                               (modAmounts[j] != 0.0f || modAmounts[5 + j] != 0.0f || modAmounts[10 + j] != 0.0f);
+                               (relaxedRead(modAmounts[j]) != 0.0f || relaxedRead(modAmounts[5 + j]) != 0.0f ||
+                                relaxedRead(modAmounts[10 + j]) != 0.0f);
         if (!modulated && !recompute[j].get())
             continue;
         recompute[j] = false;

@@ -188,7 +188,7 @@ void KnobEngine::applyTypeDefaults(int type)
                 params[change.index] = change.value;
                 break;
             case C::kModAmount:
-                modAmounts[change.index] = change.value;
+                relaxedWrite(modAmounts[change.index], change.value);
                 break;
             case C::kStartQuantisation:
                 startQuantisation = static_cast<int>(change.value);
@@ -235,7 +235,7 @@ void KnobEngine::loadDefault()
     }
 
     for (int i = 0; i < kNumModAmounts; ++i)
-        modAmounts[i] = 0.0f;
+        relaxedWrite(modAmounts[i], 0.0f);
     startQuantisation = 0;
     mixMode = 1;
 
@@ -257,9 +257,9 @@ void KnobEngine::write(OTChunk& chunk)
         chunk.addInt(destinationBehavior[j]);
     for (int j = 0; j < kNumDestinations; ++j)
     {
-        chunk.addFloat(modAmounts[j]);
-        chunk.addFloat(modAmounts[5 + j]);
-        chunk.addFloat(modAmounts[10 + j]);
+        chunk.addFloat(relaxedRead(modAmounts[j]));
+        chunk.addFloat(relaxedRead(modAmounts[5 + j]));
+        chunk.addFloat(relaxedRead(modAmounts[10 + j]));
     }
     chunk.addInt(mixMode);
 
@@ -369,7 +369,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     for (int j = 0; j < kNumDestinations; ++j)
     {
         for (int k : {j, 5 + j, 10 + j})
-            modAmounts[k] = finiteOrPrevious(chunk.getFloat(), modAmounts[k]);
+            relaxedWrite(modAmounts[k], finiteOrPrevious(chunk.getFloat(), relaxedRead(modAmounts[k])));
     }
     mixMode = chunk.getInt();
 
