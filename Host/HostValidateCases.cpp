@@ -448,19 +448,32 @@ bool backgroundStateLoads(ValidateContext& context, std::string& why)
         }
     }
     AudioThread audio(*instance);
-    int refused = 0;
+    const int loads = context.quick ? 6 : 20;
+    std::atomic<int> refused{0};
+    std::atomic<bool> loading{true};
+    // The host automates the Vedorave fader meanwhile: its morph must never meet a half
+    // loaded state.
+    std::thread fader([&] {
+        for (int i = 0; loading.load(); ++i)
+            instance->setParameter(idOf(OTUniClient::kVedorave).c_str(), static_cast<double>(i % 101) / 100.0);
+    });
     std::thread loader([&] {
-        for (int i = 0; i < (context.quick ? 6 : 20); ++i)
+        for (int i = 0; i < loads - 1; ++i)
             if (instance->loadState(states[i % 2]) != AAX_SUCCESS)
-                ++refused;
+                refused.fetch_add(1);
+        loading.store(false);
     });
     loader.join();
+    fader.join();
+    // The last load after the fader stopped, so that the state it leaves can be compared.
+    if (instance->loadState(states[(loads - 1) % 2]) != AAX_SUCCESS)
+        refused.fetch_add(1);
     const bool clean = audio.finish();
     std::vector<char> after;
     instance->saveState(after);
-    const std::vector<char>& last = states[((context.quick ? 6 : 20) - 1) % 2];
-    if (refused || !clean || after != last) {
-        why = std::to_string(refused) + " loads refused" + (clean ? "" : ", bad audio") +
+    const std::vector<char>& last = states[(loads - 1) % 2];
+    if (refused.load() || !clean || after != last) {
+        why = std::to_string(refused.load()) + " loads refused" + (clean ? "" : ", bad audio") +
               (after == last ? "" : ", the last state loaded is not the state held");
         return false;
     }
@@ -480,8 +493,11 @@ bool parametersFromThreeThreads(ValidateContext& context, std::string& why)
     auto setter = [&](unsigned int seed, bool host) {
         std::mt19937 random(seed);
         for (int i = 0; i < (context.quick ? 500 : 3000); ++i) {
-            int index = static_cast<int>(random() % kParameters);
-            if (index == OTUniClient::kRandomize)
+            // Every other set goes to slot 1's parameters, which all three threads share, and
+            // now and then its knob switches it off or on.
+            int index = i % 2 ? static_cast<int>(random() % kParameters)
+                              : OTUniClient::kSlotParamBase + static_cast<int>(random() % KnobEngine::kNumSlotParams);
+            if (index == OTUniClient::kRandomize || i % 97 == 0)
                 index = 0;
             const float value = static_cast<float>(random() % 1001) / 1000.0f;
             if (host)
@@ -520,9 +536,9 @@ void addCategoryCases(ValidateSuite& suite, ValidateContext& context)
                 [&](std::string& why) { return subBlockAutomation(context, why); });
     suite.check("robustness", 8, "every parameter at random values with -1, 2, NaN and infinity",
                 [&](std::string& why) { return hostileValues(context, why); });
-    suite.check("threads", 9, "state loaded on a background thread while audio runs",
+    suite.check("threads", 9, "state loaded on a background thread while audio runs and the host moves the Vedorave",
                 [&](std::string& why) { return backgroundStateLoads(context, why); });
-    suite.check("threads", 9, "parameters set from three threads at once while audio runs",
+    suite.check("threads", 9, "parameters set from three threads at once, one slot's by all three, while audio runs",
                 [&](std::string& why) { return parametersFromThreeThreads(context, why); });
 }
 

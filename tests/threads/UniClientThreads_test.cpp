@@ -1,7 +1,9 @@
 // The plug-in object under concurrent use: an audio thread processes and takes MIDI while
-// another thread sets parameters, edits the learn tables and switches effects; and while a
-// thread loads states, then while three threads set parameters of a slot each (NaN and
-// out-of-range values among them).
+// another thread sets parameters, edits the learn tables and switches effects; while a thread
+// loads states, then while three threads set parameters of a slot each (NaN and out-of-range
+// values among them); while three threads set the parameters and modulation amounts of one
+// slot that the knob keeps switching on and off; and while states load as other threads move the Vedorave fader, the
+// knobs and the slots' parameters.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "UniClient/OTUniClient.h"
+#include "engine/OTEnvFollower.h"
+#include "engine/OTLfo.h"
 
 namespace {
 
@@ -159,6 +163,196 @@ TEST(UniClientThreads, AudioAgainstStateLoadsAndThreeParameterThreads)
     stop.store(true);
     audio.join();
     EXPECT_EQ(nonFinite.load(), 0);
+    for (int i = 0; i < OTUniClient::kNumParams; ++i) {
+        const float held = plugin->getParameter(i);
+        EXPECT_TRUE(held >= 0.0f && held <= 1.0f) << "parameter " << i << " holds " << held;
+    }
+    delete plugin;
+}
+
+// Processes a sine in blocks of the given size until stopped; counts samples that are not
+// finite.
+class AudioLoop {
+public:
+    AudioLoop(OTUniClient& plugin, int block)
+        : worker([this, &plugin, block] {
+              std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+              for (long n = 0; !stop.load(); ++n) {
+                  for (int k = 0; k < block; ++k)
+                      left[static_cast<size_t>(k)] = right[static_cast<size_t>(k)] =
+                          0.5f * std::sin(0.03f * static_cast<float>(n * block + k));
+                  float* io[2] = {left.data(), right.data()};
+                  plugin.processReplacing(io, io, block);
+                  for (int k = 0; k < block; ++k)
+                      if (!std::isfinite(left[static_cast<size_t>(k)]) || !std::isfinite(right[static_cast<size_t>(k)]))
+                          nonFinite.fetch_add(1);
+                  blocks.fetch_add(1);
+              }
+          })
+    {
+    }
+    ~AudioLoop() { finish(); }
+    void finish()
+    {
+        stop.store(true);
+        if (worker.joinable())
+            worker.join();
+    }
+    // Waits until the audio thread has processed count more blocks.
+    void waitBlocks(long count)
+    {
+        const long until = blocks.load() + count;
+        while (blocks.load() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<long> nonFinite{0};
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread worker;
+};
+
+// Everything a slot derives from its settings while it is off: modulator settings, final
+// values, the follower's coefficients and the LFOs' phase steps.
+std::vector<double> derivedSettings(KnobEngine& slot)
+{
+    std::vector<double> out;
+    for (int j = 0; j < KnobEngine::kNumDestinations; ++j)
+        out.push_back(slot.finalValue[j].get());
+    for (const OTRelaxed<float>* v : {&slot.lfo1Rate, &slot.lfo1Phase, &slot.lfo1Amount, &slot.envAttack, &slot.envRelease,
+                                      &slot.envAmount, &slot.lfo2Rate, &slot.lfo2Phase, &slot.lfo2Amount})
+        out.push_back(v->get());
+    out.push_back(slot.getEnvFollower()->attackCoefficient.get());
+    out.push_back(slot.getEnvFollower()->releaseCoefficient.get());
+    for (OTLfo* lfo : {slot.getLfo1(), slot.getLfo2()}) {
+        out.push_back(lfo->phaseOffset.get());
+        out.push_back(lfo->lastRate.get());
+        out.push_back(lfo->increment.get());
+    }
+    return out;
+}
+
+TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(64);
+    plugin->resume();
+    KnobEngine& slot = plugin->getSlot(0);
+    AudioLoop audio(*plugin, 64);
+
+    std::atomic<bool> knobDone{false};
+    // Short up and down moves: the audio thread switches the slot on while the setters
+    // recompute it, and fades it out again.
+    std::thread knob([&] {
+        for (int i = 0; i < 80; ++i) {
+            plugin->setParameter(0, i % 2 ? 0.0f : 0.6f);
+            std::this_thread::sleep_for(std::chrono::microseconds(700));
+        }
+        knobDone.store(true);
+    });
+    auto setter = [&](unsigned int seed, int atLeast) {
+        unsigned int state = seed;
+        for (int i = 0; !knobDone.load() || i < atLeast; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const float value = static_cast<float>(state >> 16) / 65535.0f;
+            // Now and then one of the slot's modulation amounts, which its control tick reads.
+            if (i % 8 == 0)
+                plugin->setParameter(OTUniClient::kModAmountBase + static_cast<int>((state >> 8) % KnobEngine::kNumModAmounts),
+                                     value - 0.5f);
+            else
+                plugin->setParameter(OTUniClient::kSlotParamBase + static_cast<int>((state >> 8) % KnobEngine::kNumSlotParams),
+                                     value);
+        }
+    };
+    {
+        std::thread a(setter, 1u, 300), b(setter, 2u, 300), c(setter, 3u, 300);
+        a.join();
+        b.join();
+        c.join();
+    }
+    knob.join();
+    // The knob is down: the slot fades out and stays off.
+    for (int i = 0; i < 2000 && slot.runLevel.get() != 0.0f; ++i)
+        audio.waitBlocks(1);
+    ASSERT_EQ(slot.runLevel.get(), 0.0f);
+
+    // Three threads on the stopped slot: each change recomputes it at once, and whichever
+    // thread computes last must have seen every value stored before.
+    {
+        std::thread a(setter, 4u, 400), b(setter, 5u, 400), c(setter, 6u, 400);
+        a.join();
+        b.join();
+        c.join();
+    }
+    audio.finish();
+    EXPECT_EQ(audio.nonFinite.load(), 0);
+    const std::vector<double> held = derivedSettings(slot);
+    slot.calcAndSetModulaterInputParameter();
+    slot.calcAll();
+    for (OTLfo* lfo : {slot.getLfo1(), slot.getLfo2()})
+        lfo->updateRate(lfo->lastRate.get());
+    EXPECT_EQ(held, derivedSettings(slot));
+    delete plugin;
+}
+
+TEST(UniClientThreads, StatesLoadWhileOtherThreadsMoveTheVedoraveTheKnobsAndTheSlots)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(256);
+    plugin->resume();
+    plugin->setCustomVariableInt(1, 14);
+    // Two states whose Vedorave lanes and knobs differ.
+    std::vector<std::vector<char>> states;
+    for (int variant = 0; variant < 2; ++variant) {
+        for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+            KeyFrameHandler& lane = plugin->getKeyFrames(s);
+            lane.clear();
+            lane.recordKey(2 + variant * 5 + s % 3, 0.2f + 0.1f * static_cast<float>(s % 4));
+            lane.recordKey(12 + variant, 0.9f - 0.05f * static_cast<float>(s));
+            plugin->setParameter(s, 0.1f * static_cast<float>(s + variant));
+        }
+        void* data = nullptr;
+        const VstInt32 size = plugin->getChunk(&data);
+        states.emplace_back(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    AudioLoop audio(*plugin, 256);
+
+    std::atomic<bool> loading{true};
+    std::thread fader([&] {
+        for (int i = 0; loading.load() || i < 200; ++i)
+            plugin->setParameter(OTUniClient::kVedorave, static_cast<float>(i % 101) / 100.0f);
+    });
+    std::thread knobs([&] {
+        for (int i = 0; loading.load() || i < 200; ++i) {
+            plugin->setParameter(i % OTUniClient::kNumSlots, static_cast<float>(i % 37) / 36.0f);
+            plugin->setParameter(OTUniClient::kSlotParamBase + i % (OTUniClient::kNumSlots * KnobEngine::kNumSlotParams),
+                                 static_cast<float>(i % 11) / 10.0f);
+        }
+    });
+    std::thread loader([&] {
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(plugin->setChunk(states[static_cast<size_t>(i % 2)].data(),
+                                       static_cast<VstInt32>(states[static_cast<size_t>(i % 2)].size())),
+                      1);
+        loading.store(false);
+    });
+    loader.join();
+    fader.join();
+    knobs.join();
+
+    // Nothing a setter did during the loads is left behind: one more load gives its state back
+    // exactly.
+    ASSERT_EQ(plugin->setChunk(states[1].data(), static_cast<VstInt32>(states[1].size())), 1);
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data);
+    EXPECT_EQ(std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + size), states[1]);
+    audio.finish();
+    EXPECT_EQ(audio.nonFinite.load(), 0);
     for (int i = 0; i < OTUniClient::kNumParams; ++i) {
         const float held = plugin->getParameter(i);
         EXPECT_TRUE(held >= 0.0f && held <= 1.0f) << "parameter " << i << " holds " << held;

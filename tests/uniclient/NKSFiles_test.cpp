@@ -128,7 +128,10 @@ TEST_F(NKSFiles, WrittenFileReadsBack)
     EXPECT_EQ(chunks[2].payload, (ByteImage().raw({0x81}).str("VST.magic").raw({0x05}).bytes));
     EXPECT_EQ(chunks[0].payload[0], 0x89);  // all nine keys
 
+    // A reader is silent: the host's standard output carries rendered data and command results.
+    ::testing::internal::CaptureStdout();
     OTChunkNKS in(file("a.nksf").c_str(), 5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(in.readFromFile);
     EXPECT_EQ(in.author, "Ann");
     EXPECT_EQ(in.name, "Lead");

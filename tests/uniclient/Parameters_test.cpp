@@ -1,5 +1,7 @@
 // Parameter names, display texts, properties, switching requests, gestures on a recording host.
 
+#include <algorithm>
+
 #include "UniClientFixture.h"
 
 #include "editor/OTUniClientEditor.h"
@@ -114,6 +116,22 @@ TEST_F(ParametersTest, ValuesLandWhereTheyBelong)
     EXPECT_EQ(plugin->getParameter(255), 0.0f);
     EXPECT_EQ(plugin->getParameter(-4), 0.0f);
     EXPECT_EQ(plugin->getParameter(9), 1.0f);
+}
+
+TEST_F(ParametersTest, AStoppedSlotsModulatorKnobAmountActsAtOnce)
+{
+    KnobEngine& slot = plugin->getSlot(0);
+    plugin->setParameter(0, 0.8f);  // no processing: the slot stays off
+    ASSERT_EQ(slot.runLevel.get(), 0.0f);
+    int behavior = 0;
+    while (behavior < KnobEngine::kNumBehaviors && !(slot.behaviorValue[behavior].get() > 0.1f))
+        ++behavior;
+    ASSERT_LT(behavior, KnobEngine::kNumBehaviors);
+    slot.modulatorBehavior[0] = behavior;
+    plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kLfoRate, 0.3f);
+    EXPECT_FLOAT_EQ(slot.lfo1Rate.get(), 0.3f);
+    plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kLfoRateKA, 0.75f);
+    EXPECT_FLOAT_EQ(slot.lfo1Rate.get(), std::min(1.0f, 0.3f + 0.5f * slot.behaviorValue[behavior].get()));
 }
 
 TEST_F(ParametersTest, KnobThresholdRequests)

@@ -1,16 +1,34 @@
 // The host state: round trip, golden words of the fixed tail, the older content versions, the
-// option twins, learn and Vedorave locks, refusals that change nothing, concurrent saves.
+// option twins, learn and Vedorave locks, refusals that change nothing, concurrent saves, and
+// parameter sets from another thread that arrive while a state loads.
 
 #include "StateFixture.h"
 
+#include <functional>
 #include <thread>
 
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/effects/createFX.h"
 
 namespace {
 
 using StateChunkTest = StateTest;
+
+// A slot factory that, the next time a load replaces the slot's effect, runs an action on
+// another thread (and waits for it) in the middle of that load.
+struct MidLoadAction {
+    static inline std::function<void()> action;
+    static OTEffect* make(OTSystemInfo& info, FXType type)
+    {
+        if (action) {
+            std::thread other(action);
+            other.join();
+            action = nullptr;
+        }
+        return createFX(info, type);
+    }
+};
 
 TEST_F(StateChunkTest, FreshStateRoundTripsByteForByte)
 {
@@ -304,6 +322,59 @@ TEST_F(StateChunkTest, ConcurrentSavesKeepTheirOwnBytes)
     a.join();
     b.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A set from another thread lands after the load, as if it had come just after it: neither
+// overwritten by the state nor acting on lanes or slots the load is replacing.
+TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
+{
+    const int lfoRate2 = OTUniClient::kSlotParamBase + 2 * KnobEngine::kNumSlotParams + KnobEngine::kLfoRate;
+    struct Case {
+        const char* what;
+        VstInt32 index;
+        float value;
+    };
+    const Case cases[] = {
+        {"knob 4", 3, 0.7f},
+        {"Vedorave over slot 2's lane", OTUniClient::kVedorave, 0.5f},
+        {"LFO rate of the stopped slot 3", lfoRate2, 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[3]));
+        plugin->getKeyFrames(1).clear();
+        plugin->getKeyFrames(1).recordKey(2, 0.2f);
+        plugin->getKeyFrames(1).recordKey(14, 0.8f);
+        plugin->setParameter(3, 0.2f);
+        plugin->setParameter(OTUniClient::kVedorave, 0.0f);
+        plugin->setParameter(lfoRate2, 0.1f);
+        const Words saved = state();
+        // The load must replace slot 0's effect, which is when the other thread sets.
+        ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[5]));
+        plugin->getKeyFrames(1).clear();
+        plugin->getSlot(0).setEffectFactory(&MidLoadAction::make);
+        MidLoadAction::action = [&] { plugin->setParameter(c.index, c.value); };
+        ASSERT_EQ(restore(saved), 1);
+        plugin->getSlot(0).setEffectFactory(nullptr);
+        EXPECT_FALSE(MidLoadAction::action);
+
+        EXPECT_EQ(plugin->getParameter(c.index), c.value);
+        // The morph ran over the loaded lane.
+        float fraction = 0.0f;
+        const int segment = KeyFrameHandler::morphSegment(plugin->getParameter(OTUniClient::kVedorave), fraction);
+        if (c.index == OTUniClient::kVedorave) {
+            EXPECT_FLOAT_EQ(plugin->getParameter(1), plugin->getKeyFrames(1).morphValue(segment, fraction, 1.0f));
+        }
+        // The stopped slot was recomputed from the value that landed.
+        KnobEngine& slot2 = plugin->getSlot(2);
+        const float rate = slot2.lfo1Rate.get();
+        slot2.calcAndSetModulaterInputParameter();
+        EXPECT_EQ(rate, slot2.lfo1Rate.get());
+    }
 }
 
 }  // namespace

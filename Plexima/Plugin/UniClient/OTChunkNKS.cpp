@@ -403,7 +403,5 @@ void OTChunkNKS::decodeInfo(const unsigned char* bytes, unsigned int length)
             }
         }
     }
-    msgpack_object_print(stdout, root);
-    std::fputc('\n', stdout);
     msgpack_unpacked_destroy(&result);
 }

@@ -480,7 +480,84 @@ float OTUniClient::getParameter(VstInt32 index)
     return index >= 0 && index < kNumParams ? relaxedRead(params[index]) : 0.0f;
 }
 
+namespace {
+
+// The entry a parameter index holds its value in while a state loads, -1 for indices that
+// set nothing.
+int heldEntry(VstInt32 index)
+{
+    constexpr int modAmounts = OTUniClient::kNumParams;
+    constexpr int triggers = modAmounts + OTUniClient::kNumModAmounts;
+    if (index >= 0 && index < OTUniClient::kNumParams)
+        return index;
+    if (index >= OTUniClient::kModAmountBase && index < OTUniClient::kModAmountBase + OTUniClient::kNumModAmounts)
+        return modAmounts + index - OTUniClient::kModAmountBase;
+    if (index >= OTUniClient::kVedoraveTriggerBase)
+        return triggers + std::min(index - OTUniClient::kVedoraveTriggerBase, OTUniClient::kNumSlots + 1);
+    return -1;
+}
+
+VstInt32 indexOfHeldEntry(int entry)
+{
+    constexpr int modAmounts = OTUniClient::kNumParams;
+    constexpr int triggers = modAmounts + OTUniClient::kNumModAmounts;
+    if (entry < modAmounts)
+        return entry;
+    if (entry < triggers)
+        return OTUniClient::kModAmountBase + entry - modAmounts;
+    return OTUniClient::kVedoraveTriggerBase + entry - triggers;
+}
+
+}  // namespace
+
 void OTUniClient::setParameter(VstInt32 index, float value)
+{
+    // Announced before the look at the load flag, as the loader does in reverse: a set either
+    // finishes before a load applies anything, or it sees the load and is held.
+    parameterCalls.fetch_add(1);
+    if (!stateLoading.load() || stateLoader.load() == std::this_thread::get_id()) {
+        applyParameter(index, value);
+        parameterCalls.fetch_sub(1);
+        return;
+    }
+    parameterCalls.fetch_sub(1);
+    holdParameter(index, value);
+}
+
+void OTUniClient::holdParameter(VstInt32 index, float value)
+{
+    const int entry = heldEntry(index);
+    if (entry < 0)
+        return;
+    heldValue[entry].store(value);
+    held[entry].store(true);
+    // The load may have ended meanwhile and its replay passed this entry already.
+    if (!stateLoading.load() && held[entry].exchange(false))
+        setParameter(index, heldValue[entry].load());
+}
+
+void OTUniClient::holdParametersForLoad()
+{
+    if (loadDepth++ > 0)
+        return;
+    stateLoader.store(std::this_thread::get_id());
+    stateLoading.store(true);
+    // Sets already under way are short (a morph, a slot's recompute).
+    while (parameterCalls.load() > 0)
+        std::this_thread::yield();
+}
+
+void OTUniClient::applyHeldParameters()
+{
+    if (--loadDepth > 0)
+        return;
+    stateLoading.store(false);
+    for (int entry = 0; entry < kNumHeldEntries; ++entry)
+        if (held[entry].exchange(false))
+            setParameter(indexOfHeldEntry(entry), heldValue[entry].load());
+}
+
+void OTUniClient::applyParameter(VstInt32 index, float value)
 {
     if (index >= 0 && index < kNumParams) {
         const float previous = relaxedRead(params[index]);
@@ -491,9 +568,10 @@ void OTUniClient::setParameter(VstInt32 index, float value)
         } else if (index >= kSlotParamBase) {
             const int s = (index - kSlotParamBase) / KnobEngine::kNumSlotParams;
             const int k = (index - kSlotParamBase) % KnobEngine::kNumSlotParams;
-            slots[s].updateFromGui();
+            // The factor first: a stopped slot recomputes at once and must see it.
             if (k >= KnobEngine::kLfoRateKA)
                 slots[s].modKnobFactor[k - KnobEngine::kLfoRateKA] = 2.0f * value - 1.0f;
+            slots[s].updateFromGui();
         } else if (index == kVedorave) {
             if (value != previous)
                 vedoraveMorph(value);
@@ -594,7 +672,7 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
     }
     const float position = relaxedRead(params[kVedorave]);
     relaxedWrite(params[kVedorave], 0.0f);
-    setParameter(kVedorave, position);
+    applyParameter(kVedorave, position);
 }
 
 void OTUniClient::setParameterAutomated(VstInt32 index, float value)
@@ -797,8 +875,9 @@ int OTUniClient::checkEngineActivation(int processed)
         if (request == KnobEngine::kRequestNone)
             continue;
         if (slot.startDue.get() == 1 && slot.runLevel.get() == 0.0f) {
-            slot.turnOn();
-            slot.runLevel = 1.0f;
+            // Another thread recomputing the stopped slot holds the start to the next pass.
+            if (!slot.switchOn())
+                continue;
             if (dynamic) {
                 for (int& entry : dynamicOrder) {
                     if (entry == -1) {

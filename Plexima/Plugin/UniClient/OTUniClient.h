@@ -98,7 +98,8 @@ public:
     bool grabsAllKeys() override;
     bool setCustomVariableInt(unsigned int slot, int effectType) override;
 
-    // Parameters.
+    // Parameters. Any thread, never waiting. A set from another thread while a state loads
+    // is held and applied once the load is done, as if it had come just after it.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
@@ -335,6 +336,12 @@ private:
     void dispatchDueEvents();
     void sendControllers();
     void removeDC(float* samples, int n, float& previousIn, float& previousOut);
+    void applyParameter(VstInt32 index, float value);
+    void holdParameter(VstInt32 index, float value);
+    // Around the part of a load that applies a state: sets from other threads are held
+    // meanwhile (sets in progress finish first), then applied in index order.
+    void holdParametersForLoad();
+    void applyHeldParameters();
     void requestActivation(int slot, float value);
     void vedoraveMorph(float position);
     void recordVedoraveKey(int slot, float value);
@@ -416,6 +423,16 @@ private:
     // Loads and saves of state from host, editor and undo threads take turns here (never the
     // audio thread).
     std::recursive_mutex stateMutex;
+    // Parameter sets against state loads (setParameter, holdParametersForLoad): sets in
+    // progress, the loading thread, and per parameter, modulation amount and Vedorave
+    // randomize button (one entry for all tags past the nine) the last value held.
+    static constexpr int kNumHeldEntries = kNumParams + kNumModAmounts + kNumSlots + 2;
+    std::atomic<int> parameterCalls{0};
+    std::atomic<bool> stateLoading{false};
+    std::atomic<std::thread::id> stateLoader{};
+    int loadDepth = 0;  // under stateMutex
+    std::atomic<float> heldValue[kNumHeldEntries];
+    std::atomic<bool> held[kNumHeldEntries];
     // Host state, one growable chunk per calling thread, so that two threads asking at once
     // never share or free each other's bytes.
     std::mutex hostChunkMutex;

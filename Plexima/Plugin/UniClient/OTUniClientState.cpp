@@ -319,6 +319,7 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
     }
     chunk.position = bodyStart;
 
+    holdParametersForLoad();
     const bool wasBlocked = audioBlock.load();
     if (noWait)
         audioBlock.store(true);
@@ -411,6 +412,7 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
 
     if (!wasBlocked)
         unblockAudio();
+    applyHeldParameters();
     requestRedraw();
     if (uniEditor && uniEditor->isOpen())
         uniEditor->requestReinitialise();
@@ -605,6 +607,8 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
     }
 
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    // The morph and the key recording of parameter sets read and write the lanes.
+    holdParametersForLoad();
     const bool wasBlocked = audioBlock.load();
     blockAudio(0);
     for (int s = 0; s < kNumSlots; ++s) {
@@ -614,6 +618,7 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
     vedoraveName = name;
     if (!wasBlocked)
         unblockAudio();
+    applyHeldParameters();
     return true;
 }
 

@@ -182,19 +182,10 @@ bool KnobEngine::allocNewFX(unsigned int fxType, bool unused)
     effect = fresh;
     loadDefault();
 
-    if (runLevel.get() == 0.0f)
-    {
-        calcAndSetModulaterInputParameter();
-        calcAll();
-    }
-    else
-    {
-        for (auto& flag : recompute)
-            flag = true;
+    updateFromGui();
+    if (runLevel.get() != 0.0f)
         effect->prepare();
-    }
-    for (auto& flag : recompute)
-        flag = true;
+    flagAllDestinations();
 
     releaseAudio(wasBlocked);
     return true;
@@ -248,9 +239,9 @@ void KnobEngine::calcFinalParamValue(unsigned int j)
         return;
     const float knobTerm = (2.0f * relaxedRead(params[kParam1KnobAmt + j]) - 1.0f) * curve(destinationBehavior[j]);
     // The envelope term counts twice.
-    float sum = modAmounts[10 + j] * lfo2Output;
-    sum = sum + modAmounts[5 + j] * 2.0f * envOutput;
-    sum = sum + modAmounts[j] * lfo1Output;
+    float sum = relaxedRead(modAmounts[10 + j]) * lfo2Output;
+    sum = sum + relaxedRead(modAmounts[5 + j]) * 2.0f * envOutput;
+    sum = sum + relaxedRead(modAmounts[j]) * lfo1Output;
     sum = sum + relaxedRead(params[j]);
     sum = sum + knobTerm;
     finalValue[j] = clamp01(sum);
@@ -262,17 +253,44 @@ void KnobEngine::calcAll()
         calcFinalParamValue(j);
 }
 
+void KnobEngine::flagAllDestinations()
+{
+    for (auto& flag : recompute)
+        flag = true;
+}
+
 void KnobEngine::updateFromGui()
 {
-    if (runLevel.get() == 0.0f)
+    if (runLevel.get() != 0.0f)
     {
+        flagAllDestinations();
+        return;
+    }
+    // A stopped slot is recomputed on the calling thread, and several threads (host automation,
+    // the editor, MIDI on the audio thread) may change it at once. Interleaved, a thread that
+    // read the settings before another's change could write its older result last, and the
+    // LFOs keep a rate they saw once. So one thread computes at a time; a thread that finds
+    // another at it counts its change and leaves, and the computing thread goes round again
+    // until a pass began after every counted change. Nobody waits.
+    recomputeRequests.fetch_add(1);
+    // Bounded so that no caller, the audio thread least of all, computes for others without
+    // end; any change a pass missed is picked up by the next change or the next switch-on.
+    for (int round = 0; round < kMaxRecomputeRounds && !recomputing.exchange(true); ++round)
+    {
+        // The audio thread is switching the slot on and recomputes it in full itself; the
+        // flags bring this change to its first control tick.
+        if (switchingOn.load() || runLevel.get() != 0.0f)
+        {
+            recomputing.store(false);
+            flagAllDestinations();
+            return;
+        }
+        const int seen = recomputeRequests.load();
         calcAndSetModulaterInputParameter();
         calcAll();
-    }
-    else
-    {
-        for (auto& flag : recompute)
-            flag = true;
+        recomputing.store(false);
+        if (recomputeRequests.load() == seen)
+            return;
     }
 }
 
@@ -352,6 +370,22 @@ void KnobEngine::turnOn()
     }
 }
 
+bool KnobEngine::switchOn()
+{
+    // Set before the look at the other side, as the recomputing thread does in reverse: of
+    // two threads arriving together at least one sees the other and steps back.
+    switchingOn.store(true);
+    if (recomputing.load())
+    {
+        switchingOn.store(false);
+        return false;
+    }
+    turnOn();
+    runLevel = 1.0f;
+    switchingOn.store(false);
+    return true;
+}
+
 void KnobEngine::turnOff()
 {
     fadeStep = sys != nullptr ? -100.0f * sys->controlFraction : -1.0f;
@@ -372,7 +406,8 @@ bool KnobEngine::update()
     for (int j = 0; j < kNumDestinations; ++j)
     {
         const bool modulated = modAmounts != nullptr &&
-                               (modAmounts[j] != 0.0f || modAmounts[5 + j] != 0.0f || modAmounts[10 + j] != 0.0f);
+                               (relaxedRead(modAmounts[j]) != 0.0f || relaxedRead(modAmounts[5 + j]) != 0.0f ||
+                                relaxedRead(modAmounts[10 + j]) != 0.0f);
         if (!modulated && !recompute[j].get())
             continue;
         recompute[j] = false;

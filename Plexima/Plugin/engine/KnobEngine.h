@@ -3,6 +3,7 @@
 // slot knob (through the behaviour curves) and the modulators into the effect's four parameters
 // and its dry/wet amount, fades in and out, mixes dry and wet, and stores itself as a slot record.
 
+#include <atomic>
 #include <cstddef>
 
 #include "OTLib/base/OTAligned.h"
@@ -94,6 +95,8 @@ public:
     // Final value of destination j (0..3 effect parameter j + 1, 4 dry/wet).
     void calcFinalParamValue(unsigned int j);
     // A slot setting changed: recompute now when off, mark for the next tick when running.
+    // Any thread, any number at once, never waiting: while one thread recomputes a stopped
+    // slot, the others leave their change to it.
     void updateFromGui();
     // Modulator knob factors 2 a - 1 from the nine " KA" knob amounts.
     void updateAllFXKnobAmounts();
@@ -105,6 +108,9 @@ public:
     // Switching: fade in (restarting the modulators) and fade out.
     void turnOn();
     void turnOff();
+    // The audio thread's switch-on: turnOn and run level 1. False, with nothing changed, while
+    // another thread recomputes the stopped slot; the caller tries again at its next pass.
+    bool switchOn();
 
     // The control tick; false at the tick that ends the fade-out.
     bool update();
@@ -171,6 +177,7 @@ public:
     OTRelaxed<int> samplesToNextTick;
 
 private:
+    void flagAllDestinations();
     void trackEnvelope(const float* left, int count);
     void setRampTargets(bool globalWet);
     void computeRampSteps();
@@ -187,4 +194,11 @@ private:
     int readRecordBody(OTChunk& chunk, int version, int type, bool skipGlideBlocks);
 
     EffectFactory effectFactory;
+
+    // Hand-over between the threads that recompute a stopped slot and the audio thread that
+    // switches it on (updateFromGui, switchOn).
+    static constexpr int kMaxRecomputeRounds = 32;
+    std::atomic<int> recomputeRequests{0};
+    std::atomic<bool> recomputing{false};
+    std::atomic<bool> switchingOn{false};
 };

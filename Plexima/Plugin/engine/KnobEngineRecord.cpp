@@ -188,7 +188,7 @@ void KnobEngine::applyTypeDefaults(int type)
                 params[change.index] = change.value;
                 break;
             case C::kModAmount:
-                modAmounts[change.index] = change.value;
+                relaxedWrite(modAmounts[change.index], change.value);
                 break;
             case C::kStartQuantisation:
                 startQuantisation = static_cast<int>(change.value);
@@ -235,7 +235,7 @@ void KnobEngine::loadDefault()
     }
 
     for (int i = 0; i < kNumModAmounts; ++i)
-        modAmounts[i] = 0.0f;
+        relaxedWrite(modAmounts[i], 0.0f);
     startQuantisation = 0;
     mixMode = 1;
 
@@ -257,9 +257,9 @@ void KnobEngine::write(OTChunk& chunk)
         chunk.addInt(destinationBehavior[j]);
     for (int j = 0; j < kNumDestinations; ++j)
     {
-        chunk.addFloat(modAmounts[j]);
-        chunk.addFloat(modAmounts[5 + j]);
-        chunk.addFloat(modAmounts[10 + j]);
+        chunk.addFloat(relaxedRead(modAmounts[j]));
+        chunk.addFloat(relaxedRead(modAmounts[5 + j]));
+        chunk.addFloat(relaxedRead(modAmounts[10 + j]));
     }
     chunk.addInt(mixMode);
 
@@ -348,7 +348,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
 {
 
     // A stored value outside 0..1 is clamped; a NaN or infinity keeps the slot's value.
-    auto readParam = [&](int i) { params[i] = storedParameterValue(chunk.getFloat(), params[i]); };
+    auto readParam = [&](int i) { relaxedWrite(params[i], storedParameterValue(chunk.getFloat(), relaxedRead(params[i]))); };
     for (int i = kParam1; i <= kDryWet; ++i)
         readParam(i);
     const bool bypassLock = owner != nullptr && owner->getBypassLock();
@@ -356,11 +356,11 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     {
         const float bypass = chunk.getFloat();
         if (!bypassLock)
-            params[kBypass] = storedParameterValue(bypass, params[kBypass]);
+            relaxedWrite(params[kBypass], storedParameterValue(bypass, relaxedRead(params[kBypass])));
     }
     else if (!bypassLock)
     {
-        params[kBypass] = 0.0f;
+        relaxedWrite(params[kBypass], 0.0f);
     }
     for (int i = kParam1KnobAmt; i <= kDryWetKnobAmt; ++i)
         readParam(i);
@@ -369,7 +369,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     for (int j = 0; j < kNumDestinations; ++j)
     {
         for (int k : {j, 5 + j, 10 + j})
-            modAmounts[k] = finiteOrPrevious(chunk.getFloat(), modAmounts[k]);
+            relaxedWrite(modAmounts[k], finiteOrPrevious(chunk.getFloat(), relaxedRead(modAmounts[k])));
     }
     mixMode = chunk.getInt();
 
@@ -421,7 +421,7 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     if (version >= kVersionStartQuantisation)
         startQuantisation = chunk.getInt();
 
-    calcallbehaviors(knob != nullptr ? *knob : 0.0f);
+    calcallbehaviors(knob != nullptr ? relaxedRead(*knob) : 0.0f);
     updateAllFXKnobAmounts();
     calcAndSetModulaterInputParameter();
 

@@ -41,8 +41,10 @@ void OTEnvFollower::setParameter(unsigned int index, float value)
 {
     if (index > 1)
         return;
+    // The audio thread's control tick and the thread that recomputes a stopped slot both set
+    // the times.
     if (index < numParams)
-        values[index] = value;
+        relaxedWrite(values[index], value);
     const double c = coefficientFor(value, info->sampleRateI);
     if (index == 0)
         attackCoefficient = c;
