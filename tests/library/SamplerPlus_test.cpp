@@ -22,13 +22,6 @@ using namespace sampletest;
 
 namespace {
 
-// Four characters as the little-endian word a chunk string stores them in.
-constexpr uint32_t word(const char (&text)[5])
-{
-    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
-           uint32_t(uint8_t(text[3])) << 24;
-}
-
 class SamplerPlusTest : public audiotest::TempFolderTest {
 protected:
     void SetUp() override

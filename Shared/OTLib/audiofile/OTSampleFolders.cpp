@@ -10,7 +10,9 @@ std::string settingsFolder(const char* key)
     if (!getkeyvalue(key, value))
         return {};
     std::string folder = value;
-    if (folder.empty() || folder.back() != '/')
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/')
         folder += '/';
     return folder;
 }
