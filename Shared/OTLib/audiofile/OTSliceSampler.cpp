@@ -265,10 +265,11 @@ bool OTSliceSampler::loadFile(const char* path, bool noUndo, int layer, bool ask
             file = chosen;
         }
     }
-    playListCount = 0;
-    layerLoaded[layer] = 0;
+    // Nothing the audio side reads changes before it has let go.
     if (!waitForAudio())
         return false;
+    playListCount = 0;
+    layerLoaded[layer] = 0;
     stopAllVoices();
     previewActive = 0.0f;
     const uint64_t previous = layerAudio[layer];
@@ -418,10 +419,10 @@ void OTSliceSampler::write(OTChunk& chunk)
 int OTSliceSampler::read(OTChunk& chunk, bool)
 {
     LoadingScope scope(loading);
-    playListCount = 0;
-    ++changeCount;
     if (!waitForAudio())
         return 3;
+    playListCount = 0;
+    ++changeCount;
     stopAllVoices();
     if (OTSampleData::chunkWordsLeft(chunk) < 2 || static_cast<unsigned int>(chunk.getInt()) != kBlockMagic)
         return 3;
@@ -520,6 +521,9 @@ void OTSliceSampler::setYLayer(unsigned long layer)
 {
     if (layer >= static_cast<unsigned long>(kLayers) || static_cast<int>(layer) == currentLayer)
         return;
+    LoadingScope scope(loading);
+    if (!waitForAudio())
+        return;
     currentLayer = static_cast<int>(layer);
     ++changeCount;
     publishLastSliceIndex();
@@ -560,9 +564,12 @@ void OTSliceSampler::doDimensionalPaste(unsigned long, unsigned long)
     }
     if (!clone)
         return;
+    LoadingScope scope(loading);
     const std::string file = clone->layerPath[0];
     if (!loadFile(file.c_str(), false, -1, false, nullptr, 0))
         findAndLoadFile(settingsFolder("SamplesPath"), getFileNameWithExtension(file), currentLayer);
+    if (!waitForAudio())
+        return;
     const int k = currentLayer;
     std::copy(std::begin(clone->markers[0]), std::end(clone->markers[0]), markers[k]);
     sliceCount[k] = clone->sliceCount[0];
@@ -575,7 +582,8 @@ void OTSliceSampler::doDimensionalPaste(unsigned long, unsigned long)
 
 void OTSliceSampler::doSensSlice(float value)
 {
-    if (!currentLayerHasAudio())
+    LoadingScope scope(loading);
+    if (!currentLayerHasAudio() || !waitForAudio())
         return;
     stopAllVoices();
     playListCount = 0;
@@ -663,8 +671,9 @@ void OTSliceSampler::doSensSlice(float value)
 
 void OTSliceSampler::doRandSlice()
 {
+    LoadingScope scope(loading);
     const int k = currentLayer;
-    if (!layerLoaded[k])
+    if (!layerLoaded[k] || !waitForAudio())
         return;
     stopAllVoices();
     playListCount = 0;
@@ -680,8 +689,9 @@ void OTSliceSampler::doRandSlice()
 
 void OTSliceSampler::doMathSlice()
 {
+    LoadingScope scope(loading);
     const int k = currentLayer;
-    if (!layerLoaded[k])
+    if (!layerLoaded[k] || !waitForAudio())
         return;
     const double step = static_cast<double>(rangeEnd[k] - rangeStart[k]) * 0.0625;
     double p = static_cast<double>(rangeStart[k]);
@@ -698,6 +708,9 @@ void OTSliceSampler::doMathSlice()
 
 void OTSliceSampler::fixMarker()
 {
+    LoadingScope scope(loading);
+    if (!waitForAudio())
+        return;
     std::sort(std::begin(markers[currentLayer]), std::end(markers[currentLayer]));
 }
 
@@ -734,7 +747,17 @@ void OTSliceSampler::startPreviewVoice(uint64_t from, uint64_t len, uint64_t sli
 void OTSliceSampler::trigger(unsigned long slice, float pitch, float attack, float release, float gain, float hold,
                              bool reverse, float length)
 {
-    if (loading.load() || !currentLayerHasAudio())
+    // The same hand-over as process: the editor side waits while a trigger reads the layer.
+    audioBusy.store(1);
+    if (!loading.load())
+        startVoices(slice, pitch, attack, release, gain, hold, reverse, length);
+    audioBusy.store(0);
+}
+
+void OTSliceSampler::startVoices(unsigned long slice, float pitch, float attack, float release, float gain, float hold,
+                                 bool reverse, float length)
+{
+    if (!currentLayerHasAudio())
         return;
     const int k = currentLayer;
     const int64_t frames = static_cast<int64_t>(sampleFrames[k]);

@@ -8,8 +8,9 @@
 //
 // Editor and audio side meet in two flags: loads and block reads set `loading` and wait
 // (1 ms steps, at most 2000) while `process` holds `audioBusy`; `process` raises `audioBusy`
-// before it looks at `loading`, so the audio side never waits. `trigger` and `process` run on
-// the audio thread (or between its calls).
+// before it looks at `loading`, so the audio side never waits; `trigger` does the same. The
+// editing operations (slicing, layer selection, paste) keep the audio side out like a load.
+// `trigger` and `process` run on one thread at a time.
 
 #include <atomic>
 #include <cstdint>
@@ -172,5 +173,8 @@ private:
     bool currentLayerHasAudio() const;
     // Sets voice 0 up for the preview envelope over len frames from frame `from`.
     void startPreviewVoice(uint64_t from, uint64_t len, uint64_t slice);
+    // The work of trigger, while the editor side keeps away.
+    void startVoices(unsigned long slice, float pitch, float attack, float release, float gain, float hold,
+                     bool reverse, float length);
     void recordUndo();
 };
