@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AudioFileFuzzInput.h"
+#include "SampleBlockFuzzInput.h"
 #include "OTLib/audiofile/OTAudioFileWAV.h"
 #include "OTLib/audiofile/OTSamplerPlus.h"
 #include "OTLib/audiofile/OTSamplerPlusData.h"
@@ -64,31 +65,14 @@ struct Workspace {
     }
 };
 
-template <class Object>
-std::vector<unsigned int> blockWords(Object& object)
-{
-    OTChunk chunk;
-    object.write(chunk);
-    const unsigned int count = chunk.position;
-    chunk.measureOnly = false;
-    chunk.position = 0;
-    if (!chunk.allocateBuffer(count))
-        return {};
-    object.write(chunk);
-    return std::vector<unsigned int>(chunk.getBuffer(), chunk.getBuffer() + count);
-}
+using samplefuzz::blockWords;
 
 // Reads the object from exactly the given bytes' whole words (copied, so overruns show).
 template <class Object>
 int readBlock(Object& object, const uint8_t* data, size_t size)
 {
-    const unsigned int words = unsigned(size / 4);
-    auto* buffer = new unsigned int[words + 1];
-    if (words)
-        std::memcpy(buffer, data, size_t(words) * 4);
-    OTChunk chunk(buffer, words);
-    chunk.measureOnly = false;
-    return object.read(chunk, false);
+    unsigned int consumed = 0;
+    return samplefuzz::readBlock(object, data, size, false, consumed);
 }
 
 inline std::vector<uint8_t> withSelector(Reader reader, const std::vector<unsigned int>& words)
