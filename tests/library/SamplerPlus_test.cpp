@@ -183,6 +183,17 @@ TEST_F(SamplerPlusTest, BlockStoresThePathRelativeToTheSampleFolderAndFindsAMove
     EXPECT_EQ(readWords(back, block, false).result, 1);
     EXPECT_EQ(back.path, file);
 
+    // The whole content folder moved: the reference follows the setting.
+    const std::string movedContent = path("content-moved");
+    std::filesystem::rename(content, movedContent);
+    ASSERT_TRUE(setkeyvalue("contentpath", movedContent.c_str()));
+    OTSamplerPlusData follows;
+    follows.analysisMode = 4;
+    EXPECT_EQ(readWords(follows, block, false).result, 1);
+    EXPECT_EQ(follows.path, movedContent + "/Samples/Drums/loop.wav");
+    std::filesystem::rename(movedContent, content);
+    ASSERT_TRUE(setkeyvalue("contentpath", content.c_str()));
+
     // Moved below the sample folder: found by name.
     std::filesystem::create_directories(content + "/Samples/Moved/Deeper");
     std::filesystem::rename(file, content + "/Samples/Moved/Deeper/loop.wav");
