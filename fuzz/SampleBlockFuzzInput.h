@@ -25,8 +25,9 @@ enum Reader : uint8_t { kSampleBlock = 0, kRomFile = 1, kReaders = 2 };
 using audiofuzz::fileBytes;
 using audiofuzz::writeFile;
 
-// The words the sample writes as its block; empty when no buffer could be had.
-inline std::vector<unsigned int> blockWords(OTSampleData& sample)
+// The words an object writes as its block; empty when no buffer could be had.
+template <class Object>
+std::vector<unsigned int> blockWords(Object& sample)
 {
     OTChunk chunk;
     sample.write(chunk);
@@ -40,7 +41,8 @@ inline std::vector<unsigned int> blockWords(OTSampleData& sample)
 }
 
 // Reads the block over exactly the given bytes' whole words; the words consumed and the result.
-inline int readBlock(OTSampleData& sample, const uint8_t* data, size_t size, bool skip, unsigned int& consumed)
+template <class Object>
+int readBlock(Object& sample, const uint8_t* data, size_t size, bool skip, unsigned int& consumed)
 {
     const unsigned int words = unsigned(size / 4);
     auto* buffer = new unsigned int[words + 1];

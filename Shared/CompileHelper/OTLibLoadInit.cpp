@@ -48,3 +48,4 @@ constinit OTCopyHelper s_btnlineDimensionalCopyHelper;
 constinit OTCopyHelper s_btnlinetableCopyHelper;
 constinit OTCopyHelper s_listlineDimensionalCopyHelper;
 constinit OTCopyHelper s_listlinetableCopyHelper;
+constinit OTCopyHelper s_slicerDimensionalCopyHelper;

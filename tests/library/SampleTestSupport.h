@@ -55,6 +55,13 @@ inline ReadResult readWords(OTChunkableClass& object, const Words& words, bool s
     return r;
 }
 
+// Four characters as the little-endian word a chunk string stores them in.
+inline constexpr uint32_t word(const char (&text)[5])
+{
+    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
+           uint32_t(uint8_t(text[3])) << 24;
+}
+
 inline uint32_t floatWord(float value)
 {
     uint32_t word = 0;

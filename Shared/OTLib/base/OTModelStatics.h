@@ -24,6 +24,7 @@ extern OTCopyHelper s_btnlineDimensionalCopyHelper;
 extern OTCopyHelper s_btnlinetableCopyHelper;
 extern OTCopyHelper s_listlineDimensionalCopyHelper;
 extern OTCopyHelper s_listlinetableCopyHelper;
+extern OTCopyHelper s_slicerDimensionalCopyHelper;         // slice samplers
 
 std::vector<OTZoneHandlerInterface*>* getStaticZoneHandlerContainerInstanceList();
 OTCopyHelper* getStaticZoneHandlerContainerCopyHelper();
