@@ -10,6 +10,7 @@
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
 #include "OTLib/legacy/OTPhasers.h"
+#include "OTLib/legacy/OTRevTavrelEco.h"
 #include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
 #include "OTLib/legacy/OTWahs.h"
@@ -112,6 +113,13 @@ std::vector<EngineEntry> build()
                   0, OTPhaseWah::kNumParams, sizeof(OTPhaseWah), {}});
   list.push_back({"OTAutoWah", [](OTSystemInfo& i) -> OTEffect* { return new OTAutoWah(kLegacyType, i, nullptr); },
                   kListener, OTAutoWah::kNumParams, sizeof(OTAutoWah), {}});
+  // Core reverbs and the resonant body.
+  list.push_back({"RevTavrelEco",
+                  [](OTSystemInfo& i) -> OTEffect* { return new RevTavrelEco(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, RevTavrelEco::kNumParams, sizeof(RevTavrelEco), {}});
+  list.push_back({"RevTavrelEcoShot",
+                  [](OTSystemInfo& i) -> OTEffect* { return new RevTavrelEcoShot(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, RevTavrelEcoShot::kNumParams, sizeof(RevTavrelEcoShot), {}});
   return list;
 }
 

@@ -20,6 +20,8 @@ struct alignas(16) Lane4 {
   float sum() const { return (v[0] + v[1]) + (v[2] + v[3]); }
   // Lane k takes lane k - 1, lane 0 takes lane 3.
   Lane4 rotated() const { return {{v[3], v[0], v[1], v[2]}}; }
+  // Lane k takes lane k + 1, lane 3 takes lane 0.
+  Lane4 advanced() const { return {{v[1], v[2], v[3], v[0]}}; }
 };
 
 #if defined(__SSE2__)
