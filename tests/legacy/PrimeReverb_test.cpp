@@ -13,6 +13,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTRevTavrelEco.h"
+#include "ReverbRig.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -60,22 +61,12 @@ double decayTime(const std::vector<float>& x, double rate)
   return 4.0 * static_cast<double>(b - a) / rate;
 }
 
-struct Rig {
-  std::unique_ptr<LegacyBench> bench;
-  OTEffect* fx;
-};
+using reverb_rig::Rig;
 
-Rig make(const char* cls, float rate, float mix, std::vector<float> values)
+// The room ramp (35 ms) and the line lengths arrive within a tenth of a second.
+Rig make(const char* cls, float rate, float mix, const std::vector<float>& values)
 {
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  Rig run{std::make_unique<LegacyBench>(o), nullptr};
-  run.fx = &run.bench->create(*legacy::find(cls), mix);
-  for (unsigned i = 0; i < values.size(); ++i) run.bench->setParameter(i, values[i]);
-  // Let the room ramp (35 ms) and the line lengths arrive.
-  std::vector<float> l(static_cast<std::size_t>(rate * 0.1f)), r(l.size());
-  run.bench->process(l, r);
-  return run;
+  return reverb_rig::make(cls, rate, mix, values, static_cast<std::size_t>(rate * 0.1f));
 }
 
 // The impulse response of one channel's input (the other silent), both outputs.

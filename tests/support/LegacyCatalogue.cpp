@@ -11,6 +11,7 @@
 #include "OTLib/legacy/OTPell.h"
 #include "OTLib/legacy/OTPhasers.h"
 #include "OTLib/legacy/OTRevTavrelEco.h"
+#include "OTLib/legacy/OTReverb.h"
 #include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
 #include "OTLib/legacy/OTWahs.h"
@@ -120,6 +121,10 @@ std::vector<EngineEntry> build()
   list.push_back({"RevTavrelEcoShot",
                   [](OTSystemInfo& i) -> OTEffect* { return new RevTavrelEcoShot(kLegacyType, i, nullptr); },
                   kListener | kRegisters, RevTavrelEcoShot::kNumParams, sizeof(RevTavrelEcoShot), {}});
+  list.push_back({"OTReverb", [](OTSystemInfo& i) -> OTEffect* { return new OTReverb(kLegacyType, i); },
+                  kRegisters | kWetCall, OTReverb::kNumParams, sizeof(OTReverb), {}});
+  list.push_back({"OTReverb2", [](OTSystemInfo& i) -> OTEffect* { return new OTReverb2(kLegacyType, i); },
+                  kRegisters, OTReverb2::kNumParams, sizeof(OTReverb2), {}});
   return list;
 }
 
