@@ -9,6 +9,7 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTOctaverb.h"
 #include "OTLib/legacy/OTPhasers.h"
 #include "OTLib/legacy/OTRevTavrelEco.h"
 #include "OTLib/legacy/OTReverb.h"
@@ -125,6 +126,9 @@ std::vector<EngineEntry> build()
                   kRegisters | kWetCall, OTReverb::kNumParams, sizeof(OTReverb), {}});
   list.push_back({"OTReverb2", [](OTSystemInfo& i) -> OTEffect* { return new OTReverb2(kLegacyType, i); },
                   kRegisters, OTReverb2::kNumParams, sizeof(OTReverb2), {}});
+  list.push_back({"OTOctaverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTOctaverb(kLegacyType, i, nullptr); },
+                  kRegisters | kQuietUntilMix, OTOctaverb::kNumParams, sizeof(OTOctaverb), {}});
   return list;
 }
 
