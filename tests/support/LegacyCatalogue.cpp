@@ -5,6 +5,7 @@
 #include "OTLib/legacy/OTAnalogFilter.h"
 #include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTChorusX.h"
+#include "OTLib/legacy/OTCorpus.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
@@ -129,6 +130,8 @@ std::vector<EngineEntry> build()
   list.push_back({"OTOctaverb",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTOctaverb(kLegacyType, i, nullptr); },
                   kRegisters | kQuietUntilMix, OTOctaverb::kNumParams, sizeof(OTOctaverb), {}});
+  list.push_back({"OTCorpus", [](OTSystemInfo& i) -> OTEffect* { return new OTCorpus(kLegacyType, i, nullptr); },
+                  kRegisters, OTCorpus::kNumParams, sizeof(OTCorpus), {}});
   return list;
 }
 

@@ -9,6 +9,8 @@
 namespace {
 
 using otlanes::Lane4;
+using otlanes::sampleRamp;
+const auto clamp = otlanes::held;
 
 const float kLaneNumbers[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 
@@ -16,22 +18,6 @@ float noteOf(float f)
 {
   const float x = 0.122312188f * (f + 1e-8f);
   return static_cast<float>(39.88409423828125 * std::log10(static_cast<double>(x)));
-}
-
-// Per-sample ramp: reaches the target at the end of the control period.
-void sampleRamp(float& current, float& step, float target, float period)
-{
-  step = (target - current) * period;
-  if (step > -1e-7f && step < 1e-7f) {
-    step = 0.0f;
-    current = target;
-  }
-}
-
-float clamp(float x, float lo, float hi)
-{
-  if (!(x > lo)) return lo;
-  return x < hi ? x : hi;
 }
 
 // x minus the nearest integer (halves away from zero): back into -0.5..0.5.

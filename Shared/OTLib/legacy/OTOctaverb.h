@@ -17,7 +17,7 @@ class OTOctaverb : public OTEffect, public OTAligned {
 
   // A glide of four lane values over control ticks.
   struct Glide {
-    Lane4 current, step, target, ticks;
+    Lane4 current = {}, step = {}, target = {}, ticks = {};
     void start(const Lane4& value, float ticksToGo);
     void advance();
   };

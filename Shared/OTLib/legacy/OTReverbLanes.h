@@ -85,4 +85,22 @@ inline int wrapIndex(int i, int size)
   return (i >= 0 && i < size) ? i : 0;
 }
 
+// x held inside lo..hi; NaN is held at lo.
+inline float held(float x, float lo, float hi)
+{
+  if (!(x > lo)) return lo;
+  return x < hi ? x : hi;
+}
+
+// A per-sample step that reaches target at the end of a control period (period = 1 / samples
+// per tick); a step too small to matter jumps there at once.
+inline void sampleRamp(float& value, float& step, float target, float period)
+{
+  step = (target - value) * period;
+  if (step > -1e-7f && step < 1e-7f) {
+    step = 0.0f;
+    value = target;
+  }
+}
+
 }  // namespace otlanes
