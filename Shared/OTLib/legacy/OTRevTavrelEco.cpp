@@ -154,6 +154,7 @@ void Network::geometry(const OTSystemInfo& info)
     exponent[side] = Lane4{{seconds[1][a], seconds[1][b], seconds[2][a], seconds[2][b]}} * -3.0f;
   }
   decay();
+  tuned = true;
 }
 
 void Network::tick(const OTSystemInfo& info)
@@ -170,6 +171,10 @@ void Network::tick(const OTSystemInfo& info)
       roomCurrent = roomTarget;
       roomStep = 0.0f;
     }
+    geometry(info);
+  } else if (!tuned) {
+    // A room size set to the ramp's starting value before the first tick never moves the ramp;
+    // the lines still need their lengths and gains.
     geometry(info);
   }
   for (int b = 0; b < kNumBanks; ++b)

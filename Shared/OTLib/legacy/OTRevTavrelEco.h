@@ -59,6 +59,7 @@ struct Network {
   const float* primeIndex = nullptr;
   const float* primeList = nullptr;
   float invRate = 1.0f / 44100.0f;
+  bool tuned = false;  // the geometry has run at least once
 };
 
 }  // namespace otprimeverb
