@@ -266,4 +266,24 @@ TEST(Freeverb, WetCallCutoffTextsAndUnknownParameterNotice)
   }
 }
 
+TEST(Freeverb, OneSampleFormAddsTheSameWetPairToTheInput)
+{
+  // Use-then-advance gives each line the same delay as the block form's advance-then-use; the
+  // one-sample form adds the wet pair to the unscaled input.
+  const std::vector<float> in = signals::noise(3000, 0.5, 12u), in2 = signals::noise(3000, 0.5, 13u);
+  for (const char* cls : {"OTReverb", "OTReverb2"}) {
+    LegacyBench a, b;
+    OTEffect& one = a.create(*legacy::find(cls), 1.0f);
+    OTEffect& block = b.create(*legacy::find("OTReverb"), 1.0f);
+    std::vector<float> l = in, r = in2, lw = in, rw = in2;
+    for (std::size_t i = 0; i < in.size(); ++i) one.process(&l[i], &r[i]);
+    block.blockprocessWet(lw.data(), rw.data(), static_cast<int>(in.size()));
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+      ASSERT_NEAR(l[i] - in[i], lw[i], 1e-5f) << cls << " " << i;
+      ASSERT_NEAR(r[i] - in2[i], rw[i], 1e-5f) << cls << " " << i;
+    }
+    EXPECT_GT(signals::rms(lw, 2000), 0.005);
+  }
+}
+
 }  // namespace
