@@ -1,10 +1,11 @@
 // The legacy engines driven as a library owner drives them (setdrywet, clock per tick,
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
 // and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
-// ladder and YAX filters also process the ten-second peer file and compare with sox's chorus,
-// flanger, phaser, echo and lowpass and Calf's MultiChorus, Flanger, Phaser and Filter through
-// lv2file (process start and file input and output included in the peers' times); the ratio is
-// peer / ours (above 1: ours is faster).
+// ladder, YAX filters and the reverbs also process the ten-second peer file and compare with
+// sox's chorus, flanger, phaser, echo, lowpass and reverb and Calf's MultiChorus, Flanger,
+// Phaser, Filter and Reverb through lv2file (process start and file input and output included in
+// the peers' times); the ratio is peer / ours (above 1: ours is faster). The reverbs and the
+// resonant body also time a minute of tail after an impulse (entries ending in "/tail").
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
@@ -179,9 +180,50 @@ const std::vector<Peer>& peers()
       {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
       {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
       {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"RevTavrelEco", "sox_reverb", {"reverb", "50", "50", "100"}, false},
+      {"RevTavrelEco", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      {"RevTavrelEcoShot", "sox_reverb", {"reverb", "50", "50", "100"}, false},
+      {"RevTavrelEcoShot", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      {"OTReverb", "sox_reverb", {"reverb", "50", "50", "100"}, false},
+      {"OTReverb", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      {"OTReverb2", "sox_reverb", {"reverb", "50", "50", "100"}, false},
+      {"OTReverb2", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      {"OTOctaverb", "sox_reverb", {"reverb", "50", "50", "100"}, false},
+      {"OTOctaverb", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
   };
   return list;
 }
+
+// An impulse, then a minute of silence at 48 kHz in 64-sample blocks with flush-to-zero set
+// as the plug-in's processing does: the cost per block of the first and of the last second of
+// the tail, and their ratio (about 1 when decaying states cost nothing extra).
+void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
+{
+  const int perSecond = static_cast<int>(kRate) / kBlock;
+  double first = 0.0, last = 0.0;
+  for (auto _ : state) {
+    LegacyBench bench(at48k());
+    start(bench, *entry);
+    std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+    l[0] = r[0] = 1.0f;
+    first = last = 0.0;
+    for (int block = 0; block < 60 * perSecond; ++block) {
+      const auto t0 = std::chrono::steady_clock::now();
+      bench.process(l.data(), r.data(), kBlock);
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (block < perSecond) first += s;
+      if (block >= 59 * perSecond) last += s;
+      std::fill(l.begin(), l.end(), 0.0f);
+      std::fill(r.begin(), r.end(), 0.0f);
+    }
+  }
+  state.counters["first_s_ns_per_block"] = first / perSecond * 1e9;
+  state.counters["last_s_ns_per_block"] = last / perSecond * 1e9;
+  state.counters["last_over_first"] = first > 0.0 ? last / first : 0.0;
+}
+
+// The delay-network reverbs and the resonant body, whose tails decay toward subnormal numbers.
+const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus"};
 
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())
@@ -190,6 +232,11 @@ const bool registered = [] {
     benchmark::RegisterBenchmark((std::string(p.engine) + "/peer/" + p.label).c_str(), LegacyPeer, &p)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+  for (const char* name : kTailEngines)
+    if (const legacy::EngineEntry* e = legacy::find(name))
+      benchmark::RegisterBenchmark((std::string(name) + "/tail").c_str(), LegacyTail, e)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

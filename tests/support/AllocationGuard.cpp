@@ -16,6 +16,10 @@ namespace {
 __attribute__((tls_model("initial-exec"))) thread_local int t_armed = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allocations = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_releases = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_failFrom = 0;
+
+// A request this thread has been told to refuse.
+inline bool refused(std::size_t bytes) { return t_failFrom != 0 && bytes >= t_failFrom; }
 
 inline void note() {
   if (t_armed > 0) ++t_allocations;
@@ -41,6 +45,7 @@ void reset() {
   t_releases = 0;
 }
 bool countsMalloc() { return !PLEXIMA_GUARD_OPERATOR_NEW; }
+void failFrom(std::size_t bytes) { t_failFrom = bytes; }
 
 }  // namespace alloc_guard
 
@@ -56,10 +61,12 @@ void __libc_free(void*);
 
 void* malloc(std::size_t n) {
   note();
+  if (refused(n)) return nullptr;
   return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
   note();
+  if (size != 0 && refused(n * size)) return nullptr;
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
@@ -72,10 +79,12 @@ void free(void* p) {
 }
 void* memalign(std::size_t alignment, std::size_t n) {
   note();
+  if (refused(n)) return nullptr;
   return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t n) {
   note();
+  if (refused(n)) return nullptr;
   return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, std::size_t alignment, std::size_t n) {

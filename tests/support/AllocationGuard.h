@@ -20,6 +20,9 @@ std::size_t releases();
 void reset();
 // True when malloc-family calls are counted too, not only operator new and delete.
 bool countsMalloc();
+// Where malloc-family calls are counted: this thread's requests of at least bytes fail from now
+// on (0 lets everything through again), to reach the paths taken when memory runs out.
+void failFrom(std::size_t bytes);
 
 // Counts heap calls of this thread for its lifetime.
 class Scope {

@@ -5,11 +5,15 @@
 #include "OTLib/legacy/OTAnalogFilter.h"
 #include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTChorusX.h"
+#include "OTLib/legacy/OTCorpus.h"
 #include "OTLib/legacy/OTDelay.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTLoop.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTOctaverb.h"
 #include "OTLib/legacy/OTPhasers.h"
+#include "OTLib/legacy/OTRevTavrelEco.h"
+#include "OTLib/legacy/OTReverb.h"
 #include "OTLib/legacy/OTShatter.h"
 #include "OTLib/legacy/OTStereoFlanger.h"
 #include "OTLib/legacy/OTWahs.h"
@@ -147,6 +151,22 @@ std::vector<EngineEntry> build()
   list.push_back({"OTPitchDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
+  // Core reverbs and the resonant body.
+  list.push_back({"RevTavrelEco",
+                  [](OTSystemInfo& i) -> OTEffect* { return new RevTavrelEco(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, RevTavrelEco::kNumParams, sizeof(RevTavrelEco), {}});
+  list.push_back({"RevTavrelEcoShot",
+                  [](OTSystemInfo& i) -> OTEffect* { return new RevTavrelEcoShot(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, RevTavrelEcoShot::kNumParams, sizeof(RevTavrelEcoShot), {}});
+  list.push_back({"OTReverb", [](OTSystemInfo& i) -> OTEffect* { return new OTReverb(kLegacyType, i); },
+                  kRegisters | kWetCall, OTReverb::kNumParams, sizeof(OTReverb), {}});
+  list.push_back({"OTReverb2", [](OTSystemInfo& i) -> OTEffect* { return new OTReverb2(kLegacyType, i); },
+                  kRegisters, OTReverb2::kNumParams, sizeof(OTReverb2), {}});
+  list.push_back({"OTOctaverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTOctaverb(kLegacyType, i, nullptr); },
+                  kRegisters | kQuietUntilMix, OTOctaverb::kNumParams, sizeof(OTOctaverb), {}});
+  list.push_back({"OTCorpus", [](OTSystemInfo& i) -> OTEffect* { return new OTCorpus(kLegacyType, i, nullptr); },
+                  kRegisters, OTCorpus::kNumParams, sizeof(OTCorpus), {}});
   return list;
 }
 

@@ -1,0 +1,145 @@
+// The resonant body: the tuning chain's values at the defaults, its response to sines against
+// the response of the ring computed from the Part's coefficients (all-passes, delays, gains,
+// shelves), the lane gains from "tail" and the decay they give, and the sine-law mix.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/legacy/OTCorpus.h"
+#include "ReverbRig.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+using reverb_rig::Rig;
+
+OTCorpus& corpus(Rig& rig) { return static_cast<OTCorpus&>(*rig.fx); }
+
+// Wet output over the summed input at hz: DC one-pole and shelf S1 on the input; per lane the
+// all-pass and a delay of D samples; lane k - 1's output times its gain enters lane k one sample
+// later, and the shelved eighth of all outputs times their gains is taken from every lane.
+double ringResponse(const OTCorpus& c, double hz, double rate)
+{
+  const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
+  const cd dc = 1.0 - double(c.dcA) * (1.0 + z1) / (1.0 - double(c.dcB) * z2);
+  const cd shelf = (double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2) / (1.0 - double(c.c1) * z1 - double(c.c2) * z2);
+  std::array<cd, 4> h;
+  for (int k = 0; k < 4; ++k)
+    h[k] = (double(c.A[k]) + double(c.B[k]) * z1 + double(c.C[k]) * z2) / (1.0 + double(c.B[k]) * z1 + double(c.A[k]) * z2) *
+           std::exp(cd(0.0, -2.0 * M_PI * hz / rate * double(c.D[k])));
+  // (I - H z^-1 (P G - S/8 1 1' G)) r = s/8 H 1, solved by Gaussian elimination.
+  cd m[4][5];
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      cd fbk = (j == (k + 3) % 4 ? 1.0 : 0.0) * static_cast<double>(c.g[j]) - 0.125 * shelf * static_cast<double>(c.g[j]);
+      m[k][j] = (k == j ? 1.0 : 0.0) - h[k] * z1 * fbk;
+    }
+    m[k][4] = 0.125 * shelf * dc * h[k];
+  }
+  for (int col = 0; col < 4; ++col)
+    for (int row = col + 1; row < 4; ++row) {
+      const cd f = m[row][col] / m[col][col];
+      for (int j = col; j < 5; ++j) m[row][j] -= f * m[col][j];
+    }
+  std::array<cd, 4> r;
+  for (int k = 3; k >= 0; --k) {
+    cd s = m[k][4];
+    for (int j = k + 1; j < 4; ++j) s -= m[k][j] * r[j];
+    r[k] = s / m[k][k];
+  }
+  return std::abs(r[0] + r[1] + r[2] + r[3]);
+}
+
+TEST(Corpus, TuningChainAtTheDefaults)
+{
+  Rig rig = reverb_rig::make("OTCorpus", 44100.0f, 1.0f, {}, 4410);
+  const OTCorpus& c = corpus(rig);
+  const float notes[4] = {28.0f, 47.5f, 67.0f, 86.5f}, hz[4] = {41.20f, 127.09f, 392.0f, 1209.0f};
+  const float disp[4] = {11.8f, 34.2f, 98.6f, 284.5f}, delay[3] = {134.3f, 39.9f, 11.4f};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(c.notes[k], notes[k], 1e-3f) << k;
+    EXPECT_NEAR(c.f[k], hz[k], 0.002f * hz[k]) << k;
+    EXPECT_NEAR(c.dispersionHz[k], disp[k], 0.01f * disp[k]) << k;
+    if (k < 3) {
+      EXPECT_NEAR(c.D[k], delay[k], 0.01f * delay[k]) << k;
+    }
+  }
+  EXPECT_EQ(c.D[3], 8.0f);
+  EXPECT_NEAR(c.F0, 41.2f, 0.05f);
+  EXPECT_NEAR(c.g[0], 0.9245f, 5e-4f);
+  rig.bench->setParameter(OTCorpus::kTail, 0.0f);
+  std::vector<float> l(64), r(64);
+  rig.bench->process(l, r);
+  EXPECT_NEAR(c.g[0], 0.533f, 1e-3f);
+  rig.bench->setParameter(OTCorpus::kSize, 0.0f);
+  l.assign(44100 / 10, 0.0f);
+  r = l;
+  rig.bench->process(l, r);
+  EXPECT_NEAR(c.N, 93.0f, 1e-4f);
+  EXPECT_NEAR(c.F0, 1760.0f, 2.0f);
+}
+
+// Gain of the left output on a sine at hz (the same sine on both inputs, so the summed input is
+// twice it), over the second half of half a second.
+double measuredGain(float rate, const std::vector<float>& values, double hz)
+{
+  Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
+  const std::size_t n = static_cast<std::size_t>(rate * 0.5f);
+  std::vector<float> l = signals::sine(hz, rate, n, 0.25), r = l;
+  rig.bench->process(l, r);
+  return signals::goertzel(l, hz, rate, n / 2, n / 2) / 0.5;
+}
+
+class CorpusRates : public ::testing::TestWithParam<float> {};
+
+TEST_P(CorpusRates, BodyResonancesMatchTheRingOfTheTunedLanes)
+{
+  const float rate = GetParam();
+  const std::vector<float> tails = rate == 44100.0f ? std::vector<float>{1.0f, 0.0f} : std::vector<float>{1.0f};
+  for (float tail : tails) {
+    const std::vector<float> values = {1.0f, tail, 1.0f, 1.0f};
+    Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
+    const OTCorpus& c = corpus(rig);
+    // Peaks and troughs of the computed response between 30 Hz and 600 Hz.
+    std::vector<double> peaks, troughs;
+    double before = ringResponse(c, 29.0, rate), here = ringResponse(c, 30.0, rate);
+    for (double hz = 30.0; hz < 600.0; hz += 1.0) {
+      const double next = ringResponse(c, hz + 1.0, rate);
+      if (here > before && here > next) peaks.push_back(hz);
+      if (here < before && here < next) troughs.push_back(hz);
+      before = here;
+      here = next;
+    }
+    ASSERT_GE(peaks.size(), 4u) << tail;
+    for (const std::vector<double>* list : {&peaks, &troughs})
+      for (double hz : *list) {
+        const double want = signals::toDb(ringResponse(c, hz, rate)), got = signals::toDb(measuredGain(rate, values, hz));
+        EXPECT_NEAR(got, want, 0.5) << "tail " << tail << " at " << hz << " Hz, rate " << rate;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CorpusRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(Corpus, SineLawMix)
+{
+  const std::vector<float> in = signals::noise(2048, 0.5, 23u);
+  auto render = [&](float mix) {
+    Rig rig = reverb_rig::make("OTCorpus", 44100.0f, mix, {}, 0);
+    std::vector<float> l = in, r = in;
+    rig.bench->process(l, r);
+    return l;
+  };
+  const std::vector<float> dry = render(0.0f), half = render(0.5f), wet = render(1.0f);
+  EXPECT_EQ(dry, in);
+  const float h = std::sin(0.5f * 1.5707964f);
+  for (std::size_t i = 64; i < in.size(); i += 5) EXPECT_NEAR(half[i], h * (in[i] + wet[i]), 1e-5f) << i;
+  EXPECT_GT(signals::rms(wet, 1024), 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The octave reverb: its mapping values at 44.1 kHz through the engine's members, the lengths as
+// primes that scale with the rate, a sine shifted by the Oct interval in the spectrum of the
+// output, and the squared sine-law mix.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/legacy/OTOctaverb.h"
+#include "ReverbRig.h"
+#include "support/Signals.h"
+
+namespace {
+
+using reverb_rig::Rig;
+
+OTOctaverb& octaverb(Rig& rig) { return static_cast<OTOctaverb&>(*rig.fx); }
+
+void expectLanes(const otlanes::Lane4& got, std::vector<float> want, const char* what)
+{
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want[static_cast<std::size_t>(k)]) << what << " lane " << k;
+}
+
+TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
+{
+  Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {}, 4410);
+  OTOctaverb& o = octaverb(rig);
+  EXPECT_NEAR(o.E, 15.848931f, 1e-4f);
+  EXPECT_NEAR(o.R, 7.78233f, 1e-3f);
+  EXPECT_NEAR(o.T, 14.7715f, 2e-3f);
+  expectLanes(o.glideLongA.target, {1039, 1153, 1283, 1427}, "long A");
+  expectLanes(o.glideLongB.target, {1097, 1217, 1327, 1499}, "long B");
+  expectLanes(o.glideApA.target, {227, 293, 383, 503}, "all-pass A");
+  expectLanes(o.glideApB.target, {257, 337, 439, 571}, "all-pass B");
+  // The glides have arrived (22 and 16 ms): the decay of the first bank A lane.
+  EXPECT_EQ(o.glideLongA.current[0], 1039.0f);
+  EXPECT_NEAR(o.cA[0], 0.0016936f, 2e-6f);
+  EXPECT_NEAR(o.bA[0], 0.98737f, 2e-5f);
+  // Bank B's first lane: the fixed tap about 1.05 s back, a phase cycle of about 0.69 s.
+  EXPECT_NEAR(o.F[0] / 44100.0f, 1.05f, 0.01f);
+  EXPECT_NEAR(1.0f / (o.dp[0] * 44100.0f), 0.69f, 0.01f);
+  // The pitch taps' delay grows by the ratio + 1 per sample: 10 semitones at Oct 0.95.
+  EXPECT_NEAR(44100.0f * o.W[0] * o.dp[0], 1.78175f + 1.0f, 1e-3f);
+
+  rig.bench->setParameter(OTOctaverb::kSize, 0.0f);
+  expectLanes(o.glideLongA.target, {103, 113, 127, 139}, "long A at 0");
+  expectLanes(o.glideLongB.target, {109, 113, 131, 149}, "long B at 0");
+  expectLanes(o.glideApA.target, {19, 29, 37, 47}, "all-pass A at 0");
+  expectLanes(o.glideApB.target, {23, 31, 43, 53}, "all-pass B at 0");
+
+  struct Case {
+    unsigned index;
+    float value;
+    float expected;
+    const char* what;
+  };
+  rig.bench->setParameter(OTOctaverb::kSize, 1.0f);
+  for (const Case& c : {Case{OTOctaverb::kTail, 0.0f, 0.949f, "T at tail 0"}, Case{OTOctaverb::kTail, 1.0f, 15.18f, "T at tail 1"}}) {
+    rig.bench->setParameter(c.index, c.value);
+    EXPECT_NEAR(o.T, c.expected, 0.005f) << c.what;
+  }
+  for (const Case& c : {Case{OTOctaverb::kOct, 0.5f, 1.0f, "Oct 0.5"}, Case{OTOctaverb::kOct, 0.95f, 1.78175f, "Oct 0.95"},
+                        Case{OTOctaverb::kOct, 0.0f, 0.50002f, "Oct 0"},
+                        Case{OTOctaverb::kOct, 0.01f, std::exp(-11.0f * 0.05775939f), "Oct 0.01"}}) {
+    rig.bench->setParameter(c.index, c.value);
+    EXPECT_NEAR(o.ratioPlus1 - 1.0f, c.expected, 1e-4f) << c.what;
+  }
+}
+
+TEST(Octaverb, LinesScaleWithTheRate)
+{
+  struct Case {
+    float rate;
+    int second;
+    unsigned pitch;
+  };
+  for (const Case& c : {Case{44100.0f, 44100, 262144}, Case{48000.0f, 48000, 262144}, Case{96000.0f, 96000, 524288}}) {
+    Rig rig = reverb_rig::make("OTOctaverb", c.rate, 1.0f, {}, 64);
+    OTOctaverb& o = octaverb(rig);
+    EXPECT_EQ(o.longALength, c.second);
+    EXPECT_EQ(o.apBLength, c.second);
+    EXPECT_EQ(o.pitchLength, c.pitch);
+    // The first long length of bank A is a prime near half the rate over 21.07 Hz.
+    const float len = o.glideLongA.target[0];
+    EXPECT_NEAR(len, 0.5f * c.rate / 21.074f, 0.01f * len) << c.rate;
+  }
+}
+
+// Level at hz over the second half of x.
+double level(const std::vector<float>& x, double hz, double rate)
+{
+  return signals::goertzel(x, hz, rate, x.size() / 2, x.size() / 2);
+}
+
+class OctaverbRates : public ::testing::TestWithParam<float> {};
+
+TEST_P(OctaverbRates, PitchedTapsShiftATone)
+{
+  const float rate = GetParam();
+  const double hz = 300.0;
+  const std::size_t n = static_cast<std::size_t>(rate * 1.5f);
+  // Short tail, only the pitched taps: the tone comes back at hz times the ratio.
+  for (float oct : {0.95f, 0.0f}) {
+    Rig rig = reverb_rig::make("OTOctaverb", rate, 1.0f, {0.5f, 0.0f, oct, 1.0f}, 64);
+    const double ratio = oct > 0.5f ? 1.78175 : 0.50002;
+    std::vector<float> l = signals::sine(hz, rate, n, 0.5), r = l;
+    rig.bench->process(l, r);
+    const double shifted = level(l, hz * ratio, rate);
+    const double off = std::max(level(l, hz * ratio * 1.19, rate), level(l, hz * ratio * 0.84, rate));
+    EXPECT_GT(signals::toDb(shifted / off), 15.0) << "oct " << oct;
+    EXPECT_GT(shifted, 0.02 * level(l, hz, rate)) << "oct " << oct;
+  }
+  // With the fixed tap alone nothing appears at the shifted frequency.
+  Rig fixed = reverb_rig::make("OTOctaverb", rate, 1.0f, {0.5f, 0.0f, 0.95f, 0.0f}, 64);
+  std::vector<float> l = signals::sine(hz, rate, n, 0.5), r = l;
+  fixed.bench->process(l, r);
+  EXPECT_LT(level(l, hz * 1.78175, rate), 0.01 * level(l, hz, rate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, OctaverbRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(Octaverb, SquaredSineLawMix)
+{
+  const std::vector<float> in = signals::noise(4096, 0.5, 17u);
+  auto render = [&](float mix) {
+    Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, mix, {}, 0);
+    std::vector<float> l = in, r = in;
+    rig.bench->process(l, r);
+    return l;
+  };
+  const std::vector<float> dry = render(0.0f), half = render(0.5f), wet = render(1.0f);
+  EXPECT_EQ(dry, in);
+  // Mix 0.5 is a position of 0.25: dry sin(0.75 pi/2), wet sin(0.25 pi/2), after the first tick.
+  const float d = std::sin(0.75f * 1.5707964f), w = std::sin(0.25f * 1.5707964f);
+  for (std::size_t i = 64; i < in.size(); i += 5) EXPECT_NEAR(half[i], d * in[i] + w * wet[i], 1e-5f) << i;
+  EXPECT_GT(signals::rms(wet, 2048), 0.001);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The prime-length room reverb and its shot variant on real signals: the decay of impulse
+// responses against the reverb time the room and Reverb Time give, the first arrival's position
+// and weight per input channel, every line a prime inside its bank at the largest room, the mix
+// laws, the Input switch and the shot's table rows for mixes outside 0..1.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTRevTavrelEco.h"
+#include "ReverbRig.h"
+#include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
+#include "support/Signals.h"
+
+namespace {
+
+bool isPrime(long n)
+{
+  if (n < 2) return false;
+  for (long d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+long primeAtOrBelow(long n)
+{
+  while (n > 2 && !isPrime(n)) --n;
+  return n;
+}
+
+// Reverb time in seconds from the room size and Reverb Time values: 40 r t.
+double reverbTime(double room, double time)
+{
+  const double t = std::pow(10.0, room + 0.7) / 334.0;
+  return 40.0 * std::exp2(2.0 * time - 1.0) * t;
+}
+
+// Seconds for the energy decay curve (Schroeder integral) of x to fall from -5 dB to -20 dB,
+// scaled to 60 dB.
+double decayTime(const std::vector<float>& x, double rate)
+{
+  std::vector<double> edc(x.size() + 1, 0.0);
+  for (std::size_t i = x.size(); i-- > 0;) edc[i] = edc[i + 1] + static_cast<double>(x[i]) * x[i];
+  const double total = edc[0];
+  std::size_t a = 0, b = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double db = 10.0 * std::log10(edc[i] / total + 1e-300);
+    if (a == 0 && db <= -5.0) a = i;
+    if (b == 0 && db <= -20.0) {
+      b = i;
+      break;
+    }
+  }
+  if (a == 0 || b == 0) return -1.0;
+  return 4.0 * static_cast<double>(b - a) / rate;
+}
+
+using reverb_rig::Rig;
+
+// The room ramp (35 ms) and the line lengths arrive within a tenth of a second.
+Rig make(const char* cls, float rate, float mix, const std::vector<float>& values)
+{
+  return reverb_rig::make(cls, rate, mix, values, static_cast<std::size_t>(rate * 0.1f));
+}
+
+// The impulse response of one channel's input (the other silent), both outputs.
+void impulseResponse(Rig& run, bool leftInput, std::size_t n, std::vector<float>& l, std::vector<float>& r)
+{
+  l = leftInput ? signals::impulse(n) : signals::silence(n);
+  r = leftInput ? signals::silence(n) : signals::impulse(n);
+  run.bench->process(l, r);
+}
+
+class PrimeReverbRates : public ::testing::TestWithParam<float> {};
+
+TEST_P(PrimeReverbRates, DecayFollowsTheRoomsReverbTime)
+{
+  const float rate = GetParam();
+  const std::vector<float> times = rate == 44100.0f ? std::vector<float>{0.0f, 0.5f, 1.0f} : std::vector<float>{0.5f};
+  for (float v : times) {
+    Rig run = make("RevTavrelEco", rate, 1.0f, {0.61f, v, 1.0f});
+    auto& net = static_cast<RevTavrelEco*>(run.fx)->net;
+    const double T = reverbTime(0.61, v);
+    ASSERT_NEAR(net.reverbTime, T, 0.002 * T);
+    // Each delay line's loop gain brings it 60 dB down in T seconds of its own length.
+    double delaySum = 0.0, loopSum = 0.0;
+    for (int side = 0; side < 2; ++side)
+      for (int k = 0; k < 4; ++k) {
+        const int g = k < 2 ? 1 : 2, lane = side + 2 * (k % 2);
+        const double d = net.length[g][lane] / rate;
+        EXPECT_NEAR(net.gain[side][k], std::pow(10.0, -3.0 * d / T), 1e-5) << side << k;
+        EXPECT_EQ(net.pole[side][k], 0.0f);
+        const int ag = k < 2 ? 0 : 3;
+        delaySum += d;
+        loopSum += d + (net.length[ag][lane] + 2.0) / rate;
+      }
+    // A loop lasts its delay line plus its all-pass (lossless): the network as a whole falls
+    // 60 dB in T times the loop time over the delay time.
+    std::vector<float> l, r;
+    impulseResponse(run, true, static_cast<std::size_t>(rate * (0.2 + T)), l, r);
+    const double expected = T * loopSum / delaySum;
+    EXPECT_NEAR(decayTime(l, rate), expected, 0.10 * expected) << "rate " << rate << " time " << v;
+    EXPECT_NEAR(decayTime(r, rate), expected, 0.10 * expected) << "rate " << rate << " time " << v;
+  }
+}
+
+TEST_P(PrimeReverbRates, FirstArrivalPerChannelAtTheShortestPrimeLine)
+{
+  const float rate = GetParam();
+  for (const char* cls : {"RevTavrelEco", "RevTavrelEcoShot"}) {
+    for (bool leftIn : {true, false}) {
+      Rig run = make(cls, rate, 1.0f, {0.61f, 0.5f, 1.0f, 1.0f});
+      // The shortest line of each side: the note of the room's travel time, one lane per side.
+      const OTSystemInfo& info = run.bench->info();
+      const double t = std::pow(10.0, 0.61 + 0.7) / 334.0;
+      const double n0 = 39.884094 * std::log10((1.0 / t + 1e-8) * 0.122312188);
+      const double n1 = 39.884094 * std::log10((0.727272749 / t + 1e-8) * 0.122312188);
+      const double note = n0 + (leftIn ? 0.0 : (n1 - n0) * 0.125);
+      const long p = primeAtOrBelow(static_cast<long>(rate / info.noteFrequencyAt(static_cast<float>(note + 36.0))));
+      const double T = reverbTime(0.61, 0.5);
+      const double g = std::pow(10.0, -3.0 * (static_cast<double>(p) / rate) / T);
+      const double damping = std::strcmp(cls, "RevTavrelEco") == 0 ? 1.0 : 1.0 - std::fmin(1.0, std::fmax(0.0, -3.0 * (static_cast<double>(p) / rate) / T * 0.575646 * (1.0 - 1.0 / 0.99909)));
+      // 0.25 input, 0.667 through the all-pass, the line's decay, then the mixing matrix.
+      const double weight = 0.70710677 * 0.25 * 0.667 * g * damping;
+      std::vector<float> l, r;
+      impulseResponse(run, leftIn, 2 * static_cast<std::size_t>(p), l, r);
+      const std::size_t first = signals::firstAbove(l, 1e-7f);
+      ASSERT_TRUE(first == static_cast<std::size_t>(p) || first == static_cast<std::size_t>(p - 1)) << cls << " " << first << " " << p;
+      EXPECT_EQ(signals::firstAbove(r, 1e-7f), first);
+      // A left impulse arrives negative on both sides, a right one positive left, negative right.
+      EXPECT_NEAR(l[first], leftIn ? -weight : weight, 1e-6) << cls;
+      EXPECT_NEAR(r[first], -weight, 1e-6) << cls;
+    }
+  }
+}
+
+TEST_P(PrimeReverbRates, EveryLineIsAPrimeInsideItsBankAtTheLargestRoom)
+{
+  const float rate = GetParam();
+  for (const char* cls : {"RevTavrelEco", "RevTavrelEcoShot"}) {
+    Rig run = make(cls, rate, 1.0f, {1.0f, 0.5f, 0.5f, 1.0f});
+    const otprimeverb::Network& net = std::strcmp(cls, "RevTavrelEco") == 0
+                                          ? static_cast<RevTavrelEco*>(run.fx)->net
+                                          : static_cast<RevTavrelEcoShot*>(run.fx)->net;
+    EXPECT_EQ(net.apSize, static_cast<int>(3500.0f * rate / 44100.0f));
+    EXPECT_EQ(net.dlSize, static_cast<int>(8900.0f * rate / 44100.0f));
+    float longest = 0.0f;
+    for (int b = 0; b < otprimeverb::kNumBanks; ++b)
+      for (int k = 0; k < 4; ++k) {
+        const float len = net.target[b][k] + 1.0f / rate;
+        const int size = (b == otprimeverb::kApL || b == otprimeverb::kApR) ? net.apSize : net.dlSize;
+        EXPECT_TRUE(isPrime(std::lround(len))) << b << k << " " << len;
+        EXPECT_LT(len, static_cast<float>(size - 1));
+        EXPECT_EQ(net.current[b][k], net.target[b][k]);
+        longest = std::fmax(longest, len);
+      }
+    // The longest delay line nearly fills its bank (about 8740 of 8900 at 44.1 kHz).
+    EXPECT_GT(longest, 0.95f * static_cast<float>(net.dlSize)) << cls;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PrimeReverbRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(PrimeReverb, MixLawsAtZeroHalfAndOne)
+{
+  const std::vector<float> in = signals::noise(4096, 0.5, 21u);
+  auto render = [&](const char* cls, float mix) {
+    Rig run = make(cls, 44100.0f, mix, {0.3f, 0.5f, 0.5f, 1.0f});
+    std::vector<float> l = in, r = in;
+    run.bench->process(l, r);
+    return l;
+  };
+  // The glided mix: after the first control period out = in + (wet - in) m.
+  const std::vector<float> dry = render("RevTavrelEco", 0.0f), half = render("RevTavrelEco", 0.5f),
+                           wet = render("RevTavrelEco", 1.0f);
+  EXPECT_EQ(dry, in);
+  for (std::size_t i = 64; i < in.size(); i += 7) EXPECT_NEAR(half[i], in[i] + (wet[i] - in[i]) * 0.5f, 1e-6f) << i;
+  EXPECT_GT(signals::rms(wet, 2048), 0.01);
+  // The shot blends at once, from the first sample.
+  const std::vector<float> sDry = render("RevTavrelEcoShot", 0.0f), sQuarter = render("RevTavrelEcoShot", 0.25f),
+                           sWet = render("RevTavrelEcoShot", 1.0f);
+  EXPECT_EQ(sDry, in);
+  for (std::size_t i = 0; i < in.size(); i += 7)
+    EXPECT_NEAR(sQuarter[i], 0.75f * in[i] + 0.25f * sWet[i], 1e-6f) << i;
+}
+
+TEST(PrimeReverb, ShotIsSilentUntilMixedAndClampsItsMixRows)
+{
+  LegacyBench bench;
+  std::unique_ptr<OTEffect> fx(legacy::find("RevTavrelEcoShot")->make(bench.info()));
+  const std::vector<float> in = signals::noise(1024, 0.5, 5u);
+  std::vector<float> l = in, r = in;
+  for (std::size_t at = 0; at < in.size(); at += 64) {
+    fx->clock();
+    fx->blockprocess(l.data() + at, r.data() + at, 64);
+  }
+  EXPECT_EQ(signals::peak(l), 0.0);
+  EXPECT_EQ(signals::peak(r), 0.0);
+  // Mixes above 1, below 0 and NaN pick the wet or the dry rows, never a row past the table.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float mix : {2.0f, 1e9f, -1.0f, nan}) {
+    fx->setdrywet(mix);
+    l = in;
+    r = in;
+    fx->clock();
+    fx->blockprocess(l.data(), r.data(), 64);
+    if (mix > 1.0f) {
+      EXPECT_NE(l[10], in[10]) << mix;
+    } else {
+      EXPECT_EQ(l[10], in[10]) << mix;
+    }
+    EXPECT_TRUE(signals::allFinite(l)) << mix;
+  }
+}
+
+TEST(PrimeReverb, ShotInputSwitchAtItsThreshold)
+{
+  for (float input : {0.5f, 0.51f}) {
+    Rig run = make("RevTavrelEcoShot", 44100.0f, 1.0f, {0.61f, 0.5f, 0.5f, input});
+    std::vector<float> l = signals::impulse(8192), r = signals::impulse(8192);
+    run.bench->process(l, r);
+    if (input <= 0.5f)
+      EXPECT_EQ(signals::peak(l), 0.0);
+    else
+      EXPECT_GT(signals::peak(l), 0.01);
+    // Switched off, the tail of a fed network rings on.
+    if (input > 0.5f) {
+      run.bench->setParameter(RevTavrelEcoShot::kInput, 0.0f);
+      std::vector<float> l2 = signals::impulse(8192), r2 = signals::silence(8192);
+      run.bench->process(l2, r2);
+      EXPECT_GT(signals::rms(l2, 4096), 1e-4);
+      EXPECT_LT(signals::rms(l2, 4096), signals::rms(l, 4096));
+    }
+  }
+}
+
+TEST(PrimeReverb, ValueTextsAndShotReflectivitySteps)
+{
+  LegacyBench bench;
+  OTEffect& eco = bench.create(*legacy::find("RevTavrelEco"));
+  char text[32] = "keep";
+  eco.getParameterValueString(0, 0.61f, text);
+  EXPECT_STREQ(text, "   61.00");
+  LegacyBench bench2;
+  OTEffect& shot = bench2.create(*legacy::find("RevTavrelEcoShot"));
+  std::strcpy(text, "keep");
+  shot.getParameterValueString(3, 1.0f, text);
+  EXPECT_STREQ(text, "keep");
+  shot.setParameter(2, 1.0f);
+  EXPECT_FLOAT_EQ(shot.values[2], 0.999f);
+  EXPECT_NEAR(static_cast<RevTavrelEcoShot&>(shot).net.alpha, 0.99909f, 1e-6f);
+}
+
+}  // namespace

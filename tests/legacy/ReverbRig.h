@@ -1,0 +1,31 @@
+#pragma once
+// A catalogue engine on its own bench at a given rate and mix, its parameters set and a stretch
+// of silence processed so that glides and smoothed gains have arrived.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
+
+namespace reverb_rig {
+
+struct Rig {
+  std::unique_ptr<LegacyBench> bench;
+  OTEffect* fx;
+};
+
+inline Rig make(const char* cls, float rate, float mix, const std::vector<float>& values, std::size_t settle)
+{
+  LegacyBench::Options o;
+  o.sampleRate = rate;
+  Rig rig{std::make_unique<LegacyBench>(o), nullptr};
+  rig.fx = &rig.bench->create(*legacy::find(cls), mix);
+  for (unsigned i = 0; i < values.size(); ++i) rig.bench->setParameter(i, values[i]);
+  std::vector<float> l(settle), r(settle);
+  rig.bench->process(l, r);
+  return rig;
+}
+
+}  // namespace reverb_rig
