@@ -21,6 +21,9 @@
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTDoubleDelays.h"
 #include "OTLib/legacy/OTDelay16.h"
+#include "OTLib/legacy/OT3StateFilter.h"
+#include "OTLib/legacy/OTEqualisers.h"
+#include "OTLib/legacy/OTTone.h"
 
 namespace legacy {
 namespace {
@@ -147,6 +150,16 @@ std::vector<EngineEntry> build()
   list.push_back({"OTPitchDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
+  // Tone, filters, equalisers and compressors.
+  list.push_back({"OTTone", [](OTSystemInfo& i) -> OTEffect* { return new OTTone(kLegacyType, i, nullptr); }, 0,
+                  OTTone::kNumParams, sizeof(OTTone), {}});
+  list.push_back({"OT3StateFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OT3StateFilter(kLegacyType, i); },
+                  kRegisters | kWetCall, OT3StateFilter::kNumParams, sizeof(OT3StateFilter), {{0, {0, 2}}}});
+  list.push_back({"OTEQ", [](OTSystemInfo& i) -> OTEffect* { return new OTEQ(kLegacyType, i); },
+                  kWetCall | kBaseNames, OTEQ::kNumParams, sizeof(OTEQ), {}});
+  list.push_back({"OTEZQ2", [](OTSystemInfo& i) -> OTEffect* { return new OTEZQ2(kLegacyType, i, nullptr); }, 0,
+                  OTEZQ2::kNumParams, sizeof(OTEZQ2), {{1, {0, 2, 5}}, {3, {1, 9}}}});
   return list;
 }
 
