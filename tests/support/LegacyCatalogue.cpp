@@ -24,6 +24,7 @@
 #include "OTLib/legacy/OT3StateFilter.h"
 #include "OTLib/legacy/OTEqualisers.h"
 #include "OTLib/legacy/OTTone.h"
+#include "OTLib/legacy/OTStereoFilters.h"
 
 namespace legacy {
 namespace {
@@ -160,6 +161,12 @@ std::vector<EngineEntry> build()
                   kWetCall | kBaseNames, OTEQ::kNumParams, sizeof(OTEQ), {}});
   list.push_back({"OTEZQ2", [](OTSystemInfo& i) -> OTEffect* { return new OTEZQ2(kLegacyType, i, nullptr); }, 0,
                   OTEZQ2::kNumParams, sizeof(OTEZQ2), {{1, {0, 2, 5}}, {3, {1, 9}}}});
+  list.push_back({"OTStereoFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFilter(kLegacyType, i, nullptr); }, 0,
+                  OTStereoFilter::kNumParams, sizeof(OTStereoFilter), {{0, {0, 1, 2}}}});
+  list.push_back({"OTFollowFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTFollowFilter(kLegacyType, i, nullptr); }, 0,
+                  OTFollowFilter::kNumParams, sizeof(OTFollowFilter), {{0, {0, 1, 2}}}});
   return list;
 }
 

@@ -66,21 +66,13 @@ namespace {
 const char* const kEzqNames[OTEZQ2::kNumParams] = {"F1", "LvL1", "F2", "lvl2"};
 const float kEzqDefaults[OTEZQ2::kNumParams] = {0.19f, 1.0f, 0.8297f, 0.6799f};
 const char* const kWidthTexts[] = {"1 Oct", "2 Oct", "3 Oct", "4 Oct", "5 Oct", "6 Oct"};
-
-void startRamp(otcurve::Glide& g)
-{
-  g.current = 0.000321f;
-  g.target = 0.000123f;
-  g.step = 0.0f;
-  g.remaining = 0.0f;
-}
 }  // namespace
 
 OTEZQ2::OTEZQ2(long long type, OTSystemInfo& info, OTPowerSyncList* list)
     : OTEffect(static_cast<int>(type), kNumParams, info, list)
 {
-  for (otcurve::Glide& g : ramps) startRamp(g);
-  startRamp(dryWet);
+  for (otcurve::Glide& g : ramps) g.unset();
+  dryWet.unset();
   onSRATEChange();
   otlegacy::setNames(*this, "EZQ2", kEzqNames, kNumParams);
   otlegacy::setDefaults(*this, kEzqDefaults);
