@@ -25,6 +25,7 @@
 #include "OTLib/legacy/OTEqualisers.h"
 #include "OTLib/legacy/OTTone.h"
 #include "OTLib/legacy/OTStereoFilters.h"
+#include "OTLib/legacy/OTCompressors.h"
 
 namespace legacy {
 namespace {
@@ -167,6 +168,12 @@ std::vector<EngineEntry> build()
   list.push_back({"OTFollowFilter",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTFollowFilter(kLegacyType, i, nullptr); }, 0,
                   OTFollowFilter::kNumParams, sizeof(OTFollowFilter), {{0, {0, 1, 2}}}});
+  list.push_back({"OTCompMax",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTCompMax(kLegacyType, i, nullptr); }, kListener,
+                  OTCompMax::kNumParams, sizeof(OTCompMax), {{0, {0, 4}}, {2, {0, 1}}}});
+  list.push_back({"OTTCompMax",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTTCompMax(kLegacyType, i, nullptr); }, 0,
+                  OTTCompMax::kNumParams, sizeof(OTTCompMax), {}});
   return list;
 }
 
