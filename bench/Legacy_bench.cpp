@@ -1,8 +1,9 @@
 // The legacy engines driven as a library owner drives them (setdrywet, clock per tick,
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
 // and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
-// ladder and YAX filters also process the ten-second peer file and compare with sox's chorus,
-// flanger, phaser, echo and lowpass and Calf's MultiChorus, Flanger, Phaser and Filter through
+// ladder and YAX filters, the tone control, filters, equalisers and compressors also process the
+// ten-second peer file and compare with sox's chorus, flanger, phaser, echo, lowpass, equalizer
+// and compand and Calf's MultiChorus, Flanger, Phaser, Filter, Equalizer5Band and Compressor through
 // lv2file (process start and file input and output included in the peers' times); the ratio is
 // peer / ours (above 1: ours is faster).
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
@@ -179,6 +180,23 @@ const std::vector<Peer>& peers()
       {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
       {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
       {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      // Tone, filters, equalisers and compressors.
+      {"OTTone", "sox_lowpass", {"lowpass", "1160"}, false},
+      {"OTTone", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OT3StateFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OT3StateFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTEQ", "sox_equalizer", {"equalizer", "525", "1o", "3", "equalizer", "1050", "1o", "-3"}, false},
+      {"OTEQ", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
+      {"OTEZQ2", "sox_equalizer", {"equalizer", "400", "2o", "6", "equalizer", "3000", "2o", "-3"}, false},
+      {"OTEZQ2", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
+      {"OTStereoFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTStereoFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTFollowFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTFollowFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
+      {"OTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
+      {"OTTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
+      {"OTTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
   };
   return list;
 }
