@@ -134,6 +134,34 @@ TEST(StereoFilter, CornerResonanceAndStereoSpreadMatchTheCore)
   }
 }
 
+TEST(FollowFilter, CornerAndResonanceAtAFixedEnvelope)
+{
+  for (int type : {0, 1, 2}) {
+    LegacyBench bench;
+    OTFollowFilter& fx = static_cast<OTFollowFilter&>(bench.create(*legacy::find("OTFollowFilter"), 1.0f));
+    fx.setAttribute(0, type);
+    bench.setParameter(0, 0.4f);
+    bench.setParameter(1, 0.9f);
+    bench.setParameter(2, 0.0f);  // the envelope stays at 0
+    std::vector<float> settle(4096, 0.0f), settleR = settle;
+    bench.process(settle, settleR);
+    const double note = 26.0 + 100.0 * 0.4;
+    const double g = coefficient(note);
+    const double r = std::pow(std::trunc(0.9f * 4054.05f) / 4095.0, 0.25);
+    const double q = std::min(2.0 * (1.0 - r), 2.0 - g);
+    const double corner = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+    for (double f : {0.5, 1.0, 2.0}) {
+      const double hz = aligned(f * corner);
+      std::vector<float> l = signals::sine(hz, kRate, 16384, 0.02), rr = l;
+      bench.process(l, rr);
+      const CoreResponse h = core(g, q, hz);
+      const double want = fx.core.inputGain * std::abs(type == 0 ? h.low : (type == 1 ? h.band : h.high));
+      EXPECT_NEAR(signals::goertzel(l, hz, kRate, 8192) / 0.02, want, 0.01 * want + 1e-3) << type << " at " << hz;
+      EXPECT_EQ(l, rr);
+    }
+  }
+}
+
 TEST(StereoFilter, OptionsTypesAndTheUnsetMix)
 {
   LegacyBench bench;
