@@ -6,6 +6,11 @@
 // Phaser, Filter and Reverb through lv2file (process start and file input and output included in
 // the peers' times); the ratio is peer / ours (above 1: ours is faster). The reverbs and the
 // resonant body also time a minute of tail after an impulse (entries ending in "/tail").
+// ladder and YAX filters, the tone control, filters, equalisers and compressors also process the
+// ten-second peer file and compare with sox's chorus, flanger, phaser, echo, lowpass, equalizer
+// and compand and Calf's MultiChorus, Flanger, Phaser, Filter, Equalizer5Band and Compressor through
+// lv2file (process start and file input and output included in the peers' times); the ratio is
+// peer / ours (above 1: ours is faster).
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
@@ -190,6 +195,23 @@ const std::vector<Peer>& peers()
       {"OTReverb2", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
       {"OTOctaverb", "sox_reverb", {"reverb", "50", "50", "100"}, false},
       {"OTOctaverb", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      // Tone, filters, equalisers and compressors.
+      {"OTTone", "sox_lowpass", {"lowpass", "1160"}, false},
+      {"OTTone", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OT3StateFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OT3StateFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTEQ", "sox_equalizer", {"equalizer", "525", "1o", "3", "equalizer", "1050", "1o", "-3"}, false},
+      {"OTEQ", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
+      {"OTEZQ2", "sox_equalizer", {"equalizer", "400", "2o", "6", "equalizer", "3000", "2o", "-3"}, false},
+      {"OTEZQ2", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
+      {"OTStereoFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTStereoFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTFollowFilter", "sox_lowpass", {"lowpass", "2000"}, false},
+      {"OTFollowFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
+      {"OTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
+      {"OTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
+      {"OTTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
+      {"OTTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
   };
   return list;
 }

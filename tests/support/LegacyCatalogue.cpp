@@ -25,6 +25,11 @@
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTDoubleDelays.h"
 #include "OTLib/legacy/OTDelay16.h"
+#include "OTLib/legacy/OT3StateFilter.h"
+#include "OTLib/legacy/OTEqualisers.h"
+#include "OTLib/legacy/OTTone.h"
+#include "OTLib/legacy/OTStereoFilters.h"
+#include "OTLib/legacy/OTCompressors.h"
 
 namespace legacy {
 namespace {
@@ -167,6 +172,28 @@ std::vector<EngineEntry> build()
                   kRegisters | kQuietUntilMix, OTOctaverb::kNumParams, sizeof(OTOctaverb), {}});
   list.push_back({"OTCorpus", [](OTSystemInfo& i) -> OTEffect* { return new OTCorpus(kLegacyType, i, nullptr); },
                   kRegisters, OTCorpus::kNumParams, sizeof(OTCorpus), {}});
+  // Tone, filters, equalisers and compressors.
+  list.push_back({"OTTone", [](OTSystemInfo& i) -> OTEffect* { return new OTTone(kLegacyType, i, nullptr); }, 0,
+                  OTTone::kNumParams, sizeof(OTTone), {}});
+  list.push_back({"OT3StateFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OT3StateFilter(kLegacyType, i); },
+                  kRegisters | kWetCall, OT3StateFilter::kNumParams, sizeof(OT3StateFilter), {{0, {0, 2}}}});
+  list.push_back({"OTEQ", [](OTSystemInfo& i) -> OTEffect* { return new OTEQ(kLegacyType, i); },
+                  kWetCall | kBaseNames, OTEQ::kNumParams, sizeof(OTEQ), {}});
+  list.push_back({"OTEZQ2", [](OTSystemInfo& i) -> OTEffect* { return new OTEZQ2(kLegacyType, i, nullptr); }, 0,
+                  OTEZQ2::kNumParams, sizeof(OTEZQ2), {{1, {0, 2, 5}}, {3, {1, 9}}}});
+  list.push_back({"OTStereoFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTStereoFilter(kLegacyType, i, nullptr); }, 0,
+                  OTStereoFilter::kNumParams, sizeof(OTStereoFilter), {{0, {0, 1, 2}}}});
+  list.push_back({"OTFollowFilter",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTFollowFilter(kLegacyType, i, nullptr); }, 0,
+                  OTFollowFilter::kNumParams, sizeof(OTFollowFilter), {{0, {0, 1, 2}}}});
+  list.push_back({"OTCompMax",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTCompMax(kLegacyType, i, nullptr); }, kListener,
+                  OTCompMax::kNumParams, sizeof(OTCompMax), {{0, {0, 4}}, {2, {0, 1}}}});
+  list.push_back({"OTTCompMax",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTTCompMax(kLegacyType, i, nullptr); }, 0,
+                  OTTCompMax::kNumParams, sizeof(OTTCompMax), {}});
   return list;
 }
 

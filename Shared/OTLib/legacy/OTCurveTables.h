@@ -30,6 +30,14 @@ struct Glide {
     float target = 0.0f;
     float remaining = 0.0f;
 
+    // The start of the later engines' ramps: apart from any first value, so that value glides.
+    void unset()
+    {
+        current = 0.000321f;
+        step = 0.0f;
+        target = 0.000123f;
+        remaining = 0.0f;
+    }
     // ticksPerMs: the context's control ticks per millisecond. A target equal to the stored one
     // does not restart the glide.
     void retarget(float t, float ms, float ticksPerMs)

@@ -1,0 +1,184 @@
+// The one-knob tone control and the double-precision state-variable filter: responses measured
+// on sines against the transfer functions of their difference equations, their mixes, resets,
+// cutoff modes and value texts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OT3StateFilter.h"
+#include "OTLib/legacy/OTTone.h"
+#include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 44100.0;
+
+cd zInv(double hz) { return std::exp(cd(0.0, -2.0 * kPi * hz / kRate)); }
+
+// The nearest frequency with whole cycles in n samples, so a measurement window leaks nothing.
+double aligned(double hz, double n) { return std::max(1.0, std::round(hz * n / kRate)) * kRate / n; }
+
+// Amplitude of a unit sine at hz after the engine, over the second half of 8192 samples.
+double measured(LegacyBench& bench, double hz, bool rightToo = true)
+{
+  std::vector<float> l = signals::sine(hz, kRate, 8192, 1.0);
+  std::vector<float> r = rightToo ? l : std::vector<float>(l.size(), 0.0f);
+  bench.process(l, r);
+  return signals::goertzel(l, hz, kRate, 4096);
+}
+
+TEST(Tone, ExtremesFollowTheOnePoleSplitAndTheCentreIsFlat)
+{
+  LegacyBench bench;
+  OTTone& fx = static_cast<OTTone&>(bench.create(*legacy::find("OTTone")));
+  EXPECT_EQ(fx.values[0], 1.0f);
+  EXPECT_EQ(fx.getDefaultValue(0), 1.0f);
+  const double w = 2.0 * kPi * 1160.0 / kRate;
+  const double b = 2.0 - std::cos(w);
+  const double a = b - std::sqrt(b * b - 1.0);
+  for (float tone : {0.0f, 0.5f, 1.0f}) {
+    bench.setParameter(0, tone);
+    for (double hz : {aligned(100.0, 4096), aligned(1160.0, 4096), aligned(6000.0, 4096)}) {
+      const cd lp = (1.0 - a) / (1.0 - a * zInv(hz));
+      const cd h = 1.6 * ((1.0 - tone) * lp + static_cast<double>(tone) * (1.0 - lp));
+      EXPECT_NEAR(measured(bench, hz, false), std::abs(h), 2e-3) << tone << " at " << hz;
+    }
+  }
+  bench.setParameter(0, 0.5f);
+  EXPECT_NEAR(measured(bench, 3000.0), 0.8, 1e-3);
+}
+
+TEST(Tone, ReadsTheLeftInputOnlyAndIgnoresTheMix)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find("OTTone"), 0.0f);
+  std::vector<float> l(4096, 0.0f), r = signals::sine(500.0, kRate, 4096, 0.9);
+  bench.process(l, r);
+  EXPECT_EQ(signals::rms(l), 0.0);
+  EXPECT_EQ(signals::rms(r), 0.0);
+  l = signals::sine(500.0, kRate, 4096, 0.5);
+  r.assign(4096, 0.0f);
+  bench.process(l, r);  // mix 0 still plays the full effect
+  EXPECT_EQ(l, r);
+  EXPECT_GT(signals::rms(l, 2048), 0.1);
+}
+
+// Low, band and high outputs of the filter's difference equations at hz.
+struct SvfResponse {
+  cd low, band, high;
+};
+SvfResponse svf(double F, double D, double hz)
+{
+  const cd zi = zInv(hz);
+  const cd u = 1.0 / (1.0 - zi);
+  const cd high = 1.0 / (1.0 + D * F * zi * u + F * F * zi * u * u);
+  return {F * F * u * u * high, F * u * high, high};
+}
+
+TEST(StateFilter, LowBandAndHighMatchTheirResponsesInBothCutoffModes)
+{
+  for (int mode : {0, 2}) {
+    // The semitone scale divides Hz by the rate without 2 pi, so its cutoffs sit lower.
+    for (float cutoff : mode == 2 ? std::vector<float>{0.6f, 0.8f, 0.95f} : std::vector<float>{0.1f, 0.3f, 0.5f}) {
+      LegacyBench bench;
+      OT3StateFilter& fx = static_cast<OT3StateFilter&>(bench.create(*legacy::find("OT3StateFilter"), 1.0f));
+      fx.setAttribute(0, mode);
+      bench.setParameter(0, cutoff);
+      bench.setParameter(1, 0.3f);
+      double F;
+      if (mode == 2) {
+        F = 440.0 * std::pow(2.0, (124.46 * cutoff + 1.016 - 69.0) / 12.0) / kRate;
+      } else {
+        const double c = 0.98 * cutoff + 0.008;
+        F = c * c;
+      }
+      EXPECT_NEAR(fx.F, F, F * 2e-3) << mode << " " << cutoff;
+      const double fc = std::min(F * kRate / (2.0 * kPi), 3000.0);
+      for (float type : {0.0f, 0.5f, 1.0f}) {
+        bench.setParameter(2, type);
+        for (double hz : {aligned(0.5 * fc, 8192), aligned(fc, 8192), aligned(2.0 * fc, 8192)}) {
+          const SvfResponse h = svf(fx.F, 0.7, hz);
+          const cd want = type == 0.0f ? h.low : (type == 0.5f ? h.band : h.high);
+          fx.reset();  // clears the mode and weights: set them again
+          fx.setAttribute(0, mode);
+          for (unsigned i = 0; i < 3; ++i) bench.setParameter(i, fx.values[i]);
+          std::vector<float> l = signals::sine(hz, kRate, 16384, 0.5), r = l;
+          fx.blockprocessWet(l.data(), r.data(), static_cast<int>(l.size()));
+          const double got = signals::goertzel(l, hz, kRate, 8192) / 0.5;
+          EXPECT_NEAR(got, std::abs(want), 0.01 * std::abs(want) + 2e-3)
+              << "mode " << mode << " cutoff " << cutoff << " type " << type << " at " << hz;
+          EXPECT_EQ(l, r);
+        }
+      }
+    }
+  }
+}
+
+TEST(StateFilter, SilentUntilSetAndAfterResetWithTheDryPartKept)
+{
+  LegacyBench bench;
+  OT3StateFilter& fx = static_cast<OT3StateFilter&>(bench.create(*legacy::find("OT3StateFilter"), 0.5f));
+  const std::vector<float> in = signals::noise(256, 0.5, 3u);
+  std::vector<float> l = in, r = in;
+  fx.blockprocess(l.data(), r.data(), 256);
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_FLOAT_EQ(l[i], in[i] * fx.drygain);
+  for (unsigned i = 0; i < 3; ++i) bench.setParameter(i, 0.3f);
+  l = in, r = in;
+  fx.blockprocessWet(l.data(), r.data(), 256);
+  EXPECT_GT(signals::rms(l), 0.01);
+  fx.reset();
+  EXPECT_EQ(fx.F, 0.0);
+  EXPECT_EQ(fx.cutoffMode, 0);
+  l = in, r = in;
+  fx.blockprocessWet(l.data(), r.data(), 256);
+  EXPECT_EQ(signals::rms(l), 0.0);
+  EXPECT_EQ(signals::rms(r), 0.0);
+}
+
+TEST(StateFilter, WeightsDampingModesAndTexts)
+{
+  LegacyBench bench;
+  OT3StateFilter& fx = static_cast<OT3StateFilter&>(bench.create(*legacy::find("OT3StateFilter")));
+  struct W { float t; double low, band, high; } weights[] = {
+      {0.0f, 1, 0, 0}, {0.25f, 0.5, 0, 0}, {0.5f, 0, 1, 0}, {0.75f, 0, 0, 0.5}, {1.0f, 0, 0, 1}, {NAN, 1, 0, 0}};
+  for (const W& w : weights) {
+    bench.setParameter(2, w.t);
+    EXPECT_DOUBLE_EQ(fx.lowWeight, w.low) << w.t;
+    EXPECT_DOUBLE_EQ(fx.bandWeight, w.band) << w.t;
+    EXPECT_DOUBLE_EQ(fx.highWeight, w.high) << w.t;
+  }
+  bench.setParameter(1, 1.0f);
+  EXPECT_EQ(fx.D, 0.0);
+  bench.setParameter(1, 0.0f);
+  EXPECT_NEAR(fx.D, 0.99, 1e-7);
+  bench.setParameter(0, 0.0f);
+  const double squared = fx.F;
+  fx.setAttribute(0, 2);  // takes effect at the next cutoff
+  EXPECT_EQ(fx.F, squared);
+  bench.setParameter(0, 0.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(fx.F), bench.info().noteFrequencyAt(37.016f) / 44100.0f);
+  bench.setParameter(0, 7.0f);  // held at the top of the semitone scale
+  EXPECT_NEAR(fx.F * kRate, 440.0 * std::pow(2.0, (125.476 - 69.0) / 12.0), 20.0);
+  struct T { unsigned i; float v; const char* text; } texts[] = {
+      {2, 0.2f, "LOW"}, {2, 0.3f, "BAND"}, {2, 0.8f, "HIGH"}, {0, 0.5f, "50.00"}, {1, 0.25f, "25.00"},
+      {2, 1.5f, "keep"}, {3, 0.5f, "keep"}};
+  for (const T& t : texts) {
+    char out[32] = "keep";
+    fx.getParameterValueString(t.i, t.v, out);
+    EXPECT_STREQ(out, t.text) << t.i << " " << t.v;
+  }
+  EXPECT_EQ(bench.memory().entries.size(), 10u);
+  bench.destroy();
+  EXPECT_TRUE(bench.memory().entries.empty());
+}
+
+}  // namespace
