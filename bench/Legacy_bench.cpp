@@ -1,16 +1,12 @@
 // The legacy engines driven as a library owner drives them (setdrywet, clock per tick,
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
 // and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
-// ladder, YAX filters and the reverbs also process the ten-second peer file and compare with
-// sox's chorus, flanger, phaser, echo, lowpass and reverb and Calf's MultiChorus, Flanger,
-// Phaser, Filter and Reverb through lv2file (process start and file input and output included in
-// the peers' times); the ratio is peer / ours (above 1: ours is faster). The reverbs and the
-// resonant body also time a minute of tail after an impulse (entries ending in "/tail").
-// ladder and YAX filters, the tone control, filters, equalisers and compressors also process the
-// ten-second peer file and compare with sox's chorus, flanger, phaser, echo, lowpass, equalizer
-// and compand and Calf's MultiChorus, Flanger, Phaser, Filter, Equalizer5Band and Compressor through
-// lv2file (process start and file input and output included in the peers' times); the ratio is
-// peer / ours (above 1: ours is faster).
+// ladder, YAX filters, reverbs, tone control, filters, equalisers and compressors also process
+// the ten-second peer file and compare with sox's chorus, flanger, phaser, echo, lowpass,
+// equalizer, compand and reverb and Calf's MultiChorus, Flanger, Phaser, Filter, Equalizer5Band,
+// Compressor and Reverb through lv2file (process start and file input and output included in the
+// peers' times); the ratio is peer / ours (above 1: ours is faster). The reverbs and the resonant
+// body also time a minute of tail after an impulse (entries ending in "/tail").
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
