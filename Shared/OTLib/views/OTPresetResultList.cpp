@@ -33,7 +33,9 @@ int OTPresetResultList::firstVisible() const
 {
     const int n = entryCount();
     const int rows = static_cast<int>(size.height()) / rowHeight();
-    return static_cast<int>(static_cast<float>(std::max(0, n - rows)) * scrollPos);
+    // Lifted a little so that a position stored as row / span reads back as that row.
+    const int span = std::max(0, n - rows);
+    return std::min(span, static_cast<int>(static_cast<float>(span) * scrollPos + 1e-3f));
 }
 
 int OTPresetResultList::ypixtoindex(int y) const { return (y - static_cast<int>(size.top)) / rowHeight(); }

@@ -16,6 +16,7 @@
 #include "vstgui/VSTGUIDefs.h"
 
 namespace {
+constexpr float kRowLift = 1e-3f;
 constexpr long kAnyButton = VSTGUI::kLButton | VSTGUI::kMButton | VSTGUI::kRButton;
 }
 
@@ -34,7 +35,9 @@ int OTPrgChangeList::ypixtoindex(int y) const { return (y - static_cast<int>(siz
 int OTPrgChangeList::relToAbs(float position) const
 {
     const int span = kSlots - visibleRows();
-    return span > 0 ? static_cast<int>(static_cast<float>(span) * position) : 0;
+    // A position stored as row / span comes back a hair below the row in float; the small
+    // lift keeps the round trip on the row, so that stepping by one row never sticks.
+    return span > 0 ? std::min(span, static_cast<int>(static_cast<float>(span) * position + kRowLift)) : 0;
 }
 
 float OTPrgChangeList::scrollRange() const
