@@ -89,8 +89,12 @@ protected:
     void TearDown() override
     {
         delete canvas;
-        if (frame)
+        // The views go while the frame is still whole: a text field tells the frame's editor
+        // that it gives up the keyboard when it is destroyed.
+        if (frame) {
+            frame->removeAll(true);
             frame->forget();
+        }
         for (CBitmap* b : bitmaps)
             b->forget();
     }

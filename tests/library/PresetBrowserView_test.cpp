@@ -207,6 +207,9 @@ TEST_F(BrowserViewTest, CloseHidesTheBrowserAndClearsItsHover)
     OTButton stray(CRect(0, 0, 5, 5), nullptr, 40, frame, nullptr, false, 0);
     browser->valueChanged(&stray);
     EXPECT_FALSE(browser->isVisible());
+    // The browser left the frame; its owner, the editor, releases it.
+    EXPECT_FALSE(frame->isChild(browser));
+    browser->forget();
 }
 
 class BrowserViewRender : public BrowserViewTest {};

@@ -223,7 +223,7 @@ TEST_F(TagCloudTest, MoreThanEightSmallLinesCollapseIntoTheMiddle)
 {
     std::vector<std::pair<std::string, int>> many;
     for (int k = 0; k < 40; ++k) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
         many.emplace_back(name, 50 - k);
     }
