@@ -266,7 +266,75 @@ TEST_F(TagCloudTest, AWordAsWideAsTheRestOfTheLineDoesNotJoinIt)
     EXPECT_EQ(sizeClass("NINELETTE"), 3);
 }
 
+TEST_F(TagCloudTest, TheRingLayoutStepsThroughTheClassesByFifths)
+{
+    std::vector<std::pair<std::string, int>> ten;
+    for (int k = 0; k < 10; ++k)
+        ten.emplace_back("RING" + std::to_string(k), 20 - k);
+    tags(ten);
+    makeCloud(CRect(20, 20, 620, 320));
+    for (OTTagInfo& w : cloud->words)
+        w.rect = CRect(1, 2, 3, 4);
+    cloud->setupTextSpiral();
+    std::vector<int> classes;
+    for (const auto& r : cloud->drawList) {
+        classes.push_back(r.sizeClass);
+        const OTTagInfo& w = cloud->words[static_cast<std::size_t>(r.index)];
+        EXPECT_FALSE(w.rect.isEmpty()) << w.name;
+        EXPECT_EQ(w.previousRect, CRect(1, 2, 3, 4));
+    }
+    EXPECT_EQ(classes, (std::vector<int>{4, 4, 4, 3, 3, 2, 2, 1, 1, 0}));
+    // The middle word is centred on the view.
+    const OTTagInfo& middle = word("RING0");
+    EXPECT_NEAR((middle.rect.left + middle.rect.right) / 2.0, 320.0, 1.0);
+    EXPECT_EQ(middle.rect.top, 20 + 150 - 10);
+}
+
+TEST_F(TagCloudTest, TheRingLayoutKeepsOneClassForFewOrManyWords)
+{
+    tags({{"ONE", 4}, {"TWO", 3}, {"THREE", 2}, {"FOUR", 1}});
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->setupTextSpiral();
+    for (const auto& r : cloud->drawList)
+        EXPECT_EQ(r.sizeClass, 4);
+    std::vector<std::pair<std::string, int>> many;
+    for (int k = 0; k < 51; ++k)
+        many.emplace_back("W" + std::to_string(k), 60 - k);
+    tags(many);
+    cloud->initalSetup();
+    cloud->applyFilter();
+    cloud->setupTextSpiral();
+    for (const auto& r : cloud->drawList)
+        EXPECT_EQ(r.sizeClass, 4);
+}
+
+TEST_F(TagCloudTest, ARingWordBeyondTheWidthMovesTheRingLeft)
+{
+    tags({{"ABCD", 3}, {"VERYLONGWORDHERE", 2}});
+    makeCloud(CRect(20, 20, 120, 220));  // 100 wide
+    cloud->setupTextSpiral();
+    const CRect& middle = word("ABCD").rect;
+    const CRect& wide = word("VERYLONGWOR.").rect;
+    EXPECT_EQ(wide.left, middle.left - 16);
+    EXPECT_GT(wide.right, 120);
+    EXPECT_EQ(wide.bottom, middle.top - 18);
+}
+
 class TagCloudRender : public TagCloudTest {};
+
+TEST_F(TagCloudRender, RingLayout)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->setupTextSpiral();
+    render("OTPresetTagCloudRing");
+    // Every word lies inside the view.
+    for (const auto& r : cloud->drawList) {
+        const CRect& w = cloud->words[static_cast<std::size_t>(r.index)].rect;
+        EXPECT_GE(w.left, 20);
+        EXPECT_LE(w.right, 620);
+    }
+}
 
 TEST_F(TagCloudRender, SelectedWordBetweenBrackets)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTPictureFont.h"
@@ -11,7 +12,10 @@
 #include "OTLib/views/OTPresetBrowserView.h"
 #include "OTLib/views/OTPresetResultList.h"
 #include "OTLib/views/OTViewDrawing.h"
+#include <cairo.h>
+
 #include "vstgui/CBitmap.h"
+#include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
 #include "vstgui/VSTGUIDefs.h"
 
@@ -251,6 +255,190 @@ void OTPresetTagCloud::setupListView()
         if (!word.visible)
             word.rect = centre;
     }
+}
+
+long OTPresetTagCloud::spiralWidth(const OTTagInfo& word, int sizeClass, int size, CDrawContext* context) const
+{
+    if (usePictureFonts)
+        return textWidth(word, classFonts[std::clamp(sizeClass, 0, 4)]) + 5;
+    context->setFont(font ? font : VSTGUI::kSystemFont, size);
+    return static_cast<long>(context->getStringWidthUTF8(word.name.c_str())) + 5;
+}
+
+void OTPresetTagCloud::setupTextSpiral()
+{
+    orderDrawList();
+    if (drawList.empty() || !storage)
+        return;
+    const std::size_t n = drawList.size();
+    std::size_t nz = n;
+    if (selectedTagCount != 0)
+        nz = static_cast<std::size_t>(std::count_if(drawList.begin(), drawList.end(),
+                                                    [](const OTTagInfoToDraw& r) { return r.count != 0; }));
+    const long shrink = nz > 10 ? -1 : 0;
+    const long W = static_cast<long>(size.width());
+    const long H = static_cast<long>(size.height());
+    const long q = static_cast<long>(n / 5);
+    const bool oneClass = q == 0 || words.size() > 50;
+
+    // The kit measures texts on a context; a scratch one serves when the frame draws nowhere.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    auto measure = std::make_unique<CDrawContext>(otFrame, cr, CRect(0, 0, 1, 1));
+
+    int cls = 4;
+    long sz = classSize(4);
+    long left = q + 1;  // class 4 takes the middle word and q more
+    std::size_t at = 0;
+    struct Word {
+        long w = 0;
+        long h = 0;
+        bool pending = false;
+    } cur;
+    auto take = [&]() -> Word& {
+        if (!cur.pending) {
+            cur.w = spiralWidth(words[static_cast<std::size_t>(drawList[at].index)], cls, static_cast<int>(sz), measure.get());
+            cur.h = sz;
+            cur.pending = true;
+        }
+        return cur;
+    };
+    auto place = [&](long l, long t, long r, long b) {
+        OTTagInfoToDraw& rec = drawList[at++];
+        OTTagInfo& word = words[static_cast<std::size_t>(rec.index)];
+        word.previousRect = word.rect;
+        word.rect = CRect(size.left + l, size.top + t, size.left + r, size.top + b);
+        rec.sizeClass = cls;
+        cur.pending = false;
+        if (!oneClass && --left <= 0 && cls > 0) {
+            --cls;
+            left = q;
+            sz = classSize(cls);
+        }
+    };
+
+    // The middle word.
+    Word& centre = take();
+    long L = W / 2 - centre.w / 2;
+    long T = H / 2 - sz / 2;
+    long R = L + centre.w;
+    long B = T + sz;
+    place(L, T, R, B);
+
+    // Rings that fit nothing still widen; the bound only guards against a ring that never does.
+    for (int ring = 0; at < n && ring < 4096; ++ring) {
+        // Top row, left to right.
+        const long y0 = T - sz - 18;
+        long topRight = R;
+        long lastRight = 0, lastTop = y0, carriedTop = y0;
+        {
+            Word& w = take();
+            long x = L + 8;
+            bool placed = false;
+            if (x + w.w > W) {
+                L -= 16;
+                place(L, y0, L + w.w, y0 + w.h);
+                lastRight = L + w.w;
+                placed = true;
+            } else if (x < R && x + w.w < W) {
+                place(x, y0, x + w.w, y0 + w.h);
+                lastRight = x + w.w;
+                placed = true;
+            }
+            if (placed) {
+                topRight = std::max(topRight, lastRight);
+                for (int k = 2; at < n; ++k) {
+                    Word& next = take();
+                    x = lastRight + 8;
+                    const long top = k % 2 == 0 ? lastTop - 8 : lastTop + 7;
+                    if (!(x < R && x + next.w < W)) {
+                        carriedTop = top;
+                        break;
+                    }
+                    place(x, top, x + next.w, top + next.h);
+                    lastRight = x + next.w;
+                    lastTop = top;
+                    topRight = std::max(topRight, lastRight);
+                }
+            }
+        }
+        if (at >= n)
+            break;
+        const long ringLeft = L;
+        // Right column, downward.
+        long newB = B;
+        long firstRightWidth = 0;
+        bool rightPlaced = false;
+        {
+            long top = 0;
+            for (int k = 1; at < n; ++k) {
+                Word& w = take();
+                top = k == 1 ? carriedTop + w.h + 15 : top + w.h + 15;
+                const long l = R + (k == 1 ? 8 : 7);
+                if (k == 1)
+                    firstRightWidth = w.w;
+                newB = std::max(newB, top + w.h);
+                if (!(top < B && l + w.w < W))
+                    break;
+                place(l, top, l + w.w, top + w.h);
+                rightPlaced = true;
+            }
+        }
+        if (at >= n)
+            break;
+        // Bottom row, right to left.
+        long newL = ringLeft;
+        {
+            long lastLeft = 0;
+            for (int k = 1; at < n; ++k) {
+                Word& w = take();
+                long end, top, width = w.w;
+                if (k == 1) {
+                    if (rightPlaced)
+                        width = w.w - 1;
+                    end = R > W ? W - 8 : R;
+                    top = B + 15;
+                } else {
+                    end = lastLeft - 8;
+                    top = k % 2 == 0 ? B + 7 : B + 15;
+                    newB = std::max(newB, top + w.h);
+                }
+                const long l = end - width;
+                if (!(l >= 1 && end > L))
+                    break;
+                place(l, top, end, top + w.h);
+                lastLeft = l;
+                newL = std::min(newL, l);
+            }
+        }
+        if (at >= n)
+            break;
+        const long before = sz;
+        sz += shrink;
+        // Left column, upward.
+        long newT = y0;
+        {
+            long top = 0;
+            for (int k = 1; at < n; ++k) {
+                Word& w = take();
+                top = k == 1 ? B - 15 - before : top - w.h - 15;
+                const long end = k <= 2 ? L - 8 : L - 8 - (k - 2);
+                newT = std::min(y0, top);
+                const long l = end - w.w;
+                if (!(l >= 1 && top + w.h > T))
+                    break;
+                place(l, top, end, top + w.h);
+                newL = std::min(newL, l);
+            }
+        }
+        L = newL;
+        T = newT;
+        R = std::max(R + 8 + firstRightWidth, topRight);
+        B = newB;
+    }
+    measure.reset();
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 void OTPresetTagCloud::tryToExpand()

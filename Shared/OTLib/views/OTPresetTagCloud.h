@@ -50,6 +50,8 @@ public:
     void setCloudPicFont(OTPictureFont* f0, OTPictureFont* f1, OTPictureFont* f2, OTPictureFont* f3,
                          OTPictureFont* f4);
     void setFont_Col_Sizes(CFontDesc* font, CColor colour, int s0, int s1, int s2, int s3, int s4);
+    // The ring layout: the largest word in the middle, the others clockwise in widening rings.
+    void setupTextSpiral();
     void updateTags() {}
     void setupFolderView() {}
 
@@ -88,5 +90,7 @@ private:
     std::size_t collectTags(std::size_t at, long maxWidth, OTPictureFont* font, int sizeClass, int offset,
                             int height);
     void orderDrawList();
+    // A word's width in the ring layout: its text at the current class or size, plus 5.
+    long spiralWidth(const OTTagInfo& word, int sizeClass, int size, CDrawContext* context) const;
     void runLayoutPair();
 };
