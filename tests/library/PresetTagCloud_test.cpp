@@ -179,7 +179,7 @@ TEST_F(TagCloudTest, WordsGlideFromTheirPreviousPlacesOverTheIdleTicks)
     std::vector<CRect> drawn;
     for (int i = 0; i < 21; ++i) {
         log.clear();
-        render("glide");
+        frame->draw(canvas->context);
         const auto texts = log.textDraws("BRIGHT");
         ASSERT_EQ(texts.size(), 1u);
         drawn.push_back(texts[0].rect);
@@ -239,7 +239,6 @@ TEST_F(TagCloudTest, MoreThanEightSmallLinesCollapseIntoTheMiddle)
         }
     }
     EXPECT_EQ(collapsed, 40 - 17);
-    render("collapse");
     // The collapsed words are neither drawn nor taken by a click on the middle.
     const std::vector<OTTagInfo> before = cloud->words;
     CPoint middle(170, 170);
