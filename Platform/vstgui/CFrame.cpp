@@ -316,6 +316,11 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) const {
 
 long CFrame::getCurrentMouseButtons() const { return mouseButtons; }
 
+bool CFrame::setCursor(int type) {
+  cursor = type;
+  return true;
+}
+
 void CFrame::setCurrentMouseState(bool inside, const CPoint& where, long buttons) {
   mouseInside = inside;
   mouseLocation = where;

@@ -80,6 +80,13 @@ public:
   long getCurrentMouseButtons() const;
   void setCurrentMouseState(bool inside, const CPoint& where, long buttons);
 
+  // ---- pointer shape ----
+  // The shape the window shows over the frame (kCursorDefault, kCursorHSize, kCursorHand); the
+  // last one set is kept for the window host and for tests.
+  enum CursorType { kCursorDefault = 0, kCursorHSize = 2, kCursorHand = 9 };
+  virtual bool setCursor(int type);
+  int getCursor() const { return cursor; }
+
   // ---- editor, host, window ----
   // The frame's AEffGUIEditor.
   void* getEditor() const override;
@@ -126,6 +133,7 @@ protected:
   CPoint mouseLocation;
   long mouseButtons = 0;
   bool mouseInside = false;
+  int cursor = kCursorDefault;
   bool bOpen = true;
 };
 

@@ -1,0 +1,229 @@
+// The preset result list, driven through the frame and the browser's sort buttons: sorting by
+// each column both ways keeps the selected preset selected and in view, the wheel and the
+// scroll bar scroll, a click picks and reports through the browser, and drags start only past
+// four pixels.
+
+#include <cstdio>
+
+#include "BrowserTestSupport.h"
+#include "OTLib/gui/OTButton.h"
+#include "OTLib/gui/OTScrollbarX.h"
+#include "OTLib/views/OTPresetBrowserView.h"
+#include "OTLib/views/OTPresetResultList.h"
+#include "OTLib/views/OTPresetTagCloud.h"
+
+namespace {
+
+using namespace browsertest;
+
+// n presets named N00.., authors cycling through five, ratings through 0 to 4.
+std::vector<PresetSpec> numberedPresets(int n)
+{
+    const char* authors[5] = {"Eve", "Ann", "Dan", "Bob", "Cyd"};
+    std::vector<PresetSpec> p;
+    for (int i = 0; i < n; ++i) {
+        char path[32];
+        std::snprintf(path, sizeof(path), "Bank/N%02d.otpg", i);
+        p.push_back({path, authors[(i * 3) % 5], {"ALL", "", "", ""}, static_cast<unsigned>((i * 7) % 5)});
+    }
+    return p;
+}
+
+class ResultListTest : public BrowserFixture {
+protected:
+    void build(int presets)
+    {
+        library(numberedPresets(presets));
+        makeFrame(740, 540);
+        browser = new OTPresetBrowserView(CRect(0, 0, 740, 540), &picks, 77, frame, &storage, true);
+        for (int t = OTPresetBrowserView::kSortName; t <= OTPresetBrowserView::kSortRating; ++t) {
+            // Sort buttons report once, on release; the browser lights the chosen one.
+            sortButtons[t - 3] =
+                new OTButton(CRect(0, 0, 40, 15), browser, t, frame, nullptr, false, OTButton::kActOnRelease);
+            browser->addControl(sortButtons[t - 3], (t - 3) * 45, 0);
+        }
+        frame->addView(browser);
+        list = browser->resultList;
+    }
+
+    CPoint row(int k) const { return CPoint(list->getViewSize().left + 30, list->getViewSize().top + k * 14 + 7); }
+    std::string nameAt(int position) const
+    {
+        return storage.descriptions[storage.resultIndices[static_cast<std::size_t>(position)]].fileName;
+    }
+    std::string selected() const { return nameAt(storage.selectedResult); }
+    void sortButton(int tag)
+    {
+        const CRect& r = sortButtons[tag - 3]->getViewSize();
+        click(CPoint(r.left + 5, r.top + 5));
+    }
+
+    OTPresetBrowserView* browser = nullptr;
+    OTPresetResultList* list = nullptr;
+    OTButton* sortButtons[3] = {};
+    gui_test::RecordingListener picks;
+};
+
+TEST_F(ResultListTest, SortingByEachColumnKeepsTheSelectedPresetSelectedAndInView)
+{
+    build(60);
+    ASSERT_EQ(storage.resultIndices.size(), 60u);
+    EXPECT_EQ(nameAt(0), "N00");
+    list->scrollPos = list->absToRel(20);
+    click(row(5));  // N25
+    ASSERT_EQ(selected(), "N25");
+    const int rows = static_cast<int>(list->getViewSize().height()) / 14;
+    auto inView = [&] {
+        const int at = list->getSelectedPresetPosition();
+        return at >= 0 && at < rows;
+    };
+    auto ordered = [&](auto less) {
+        for (std::size_t k = 1; k < storage.resultIndices.size(); ++k)
+            if (less(storage.descriptions[storage.resultIndices[k]], storage.descriptions[storage.resultIndices[k - 1]]))
+                return false;
+        return true;
+    };
+    auto byName = [](const OTPresetDescription& a, const OTPresetDescription& b) { return a.name < b.name; };
+    auto byNameDown = [](const OTPresetDescription& a, const OTPresetDescription& b) { return a.name > b.name; };
+    auto byRating = [](const OTPresetDescription& a, const OTPresetDescription& b) { return a.rating < b.rating; };
+    auto byRatingDown = [](const OTPresetDescription& a, const OTPresetDescription& b) { return a.rating > b.rating; };
+
+    sortButton(OTPresetBrowserView::kSortName);  // the active column again: descending
+    EXPECT_FALSE(list->ascending);
+    EXPECT_TRUE(ordered(byNameDown));
+    EXPECT_EQ(selected(), "N25");
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(list->getSelectedPresetPosition(), 20);  // the 21st row
+
+    sortButton(OTPresetBrowserView::kSortRating);  // another column keeps the direction
+    EXPECT_EQ(browser->sortColumn, 2);
+    EXPECT_FALSE(list->ascending);
+    EXPECT_TRUE(ordered(byRatingDown));
+    EXPECT_EQ(selected(), "N25");
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(sortButtons[2]->getValue(), 1.0f);
+    EXPECT_EQ(sortButtons[0]->getValue(), 0.0f);
+    sortButton(OTPresetBrowserView::kSortRating);
+    EXPECT_TRUE(ordered(byRating));
+    EXPECT_TRUE(inView());
+
+    sortButton(OTPresetBrowserView::kSortAuthor);
+    sortButton(OTPresetBrowserView::kSortAuthor);
+    for (std::size_t k = 1; k < storage.resultIndices.size(); ++k)
+        EXPECT_GE(storage.descriptions[storage.resultIndices[k - 1]].author,
+                  storage.descriptions[storage.resultIndices[k]].author);
+    EXPECT_EQ(selected(), "N25");
+    EXPECT_TRUE(inView());
+
+    // The program-list button sorts by name like button 3.
+    browser->valueChanged(browser->getControlByTag(OTPresetBrowserView::kPrgListButton));
+    EXPECT_EQ(browser->sortColumn, 0);
+    EXPECT_TRUE(list->ascending ? ordered(byName) : ordered(byNameDown));
+    EXPECT_EQ(selected(), "N25");
+}
+
+TEST_F(ResultListTest, AClickPicksThroughTheBrowserAndSplitPressesOnlySelect)
+{
+    build(20);  // all rows fit: no scrolling
+    EXPECT_FALSE(frame->onWheel(row(1), -1.0f, 0));
+    EXPECT_EQ(list->scrollPos, 0.0f);
+    EXPECT_EQ(list->absToRel(3), 0.0f);
+    EXPECT_EQ(list->getSelectedPresetPosition(), OTPresetResultList::kNoSelection);
+    click(row(3));
+    EXPECT_EQ(picks.values.size(), 1u);
+    EXPECT_EQ(browser->lastEvent, 2);
+    EXPECT_EQ(storage.descriptions[static_cast<std::size_t>(browser->pickedPreset)].fileName, "N03");
+    EXPECT_EQ(list->getSelectedPresetPosition(), 3);
+    // Press on one preset, release on another (within four pixels: no drag) selects it quietly.
+    press(row(4));
+    move(CPoint(row(4).x + 3, row(4).y + 3));
+    EXPECT_EQ(list->dragState, 0);
+    release(CPoint(row(4).x + 3, row(4).y + 8));
+    EXPECT_EQ(selected(), "N05");
+    EXPECT_EQ(picks.values.size(), 1u);
+    // A drag released inside the list drops nothing and picks nothing.
+    press(row(6));
+    move(CPoint(row(6).x, row(6).y + 30));
+    EXPECT_EQ(list->dragState, 2);
+    EXPECT_GE(list->draggedPreset, 0);
+    release(CPoint(row(6).x, row(6).y + 30));
+    EXPECT_EQ(list->draggedPreset, -1);
+    EXPECT_EQ(picks.values.size(), 1u);
+    // Rows below the last entry pick nothing.
+    click(row(25));
+    EXPECT_EQ(picks.values.size(), 1u);
+}
+
+TEST_F(ResultListTest, ADoubleClickPicksAndClosesOnlyInListStyleOne)
+{
+    build(10);
+    press(row(2), VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    release(row(2));
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(picks.values.size(), 1u);  // the release of the second click picks
+    browser->listStyle = 1;
+    press(row(4), VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(picks.values.size(), 2u);
+    EXPECT_EQ(selected(), "N04");
+}
+
+TEST_F(ResultListTest, WheelAndScrollBarScrollTheRows)
+{
+    build(60);
+    const int rows = static_cast<int>(list->getViewSize().height()) / 14;
+    const int span = 60 - rows;
+    frame->onWheel(row(1), -2.0f, 0);
+    EXPECT_EQ(list->firstVisible(), 2);
+    frame->onWheel(row(1), -1.0f, VSTGUI::kShift);
+    EXPECT_EQ(list->firstVisible(), std::min(22, span));
+    frame->onWheel(row(1), -100.0f, 0);
+    EXPECT_EQ(list->scrollPos, 1.0f);
+    EXPECT_EQ(list->firstVisible(), span);
+    frame->onWheel(row(1), 100.0f, 0);
+    EXPECT_EQ(list->scrollPos, 0.0f);
+    // The bar's thumb follows the position; a page click below it scrolls down.
+    OTControl* bar = browser->getControlByTag(OTPresetBrowserView::kResultScroll);
+    const CRect& b = bar->getViewSize();
+    click(CPoint(b.left + 10, b.bottom - 5));
+    EXPECT_GT(list->scrollPos, 0.0f);
+    EXPECT_GT(list->firstVisible(), 0);
+    // A new result starts at the top again.
+    list->setResult(nullptr);
+    EXPECT_EQ(list->scrollPos, 0.0f);
+}
+
+class ResultListRender : public ResultListTest {};
+
+TEST_F(ResultListRender, ColumnsStripesSelectionAndRatings)
+{
+    build(40);
+    list->stripeBitmap = solid("stripe.png", 16, 14, 0x303848FFu);
+    list->selectionBitmapLeft = solid("selL.png", 4, 14, 0x2060C0FFu);
+    list->selectionBitmapMiddle = solid("selM.png", 8, 14, 0x3070D0FFu);
+    list->selectionBitmapRight = solid("selR.png", 4, 14, 0x2060C0FFu);
+    list->ratingBitmap = ratingStrip(14);
+    browser->setBackColor(VSTGUI::MakeCColor(20, 20, 28, 255));
+    click(row(2));
+    render("OTPresetResultList");
+    const CRect& v = list->getViewSize();
+    const int left = static_cast<int>(v.left), top = static_cast<int>(v.top);
+    // Stripes on even rows from left + 2, one row of 14 apart.
+    EXPECT_EQ(canvas->pixel(left + 300, top + 5).red, 0x30);
+    EXPECT_EQ(canvas->pixel(left + 300, top + 14 + 5).red, 20);
+    EXPECT_EQ(canvas->pixel(left + 300, top + 4 * 14 + 5).red, 0x30);
+    EXPECT_EQ(canvas->pixel(left + 1, top + 5).red, 20);
+    // Selection pieces over row 2.
+    EXPECT_EQ(canvas->pixel(left + 1, top + 2 * 14 + 1).blue, 0xC0);
+    EXPECT_EQ(canvas->pixel(left + 300, top + 2 * 14 + 12).blue, 0xD0);
+    // N01 has rating 2: two squares in the rating column from left + 198, none after.
+    EXPECT_EQ(canvas->pixel(left + 198 + 5, top + 14 + 1 + 7).red, 0xFF);
+    EXPECT_EQ(canvas->pixel(left + 198 + 17, top + 14 + 1 + 7).red, 0xFF);
+    EXPECT_NE(canvas->pixel(left + 198 + 29, top + 14 + 1 + 7).red, 0xFF);
+    // Names never run into the author column: nothing white between 120 and 124.
+    for (int y = top; y < top + 14 * 10; ++y)
+        for (int x = left + 121; x < left + 124; ++x)
+            EXPECT_LT(canvas->pixel(x, y).green, 200) << x << "," << y;
+}
+
+}  // namespace

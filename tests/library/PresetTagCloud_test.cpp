@@ -1,0 +1,362 @@
+// The preset tag cloud, driven through the frame with the fake run-loop clock: word texts, size
+// classes over a spread of counts, selected words first between brackets, the glide from the
+// previous places over the idle ticks, the hover pulse, and the lines' width rule.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <set>
+
+#include "BrowserTestSupport.h"
+#include "OTLib/views/OTPresetBrowserView.h"
+#include "OTLib/views/OTPresetResultList.h"
+#include "OTLib/views/OTPresetTagCloud.h"
+#include "vstgui/CDrawLog.h"
+
+namespace {
+
+using namespace browsertest;
+
+// Twelve presets whose tags are carried 12, 8, 5, 4, 4, 3, 2 and once.
+std::vector<PresetSpec> spreadPresets()
+{
+    std::vector<PresetSpec> p;
+    const char* fourth[12] = {"GLASSY", "GLASSY", "HARD", "ATMOSPHERICPADS", "X", "", "", "", "", "", "", ""};
+    for (int i = 0; i < 12; ++i) {
+        char path[32];
+        std::snprintf(path, sizeof(path), "Bank/P%02d.otpg", i);
+        p.push_back({path, "Ann",
+                     {"AMBIENT", i < 8 ? "BRIGHT" : "CLEAN", i < 5 ? "DARK" : (i < 9 ? "EPIC" : "FAT"), fourth[i]},
+                     0});
+    }
+    return p;
+}
+
+class TagCloudTest : public BrowserFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        makeFrame(740, 540);
+    }
+
+    // A cloud in a browser of its own (the browser gives the result list).
+    void makeCloud(const CRect& r)
+    {
+        browser = new OTPresetBrowserView(CRect(0, 0, 740, 540), nullptr, 0, frame, &storage, true);
+        browser->getControlByTag(OTPresetBrowserView::kTagCloud)->setVisible(false);
+        cloud = new OTPresetTagCloud(r, browser, 40, frame, &storage, browser);
+        browser->addControl(cloud, static_cast<int>(r.left), static_cast<int>(r.top));
+        // Only the cloud shows; the hidden result list still takes the filter's result.
+        for (const auto& e : browser->getEntries())
+            if (e.control != cloud)
+                e.control->setVisible(false);
+        browser->setBackColor(VSTGUI::MakeCColor(20, 20, 28, 255));
+        frame->addView(browser);
+        cloud->initalSetup();
+        cloud->applyFilter();
+        cloud->setFont_Col_Sizes(VSTGUI::kSystemFont, VSTGUI::kWhiteCColor, 9, 11, 13, 16, 20);
+    }
+
+    // The tags of the storage set by hand: name and preset count.
+    void tags(const std::vector<std::pair<std::string, int>>& list)
+    {
+        storage.tagList.clear();
+        for (const auto& [name, n] : list) {
+            OTTagListEntry e;
+            e.name = name;
+            for (int k = 0; k < n; ++k)
+                e.presets.push_back(static_cast<std::uint32_t>(k));
+            storage.tagList.push_back(e);
+        }
+        storage.tagCount = static_cast<std::uint32_t>(list.size());
+    }
+
+    const OTTagInfo& word(const std::string& name) const
+    {
+        for (const OTTagInfo& w : cloud->words)
+            if (w.name == name)
+                return w;
+        ADD_FAILURE() << name;
+        return cloud->words.front();
+    }
+    int sizeClass(const std::string& name) const
+    {
+        for (const auto& r : cloud->drawList)
+            if (cloud->words[static_cast<std::size_t>(r.index)].name == name)
+                return r.sizeClass;
+        return -1;
+    }
+    CPoint centre(const CRect& r) const { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    OTPresetBrowserView* browser = nullptr;
+    OTPresetTagCloud* cloud = nullptr;
+};
+
+TEST_F(TagCloudTest, WordTextsAndSizeClassesFollowTheCounts)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    EXPECT_EQ(word("ATMOSPHERIC.").count, 1u);  // 15 characters: 11 and a point
+    EXPECT_EQ(word("1").count, 1u);  // the one-letter tag X shows its count
+    cloud->setupListView();
+    // The most used tag is the class-4 word in the middle.
+    const OTTagInfo& ambient = word("AMBIENT");
+    EXPECT_EQ(sizeClass("AMBIENT"), 4);
+    EXPECT_EQ(ambient.rect, CRect(20 + 300 - 52, 20 + 150 - 16, 20 + 300 - 52 + 105, 20 + 150 - 16 + 20));
+    // Classes never grow along the drawing order and the counts order it.
+    for (std::size_t k = 1; k < cloud->drawList.size(); ++k) {
+        EXPECT_LE(cloud->drawList[k].sizeClass, cloud->drawList[k - 1].sizeClass);
+        EXPECT_LE(cloud->drawList[k].count, cloud->drawList[k - 1].count);
+    }
+    EXPECT_EQ(sizeClass("BRIGHT"), 3);
+    EXPECT_EQ(sizeClass("DARK"), 3);
+    EXPECT_LE(sizeClass("HARD"), sizeClass("BRIGHT"));
+    // Lines are centred: BRIGHT starts the first class-3 line 56 above the middle.
+    EXPECT_EQ(word("BRIGHT").rect.top, 20 + 150 - 56);
+    EXPECT_EQ(word("BRIGHT").rect.height(), 16);
+
+    // Expansion spreads the words outward and keeps them inside left and right.
+    CRect before = word("BRIGHT").rect;
+    cloud->tryToExpand();
+    EXPECT_LE(word("BRIGHT").rect.top, before.top);
+    for (const auto& r : cloud->drawList) {
+        const OTTagInfo& w = cloud->words[static_cast<std::size_t>(r.index)];
+        EXPECT_GT(w.rect.left, 20);
+        EXPECT_LT(w.rect.right, 620);
+    }
+}
+
+TEST_F(TagCloudTest, AClickSelectsAWordFirstAndHidesTagsTheResultLacks)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->updateCloud();
+    click(centre(word("BRIGHT").rect));
+    EXPECT_EQ(cloud->selectedTagCount, 1);
+    EXPECT_EQ(cloud->flashCounter, 19);
+    EXPECT_EQ(storage.resultIndices.size(), 8u);
+    EXPECT_EQ(cloud->words[static_cast<std::size_t>(cloud->drawList.front().index)].name, "BRIGHT");
+    EXPECT_EQ(sizeClass("BRIGHT"), 4);
+    EXPECT_FALSE(word("CLEAN").visible);
+    EXPECT_FALSE(word("FAT").visible);
+    EXPECT_TRUE(word("DARK").visible);
+    for (const auto& r : cloud->drawList) {
+        if (cloud->words[static_cast<std::size_t>(r.index)].name == "EPIC") {
+            EXPECT_EQ(r.count, 3u);  // presets 5 to 7 of the eight
+        }
+    }
+    // Deselecting the last tag restores every count and lists all presets.
+    for (int i = 0; i < 19; ++i)
+        frame->idle();
+    click(centre(word("BRIGHT").rect));
+    EXPECT_EQ(cloud->selectedTagCount, 0);
+    EXPECT_EQ(storage.resultIndices.size(), 12u);
+    EXPECT_TRUE(word("CLEAN").visible);
+    // A click on no word is not taken.
+    CPoint corner(22, 22);
+    EXPECT_EQ(cloud->onMouseDown(corner, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+    // A double click toggles the mode.
+    cloud->onMouseDown(corner, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    EXPECT_EQ(cloud->cloudMode, 1);
+}
+
+TEST_F(TagCloudTest, WordsGlideFromTheirPreviousPlacesOverTheIdleTicks)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->updateCloud();
+    const CRect old = word("BRIGHT").rect;
+    click(centre(old));
+    const CRect now = word("BRIGHT").rect;
+    const CRect previous = word("BRIGHT").previousRect;
+    EXPECT_EQ(previous.left, old.left);
+    EXPECT_EQ(previous.top, old.top);
+    ASSERT_FALSE(old.rectOverlap(now));
+    VSTGUI::CDrawLog log;
+    canvas->context->setDrawLog(&log);
+    // Where BRIGHT is drawn on each of the next idle ticks.
+    std::vector<CRect> drawn;
+    for (int i = 0; i < 21; ++i) {
+        log.clear();
+        frame->draw(canvas->context);
+        const auto texts = log.textDraws("BRIGHT");
+        ASSERT_EQ(texts.size(), 1u);
+        drawn.push_back(texts[0].rect);
+        frame->idle();
+    }
+    canvas->context->setDrawLog(nullptr);
+    EXPECT_EQ(drawn.front(), previous);  // t = 1: the old place
+    EXPECT_EQ(drawn[19], now);          // the glide is over after 19 ticks
+    EXPECT_EQ(drawn[20], now);
+    // In between the word travels toward its new place without turning back.
+    for (std::size_t i = 1; i < 19; ++i) {
+        EXPECT_GE(std::abs(drawn[i - 1].left - now.left), std::abs(drawn[i].left - now.left));
+        EXPECT_GE(std::abs(drawn[i - 1].top - now.top), std::abs(drawn[i].top - now.top));
+    }
+    EXPECT_NE(drawn[9], previous);
+    EXPECT_NE(drawn[9], now);
+}
+
+TEST_F(TagCloudTest, TheWordUnderTheMousePulsesWithTheFrameClock)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->updateCloud();
+    const OTTagInfo& dark = word("DARK");
+    frame->setCurrentMouseState(true, centre(dark.rect), 0);
+    std::set<int> phases;
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(13);
+        frame->idle();
+        EXPECT_EQ(cloud->hoveredTag, static_cast<int>(dark.index));
+        EXPECT_EQ(cloud->pulsePhase, static_cast<int>(frame->getClock() % 100) / 10);
+        phases.insert(cloud->pulsePhase);
+    }
+    EXPECT_GE(phases.size(), 5u);
+    frame->setCurrentMouseState(true, CPoint(25, 25), 0);
+    frame->idle();
+    EXPECT_EQ(cloud->hoveredTag, -1);
+}
+
+TEST_F(TagCloudTest, MoreThanEightSmallLinesCollapseIntoTheMiddle)
+{
+    std::vector<std::pair<std::string, int>> many;
+    for (int k = 0; k < 40; ++k) {
+        char name[24];
+        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
+        many.emplace_back(name, 50 - k);
+    }
+    tags(many);
+    makeCloud(CRect(20, 20, 320, 320));  // 300 wide: one word of 135 per line
+    cloud->setupListView();
+    int collapsed = 0;
+    for (const auto& r : cloud->drawList) {
+        const OTTagInfo& w = cloud->words[static_cast<std::size_t>(r.index)];
+        if (w.rect.isEmpty()) {
+            ++collapsed;
+            EXPECT_EQ(w.rect, CRect(170, 170, 170, 170));
+        }
+    }
+    EXPECT_EQ(collapsed, 40 - 17);
+    // The collapsed words are neither drawn nor taken by a click on the middle.
+    const std::vector<OTTagInfo> before = cloud->words;
+    CPoint middle(170, 170);
+    cloud->onMouseDown(middle, VSTGUI::kLButton);
+    for (std::uint32_t k = 0; k < storage.tagCount; ++k) {
+        if (before[k].rect.isEmpty()) {
+            EXPECT_FALSE(storage.tagList[k].selected);
+        }
+    }
+}
+
+TEST_F(TagCloudTest, AWordAsWideAsTheRestOfTheLineDoesNotJoinIt)
+{
+    // 280 wide: class-3 lines hold 150 pixels, ten characters of 15.
+    tags({{"CENTRE", 9}, {"TENLETTERS", 8}, {"NINELETTE", 7}});
+    makeCloud(CRect(20, 20, 300, 320));
+    cloud->setupListView();
+    EXPECT_EQ(sizeClass("TENLETTERS"), 2);  // left flank: no class-3 line took it
+    EXPECT_EQ(word("TENLETTERS").rect.right, word("CENTRE").rect.left);
+    tags({{"CENTRE", 9}, {"NINELETTE", 8}});
+    cloud->initalSetup();
+    cloud->applyFilter();
+    cloud->setupListView();
+    EXPECT_EQ(sizeClass("NINELETTE"), 3);
+}
+
+TEST_F(TagCloudTest, TheRingLayoutStepsThroughTheClassesByFifths)
+{
+    std::vector<std::pair<std::string, int>> ten;
+    for (int k = 0; k < 10; ++k)
+        ten.emplace_back("RING" + std::to_string(k), 20 - k);
+    tags(ten);
+    makeCloud(CRect(20, 20, 620, 320));
+    for (OTTagInfo& w : cloud->words)
+        w.rect = CRect(1, 2, 3, 4);
+    cloud->setupTextSpiral();
+    std::vector<int> classes;
+    for (const auto& r : cloud->drawList) {
+        classes.push_back(r.sizeClass);
+        const OTTagInfo& w = cloud->words[static_cast<std::size_t>(r.index)];
+        EXPECT_FALSE(w.rect.isEmpty()) << w.name;
+        EXPECT_EQ(w.previousRect, CRect(1, 2, 3, 4));
+    }
+    EXPECT_EQ(classes, (std::vector<int>{4, 4, 4, 3, 3, 2, 2, 1, 1, 0}));
+    // The middle word is centred on the view.
+    const OTTagInfo& middle = word("RING0");
+    EXPECT_NEAR((middle.rect.left + middle.rect.right) / 2.0, 320.0, 1.0);
+    EXPECT_EQ(middle.rect.top, 20 + 150 - 10);
+}
+
+TEST_F(TagCloudTest, TheRingLayoutKeepsOneClassForFewOrManyWords)
+{
+    tags({{"ONE", 4}, {"TWO", 3}, {"THREE", 2}, {"FOUR", 1}});
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->setupTextSpiral();
+    for (const auto& r : cloud->drawList)
+        EXPECT_EQ(r.sizeClass, 4);
+    std::vector<std::pair<std::string, int>> many;
+    for (int k = 0; k < 51; ++k)
+        many.emplace_back("W" + std::to_string(k), 60 - k);
+    tags(many);
+    cloud->initalSetup();
+    cloud->applyFilter();
+    cloud->setupTextSpiral();
+    for (const auto& r : cloud->drawList)
+        EXPECT_EQ(r.sizeClass, 4);
+}
+
+TEST_F(TagCloudTest, ARingWordBeyondTheWidthMovesTheRingLeft)
+{
+    tags({{"ABCD", 3}, {"VERYLONGWORDHERE", 2}});
+    makeCloud(CRect(20, 20, 120, 220));  // 100 wide
+    cloud->setupTextSpiral();
+    const CRect& middle = word("ABCD").rect;
+    const CRect& wide = word("VERYLONGWOR.").rect;
+    EXPECT_EQ(wide.left, middle.left - 16);
+    EXPECT_GT(wide.right, 120);
+    EXPECT_EQ(wide.bottom, middle.top - 18);
+}
+
+class TagCloudRender : public TagCloudTest {};
+
+TEST_F(TagCloudRender, RingLayout)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->setupTextSpiral();
+    render("OTPresetTagCloudRing");
+    // Every word lies inside the view.
+    for (const auto& r : cloud->drawList) {
+        const CRect& w = cloud->words[static_cast<std::size_t>(r.index)].rect;
+        EXPECT_GE(w.left, 20);
+        EXPECT_LE(w.right, 620);
+    }
+}
+
+TEST_F(TagCloudRender, SelectedWordBetweenBrackets)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->bracketLeftLarge = solid("bl.png", 6, 20, 0xF0C000FFu);
+    cloud->bracketRightLarge = solid("br.png", 6, 20, 0x00C0F0FFu);
+    cloud->bracketLeft = solid("sl.png", 4, 16, 0xF0C000FFu);
+    cloud->bracketRight = solid("sr.png", 4, 16, 0x00C0F0FFu);
+    cloud->updateCloud();
+    click(centre(word("BRIGHT").rect));
+    click(centre(word("DARK").rect));
+    for (int i = 0; i < 19; ++i)
+        frame->idle();
+    render("OTPresetTagCloud");
+    // The class-4 selected word: large brackets on both sides, at its top.
+    const CRect big = word(cloud->words[static_cast<std::size_t>(cloud->drawList[0].index)].name).rect;
+    EXPECT_EQ(canvas->pixel(static_cast<int>(big.left) - 3, static_cast<int>(big.top) + 10).red, 0xF0);
+    EXPECT_EQ(canvas->pixel(static_cast<int>(big.right) + 3, static_cast<int>(big.top) + 10).blue, 0xF0);
+    // The second selected word (class 3): small brackets one pixel lower.
+    const CRect small = word(cloud->words[static_cast<std::size_t>(cloud->drawList[1].index)].name).rect;
+    EXPECT_EQ(canvas->pixel(static_cast<int>(small.left) - 2, static_cast<int>(small.top) + 1).red, 0xF0);
+    EXPECT_NE(canvas->pixel(static_cast<int>(small.left) - 2, static_cast<int>(small.top)).red, 0xF0);
+}
+
+}  // namespace
