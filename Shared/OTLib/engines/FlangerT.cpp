@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -177,6 +179,57 @@ float OTFlangerT::feedbackGain() const {
 }
 
 void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
+#if defined(__SSE2__)
+  blockprocessVector(left, right, n);
+#else
+  blockprocessPortable(left, right, n);
+#endif
+}
+
+void OTFlangerT::blockprocessPortable(float* left, float* right, int n) {
+  if (n < 1 || !beginBlock(left, right, n)) return;
+  const uint32_t N = lineN;
+  float* const lines[2] = {lineL.data, lineR.data};
+  float* const io[2] = {left, right};
+  const float g = feedbackGain();
+  uint32_t w = writePos <= N ? writePos : 0;
+  OTValueRampD ramps[2] = {delayL, delayR};
+  double envelopes[2] = {envL, envR};
+  const double c = envCoeff;
+  const double maxDelay = static_cast<double>(N - 1);
+  const int64_t ring = static_cast<int64_t>(N);
+  for (int k = 0; k < n; ++k) {
+    for (int ch = 0; ch < 2; ++ch) {
+      // The comparisons keep the vector loop's answer for a NaN delay: 0.
+      double d = ramps[ch].next();
+      d = d > 0.0 ? d : 0.0;
+      d = d < maxDelay ? d : maxDelay;
+      const int32_t whole = static_cast<int32_t>(static_cast<float>(d));
+      const float frac = static_cast<float>(d - static_cast<double>(whole));
+      int64_t r = static_cast<int64_t>(w) - whole;
+      if (r < 0) r += ring;
+      const int64_t q = r <= 0 ? ring - 1 : r - 1;
+      const float* line = lines[ch];
+      const double y = static_cast<double>(line[r] + (line[q] - line[r]) * frac);
+      const double level = std::fabs(y);
+      envelopes[ch] = (envelopes[ch] - level) * c + level;
+      const double divisor = envelopes[ch] + 0.8;
+      const float echo = static_cast<float>(y);
+      const float out = divisor > 1.0 ? echo / static_cast<float>(divisor) : echo;
+      lines[ch][w] = out * g + io[ch][k];
+      io[ch][k] = out;
+    }
+    w = w >= N ? 0 : w + 1;
+  }
+  delayL = ramps[0];
+  delayR = ramps[1];
+  envL = envelopes[0];
+  envR = envelopes[1];
+  writePos = w;
+}
+
+#if defined(__SSE2__)
+void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   if (n < 1 || !beginBlock(left, right, n)) return;
   const uint32_t N = lineN;
   float* bufL = lineL.data;
@@ -237,6 +290,7 @@ void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
   _mm_storeh_pd(&envR, envelopes);
   writePos = w;
 }
+#endif
 
 void OTFlangerT::onSRATEChange() {
   const float q = 357.14285f / static_cast<float>(info->sampleRateI);
