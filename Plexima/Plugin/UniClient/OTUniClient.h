@@ -334,7 +334,8 @@ private:
                       double& cycleStart);
     void dispatchDueEvents();
     void sendControllers();
-    void removeDC(float* samples, int n, float& previousIn, float& previousOut);
+    // The output's DC blocker on both channels, its state in dcState.
+    void removeDC(float* left, float* right, int n);
     void requestActivation(int slot, float value);
     void vedoraveMorph(float position);
     void recordVedoraveKey(int slot, float value);
