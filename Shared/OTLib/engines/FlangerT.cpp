@@ -168,8 +168,9 @@ bool OTFlangerT::beginBlock(float* left, float* right, int n) {
     return false;
   }
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
-  lowpass.blockprocessWet(left, right, n, OTDirectFilter::kLowpass, lowpassValue(filterPos), res);
-  highpass.blockprocessWet(left, right, n, OTDirectFilter::kHighpass, highpassValue(filterPos), res);
+  lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
+  highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  lowpass.blockprocessSeries(highpass, left, right, n);
   return true;
 }
 
