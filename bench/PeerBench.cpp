@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include "HeapCheck.h"
 #include "support/Signals.h"
@@ -108,18 +110,21 @@ std::vector<std::string> resolve(std::vector<std::string> args)
     return args;
 }
 
-// The least of five runs: on a shared machine, the run least disturbed by others.
-double bestOfFive(const std::vector<std::string>& args)
+// What the effect costs beyond the copy: effect and copy runs alternate, so that both see the
+// same load on a shared machine, and the median of the seven pairs' differences stands for the
+// peer (one disturbed run moves a median less than a best or a mean). Negative when a run
+// fails.
+double medianBeyondCopy(const Peer& peer)
 {
-    double best = -1.0;
-    for (int k = 0; k < 5; ++k) {
-        const double s = processSeconds(resolve(args));
-        if (s < 0.0)
+    std::vector<double> differences;
+    for (int k = 0; k < 7; ++k) {
+        const double effect = processSeconds(resolve(peer.effect)), copy = processSeconds(resolve(peer.copy));
+        if (effect < 0.0 || copy < 0.0)
             return -1.0;
-        if (best < 0.0 || s < best)
-            best = s;
+        differences.push_back(effect - copy);
     }
-    return best;
+    std::sort(differences.begin(), differences.end());
+    return differences[differences.size() / 2];
 }
 
 double threadSeconds()
@@ -157,34 +162,46 @@ Peer calf(const std::string& name, const std::string& plugin, std::vector<std::s
 
 double peerSeconds(const Peer& peer)
 {
-    static std::map<std::vector<std::string>, double> measured;
+    static std::map<std::pair<std::vector<std::string>, std::vector<std::string>>, double> measured;
     if (testFile().path.empty())
         return kAbsent;
-    auto once = [](const std::vector<std::string>& args) {
-        const auto found = measured.find(args);
-        if (found != measured.end())
-            return found->second;
-        return measured[args] = bestOfFive(args);
-    };
-    const double effect = once(peer.effect), copy = once(peer.copy);
-    if (effect < 0.0 || copy < 0.0)
+    const auto key = std::make_pair(peer.effect, peer.copy);
+    auto found = measured.find(key);
+    if (found == measured.end())
+        found = measured.emplace(key, medianBeyondCopy(peer)).first;
+    const double beyond = found->second;
+    if (beyond == -1.0)
         return kAbsent;
-    return effect > copy ? effect - copy : kWithinNoise;
+    return beyond > 0.0 ? beyond : kWithinNoise;
 }
 
-double engineSeconds(EngineBench& bench)
+double fileSeconds(const FileProcess& process)
 {
     const TestFile& file = testFile();
     std::vector<float> l = file.left, r = file.right;
     const double start = threadSeconds();
-    bench.process(l.data(), r.data(), l.size());
+    process(l.data(), r.data(), l.size());
     const double spent = threadSeconds() - start;
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
     return spent;
 }
 
-void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
+namespace {
+
+FileProcess onBench(EngineBench& bench)
+{
+    return [&bench](float* left, float* right, size_t frames) { bench.process(left, right, frames); };
+}
+
+}  // namespace
+
+double engineSeconds(EngineBench& bench)
+{
+    return fileSeconds(onBench(bench));
+}
+
+void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers)
 {
     if (testFile().path.empty()) {
         state.SkipWithError("no temporary test file");
@@ -193,7 +210,7 @@ void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer
     double ours = 0.0;
     int64_t passes = 0;
     for (auto _ : state) {
-        ours += engineSeconds(bench);
+        ours += fileSeconds(process);
         ++passes;
     }
     ours /= static_cast<double>(std::max<int64_t>(passes, 1));
@@ -217,6 +234,11 @@ void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer
         label += (label.empty() ? "" : "; ") + ("no cost above its copy: " + noise);
     if (!label.empty())
         state.SetLabel(label);
+}
+
+void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
+{
+    compare(state, onBench(bench), peers);
     checkAudioHeapCalls(state, bench);
 }
 
