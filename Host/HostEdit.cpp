@@ -156,6 +156,15 @@ int runEdit(int argc, char** argv)
         }
     }
 
+    // A stop asked for while the editor is still being built (which takes a while on a busy
+    // machine) is kept for the first turn of the event loop: the state is still saved. A
+    // process started in the background by a script inherits SIGINT ignored, so a signal
+    // arriving before the handler would otherwise be lost for good.
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
     HostSession session;
     if (!session.ok())
         return fail(session.error());
@@ -182,11 +191,6 @@ int runEdit(int argc, char** argv)
     if (!view)
         return fail("the plug-in gave no view");
     window.repaintAll();
-
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 
     AlsaOutput output;
     if (play) {
