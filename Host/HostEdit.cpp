@@ -156,8 +156,10 @@ int runEdit(int argc, char** argv)
         }
     }
 
-    // A stop asked for while the instance and the window are still being made ends the run as
-    // soon as they exist, so the state is still written.
+    // A stop asked for while the editor is still being built (which takes a while on a busy
+    // machine) is kept for the first turn of the event loop: the state is still saved. A
+    // process started in the background by a script inherits SIGINT ignored, so a signal
+    // arriving before the handler would otherwise be lost for good.
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);

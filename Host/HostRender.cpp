@@ -67,6 +67,32 @@ struct RenderLevels {
     bool finite = true;
 };
 
+// Adds a block's squared input, output and output-less-input to the levels and writes the
+// output into the file's interleaved frames. All channels go in one pass so that their sums,
+// each waiting on its last addition, run side by side.
+template <int Channels>
+void takeOutput(float* const in[], float* const out[], int n, float* frame, RenderLevels& levels)
+{
+    double sumIn[Channels] = {}, sumOut[Channels] = {}, sumDifference[Channels] = {};
+    bool finite = true;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < Channels; ++c) {
+            const float x = in[c][i], y = out[c][i];
+            sumIn[c] += static_cast<double>(x) * x;
+            sumOut[c] += static_cast<double>(y) * y;
+            sumDifference[c] += static_cast<double>(y - x) * (y - x);
+            finite &= std::fabs(y) <= 3.4e38f;
+            frame[i * Channels + c] = y;
+        }
+    }
+    for (int c = 0; c < Channels; ++c) {
+        levels.input[c] += sumIn[c];
+        levels.output[c] += sumOut[c];
+        levels.difference[c] += sumDifference[c];
+    }
+    levels.finite = levels.finite && finite;
+}
+
 double rms(double sumOfSquares, size_t frames)
 {
     return frames > 0 ? std::sqrt(sumOfSquares / static_cast<double>(frames)) : 0.0;
@@ -366,22 +392,10 @@ int runRender(int argc, char** argv)
                 out[0] = outBlock[0].data();
                 out[1] = outBlock[1].data();
                 instance->process(in, out, n);
-                for (int c = 0; c < channels; ++c) {
-                    double sumIn = 0.0, sumOut = 0.0, sumDifference = 0.0;
-                    bool finite = true;
-                    for (int i = 0; i < n; ++i) {
-                        const float x = in[c][i], y = out[c][i];
-                        sumIn += static_cast<double>(x) * x;
-                        sumOut += static_cast<double>(y) * y;
-                        sumDifference += static_cast<double>(y - x) * (y - x);
-                        finite = finite && std::fabs(y) <= 3.4e38f;
-                        frame[i * channels + c] = y;
-                    }
-                    levels.input[c] += sumIn;
-                    levels.output[c] += sumOut;
-                    levels.difference[c] += sumDifference;
-                    levels.finite = levels.finite && finite;
-                }
+                if (channels == 1)
+                    takeOutput<1>(in, out, n, frame, levels);
+                else
+                    takeOutput<2>(in, out, n, frame, levels);
                 transport.advance(n, rate);
                 position += static_cast<size_t>(n);
                 offset += static_cast<size_t>(n);

@@ -6,8 +6,6 @@
 #include <iterator>
 
 #include "AAXWrapper/OTAAXWrapper.h"
-#include "OTLib/base/OTSystemInfo.h"
-#include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/OTUniClientEditor.h"
@@ -53,17 +51,10 @@ OTUniClient* HostSession::pluginOf(AAXHostInstance& instance)
 std::vector<EngineEntry> effectMenu()
 {
     prepareEngList();
-    OTSystemInfo info(1, nullptr, nullptr, nullptr);
-    info.setSampleRate(44100.0f);
-    info.setCRate(64);
-    info.setTempo(120.0);
     std::vector<EngineEntry> menu;
     for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
         const unsigned int type = GUIToFXType(position);
-        OTEffect* made = createFX(info, static_cast<FXType>(type));
-        const bool available = made != nullptr;
-        delete made;
-        menu.push_back(EngineEntry{getFXName(position), type, available, static_cast<int>(position)});
+        menu.push_back(EngineEntry{getFXName(position), type, hasFXEngine(static_cast<FXType>(type)), static_cast<int>(position)});
     }
     return menu;
 }

@@ -1,12 +1,12 @@
 // The legacy engines driven as a library owner drives them (setdrywet, clock per tick,
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
-// and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
-// ladder, YAX filters, reverbs, tone control, filters, equalisers and compressors also process
-// the ten-second peer file and compare with sox's chorus, flanger, phaser, echo, lowpass,
-// equalizer, compand and reverb and Calf's MultiChorus, Flanger, Phaser, Filter, Equalizer5Band,
-// Compressor and Reverb through lv2file (process start and file input and output included in the
-// peers' times); the ratio is peer / ours (above 1: ours is faster). The reverbs and the resonant
-// body also time a minute of tail after an impulse (entries ending in "/tail").
+// and the real-time factor, one entry per class. Engines with a peer also process the peer
+// suites' minute of stereo noise beside sox (chorus, flanger, phaser, echo, echos, lowpass,
+// equalizer, compand, reverb) and Calf (MultiChorus, Flanger, Phaser, Filter, VintageDelay,
+// Equalizer5Band, Compressor, Reverb, EnvelopeFilter) through lv2file, each peer less its
+// program's copy-only run; the counters give CPU seconds per file and ours / peer (below 1: ours
+// costs less). The reverbs and the resonant body also time a minute of tail after an impulse
+// (entries ending in "/tail").
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "LegacyPeers.h"
 #include "OTLib/effects/OTEffect.h"
+#include "PeerBench.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -66,148 +66,86 @@ void LegacyBlock(benchmark::State& state, const legacy::EngineEntry* entry)
   state.counters["bytes_held"] = held;
 }
 
-// Our engine on the whole peer file, in seconds (best of three).
-double oursOnFile(const legacy::EngineEntry& entry)
+// A legacy engine on the peer suites' file at its rate, beside its peers.
+void LegacyPeers(benchmark::State& state, const legacy::EngineEntry* entry, const std::vector<peer::Peer>& peers)
 {
-  const legacy_peers::PeerFile& file = legacy_peers::peerFile();
-  double best = -1.0;
-  for (int k = 0; k < 3; ++k) {
-    LegacyBench::Options options;
-    options.sampleRate = static_cast<float>(file.rate);
-    LegacyBench bench(options);
-    start(bench, entry);
-    std::vector<float> l = file.left, r = file.right;
-    const auto t0 = std::chrono::steady_clock::now();
-    bench.process(l, r);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(l.data());
-    if (best < 0.0 || s < best) best = s;
-  }
-  return best;
+  LegacyBench::Options options;
+  options.sampleRate = static_cast<float>(peer::kRate);
+  LegacyBench bench(options);
+  start(bench, *entry);
+  peer::compare(state, [&bench](float* left, float* right, std::size_t frames) { bench.process(left, right, frames); },
+                peers);
+  if (bench.audioAllocations() != 0)
+    state.SkipWithError((std::to_string(bench.audioAllocations()) + " allocations on the audio thread").c_str());
 }
 
-struct Peer {
+struct Peers {
   const char* engine;
-  const char* label;
-  std::vector<std::string> args;  // after the program name and files, see peerArgs
-  bool lv2;
+  std::vector<peer::Peer> peers;
 };
 
-std::vector<std::string> peerArgs(const Peer& p)
+const std::vector<Peers>& peerList()
 {
-  const legacy_peers::PeerFile& file = legacy_peers::peerFile();
-  const std::string out = legacy_peers::outputPath(p.label);
-  std::vector<std::string> args;
-  if (p.lv2) {
-    args = {"lv2file", "-i", file.input, "-o", out};
-  } else {
-    args = {"sox", file.input, out};
-  }
-  args.insert(args.end(), p.args.begin(), p.args.end());
-  return args;
-}
-
-void LegacyPeer(benchmark::State& state, const Peer* peer)
-{
-  const legacy::EngineEntry* entry = legacy::find(peer->engine);
-  if (legacy_peers::peerFile().dir.empty() || entry == nullptr) {
-    state.SkipWithError("no peer file");
-    return;
-  }
-  const double theirs = legacy_peers::peerSeconds(peerArgs(*peer));
-  if (theirs < 0.0) {
-    state.SkipWithError((std::string(peer->label) + " not installed").c_str());
-    return;
-  }
-  double ours = 0.0;
-  for (auto _ : state) ours = oursOnFile(*entry);
-  state.counters["ours_s"] = ours;
-  state.counters["peer_s"] = theirs;
-  state.counters["peer_over_ours"] = ours > 0.0 ? theirs / ours : 0.0;
-}
-
-const std::vector<Peer>& peers()
-{
-  static const std::vector<Peer> list = {
-      {"OTChorus", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTFlanger", "sox_flanger", {"flanger"}, false},
-      {"OTPhaser", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
-      {"OTDelay", "sox_echo", {"echo", "0.8", "0.9", "500", "0.3"}, false},
-      {"OTChorus", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
-      {"OTFlanger", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
-      {"OTPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
-      {"OTAnalogFilter", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OTAnalogFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTYAXFilter", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OTYAXFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTYAXClassic", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OTYAXClassic", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTFlangerPell", "sox_flanger", {"flanger"}, false},
-      {"OTFlangerPell", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
-      {"OTChorusPell", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTChorusPell", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
-      {"OTChorusPell2", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTChorusPell2", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
-      {"OTStereoFlanger", "sox_flanger", {"flanger"}, false},
-      {"OTStereoFlanger", "calf_flanger", {"http://calf.sourceforge.net/plugins/Flanger"}, true},
-      {"OTPhaser2", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
-      {"OTPhaser2", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
-      {"OTStereoPhaser", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
-      {"OTStereoPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
-      {"OTShepherdPhaser", "sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}, false},
-      {"OTShepherdPhaser", "calf_phaser", {"http://calf.sourceforge.net/plugins/Phaser"}, true},
-      {"OTChorusX", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTChorusX", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
-      {"OTChorusXStereo", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTChorusXStereo", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
-      {"OTChorusYStereo", "sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"}, false},
-      {"OTChorusYStereo", "calf_multichorus", {"http://calf.sourceforge.net/plugins/MultiChorus"}, true},
+  const peer::Peer soxChorus = peer::sox("sox_chorus", {"chorus", "0.7", "0.9", "55", "0.4", "0.25", "2", "-t"});
+  const peer::Peer soxFlanger = peer::sox("sox_flanger", {"flanger"});
+  const peer::Peer soxPhaser = peer::sox("sox_phaser", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"});
+  const peer::Peer soxLowpass = peer::sox("sox_lowpass", {"lowpass", "2000"});
+  const peer::Peer calfChorus = peer::calf("calf_multichorus", "MultiChorus");
+  const peer::Peer calfFlanger = peer::calf("calf_flanger", "Flanger");
+  const peer::Peer calfPhaser = peer::calf("calf_phaser", "Phaser");
+  const peer::Peer calfFilter = peer::calf("calf_filter", "Filter");
+  const peer::Peer calfDelay = peer::calf("calf_vintagedelay", "VintageDelay");
+  const peer::Peer soxReverb = peer::sox("sox_reverb", {"reverb", "50", "50", "100"});
+  const peer::Peer calfReverb = peer::calf("calf_reverb", "Reverb");
+  const peer::Peer calfEq = peer::calf("calf_equalizer5band", "Equalizer5Band");
+  const peer::Peer soxCompand = peer::sox("sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"});
+  const peer::Peer calfCompressor = peer::calf("calf_compressor", "Compressor");
+  static const std::vector<Peers> list = {
+      {"OTChorus", {soxChorus, calfChorus}},
+      {"OTFlanger", {soxFlanger, calfFlanger}},
+      {"OTPhaser", {soxPhaser, calfPhaser}},
+      {"OTDelay", {peer::sox("sox_echo", {"echo", "0.8", "0.9", "500", "0.3"})}},
+      {"OTAnalogFilter", {soxLowpass, calfFilter}},
+      {"OTYAXFilter", {soxLowpass, calfFilter}},
+      {"OTYAXClassic", {soxLowpass, calfFilter}},
+      {"OTFlangerPell", {soxFlanger, calfFlanger}},
+      {"OTChorusPell", {soxChorus, calfChorus}},
+      {"OTChorusPell2", {soxChorus, calfChorus}},
+      {"OTStereoFlanger", {soxFlanger, calfFlanger}},
+      {"OTPhaser2", {soxPhaser, calfPhaser}},
+      {"OTStereoPhaser", {soxPhaser, calfPhaser}},
+      {"OTShepherdPhaser", {soxPhaser, calfPhaser}},
+      {"OTChorusX", {soxChorus, calfChorus}},
+      {"OTChorusXStereo", {soxChorus, calfChorus}},
+      {"OTChorusYStereo", {soxChorus, calfChorus}},
+      // The sidechains are left unused by default; lv2file still wants every audio port connected.
+      {"OTAutoWah", {peer::calf("calf_envelopefilter", "EnvelopeFilter",
+                                {"-c", "1:in_l", "-c", "2:in_r", "-c", "1:sidechain", "-c", "2:sidechain2"})}},
       // Tempo delays.
-      {"OTDynPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "46", "0.37"}, false},
-      {"OTDynPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTIcebergDelay", "sox_echo", {"echo", "0.8", "0.9", "145", "0.6"}, false},
-      {"OTIcebergDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTGrooveDelay", "sox_echos", {"echos", "0.8", "0.7", "250", "0.5", "333", "0.3"}, false},
-      {"OTGrooveDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTOxaDelay", "sox_echos", {"echos", "0.8", "0.7", "62", "0.6", "125", "0.4"}, false},
-      {"OTOxaDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTFilterDelayPell", "sox_echo", {"echo", "0.8", "0.9", "250", "0.6"}, false},
-      {"OTFilterDelayPell", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTDoubleDelay", "sox_echos", {"echos", "0.8", "0.7", "375", "0.5", "250", "0.5"}, false},
-      {"OTDoubleDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTLevelDelay", "sox_echos", {"echos", "0.8", "0.7", "375", "0.3", "376", "0.3"}, false},
-      {"OTLevelDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTDelay16", "sox_echos", {"echos", "0.8", "0.7", "1125", "0.6", "1125", "0.4"}, false},
-      {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
-      {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
-      {"RevTavrelEco", "sox_reverb", {"reverb", "50", "50", "100"}, false},
-      {"RevTavrelEco", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
-      {"RevTavrelEcoShot", "sox_reverb", {"reverb", "50", "50", "100"}, false},
-      {"RevTavrelEcoShot", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
-      {"OTReverb", "sox_reverb", {"reverb", "50", "50", "100"}, false},
-      {"OTReverb", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
-      {"OTReverb2", "sox_reverb", {"reverb", "50", "50", "100"}, false},
-      {"OTReverb2", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
-      {"OTOctaverb", "sox_reverb", {"reverb", "50", "50", "100"}, false},
-      {"OTOctaverb", "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true},
+      {"OTDynPitchDelay", {peer::sox("sox_echo", {"echo", "0.8", "0.9", "46", "0.37"}), calfDelay}},
+      {"OTIcebergDelay", {peer::sox("sox_echo", {"echo", "0.8", "0.9", "145", "0.6"}), calfDelay}},
+      {"OTGrooveDelay", {peer::sox("sox_echos", {"echos", "0.8", "0.7", "250", "0.5", "333", "0.3"}), calfDelay}},
+      {"OTOxaDelay", {peer::sox("sox_echos", {"echos", "0.8", "0.7", "62", "0.6", "125", "0.4"}), calfDelay}},
+      {"OTFilterDelayPell", {peer::sox("sox_echo", {"echo", "0.8", "0.9", "250", "0.6"}), calfDelay}},
+      {"OTDoubleDelay", {peer::sox("sox_echos", {"echos", "0.8", "0.7", "375", "0.5", "250", "0.5"}), calfDelay}},
+      {"OTLevelDelay", {peer::sox("sox_echos", {"echos", "0.8", "0.7", "375", "0.3", "376", "0.3"}), calfDelay}},
+      {"OTDelay16", {peer::sox("sox_echos", {"echos", "0.8", "0.7", "1125", "0.6", "1125", "0.4"}), calfDelay}},
+      {"OTPitchDelay", {peer::sox("sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}), calfDelay}},
+      // Reverbs.
+      {"RevTavrelEco", {soxReverb, calfReverb}},
+      {"RevTavrelEcoShot", {soxReverb, calfReverb}},
+      {"OTReverb", {soxReverb, calfReverb}},
+      {"OTReverb2", {soxReverb, calfReverb}},
+      {"OTOctaverb", {soxReverb, calfReverb}},
       // Tone, filters, equalisers and compressors.
-      {"OTTone", "sox_lowpass", {"lowpass", "1160"}, false},
-      {"OTTone", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OT3StateFilter", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OT3StateFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTEQ", "sox_equalizer", {"equalizer", "525", "1o", "3", "equalizer", "1050", "1o", "-3"}, false},
-      {"OTEQ", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
-      {"OTEZQ2", "sox_equalizer", {"equalizer", "400", "2o", "6", "equalizer", "3000", "2o", "-3"}, false},
-      {"OTEZQ2", "calf_equalizer5band", {"http://calf.sourceforge.net/plugins/Equalizer5Band"}, true},
-      {"OTStereoFilter", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OTStereoFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTFollowFilter", "sox_lowpass", {"lowpass", "2000"}, false},
-      {"OTFollowFilter", "calf_filter", {"http://calf.sourceforge.net/plugins/Filter"}, true},
-      {"OTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
-      {"OTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
-      {"OTTCompMax", "sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"}, false},
-      {"OTTCompMax", "calf_compressor", {"http://calf.sourceforge.net/plugins/Compressor"}, true},
+      {"OTTone", {peer::sox("sox_lowpass", {"lowpass", "1160"}), calfFilter}},
+      {"OT3StateFilter", {soxLowpass, calfFilter}},
+      {"OTEQ", {peer::sox("sox_equalizer", {"equalizer", "525", "1o", "3", "equalizer", "1050", "1o", "-3"}), calfEq}},
+      {"OTEZQ2", {peer::sox("sox_equalizer", {"equalizer", "400", "2o", "6", "equalizer", "3000", "2o", "-3"}), calfEq}},
+      {"OTStereoFilter", {soxLowpass, calfFilter}},
+      {"OTFollowFilter", {soxLowpass, calfFilter}},
+      {"OTCompMax", {soxCompand, calfCompressor}},
+      {"OTTCompMax", {soxCompand, calfCompressor}},
   };
   return list;
 }
@@ -246,10 +184,13 @@ const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTRever
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())
     benchmark::RegisterBenchmark(e.className, LegacyBlock, &e);
-  for (const Peer& p : peers())
-    benchmark::RegisterBenchmark((std::string(p.engine) + "/peer/" + p.label).c_str(), LegacyPeer, &p)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+  for (const Peers& p : peerList()) {
+    const legacy::EngineEntry* entry = legacy::find(p.engine);
+    if (entry != nullptr)
+      benchmark::RegisterBenchmark((std::string(p.engine) + "/peers").c_str(), LegacyPeers, entry, p.peers)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+  }
   for (const char* name : kTailEngines)
     if (const legacy::EngineEntry* e = legacy::find(name))
       benchmark::RegisterBenchmark((std::string(name) + "/tail").c_str(), LegacyTail, e)

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include "HeapCheck.h"
-#include "support/LegacyBench.h"
 #include "support/Signals.h"
 
 extern char** environ;
@@ -110,18 +110,21 @@ std::vector<std::string> resolve(std::vector<std::string> args)
     return args;
 }
 
-// The least of five runs: on a shared machine, the run least disturbed by others.
-double bestOfFive(const std::vector<std::string>& args)
+// What the effect costs beyond the copy: effect and copy runs alternate, so that both see the
+// same load on a shared machine, and the median of the seven pairs' differences stands for the
+// peer (one disturbed run moves a median less than a best or a mean). Negative when a run
+// fails.
+double medianBeyondCopy(const Peer& peer)
 {
-    double best = -1.0;
-    for (int k = 0; k < 5; ++k) {
-        const double s = processSeconds(resolve(args));
-        if (s < 0.0)
+    std::vector<double> differences;
+    for (int k = 0; k < 7; ++k) {
+        const double effect = processSeconds(resolve(peer.effect)), copy = processSeconds(resolve(peer.copy));
+        if (effect < 0.0 || copy < 0.0)
             return -1.0;
-        if (best < 0.0 || s < best)
-            best = s;
+        differences.push_back(effect - copy);
     }
-    return best;
+    std::sort(differences.begin(), differences.end());
+    return differences[differences.size() / 2];
 }
 
 double threadSeconds()
@@ -159,26 +162,20 @@ Peer calf(const std::string& name, const std::string& plugin, std::vector<std::s
 
 double peerSeconds(const Peer& peer)
 {
-    static std::map<std::vector<std::string>, double> measured;
+    static std::map<std::pair<std::vector<std::string>, std::vector<std::string>>, double> measured;
     if (testFile().path.empty())
         return kAbsent;
-    auto once = [](const std::vector<std::string>& args) {
-        const auto found = measured.find(args);
-        if (found != measured.end())
-            return found->second;
-        return measured[args] = bestOfFive(args);
-    };
-    const double effect = once(peer.effect), copy = once(peer.copy);
-    if (effect < 0.0 || copy < 0.0)
+    const auto key = std::make_pair(peer.effect, peer.copy);
+    auto found = measured.find(key);
+    if (found == measured.end())
+        found = measured.emplace(key, medianBeyondCopy(peer)).first;
+    const double beyond = found->second;
+    if (beyond == -1.0)
         return kAbsent;
-    return effect > copy ? effect - copy : kWithinNoise;
+    return beyond > 0.0 ? beyond : kWithinNoise;
 }
 
-namespace {
-
-// CPU seconds of one in-place pass over copies of the test file's samples.
-template <typename Process>
-double fileSeconds(Process process)
+double fileSeconds(const FileProcess& process)
 {
     const TestFile& file = testFile();
     std::vector<float> l = file.left, r = file.right;
@@ -190,10 +187,21 @@ double fileSeconds(Process process)
     return spent;
 }
 
-// Times one pass per benchmark iteration, sets the counters and labels of compare; heapCheck
-// reports the audio calls' heap use at the end.
-template <typename Pass, typename HeapCheck>
-void compareWith(benchmark::State& state, Pass pass, HeapCheck heapCheck, const std::vector<Peer>& peers)
+namespace {
+
+FileProcess onBench(EngineBench& bench)
+{
+    return [&bench](float* left, float* right, size_t frames) { bench.process(left, right, frames); };
+}
+
+}  // namespace
+
+double engineSeconds(EngineBench& bench)
+{
+    return fileSeconds(onBench(bench));
+}
+
+void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers)
 {
     if (testFile().path.empty()) {
         state.SkipWithError("no temporary test file");
@@ -202,7 +210,7 @@ void compareWith(benchmark::State& state, Pass pass, HeapCheck heapCheck, const 
     double ours = 0.0;
     int64_t passes = 0;
     for (auto _ : state) {
-        ours += pass();
+        ours += fileSeconds(process);
         ++passes;
     }
     ours /= static_cast<double>(std::max<int64_t>(passes, 1));
@@ -226,33 +234,12 @@ void compareWith(benchmark::State& state, Pass pass, HeapCheck heapCheck, const 
         label += (label.empty() ? "" : "; ") + ("no cost above its copy: " + noise);
     if (!label.empty())
         state.SetLabel(label);
-    heapCheck();
-}
-
-}  // namespace
-
-double engineSeconds(EngineBench& bench)
-{
-    return fileSeconds([&](float* l, float* r, std::size_t n) { bench.process(l, r, n); });
 }
 
 void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
 {
-    compareWith(
-        state, [&] { return engineSeconds(bench); }, [&] { checkAudioHeapCalls(state, bench); }, peers);
-}
-
-void compare(benchmark::State& state, LegacyBench& bench, const std::vector<Peer>& peers)
-{
-    compareWith(
-        state, [&] { return fileSeconds([&](float* l, float* r, std::size_t n) { bench.process(l, r, n); }); },
-        [&] {
-            if (bench.audioAllocations() == 0)
-                return;
-            const std::string message = std::to_string(bench.audioAllocations()) + " allocations on the audio thread";
-            state.SkipWithError(message.c_str());
-        },
-        peers);
+    compare(state, onBench(bench), peers);
+    checkAudioHeapCalls(state, bench);
 }
 
 }  // namespace peer

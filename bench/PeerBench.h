@@ -8,12 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/EngineBench.h"
 
-class LegacyBench;
 
 namespace peer {
 
@@ -43,23 +44,26 @@ Peer sox(const std::string& name, std::vector<std::string> effect);
 // connections), against lv2file running a light Calf plug-in bypassed.
 Peer calf(const std::string& name, const std::string& plugin, std::vector<std::string> options = {});
 
-// CPU seconds the peer spends on the file beyond its copy (best of five runs each, the same
-// run measured once per run of the suite); kAbsent when the program is missing or fails,
-// kWithinNoise when the effect cost no more than the copy.
+// CPU seconds the peer spends on the file beyond its copy (the median difference of seven
+// alternating pairs of runs, measured once per run of the suite); kAbsent when the program is
+// missing or fails, kWithinNoise when the effect cost no more than the copy.
 constexpr double kAbsent = -1.0;
 constexpr double kWithinNoise = -2.0;
 double peerSeconds(const Peer& peer);
 
-// Our engine's CPU seconds for the whole test file, in place on copies of its samples.
+// CPU seconds of one call of process(left, right, frames) on copies of the whole test file's
+// samples, in place.
+using FileProcess = std::function<void(float* left, float* right, size_t frames)>;
+double fileSeconds(const FileProcess& process);
+// Our engine's CPU seconds for the whole test file.
 double engineSeconds(EngineBench& bench);
 
-// Times the engine on the file in the benchmark's loop, then sets ours_s, and for each peer
+// Times process on the file in the benchmark's loop, then sets ours_s, and for each peer
 // <name>_s and <name>_ratio (ours / peer); a label names the peers that are absent or too
-// cheap to tell from their copy. Fails the
-// benchmark when the engine's audio calls touched the heap.
+// cheap to tell from their copy.
+void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers);
+// The same for an engine on its bench; fails the benchmark when the engine's audio calls
+// touched the heap.
 void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers);
-// The same for a library engine driven by its owner (setdrywet, clock per tick, blockprocess on
-// the file's samples in place).
-void compare(benchmark::State& state, LegacyBench& bench, const std::vector<Peer>& peers);
 
 }  // namespace peer

@@ -1,46 +1,68 @@
 #!/usr/bin/env python3
 """The stand-in host's fixed cost, timed as whole processes against sox on the same file.
 
-Makes a stereo 44.1 kHz 16-bit pink-noise file (60 s by default) and times, best of several runs,
-the CPU (user + system) and peak memory of:
+Makes a stereo 44.1 kHz 16-bit pink-noise file (60 s by default) and times, the median of several
+runs, the CPU (user + system) and peak memory of:
   sox IN OUT                                   a plain copy: the floor any file tool pays
   plexima-host render IN OUT                   no slot active: the host's own cost
   plexima-host describe
   plexima-host render IN OUT --set 0..7=0.5    eight slots running their default engines
 and reports each against its target (render within 2x the copy, describe under 50 ms, eight
-slots under 64 MiB). The machine may be shared: figures are the best of the runs, not a mean.
+slots under 64 MiB). The machine may be shared: the rows' runs take turns, so that a change in
+the load reaches every row alike, and --core pins every run to one core.
 
-usage: bench/host_fixed_cost.py [--host PATH] [--seconds S] [--runs N]
+usage: bench/host_fixed_cost.py [--host PATH] [--seconds S] [--runs N] [--core N]
 """
 
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 
-def run(argv, tmp):
-    """CPU seconds and peak resident MiB of one run of argv (no shell); None when it failed.
+def cpu_seconds(argv):
+    """CPU seconds (user + system, to the microsecond) of one run of argv (no shell); None when it
+    failed."""
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen(argv, stdout=null, stderr=null)
+        _, status, usage = os.wait4(child.pid, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        return None
+    return usage.ru_utime + usage.ru_stime
 
-    GNU time reports the child's own peak: a child forked from this interpreter would count the
+
+def peak_mib(argv, tmp):
+    """Peak resident MiB of one run of argv; None when it failed.
+
+    GNU time reports the child's own peak: a child started from this interpreter would count the
     interpreter's pages too."""
     report = os.path.join(tmp, "usage.txt")
     with open(os.devnull, "wb") as null:
-        code = subprocess.call(["/usr/bin/time", "-f", "%U %S %M", "-o", report] + argv, stdout=null, stderr=null)
+        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
     if code != 0:
         return None
     with open(report) as f:
-        user, system, peak = f.read().split()[-3:]
-    return float(user) + float(system), int(peak) / 1024.0
+        return int(f.read().split()[-1]) / 1024.0
 
 
-def best(argv, runs, tmp):
-    results = [run(argv, tmp) for _ in range(runs)]
-    if any(r is None for r in results):
-        return None
-    return min(r[0] for r in results), min(r[1] for r in results)
+def medians(rows, runs, tmp):
+    """Per row the median CPU seconds and peak MiB of its runs; None for a row that failed."""
+    cpu = {name: [] for name, _ in rows}
+    peak = {name: [] for name, _ in rows}
+    for _ in range(runs):
+        for name, argv in rows:
+            cpu[name].append(cpu_seconds(argv))
+            peak[name].append(peak_mib(argv, tmp))
+    figures = {}
+    for name, _ in rows:
+        if any(x is None for x in cpu[name] + peak[name]):
+            figures[name] = None
+        else:
+            figures[name] = statistics.median(cpu[name]), statistics.median(peak[name])
+    return figures
 
 
 def main():
@@ -48,8 +70,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", default=os.path.join(here, "..", "build", "release", "Host", "plexima-host"))
     parser.add_argument("--seconds", type=float, default=60.0)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--core", type=int, default=None, help="pin every run to this core")
     args = parser.parse_args()
+    if args.core is not None:
+        os.sched_setaffinity(0, {args.core})
     if shutil.which("sox") is None or not os.access("/usr/bin/time", os.X_OK):
         print("sox or GNU time is not installed: nothing to compare against")
         return 0
@@ -71,11 +96,12 @@ def main():
             ("describe", [args.host, "describe"]),
             ("render, eight default slots", [args.host, "render", source, out] + slots),
         ]
-        figures = {}
-        print(f"{args.seconds:g} s stereo 44.1 kHz 16-bit pink noise, best of {args.runs} runs (shared machine: noisy)")
+        pinned = f", pinned to core {args.core}" if args.core is not None else ""
+        print(f"{args.seconds:g} s stereo 44.1 kHz 16-bit pink noise, median of {args.runs} runs{pinned}; "
+              f"load average {os.getloadavg()[0]:.1f}")
         print(f"{'':30s} {'CPU s':>8s} {'peak MiB':>9s} {'x sox':>7s}")
+        figures = medians(rows, args.runs, tmp)
         for name, argv in rows:
-            figures[name] = best(argv, args.runs, tmp)
             if figures[name] is None:
                 print(f"{name:30s} failed")
                 continue

@@ -6,7 +6,10 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       zlib1g-dev libmsgpack-dev libsndfile1-dev libcairo2-dev libx11-dev
       fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
-      libasound2-dev libxtst-dev midicsv file)
+      libasound2-dev libxtst-dev midicsv file
+      # the static archives under cairo and Xlib, which plexima-host links in
+      libpixman-1-dev libfontconfig-dev libfreetype-dev libexpat1-dev libbrotli-dev libpng-dev
+      libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxrender-dev libxext-dev libxau-dev libxdmcp-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

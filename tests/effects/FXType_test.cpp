@@ -74,6 +74,16 @@ TEST_F(FactoryTest, EveryEngineCarriesItsTypeAndParameterCount) {
   EXPECT_TRUE(listeners.clients.empty());
 }
 
+// The menu asks without building: the answer must be the factory's own.
+TEST_F(FactoryTest, HasEngineAnswersAsTheFactoryBuilds) {
+  for (unsigned t = 0; t <= kNumFXTypes; ++t) {
+    OTEffect* e = createFX(info, static_cast<FXType>(t));
+    EXPECT_EQ(hasFXEngine(static_cast<FXType>(t)), e != nullptr) << t;
+    delete e;
+  }
+  EXPECT_FALSE(hasFXEngine(static_cast<FXType>(4000000000u)));
+}
+
 TEST_F(FactoryTest, DefaultSlotEngineIsTheSlicearranger) {
   OTEffect* e = createFX(info, FX_SLICEARRANGER);
   ASSERT_NE(e, nullptr);

@@ -1,6 +1,6 @@
-// The Flanger's vector loop against the scalar loop it replaced: the same script of sweeps,
-// time modes, polarity, quality, tempo and sample-rate changes gives the same output within
-// 1e-5.
+// The Flanger's vector loop and its portable loop against the scalar loop they replaced: the
+// same script of sweeps, time modes, polarity, quality, tempo and sample-rate changes gives
+// the same output within 1e-5.
 
 #include <gtest/gtest.h>
 
@@ -64,32 +64,38 @@ class ScalarFlanger : public OTFlangerT {
   }
 };
 
-using Pair = reference::Pair<ScalarFlanger, FX_FLANGER>;
+using Pair = reference::Pair<ScalarFlanger, FX_FLANGER, OTFlangerT>;
 
 TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
-  for (const int polarity : {0, 1}) {
-    SCOPED_TRACE(polarity);
-    Pair p;
-    const std::vector<reference::Segment> script = {
-        {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
-         {{FL::kAttrPolarity, polarity}}},
-        {40, {{FL::kFilter, 0.1f, 0.9f}, {FL::kFeedback, 0.8f, 0.3f}}, {{FL::kAttrModeLeft, FL::kChorus}}, 97.0},
-        {40, {{FL::kDelayRight, 0.4f, 0.9f}}, {{FL::kAttrQ, FL::kMidQ}}, 0.0, 48000.0f},
-        {40, {{FL::kDelayLeft, 1.0f, 0.0f}, {FL::kFeedback, 0.2f, 1.0f}}, {{FL::kAttrModeRight, FL::kChorus}}, 173.0,
-         96000.0f},
-    };
-    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    for (const int polarity : {0, 1}) {
+      SCOPED_TRACE(polarity);
+      Pair p(loop);
+      const std::vector<reference::Segment> script = {
+          {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
+           {{FL::kAttrPolarity, polarity}}},
+          {40, {{FL::kFilter, 0.1f, 0.9f}, {FL::kFeedback, 0.8f, 0.3f}}, {{FL::kAttrModeLeft, FL::kChorus}}, 97.0},
+          {40, {{FL::kDelayRight, 0.4f, 0.9f}}, {{FL::kAttrQ, FL::kMidQ}}, 0.0, 48000.0f},
+          {40, {{FL::kDelayLeft, 1.0f, 0.0f}, {FL::kFeedback, 0.2f, 1.0f}}, {{FL::kAttrModeRight, FL::kChorus}}, 173.0,
+           96000.0f},
+      };
+      EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+    }
   }
 }
 
 // At the fastest tempo the ring is short enough to pass its end several times.
 TEST(FlangerScalar, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
-  Pair p;
-  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
-  const std::vector<reference::Segment> script = {
-      {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},
-  };
-  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    Pair p(loop);
+    for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+    const std::vector<reference::Segment> script = {
+        {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},
+    };
+    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The Pattern Delay's vector loop against the scalar loop it replaced: the same script of
-// settings, sweeps, tempo and sample-rate changes gives the same output within 1e-5.
+// The Pattern Delay's vector loop and its portable loop against the scalar loop they replaced:
+// the same script of settings, sweeps, tempo and sample-rate changes gives the same output
+// within 1e-5.
 
 #include <gtest/gtest.h>
 
@@ -95,32 +96,38 @@ class ScalarPatternDelay : public OTPatternDelay {
   }
 };
 
-using Pair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY>;
+using Pair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY, OTPatternDelay>;
 
 TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
-  for (int variant = 0; variant < PD::kNumVariants; ++variant) {
-    SCOPED_TRACE(variant);
-    Pair p;
-    // Free time keeps the spacing short enough for every tap to sound within the script.
-    const std::vector<reference::Segment> script = {
-        {40, {{PD::kPattern, 0.0f, 1.0f}, {PD::kDelayTime, 0.97f, 0.9f}}, {{PD::kAttrVariant, variant}, {PD::kAttrTimeMode, PD::kFree}}},
-        {30, {{PD::kAmount, 1.0f, 0.2f}, {PD::kDecay, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::k2nd}}, 97.0},
-        {30, {{PD::kPattern, 0.9f, 0.3f}}, {{PD::kAttrTaps, PD::k3rd}}, 0.0, 48000.0f},
-        {30, {{PD::kDelayTime, 0.99f, 0.92f}, {PD::kAmount, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::kAllTaps}}, 173.0, 96000.0f},
-    };
-    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    for (int variant = 0; variant < PD::kNumVariants; ++variant) {
+      SCOPED_TRACE(variant);
+      Pair p(loop);
+      // Free time keeps the spacing short enough for every tap to sound within the script.
+      const std::vector<reference::Segment> script = {
+          {40, {{PD::kPattern, 0.0f, 1.0f}, {PD::kDelayTime, 0.97f, 0.9f}}, {{PD::kAttrVariant, variant}, {PD::kAttrTimeMode, PD::kFree}}},
+          {30, {{PD::kAmount, 1.0f, 0.2f}, {PD::kDecay, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::k2nd}}, 97.0},
+          {30, {{PD::kPattern, 0.9f, 0.3f}}, {{PD::kAttrTaps, PD::k3rd}}, 0.0, 48000.0f},
+          {30, {{PD::kDelayTime, 0.99f, 0.92f}, {PD::kAmount, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::kAllTaps}}, 173.0, 96000.0f},
+      };
+      EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+    }
   }
 }
 
 // At the fastest tempo the ring is short enough to pass its end within the render, with the
 // spacing held still long after its glide.
 TEST(PatternDelayScalar, HeldSpacingMatchesTheScalarLoopAcrossTheRingsEnd) {
-  Pair p;
-  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
-  const std::vector<reference::Segment> script = {
-      {1500, {{PD::kPattern, 0.4f, 0.4f}, {PD::kDelayTime, 0.3f, 0.3f}}, {{PD::kAttrVariant, PD::kPitchFlip2}}},
-  };
-  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    Pair p(loop);
+    for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+    const std::vector<reference::Segment> script = {
+        {1500, {{PD::kPattern, 0.4f, 0.4f}, {PD::kDelayTime, 0.3f, 0.3f}}, {{PD::kAttrVariant, PD::kPitchFlip2}}},
+    };
+    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  }
 }
 
 }  // namespace

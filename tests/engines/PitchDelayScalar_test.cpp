@@ -1,5 +1,6 @@
-// The Pitch Delay's vector loop against the scalar loop it replaced: the same script of
-// modes, gate, sweeps, tempo and sample-rate changes gives the same output within 1e-5.
+// The Pitch Delay's vector loop and its portable loop against the scalar loop they replaced:
+// the same script of modes, gate, sweeps, tempo and sample-rate changes gives the same output
+// within 1e-5.
 
 #include <gtest/gtest.h>
 
@@ -103,38 +104,44 @@ class ScalarPitchDelay : public OTPitchDelayT {
   }
 };
 
-using Pair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY>;
+using Pair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY, OTPitchDelayT>;
 
 TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
-  struct Case {
-    int mode;
-    int gate;
-  };
-  for (const Case c : {Case{0, 0}, Case{3, 2}, Case{8, 0}, Case{14, 5}, Case{24, 9}}) {
-    SCOPED_TRACE(c.mode);
-    Pair p;
-    // Free time keeps the delays short enough for the echoes and their feedback to sound.
-    const std::vector<reference::Segment> script = {
-        {60,
-         {{PD::kPitch, 0.0f, 1.0f}, {PD::kDelayLeft, 0.9f, 0.7f}, {PD::kFeedback, 0.9f, 0.9f}},
-         {{PD::kAttrMode, c.mode}, {PD::kAttrGate, c.gate}, {PD::kAttrTimeModeLeft, PD::kFree},
-          {PD::kAttrTimeModeRight, PD::kFree}}},
-        {40, {{PD::kDelayRight, 1.0f, 0.8f}, {PD::kFeedback, 1.0f, 0.3f}}, {}, 97.0},
-        {40, {{PD::kPitch, 0.8f, 0.2f}}, {}, 0.0, 48000.0f},
-        {40, {{PD::kDelayLeft, 0.6f, 0.9f}, {PD::kFeedback, 0.5f, 1.0f}}, {}, 173.0, 96000.0f},
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    struct Case {
+      int mode;
+      int gate;
     };
-    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+    for (const Case c : {Case{0, 0}, Case{3, 2}, Case{8, 0}, Case{14, 5}, Case{24, 9}}) {
+      SCOPED_TRACE(c.mode);
+      Pair p(loop);
+      // Free time keeps the delays short enough for the echoes and their feedback to sound.
+      const std::vector<reference::Segment> script = {
+          {60,
+           {{PD::kPitch, 0.0f, 1.0f}, {PD::kDelayLeft, 0.9f, 0.7f}, {PD::kFeedback, 0.9f, 0.9f}},
+           {{PD::kAttrMode, c.mode}, {PD::kAttrGate, c.gate}, {PD::kAttrTimeModeLeft, PD::kFree},
+            {PD::kAttrTimeModeRight, PD::kFree}}},
+          {40, {{PD::kDelayRight, 1.0f, 0.8f}, {PD::kFeedback, 1.0f, 0.3f}}, {}, 97.0},
+          {40, {{PD::kPitch, 0.8f, 0.2f}}, {}, 0.0, 48000.0f},
+          {40, {{PD::kDelayLeft, 0.6f, 0.9f}, {PD::kFeedback, 0.5f, 1.0f}}, {}, 173.0, 96000.0f},
+      };
+      EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+    }
   }
 }
 
 // At the fastest tempo the line is short enough to pass its end many times within the render.
 TEST(PitchDelayScalar, HeldDelayMatchesTheScalarLoopAcrossTheLinesEnd) {
-  Pair p;
-  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
-  const std::vector<reference::Segment> script = {
-      {500, {{PD::kPitch, 0.3f, 0.3f}, {PD::kFeedback, 0.95f, 0.95f}}, {}},
-  };
-  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  for (const reference::Loop loop : reference::kLoops) {
+    SCOPED_TRACE(reference::loopName(loop));
+    Pair p(loop);
+    for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+    const std::vector<reference::Segment> script = {
+        {500, {{PD::kPitch, 0.3f, 0.3f}, {PD::kFeedback, 0.95f, 0.95f}}, {}},
+    };
+    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+  }
 }
 
 }  // namespace

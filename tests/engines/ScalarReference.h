@@ -32,13 +32,31 @@ struct Segment {
   float rate = 0.0f;                            // a new sample rate at the start, 0 for none
 };
 
-// An engine from the factory and its scalar reference, each on its own bench.
-template <class Scalar, unsigned int Type>
+// The engine's plain C++ loop, the one processors without a vector unit run, in place of the
+// loop the build picked.
+template <class Engine>
+class Portable : public Engine {
+ public:
+  using Engine::Engine;
+  void blockprocessWet(float* left, float* right, int n) override { this->blockprocessPortable(left, right, n); }
+};
+
+// Which of the engine's loops a test renders.
+enum class Loop { kBuilt, kPortable };
+inline const char* loopName(Loop loop) { return loop == Loop::kBuilt ? "the loop the build picked" : "the portable loop"; }
+constexpr Loop kLoops[] = {Loop::kBuilt, Loop::kPortable};
+
+// An engine (from the factory, or its portable loop) and its scalar reference, each on its own
+// bench.
+template <class Scalar, unsigned int Type, class Engine>
 struct Pair {
   EngineBench engine{44100.0f, 120.0};
   EngineBench scalar{44100.0f, 120.0};
-  Pair() {
-    EXPECT_TRUE(engine.create(Type));
+  explicit Pair(Loop loop = Loop::kBuilt) {
+    if (loop == Loop::kPortable)
+      engine.adopt(new Portable<Engine>(Type, engine.info(), nullptr));
+    else
+      EXPECT_TRUE(engine.create(Type));
     scalar.adopt(new Scalar(Type, scalar.info(), nullptr));
   }
 };

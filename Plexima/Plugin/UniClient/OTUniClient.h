@@ -335,7 +335,8 @@ private:
                       double& cycleStart);
     void dispatchDueEvents();
     void sendControllers();
-    void removeDC(float* samples, int n, float& previousIn, float& previousOut);
+    // The output's DC blocker on both channels, its state in dcState.
+    void removeDC(float* left, float* right, int n);
     void applyParameter(VstInt32 index, float value);
     void holdParameter(VstInt32 index, float value);
     // Around the part of a load that applies a state: sets from other threads are held

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -47,14 +48,17 @@ void copyIfDifferent(float* to, const float* from, int n)
 
 // Hosts do send NaN and infinite samples (a broken instrument before us, a glitching
 // interface). They are taken as silence before any filter keeps them in its state. One pass
-// finds them (x * 0 is NaN only for a NaN or an infinity); only a block that holds one is
-// rewritten.
+// finds them (only a NaN or an infinity has every exponent bit set; an OR of the tests has no
+// order, so the pass runs four samples at a time); only a block that holds one is rewritten.
 bool zeroNonFinite(float* samples, int n)
 {
-    float probe = 0.0f;
-    for (int k = 0; k < n; ++k)
-        probe += samples[k] * 0.0f;
-    if (probe == probe)
+    uint32_t found = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, samples + k, sizeof(bits));
+        found |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    if (found == 0)
         return false;
     for (int k = 0; k < n; ++k)
         if (!std::isfinite(samples[k]))
@@ -216,8 +220,7 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
         // An engine that overflows must not reach the host nor settle in the DC filter.
         zeroNonFinite(left, length);
         zeroNonFinite(right, length);
-        removeDC(left, length, dcState[0], dcState[1]);
-        removeDC(right, length, dcState[2], dcState[3]);
+        removeDC(left, right, length);
         done += length;
     }
 
@@ -268,24 +271,34 @@ void OTUniClient::readHostTime(int n, double& beatsPerSample, bool& crossesLoopE
         sysInfo.transportRunning = 1.0f;
 }
 
-void OTUniClient::removeDC(float* samples, int n, float& previousIn, float& previousOut)
+void OTUniClient::removeDC(float* left, float* right, int n)
 {
     // The state lives in registers for the loop: through the references, every sample written
-    // could be the state itself, and the loop would wait on memory each time.
-    float in = previousIn, out = previousOut;
+    // could be the state itself, and the loop would wait on memory each time. Each sample waits
+    // on its channel's last output; the two channels' chains run side by side.
+    float inL = dcState[0], outL = dcState[1], inR = dcState[2], outR = dcState[3];
     for (int k = 0; k < n; ++k) {
-        const float x = samples[k];
-        const float y = x - in + 0.998f * out;
-        in = x;
-        out = y;
-        samples[k] = y;
+        const float xL = left[k], xR = right[k];
+        const float yL = xL - inL + 0.998f * outL;
+        const float yR = xR - inR + 0.998f * outR;
+        inL = xL;
+        outL = yL;
+        inR = xR;
+        outR = yR;
+        left[k] = yL;
+        right[k] = yR;
     }
-    previousIn = in;
-    previousOut = out;
-    // Samples near the float limit can still overflow the difference: the filter starts over.
-    if (!std::isfinite(previousOut)) {
-        previousIn = 0.0f;
-        previousOut = 0.0f;
-        zeroNonFinite(samples, n);
+    const float state[4] = {inL, outL, inR, outR};
+    float* const channels[2] = {left, right};
+    for (int c = 0; c < 2; ++c) {
+        // Samples near the float limit can still overflow the difference: the filter starts over.
+        if (std::isfinite(state[2 * c + 1])) {
+            dcState[2 * c] = state[2 * c];
+            dcState[2 * c + 1] = state[2 * c + 1];
+        } else {
+            dcState[2 * c] = 0.0f;
+            dcState[2 * c + 1] = 0.0f;
+            zeroNonFinite(channels[c], n);
+        }
     }
 }

@@ -18,6 +18,14 @@ typedef float Lanes __attribute__((vector_size(16)));
 
 inline Lanes pair(float left, float right) { return Lanes{left, right, 0.0f, 0.0f}; }
 
+// One sample through a state-variable stage with frequency coefficient a and damping b: band
+// and low integrate, high is what remains of the input.
+inline void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, float a, float b) {
+  band += a * high;
+  low += a * band;
+  high = in - b * band - low;
+}
+
 void zeroLine(OTArray<float>& line, std::uint64_t count) {
   if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
 }
@@ -386,9 +394,7 @@ void OTDirectFilter::processStereo(float* left, float* right, int count) {
       for (int i = 0; i < count; ++i) {
         a += sa;
         b += sb;
-        band += a * high;
-        low += a * band;
-        high = pair(left[i], right[i]) - b * band - low;
+        stateVariableStep(band, low, high, pair(left[i], right[i]), a, b);
         left[i] = high[0];
         right[i] = high[1];
       }
@@ -416,12 +422,8 @@ void OTDirectFilter::processStereo(float* left, float* right, int count) {
       for (int i = 0; i < count; ++i) {
         a += sa;
         b += sb;
-        band1 += a * high1;
-        low1 += a * band1;
-        high1 = pair(left[i], right[i]) - b * band1 - low1;
-        band2 += a * high2;
-        low2 += a * band2;
-        high2 = low1 - b * band2 - low2;
+        stateVariableStep(band1, low1, high1, pair(left[i], right[i]), a, b);
+        stateVariableStep(band2, low2, high2, low1, a, b);
         left[i] = low2[0];
         right[i] = low2[1];
       }
@@ -464,6 +466,41 @@ void OTDirectFilter::processStereo(float* left, float* right, int count) {
     glideA = a;
     glideB = b;
   }
+}
+
+void OTDirectFilter::blockprocessSeries(OTDirectFilter& next, float* left, float* right, int count) {
+  if (count < 1) return;
+  if (mode != kLowpass || next.mode != kHighpass) {
+    blockprocessReal(left, right, count);
+    next.blockprocessReal(left, right, count);
+    return;
+  }
+  float a = glideA, b = glideB, ha = next.glideA, hb = next.glideB;
+  const float sa = glideStepA, sb = glideStepB, hsa = next.glideStepA, hsb = next.glideStepB;
+  Lanes band1 = pair(lpBand1[0], lpBand1[1]), low1 = pair(lpLow1[0], lpLow1[1]), high1 = pair(lpHigh1[0], lpHigh1[1]);
+  Lanes band2 = pair(lpBand2[0], lpBand2[1]), low2 = pair(lpLow2[0], lpLow2[1]), high2 = pair(lpHigh2[0], lpHigh2[1]);
+  Lanes hband = pair(next.hpBand[0], next.hpBand[1]), hlow = pair(next.hpLow[0], next.hpLow[1]);
+  Lanes hhigh = pair(next.hpHigh[0], next.hpHigh[1]);
+  for (int i = 0; i < count; ++i) {
+    a += sa;
+    b += sb;
+    stateVariableStep(band1, low1, high1, pair(left[i], right[i]), a, b);
+    stateVariableStep(band2, low2, high2, low1, a, b);
+    ha += hsa;
+    hb += hsb;
+    stateVariableStep(hband, hlow, hhigh, low2, ha, hb);
+    left[i] = hhigh[0];
+    right[i] = hhigh[1];
+  }
+  for (int c = 0; c < 2; ++c) {
+    lpBand1[c] = band1[c], lpLow1[c] = low1[c], lpHigh1[c] = high1[c];
+    lpBand2[c] = band2[c], lpLow2[c] = low2[c], lpHigh2[c] = high2[c];
+    next.hpBand[c] = hband[c], next.hpLow[c] = hlow[c], next.hpHigh[c] = hhigh[c];
+  }
+  glideA = a;
+  glideB = b;
+  next.glideA = ha;
+  next.glideB = hb;
 }
 
 void OTDirectFilter::blockprocessRealMono(float* samples, int count) {

@@ -44,6 +44,11 @@ class OTDirectFilter {
   void blockprocessReal(float* left, float* right, int count);
   void blockprocessRealMono(float* samples, int count);
   void blockprocessWet(float* left, float* right, int count, int mode, float frequency, float resonance);
+  // This filter and then next over the block, both already clocked. A low-pass followed by a
+  // high-pass runs in one pass, each sample through both: the two filters' feedback chains are
+  // independent, so they overlap instead of taking turns. The output is the same to the bit as
+  // two passes, which any other pair of modes makes.
+  void blockprocessSeries(OTDirectFilter& next, float* left, float* right, int count);
 
   // Takes the context's sample rate: constants, comb line length and loop low-pass. The next
   // clock recomputes the targets even when its settings are unchanged.

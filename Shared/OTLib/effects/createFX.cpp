@@ -86,3 +86,35 @@ OTEffect* createFX(OTSystemInfo& info, FXType type) {
       return nullptr;
   }
 }
+
+bool hasFXEngine(FXType type) {
+  switch (type) {
+    case FX_SLICEARRANGER:
+    case FX_FILTER:
+    case FX_PHASER:
+    case FX_FLANGER:
+    case FX_VOWEL_FILTER:
+    case FX_LOOPER:
+    case FX_STUTTER:
+    case FX_REVERSE_DELAY:
+    case FX_PAN_LOOPER:
+    case FX_FILTER_PATTERN:
+    case FX_RINGMODULATOR:
+    case FX_TONALIZER:
+    case FX_GRANULIZER:
+    case FX_SPECTRALIZER:
+    case FX_VOCODIZER:
+    case FX_REVERB:
+    case FX_FREEZEVERB:
+    case FX_LEVELIZER:
+    case FX_GUITAR_AMP:
+    case FX_REACTOR:
+    case FX_PITCH_DELAY:
+    case FX_PITCH_LOOPER:
+    case FX_VINYLIZER:
+    case FX_PATTERN_DELAY:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -8,3 +8,7 @@ class OTEffect;
 class OTSystemInfo;
 
 OTEffect* createFX(OTSystemInfo& info, FXType type);
+
+// Whether the factory has an engine for the type, told without building one (a menu lists
+// every effect this way).
+bool hasFXEngine(FXType type);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -166,8 +169,9 @@ bool OTFlangerT::beginBlock(float* left, float* right, int n) {
     return false;
   }
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
-  lowpass.blockprocessWet(left, right, n, OTDirectFilter::kLowpass, lowpassValue(filterPos), res);
-  highpass.blockprocessWet(left, right, n, OTDirectFilter::kHighpass, highpassValue(filterPos), res);
+  lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
+  highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  lowpass.blockprocessSeries(highpass, left, right, n);
   return true;
 }
 
@@ -177,6 +181,57 @@ float OTFlangerT::feedbackGain() const {
 }
 
 void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
+#if defined(__SSE2__)
+  blockprocessVector(left, right, n);
+#else
+  blockprocessPortable(left, right, n);
+#endif
+}
+
+void OTFlangerT::blockprocessPortable(float* left, float* right, int n) {
+  if (n < 1 || !beginBlock(left, right, n)) return;
+  const uint32_t N = lineN;
+  float* const lines[2] = {lineL.data, lineR.data};
+  float* const io[2] = {left, right};
+  const float g = feedbackGain();
+  uint32_t w = writePos <= N ? writePos : 0;
+  OTValueRampD ramps[2] = {delayL, delayR};
+  double envelopes[2] = {envL, envR};
+  const double c = envCoeff;
+  const double maxDelay = static_cast<double>(N - 1);
+  const int64_t ring = static_cast<int64_t>(N);
+  for (int k = 0; k < n; ++k) {
+    for (int ch = 0; ch < 2; ++ch) {
+      // The comparisons keep the vector loop's answer for a NaN delay: 0.
+      double d = ramps[ch].next();
+      d = d > 0.0 ? d : 0.0;
+      d = d < maxDelay ? d : maxDelay;
+      const int32_t whole = static_cast<int32_t>(static_cast<float>(d));
+      const float frac = static_cast<float>(d - static_cast<double>(whole));
+      int64_t r = static_cast<int64_t>(w) - whole;
+      if (r < 0) r += ring;
+      const int64_t q = r <= 0 ? ring - 1 : r - 1;
+      const float* line = lines[ch];
+      const double y = static_cast<double>(line[r] + (line[q] - line[r]) * frac);
+      const double level = std::fabs(y);
+      envelopes[ch] = (envelopes[ch] - level) * c + level;
+      const double divisor = envelopes[ch] + 0.8;
+      const float echo = static_cast<float>(y);
+      const float out = divisor > 1.0 ? echo / static_cast<float>(divisor) : echo;
+      lines[ch][w] = out * g + io[ch][k];
+      io[ch][k] = out;
+    }
+    w = w >= N ? 0 : w + 1;
+  }
+  delayL = ramps[0];
+  delayR = ramps[1];
+  envL = envelopes[0];
+  envR = envelopes[1];
+  writePos = w;
+}
+
+#if defined(__SSE2__)
+void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   if (n < 1 || !beginBlock(left, right, n)) return;
   const uint32_t N = lineN;
   float* bufL = lineL.data;
@@ -194,49 +249,62 @@ void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
   const __m128 feedback = _mm_set1_ps(g);
   const int64_t ring = static_cast<int64_t>(N);
-  for (int k = 0; k < n; ++k) {
-    const __m128d d = _mm_min_pd(_mm_max_pd(_mm_set_pd(rampR.next(), rampL.next()), _mm_setzero_pd()), maxDelay);
-    // Whole samples of the delay rounded to single precision, and what is left of it.
-    const __m128i whole = _mm_cvttps_epi32(_mm_cvtpd_ps(d));
-    const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole)));
-    // Reads wrap by N, so position 0's partner is N - 1.
-    int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
-    int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-    if (rL < 0) rL += ring;
-    if (rR < 0) rR += ring;
-    const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
-    const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
-    const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
-    const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
-    const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
+  const auto delays = [&](double l, double r) {
+    return _mm_min_pd(_mm_max_pd(_mm_set_pd(r, l), _mm_setzero_pd()), maxDelay);
+  };
+  // A delay that holds still for the block (no glide: each step would add 0) is read once; the
+  // loop for it keeps its whole and fractional parts out of the sample loop.
+  const auto run = [&](auto gliding) {
+    __m128d d = delays(rampL.value(), rampR.value());
+    for (int k = 0; k < n; ++k) {
+      if constexpr (decltype(gliding)::value) d = delays(rampL.next(), rampR.next());
+      // Whole samples of the delay rounded to single precision, and what is left of it.
+      const __m128i whole = _mm_cvttps_epi32(_mm_cvtpd_ps(d));
+      const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole)));
+      // Reads wrap by N, so position 0's partner is N - 1.
+      int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
+      int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+      if (rL < 0) rL += ring;
+      if (rR < 0) rR += ring;
+      const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
+      const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
+      const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
+      const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
+      const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
 
-    const __m128d level = _mm_and_pd(y, magnitude);
-    envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
-    const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
-    // A loud echo is divided down in single precision, well inside what the ear or the
-    // feedback path can tell from the double-precision quotient.
-    const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
-    const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 echoes = _mm_cvtpd_ps(y);
-    const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
-                                 _mm_andnot_ps(loudLanes, echoes));
+      const __m128d level = _mm_and_pd(y, magnitude);
+      envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
+      const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
+      // A loud echo is divided down in single precision, well inside what the ear or the
+      // feedback path can tell from the double-precision quotient.
+      const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
+      const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 echoes = _mm_cvtpd_ps(y);
+      const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
+                                   _mm_andnot_ps(loudLanes, echoes));
 
-    const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
-    alignas(16) float written[4], echo[4];
-    _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(out, feedback), in));
-    _mm_store_ps(echo, out);
-    bufL[w] = written[0];
-    bufR[w] = written[1];
-    w = w >= N ? 0 : w + 1;
-    left[k] = echo[0];
-    right[k] = echo[1];
-  }
+      const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
+      alignas(16) float written[4], echo[4];
+      _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(out, feedback), in));
+      _mm_store_ps(echo, out);
+      bufL[w] = written[0];
+      bufR[w] = written[1];
+      w = w >= N ? 0 : w + 1;
+      left[k] = echo[0];
+      right[k] = echo[1];
+    }
+  };
+  if (rampL.isRamping() || rampR.isRamping())
+    run(std::true_type{});
+  else
+    run(std::false_type{});
   delayL = rampL;
   delayR = rampR;
   _mm_storel_pd(&envL, envelopes);
   _mm_storeh_pd(&envR, envelopes);
   writePos = w;
 }
+#endif
 
 void OTFlangerT::onSRATEChange() {
   const float q = 357.14285f / static_cast<float>(info->sampleRateI);

@@ -53,6 +53,11 @@ class OTFlangerT : public OTEffect {
   bool beginBlock(float* left, float* right, int n);
   // The echo's gain into the line, negative with inverted polarity.
   float feedbackGain() const;
+  // The block's loop: both channels in one vector register, or one after the other in plain
+  // C++ where the processor has no vector unit (blockprocessWet picks at compile time; tests
+  // run both).
+  void blockprocessVector(float* left, float* right, int n);
+  void blockprocessPortable(float* left, float* right, int n);
 
   OTValueRampD delayL{1e-8};
   OTValueRampD delayR{1e-8};

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
@@ -214,6 +216,136 @@ void OTPatternDelay::tapSettings(float* spacing, float* speed, float* weight) co
   }
 }
 
+bool OTPatternDelay::beginBlock(float* left, float* right, int n, float* spacing, float* speed, float* weight) {
+  if (n <= 0) return false;
+  if (lineLength < 2) {
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    return false;
+  }
+  if (writePosition > lineLength) writePosition = 0;
+  tapSettings(spacing, speed, weight);
+  return true;
+}
+
+// Positions stay in double up to each tap's origin: the line can be far longer than single
+// precision resolves to a fraction of a sample. Heads are added in whole and fractional parts
+// so the sum keeps that resolution.
+void OTPatternDelay::tapOrigins(float d, const float* spacing, int32_t* wholes, float* fractions) const {
+  const uint32_t ring = lineLength + 1;
+  const double ringD = static_cast<double>(ring);
+  double base = static_cast<double>(writePosition) - 1024.0 - d;
+  for (int k = 0; k < kNumTaps; ++k) {
+    double x = base + ringD;
+    if (x < 0.0) x = std::fmod(x, ringD) + ringD;
+    int32_t whole = static_cast<int32_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    if (whole >= static_cast<int32_t>(ring)) whole -= static_cast<int32_t>(ring);
+    wholes[k] = whole;
+    fractions[k] = static_cast<float>(fraction);
+    base -= spacing[k] * d;
+  }
+}
+
+inline void OTPatternDelay::writeFrame(float inL, float inR) {
+  if (inputFade < 1.0f) {
+    inputFade = std::min(inputFade + info->controlPeriod, 1.0f);
+    inL *= inputFade;
+    inR *= inputFade;
+  }
+  line.data[2 * writePosition] = inL;
+  line.data[2 * writePosition + 1] = inR;
+  if (writePosition == 0) {
+    line.data[2 * (lineLength + 1)] = inL;
+    line.data[2 * (lineLength + 1) + 1] = inR;
+  }
+}
+
+void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
+#if defined(__SSE2__)
+  blockprocessVector(left, right, n);
+#else
+  blockprocessPortable(left, right, n);
+#endif
+}
+
+namespace {
+
+// A head's position brought into 0 .. 2048: a step never exceeds the span, so one turn either
+// way is enough; a negative position that rounds up to 2048 (or a NaN) lands on 0.
+inline float wrapHead(float h) {
+  if (h >= 2048.0f) h -= 2048.0f;
+  if (h < 0.0f) h += 2048.0f;
+  return h < 2048.0f ? h : 0.0f;
+}
+
+// The triangle weight of a head: rising over the first half of the span, falling over the
+// second, flat for the step between them (the triangle table, read with interpolation).
+inline float headWeight(float h) {
+  float u = h * (1.0f / 2048.0f) * 255.0f;
+  u = u < 255.0f ? u : 255.0f;
+  const float rise = u < 127.0f ? u : 127.0f;
+  const float fall = 255.0f - u;
+  return (rise < fall ? rise : fall) * (1.0f / 128.0f);
+}
+
+// One head of a tap read from the stereo line at the tap's origin: the windowed, interpolated
+// frame added to out.
+inline void readHead(const float* line, uint32_t ring, float h, int32_t originWhole, float originFraction,
+                     float& outL, float& outR) {
+  const int32_t whole = static_cast<int32_t>(h);
+  float frac = h - static_cast<float>(whole) + originFraction;
+  int32_t j = whole + originWhole;
+  if (frac >= 1.0f) {
+    frac -= 1.0f;
+    ++j;
+  }
+  while (j > static_cast<int32_t>(ring) - 1) j -= static_cast<int32_t>(ring);
+  const float* frame = line + 2 * j;  // and its successor, the guard frame after the ring's last
+  const float w = headWeight(h);
+  outL += (frame[0] + (frame[2] - frame[0]) * frac) * w;
+  outR += (frame[1] + (frame[3] - frame[1]) * frac) * w;
+}
+
+}  // namespace
+
+void OTPatternDelay::blockprocessPortable(float* left, float* right, int n) {
+  float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
+  const uint32_t ring = lineLength + 1;
+  int32_t wholes[kNumTaps];
+  float fractions[kNumTaps];
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time.
+  const bool gliding = delay.isRamping();
+  if (!gliding) tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
+  for (int s = 0; s < n; ++s) {
+    if (gliding) {
+      tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
+    } else if (s > 0) {
+      for (int32_t& whole : wholes) whole = whole == static_cast<int32_t>(ring) - 1 ? 0 : whole + 1;
+    }
+    writeFrame(left[s], right[s]);
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < kNumTaps; ++k) {
+      // A dropped tap reads nothing, so nothing it would read (not even a NaN) reaches the sum.
+      if (weight[k] != 0.0f) {
+        float tapL = 0.0f, tapR = 0.0f;
+        readHead(line.data, ring, headA[k], wholes[k], fractions[k], tapL, tapR);
+        readHead(line.data, ring, headB[k], wholes[k], fractions[k], tapL, tapR);
+        sumL += tapL * weight[k];
+        sumR += tapR * weight[k];
+      }
+      headA[k] = wrapHead(headA[k] + speed[k]);
+      headB[k] = wrapHead(headB[k] + speed[k]);
+    }
+    left[s] = sumL;
+    right[s] = sumR;
+    writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
+  }
+}
+
+#if defined(__SSE2__)
 namespace {
 
 // Four heads' positions brought into 0 .. 2048: a step never exceeds the span, so one turn
@@ -274,17 +406,9 @@ inline float horizontalSum(__m128 v) {
 
 }  // namespace
 
-void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
-  if (n <= 0) return;
-  if (lineLength < 2) {
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
-    return;
-  }
-  if (writePosition > lineLength) writePosition = 0;
+void OTPatternDelay::blockprocessVector(float* left, float* right, int n) {
   alignas(16) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
-  tapSettings(spacing, speed, weight);
-  const float r = info->controlPeriod;
+  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
 
   // Taps 0-3 and 4-7 each fill one register; heads A and B of the same taps share their tap's
   // origin. A dropped tap is masked out rather than weighted by 0, so nothing it reads (not
@@ -298,26 +422,12 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   // nothing is read for them.
   const bool sounding[2] = {_mm_movemask_ps(kept[0]) != 0, _mm_movemask_ps(kept[1]) != 0};
 
-  // Positions stay in double up to each tap's origin: the line can be far longer than single
-  // precision resolves to a fraction of a sample. Heads are added in whole and fractional
-  // parts so the sum keeps that resolution.
   const uint32_t ring = lineLength + 1;
-  const double ringD = static_cast<double>(ring);
   TapOrigins origins[2];
   const auto findOrigins = [&](float d) {
     alignas(16) int32_t wholes[kNumTaps];
     alignas(16) float fractions[kNumTaps];
-    double base = static_cast<double>(writePosition) - 1024.0 - d;
-    for (int k = 0; k < kNumTaps; ++k) {
-      double x = base + ringD;
-      if (x < 0.0) x = std::fmod(x, ringD) + ringD;
-      int32_t whole = static_cast<int32_t>(x);
-      const double fraction = x - static_cast<double>(whole);
-      if (whole >= static_cast<int32_t>(ring)) whole -= static_cast<int32_t>(ring);
-      wholes[k] = whole;
-      fractions[k] = static_cast<float>(fraction);
-      base -= spacing[k] * d;
-    }
+    tapOrigins(d, spacing, wholes, fractions);
     for (int g = 0; g < 2; ++g)
       origins[g] = {_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)), _mm_load_ps(fractions + 4 * g)};
   };
@@ -334,18 +444,7 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
       for (TapOrigins& o : origins)
         o.whole = _mm_andnot_si128(_mm_cmpeq_epi32(o.whole, last), _mm_add_epi32(o.whole, one));
     }
-    float inL = left[s], inR = right[s];
-    if (inputFade < 1.0f) {
-      inputFade = std::min(inputFade + r, 1.0f);
-      inL *= inputFade;
-      inR *= inputFade;
-    }
-    line.data[2 * writePosition] = inL;
-    line.data[2 * writePosition + 1] = inR;
-    if (writePosition == 0) {
-      line.data[2 * ring] = inL;
-      line.data[2 * ring + 1] = inR;
-    }
+    writeFrame(left[s], right[s]);
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
@@ -369,3 +468,4 @@ void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
   _mm_storeu_ps(headB, headsB[0]);
   _mm_storeu_ps(headB + 4, headsB[1]);
 }
+#endif

@@ -65,6 +65,18 @@ class OTPatternDelay : public OTEffect {
   // Per tap for the current settings: spacing factor, head speed and weight (0 for a dropped
   // tap).
   void tapSettings(float* spacing, float* speed, float* weight) const;
+  // Settles the block's start: false (output silenced) while the line is too short, else the
+  // taps' settings for the block.
+  bool beginBlock(float* left, float* right, int n, float* spacing, float* speed, float* weight);
+  // Each tap's origin in the ring for a spacing d: whole frames (0 .. N) and the fraction.
+  void tapOrigins(float d, const float* spacing, int32_t* wholes, float* fractions) const;
+  // Writes one input frame to the line, faded in after prepare.
+  void writeFrame(float inL, float inR);
+  // The block's loop: four taps per vector register, or one tap after the other in plain C++
+  // where the processor has no vector unit (blockprocessWet picks at compile time; tests run
+  // both).
+  void blockprocessVector(float* left, float* right, int n);
+  void blockprocessPortable(float* left, float* right, int n);
 
   float lastTarget = 0.0f;
   float glideStep = 0.0f;

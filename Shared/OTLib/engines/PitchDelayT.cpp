@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
@@ -54,16 +56,6 @@ double wrapPhase(double phase) {
   return phase;
 }
 
-// Triangle weights of two tap phases (rising over the first half of the span, flat for the
-// step between the halves, falling over the second): the triangle table read with
-// interpolation, held inside the table should the span not cover a phase.
-inline __m128d windowWeights(const OTDSPWindow& w, __m128d phase) {
-  __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(phase, _mm_set1_pd(w.start)), _mm_set1_pd(w.scale)), _mm_set1_pd(255.0));
-  x = _mm_min_pd(_mm_max_pd(x, _mm_setzero_pd()), _mm_set1_pd(255.0));
-  const __m128d rise = _mm_min_pd(x, _mm_set1_pd(127.0));
-  return _mm_mul_pd(_mm_min_pd(rise, _mm_sub_pd(_mm_set1_pd(255.0), x)), _mm_set1_pd(1.0 / 128.0));
-}
-
 // A position brought into 0 .. length; one turn either way covers every delay of the current
 // tempo, a delay held over from a slower tempo takes the remainder.
 inline double wrapPosition(double position, double length) {
@@ -75,6 +67,72 @@ inline double wrapPosition(double position, double length) {
     if (position >= length) position = std::fmod(position, length);
   }
   return position;
+}
+
+// Both channels' echoes in plain C++: per channel two taps read with interpolation and
+// weighed by the triangle window, then the channel's level follower, which divides a loud echo
+// down.
+class PortableEchoes {
+ public:
+  PortableEchoes(const double* envelope, const double* rise, const double* fall)
+      : envelopes{envelope[0], envelope[1]}, rises{rise[0], rise[1]}, falls{fall[0], fall[1]} {}
+
+  void next(const OTDSPWindow& window, float* const lines[2], uint32_t length, float at, const double delays[2],
+            double phaseA, double phaseB, float echo[2]) {
+    const double weightA = weight(window, phaseA), weightB = weight(window, phaseB);
+    const double lengthD = static_cast<double>(length);
+    for (int ch = 0; ch < 2; ++ch) {
+      const double back = static_cast<double>(at - static_cast<float>(delays[ch]));
+      const double a = tap(lines[ch], length, wrapPosition(back + phaseA, lengthD));
+      const double b = tap(lines[ch], length, wrapPosition(back + phaseB, lengthD));
+      double e = static_cast<double>(static_cast<float>(a * weightA + b * weightB));
+      const double level = std::fabs(e);
+      const double c = level > envelopes[ch] ? rises[ch] : falls[ch];
+      envelopes[ch] = (envelopes[ch] - level) * c + level;
+      if (envelopes[ch] > 1.0) e /= envelopes[ch];
+      echo[ch] = static_cast<float>(e);
+    }
+  }
+
+  void store(double* envelope) const {
+    envelope[0] = envelopes[0];
+    envelope[1] = envelopes[1];
+  }
+
+ private:
+  // The triangle weight of a tap phase (rising over the first half of the span, flat for the
+  // step between the halves, falling over the second): the triangle table read with
+  // interpolation, held inside the table should the span not cover the phase.
+  static double weight(const OTDSPWindow& w, double phase) {
+    double x = (phase - w.start) * w.scale * 255.0;
+    x = x > 0.0 ? x : 0.0;
+    x = x < 255.0 ? x : 255.0;
+    const double rise = x < 127.0 ? x : 127.0;
+    const double fall = 255.0 - x;
+    return (rise < fall ? rise : fall) * (1.0 / 128.0);
+  }
+
+  // One tap read with interpolation at a wrapped position, rounded to single precision as the
+  // vector loop rounds it.
+  static double tap(const float* samples, uint32_t length, double position) {
+    uint32_t i = static_cast<uint32_t>(position);
+    if (i >= length) i = 0;
+    const float first = samples[i], step = samples[i + 1] - first;
+    return static_cast<float>(static_cast<double>(first) + static_cast<double>(step) * (position - static_cast<double>(i)));
+  }
+
+  double envelopes[2], rises[2], falls[2];
+};
+
+#if defined(__SSE2__)
+// Triangle weights of two tap phases (rising over the first half of the span, flat for the
+// step between the halves, falling over the second): the triangle table read with
+// interpolation, held inside the table should the span not cover a phase.
+inline __m128d windowWeights(const OTDSPWindow& w, __m128d phase) {
+  __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(phase, _mm_set1_pd(w.start)), _mm_set1_pd(w.scale)), _mm_set1_pd(255.0));
+  x = _mm_min_pd(_mm_max_pd(x, _mm_setzero_pd()), _mm_set1_pd(255.0));
+  const __m128d rise = _mm_min_pd(x, _mm_set1_pd(127.0));
+  return _mm_mul_pd(_mm_min_pd(rise, _mm_sub_pd(_mm_set1_pd(255.0), x)), _mm_set1_pd(1.0 / 128.0));
 }
 
 // The windowed sum of a channel's two taps, both read with interpolation at back + phase.
@@ -98,6 +156,44 @@ inline float twoTaps(const float* samples, uint32_t length, double back, __m128d
   const __m128d weighted = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(taps)), weights);
   return static_cast<float>(_mm_cvtsd_f64(_mm_add_sd(weighted, _mm_unpackhi_pd(weighted, weighted))));
 }
+
+// Both channels' echoes with the taps' weights and the level followers in vector registers.
+class VectorEchoes {
+ public:
+  VectorEchoes(const double* envelope, const double* rise, const double* fall)
+      : envelopes(_mm_set_pd(envelope[1], envelope[0])),
+        rises(_mm_set_pd(rise[1], rise[0])),
+        falls(_mm_set_pd(fall[1], fall[0])) {}
+
+  void next(const OTDSPWindow& window, float* const lines[2], uint32_t length, float at, const double delays[2],
+            double phaseA, double phaseB, float echo[2]) {
+    const __m128d phases = _mm_set_pd(phaseB, phaseA);
+    const __m128d weights = windowWeights(window, phases);
+    const float eL = twoTaps(lines[0], length, static_cast<double>(at - static_cast<float>(delays[0])), phases, weights);
+    const float eR = twoTaps(lines[1], length, static_cast<double>(at - static_cast<float>(delays[1])), phases, weights);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d e = _mm_cvtps_pd(_mm_setr_ps(eL, eR, 0.0f, 0.0f));
+    const __m128d level = _mm_and_pd(e, magnitude);
+    const __m128d rising = _mm_cmpgt_pd(level, envelopes);
+    const __m128d c = _mm_or_pd(_mm_and_pd(rising, rises), _mm_andnot_pd(rising, falls));
+    envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
+    const __m128d loud = _mm_cmpgt_pd(envelopes, _mm_set1_pd(1.0));
+    e = _mm_or_pd(_mm_and_pd(loud, _mm_div_pd(e, envelopes)), _mm_andnot_pd(loud, e));
+    alignas(16) float both[4];
+    _mm_store_ps(both, _mm_cvtpd_ps(e));
+    echo[0] = both[0];
+    echo[1] = both[1];
+  }
+
+  void store(double* envelope) const {
+    _mm_storel_pd(envelope, envelopes);
+    _mm_storeh_pd(envelope + 1, envelopes);
+  }
+
+ private:
+  __m128d envelopes, rises, falls;
+};
+#endif
 
 }  // namespace
 
@@ -346,44 +442,38 @@ float OTPitchDelayT::gateInput(float in, int open, int cycle) {
 }
 
 void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
+#if defined(__SSE2__)
+  runBlock<VectorEchoes>(left, right, n);
+#else
+  runBlock<PortableEchoes>(left, right, n);
+#endif
+}
+
+void OTPitchDelayT::blockprocessPortable(float* left, float* right, int n) { runBlock<PortableEchoes>(left, right, n); }
+
+template <class Echoes>
+void OTPitchDelayT::runBlock(float* left, float* right, int n) {
   if (n <= 0) return;
   BlockSettings b;
   if (!beginBlock(left, right, n, b)) return;
   const double r = b.rate;
   const int g = b.gate, open = b.open, cycle = b.cycle, fadeIn = b.fadeIn;
   const bool inputLevelMode = b.inputLevelMode;
-  float* lines[2] = {line[0].data, line[1].data};
+  float* const lines[2] = {line[0].data, line[1].data};
   float* io[2] = {left, right};
 
-  // The loop's state lives in locals so it stays in registers across the line writes; both
-  // channels' level followers share one register.
+  // The loop's state lives in locals so it stays in registers across the line writes.
   OTValueRampD delays[2] = {delay[0], delay[1]}, gains[2] = {tapGain[0], tapGain[1]};
   OTValueRampD feedbackRamp = feedback, inputRamp = inputLevel;
-  __m128d envelopes = _mm_set_pd(envelope[1], envelope[0]);
-  const __m128d rise = _mm_set_pd(riseCoefficient[1], riseCoefficient[0]);
-  const __m128d fall = _mm_set_pd(fallCoefficient[1], fallCoefficient[0]);
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  Echoes echoes(envelope, riseCoefficient, fallCoefficient);
   double phaseNowA = phaseA, phaseNowB = phaseB;
   uint32_t at = writeIndex;
   const uint32_t length = lineLength;
 
   for (int s = 0; s < n; ++s) {
-    const __m128d phases = _mm_set_pd(phaseNowB, phaseNowA);
-    const __m128d weights = windowWeights(window, phases);
-
-    const double dL = delays[0].next(), dR = delays[1].next();
-    const float atF = static_cast<float>(at);
-    const float eL = twoTaps(lines[0], length, static_cast<double>(atF - static_cast<float>(dL)), phases, weights);
-    const float eR = twoTaps(lines[1], length, static_cast<double>(atF - static_cast<float>(dR)), phases, weights);
-    __m128d e = _mm_cvtps_pd(_mm_setr_ps(eL, eR, 0.0f, 0.0f));
-    const __m128d level = _mm_and_pd(e, magnitude);
-    const __m128d rising = _mm_cmpgt_pd(level, envelopes);
-    const __m128d c = _mm_or_pd(_mm_and_pd(rising, rise), _mm_andnot_pd(rising, fall));
-    envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
-    const __m128d loud = _mm_cmpgt_pd(envelopes, _mm_set1_pd(1.0));
-    e = _mm_or_pd(_mm_and_pd(loud, _mm_div_pd(e, envelopes)), _mm_andnot_pd(loud, e));
-    alignas(16) float echo[4];
-    _mm_store_ps(echo, _mm_cvtpd_ps(e));
+    const double delayNow[2] = {delays[0].next(), delays[1].next()};
+    float echo[2];
+    echoes.next(window, lines, length, static_cast<float>(at), delayNow, phaseNowA, phaseNowB, echo);
 
     double fb = feedbackRamp.next();
     if (r > 0.85) fb -= (r - 0.85) * 1.5;
@@ -412,8 +502,7 @@ void OTPitchDelayT::blockprocessWet(float* left, float* right, int n) {
   tapGain[1] = gains[1];
   feedback = feedbackRamp;
   inputLevel = inputRamp;
-  _mm_storel_pd(envelope, envelopes);
-  _mm_storeh_pd(envelope + 1, envelopes);
+  echoes.store(envelope);
   phaseA = phaseNowA;
   phaseB = phaseNowB;
   writeIndex = at;

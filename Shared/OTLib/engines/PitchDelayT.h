@@ -79,6 +79,13 @@ class OTPitchDelayT : public OTEffect {
   // One sample's input level through the gate: fades in over 64 samples, out over the last 64
   // of the open span, closed for the rest of the cycle.
   float gateInput(float in, int open, int cycle);
+  // The block's loop in plain C++, for processors without a vector unit, where blockprocessWet
+  // runs it (tests hold it to the same reference as the vector loop).
+  void blockprocessPortable(float* left, float* right, int n);
+  // The block's loop around Echoes, which reads both channels' taps and runs their level
+  // followers (in vector registers or in plain C++).
+  template <class Echoes>
+  void runBlock(float* left, float* right, int n);
   unsigned int freeOffset() const;
   float delayTarget(int channel) const;
   void filterSettings(int m, float p, float& frequency, float& resonance) const;
