@@ -21,6 +21,9 @@
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTDoubleDelays.h"
 #include "OTLib/legacy/OTDelay16.h"
+#include "OTLib/legacy/OTAmp.h"
+#include "OTLib/legacy/OTBitCrush.h"
+#include "OTLib/legacy/OTLofi.h"
 
 namespace legacy {
 namespace {
@@ -147,6 +150,17 @@ std::vector<EngineEntry> build()
   list.push_back({"OTPitchDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
+  // Amps, lo-fi and bit crushers.
+  list.push_back({"OTAmp", [](OTSystemInfo& i) -> OTEffect* { return new OTAmp(kLegacyType, i); }, 0,
+                  OTAmp::kNumParams, sizeof(OTAmp), {}});
+  list.push_back({"OTLofi", [](OTSystemInfo& i) -> OTEffect* { return new OTLofi(kLegacyType, i); },
+                  kWetCall | kRegisters,
+                  OTLofi::kNumParams, sizeof(OTLofi), {}});
+  list.push_back({"OTBitCrushPell", [](OTSystemInfo& i) -> OTEffect* { return new OTBitCrushPell(kLegacyType, i); },
+                  kListener, OTBitCrushPell::kNumParams, sizeof(OTBitCrushPell), {}});
+  list.push_back({"OTBitCrushPell2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTBitCrushPell2(kLegacyType, i); },
+                  kRegisters | kQuietUntilMix, OTBitCrushPell2::kNumParams, sizeof(OTBitCrushPell2), {}});
   return list;
 }
 
