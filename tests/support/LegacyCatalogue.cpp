@@ -24,6 +24,7 @@
 #include "OTLib/legacy/OTAmp.h"
 #include "OTLib/legacy/OTBitCrush.h"
 #include "OTLib/legacy/OTLofi.h"
+#include "OTLib/legacy/OTLofizer.h"
 
 namespace legacy {
 namespace {
@@ -161,6 +162,8 @@ std::vector<EngineEntry> build()
   list.push_back({"OTBitCrushPell2",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTBitCrushPell2(kLegacyType, i); },
                   kRegisters | kQuietUntilMix, OTBitCrushPell2::kNumParams, sizeof(OTBitCrushPell2), {}});
+  list.push_back({"OTLofizer", [](OTSystemInfo& i) -> OTEffect* { return new OTLofizer(kLegacyType, i, nullptr); }, 0,
+                  OTLofizer::kNumParams, sizeof(OTLofizer), {}});
   return list;
 }
 
