@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTCurveTables.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 #include "OTLib/legacy/OTLofiChain.h"
 
@@ -21,15 +22,6 @@ float crushRate(float v, float& limited)
   const float u = otlegacy::unitValue(v);
   limited = u > 0.0125f ? u : 0.0125f;
   return static_cast<float>(otlegacy::clampedTrunc(80.0f * limited, 1, 80)) * 0.0125f;
-}
-
-void crushRamp(float& value, float& inc, float target, float perSample)
-{
-  inc = (target - value) * perSample;
-  if (inc > -1e-7f && inc < 1e-7f) {
-    inc = 0.0f;
-    value = target;
-  }
 }
 
 }  // namespace
@@ -134,8 +126,8 @@ void OTBitCrushPell2::setParameter(unsigned int index, float value)
 
 void OTBitCrushPell2::clock()
 {
-  crushRamp(mixNow, mixInc, wetgain, info->controlPeriod);
-  crushRamp(dist, distInc, distTarget, info->controlPeriod);
+  otcurve::tickRamp(mixNow, mixInc, wetgain, info->controlPeriod);
+  otcurve::tickRamp(dist, distInc, distTarget, info->controlPeriod);
 }
 
 void OTBitCrushPell2::blockprocess(float* left, float* right, int n)

@@ -4,6 +4,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/base/OTWaveTables.h"
+#include "OTLib/legacy/OTCurveTables.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 #include "OTLib/legacy/OTLofiChain.h"
 
@@ -91,11 +92,7 @@ void OTLofizer::clock()
       mixStep = 0.0f;
     }
   }
-  mixInc = (mixCurrent - mixInterp) * info->controlPeriod;
-  if (mixInc > -1e-7f && mixInc < 1e-7f) {
-    mixInc = 0.0f;
-    mixInterp = mixCurrent;
-  }
+  otcurve::tickRamp(mixInterp, mixInc, mixCurrent, info->controlPeriod);
 }
 
 float OTLofizer::channelStep(Channel& c, float in, float k, float m)
