@@ -25,6 +25,8 @@
 #include "OTLib/legacy/OTBitCrush.h"
 #include "OTLib/legacy/OTLofi.h"
 #include "OTLib/legacy/OTLofizer.h"
+#include "OTLib/legacy/OTMetalAmp.h"
+#include "OTLib/legacy/OTModelAmpA.h"
 
 namespace legacy {
 namespace {
@@ -164,6 +166,11 @@ std::vector<EngineEntry> build()
                   kRegisters | kQuietUntilMix, OTBitCrushPell2::kNumParams, sizeof(OTBitCrushPell2), {}});
   list.push_back({"OTLofizer", [](OTSystemInfo& i) -> OTEffect* { return new OTLofizer(kLegacyType, i, nullptr); }, 0,
                   OTLofizer::kNumParams, sizeof(OTLofizer), {}});
+  list.push_back({"OTMetalAmp", [](OTSystemInfo& i) -> OTEffect* { return new OTMetalAmp(kLegacyType, i, nullptr); },
+                  0, OTMetalAmp::kNumParams, sizeof(OTMetalAmp), {}});
+  list.push_back({"OTModelAmpA",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTModelAmpA(kLegacyType, i, nullptr); }, 0,
+                  OTModelAmpA::kNumParams, sizeof(OTModelAmpA), {}});
   return list;
 }
 
