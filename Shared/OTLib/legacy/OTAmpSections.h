@@ -7,6 +7,9 @@
 
 namespace otlegacy {
 
+// A section's corner held at most at the rate.
+inline float belowRate(float f, float rate) { return f < rate ? f : rate; }
+
 // The prewarped coefficient of a first-order section at f Hz: w + w^3/3 + c w^5 for
 // w = f pi / rate, a series for tan w.
 inline float prewarp(float f, float rate, float c, float pi)

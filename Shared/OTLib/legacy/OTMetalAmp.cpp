@@ -12,8 +12,6 @@ constexpr double kDbBase = 1.05925;  // 10^(1/40): A = kDbBase^dB
 constexpr float kOctave = 1.414214f, kOctaveSq1 = 0.99999988f;
 constexpr float kTwoOctaves = 1.99999988f, kTwoOctavesSq1 = 2.99999952f;
 
-float limitRate(float f, float rate) { return f < rate ? f : rate; }
-
 }  // namespace
 
 OTMetalAmp::OTMetalAmp(long type, OTSystemInfo& info, OTPowerSyncList* list)
@@ -29,11 +27,11 @@ OTMetalAmp::OTMetalAmp(long type, OTSystemInfo& info, OTPowerSyncList* list)
 void OTMetalAmp::onSRATEChange()
 {
   const float sr = info->sampleRate;
-  lowCut.set(otlegacy::prewarp(limitRate(253.89157f, sr), sr, 0.133333f, 3.141593f));
-  mid.setRate(otlegacy::prewarp(limitRate(750.0f, sr), sr, 0.133333f, 3.141593f));
-  presence.setRate(otlegacy::prewarp(limitRate(3600.0f, sr), sr, 0.133333f, 3.141593f));
-  low.setRate(otlegacy::prewarp(limitRate(240.0f, sr), sr, 0.133333f, 3.141593f));
-  outLow.set(otlegacy::prewarp(limitRate(4500.0f, sr), sr, 1.333333f, 3.14159f));
+  lowCut.set(otlegacy::prewarp(otlegacy::belowRate(253.89157f, sr), sr, 0.133333f, 3.141593f));
+  mid.setRate(otlegacy::prewarp(otlegacy::belowRate(750.0f, sr), sr, 0.133333f, 3.141593f));
+  presence.setRate(otlegacy::prewarp(otlegacy::belowRate(3600.0f, sr), sr, 0.133333f, 3.141593f));
+  low.setRate(otlegacy::prewarp(otlegacy::belowRate(240.0f, sr), sr, 0.133333f, 3.141593f));
+  outLow.set(otlegacy::prewarp(otlegacy::belowRate(4500.0f, sr), sr, 1.333333f, 3.14159f));
   piOverRate = 3.141593f / sr;
   // The bells' K and d terms and the treble corner's coefficient move with the rate together:
   // new K beside old d terms makes a bell unstable (a rise in rate from 11 kHz blows it up).

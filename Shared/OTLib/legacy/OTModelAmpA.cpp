@@ -17,8 +17,6 @@ const float OTModelAmpA::kGrid[4][6] = {
 
 namespace {
 
-float limitRate(float f, float rate) { return f < rate ? f : rate; }
-
 // Moves a history one sample back and puts x in front.
 template <int N>
 void push(float (&h)[N], float x)
@@ -58,9 +56,9 @@ OTModelAmpA::OTModelAmpA(int type, OTSystemInfo& info, OTPowerSyncList* list) : 
 void OTModelAmpA::onSRATEChange()
 {
   const float sr = info->sampleRate;
-  lowCut.set(otlegacy::prewarp(limitRate(1432.4652f, sr), sr, 0.133333f, 3.141593f));
-  bass.set(otlegacy::prewarp(limitRate(510.45413f, sr), sr, 0.133333f, 3.141593f));
-  outLow.set(otlegacy::prewarp(limitRate(5500.0f, sr), sr, 1.333333f, 3.14159f));
+  lowCut.set(otlegacy::prewarp(otlegacy::belowRate(1432.4652f, sr), sr, 0.133333f, 3.141593f));
+  bass.set(otlegacy::prewarp(otlegacy::belowRate(510.45413f, sr), sr, 0.133333f, 3.141593f));
+  outLow.set(otlegacy::prewarp(otlegacy::belowRate(5500.0f, sr), sr, 1.333333f, 3.14159f));
   float x = 100000.0f / sr;
   x = x < 0.0f ? 0.0f : (x > 4.9f ? 4.9f : x);
   const int i = otlegacy::clampedTrunc(x - 0.5f, 0, 4);
