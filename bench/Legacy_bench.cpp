@@ -3,7 +3,8 @@
 // and the real-time factor, one entry per class. The chorus, flanger, phaser, delay, analog
 // ladder and YAX filters also process the ten-second peer file and compare with sox's chorus,
 // flanger, phaser, echo and lowpass and Calf's MultiChorus, Flanger, Phaser and Filter through
-// lv2file (process start and file input and output included in the peers' times); the ratio is
+// lv2file, and the amps and lo-fi engines with sox's overdrive and Calf's Saturator and Crusher
+// (process start and file input and output included in the peers' times); the ratio is
 // peer / ours (above 1: ours is faster).
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
@@ -179,6 +180,17 @@ const std::vector<Peer>& peers()
       {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
       {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
       {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      // Amps, lo-fi and bit crushers.
+      {"OTAmp", "sox_overdrive", {"overdrive", "20"}, false},
+      {"OTAmp", "calf_saturator", {"http://calf.sourceforge.net/plugins/Saturator"}, true},
+      {"OTMetalAmp", "sox_overdrive", {"overdrive", "20"}, false},
+      {"OTMetalAmp", "calf_saturator", {"http://calf.sourceforge.net/plugins/Saturator"}, true},
+      {"OTModelAmpA", "sox_overdrive", {"overdrive", "20"}, false},
+      {"OTModelAmpA", "calf_saturator", {"http://calf.sourceforge.net/plugins/Saturator"}, true},
+      {"OTBitCrushPell", "calf_crusher", {"http://calf.sourceforge.net/plugins/Crusher"}, true},
+      {"OTBitCrushPell2", "calf_crusher", {"http://calf.sourceforge.net/plugins/Crusher"}, true},
+      {"OTLofi", "calf_crusher", {"http://calf.sourceforge.net/plugins/Crusher"}, true},
+      {"OTLofizer", "calf_crusher", {"http://calf.sourceforge.net/plugins/Crusher"}, true},
   };
   return list;
 }
