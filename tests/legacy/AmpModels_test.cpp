@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -264,4 +266,54 @@ TEST(OTAmpModels, SweepThroughEveryEngineOfTheFamilyIsBounded)
       EXPECT_LT(signals::peak(r), 6.0) << name << " " << value;
     }
   }
+}
+
+TEST(OTAmpModels, OutOfRangeAndNanValuesStayInsideTheirRanges)
+{
+  const float bad[] = {std::nanf(""), -5.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity()};
+  for (const char* name : {"OTAmp", "OTLofi", "OTBitCrushPell", "OTBitCrushPell2", "OTLofizer", "OTMetalAmp",
+                           "OTModelAmpA"}) {
+    for (const float value : bad) {
+      LegacyBench bench;
+      const legacy::EngineEntry* entry = legacy::find(name);
+      OTEffect& fx = bench.create(*entry, 1.0f);
+      for (unsigned i = 0; i < entry->numParams; ++i) {
+        bench.setParameter(i, value);
+        char text[32];
+        fx.getParameterValueString(i, value, text);
+        EXPECT_LT(std::strlen(text), 32u);
+      }
+      std::vector<float> l = signals::sine(330.0, kRate, 4096, 0.7), r = l;
+      bench.process(l, r);
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << name << " " << value;
+      // An index past the parameters changes nothing.
+      fx.setParameter(entry->numParams, 0.5f);
+      fx.setParameter(1000u, 0.5f);
+    }
+  }
+}
+
+TEST(OTMetalAmp, RateChangeAloneRetunesEverySection)
+{
+  // An owner that only calls onSRATEChange gets the sections a fresh engine has at the new rate:
+  // the bells' K and d terms move together, and the treble corner follows.
+  LegacyBench::Options high;
+  high.sampleRate = 196000.0f;
+  LegacyBench bench(high);
+  OTMetalAmp& moved = static_cast<OTMetalAmp&>(bench.create(*legacy::find("OTMetalAmp"), 1.0f));
+  bench.setSampleRate(11050.0f);
+  LegacyBench::Options low;
+  low.sampleRate = 11050.0f;
+  LegacyBench other(low);
+  OTMetalAmp fresh(0, other.info(), nullptr);
+  for (auto bells : {std::pair{&moved.mid, &fresh.mid}, std::pair{&moved.presence, &fresh.presence},
+                     std::pair{&moved.low, &fresh.low}}) {
+    EXPECT_FLOAT_EQ(bells.first->plus, bells.second->plus);
+    EXPECT_FLOAT_EQ(bells.first->minus, bells.second->minus);
+  }
+  EXPECT_FLOAT_EQ(moved.treble.p, fresh.treble.p);
+  std::vector<float> l = signals::sine(1000.0, 11050.0, 11050, 0.5), r = l;
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+  EXPECT_LT(signals::peak(l), 2.0);
 }
