@@ -80,7 +80,8 @@ TEST(OTAmpModels, SilentUntilTheFirstTickMonoFromTheLeftAndNames)
     run(*fresh, bench.info(), quiet, loud);
     EXPECT_EQ(signals::peak(quiet), 0.0) << fx->name;
     EXPECT_EQ(signals::peak(loud), 0.0) << fx->name;
-    // Left input: the same processed signal on both sides.
+    // Left input: the same processed signal on both sides, fully processed at any mix.
+    fx->setdrywet(0.0f);
     std::vector<float> a = signals::sine(220.0, kRate, 4096, 0.5), b(4096, 0.0f);
     run(*fx, bench.info(), a, b);
     EXPECT_EQ(a, b) << fx->name;

@@ -123,6 +123,19 @@ TEST(OTBitCrush, QuantiserStepsTowardZero)
 TEST(OTBitCrush, MixEndsAndTheSecondCrushersRamp)
 {
   LegacyBench bench;
+  {  // Names and texts: the first writes "todo", the second nothing.
+    OTBitCrushPell a(0, bench.info());
+    OTBitCrushPell2 b(0, bench.info());
+    EXPECT_STREQ(a.name, "bitchcrush_c");
+    EXPECT_STREQ(b.name, "bitchcrush_c");
+    EXPECT_STREQ(b.getParameterName(2u), "dist");
+    EXPECT_EQ(a.getDefaultValue(1), 0.5f);
+    char ta[32] = "keep", tb[32] = "keep";
+    a.getParameterValueString(0, 0.5f, ta);
+    b.getParameterValueString(0, 0.5f, tb);
+    EXPECT_STREQ(ta, "todo");
+    EXPECT_STREQ(tb, "keep");
+  }
   OTBitCrushPell one(0, bench.info());
   one.setParameter(OTBitCrushPell::kBit, 1.0f);
   one.setdrywet(0.0f);
