@@ -2,10 +2,10 @@
 // blockprocess): the cost of one 64-sample stereo block at 48 kHz, nanoseconds per stereo frame
 // and the real-time factor, one entry per class. Engines with a peer also process the peer
 // suites' minute of stereo noise beside sox (chorus, flanger, phaser, echo, echos, lowpass,
-// equalizer, compand, reverb) and Calf (MultiChorus, Flanger, Phaser, Filter, VintageDelay,
-// Equalizer5Band, Compressor, Reverb, EnvelopeFilter) through lv2file, each peer less its
-// program's copy-only run; the counters give CPU seconds per file and ours / peer (below 1: ours
-// costs less). The reverbs and the resonant body also time a minute of tail after an impulse
+// equalizer, compand, reverb, overdrive) and Calf (MultiChorus, Flanger, Phaser, Filter,
+// VintageDelay, Equalizer5Band, Compressor, Reverb, EnvelopeFilter, Saturator, Crusher) through
+// lv2file, each peer less its program's copy-only run; the counters give CPU seconds per file
+// and ours / peer (below 1: ours costs less). The reverbs and the resonant body also time a minute of tail after an impulse
 // (entries ending in "/tail").
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
@@ -100,6 +100,9 @@ const std::vector<Peers>& peerList()
   const peer::Peer calfEq = peer::calf("calf_equalizer5band", "Equalizer5Band");
   const peer::Peer soxCompand = peer::sox("sox_compand", {"compand", "0.01,0.2", "-60,-60,-20,-20,0,-10", "5"});
   const peer::Peer calfCompressor = peer::calf("calf_compressor", "Compressor");
+  const peer::Peer soxOverdrive = peer::sox("sox_overdrive", {"overdrive", "20"});
+  const peer::Peer calfSaturator = peer::calf("calf_saturator", "Saturator");
+  const peer::Peer calfCrusher = peer::calf("calf_crusher", "Crusher");
   static const std::vector<Peers> list = {
       {"OTChorus", {soxChorus, calfChorus}},
       {"OTFlanger", {soxFlanger, calfFlanger}},
@@ -146,6 +149,14 @@ const std::vector<Peers>& peerList()
       {"OTFollowFilter", {soxLowpass, calfFilter}},
       {"OTCompMax", {soxCompand, calfCompressor}},
       {"OTTCompMax", {soxCompand, calfCompressor}},
+      // Amps, lo-fi and bit crushers.
+      {"OTAmp", {soxOverdrive, calfSaturator}},
+      {"OTMetalAmp", {soxOverdrive, calfSaturator}},
+      {"OTModelAmpA", {soxOverdrive, calfSaturator}},
+      {"OTBitCrushPell", {calfCrusher}},
+      {"OTBitCrushPell2", {calfCrusher}},
+      {"OTLofi", {calfCrusher}},
+      {"OTLofizer", {calfCrusher}},
   };
   return list;
 }

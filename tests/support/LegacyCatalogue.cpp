@@ -30,6 +30,12 @@
 #include "OTLib/legacy/OTTone.h"
 #include "OTLib/legacy/OTStereoFilters.h"
 #include "OTLib/legacy/OTCompressors.h"
+#include "OTLib/legacy/OTAmp.h"
+#include "OTLib/legacy/OTBitCrush.h"
+#include "OTLib/legacy/OTLofi.h"
+#include "OTLib/legacy/OTLofizer.h"
+#include "OTLib/legacy/OTMetalAmp.h"
+#include "OTLib/legacy/OTModelAmpA.h"
 
 namespace legacy {
 namespace {
@@ -194,6 +200,24 @@ std::vector<EngineEntry> build()
   list.push_back({"OTTCompMax",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTTCompMax(kLegacyType, i, nullptr); }, 0,
                   OTTCompMax::kNumParams, sizeof(OTTCompMax), {}});
+  // Amps, lo-fi and bit crushers.
+  list.push_back({"OTAmp", [](OTSystemInfo& i) -> OTEffect* { return new OTAmp(kLegacyType, i); }, 0,
+                  OTAmp::kNumParams, sizeof(OTAmp), {}});
+  list.push_back({"OTLofi", [](OTSystemInfo& i) -> OTEffect* { return new OTLofi(kLegacyType, i); },
+                  kWetCall | kRegisters,
+                  OTLofi::kNumParams, sizeof(OTLofi), {}});
+  list.push_back({"OTBitCrushPell", [](OTSystemInfo& i) -> OTEffect* { return new OTBitCrushPell(kLegacyType, i); },
+                  kListener, OTBitCrushPell::kNumParams, sizeof(OTBitCrushPell), {}});
+  list.push_back({"OTBitCrushPell2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTBitCrushPell2(kLegacyType, i); },
+                  kRegisters | kQuietUntilMix, OTBitCrushPell2::kNumParams, sizeof(OTBitCrushPell2), {}});
+  list.push_back({"OTLofizer", [](OTSystemInfo& i) -> OTEffect* { return new OTLofizer(kLegacyType, i, nullptr); }, 0,
+                  OTLofizer::kNumParams, sizeof(OTLofizer), {}});
+  list.push_back({"OTMetalAmp", [](OTSystemInfo& i) -> OTEffect* { return new OTMetalAmp(kLegacyType, i, nullptr); },
+                  0, OTMetalAmp::kNumParams, sizeof(OTMetalAmp), {}});
+  list.push_back({"OTModelAmpA",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTModelAmpA(kLegacyType, i, nullptr); }, 0,
+                  OTModelAmpA::kNumParams, sizeof(OTModelAmpA), {}});
   return list;
 }
 

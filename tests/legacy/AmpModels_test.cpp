@@ -1,0 +1,320 @@
+// The two amp models: silence before the first tick, mono from the left input, the metal amp's
+// power-law clipper on a slow ramp and its bells, shelf and 4.5 kHz low-pass measured on low
+// sines against the responses of their coefficients, the model amp's fast exponential by its bit
+// rule, its saturator's curve, grid tuning and blocker, and a bounded sweep through every engine
+// of the family.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTMetalAmp.h"
+#include "OTLib/legacy/OTModelAmpA.h"
+#include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
+#include "support/Signals.h"
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kRate = 44100.0;
+
+double prewarp(double f, double c, double pi) {
+  const double w = f * pi / kRate;
+  return w + w * w * w * 0.333333 + c * std::pow(w, 5);
+}
+cd lowpass(double p, cd z1) { return p * (1.0 + z1) / ((p + 1.0) + (p - 1.0) * z1); }
+cd highpass(double p, cd z1) { return (1.0 - z1) / ((p + 1.0) + (p - 1.0) * z1); }
+// A bell of g dB at f over bandwidth constant B (B^2 - 1 given).
+cd bell(double f, double g, double B, double BB, cd z1) {
+  const double K = prewarp(f, 0.133333, 3.141593), A = std::pow(1.05925, g);
+  const double d = std::clamp(BB / (B * A), 0.01, 100.0);
+  const cd z2 = z1 * z1;
+  const cd bp = K * (1.0 - z2) / ((K * K + 1.0 + K * d) + 2.0 * (K * K - 1.0) * z1 + (K * K + 1.0 - K * d) * z2);
+  return 1.0 + (A * A - 1.0) * d * bp;
+}
+
+// Runs the signal through in ticks of the control rate, clocking before each.
+void run(OTEffect& fx, const OTSystemInfo& info, std::vector<float>& l, std::vector<float>& r) {
+  const std::size_t cr = static_cast<std::size_t>(info.controlRateI);
+  for (std::size_t at = 0; at < l.size(); at += cr) {
+    fx.clock();
+    fx.blockprocess(l.data() + at, r.data() + at, static_cast<int>(std::min(cr, l.size() - at)));
+  }
+}
+
+}  // namespace
+
+TEST(OTAmpModels, SilentUntilTheFirstTickMonoFromTheLeftAndNames)
+{
+  LegacyBench bench;
+  OTMetalAmp metal(0, bench.info(), nullptr);
+  OTModelAmpA model(0, bench.info(), nullptr);
+  EXPECT_STREQ(metal.name, "OTMetalAmp");
+  EXPECT_STREQ(model.name, "OTModelAmpA");
+  const char* names[] = {"DrvdB", "L", "M", "T"};
+  const float defs[] = {1.0f, 0.1799f, 0.5999f, 1.0f};
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_STREQ(metal.getParameterName(i), names[i]);
+    EXPECT_EQ(metal.getDefaultValue(static_cast<int>(i)), defs[i]);
+  }
+  EXPECT_STREQ(model.getParameterName(0u), "Drv01");
+  EXPECT_EQ(model.getDefaultValue(0), 0.56f);
+  for (OTEffect* fx : {static_cast<OTEffect*>(&metal), static_cast<OTEffect*>(&model)}) {
+    char text[32] = "";
+    fx->getParameterValueString(0, 0.3f, text);
+    EXPECT_STREQ(text, "todo");
+    std::vector<float> l = signals::sine(220.0, kRate, 256, 0.5), r = l;
+    fx->blockprocess(l.data(), r.data(), 256);
+    EXPECT_EQ(signals::peak(l), 0.0) << fx->name;
+    // Right input only, on a fresh engine: silence on both sides, whatever the mix.
+    std::unique_ptr<OTEffect> fresh(legacy::find(fx == &metal ? "OTMetalAmp" : "OTModelAmpA")->make(bench.info()));
+    fresh->setdrywet(0.0f);
+    std::vector<float> quiet(4096, 0.0f), loud = signals::sine(220.0, kRate, 4096, 0.5);
+    run(*fresh, bench.info(), quiet, loud);
+    EXPECT_EQ(signals::peak(quiet), 0.0) << fx->name;
+    EXPECT_EQ(signals::peak(loud), 0.0) << fx->name;
+    // Left input: the same processed signal on both sides, fully processed at any mix.
+    fx->setdrywet(0.0f);
+    std::vector<float> a = signals::sine(220.0, kRate, 4096, 0.5), b(4096, 0.0f);
+    run(*fx, bench.info(), a, b);
+    EXPECT_EQ(a, b) << fx->name;
+    EXPECT_GT(signals::peak(a, 2048), 0.05) << fx->name;
+  }
+}
+
+TEST(OTMetalAmp, ParameterExamples)
+{
+  LegacyBench bench;
+  OTMetalAmp fx(0, bench.info(), nullptr);
+  fx.setParameter(OTMetalAmp::kDrive, 1.0f);
+  fx.setParameter(OTMetalAmp::kLow, 0.1799f);
+  EXPECT_EQ(fx.levelA, -14.0f);
+  EXPECT_NEAR(fx.levelB, -2.6412f, 1e-4f);
+  EXPECT_NEAR(fx.outTarget, 0.3786f, 1e-4f);
+  EXPECT_NEAR(fx.driveTarget, std::pow(10.0f, 2.4f), 1e-2f);
+  fx.setParameter(OTMetalAmp::kMid, 0.5f);
+  EXPECT_EQ(fx.mid.A, 1.0f);
+  EXPECT_EQ(fx.mid.gain, 0.0f);
+  fx.setParameter(OTMetalAmp::kTreble, 0.0f);
+  EXPECT_EQ(fx.shelf, 0.0f);
+  EXPECT_EQ(fx.trebleCorner, 1400.0f);
+  EXPECT_EQ(fx.presence.A, 1.0f);
+}
+
+TEST(OTMetalAmp, PowerLawClipperOnASlowRamp)
+{
+  LegacyBench bench;
+  OTMetalAmp fx(0, bench.info(), nullptr);
+  // Tone stages neutral: mid and low bells at 0 dB, no shelf, presence 0 dB.
+  fx.setParameter(OTMetalAmp::kMid, 0.5f);
+  fx.setParameter(OTMetalAmp::kLow, 0.4f);
+  fx.setParameter(OTMetalAmp::kTreble, 0.0f);
+  fx.setParameter(OTMetalAmp::kDrive, 0.45f);
+  const std::size_t n = 88200;
+  std::vector<float> l(n), r(n);
+  for (std::size_t i = 0; i < n; ++i) l[i] = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1);
+  const std::vector<float> in = l;
+  run(fx, bench.info(), l, r);
+  // The fixed low cut leaves 1 - 0.49737 of a slow input.
+  const double drive = std::pow(10.0, 3.0 * 0.45 - 0.6), gain = fx.outTarget;
+  double worst = 0.0;
+  for (std::size_t i = 2000; i < n; i += 7) {
+    const double s = 0.50263 * drive * in[i];
+    const double want = gain * s / std::pow(1.0 + std::pow(std::fabs(s), 2.5), 0.4);
+    worst = std::max(worst, std::fabs(l[i] - want));
+  }
+  EXPECT_LT(worst, 0.005 * gain);
+  EXPECT_NEAR(OTMetalAmp::clip(1e6), 1.0, 1e-6);
+  EXPECT_NEAR(OTMetalAmp::clip(-1e6), -1.0, 1e-6);
+}
+
+TEST(OTMetalAmp, BellsShelfAndLowPassMatchTheirCoefficients)
+{
+  struct Setting {
+    float low, mid, treble;
+  };
+  const double freqs[] = {100.0, 240.0, 750.0, 1500.0, 3600.0, 6000.0, 9000.0};
+  for (const Setting s : {Setting{0.4f, 1.0f, 0.0f}, Setting{0.4f, 0.5f, 1.0f}, Setting{1.0f, 0.5f, 0.0f},
+                          Setting{0.0f, 0.0f, 0.5f}}) {
+    for (const double f : freqs) {
+      LegacyBench bench;
+      OTMetalAmp fx(0, bench.info(), nullptr);
+      fx.setParameter(OTMetalAmp::kDrive, 0.0f);
+      fx.setParameter(OTMetalAmp::kLow, s.low);
+      fx.setParameter(OTMetalAmp::kMid, s.mid);
+      fx.setParameter(OTMetalAmp::kTreble, s.treble);
+      const std::size_t n = 8820;
+      std::vector<float> l = signals::sine(f, kRate, n, 0.01), r = l;
+      run(fx, bench.info(), l, r);
+      const double got = signals::goertzel(l, f, kRate, n / 2) / 0.01;
+      const cd z1 = std::polar(1.0, -2.0 * M_PI * f / kRate);
+      const double at = std::pow(1.05925, 24.0 * s.treble);
+      const double pt = prewarp(1400.0 * at, 0.133333, 3.141593);
+      cd h = 1.0 - 0.49737 * lowpass(prewarp(253.89157, 0.133333, 3.141593), z1);
+      h *= bell(750.0, 36.0 * s.mid - 18.0, 1.414214, 0.99999988, z1);
+      h *= 1.0 + (at * at - 1.0) * highpass(pt, z1);
+      h *= bell(3600.0, -4.0 * s.treble, 1.414214, 0.99999988, z1);
+      h *= bell(240.0, 30.0 * s.low - 12.0, 1.99999988, 2.99999952, z1);
+      h *= lowpass(prewarp(4500.0, 1.333333, 3.14159), z1);
+      const double level = 1.4 * std::pow(10.0, 0.05 * (10.0 - (12.0 * s.low - 4.8)));
+      const double want = std::abs(h) * std::pow(10.0, -0.6) * level;
+      EXPECT_NEAR(got, want, 0.02 * want) << f << " Hz, L " << s.low << " M " << s.mid << " T " << s.treble;
+    }
+  }
+}
+
+TEST(OTModelAmpA, FastExponentialFollowsItsBitRule)
+{
+  // The upper word trunc(v 1485963 + 1072632447) read as a double; fexp(0) is 0.9710078 by this
+  // rule (the rule holds over the 0.942017 of the description).
+  struct Case {
+    float v;
+    float value;
+  };
+  for (const Case c : {Case{0.0f, 0.97100782f}, Case{1.0f, 2.7182808f}, Case{-1.0f, 0.38122272f},
+                       Case{5.0f, 131.53784f}, Case{-10.0f, 5.4039556e-05f}, Case{20.0f, 344808192.0f}}) {
+    EXPECT_FLOAT_EQ(OTModelAmpA::fexp(c.v), c.value) << c.v;
+  }
+  for (int i = -200; i <= 200; ++i) {
+    const float v = 0.1f * static_cast<float>(i);
+    const double ratio = OTModelAmpA::fexp(v) / std::exp(0.982276 * v);
+    ASSERT_GT(ratio, 0.95) << v;
+    ASSERT_LT(ratio, 1.03) << v;
+  }
+}
+
+TEST(OTModelAmpA, SaturatorCurveOnASlowRamp)
+{
+  EXPECT_EQ(OTModelAmpA::saturate(0.0f), 0.0f);
+  float low = 0.0f, lowAt = 0.0f, prev = -1.0f;
+  for (int i = 0; i <= 40000; ++i) {
+    const float q = -20.0f + static_cast<float>(i) * 0.001f;
+    const float y = OTModelAmpA::saturate(q);
+    ASSERT_TRUE(std::isfinite(y)) << q;
+    if (y < low) {
+      low = y;
+      lowAt = q;
+    }
+    if (q > 0.0f) {
+      ASSERT_GT(y, 0.0f) << q;
+      ASSERT_LE(y, 1.0f + 1e-6f) << q;
+      ASSERT_GE(y, prev - 1e-6f) << q;  // positive inputs rise monotonically toward +1
+      prev = y;
+    }
+  }
+  EXPECT_NEAR(OTModelAmpA::saturate(20.0f), 1.0f, 1e-4f);
+  // Negative inputs overshoot to about -2.7 near -6 and come back toward -1 further out.
+  EXPECT_NEAR(low, -2.73f, 0.05f);
+  EXPECT_NEAR(lowAt, -5.9f, 0.3f);
+  EXPECT_GT(OTModelAmpA::saturate(-20.0f), low + 0.5f);
+}
+
+TEST(OTModelAmpA, GridTuningDriveAndBlocker)
+{
+  LegacyBench bench;
+  OTModelAmpA fx(0, bench.info(), nullptr);
+  EXPECT_NEAR(fx.F1, 0.47011f, 1e-4f);
+  EXPECT_NEAR(fx.D1, 0.47304f, 1e-4f);
+  EXPECT_NEAR(fx.F2, 1.32718f, 1e-4f);
+  EXPECT_NEAR(fx.D2, 0.67400f, 1e-4f);
+  EXPECT_NEAR(fx.driveTarget, 1.527575 * std::pow(10.0, 2.4 * 0.56 + 0.3), 1e-3);
+  EXPECT_NEAR(fx.outTarget, 0.5656 * std::pow(10.0, 0.05 - 0.75 * 0.56), 1e-6);
+  // At the top rate the grid position is held at its lower end (column 0 only below 1.5).
+  LegacyBench::Options o;
+  o.sampleRate = 192000.0f;
+  LegacyBench fast(o);
+  OTModelAmpA top(0, fast.info(), nullptr);
+  const float x = 100000.0f / 192000.0f;
+  EXPECT_NEAR(top.F1, 0.214647f * x, 1e-5f);
+  // Input 0 gives 0, and a step input decays to 0 behind the blocker.
+  std::vector<float> l(44100, 0.0f), r = l;
+  run(fx, bench.info(), l, r);
+  EXPECT_EQ(signals::peak(l), 0.0);
+  std::vector<float> a(44100, 0.2f), b = a;
+  run(fx, bench.info(), a, b);
+  EXPECT_LT(signals::peak(a, 30000), 1e-3);
+}
+
+TEST(OTAmpModels, SweepThroughEveryEngineOfTheFamilyIsBounded)
+{
+  const std::size_t n = 44100;
+  std::vector<float> sweep(n);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = 20.0 * std::pow(1000.0, static_cast<double>(i) / n);
+    phase += 2.0 * M_PI * f / kRate;
+    sweep[i] = static_cast<float>(std::sin(phase));
+  }
+  for (const char* name : {"OTAmp", "OTLofi", "OTBitCrushPell", "OTBitCrushPell2", "OTLofizer", "OTMetalAmp",
+                           "OTModelAmpA"}) {
+    for (const float value : {0.0f, 0.5f, 1.0f}) {
+      LegacyBench bench;
+      const legacy::EngineEntry* entry = legacy::find(name);
+      ASSERT_NE(entry, nullptr) << name;
+      bench.create(*entry, 1.0f);
+      for (unsigned i = 0; i < entry->numParams; ++i) bench.setParameter(i, value);
+      std::vector<float> l = sweep, r = sweep;
+      bench.process(l, r);
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << name << " " << value;
+      EXPECT_LT(signals::peak(l), 6.0) << name << " " << value;
+      EXPECT_LT(signals::peak(r), 6.0) << name << " " << value;
+    }
+  }
+}
+
+TEST(OTAmpModels, OutOfRangeAndNanValuesStayInsideTheirRanges)
+{
+  const float bad[] = {std::nanf(""), -5.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity()};
+  for (const char* name : {"OTAmp", "OTLofi", "OTBitCrushPell", "OTBitCrushPell2", "OTLofizer", "OTMetalAmp",
+                           "OTModelAmpA"}) {
+    for (const float value : bad) {
+      LegacyBench bench;
+      const legacy::EngineEntry* entry = legacy::find(name);
+      OTEffect& fx = bench.create(*entry, 1.0f);
+      for (unsigned i = 0; i < entry->numParams; ++i) {
+        bench.setParameter(i, value);
+        char text[32];
+        fx.getParameterValueString(i, value, text);
+        EXPECT_LT(std::strlen(text), 32u);
+      }
+      std::vector<float> l = signals::sine(330.0, kRate, 4096, 0.7), r = l;
+      bench.process(l, r);
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << name << " " << value;
+      // An index past the parameters changes nothing.
+      fx.setParameter(entry->numParams, 0.5f);
+      fx.setParameter(1000u, 0.5f);
+    }
+  }
+}
+
+TEST(OTMetalAmp, RateChangeAloneRetunesEverySection)
+{
+  // An owner that only calls onSRATEChange gets the sections a fresh engine has at the new rate:
+  // the bells' K and d terms move together, and the treble corner follows.
+  LegacyBench::Options high;
+  high.sampleRate = 196000.0f;
+  LegacyBench bench(high);
+  OTMetalAmp& moved = static_cast<OTMetalAmp&>(bench.create(*legacy::find("OTMetalAmp"), 1.0f));
+  bench.setSampleRate(11050.0f);
+  LegacyBench::Options low;
+  low.sampleRate = 11050.0f;
+  LegacyBench other(low);
+  OTMetalAmp fresh(0, other.info(), nullptr);
+  for (auto bells : {std::pair{&moved.mid, &fresh.mid}, std::pair{&moved.presence, &fresh.presence},
+                     std::pair{&moved.low, &fresh.low}}) {
+    EXPECT_FLOAT_EQ(bells.first->plus, bells.second->plus);
+    EXPECT_FLOAT_EQ(bells.first->minus, bells.second->minus);
+  }
+  EXPECT_FLOAT_EQ(moved.treble.p, fresh.treble.p);
+  std::vector<float> l = signals::sine(1000.0, 11050.0, 11050, 0.5), r = l;
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l));
+  EXPECT_LT(signals::peak(l), 2.0);
+}
