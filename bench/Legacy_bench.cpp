@@ -179,6 +179,9 @@ const std::vector<Peer>& peers()
       {"OTDelay16", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
       {"OTPitchDelay", "sox_echo", {"echo", "0.8", "0.9", "62", "0.7"}, false},
       {"OTPitchDelay", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      // Synced buffer effects.
+      {"OTPitchDelayPlexima", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
+      {"OTReverseDelayPlexima", "calf_reversedelay", {"http://calf.sourceforge.net/plugins/ReverseDelay"}, true},
   };
   return list;
 }

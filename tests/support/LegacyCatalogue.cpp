@@ -21,6 +21,8 @@
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTDoubleDelays.h"
 #include "OTLib/legacy/OTDelay16.h"
+#include "OTLib/legacy/OTPitchDelayPlexima.h"
+#include "OTLib/legacy/OTReverseDelayPlexima.h"
 
 namespace legacy {
 namespace {
@@ -147,6 +149,16 @@ std::vector<EngineEntry> build()
   list.push_back({"OTPitchDelay",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelay(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTPitchDelay::kNumParams, sizeof(OTPitchDelay), {}});
+  // Synced buffer effects: pitch and reverse delays, loopers, reversers, tape, scratch, repeater
+  // and vinyl.
+  list.push_back({"OTPitchDelayPlexima",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelayPlexima(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTPitchDelayPlexima::kNumParams, sizeof(OTPitchDelayPlexima),
+                  {{0, {0, 2}}, {2, {0, 2}}, {3, {0, 4, 13}}}});
+  list.push_back({"OTReverseDelayPlexima",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTReverseDelayPlexima(kLegacyType, i, nullptr); },
+                  kListener, OTReverseDelayPlexima::kNumParams, sizeof(OTReverseDelayPlexima),
+                  {{0, {0, 1, 2, 5}}}});
   return list;
 }
 
