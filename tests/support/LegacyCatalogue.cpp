@@ -23,6 +23,7 @@
 #include "OTLib/legacy/OTDelay16.h"
 #include "OTLib/legacy/OTPitchDelayPlexima.h"
 #include "OTLib/legacy/OTReverseDelayPlexima.h"
+#include "OTLib/legacy/OTLooperX.h"
 
 namespace legacy {
 namespace {
@@ -159,6 +160,8 @@ std::vector<EngineEntry> build()
                   [](OTSystemInfo& i) -> OTEffect* { return new OTReverseDelayPlexima(kLegacyType, i, nullptr); },
                   kListener, OTReverseDelayPlexima::kNumParams, sizeof(OTReverseDelayPlexima),
                   {{0, {0, 1, 2, 5}}}});
+  list.push_back({"OTLooperX", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTLooperX::kNumParams, sizeof(OTLooperX), {}});
   return list;
 }
 
