@@ -10,6 +10,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLooperX.h"
+#include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
 
@@ -18,13 +19,6 @@ namespace {
 OTLooperX& make(LegacyBench& bench)
 {
   return static_cast<OTLooperX&>(bench.create(*legacy::find("OTLooperX"), 1.0f));
-}
-
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "unchanged";
-  fx.getParameterValueString(index, v, out);
-  return out;
 }
 
 }  // namespace
@@ -44,8 +38,8 @@ TEST(OTLooperX, TextsAndStepMenus)
   std::vector<std::string> none;
   fx.fillParamMenu(OTLooperX::kXFade, none);
   EXPECT_TRUE(none.empty());
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(text(fx, 0, static_cast<float>(k) / 15.0f), menu[static_cast<std::size_t>(k)]);
-  EXPECT_EQ(text(fx, 0, 0.6f), "1/8");
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(probe::valueText(fx, 0, static_cast<float>(k) / 15.0f), menu[static_cast<std::size_t>(k)]);
+  EXPECT_EQ(probe::valueText(fx, 0, 0.6f), "1/8");
 
   struct Case {
     unsigned int index;
@@ -56,7 +50,7 @@ TEST(OTLooperX, TextsAndStepMenus)
                         {1, 0.5f, "0.0 %"},     {2, 1.0f, "100 %"},     {2, 0.2f, "20.0 %"},
                         {2, 0.05f, "5.00 %"},   {2, 0.0f, "0.00 %"},    {3, 0.5f, "unchanged"},
                         {4, 1.0f, "unchanged"}, {5, 1.0f, "unchanged"}};
-  for (const Case& c : cases) EXPECT_EQ(text(fx, c.index, c.value), c.text) << c.index << " " << c.value;
+  for (const Case& c : cases) EXPECT_EQ(probe::valueText(fx, c.index, c.value), c.text) << c.index << " " << c.value;
   EXPECT_TRUE(fx.getBipolarDisplay(OTLooperX::kDirection));
   EXPECT_FALSE(fx.getBipolarDisplay(OTLooperX::kSize));
 }

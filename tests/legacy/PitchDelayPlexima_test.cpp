@@ -31,13 +31,6 @@ OTPitchDelayPlexima& make(LegacyBench& bench, float feedback = 0.0f)
   return fx;
 }
 
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "unchanged";
-  fx.getParameterValueString(index, v, out);
-  return out;
-}
-
 }  // namespace
 
 TEST(OTPitchDelayPlexima, OptionListsFilterModesAndValueTexts)
@@ -78,18 +71,18 @@ TEST(OTPitchDelayPlexima, OptionListsFilterModesAndValueTexts)
   for (const Case& c : cases) {
     fx.setAttribute(0, c.mode);
     fx.setAttribute(1, c.mode);
-    EXPECT_EQ(text(fx, 0, c.value), c.text) << c.mode << " " << c.value;
-    EXPECT_EQ(text(fx, 1, c.value), c.text) << c.mode << " " << c.value;
+    EXPECT_EQ(probe::valueText(fx, 0, c.value), c.text) << c.mode << " " << c.value;
+    EXPECT_EQ(probe::valueText(fx, 1, c.value), c.text) << c.mode << " " << c.value;
   }
-  EXPECT_EQ(text(fx, 2, 0.5f), "50.00");
-  EXPECT_EQ(text(fx, 3, 0.75f), "50.00");
-  EXPECT_EQ(text(fx, 3, 0.0f), "-100.00");
-  EXPECT_EQ(text(fx, 4, 0.5f), "unchanged");
+  EXPECT_EQ(probe::valueText(fx, 2, 0.5f), "50.00");
+  EXPECT_EQ(probe::valueText(fx, 3, 0.75f), "50.00");
+  EXPECT_EQ(probe::valueText(fx, 3, 0.0f), "-100.00");
+  EXPECT_EQ(probe::valueText(fx, 4, 0.5f), "unchanged");
 
   LegacyBench slow(at(44100.0f, 60.0));
   auto& fx60 = make(slow);
   fx60.setAttribute(0, 2);
-  EXPECT_EQ(text(fx60, 0, 1.0f), "1.00 s");  // 44164 samples
+  EXPECT_EQ(probe::valueText(fx60, 0, 1.0f), "1.00 s");  // 44164 samples
 }
 
 TEST(OTPitchDelayPlexima, CentredPitchIsAPlainSyncedDelay)

@@ -10,6 +10,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTReverseDelayPlexima.h"
+#include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
 
@@ -21,13 +22,6 @@ OTReverseDelayPlexima& make(LegacyBench& bench, float fade)
   bench.setParameter(OTReverseDelayPlexima::kFeedback, 0.0f);
   bench.setParameter(OTReverseDelayPlexima::kFade, fade);
   return fx;
-}
-
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "unchanged";
-  fx.getParameterValueString(index, v, out);
-  return out;
 }
 
 }  // namespace
@@ -53,11 +47,11 @@ TEST(OTReverseDelayPlexima, NamesOptionsAndValueTexts)
   for (const Case& c : cases) {
     fx.setAttribute(0, c.mode);
     EXPECT_EQ(fx.getAttribute(0), c.mode);
-    EXPECT_EQ(text(fx, 0, c.value), c.text) << c.mode << " " << c.value;
+    EXPECT_EQ(probe::valueText(fx, 0, c.value), c.text) << c.mode << " " << c.value;
   }
-  EXPECT_EQ(text(fx, 2, 0.5f), "50.00");
-  EXPECT_EQ(text(fx, 3, 0.25f), "25.00");
-  EXPECT_EQ(text(fx, 4, 0.25f), "unchanged");
+  EXPECT_EQ(probe::valueText(fx, 2, 0.5f), "50.00");
+  EXPECT_EQ(probe::valueText(fx, 3, 0.25f), "25.00");
+  EXPECT_EQ(probe::valueText(fx, 4, 0.25f), "unchanged");
 
   // Lengths follow the mode at once: free runs from 2 ms at 1 to one beat at 0.
   fx.setAttribute(0, 2);

@@ -24,6 +24,8 @@
 #include "OTLib/legacy/OTPitchDelayPlexima.h"
 #include "OTLib/legacy/OTReverseDelayPlexima.h"
 #include "OTLib/legacy/OTLooperX.h"
+#include "OTLib/legacy/OTBeatStretcher.h"
+#include "OTLib/legacy/OTLooperX2.h"
 
 namespace legacy {
 namespace {
@@ -162,6 +164,11 @@ std::vector<EngineEntry> build()
                   {{0, {0, 1, 2, 5}}}});
   list.push_back({"OTLooperX", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTLooperX::kNumParams, sizeof(OTLooperX), {}});
+  list.push_back({"OTBeatStretcher",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTBeatStretcher(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTBeatStretcher::kNumParams, sizeof(OTBeatStretcher), {}});
+  list.push_back({"OTLooperX2", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX2(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTLooperX2::kNumParams, sizeof(OTLooperX2), {}});
   return list;
 }
 

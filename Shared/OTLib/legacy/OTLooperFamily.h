@@ -4,6 +4,7 @@
 // percentage value texts.
 
 #include <cmath>
+#include <cstring>
 
 #include "OTLib/base/OTPowerSyncList.h"
 #include "OTLib/base/OTSyncList.h"
@@ -12,6 +13,19 @@
 #include "OTLib/legacy/OTLegacyFrame.h"
 
 namespace otlegacy {
+
+// Clears a buffer's whole storage.
+inline void clearWhole(OTArray<float>& a)
+{
+  if (a.data != nullptr) std::memset(a.data, 0, a.capacity * sizeof(float));
+}
+
+// Lays a ring of L samples, written up to w, into out in time order: out[L - 1] is the newest.
+inline void unrollRing(float* out, const float* ring, std::size_t w, std::size_t L)
+{
+  std::memcpy(out, ring + w, (L - w) * sizeof(float));
+  std::memcpy(out + (L - w), ring, w * sizeof(float));
+}
 
 // The list of the effect's sync mode; null without a list.
 inline const OTSyncList* loopList(const OTEffect& fx)

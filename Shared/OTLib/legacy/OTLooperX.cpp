@@ -12,11 +12,6 @@ const char* const kNames[5] = {"Size", "Direction", "XFade", "Decay", "Gate"};
 
 int barOf(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28); }
 
-void clearAll(OTArray<float>& a)
-{
-  if (a.data != nullptr) std::memset(a.data, 0, a.capacity * sizeof(float));
-}
-
 }  // namespace
 
 OTLooperX::OTLooperX(int type, OTSystemInfo& context, OTPowerSyncList* list)
@@ -81,7 +76,7 @@ void OTLooperX::onBPMChange()
 
 void OTLooperX::reset()
 {
-  for (OTArray<float>* a : {&captureL, &captureR, &ringL, &ringR, &preL, &preR}) clearAll(*a);
+  for (OTArray<float>* a : {&captureL, &captureR, &ringL, &ringR, &preL, &preR}) otlegacy::clearWhole(*a);
   ringWrite = captureWrite = 0;
   crossfade = 0.0f;
   readPos = 0.0f;
@@ -93,7 +88,7 @@ void OTLooperX::reset()
 
 void OTLooperX::nullbuffer()
 {
-  for (OTArray<float>* a : {&captureL, &captureR, &ringL, &ringR, &preL, &preR}) clearAll(*a);
+  for (OTArray<float>* a : {&captureL, &captureR, &ringL, &ringR, &preL, &preR}) otlegacy::clearWhole(*a);
 }
 
 void OTLooperX::setParameter(unsigned int index, float v)
@@ -119,11 +114,8 @@ int OTLooperX::internalprepare()
   captureWrite = 0;
   // The pre-roll holds the last bar in time order, its newest sample at bar - 1.
   if (bar > 0 && ringWrite < bar && ringL.data != nullptr && preL.data != nullptr) {
-    const auto w = static_cast<std::size_t>(ringWrite), b = static_cast<std::size_t>(bar);
-    std::memcpy(preL.data, ringL.data + w, (b - w) * sizeof(float));
-    std::memcpy(preR.data, ringR.data + w, (b - w) * sizeof(float));
-    std::memcpy(preL.data + (b - w), ringL.data, w * sizeof(float));
-    std::memcpy(preR.data + (b - w), ringR.data, w * sizeof(float));
+    otlegacy::unrollRing(preL.data, ringL.data, static_cast<std::size_t>(ringWrite), static_cast<std::size_t>(bar));
+    otlegacy::unrollRing(preR.data, ringR.data, static_cast<std::size_t>(ringWrite), static_cast<std::size_t>(bar));
   }
   if (active) {
     fadeCounter = 64.0f;
