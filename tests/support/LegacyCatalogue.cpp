@@ -26,6 +26,7 @@
 #include "OTLib/legacy/OTLooperX.h"
 #include "OTLib/legacy/OTBeatStretcher.h"
 #include "OTLib/legacy/OTLooperX2.h"
+#include "OTLib/legacy/OTReversers.h"
 
 namespace legacy {
 namespace {
@@ -169,6 +170,11 @@ std::vector<EngineEntry> build()
                   kListener | kRegisters, OTBeatStretcher::kNumParams, sizeof(OTBeatStretcher), {}});
   list.push_back({"OTLooperX2", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX2(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTLooperX2::kNumParams, sizeof(OTLooperX2), {}});
+  list.push_back({"OTReverserX", [](OTSystemInfo& i) -> OTEffect* { return new OTReverserX(kLegacyType, i, nullptr); },
+                  kListener, OTReverserX::kNumParams, sizeof(OTReverserX), {}});
+  list.push_back({"OTReverserX2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTReverserX2(kLegacyType, i, nullptr); },
+                  kListener, OTReverserX2::kNumParams, sizeof(OTReverserX2), {}});
   return list;
 }
 
