@@ -27,6 +27,7 @@
 #include "OTLib/legacy/OTBeatStretcher.h"
 #include "OTLib/legacy/OTLooperX2.h"
 #include "OTLib/legacy/OTReversers.h"
+#include "OTLib/legacy/OTTapeFingerX.h"
 
 namespace legacy {
 namespace {
@@ -175,6 +176,13 @@ std::vector<EngineEntry> build()
   list.push_back({"OTReverserX2",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTReverserX2(kLegacyType, i, nullptr); },
                   kListener, OTReverserX2::kNumParams, sizeof(OTReverserX2), {}});
+  list.push_back({"OTTapeFingerX",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTTapeFingerX(kLegacyType, i, nullptr); },
+                  kListener | kQuietUntilMix | kBaseNames, OTTapeFingerX::kNumParams, sizeof(OTTapeFingerX),
+                  {{0, {0, 1}}}});
+  list.push_back({"OTScratchLooper",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTScratchLooper(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTScratchLooper::kNumParams, sizeof(OTScratchLooper), {}});
   return list;
 }
 
