@@ -182,6 +182,9 @@ const std::vector<Peer>& peers()
       // Synced buffer effects.
       {"OTPitchDelayPlexima", "calf_vintagedelay", {"http://calf.sourceforge.net/plugins/VintageDelay"}, true},
       {"OTReverseDelayPlexima", "calf_reversedelay", {"http://calf.sourceforge.net/plugins/ReverseDelay"}, true},
+      {"OTReverserX", "calf_reversedelay", {"http://calf.sourceforge.net/plugins/ReverseDelay"}, true},
+      {"OTReverserX2", "calf_reversedelay", {"http://calf.sourceforge.net/plugins/ReverseDelay"}, true},
+      {"OTVinyl", "calf_vinyl", {"http://calf.sourceforge.net/plugins/Vinyl"}, true},
   };
   return list;
 }

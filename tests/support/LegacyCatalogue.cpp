@@ -28,6 +28,7 @@
 #include "OTLib/legacy/OTLooperX2.h"
 #include "OTLib/legacy/OTReversers.h"
 #include "OTLib/legacy/OTTapeFingerX.h"
+#include "OTLib/legacy/OTVinyl.h"
 
 namespace legacy {
 namespace {
@@ -183,6 +184,8 @@ std::vector<EngineEntry> build()
   list.push_back({"OTScratchLooper",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTScratchLooper(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTScratchLooper::kNumParams, sizeof(OTScratchLooper), {}});
+  list.push_back({"OTVinyl", [](OTSystemInfo& i) -> OTEffect* { return new OTVinyl(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTVinyl::kNumParams, sizeof(OTVinyl), {}});
   return list;
 }
 
