@@ -29,6 +29,8 @@
 #include "OTLib/legacy/OTReversers.h"
 #include "OTLib/legacy/OTTapeFingerX.h"
 #include "OTLib/legacy/OTVinyl.h"
+#include "OTLib/legacy/OTReverseDelay.h"
+#include "OTLib/legacy/OTRepeater.h"
 
 namespace legacy {
 namespace {
@@ -186,6 +188,10 @@ std::vector<EngineEntry> build()
                   kListener | kRegisters, OTScratchLooper::kNumParams, sizeof(OTScratchLooper), {}});
   list.push_back({"OTVinyl", [](OTSystemInfo& i) -> OTEffect* { return new OTVinyl(kLegacyType, i, nullptr); },
                   kListener | kRegisters | kQuietUntilMix, OTVinyl::kNumParams, sizeof(OTVinyl), {}});
+  list.push_back({"OTReverseDelay", [](OTSystemInfo& i) -> OTEffect* { return new OTReverseDelay(kLegacyType, i); },
+                  kListener | kBaseNames, OTReverseDelay::kNumParams, sizeof(OTReverseDelay), {}});
+  list.push_back({"OTRepeater", [](OTSystemInfo& i) -> OTEffect* { return new OTRepeater(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTRepeater::kNumParams, sizeof(OTRepeater), {}});
   return list;
 }
 
