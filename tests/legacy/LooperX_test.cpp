@@ -195,3 +195,24 @@ TEST(OTLooperX, TempoJumpsDuringACaptureAndAMissingBar)
   bench.process(l, r);
   EXPECT_EQ(l, in);
 }
+
+TEST(OTLooperX, TheSeamCrossfadesIntoTheBarBeforeTheCapture)
+{
+  // Rate 1 makes the tone filter pass a held level unchanged once settled: a loop of 0.5 joined
+  // to a pre-roll of -0.5 sweeps linearly across the crossfade and ends on the pre-roll's level.
+  LegacyBench bench;
+  auto& fx = make(bench);
+  bench.setParameter(OTLooperX::kDecay, 1.0f);
+  bench.setParameter(OTLooperX::kXFade, 0.5f);
+  std::vector<float> pre(88200, -0.5f), preR = pre;
+  bench.process(pre, preR);  // the ring holds a bar of -0.5
+  fx.prepare();
+  const int loop = 11025;
+  std::vector<float> l(static_cast<std::size_t>(loop), 0.5f), r = l;
+  bench.process(l, r);
+  const float xf = static_cast<float>(loop - 1) * 0.5f;
+  EXPECT_NEAR(l[2000], 0.5f, 1e-3f);
+  const auto mid = static_cast<std::size_t>(static_cast<float>(loop) - xf / 2.0f);
+  EXPECT_NEAR(l[mid], 0.0f, 0.02f);
+  EXPECT_NEAR(l[static_cast<std::size_t>(loop - 1)], -0.5f + 1.0f / xf, 0.02f);
+}

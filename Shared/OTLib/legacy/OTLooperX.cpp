@@ -173,10 +173,11 @@ void OTLooperX::blockprocess(float* left, float* right, int n)
     const int index = readPos >= 0.0f && readPos <= static_cast<float>(bar) ? static_cast<int>(readPos) : 0;
     float xl = capL[index], xr = capR[index];
     if (rate > 0.0f && crossfade > 0.0f && static_cast<float>(loop) - crossfade <= static_cast<float>(index)) {
-      const int k = loop - index > 0 ? loop - index : 0;
+      // k stays at least 1, so the seam's last read is the pre-roll's newest sample, never one
+      // past it.
+      const int k = loop - index > 1 ? loop - index : 1;
       const float a = (crossfade - static_cast<float>(k)) / crossfade;
-      int p = bar - k;
-      p = p < 0 ? 0 : (p > bar - 1 ? bar - 1 : p);
+      const int p = bar - k < 0 ? 0 : bar - k;
       xl = xl * (1.0f - a) + preL.data[p] * a;
       xr = xr * (1.0f - a) + preR.data[p] * a;
     }
