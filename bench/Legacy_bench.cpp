@@ -3,10 +3,10 @@
 // and the real-time factor, one entry per class. Engines with a peer also process the peer
 // suites' minute of stereo noise beside sox (chorus, flanger, phaser, echo, echos, lowpass,
 // equalizer, compand, reverb, overdrive) and Calf (MultiChorus, Flanger, Phaser, Filter,
-// VintageDelay, Equalizer5Band, Compressor, Reverb, EnvelopeFilter, Saturator, Crusher) through
-// lv2file, each peer less its program's copy-only run; the counters give CPU seconds per file
-// and ours / peer (below 1: ours costs less). The reverbs and the resonant body also time a minute of tail after an impulse
-// (entries ending in "/tail").
+// VintageDelay, Equalizer5Band, Compressor, Reverb, EnvelopeFilter, Saturator, Crusher,
+// ReverseDelay, Vinyl) through lv2file, each peer less its program's copy-only run; the counters
+// give CPU seconds per file and ours / peer (below 1: ours costs less). The reverbs and the
+// resonant body also time a minute of tail after an impulse (entries ending in "/tail").
 // ns_per_frame is an inverted rate, which Google Benchmark prints with an "s" suffix;
 // realtime_x is audio seconds per second of processing (printed "/s").
 
@@ -103,6 +103,7 @@ const std::vector<Peers>& peerList()
   const peer::Peer soxOverdrive = peer::sox("sox_overdrive", {"overdrive", "20"});
   const peer::Peer calfSaturator = peer::calf("calf_saturator", "Saturator");
   const peer::Peer calfCrusher = peer::calf("calf_crusher", "Crusher");
+  const peer::Peer calfReverse = peer::calf("calf_reversedelay", "ReverseDelay");
   static const std::vector<Peers> list = {
       {"OTChorus", {soxChorus, calfChorus}},
       {"OTFlanger", {soxFlanger, calfFlanger}},
@@ -157,6 +158,12 @@ const std::vector<Peers>& peerList()
       {"OTBitCrushPell2", {calfCrusher}},
       {"OTLofi", {calfCrusher}},
       {"OTLofizer", {calfCrusher}},
+      // Synced buffer effects.
+      {"OTPitchDelayPlexima", {calfDelay}},
+      {"OTReverseDelayPlexima", {calfReverse}},
+      {"OTReverserX", {calfReverse}},
+      {"OTReverserX2", {calfReverse}},
+      {"OTVinyl", {peer::calf("calf_vinyl", "Vinyl")}},
   };
   return list;
 }

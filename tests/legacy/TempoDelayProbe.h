@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
+#include "OTLib/effects/OTEffect.h"
 #include "support/LegacyBench.h"
 
 namespace probe {
@@ -53,6 +55,14 @@ inline double crossingFrequency(const std::vector<float>& x, std::size_t from, s
     }
   }
   return crossings > 0 ? rate * crossings / (last - first) : 0.0;
+}
+
+// The value text of a parameter; "unchanged" when the engine writes nothing.
+inline std::string valueText(OTEffect& fx, unsigned int index, float v)
+{
+  char out[32] = "unchanged";
+  fx.getParameterValueString(index, v, out);
+  return out;
 }
 
 }  // namespace probe

@@ -36,6 +36,16 @@
 #include "OTLib/legacy/OTLofizer.h"
 #include "OTLib/legacy/OTMetalAmp.h"
 #include "OTLib/legacy/OTModelAmpA.h"
+#include "OTLib/legacy/OTPitchDelayPlexima.h"
+#include "OTLib/legacy/OTReverseDelayPlexima.h"
+#include "OTLib/legacy/OTLooperX.h"
+#include "OTLib/legacy/OTBeatStretcher.h"
+#include "OTLib/legacy/OTLooperX2.h"
+#include "OTLib/legacy/OTReversers.h"
+#include "OTLib/legacy/OTTapeFingerX.h"
+#include "OTLib/legacy/OTVinyl.h"
+#include "OTLib/legacy/OTReverseDelay.h"
+#include "OTLib/legacy/OTRepeater.h"
 
 namespace legacy {
 namespace {
@@ -218,6 +228,41 @@ std::vector<EngineEntry> build()
   list.push_back({"OTModelAmpA",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTModelAmpA(kLegacyType, i, nullptr); }, 0,
                   OTModelAmpA::kNumParams, sizeof(OTModelAmpA), {}});
+  // Synced buffer effects: pitch and reverse delays, loopers, reversers, tape, scratch, repeater
+  // and vinyl.
+  list.push_back({"OTPitchDelayPlexima",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPitchDelayPlexima(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTPitchDelayPlexima::kNumParams, sizeof(OTPitchDelayPlexima),
+                  {{0, {0, 2}}, {2, {0, 2}}, {3, {0, 4, 13}}}});
+  list.push_back({"OTReverseDelayPlexima",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTReverseDelayPlexima(kLegacyType, i, nullptr); },
+                  kListener, OTReverseDelayPlexima::kNumParams, sizeof(OTReverseDelayPlexima),
+                  {{0, {0, 1, 2, 5}}}});
+  list.push_back({"OTLooperX", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTLooperX::kNumParams, sizeof(OTLooperX), {}});
+  list.push_back({"OTBeatStretcher",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTBeatStretcher(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTBeatStretcher::kNumParams, sizeof(OTBeatStretcher), {}});
+  list.push_back({"OTLooperX2", [](OTSystemInfo& i) -> OTEffect* { return new OTLooperX2(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTLooperX2::kNumParams, sizeof(OTLooperX2), {}});
+  list.push_back({"OTReverserX", [](OTSystemInfo& i) -> OTEffect* { return new OTReverserX(kLegacyType, i, nullptr); },
+                  kListener, OTReverserX::kNumParams, sizeof(OTReverserX), {}});
+  list.push_back({"OTReverserX2",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTReverserX2(kLegacyType, i, nullptr); },
+                  kListener, OTReverserX2::kNumParams, sizeof(OTReverserX2), {}});
+  list.push_back({"OTTapeFingerX",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTTapeFingerX(kLegacyType, i, nullptr); },
+                  kListener | kQuietUntilMix | kBaseNames, OTTapeFingerX::kNumParams, sizeof(OTTapeFingerX),
+                  {{0, {0, 1}}}});
+  list.push_back({"OTScratchLooper",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTScratchLooper(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTScratchLooper::kNumParams, sizeof(OTScratchLooper), {}});
+  list.push_back({"OTVinyl", [](OTSystemInfo& i) -> OTEffect* { return new OTVinyl(kLegacyType, i, nullptr); },
+                  kListener | kRegisters | kQuietUntilMix, OTVinyl::kNumParams, sizeof(OTVinyl), {}});
+  list.push_back({"OTReverseDelay", [](OTSystemInfo& i) -> OTEffect* { return new OTReverseDelay(kLegacyType, i); },
+                  kListener | kBaseNames, OTReverseDelay::kNumParams, sizeof(OTReverseDelay), {}});
+  list.push_back({"OTRepeater", [](OTSystemInfo& i) -> OTEffect* { return new OTRepeater(kLegacyType, i, nullptr); },
+                  kListener | kRegisters, OTRepeater::kNumParams, sizeof(OTRepeater), {}});
   return list;
 }
 

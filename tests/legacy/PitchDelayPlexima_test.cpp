@@ -1,0 +1,232 @@
+// The synced pitch delay: option lists and value texts, the plain synced delay at a centred
+// pitch, the measured shift of a sine, the gate's open and closed samples at 120 BPM, a time
+// change that returns to the old length mid-fade, and blocks longer than a control period.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTPitchDelayPlexima.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+LegacyBench::Options at(float rate, double bpm)
+{
+  LegacyBench::Options o;
+  o.sampleRate = rate;
+  o.tempo = bpm;
+  return o;
+}
+
+OTPitchDelayPlexima& make(LegacyBench& bench, float feedback = 0.0f)
+{
+  auto& fx = static_cast<OTPitchDelayPlexima&>(bench.create(*legacy::find("OTPitchDelayPlexima"), 1.0f));
+  bench.setParameter(OTPitchDelayPlexima::kFeedback, feedback);
+  return fx;
+}
+
+}  // namespace
+
+TEST(OTPitchDelayPlexima, OptionListsFilterModesAndValueTexts)
+{
+  LegacyBench bench(at(44100.0f, 120.0));
+  auto& fx = make(bench);
+  std::vector<std::string> modes, gate, filters;
+  fx.getAttributeOptions(0, modes);
+  fx.getAttributeOptions(2, gate);
+  fx.getAttributeOptions(3, filters);
+  EXPECT_EQ(modes, (std::vector<std::string>{"Sync", "SyncTP", "Free"}));
+  EXPECT_TRUE(gate.empty());
+  const std::vector<std::string> expected = {"Pitch", "+LP ", "+LP Q", "+Comb ", "+Comb Q", "+HP", "+HP Q",
+                                             "-LP ", "-LP Q", "-Comb ", "-Comb Q", "-HP", "-HP Q",
+                                             "LP", "LP Q", "Comb ", "Comb Q", "HP", "HP Q"};
+  EXPECT_EQ(filters, expected);
+
+  const int filterModes[19] = {2, 2, 2, 3, 3, 0, 0, 2, 2, 3, 3, 0, 0, 2, 2, 3, 3, 0, 0};
+  for (int option = 0; option < 19; ++option) {
+    fx.setAttribute(3, option);
+    EXPECT_EQ(fx.getAttribute(3), option);
+    EXPECT_EQ(fx.filterMode, filterModes[option]) << option;
+  }
+  fx.setAttribute(3, 19);
+  EXPECT_EQ(fx.getAttribute(3), 0);
+  EXPECT_EQ(fx.getAttribute(7), 0);
+
+  struct Case {
+    int mode;
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1.0f, "1/2"},     {0, 0.75f, "1/8"},      {0, 0.0f, "1/128"},  {1, 1.0f, "1/2P"},
+      {1, 0.5f, "1/16"},    {1, 0.0f, "1/128T"},    {2, 0.0f, "1.00 ms"}, {2, 0.1f, "51.00 ms"},
+      {2, 1.0f, "501 ms"},  {3, 0.5f, "."},
+  };
+  for (const Case& c : cases) {
+    fx.setAttribute(0, c.mode);
+    fx.setAttribute(1, c.mode);
+    EXPECT_EQ(probe::valueText(fx, 0, c.value), c.text) << c.mode << " " << c.value;
+    EXPECT_EQ(probe::valueText(fx, 1, c.value), c.text) << c.mode << " " << c.value;
+  }
+  EXPECT_EQ(probe::valueText(fx, 2, 0.5f), "50.00");
+  EXPECT_EQ(probe::valueText(fx, 3, 0.75f), "50.00");
+  EXPECT_EQ(probe::valueText(fx, 3, 0.0f), "-100.00");
+  EXPECT_EQ(probe::valueText(fx, 4, 0.5f), "unchanged");
+
+  LegacyBench slow(at(44100.0f, 60.0));
+  auto& fx60 = make(slow);
+  fx60.setAttribute(0, 2);
+  EXPECT_EQ(probe::valueText(fx60, 0, 1.0f), "1.00 s");  // 44164 samples
+}
+
+TEST(OTPitchDelayPlexima, CentredPitchIsAPlainSyncedDelay)
+{
+  struct Case {
+    float rate;
+    double bpm;
+    int mode;
+    float value;
+    double beats;  // synced length; < 0: free
+  };
+  const Case cases[] = {
+      {44100.0f, 120.0, 0, 0.75f, 0.5},   // "1/8"
+      {48000.0f, 97.0, 1, 0.6f, 1.0 / 3.0},  // SyncTP entry 8: "1/8T"
+      {44100.0f, 140.0, 2, 0.3f, -1.0},   // free: 0.3 beat + 64
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bpm) + " mode " + std::to_string(c.mode));
+    LegacyBench bench(at(c.rate, c.bpm));
+    auto& fx = make(bench);
+    fx.setAttribute(0, c.mode);
+    fx.setAttribute(1, c.mode);
+    bench.setParameter(OTPitchDelayPlexima::kPitch, 0.5f);
+    bench.setParameter(OTPitchDelayPlexima::kDelayLeft, c.value);
+    bench.setParameter(OTPitchDelayPlexima::kDelayRight, c.value);
+    fx.prepare();
+    const double spb = bench.info().samplesPerBeatD;
+    long expected = 0;
+    if (c.beats > 0.0) expected = static_cast<long>(spb * c.beats);
+    else expected = static_cast<long>(c.value * static_cast<float>(spb) + 64.0f);
+    const auto s = probe::impulse(bench, static_cast<std::size_t>(expected) + 2000, 0.5f);
+    const std::size_t at = probe::peakAt(s.left);
+    EXPECT_EQ(static_cast<long>(at), expected);
+    EXPECT_NEAR(s.left[at], 0.5f * 127.0f / 128.0f, 1e-6f);
+    EXPECT_EQ(probe::peakAt(s.right), at);
+    // Nothing else: the second tap sits at the window's edge.
+    float rest = 0.0f;
+    for (std::size_t i = 0; i < s.left.size(); ++i)
+      if (i != at) rest = std::max(rest, std::fabs(s.left[i]));
+    EXPECT_LT(rest, 1e-6f);
+  }
+}
+
+TEST(OTPitchDelayPlexima, PitchShiftsASineByOnePlusItsRate)
+{
+  struct Case {
+    float pitch;
+    double ratio;  // 1 + r
+  };
+  const Case cases[] = {{0.75f, 1.125}, {0.25f, 0.9375}, {1.0f, 2.0}, {0.0f, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    LegacyBench bench(at(44100.0f, 120.0));
+    auto& fx = make(bench);
+    bench.setParameter(OTPitchDelayPlexima::kPitch, c.pitch);
+    fx.prepare();
+    // Ten cycles in the taps' 1024-sample spacing: the two taps meet in phase, so their
+    // crossfades leave a clean tone.
+    const double f = 10.0 * 44100.0 / 1024.0;
+    auto l = signals::sine(f, 44100.0, 44100);
+    auto r = l;
+    bench.process(l, r);
+    // Past the synced length plus the tap spread the echo holds the shifted tone.
+    const double best = probe::crossingFrequency(l, 16384, 24576, 44100.0);
+    EXPECT_NEAR(best, f * c.ratio, 0.002 * f * c.ratio);
+  }
+}
+
+TEST(OTPitchDelayPlexima, GateOpensAndClosesOnItsBeatGrid)
+{
+  // 120 BPM at 44.1 kHz: one beat is 22050 samples.
+  struct Case {
+    int mode;
+    int period, cycle;
+  };
+  const Case cases[] = {{1, 22050, 22050}, {2, 22050, 88200}, {3, 22050, 44100}, {5, 11025, 44100}, {9, 5512, 11024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    LegacyBench bench(at(44100.0f, 120.0));
+    auto& fx = make(bench);
+    fx.setAttribute(2, c.mode);
+    fx.prepare();
+    // With no feedback the wet signal is the gated line input itself.
+    std::vector<float> l(static_cast<std::size_t>(c.cycle) + 200, 0.5f), r = l;
+    bench.process(l, r);
+    const auto p = static_cast<std::size_t>(c.period), cy = static_cast<std::size_t>(c.cycle);
+    EXPECT_FLOAT_EQ(l[0], 0.5f);
+    EXPECT_FLOAT_EQ(l[p - 65], 0.5f);
+    EXPECT_FLOAT_EQ(l[p - 64], 0.5f * 63.0f / 64.0f);
+    EXPECT_FLOAT_EQ(l[p - 2], 0.5f / 64.0f);
+    EXPECT_EQ(l[p - 1], 0.0f);
+    if (cy > p) {
+      EXPECT_EQ(l[cy - 1], 0.0f);
+    }
+    EXPECT_EQ(l[cy], 0.0f);  // a new cycle fades in from 0
+    EXPECT_FLOAT_EQ(l[cy + 1], 0.5f / 64.0f);
+    EXPECT_FLOAT_EQ(l[cy + 64], 0.5f);
+    EXPECT_EQ(r, l);
+  }
+}
+
+TEST(OTPitchDelayPlexima, TimeReturningMidFadeKeepsTheEcho)
+{
+  LegacyBench bench(at(44100.0f, 120.0));
+  auto& fx = make(bench);
+  bench.setParameter(OTPitchDelayPlexima::kPitch, 0.5f);
+  fx.prepare();
+  probe::settle(bench, 640);
+  bench.setParameter(OTPitchDelayPlexima::kDelayLeft, 1.0f);  // "1/2": the left taps fade out
+  probe::settle(bench, static_cast<std::size_t>(bench.untilTick()) + 10);
+  EXPECT_LT(fx.rampA.target, 0.5);
+  bench.setParameter(OTPitchDelayPlexima::kDelayLeft, 0.75f);  // back to "1/8" before the switch
+  probe::settle(bench, 640);
+  EXPECT_EQ(fx.rampA.target, 1.0);
+  EXPECT_EQ(fx.dL, 11025.0f + 1024.0f);
+  const auto s = probe::impulse(bench, 13000, 0.5f);
+  EXPECT_EQ(probe::peakAt(s.left), 11025u);
+  EXPECT_NEAR(s.left[11025], s.right[11025], 1e-6f);
+  EXPECT_NEAR(s.right[11025], 0.5f * 127.0f / 128.0f, 1e-6f);
+}
+
+TEST(OTPitchDelayPlexima, LongAndEmptyBlocksMatchControlPeriodPieces)
+{
+  LegacyBench a(at(44100.0f, 120.0)), b(at(44100.0f, 120.0));
+  auto& fa = make(a, 0.6f);
+  auto& fb = make(b, 0.6f);
+  for (auto* fx : {&fa, &fb}) {
+    fx->setAttribute(3, 2);  // "+LP Q": the filter runs per piece
+    fx->setParameter(OTPitchDelayPlexima::kDelayLeft, 0.0f);
+    fx->setParameter(OTPitchDelayPlexima::kDelayRight, 0.1f);
+    fx->prepare();
+    fx->clock();
+  }
+  auto l = signals::noise(12000, 0.5), r = signals::noise(12000, 0.5, 7u);
+  auto l2 = l, r2 = r;
+  fa.blockprocess(nullptr, nullptr, 0);
+  fa.blockprocess(l.data(), r.data(), 300);  // longer than the wet buffers
+  for (int at = 0; at < 300; at += 64) {
+    const int n = std::min(64, 300 - at);
+    fb.blockprocess(l2.data() + at, r2.data() + at, n);
+  }
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(std::isfinite(l[static_cast<std::size_t>(i)]));
+  }
+  EXPECT_EQ(std::vector<float>(l.begin(), l.begin() + 300), std::vector<float>(l2.begin(), l2.begin() + 300));
+  EXPECT_EQ(std::vector<float>(r.begin(), r.begin() + 300), std::vector<float>(r2.begin(), r2.begin() + 300));
+}

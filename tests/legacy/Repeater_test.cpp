@@ -1,0 +1,46 @@
+// The repeater: a slice captured at the start plays again pass after pass, each pass quieter by
+// the Feedback factor; with Feedback 0 only the first pass sounds.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/legacy/OTRepeater.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
+{
+  for (const float feedback : {0.0f, 0.5f}) {
+    SCOPED_TRACE(feedback);
+    LegacyBench bench;
+    auto& fx = static_cast<OTRepeater&>(bench.create(*legacy::find("OTRepeater"), 1.0f));
+    EXPECT_STREQ(fx.name, "OTRepeater");
+    EXPECT_FALSE(fx.active);
+    EXPECT_TRUE(fx.getBipolarDisplay(OTRepeater::kRepeats));
+    EXPECT_EQ(probe::valueText(fx, 0, 0.6f), "unchanged");
+    bench.setParameter(OTRepeater::kFeedback, feedback);
+    bench.setParameter(OTRepeater::kGate, 1.0f);
+    const int slice = fx.slice;
+    ASSERT_NEAR(slice, bench.info().samplesPerBeatD / 6.0, 1.0);  // "1/16T", cut toward zero
+    // The capture runs in whole blocks: feed it exactly one slice, rounded up to blocks of 64.
+    const std::size_t captured = (static_cast<std::size_t>(slice) + 63) / 64 * 64;
+    const auto in = signals::noise(captured, 0.5);
+    auto l = in, r = in;
+    bench.process(l, r);
+    EXPECT_EQ(l, in);  // the dry gain is 1 and no pass plays while capturing
+    std::vector<float> out(3 * static_cast<std::size_t>(slice), 0.0f), outR = out;
+    bench.process(out, outR);
+    for (int k = 0; k < slice; k += 101) {
+      ASSERT_EQ(out[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k)]) << k;
+      ASSERT_EQ(out[static_cast<std::size_t>(slice + k)], feedback * in[static_cast<std::size_t>(k)]) << k;
+      ASSERT_EQ(out[static_cast<std::size_t>(2 * slice + k)], feedback * feedback * in[static_cast<std::size_t>(k)]) << k;
+    }
+    bench.setParameter(OTRepeater::kGate, 0.0f);
+    auto x = in, y = in;
+    bench.process(x, y);
+    EXPECT_EQ(x, in);
+  }
+}

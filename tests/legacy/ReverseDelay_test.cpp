@@ -1,0 +1,99 @@
+// The early reverse delay: an impulse comes back reversed one segment later at full gain, each
+// segment's last 32 samples dip to half level at their middle, a mix of 0 passes the input,
+// segments stay inside the tables at the slowest tempo, and indices 1 to 4 store nothing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/legacy/OTReverseDelay.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+#include "support/Signals.h"
+
+namespace {
+
+OTReverseDelay& make(LegacyBench& bench, float mix = 1.0f)
+{
+  return static_cast<OTReverseDelay&>(bench.create(*legacy::find("OTReverseDelay"), mix));
+}
+
+}  // namespace
+
+TEST(OTReverseDelay, ImpulsesComeBackReversedOneSegmentLater)
+{
+  for (const auto& [bpm, time] : {std::pair{120.0, 0.25f}, std::pair{97.0, 0.4f}}) {
+    LegacyBench::Options o;
+    o.tempo = bpm;
+    LegacyBench bench(o);
+    auto& fx = make(bench);
+    EXPECT_STREQ(fx.name, "OTEffect unspecified");
+    bench.setParameter(OTReverseDelay::kTime, time);
+    const auto L = static_cast<std::size_t>(fx.L);
+    ASSERT_EQ(L, static_cast<std::size_t>(time * 4.0f * bench.info().samplesPerBeat));
+    // Two impulses in the first segment (recorded at positions k + 1) play back reversed:
+    // input k returns at 2L - 2 - k.
+    std::vector<float> l(3 * L, 0.0f);
+    l[0] = 1.0f;
+    l[1000] = -0.5f;
+    auto r = l;
+    bench.process(l, r);
+    EXPECT_NEAR(l[2 * L - 2], 1.0f, 1e-4f);
+    EXPECT_NEAR(l[2 * L - 2 - 1000], -0.5f, 1e-4f);
+    std::size_t echoes = 0;
+    for (std::size_t i = 0; i < l.size(); ++i)
+      if (std::fabs(l[i]) > 1e-3f) ++echoes;
+    EXPECT_EQ(echoes, 2u);
+    EXPECT_EQ(r, l);
+  }
+}
+
+TEST(OTReverseDelay, EachSegmentEndsWithAHalfLevelDip)
+{
+  LegacyBench bench;
+  auto& fx = make(bench);
+  bench.setParameter(OTReverseDelay::kTime, 0.25f);  // L = 22050
+  std::vector<float> l(3 * 22050, 0.5f), r = l;
+  bench.process(l, r);
+  // The second segment (from sample 22049) replays the held level; its window starts where the
+  // counter reaches L - 32, at sample 22049 + 22018.
+  const std::size_t start = 22049 + 22018;
+  EXPECT_NEAR(l[start - 1], 0.5f, 1e-4f);
+  EXPECT_NEAR(l[start], 0.5f * 31.0f / 32.0f, 1e-4f);
+  EXPECT_NEAR(l[start + 15], 0.25f, 1e-4f);  // the sixteenth sample of the window
+  EXPECT_NEAR(l[start + 30], 0.5f * 31.0f / 32.0f, 1e-4f);
+  (void)fx;
+}
+
+TEST(OTReverseDelay, MixZeroPassesAndIndicesOneToFourStoreNothing)
+{
+  LegacyBench bench;
+  auto& fx = make(bench, 0.0f);
+  bench.setParameter(OTReverseDelay::kTime, 0.25f);
+  const auto in = signals::noise(5000, 0.5);
+  auto l = in, r = in;
+  bench.process(l, r);
+  EXPECT_EQ(l, in);
+  for (unsigned int i = 1; i <= 4; ++i) bench.setParameter(i, 0.9f);
+  EXPECT_EQ(fx.values[0], 0.25f);
+  EXPECT_EQ(fx.L, 22050.0f);
+}
+
+TEST(OTReverseDelay, SegmentsStayInsideTheTablesAtTheSlowestTempo)
+{
+  LegacyBench::Options o;
+  o.tempo = 45.0;
+  o.sampleRate = 96000.0f;
+  LegacyBench bench(o);
+  auto& fx = make(bench);
+  bench.setParameter(OTReverseDelay::kTime, 1.0f);  // four beats: 512000 samples, the tables hold 417959
+  EXPECT_EQ(fx.L, static_cast<float>(fx.left1.size - 1));
+  std::vector<float> l(2 * static_cast<std::size_t>(fx.L) + 100, 0.0f);
+  l[100] = 1.0f;
+  auto r = l;
+  bench.process(l, r);
+  EXPECT_NEAR(l[2 * static_cast<std::size_t>(fx.L) - 2 - 100], 1.0f, 1e-4f);
+  EXPECT_EQ(probe::valueText(fx, 0, 0.5f), "0.500000");
+  EXPECT_EQ(probe::valueText(fx, 1, 0.5f), "unchanged");
+}

@@ -1,0 +1,138 @@
+// The two reversers on an index ramp: which recorded samples each segment replays (before the
+// trigger for OTReverserX, after it for OTReverserX2, which stays dry for the first segment),
+// the edge fades and their absence at XFade 0, and the decay across segments.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OTLib/legacy/OTReversers.h"
+#include "TempoDelayProbe.h"
+#include "support/LegacyBench.h"
+
+namespace {
+
+constexpr float kSixteenth = 7.0f / 15.0f;  // "1/16": 5512 samples at 120 BPM
+constexpr int S = 5512;
+
+OTReverserX& make(LegacyBench& bench, const char* name)
+{
+  auto& fx = static_cast<OTReverserX&>(bench.create(*legacy::find(name), 1.0f));
+  bench.setParameter(OTReverserX::kSize, kSixteenth);
+  return fx;
+}
+
+// Sample i of the ramp: exact in a float.
+float ramp(std::size_t i) { return static_cast<float>(i) / 1048576.0f; }
+
+std::vector<float> rampFrom(std::size_t from, std::size_t n)
+{
+  std::vector<float> x(n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = ramp(from + i);
+  return x;
+}
+
+}  // namespace
+
+TEST(Reversers, TextsAndMenus)
+{
+  for (const char* name : {"OTReverserX", "OTReverserX2"}) {
+    LegacyBench bench;
+    auto& fx = make(bench, name);
+    EXPECT_STREQ(fx.name, "Reverser");
+    EXPECT_EQ(probe::valueText(fx, 0, kSixteenth), "1/16");
+    EXPECT_EQ(probe::valueText(fx, 1, 0.25f), "25.00 %");
+    EXPECT_EQ(probe::valueText(fx, 2, 0.25f), "unchanged");
+    EXPECT_EQ(probe::valueText(fx, 3, 0.25f), "unchanged");
+    std::vector<std::string> menu;
+    fx.fillParamMenu(0, menu);
+    ASSERT_EQ(menu.size(), 16u);
+    EXPECT_EQ(menu[7], "1/16");
+    EXPECT_EQ(fx.getNumSteps(0), 16.0f);
+    EXPECT_EQ(fx.ringLength, 88200u);
+    EXPECT_EQ(fx.nextSegment, static_cast<uint32_t>(S));
+  }
+}
+
+TEST(Reversers, SegmentsReplayTheRingBackwards)
+{
+  // 20000 samples recorded, then the trigger at sample A = 20000.
+  const std::size_t A = 20000;
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
+    LegacyBench bench;
+    make(bench, second ? "OTReverserX2" : "OTReverserX");
+    auto l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    EXPECT_EQ(l, rampFrom(0, A));  // off: the input passes while the ring records
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    const std::size_t n = 3 * S;
+    auto out = rampFrom(A, n), outR = out;
+    bench.process(out, outR);
+    // The mix ramps in over the first control period; from then on the wet signal stands alone.
+    for (std::size_t j = 128; j < static_cast<std::size_t>(S); ++j) {
+      // OTReverserX: the segment that ends at the trigger, backwards. OTReverserX2: nothing.
+      ASSERT_EQ(out[j], second ? 0.0f : ramp(A - 2 - j)) << j;
+    }
+    for (std::size_t m = 0; m < static_cast<std::size_t>(S); ++m) {
+      // Both then play the segment recorded from the trigger on, backwards.
+      ASSERT_EQ(out[S + m], ramp(A + S - 2 - m)) << m;
+    }
+    EXPECT_EQ(outR, out);
+  }
+}
+
+TEST(Reversers, EdgeFadesOnlyWithXFade)
+{
+  for (const float xfade : {0.0f, 0.5f}) {
+    LegacyBench bench;
+    make(bench, "OTReverserX");
+    bench.setParameter(OTReverserX::kXFade, xfade);
+    std::vector<float> l(30000, 0.5f), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 1.0f);
+    std::vector<float> out(3 * S, 0.5f), outR = out;
+    bench.process(out, outR);
+    const std::size_t s2 = S;  // second segment start
+    if (xfade == 0.0f) {
+      for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], 0.5f) << j;
+    } else {
+      // F = 2756: fade in over 1378 samples, fade out over the last 1378.
+      EXPECT_EQ(out[s2], 0.0f);
+      EXPECT_NEAR(out[s2 + 689], 0.25f, 1e-6f);
+      EXPECT_EQ(out[s2 + 2000], 0.5f);
+      EXPECT_NEAR(out[s2 + static_cast<std::size_t>(S) - 689], 0.5f * (1.0f - 689.0f * 2.0f / 2756.0f) + 0.0f, 2e-4f);
+    }
+  }
+}
+
+TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
+{
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
+    LegacyBench bench;
+    auto& fx = make(bench, second ? "OTReverserX2" : "OTReverserX");
+    bench.setParameter(OTReverserX::kDec, 0.0f);  // 45 ms
+    std::vector<float> l(30000, 0.5f), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    std::vector<float> out(3 * S, 0.5f), outR = out;
+    bench.process(out, outR);
+    // Silent 45 ms into the second segment; at the third segment's start X2 is back at full
+    // level, X stays silent until a re-trigger.
+    EXPECT_EQ(out[S + 2100], 0.0f);
+    EXPECT_NEAR(out[2 * S + 10], second ? 0.5f * (1.0f - 11.0f / 1984.5f) : 0.0f, 1e-3f);
+    if (!second) {
+      bench.setParameter(OTReverserX::kTrig, 0.7f);  // re-trigger: full level from the next segment
+      EXPECT_TRUE(fx.retrigger);
+      std::vector<float> more(2 * S, 0.5f), moreR = more;
+      bench.process(more, moreR);
+      EXPECT_EQ(more[10], 0.0f);  // the segment under way when the request came stays silent
+      EXPECT_NEAR(more[S + 10], 0.5f * (1.0f - 11.0f / 1984.5f), 1e-3f);
+      bench.setParameter(OTReverserX::kTrig, 0.0f);
+      EXPECT_FALSE(fx.active);
+    }
+  }
+}
