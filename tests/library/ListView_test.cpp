@@ -381,4 +381,18 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
     }
 }
 
+TEST_F(OTListViewTest, ResizingKeepsTwentyPixelsForTheScrollBarAndRepaints)
+{
+    fill(100);
+    render("OTListView_resized");
+    EXPECT_FALSE(list->redraw);
+    list->setViewAndMouseSize(CRect(30, 30, 170, 190));
+    EXPECT_TRUE(list->redraw);
+    EXPECT_EQ(list->getViewSize(), CRect(30, 30, 170, 190));
+    EXPECT_EQ(rows->getViewSize(), CRect(30, 30, 150, 190));
+    EXPECT_EQ(rows->getMouseableArea(), CRect(30, 30, 150, 190));
+    click(CPoint(90, 30 + 16 * 2 + 8));
+    EXPECT_EQ(list->selected, 2);
+}
+
 }  // namespace

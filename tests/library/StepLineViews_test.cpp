@@ -470,3 +470,53 @@ TEST_F(OTListLineViewTest, RenderShowsEntriesTheHighlightedStepAndTheOpenGrid)
 }
 
 }  // namespace
+
+namespace {
+
+// A context menu that records what it was opened with.
+class RecordingMenu : public OTControl {
+public:
+    explicit RecordingMenu(OTFrame* frame) : OTControl(CRect(0, 0, 30, 30), nullptr, 0, frame) { setVisible(false); }
+    void setAdditionalID(long id) override { additionalID = id; }
+    void setAdditionalIDOffset(long offset) override { step = offset; }
+    void showModal(OTModalMode mode, CPoint* where, long id, CRect* anchor, bool flag) override
+    {
+        shownMode = mode;
+        if (anchor)
+            shownAnchor = *anchor;
+    }
+    long additionalID = -1, step = -1;
+    int shownMode = -1;
+    CRect shownAnchor;
+};
+
+TEST_F(OTBtnLineViewTest, ShiftRightPressOpensTheStepsContextMenu)
+{
+    RecordingMenu menu(frame);
+    view->addMenu(&menu);
+    model.max = 3;
+    set(4, 2);
+    click(cell(line, 4), kRButton | kShift);
+    EXPECT_TRUE(menu.getVisibleFlag());
+    EXPECT_EQ(menu.additionalID, 7);
+    EXPECT_EQ(menu.step, 4);
+    EXPECT_EQ(menu.shownMode, kOTModalCloseOutside);
+    EXPECT_EQ(menu.shownAnchor, CRect(cell(line, 4).x, line.top, line.right, line.bottom));
+    EXPECT_EQ(at(4), 2.0f);  // the menu opens instead of the clear
+    view->addMenu(nullptr);
+}
+
+TEST_F(OTListLineViewTest, ShiftRightPressOpensTheStepsContextMenu)
+{
+    RecordingMenu menu(frame);
+    view->addMenu(&menu);
+    set(6, 3);
+    click(cell(line, 6), kRButton | kShift);
+    EXPECT_EQ(menu.additionalID, 9);
+    EXPECT_EQ(menu.step, 6);
+    EXPECT_EQ(at(6), 3.0f);
+    EXPECT_FALSE(view->popupOpen);
+    view->addMenu(nullptr);
+}
+
+}  // namespace
