@@ -59,8 +59,10 @@ void OTLevelMeter_Idle(benchmark::State& state)
 {
     Surface s(120, 40);
     float level = 0.5f;
-    CRect r(10, 10, 110, 20);
-    auto* meter = new OTLevelMeter(r, nullptr, 0, s.frame, &level, true);
+    // 0: level held; 1: moving, horizontal; 2: moving, vertical (its ramp follows the bar's top).
+    const bool vertical = state.range(0) == 2;
+    CRect r = vertical ? CRect(10, 2, 20, 38) : CRect(10, 10, 110, 20);
+    auto* meter = new OTLevelMeter(r, nullptr, 0, s.frame, &level, !vertical);
     s.frame->addView(meter);
     const bool moving = state.range(0) != 0;
     int n = 0;
@@ -71,7 +73,7 @@ void OTLevelMeter_Idle(benchmark::State& state)
     }
     benchmark::DoNotOptimize(meter->shownValue);
 }
-BENCHMARK(OTLevelMeter_Idle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OTLevelMeter_Idle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void OTLevelMeterPic_Idle(benchmark::State& state)
 {

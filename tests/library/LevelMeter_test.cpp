@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "OTLib/views/OTLevelMeter.h"
@@ -87,6 +90,77 @@ TEST_F(OTLevelMeterTest, RendersBothOrientations)
     EXPECT_EQ(rgb(108, 15), 0x141428u);
     EXPECT_NE(rgb(126, 78), 0x141428u);
     EXPECT_EQ(rgb(126, 12), 0x141428u);
+}
+
+// The ramp painted one fill per line, as a reference for the meter's image-backed bar.
+class LinePaintedRamp : public CView {
+public:
+    LinePaintedRamp(const CRect& r, const float* level, bool horizontal, CColor background)
+        : CView(r), level(level), horizontal(horizontal), background(background)
+    {
+    }
+    void draw(CDrawContext* context) override
+    {
+        const float v = *level > 0.0f ? std::sqrt(std::sqrt(*level)) : 0.0f;
+        context->setFillColor(background);
+        context->fillRect(size);
+        const long left = long(size.left), top = long(size.top), right = long(size.right), bottom = long(size.bottom);
+        auto line = [&](long red, long green, const CRect& r) {
+            context->setFillColor(MakeCColor((unsigned char)(red & 0xFF), (unsigned char)(green & 0xFF), 0, 255));
+            context->fillRect(r);
+        };
+        if (horizontal) {
+            const long w = right - left;
+            const long n = std::min(long(v * float(w)), w);
+            for (long k = 0; k < n; ++k)
+                line(254 - k, long(255.0f - float((k + 1) * 255) / float(w)), CRect(left + k, top, left + k + 1, bottom));
+            return;
+        }
+        const long h = bottom - top;
+        const long y0 = std::max(top, long(float(bottom) - v * float(h)));
+        const long g0 = 255 - (long(float((bottom - y0) * 255) / float(h)) & 0xFF);
+        for (long k = 0; y0 + k < bottom; ++k)
+            line(254 - k, long(float(g0) + float((k + 1) * 255) / float(h)), CRect(left, y0 + k, right, y0 + k + 1));
+    }
+    const float* level;
+    bool horizontal;
+    CColor background;
+};
+
+// One meter kept across a run of rising, falling and out-of-range levels (and a resize) shows
+// the same pixels as the line-by-line painting of each level.
+TEST_F(OTLevelMeterTest, TheCachedBarMatchesTheLinePaintedRamp)
+{
+    const CColor bg = MakeCColor(20, 20, 40, 255);
+    struct Pair {
+        OTLevelMeter* kept;
+        CView* reference;
+        CPoint offset;  // from the kept meter to its reference
+    };
+    CRect hr(4, 4, 104, 12), hRef(4, 16, 104, 24), vr(110, 4, 118, 86), vRef(122, 4, 130, 86);
+    const Pair pairs[] = {{meter(hr, true), new LinePaintedRamp(hRef, &level, true, bg), CPoint(0, 12)},
+                          {meter(vr, false), new LinePaintedRamp(vRef, &level, false, bg), CPoint(12, 0)}};
+    for (const Pair& p : pairs)
+        frame->addView(p.reference);
+    const float levels[] = {0.3f, 1.0f, 0.0625f, 0.002f, 2.5f, 0.5f, 0.0f, 0.81f, 0.4f, 0.09f};
+    for (size_t step = 0; step < std::size(levels); ++step) {
+        SCOPED_TRACE(levels[step]);
+        if (step == 6) {
+            // A new size paints a new ramp.
+            CRect shorter(4, 4, 61, 12), shorterRef(4, 16, 61, 24);
+            pairs[0].kept->setViewSize(shorter);
+            pairs[0].reference->setViewSize(shorterRef);
+        }
+        level = levels[step];
+        frame->idle();
+        render("OTLevelMeter_cached");
+        for (const Pair& p : pairs) {
+            const CRect r = p.kept->getViewSize();
+            for (long y = long(r.top); y < long(r.bottom); ++y)
+                for (long x = long(r.left); x < long(r.right); ++x)
+                    ASSERT_EQ(rgb(int(x), int(y)), rgb(int(x + p.offset.x), int(y + p.offset.y))) << x << "," << y;
+        }
+    }
 }
 
 // 32 frames, each 20 x 10, frame k red = 8 k.

@@ -1,10 +1,17 @@
 #include "OTLib/views/OTLevelMeter.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "OTLib/gui/OTFrame.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/COffscreenContext.h"
+
+using VSTGUI::COffscreenContext;
 
 // ---------------------------------------------------------------- colour ramp
 
@@ -14,12 +21,53 @@ OTLevelMeter::OTLevelMeter(CRect& size, CControlListener* listener, long tag, OT
 {
 }
 
-OTLevelMeter::~OTLevelMeter() = default;
+OTLevelMeter::~OTLevelMeter() { delete ramp; }
 
 float OTLevelMeter::target() const
 {
     const float l = level ? *level : 0.0f;
     return l > 0.0f ? std::sqrt(std::sqrt(l)) : 0.0f;
+}
+
+namespace {
+
+// An opaque pixel of the ramp as the image stores it (cairo's native 0xAARRGGBB).
+std::uint32_t rampPixel(long red, long green)
+{
+    return 0xFF000000u | (static_cast<std::uint32_t>(red & 0xFF) << 16) | (static_cast<std::uint32_t>(green & 0xFF) << 8);
+}
+
+std::uint32_t* imageRow(cairo_surface_t* surface, long y)
+{
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                            static_cast<std::size_t>(y) * static_cast<std::size_t>(cairo_image_surface_get_stride(surface)));
+}
+
+}  // namespace
+
+COffscreenContext* OTLevelMeter::rampImage(long w, long h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    if (ramp && w == rampWidth && h == rampHeight && horizontal == rampHorizontal)
+        return ramp;
+    delete ramp;
+    ramp = new COffscreenContext(otFrame, w, h, backgroundColor);
+    rampWidth = w;
+    rampHeight = h;
+    rampHorizontal = horizontal;
+    cairo_surface_t* surface = ramp->getSurface();
+    if (horizontal && surface && ramp->getWidth() > 0) {
+        // Column k's colour depends only on k and the width, so the whole ramp is painted once.
+        cairo_surface_flush(surface);
+        for (long y = 0; y < ramp->getHeight(); ++y) {
+            std::uint32_t* row = imageRow(surface, y);
+            for (long k = 0; k < ramp->getWidth(); ++k)
+                row[k] = rampPixel(254 - k, static_cast<long>(255.0f - static_cast<float>((k + 1) * 255) / static_cast<float>(w)));
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+    return ramp;
 }
 
 void OTLevelMeter::draw(CDrawContext* context)
@@ -32,31 +80,33 @@ void OTLevelMeter::draw(CDrawContext* context)
     context->fillRect(size);
     const long left = static_cast<long>(size.left), top = static_cast<long>(size.top);
     const long right = static_cast<long>(size.right), bottom = static_cast<long>(size.bottom);
+    COffscreenContext* image = rampImage(right - left, bottom - top);
+    if (!image || !image->getSurface())
+        return;
     if (horizontal) {
         const long w = right - left;
         // A level above unity draws no further than the meter's own edge.
         const long n = std::min(static_cast<long>(shownValue * static_cast<float>(w)), w);
-        for (long k = 0; k < n; ++k) {
-            const auto red = static_cast<unsigned char>((254 - k) & 0xFF);
-            const auto green = static_cast<unsigned char>(static_cast<long>(255.0f - static_cast<float>((k + 1) * 255) / static_cast<float>(w)));
-            context->setFillColor(VSTGUI::MakeCColor(red, green, 0, 255));
-            context->fillRect(CRect(left + k, top, left + k + 1, bottom));
-        }
+        if (n > 0)
+            image->copyFrom(context, CRect(left, top, left + n, bottom), CPoint(0, 0));
     } else {
         const long h = bottom - top;
-        if (h <= 0)
-            return;
         const long y0 = std::max(top, static_cast<long>(static_cast<float>(bottom) - shownValue * static_cast<float>(h)));
         if (y0 >= bottom)
             return;
+        // The ramp starts at the bar's top, so its rows are rewritten whenever the bar moves.
         const long g0 = 255 - (static_cast<long>(static_cast<float>((bottom - y0) * 255) / static_cast<float>(h)) & 0xFF);
-        for (long k = 0; y0 + k < bottom; ++k) {
-            const auto red = static_cast<unsigned char>((254 - k) & 0xFF);
-            const auto green = static_cast<unsigned char>(
-                static_cast<long>(static_cast<float>(g0) + static_cast<float>((k + 1) * 255) / static_cast<float>(h)) & 0xFF);
-            context->setFillColor(VSTGUI::MakeCColor(red, green, 0, 255));
-            context->fillRect(CRect(left, y0 + k, right, y0 + k + 1));
+        cairo_surface_t* surface = image->getSurface();
+        cairo_surface_flush(surface);
+        const long rows = std::min(bottom - y0, image->getHeight() - (y0 - top));
+        for (long k = 0; k < rows; ++k) {
+            const std::uint32_t pixel = rampPixel(
+                254 - k, static_cast<long>(static_cast<float>(g0) + static_cast<float>((k + 1) * 255) / static_cast<float>(h)));
+            std::uint32_t* row = imageRow(surface, y0 - top + k);
+            std::fill(row, row + image->getWidth(), pixel);
         }
+        cairo_surface_mark_dirty(surface);
+        image->copyFrom(context, CRect(left, y0, right, bottom), CPoint(0, y0 - top));
     }
 }
 

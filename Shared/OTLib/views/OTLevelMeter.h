@@ -7,6 +7,10 @@
 
 #include "OTLib/gui/OTControl.h"
 
+namespace VSTGUI {
+class COffscreenContext;
+}
+
 class OTLevelMeter : public OTControl {
 public:
     OTLevelMeter(CRect& size, CControlListener* listener, long tag, OTFrame* frame, float* level, bool horizontal);
@@ -22,6 +26,15 @@ public:
 
 private:
     float target() const;
+    // The bar's pixels live in an image of the meter's size, copied clipped to the bar: a
+    // horizontal ramp is painted into it once per size, a vertical one (whose colours follow the
+    // bar's top) row by row in memory at each draw. Returns null for an empty meter.
+    VSTGUI::COffscreenContext* rampImage(long w, long h);
+
+    VSTGUI::COffscreenContext* ramp = nullptr;
+    long rampWidth = 0;
+    long rampHeight = 0;
+    bool rampHorizontal = false;
 };
 
 class OTLevelMeterPic : public OTControl {
