@@ -63,7 +63,7 @@ bool lit(const Canvas& canvas, long x, long y)
     return c.red > 100;  // the yellow wave over the blue background
 }
 
-class AudioViewTest : public ::testing::Test {
+class OTAudioViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,7 +129,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AudioViewTest, GeometryPlacesTheWaveAndTheScrollControls)
+TEST_F(OTAudioViewTest, GeometryPlacesTheWaveAndTheScrollControls)
 {
     const CRect& w = view->getWaveRect();
     EXPECT_EQ(w, CRect(3, 8, W - 20, H - 12));
@@ -157,7 +157,7 @@ TEST_F(AudioViewTest, GeometryPlacesTheWaveAndTheScrollControls)
     EXPECT_LE(tiny.getWaveRect().top, tiny.getWaveRect().bottom);
 }
 
-TEST_F(AudioViewTest, RendersBarsCombAndLineAtThreeZooms)
+TEST_F(OTAudioViewTest, RendersBarsCombAndLineAtThreeZooms)
 {
     OTSampleData sample;
     std::string path = writeTestWav("burst.wav");
@@ -206,7 +206,7 @@ TEST_F(AudioViewTest, RendersBarsCombAndLineAtThreeZooms)
     }
 }
 
-TEST_F(AudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
+TEST_F(OTAudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
 {
     // Column 0: +0.5 then -0.5; column 1: silence; column 2: +0.25, -0.75.
     OTAudioView line(CRect(0, 0, 3, 40), nullptr, 0, frame, true);
@@ -229,7 +229,7 @@ TEST_F(AudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[1], -0.5f);
 }
 
-TEST_F(AudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
+TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
 {
     // Blocks of 101 frames, +100 then -100: rising crossings at 202, 404, 606, 808.
     std::vector<short> frames(1000);
@@ -295,7 +295,7 @@ TEST_F(AudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     EXPECT_EQ(sample.loopStart, 202);
 }
 
-TEST_F(AudioViewTest, LoadsByPanelDropAndFolderMenu)
+TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
 {
     const std::string path = writeTestWav("a.wav");
     std::vector<OTFilePanelRequest> requests;
@@ -378,7 +378,7 @@ TEST_F(AudioViewTest, LoadsByPanelDropAndFolderMenu)
     EXPECT_TRUE(view->getRecalcPeaks());
 }
 
-TEST_F(AudioViewTest, BlockedDrawingLeavesTheViewCleanAndItsPeaksUntouched)
+TEST_F(OTAudioViewTest, BlockedDrawingLeavesTheViewCleanAndItsPeaksUntouched)
 {
     std::vector<float> raw(48000);
     for (size_t i = 0; i < raw.size(); ++i)

@@ -16,6 +16,7 @@
 #include "OTLib/gui/OTScrollbarX.h"
 #include "OTLib/gui/OTScrollbarY.h"
 #include "OTLib/plugin/OTPluginBase.h"
+#include "OTLib/views/OTSliceViewHelpers.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDragContainer.h"
 #include "vstgui/CDrawContext.h"
@@ -31,18 +32,6 @@ int32_t thenullint = 0;
 constexpr long kCommandKey = 32;
 constexpr long kOptionKey = 64;
 
-// The path of the drag's first item; empty when it carries none.
-std::string firstDroppedPath(VSTGUI::CDragContainer* drag)
-{
-    if (!drag)
-        return {};
-    long size = 0;
-    long type = 0;
-    const void* item = drag->first(size, type);
-    if (!item || type != VSTGUI::CDragContainer::kFile || size <= 0)
-        return {};
-    return std::string(static_cast<const char*>(item), static_cast<size_t>(size));
-}
 }  // namespace
 
 OTAudioView::OTAudioView(const CRect& size, CControlListener* listener, long tag, OTFrame* frame, bool noScrollbars)
@@ -485,7 +474,7 @@ CMouseEventResult OTAudioView::onMouseUp(CPoint& where, const long& buttons)
 
 bool OTAudioView::onDrop(VSTGUI::CDragContainer* drag, const CPoint& where)
 {
-    const std::string path = firstDroppedPath(drag);
+    const std::string path = sliceview::firstDroppedPath(drag);
     if (path.empty())
         return false;
     if (samplerData) {
