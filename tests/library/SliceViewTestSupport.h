@@ -59,7 +59,7 @@ protected:
             const int col = x % 21;
             if (col != 10 && col != 11)
                 return 0u;
-            return y < 93 ? 0xFFFFFFFFu : (y < 186 ? 0xFF00FF00u : 0xFF0000FFu);
+            return y < 93 ? 0xFFFFFFFFu : (y < 186 ? 0x00FF00FFu : 0xFF0000FFu);
         });
         handle = new CBitmap(VSTGUI::CResourceDescription("handle.png"));
         marker = new CBitmap(VSTGUI::CResourceDescription("marker.png"));

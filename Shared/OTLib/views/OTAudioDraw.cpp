@@ -5,6 +5,7 @@
 
 #include "OTLib/audiofile/OTSliceSampler.h"
 #include "OTLib/gui/OTFrame.h"
+#include "OTLib/views/OTSliceViewHelpers.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/COffscreenContext.h"
 
@@ -85,4 +86,13 @@ OTSliceLayerView::OTSliceLayerView(OTSliceSampler* sampler)
         buffer = sampler->audioData[slot].left;
         bufferFrames = std::min(frames, sampler->audioData[slot].length);
     }
+}
+
+bool otLoadDropIntoCurrentLayer(OTSliceSampler* sampler, VSTGUI::CDragContainer* drag)
+{
+    const std::string path = sliceview::firstDroppedPath(drag);
+    if (path.empty() || !sampler)
+        return false;
+    sampler->loadFile(path.c_str(), false, -1, false, nullptr, 0);
+    return true;
 }

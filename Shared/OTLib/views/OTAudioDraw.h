@@ -12,6 +12,7 @@ class OTSliceSampler;
 
 namespace VSTGUI {
 class COffscreenContext;
+class CDragContainer;
 }
 
 class OTAudioDraw {
@@ -43,3 +44,7 @@ struct OTSliceLayerView {
     uint64_t bufferFrames = 0;      // frames the buffer holds (at most frames)
     int layer = 0;
 };
+
+// Loads the drag's first file path into the sampler's current layer (the load's own result does
+// not matter to the views); false when the drag carries no path.
+bool otLoadDropIntoCurrentLayer(OTSliceSampler* sampler, VSTGUI::CDragContainer* drag);

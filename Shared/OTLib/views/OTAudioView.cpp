@@ -366,23 +366,11 @@ void OTAudioView::reportLoad(float frames, bool frameDirty)
     setDirty(true);
 }
 
-void OTAudioView::startFolder(char* path, size_t capacity)
-{
-    path[0] = 0;
-    char stored[OTRegistry::kTextCapacity] = {};
-    if (!getkeyvalue("audiofilepath", stored))
-        return;
-    // A stored folder too long for the panel's path starts the panel at its own choice.
-    if (std::strlen(stored) >= capacity)
-        return;
-    std::strcpy(path, stored);
-}
-
 void OTAudioView::runOpenPanel()
 {
     OTFileChooser chooser(otFrame ? otFrame->getPlugin() : nullptr);
     char path[OTFileChooser::kShortPath];
-    startFolder(path, sizeof(path));
+    sliceview::audioStartFolder(path, sizeof(path));
     const bool chosen = chooser.load(path, "wav", nullptr, nullptr, sizeof(path));
     if (samplerData) {
         if (chosen && samplerData->loadFile(path, false)) {

@@ -98,8 +98,6 @@ private:
     // pixelPeaks holds at least one entry per column of waveRect.
     void growPeaks();
     void paint(CDrawContext* context, bool samplerForm);
-    // The settings' start folder for the open panel; empty when absent or too long for it.
-    static void startFolder(char* path, size_t capacity);
     void runOpenPanel();
     // After a load: value = frames, listener told, peaks recomputed.
     void reportLoad(float frames, bool frameDirty);

@@ -18,7 +18,7 @@ OTAudioZoomView::OTAudioZoomView(const CRect& size, CControlListener* listener, 
     audioDraw.windowColor = VSTGUI::MakeCColor(0, 0, 0, 255);
     audioDraw.lineColor = VSTGUI::MakeCColor(135, 147, 153, 255);
     layoutCounterRef = sampler ? &sampler->changeCount : nullptr;
-    lastLayout = layoutCounterRef ? static_cast<uint32_t>(*layoutCounterRef) + 1 : 0;
+    lastLayout = layoutCounterRef ? static_cast<uint32_t>(*layoutCounterRef) - 1 : 0;
 }
 
 CRect OTAudioZoomView::overviewRect() const
@@ -183,10 +183,8 @@ bool OTAudioZoomView::onWheel(const CPoint& where, const float& distance, const 
 
 bool OTAudioZoomView::onDrop(VSTGUI::CDragContainer* drag, const CPoint& where)
 {
-    const std::string path = sliceview::firstDroppedPath(drag);
-    if (path.empty() || !sampler)
+    if (!otLoadDropIntoCurrentLayer(sampler, drag))
         return false;
-    sampler->loadFile(path.c_str(), false, -1, false, nullptr, 0);
     report();
     return true;
 }
