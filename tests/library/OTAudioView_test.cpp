@@ -23,6 +23,7 @@
 #include "OTLib/plugin/OTPluginBase.h"
 #include "OTLib/views/OTAudioView.h"
 #include "gui/GuiTestSupport.h"
+#include "support/DrawingCachesEnvironment.h"
 #include "library/SampleTestSupport.h"
 #include "vstgui/CDragContainer.h"
 

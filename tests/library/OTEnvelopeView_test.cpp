@@ -10,6 +10,7 @@
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTEnvelopeView.h"
 #include "gui/GuiTestSupport.h"
+#include "support/DrawingCachesEnvironment.h"
 
 using gui_test::Canvas;
 

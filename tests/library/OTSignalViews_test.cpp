@@ -15,6 +15,7 @@
 #include "OTLib/views/OTWaveFormView.h"
 #include "OTLib/views/OTXYDraw.h"
 #include "gui/GuiTestSupport.h"
+#include "support/DrawingCachesEnvironment.h"
 #include "vstgui/CDrawLog.h"
 #include "vstgui/CFontDesc.h"
 

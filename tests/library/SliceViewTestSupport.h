@@ -16,6 +16,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/gui/OTFrame.h"
 #include "gui/GuiTestSupport.h"
+#include "support/DrawingCachesEnvironment.h"
 #include "library/SampleTestSupport.h"
 #include "platform/GuiKitTestSupport.h"
 #include "vstgui/CBitmap.h"
