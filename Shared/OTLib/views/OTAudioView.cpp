@@ -112,9 +112,27 @@ void scanRange(const T* data, uint64_t k, int64_t count, uint64_t n, T& largest,
     while (count > 0) {
         const uint64_t span = std::min<uint64_t>(static_cast<uint64_t>(count), n - k);
         const T* p = data + k;
-        for (uint64_t j = 0; j < span; ++j) {
+        // Eight independent lanes let the compiler keep the scan in vector registers.
+        T hi[8];
+        T lo[8];
+        for (int l = 0; l < 8; ++l) {
+            hi[l] = largest;
+            lo[l] = smallest;
+        }
+        uint64_t j = 0;
+        for (; j + 8 <= span; j += 8) {
+            for (int l = 0; l < 8; ++l) {
+                hi[l] = p[j + l] > hi[l] ? p[j + l] : hi[l];
+                lo[l] = p[j + l] < lo[l] ? p[j + l] : lo[l];
+            }
+        }
+        for (; j < span; ++j) {
             largest = std::max(largest, p[j]);
             smallest = std::min(smallest, p[j]);
+        }
+        for (int l = 0; l < 8; ++l) {
+            largest = std::max(largest, hi[l]);
+            smallest = std::min(smallest, lo[l]);
         }
         count -= static_cast<int64_t>(span);
         k = 0;
