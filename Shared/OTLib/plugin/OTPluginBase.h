@@ -2,6 +2,8 @@
 // Third protocol base: the program's preset, notification and editor hooks on top of the
 // VST 2.4 operations. The plug-in object overrides what it serves.
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "OTLib/plugin/AudioEffectX.h"
@@ -33,6 +35,11 @@ public:
 
     OTEditorBase* getOTEditor() const { return otEditor; }
     bool hasEditorTimer() const { return editorTimer; }
+
+    // The audio view's draw hand-shake: non-zero blockDraw holds its drawing off while sample
+    // buffers are replaced; inDraw is 1 while it reads them.
+    std::atomic<int32_t> blockDraw{0};
+    std::atomic<int32_t> inDraw{0};
 
 protected:
     OTEditorBase* otEditor = nullptr;  // the editor attached with setEditor, as the library's type

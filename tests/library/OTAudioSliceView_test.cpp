@@ -1,0 +1,206 @@
+// The slice view and the slice sampler container driven with presses and drags: boundaries stay
+// sorted, a click above the strip requests that slice, voice cursors follow the playing voices,
+// and the container keeps the overview in step with the slice view.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "OTLib/views/OTAudioSliceView.h"
+#include "OTLib/views/OTAudioZoomView.h"
+#include "OTLib/views/OTSliceSamplerView.h"
+#include "library/SliceViewTestSupport.h"
+#include "vstgui/CDragContainer.h"
+#include "vstgui/CDrawLog.h"
+
+using VSTGUI::kLButton;
+using VSTGUI::kMouseEventHandled;
+using VSTGUI::kMouseEventNotHandled;
+
+namespace {
+
+// The slice view is 424 pixels wide: frames map over x 12 .. 412 (400 pixels); the strip is
+// y 73 .. 93. The zoom window 0 .. 40000 gives 100 frames a pixel.
+class OTAudioSliceViewTest : public sliceviewtest::SliceViewFixture {
+protected:
+    void SetUp() override
+    {
+        SliceViewFixture::SetUp();
+        view = std::make_unique<OTAudioSliceView>(CRect(0, 0, 424, 93), &listener, 1, frame, sampler.get());
+        view->markerSheet = sheet;
+        sampler->rangeStart[0] = 0;
+        sampler->rangeEnd[0] = 40000;
+        sampler->sliceCount[0] = 5;
+        const uint64_t bounds[5] = {0, 10000, 20000, 30000, 40000};
+        std::copy(bounds, bounds + 5, sampler->markers[0]);
+    }
+    static long xOf(int64_t frame) { return 12 + static_cast<long>(frame / 100); }
+    CMouseEventResult press(long x, long y)
+    {
+        CPoint p(x, y);
+        return view->onMouseDown(p, kLButton);
+    }
+    void drag(long x)
+    {
+        CPoint p(x, 80);
+        view->onMouseMoved(p, kLButton);
+    }
+    bool sorted() const { return std::is_sorted(sampler->markers[0], sampler->markers[0] + 5); }
+
+    std::unique_ptr<OTAudioSliceView> view;
+};
+
+}  // namespace
+
+TEST_F(OTAudioSliceViewTest, BoundaryDragsNeverCrossANeighbour)
+{
+    EXPECT_EQ(press(xOf(12000), 80), kMouseEventHandled);
+    EXPECT_EQ(view->getDraggedMarker(), 1) << "12000 lies nearer boundary 1 than boundary 2";
+    EXPECT_EQ(sampler->markers[0][1], 12000u);
+    ASSERT_FALSE(listener.values.empty());
+    EXPECT_EQ(listener.values.back(), 1.0f);
+
+    drag(xOf(25000));  // past boundary 2: the drag takes its place
+    EXPECT_EQ(view->getDraggedMarker(), 2);
+    EXPECT_EQ(sampler->markers[0][1], 20000u);
+    EXPECT_EQ(sampler->markers[0][2], 25000u);
+    for (long x = -100; x < 500; x += 7) {
+        drag(x);
+        ASSERT_TRUE(sorted()) << x;
+        ASSERT_GE(view->getDraggedMarker(), 0);
+        ASSERT_LT(view->getDraggedMarker(), 5);
+    }
+    CPoint up(0, 80);
+    view->onMouseUp(up, 0);
+    EXPECT_EQ(view->getDraggedMarker(), -1);
+    EXPECT_TRUE(sorted());
+
+    // A move without a button held ends the drag.
+    press(xOf(29000), 80);
+    CPoint free(xOf(5000), 80);
+    view->onMouseMoved(free, 0);
+    EXPECT_EQ(view->getDraggedMarker(), -1);
+}
+
+TEST_F(OTAudioSliceViewTest, AClickAboveTheStripRequestsThatSlice)
+{
+    EXPECT_EQ(press(xOf(35000), 30), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(sampler->auditionSlice.load(), 3.0f);
+    EXPECT_EQ(view->getDraggedMarker(), -1);
+    EXPECT_EQ(press(xOf(500), 30), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(sampler->auditionSlice.load(), 0.0f);
+
+    // Outside the view, or on an empty layer: not taken.
+    EXPECT_EQ(press(500, 30), kMouseEventNotHandled);
+    sampler->currentLayer = 4;
+    EXPECT_EQ(press(xOf(500), 30), kMouseEventNotHandled);
+}
+
+TEST_F(OTAudioSliceViewTest, NoSlicesOrPressesBeyondTheLastDragNothingOutOfRange)
+{
+    sampler->sliceCount[0] = 0;
+    EXPECT_EQ(press(xOf(15000), 80), kMouseEventHandled);
+    EXPECT_EQ(view->getDraggedMarker(), -1);
+    drag(xOf(16000));
+    EXPECT_EQ(sampler->markers[0][0], 0u);
+
+    // Beyond the last boundary a strip press moves the last one, never past the array.
+    sampler->sliceCount[0] = 5;
+    sampler->rangeEnd[0] = 60000;
+    EXPECT_EQ(press(12 + 350, 80), kMouseEventHandled);  // frame 52500
+    EXPECT_EQ(view->getDraggedMarker(), 4);
+    EXPECT_EQ(sampler->markers[0][4], 52500u);
+    drag(412);
+    EXPECT_EQ(sampler->markers[0][4], 60000u);
+    EXPECT_EQ(sampler->markers[0][5], 0u);
+}
+
+TEST_F(OTAudioSliceViewTest, DrawsSpritesByStateAndCursorsOfPlayingVoices)
+{
+    sampler->voices[0].active = 1;
+    sampler->voices[0].slice = 1;
+    sampler->voices[0].position = 5000.0;
+    sampler->highlightSlice = 3.0f;
+    view->update(nullptr);
+    EXPECT_TRUE(view->isDirty()) << "a playing voice redraws at every idle";
+    view->draw(canvas->context);
+    savePng("OTAudioSliceView_voices.png");
+
+    const CColor cursor = VSTGUI::MakeCColor(237, 251, 255, 255);
+    EXPECT_EQ(canvas->pixel(12 + 149, 5), cursor);  // int(15000 / 40000 x 399)
+    EXPECT_EQ(canvas->pixel(12 + 99, 40), VSTGUI::MakeCColor(0, 255, 0, 255)) << "boundary 1 plays";
+    EXPECT_EQ(canvas->pixel(12 + 199, 40), VSTGUI::kWhiteCColor) << "boundary 2 is plain";
+    EXPECT_EQ(canvas->pixel(12 + 299, 40), VSTGUI::MakeCColor(255, 0, 0, 255)) << "boundary 3 is highlighted";
+
+    // The cursor follows the voice.
+    sampler->voices[0].position = 2000.0;
+    view->update(nullptr);
+    view->draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(12 + 119, 5), cursor);
+    EXPECT_NE(canvas->pixel(12 + 149, 5), cursor);
+
+    // A window of no length places no markers or cursors.
+    VSTGUI::CDrawLog log;
+    canvas->context->setDrawLog(&log);
+    sampler->rangeStart[0] = sampler->rangeEnd[0] = 1000;
+    view->preDraw();
+    view->draw(canvas->context);
+    EXPECT_TRUE(log.bitmapDraws("sheet.png").empty());
+    canvas->context->setDrawLog(nullptr);
+}
+
+TEST_F(OTAudioSliceViewTest, ALayoutChangeRerendersAndNamesThePreset)
+{
+    view->draw(canvas->context);
+    EXPECT_FALSE(view->needsRerender());
+    sampler->layerName[0] = "Drum loop";
+    ++sampler->changeCount;
+    view->update(nullptr);
+    EXPECT_TRUE(view->needsRerender());
+    EXPECT_EQ(sampler->presetName, "Drum loop");
+
+    // A layer that names a file but holds no audio shows the name.
+    sampler->currentLayer = 5;
+    sampler->layerPath[5] = "/samples/missing.wav";
+    VSTGUI::CDrawLog log;
+    canvas->context->setDrawLog(&log);
+    view->draw(canvas->context);
+    canvas->context->setDrawLog(nullptr);
+    EXPECT_EQ(log.textDraws("/samples/missing.wav").size(), 1u);
+}
+
+TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
+{
+    auto* editor = new OTSliceSamplerView(CRect(0, 0, 424, 125), &listener, 9, frame, sampler.get());
+    frame->addView(editor);
+    OTAudioZoomView* zoom = editor->getZoomView();
+    OTAudioSliceView* slices = editor->getSliceView();
+    zoom->startHandle = handle;
+    zoom->endHandle = handle;
+    zoom->markerBitmap = marker;
+    slices->markerSheet = sheet;
+    EXPECT_EQ(zoom->getViewSize(), CRect(0, 0, 424, 31));
+    EXPECT_EQ(slices->getViewSize(), CRect(0, 32, 424, 125));
+
+    editor->update(nullptr);
+    editor->draw(canvas->context);
+    EXPECT_FALSE(slices->needsRerender());
+    // A wheel step on the overview re-renders the slice view.
+    EXPECT_TRUE(zoom->onWheel(CPoint(200, 15), 1.0f, 0));
+    EXPECT_TRUE(slices->needsRerender());
+    editor->draw(canvas->context);
+    savePng("OTSliceSamplerView_editor.png");
+
+    // A boundary placed in the slice view reaches the overview's render.
+    CPoint strip(12 + 250, 32 + 80);
+    EXPECT_EQ(editor->onMouseDown(strip, kLButton), kMouseEventHandled);
+    EXPECT_TRUE(editor->isDirty());
+
+    VSTGUI::CDragContainer drop({path});
+    sampler->currentLayer = 6;
+    EXPECT_TRUE(editor->onDrop(&drop, CPoint(10, 10)));
+    EXPECT_EQ(sampler->sampleFrames[6], 100000u);
+    VSTGUI::CDragContainer none;
+    EXPECT_FALSE(editor->onDrop(&none, CPoint(10, 10)));
+    frame->removeView(editor, true);
+}

@@ -1,0 +1,185 @@
+// The slice sampler overview driven with presses, drags and wheel steps: the zoom window keeps
+// its shortest span, stops at both ends of the sample, and renders over the whole layer.
+
+#include <gtest/gtest.h>
+
+#include "OTLib/views/OTAudioZoomView.h"
+#include "library/SliceViewTestSupport.h"
+#include "vstgui/CDragContainer.h"
+
+using VSTGUI::kLButton;
+using VSTGUI::kMouseEventHandled;
+using VSTGUI::kMouseEventNotHandled;
+
+namespace {
+
+// The overview is 400 pixels wide over 100000 frames: 250 frames a pixel from x = 12.
+class OTAudioZoomViewTest : public sliceviewtest::SliceViewFixture {
+protected:
+    void SetUp() override
+    {
+        SliceViewFixture::SetUp();
+        view = std::make_unique<OTAudioZoomView>(CRect(0, 0, 424, 31), &listener, 0, frame, sampler.get());
+        view->startHandle = handle;
+        view->endHandle = handle;
+        view->markerBitmap = marker;
+    }
+    void setWindow(uint64_t start, uint64_t end)
+    {
+        sampler->rangeStart[0] = start;
+        sampler->rangeEnd[0] = end;
+    }
+    static long xOf(int64_t frame) { return 12 + static_cast<long>(frame / 250); }
+    void press(int64_t f) { CPoint p(xOf(f), 15); EXPECT_EQ(view->onMouseDown(p, kLButton), kMouseEventHandled); }
+    void moveTo(long x) { CPoint p(x, 15); view->onMouseMoved(p, kLButton); }
+    void release() { CPoint p(0, 15); view->onMouseUp(p, 0); }
+    uint64_t start() const { return sampler->rangeStart[0]; }
+    uint64_t end() const { return sampler->rangeEnd[0]; }
+
+    std::unique_ptr<OTAudioZoomView> view;
+};
+
+}  // namespace
+
+TEST_F(OTAudioZoomViewTest, PressesChooseAnEdgeOrTheWholeWindow)
+{
+    setWindow(30000, 60000);
+    struct Case {
+        int64_t frame;
+        int mode;
+    };
+    for (const Case& c : {Case{32000, 1}, Case{45000, 3}, Case{58000, 2}}) {
+        setWindow(30000, 60000);
+        press(c.frame);
+        EXPECT_EQ(view->getDragMode(), c.mode) << c.frame;
+        release();
+        EXPECT_EQ(view->getDragMode(), 0);
+    }
+    // An edge press moves that edge at once.
+    setWindow(30000, 60000);
+    press(32000);
+    EXPECT_EQ(start(), 32000u);
+    release();
+}
+
+TEST_F(OTAudioZoomViewTest, EdgeDragsKeepTheShortestSpanAndStopAtTheEnds)
+{
+    setWindow(20000, 40000);
+    press(21000);
+    moveTo(xOf(39000));
+    EXPECT_EQ(start(), 21000u) << "closer than 2000 frames to the end: no move";
+    moveTo(xOf(37000));
+    EXPECT_EQ(start(), 37000u);
+    moveTo(-50);
+    EXPECT_EQ(start(), 0u);
+    release();
+
+    press(39000);
+    EXPECT_EQ(view->getDragMode(), 2);
+    moveTo(xOf(1000));
+    EXPECT_EQ(end(), 39000u);
+    moveTo(2000);
+    EXPECT_EQ(end(), 100000u);
+    release();
+    EXPECT_GE(listener.values.size(), 5u);
+}
+
+TEST_F(OTAudioZoomViewTest, TheWholeWindowStopsAtTheStartAndShortensAtTheEnd)
+{
+    setWindow(20000, 40000);
+    press(30000);
+    ASSERT_EQ(view->getDragMode(), 3);
+    moveTo(xOf(5000));
+    EXPECT_EQ(start(), 0u);
+    EXPECT_EQ(end(), 20000u);
+    moveTo(xOf(99750));
+    EXPECT_EQ(start(), 89750u);
+    EXPECT_EQ(end(), 100000u);
+    release();
+}
+
+TEST_F(OTAudioZoomViewTest, WheelShiftsClampAtBothEnds)
+{
+    const CPoint inside(200, 15);
+    setWindow(50000, 60000);
+    EXPECT_TRUE(view->onWheel(inside, 1.0f, 0));  // 4 pixels: 1000 frames
+    EXPECT_EQ(start(), 51000u);
+    EXPECT_EQ(end(), 61000u);
+    EXPECT_TRUE(view->onWheel(inside, 100.0f, 0));
+    EXPECT_EQ(end(), 100000u);
+    EXPECT_EQ(start(), 98000u);
+    EXPECT_TRUE(view->onWheel(inside, -1000.0f, 0));
+    EXPECT_EQ(start(), 0u);
+    EXPECT_EQ(end(), 2000u);
+    setWindow(3000, 20000);
+    EXPECT_TRUE(view->onWheel(inside, -2.0f, 0));  // the start would fall below 2000
+    EXPECT_EQ(end(), 18000u);
+    EXPECT_EQ(start(), 16000u);
+    EXPECT_FALSE(view->onWheel(CPoint(500, 15), 1.0f, 0));
+}
+
+TEST_F(OTAudioZoomViewTest, NarrowViewsAndEmptyLayersTakeNothing)
+{
+    OTAudioZoomView narrow(CRect(0, 0, 24, 31), &listener, 0, frame, sampler.get());
+    narrow.startHandle = handle;
+    CPoint p(10, 15);
+    EXPECT_EQ(narrow.onMouseDown(p, kLButton), kMouseEventNotHandled);
+    EXPECT_FALSE(narrow.onWheel(p, 1.0f, 0));
+    narrow.preDraw();
+    EXPECT_EQ(narrow.getAudioDraw().offscreen, nullptr);
+    narrow.draw(canvas->context);
+
+    sampler->currentLayer = 3;
+    CPoint q(200, 15);
+    EXPECT_EQ(view->onMouseDown(q, kLButton), kMouseEventNotHandled);
+    EXPECT_FALSE(view->onWheel(q, 1.0f, 0));
+}
+
+TEST_F(OTAudioZoomViewTest, RendersTheLayerWithItsWindowHandlesAndMarkers)
+{
+    setWindow(50000, 75000);
+    sampler->sliceCount[0] = 3;
+    sampler->markers[0][0] = 0;
+    sampler->markers[0][1] = 60000;
+    sampler->markers[0][2] = 99999;
+    view->update(nullptr);  // the first idle renders
+    EXPECT_TRUE(view->isDirty());
+    view->draw(canvas->context);
+    savePng("OTAudioZoomView_overview.png");
+
+    // Rendered at (12, 8): the window is black and its handles white; outside, the back colour.
+    const CColor back = VSTGUI::MakeCColor(32, 53, 64, 255);
+    EXPECT_EQ(canvas->pixel(12 + 350, 8 + 2), back);
+    EXPECT_EQ(canvas->pixel(12 + 260, 8 + 2), VSTGUI::MakeCColor(0, 0, 0, 255));
+    EXPECT_EQ(canvas->pixel(12 + 200 + 1, 8 + 5), VSTGUI::kWhiteCColor);  // start handle at x 199..203
+    EXPECT_EQ(canvas->pixel(12 + 300 - 2, 8 + 5), VSTGUI::kWhiteCColor);  // end handle at x 296..300
+    const CColor markerPixel = canvas->pixel(12 + 238, 8 + 5);          // int(60000 / n x 399) - 1
+    EXPECT_EQ(markerPixel.red, 255);
+    EXPECT_EQ(markerPixel.green, 0);
+    // The burst (second quarter) reaches further from the middle line than the quiet sine.
+    const long mid = 8 + 23 / 2;
+    auto litRows = [&](long x) {
+        int n = 0;
+        for (long y = 8; y < 31; ++y) {
+            const CColor c = canvas->pixel(static_cast<int>(x), static_cast<int>(y));
+            n += c.red > 100 && c.green > 100 && c.blue > 100 && c.red < 200;
+        }
+        return n;
+    };
+    EXPECT_GT(litRows(12 + 150), litRows(12 + 350) + 5);
+    // The last column's frames reach the end: it sits on the middle line.
+    EXPECT_GT(canvas->pixel(12 + 399, mid).red, 100);
+    EXPECT_LT(canvas->pixel(12 + 399, mid - 6).red, 100);
+    EXPECT_LT(canvas->pixel(12 + 399, mid + 6).red, 100);
+}
+
+TEST_F(OTAudioZoomViewTest, DropsLoadIntoTheCurrentLayer)
+{
+    sampler->currentLayer = 2;
+    VSTGUI::CDragContainer drop({path});
+    EXPECT_TRUE(view->onDrop(&drop, CPoint(100, 10)));
+    EXPECT_EQ(sampler->sampleFrames[2], 100000u);
+    EXPECT_EQ(listener.values.size(), 1u);
+    VSTGUI::CDragContainer none;
+    EXPECT_FALSE(view->onDrop(&none, CPoint(100, 10)));
+}
