@@ -25,6 +25,8 @@
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTDoubleDelays.h"
 #include "OTLib/legacy/OTDelay16.h"
+#include "OTLib/legacy/OTSpringTime.h"
+#include "OTLib/legacy/OTPianoverb.h"
 
 namespace legacy {
 namespace {
@@ -167,6 +169,13 @@ std::vector<EngineEntry> build()
                   kRegisters | kQuietUntilMix, OTOctaverb::kNumParams, sizeof(OTOctaverb), {}});
   list.push_back({"OTCorpus", [](OTSystemInfo& i) -> OTEffect* { return new OTCorpus(kLegacyType, i, nullptr); },
                   kRegisters, OTCorpus::kNumParams, sizeof(OTCorpus), {}});
+  // Periphery reverbs.
+  list.push_back({"OTSpringTime",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTSpringTime(kLegacyType, i, nullptr); },
+                  kRegisters, OTSpringTime::kNumParams, sizeof(OTSpringTime), {}});
+  list.push_back({"OTPianoverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPianoverb(kLegacyType, i, nullptr); },
+                  kRegisters, OTPianoverb::kNumParams, sizeof(OTPianoverb), {}});
   return list;
 }
 
