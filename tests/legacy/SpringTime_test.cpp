@@ -69,21 +69,6 @@ std::vector<double> bandEnvelope(const std::vector<float>& x, double f, double r
   return env;
 }
 
-// Least-squares slope in dB per second of envelope windows first..last.
-double slope(const std::vector<double>& env, std::size_t first, std::size_t last)
-{
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  const double n = static_cast<double>(last - first);
-  for (std::size_t i = first; i < last; ++i) {
-    const double t = 0.02 * static_cast<double>(i);
-    sx += t;
-    sy += env[i];
-    sxx += t * t;
-    sxy += t * env[i];
-  }
-  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
 // The band envelope in dB that the loop's modes give, on the windows of bandEnvelope. Over one
 // pass a mode at w loses the loop gain times the cut filters' magnitude and takes the loop's group
 // delay at w: the three stages' all-passes (each over its line plus two samples, coefficient
@@ -142,9 +127,10 @@ TEST(SpringTime, ImpulseDecayFollowsTheLoop)
     std::size_t last = 10;
     while (last < env.size() && env[last] > env[5] - 50.0) ++last;
     ASSERT_GT(last, 25u) << c.decay;
-    const double measured = slope(env, 8, last);
+    const double measured = reverb_rig::levelSlope(env, 8, last, 0.02);
     const double expected =
-        slope(expectedEnvelope(rig.bench->info(), spring(rig).loop(), 0.0f, 1.0f, 1000.0, env.size()), 8, last);
+        reverb_rig::levelSlope(expectedEnvelope(rig.bench->info(), spring(rig).loop(), 0.0f, 1.0f, 1000.0, env.size()), 8,
+                               last, 0.02);
     EXPECT_NEAR(measured, expected, 0.08 * std::fabs(expected)) << "decay " << c.decay << " len " << c.len;
   }
 }

@@ -27,6 +27,7 @@
 #include "OTLib/legacy/OTDelay16.h"
 #include "OTLib/legacy/OTSpringTime.h"
 #include "OTLib/legacy/OTPianoverb.h"
+#include "OTLib/legacy/OTSpringReverb.h"
 
 namespace legacy {
 namespace {
@@ -176,6 +177,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTPianoverb",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTPianoverb(kLegacyType, i, nullptr); },
                   kRegisters, OTPianoverb::kNumParams, sizeof(OTPianoverb), {}});
+  list.push_back({"OTSpringReverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTSpringReverb(kLegacyType, i, nullptr); },
+                  kRegisters, OTSpringReverb::kNumParams, sizeof(OTSpringReverb), {{0, {0, 1, 2, 3}}, {2, {0, 1, 2, 3}}}});
   return list;
 }
 
