@@ -226,7 +226,7 @@ void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
 const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus"};
 
 // The periphery reverbs, each beside the same two reverb peers and with its tail entry.
-const char* const kPeripheryReverbs[] = {"OTSpringTime", "OTPianoverb", "OTSpringReverb"};
+const char* const kPeripheryReverbs[] = {"OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb"};
 
 const std::vector<Peer>& peripheryPeers()
 {

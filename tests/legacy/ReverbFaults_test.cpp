@@ -21,7 +21,7 @@ namespace {
 
 const char* const kClasses[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus",
                                 // Periphery reverbs.
-                                "OTSpringTime", "OTPianoverb", "OTSpringReverb"};
+                                "OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb"};
 
 // The mono springtime writes 0 to its right output whatever it is given.
 bool monoRight(const std::string& cls) { return cls == "OTSpringTime"; }

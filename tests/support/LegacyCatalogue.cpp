@@ -28,6 +28,7 @@
 #include "OTLib/legacy/OTSpringTime.h"
 #include "OTLib/legacy/OTPianoverb.h"
 #include "OTLib/legacy/OTSpringReverb.h"
+#include "OTLib/legacy/OTWhiteVerb.h"
 
 namespace legacy {
 namespace {
@@ -180,6 +181,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTSpringReverb",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTSpringReverb(kLegacyType, i, nullptr); },
                   kRegisters, OTSpringReverb::kNumParams, sizeof(OTSpringReverb), {{0, {0, 1, 2, 3}}, {2, {0, 1, 2, 3}}}});
+  list.push_back({"OTWhiteVerb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTWhiteVerb(kLegacyType, i, nullptr); },
+                  kRegisters | kQuietUntilMix, OTWhiteVerb::kNumParams, sizeof(OTWhiteVerb), {}});
   return list;
 }
 

@@ -104,7 +104,7 @@ void OTPianoverb::setParameter(unsigned int index, float value)
       else if (f < fmin)
         f = fmin;
       const float x = 3.14159012f * f / sr;
-      const float tx = x + 0.333333f * x * x * x + 1.333333f * x * x * x * x * x;
+      const float tx = otlanes::polyTan(x);
       retA = tx / (1.0f + tx);
       retB = (1.0f - tx) / (1.0f + tx);
       break;

@@ -103,6 +103,10 @@ inline void sampleRamp(float& value, float& step, float target, float period)
   }
 }
 
+// The series tangent of the one-pole filters' prewarp; its x^5 term is 1.333333, not the
+// series' 0.133333.
+inline float polyTan(float x) { return x + 0.333333f * x * x * x + 1.333333f * x * x * x * x * x; }
+
 // A control-tick glide: current value, step per tick, target and ticks left.
 struct TickRamp {
   float current, step, target, ticks;

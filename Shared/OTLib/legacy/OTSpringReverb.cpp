@@ -59,9 +59,6 @@ inline float delayLine(Line& l, float v, float delay)
   return out;
 }
 
-// The polynomial tangent of the loop filters (its x^5 term is 1.333333).
-inline float polyTan(float x) { return x + 0.333333f * x * x * x + 1.333333f * x * x * x * x * x; }
-
 // Three dispersion all-passes of one spring, each stage fed by the previous stage's output of
 // the previous sample; the stage lines share one write index.
 inline float dispersion(OTSpringReverb::Spring& s, float in, float c, const float* delays)
@@ -222,7 +219,7 @@ void OTSpringReverb::setParameter(unsigned int index, float value)
       break;
     case kColor: {
       const float F = cutFrequency(noteHz(50.0f * v + 80.0f));
-      tc = polyTan(F * 3.14159f / sr);
+      tc = otlanes::polyTan(F * 3.14159f / sr);
       lpA = 1.0f / (1.0f + tc);
       lpB = tc - 1.0f;
       Tp = std::tan(F * 3.1415927f / sr);
@@ -260,7 +257,7 @@ void OTSpringReverb::setAttribute(int index, int value)
     }
   } else if (index == kLowCut) {
     lowCutOption = o;
-    ta = polyTan(noteHz(12.75f * static_cast<float>(o) + 24.0f) * 3.14159f / sr);
+    ta = otlanes::polyTan(noteHz(12.75f * static_cast<float>(o) + 24.0f) * 3.14159f / sr);
     loA = 1.0f / (1.0f + ta);
     loB = ta - 1.0f;
   }
