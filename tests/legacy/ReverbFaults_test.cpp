@@ -1,4 +1,4 @@
-// The core reverbs and the resonant body where their inputs go wrong: sample-rate drops while
+// The delay-network reverbs and the resonant body where their inputs go wrong: sample-rate drops while
 // the tails ring, parameter values outside 0..1 and not numbers, and lines that cannot be had.
 
 #include <gtest/gtest.h>
@@ -19,7 +19,12 @@
 
 namespace {
 
-const char* const kClasses[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus"};
+const char* const kClasses[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus",
+                                // Periphery reverbs.
+                                "OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb"};
+
+// The mono springtime writes 0 to its right output whatever it is given.
+bool monoRight(const std::string& cls) { return cls == "OTSpringTime"; }
 
 TEST(ReverbFaults, RateDropsWhileRingingStayInsideTheLines)
 {
@@ -101,7 +106,10 @@ TEST(ReverbFaults, LinesThatCannotBeHadLeaveAPassThrough)
       fx->blockprocess(l.data() + at, r.data() + at, 64);
     }
     EXPECT_EQ(l, in) << cls;
-    EXPECT_EQ(r, in) << cls;
+    if (monoRight(cls))
+      EXPECT_EQ(signals::peak(r), 0.0) << cls;
+    else
+      EXPECT_EQ(r, in) << cls;
     // A later rate change that can have its lines still leaves the engine passing through.
     bench.setSampleRate(48000.0f);
     fx->onSRATEChange();

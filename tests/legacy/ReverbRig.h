@@ -28,4 +28,20 @@ inline Rig make(const char* cls, float rate, float mix, const std::vector<float>
   return rig;
 }
 
+// Least-squares slope, in dB per second, of levels in dB of windows window seconds apart, over
+// windows first..last - 1.
+inline double levelSlope(const std::vector<double>& db, std::size_t first, std::size_t last, double window)
+{
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  const double n = static_cast<double>(last - first);
+  for (std::size_t i = first; i < last; ++i) {
+    const double t = window * static_cast<double>(i);
+    sx += t;
+    sy += db[i];
+    sxx += t * t;
+    sxy += t * db[i];
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
 }  // namespace reverb_rig

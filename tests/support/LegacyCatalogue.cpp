@@ -46,6 +46,10 @@
 #include "OTLib/legacy/OTVinyl.h"
 #include "OTLib/legacy/OTReverseDelay.h"
 #include "OTLib/legacy/OTRepeater.h"
+#include "OTLib/legacy/OTSpringTime.h"
+#include "OTLib/legacy/OTPianoverb.h"
+#include "OTLib/legacy/OTSpringReverb.h"
+#include "OTLib/legacy/OTWhiteVerb.h"
 
 namespace legacy {
 namespace {
@@ -263,6 +267,19 @@ std::vector<EngineEntry> build()
                   kListener | kBaseNames, OTReverseDelay::kNumParams, sizeof(OTReverseDelay), {}});
   list.push_back({"OTRepeater", [](OTSystemInfo& i) -> OTEffect* { return new OTRepeater(kLegacyType, i, nullptr); },
                   kListener | kRegisters, OTRepeater::kNumParams, sizeof(OTRepeater), {}});
+  // Periphery reverbs.
+  list.push_back({"OTSpringTime",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTSpringTime(kLegacyType, i, nullptr); },
+                  kRegisters, OTSpringTime::kNumParams, sizeof(OTSpringTime), {}});
+  list.push_back({"OTPianoverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTPianoverb(kLegacyType, i, nullptr); },
+                  kRegisters, OTPianoverb::kNumParams, sizeof(OTPianoverb), {}});
+  list.push_back({"OTSpringReverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTSpringReverb(kLegacyType, i, nullptr); },
+                  kRegisters, OTSpringReverb::kNumParams, sizeof(OTSpringReverb), {{0, {0, 1, 2, 3}}, {2, {0, 1, 2, 3}}}});
+  list.push_back({"OTWhiteVerb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTWhiteVerb(kLegacyType, i, nullptr); },
+                  kRegisters | kQuietUntilMix, OTWhiteVerb::kNumParams, sizeof(OTWhiteVerb), {}});
   return list;
 }
 

@@ -16,27 +16,6 @@ const float kLaneIndex[4] = {0.0f, 1.0f, 2.0f, 3.0f};
 
 }  // namespace
 
-bool OTCorpus::Ramp::retarget(float value, float ticksToGo)
-{
-  if (value == target || !(value == value)) return false;
-  target = value;
-  ticks = ticksToGo;
-  step = (current - target) / ticks;
-  return true;
-}
-
-bool OTCorpus::Ramp::advance()
-{
-  if (current == target) return false;
-  current = current - step;
-  ticks = ticks - 1.0f;
-  if (!(ticks > 0.0f)) {
-    current = target;
-    step = 0.0f;
-  }
-  return true;
-}
-
 OTCorpus::OTCorpus(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {

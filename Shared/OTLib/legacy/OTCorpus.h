@@ -15,14 +15,7 @@ class OTCorpus : public OTEffect, public OTAligned {
   using Lane4 = otlanes::Lane4;
   enum { kSize, kTail, kShape, kMateria, kNumParams };
 
-  // A control-tick glide: current value, step per tick, target and ticks left.
-  struct Ramp {
-    float current, step, target, ticks;
-    // Starts a run of the given ticks toward value; false when value is the target already.
-    bool retarget(float value, float ticksToGo);
-    // One tick; false when the ramp had arrived already.
-    bool advance();
-  };
+  using Ramp = otlanes::TickRamp;
 
   OTCorpus(long type, OTSystemInfo& info, OTPowerSyncList* syncList);
   ~OTCorpus() override = default;

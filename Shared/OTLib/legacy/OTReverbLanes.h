@@ -103,4 +103,35 @@ inline void sampleRamp(float& value, float& step, float target, float period)
   }
 }
 
+// The series tangent of the one-pole filters' prewarp; its x^5 term is 1.333333, not the
+// series' 0.133333.
+inline float polyTan(float x) { return x + 0.333333f * x * x * x + 1.333333f * x * x * x * x * x; }
+
+// A control-tick glide: current value, step per tick, target and ticks left.
+struct TickRamp {
+  float current, step, target, ticks;
+  // Starts a run of the given ticks toward value; false when value is the target already (or
+  // not a number).
+  bool retarget(float value, float ticksToGo)
+  {
+    if (value == target || !(value == value)) return false;
+    target = value;
+    ticks = ticksToGo;
+    step = (current - target) / ticks;
+    return true;
+  }
+  // One tick; false when the ramp had arrived already.
+  bool advance()
+  {
+    if (current == target) return false;
+    current = current - step;
+    ticks = ticks - 1.0f;
+    if (!(ticks > 0.0f)) {
+      current = target;
+      step = 0.0f;
+    }
+    return true;
+  }
+};
+
 }  // namespace otlanes

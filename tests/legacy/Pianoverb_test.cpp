@@ -1,0 +1,115 @@
+// The piano reverb: its mapping at the stated settings, the impulse response's peaks at the four
+// string notes with each lane's pan position measured from the left and right energy of its
+// peak, and each lane's decay against its loop gain over one period.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTPianoverb.h"
+#include "ReverbRig.h"
+#include "support/Signals.h"
+
+namespace {
+
+using reverb_rig::Rig;
+
+OTPianoverb& piano(Rig& rig) { return static_cast<OTPianoverb&>(*rig.fx); }
+
+double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+
+// Power of x[from .. from + n) at f under a Hann window.
+double hannPower(const std::vector<float>& x, std::size_t from, std::size_t n, double f, double rate)
+{
+  double re = 0, im = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+    const double ph = 2.0 * M_PI * f * static_cast<double>(i) / rate;
+    re += w * x[from + i] * std::cos(ph);
+    im -= w * x[from + i] * std::sin(ph);
+  }
+  return re * re + im * im;
+}
+
+TEST(Pianoverb, MappingAtTheStatedSettings)
+{
+  Rig rig = reverb_rig::make("OTPianoverb", 44100.0f, 1.0f, {0.0f}, 64);
+  OTPianoverb& p = piano(rig);
+  EXPECT_EQ(p.N, 84.0f);
+  EXPECT_NEAR(p.P[0], 42.14f, 0.01f);
+  EXPECT_NEAR(p.delayRamp[0].target, 39.64f, 0.01f);
+  EXPECT_NEAR(p.c[0], -0.2425f, 5e-4f);
+  EXPECT_EQ(p.lineLength, 65536);
+  const float pos[4] = {0.734375f, 0.296875f, 0.671875f, 0.359375f};
+  for (int l = 0; l < 4; ++l) EXPECT_NEAR(p.panRight[l] * p.panRight[l], pos[l], 1e-6f) << l;
+  rig.bench->setParameter(OTPianoverb::kReso, 0.0f);
+  EXPECT_EQ(p.G, 0.0f);
+  rig.bench->setParameter(OTPianoverb::kSize, 1.0f);
+  for (int l = 0; l < 4; ++l) EXPECT_NEAR(p.P[l], 44100.0 / noteHz(8 + l), 0.01 * p.P[l]) << l;
+  // Tail 1 and 0 on a lane of about 1000 samples (note 29.17 at 44.1 kHz).
+  rig.bench->setParameter(OTPianoverb::kSize, 1.0f - (29.17f - 8.0f) / 76.0f);
+  EXPECT_NEAR(p.P[0], 1000.0f, 3.0f);
+  rig.bench->setParameter(OTPianoverb::kTail, 1.0f);
+  EXPECT_NEAR(p.g[0], 0.4995f, 5e-4f);
+  rig.bench->setParameter(OTPianoverb::kTail, 0.0f);
+  EXPECT_NEAR(p.g[0], 0.381f, 2e-3f);
+}
+
+TEST(Pianoverb, ColorStaysBelowTheRunawayOfItsTangent)
+{
+  // Color 1 asks for about 11.8 kHz; at 44.1 kHz that stands, at 11.05 kHz it is held at
+  // 0.4638 of the rate.
+  Rig high = reverb_rig::make("OTPianoverb", 44100.0f, 1.0f, {0.5f, 0.5f, 1.0f, 1.0f}, 64);
+  EXPECT_NEAR(piano(high).t, std::tan(M_PI * 11839.8 / 44100.0), 2e-3);
+  Rig low = reverb_rig::make("OTPianoverb", 11050.0f, 1.0f, {0.5f, 0.5f, 1.0f, 1.0f}, 64);
+  EXPECT_NEAR(piano(low).t, std::tan(M_PI * 0.4638), 1e-3);
+  std::vector<float> l = signals::noise(11050, 0.5, 4u), r = l;
+  low.bench->process(l, r);
+  EXPECT_TRUE(signals::allFinite(l) && signals::allFinite(r));
+  EXPECT_LT(signals::peak(l), 10.0);
+}
+
+// The impulse response at Size 0 (notes 84 to 87): a spectral peak at each lane's loop
+// frequency, that peak's right share of the energy at the lane's pan position, and each lane's
+// decay at its loop gain: the averager's 2 cos(pi F / sr) times the lane gain, once per loop.
+// A lane's loop is its line delay P - 2.5, one sample before the feedback is written, the
+// all-pass's 1 + frac(P - 1.5) and the averager's half sample: P + frac(P - 1.5) in all, so
+// the lanes ring up to one sample flat of their notes.
+TEST(Pianoverb, StringPeaksPanAndDecay)
+{
+  const float pos[4] = {0.734375f, 0.296875f, 0.671875f, 0.359375f};
+  for (float tail : {0.3f, 0.6f}) {
+    Rig rig = reverb_rig::make("OTPianoverb", 44100.0f, 1.0f, {0.0f, tail, 0.0398f, 0.0f}, 4410);
+    OTPianoverb& p = piano(rig);
+    std::vector<float> l = signals::impulse(44100), r = signals::silence(44100);
+    rig.bench->process(l, r);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(44100.0 / p.P[k], noteHz(84 + k), 0.01);
+      const double loop = p.P[k] + (p.P[k] - 1.5 - std::floor(p.P[k] - 1.5));
+      const double F = 44100.0 / loop;
+      double best = F, bestPower = 0;
+      for (double f = F - 25.0; f <= F + 25.0; f += 1.0) {
+        const double pw = hannPower(l, 0, 16384, f, 44100.0) + hannPower(r, 0, 16384, f, 44100.0);
+        if (pw > bestPower) {
+          bestPower = pw;
+          best = f;
+        }
+      }
+      EXPECT_NEAR(best, F, 0.0015 * F) << "lane " << k << " tail " << tail;
+      const double right = hannPower(r, 0, 16384, best, 44100.0);
+      EXPECT_NEAR(right / bestPower, pos[k], 0.03) << "lane " << k;
+      // Decay: level at the peak in 4096-sample windows from 0.05 s on.
+      std::vector<double> level;
+      for (std::size_t at = 2205; at + 4096 <= 30000; at += 2048)
+        level.push_back(10.0 * std::log10(hannPower(l, at, 4096, best, 44100.0) + hannPower(r, at, 4096, best, 44100.0)));
+      const double perSecond = (level.back() - level.front()) / (2048.0 * static_cast<double>(level.size() - 1) / 44100.0);
+      const double pass = 2.0 * std::cos(M_PI * F / 44100.0) * p.g[k];
+      const double expected = 20.0 * std::log10(pass) * 44100.0 / loop;
+      EXPECT_NEAR(perSecond, expected, 0.08 * std::fabs(expected)) << "lane " << k << " tail " << tail;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The springtime reverb: its prime loop lengths and loop gain, the decay of its impulse response
+// in a band around 1 kHz against the loop's own gain, filters and delays, the silent right
+// output and the mix, and lengths held inside the lines when the rate drops.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTSpringTime.h"
+#include "ReverbRig.h"
+#include "support/Signals.h"
+
+namespace {
+
+using reverb_rig::Rig;
+
+OTSpringTime& spring(Rig& rig) { return static_cast<OTSpringTime&>(*rig.fx); }
+
+TEST(SpringTime, LoopLengthsAndGain)
+{
+  struct Case {
+    float len, decay;
+    float L1, L2, L3, L4;
+  };
+  for (const Case& c : {Case{0.0f, 1.0f, 1103, 577, 409, 687.838f}, Case{1.0f, 0.5f, 2777, 1453, 1051, 1731.757f}}) {
+    Rig rig = reverb_rig::make("OTSpringTime", 44100.0f, 1.0f, {c.decay, c.len}, 64);
+    const OTSpringTime::Loop l = spring(rig).loop();
+    EXPECT_EQ(l.L1, c.L1);
+    EXPECT_EQ(l.L2, c.L2);
+    EXPECT_EQ(l.L3, c.L3);
+    EXPECT_NEAR(l.L4, c.L4, 1e-3f);
+    const double D = std::pow(10.0, 0.975 * c.decay - 0.5);
+    EXPECT_NEAR(l.G, std::pow(2.7179999351501465, -6.91 * c.L1 / 44100.0 / D), 1e-5) << c.len;
+  }
+  Rig rig = reverb_rig::make("OTSpringTime", 44100.0f, 1.0f, {1.0f, 0.0f}, 64);
+  EXPECT_NEAR(spring(rig).loop().G, 0.944f, 5e-4f);
+  // The dispersion sections sit at 2150 Hz at every rate.
+  for (float rate : {11050.0f, 44100.0f, 196000.0f}) {
+    Rig r = reverb_rig::make("OTSpringTime", rate, 1.0f, {}, 64);
+    const double t = std::tan(3.141593 * 2150.0 / rate);
+    EXPECT_NEAR(spring(r).loop().chainCoefficient, -(1.0 - t) / (1.0 + t), 2e-3) << rate;
+  }
+}
+
+// Band level in dB of 20 ms windows of a signal band-passed around f (RBJ band-pass, Q 4).
+std::vector<double> bandEnvelope(const std::vector<float>& x, double f, double rate)
+{
+  const double w = 2.0 * M_PI * f / rate, alpha = std::sin(w) / 8.0, a0 = 1.0 + alpha;
+  const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  const std::size_t win = static_cast<std::size_t>(0.02 * rate);
+  std::vector<double> env;
+  double acc = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double y = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x[i];
+    y2 = y1;
+    y1 = y;
+    acc += y * y;
+    if ((i + 1) % win == 0) {
+      env.push_back(10.0 * std::log10(acc / static_cast<double>(win) + 1e-30));
+      acc = 0;
+    }
+  }
+  return env;
+}
+
+// The band envelope in dB that the loop's modes give, on the windows of bandEnvelope. Over one
+// pass a mode at w loses the loop gain times the cut filters' magnitude and takes the loop's group
+// delay at w: the three stages' all-passes (each over its line plus two samples, coefficient
+// 0.61803), the plain delay, the cut filters and the stretched dispersion chain. Modes crowd where
+// the group delay is long (one per 2 pi of phase) but each holds energy falling with the square of
+// it, so each w weighs by the inverse group delay and by the band-pass's power.
+std::vector<double> expectedEnvelope(OTSystemInfo& info, const OTSpringTime::Loop& l, float loCut, float hiCut,
+                                     double f, std::size_t windows)
+{
+  const double rate = info.sampleRate;
+  auto coefficient = [&](float note) {
+    const double fr = info.noteFrequencyAt(note + 36.0f), w = fr * 2.0 * M_PI / rate, b = 2.0 - std::cos(w);
+    return b - std::sqrt(b * b - 1.0);
+  };
+  const double aLo = coefficient(52.0f * loCut + 2.0f), aHi = coefficient(15.0f * hiCut + 100.0f);
+  const double p = -l.chainCoefficient, g = 0.61803;
+  auto response = [&](double w) {
+    const std::complex<double> z1 = std::polar(1.0, -w), z4 = std::polar(1.0, -4.0 * w);
+    std::complex<double> h = aLo * (1.0 - z1) / (1.0 - aLo * z1);
+    const std::complex<double> pole = (1.0 - aHi) / (1.0 - aHi * z1);
+    h *= pole * pole * std::pow((p + z4) / (1.0 + p * z4), 128) * std::polar(1.0, -w * l.L4);
+    for (float L : {l.L1, l.L2, l.L3}) {
+      const std::complex<double> zm = std::polar(1.0, -w * (L + 2.0));
+      h *= (-g + zm) / (1.0 - g * zm);
+    }
+    return h;
+  };
+  const double w0 = 2.0 * M_PI * f / rate, alpha = std::sin(w0) / 8.0;
+  std::vector<double> env(windows, 0.0);
+  const int steps = 100000;
+  for (int k = 0; k < steps; ++k) {
+    const double w = w0 * (0.5 + 1.5 * k / steps), dw = 1e-6;
+    const double delay = -std::arg(response(w + dw) / response(w - dw)) / (2.0 * dw);
+    const double perSample = std::log(l.G * std::abs(response(w))) / delay;
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+    const double band = std::norm(alpha * (1.0 - z2) / ((1.0 + alpha) - 2.0 * std::cos(w0) * z1 + (1.0 - alpha) * z2));
+    for (std::size_t i = 0; i < windows; ++i)
+      env[i] += band / delay * std::exp(2.0 * perSample * 0.02 * rate * (static_cast<double>(i) + 0.5));
+  }
+  for (double& e : env) e = 10.0 * std::log10(e + 1e-300);
+  return env;
+}
+
+TEST(SpringTime, ImpulseDecayFollowsTheLoop)
+{
+  struct Case {
+    float decay, len;
+  };
+  for (const Case& c : {Case{0.3f, 0.0f}, Case{0.8f, 1.0f}}) {
+    Rig rig = reverb_rig::make("OTSpringTime", 44100.0f, 1.0f, {c.decay, c.len, 0.0f, 1.0f}, 64);
+    std::vector<float> l(44100 * 2), r(l.size(), 0.5f);
+    l[0] = 1.0f;
+    rig.bench->process(l, r);
+    for (float v : r) ASSERT_EQ(v, 0.0f);
+    const std::vector<double> env = bandEnvelope(l, 1000.0, 44100.0);
+    std::size_t last = 10;
+    while (last < env.size() && env[last] > env[5] - 50.0) ++last;
+    ASSERT_GT(last, 25u) << c.decay;
+    const double measured = reverb_rig::levelSlope(env, 8, last, 0.02);
+    const double expected =
+        reverb_rig::levelSlope(expectedEnvelope(rig.bench->info(), spring(rig).loop(), 0.0f, 1.0f, 1000.0, env.size()), 8,
+                               last, 0.02);
+    EXPECT_NEAR(measured, expected, 0.08 * std::fabs(expected)) << "decay " << c.decay << " len " << c.len;
+  }
+}
+
+TEST(SpringTime, MixAndSilentRight)
+{
+  LegacyBench bench;
+  OTEffect* fx = legacy::find("OTSpringTime")->make(bench.info());
+  const std::vector<float> in = signals::noise(256, 0.5, 3u);
+  std::vector<float> l = in, r = in;
+  fx->blockprocess(l.data(), r.data(), 256);  // no mix yet: both gains 0
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_EQ(l[i], 0.0f);
+    EXPECT_EQ(r[i], 0.0f);
+  }
+  fx->setdrywet(0.0f);
+  l = in;
+  r = in;
+  fx->blockprocess(l.data(), r.data(), 256);
+  EXPECT_EQ(l, in);
+  for (float v : r) EXPECT_EQ(v, 0.0f);
+  char text[32] = {};
+  fx->getParameterValueString(2, 0.3f, text);
+  EXPECT_STREQ(text, "todo");
+  delete fx;
+}
+
+TEST(SpringTime, RateDropsHoldTheLengthsInsideTheLines)
+{
+  Rig rig = reverb_rig::make("OTSpringTime", 196000.0f, 1.0f, {1.0f, 1.0f}, 64);
+  EXPECT_GT(spring(rig).loop().L1, 12000.0f);
+  std::vector<float> l = signals::noise(4096, 0.5, 5u), r = l;
+  for (float rate : {96000.0f, 44100.0f, 22050.0f, 11050.0f}) {
+    rig.bench->setSampleRate(rate);
+    const OTSpringTime::Loop lp = spring(rig).loop();
+    for (float len : {lp.L1, lp.L2, lp.L3, lp.L4}) EXPECT_LE(len, static_cast<float>(static_cast<int>(rate)) - 2.0f) << rate;
+    rig.bench->process(l, r);
+    for (float v : l) ASSERT_TRUE(std::isfinite(v)) << rate;
+  }
+}
+
+}  // namespace
