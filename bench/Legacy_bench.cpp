@@ -141,6 +141,10 @@ const std::vector<Peers>& peerList()
       {"OTReverb", {soxReverb, calfReverb}},
       {"OTReverb2", {soxReverb, calfReverb}},
       {"OTOctaverb", {soxReverb, calfReverb}},
+      {"OTSpringTime", {soxReverb, calfReverb}},
+      {"OTPianoverb", {soxReverb, calfReverb}},
+      {"OTSpringReverb", {soxReverb, calfReverb}},
+      {"OTWhiteVerb", {soxReverb, calfReverb}},
       // Tone, filters, equalisers and compressors.
       {"OTTone", {peer::sox("sox_lowpass", {"lowpass", "1160"}), calfFilter}},
       {"OT3StateFilter", {soxLowpass, calfFilter}},
@@ -197,23 +201,8 @@ void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
 }
 
 // The delay-network reverbs and the resonant body, whose tails decay toward subnormal numbers.
-const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus"};
-
-// The periphery reverbs, each beside the same two reverb peers and with its tail entry.
-const char* const kPeripheryReverbs[] = {"OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb"};
-
-const std::vector<Peer>& peripheryPeers()
-{
-  static const std::vector<Peer> list = [] {
-    std::vector<Peer> out;
-    for (const char* name : kPeripheryReverbs) {
-      out.push_back({name, "sox_reverb", {"reverb", "50", "50", "100"}, false});
-      out.push_back({name, "calf_reverb", {"http://calf.sourceforge.net/plugins/Reverb"}, true});
-    }
-    return out;
-  }();
-  return list;
-}
+const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb",      "OTReverb2",  "OTOctaverb",
+                                    "OTCorpus",     "OTSpringTime",     "OTPianoverb",   "OTSpringReverb", "OTWhiteVerb"};
 
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())
@@ -226,15 +215,6 @@ const bool registered = [] {
           ->Unit(benchmark::kMillisecond);
   }
   for (const char* name : kTailEngines)
-    if (const legacy::EngineEntry* e = legacy::find(name))
-      benchmark::RegisterBenchmark((std::string(name) + "/tail").c_str(), LegacyTail, e)
-          ->Iterations(1)
-          ->Unit(benchmark::kMillisecond);
-  for (const Peer& p : peripheryPeers())
-    benchmark::RegisterBenchmark((std::string(p.engine) + "/peer/" + p.label).c_str(), LegacyPeer, &p)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-  for (const char* name : kPeripheryReverbs)
     if (const legacy::EngineEntry* e = legacy::find(name))
       benchmark::RegisterBenchmark((std::string(name) + "/tail").c_str(), LegacyTail, e)
           ->Iterations(1)
