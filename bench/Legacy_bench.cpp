@@ -200,9 +200,10 @@ void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
   state.counters["last_over_first"] = first > 0.0 ? last / first : 0.0;
 }
 
-// The delay-network reverbs and the resonant body, whose tails decay toward subnormal numbers.
-const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb",      "OTReverb2",  "OTOctaverb",
-                                    "OTCorpus",     "OTSpringTime",     "OTPianoverb",   "OTSpringReverb", "OTWhiteVerb"};
+// The delay-network and periphery reverbs and the resonant body, whose tails decay toward subnormal numbers.
+const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb",    "OTReverb2",
+                                    "OTOctaverb",   "OTCorpus",         "OTSpringTime", "OTPianoverb",
+                                    "OTSpringReverb", "OTWhiteVerb"};
 
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())
