@@ -64,12 +64,12 @@ class ScalarFlanger : public OTFlangerT {
   }
 };
 
-using Pair = reference::Pair<ScalarFlanger, FX_FLANGER>;
+using FlangerPair = reference::Pair<ScalarFlanger, FX_FLANGER>;
 
 TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
   for (const int polarity : {0, 1}) {
     SCOPED_TRACE(polarity);
-    Pair p;
+    FlangerPair p;
     const std::vector<reference::Segment> script = {
         {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
          {{FL::kAttrPolarity, polarity}}},
@@ -84,7 +84,7 @@ TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
 
 // At the fastest tempo the ring is short enough to pass its end several times.
 TEST(FlangerScalar, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
-  Pair p;
+  FlangerPair p;
   for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
   const std::vector<reference::Segment> script = {
       {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},

@@ -15,7 +15,6 @@ namespace {
 
 using PD = OTPitchDelayT;
 
-
 double wrapPhase(double phase) {
   if (phase < 0.0)
     phase += OTPitchDelayT::kWindowSpan;
@@ -103,7 +102,7 @@ class ScalarPitchDelay : public OTPitchDelayT {
   }
 };
 
-using Pair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY>;
+using PitchPair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY>;
 
 TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
   struct Case {
@@ -112,7 +111,7 @@ TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
   };
   for (const Case c : {Case{0, 0}, Case{3, 2}, Case{8, 0}, Case{14, 5}, Case{24, 9}}) {
     SCOPED_TRACE(c.mode);
-    Pair p;
+    PitchPair p;
     // Free time keeps the delays short enough for the echoes and their feedback to sound.
     const std::vector<reference::Segment> script = {
         {60,
@@ -129,7 +128,7 @@ TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
 
 // At the fastest tempo the line is short enough to pass its end many times within the render.
 TEST(PitchDelayScalar, HeldDelayMatchesTheScalarLoopAcrossTheLinesEnd) {
-  Pair p;
+  PitchPair p;
   for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
   const std::vector<reference::Segment> script = {
       {500, {{PD::kPitch, 0.3f, 0.3f}, {PD::kFeedback, 0.95f, 0.95f}}, {}},
