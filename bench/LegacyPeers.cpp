@@ -16,10 +16,10 @@ extern char** environ;
 namespace legacy_peers {
 namespace {
 
-struct OwnedFile : PeerFile {
+struct OwnedPeerFile : PeerFile {
   std::vector<std::string> outputs;
 
-  OwnedFile()
+  OwnedPeerFile()
   {
     const std::size_t frames = 10 * static_cast<std::size_t>(rate);
     const std::vector<float> l = signals::noise(frames, 0.5, 31), r = signals::noise(frames, 0.5, 32);
@@ -45,7 +45,7 @@ struct OwnedFile : PeerFile {
     sf_close(f);
     dir = pattern;
   }
-  ~OwnedFile()
+  ~OwnedPeerFile()
   {
     if (dir.empty()) return;
     std::remove(input.c_str());
@@ -54,9 +54,9 @@ struct OwnedFile : PeerFile {
   }
 };
 
-OwnedFile& owned()
+OwnedPeerFile& owned()
 {
-  static OwnedFile file;
+  static OwnedPeerFile file;
   return file;
 }
 

@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-constexpr float kRate = 48000.0f;
+constexpr int kLegacyBlock = 64;
+constexpr float kLegacyRate = 48000.0f;
 
 LegacyBench::Options at48k()
 {
   LegacyBench::Options options;
-  options.sampleRate = kRate;
+  options.sampleRate = kLegacyRate;
   return options;
 }
 
@@ -44,20 +44,20 @@ void LegacyBlock(benchmark::State& state, const legacy::EngineEntry* entry)
 {
   LegacyBench bench(at48k());
   start(bench, *entry);
-  static const std::vector<float> in = signals::noise(kBlock * 256, 0.5);
-  std::vector<float> l(kBlock), r(kBlock);
+  static const std::vector<float> in = signals::noise(kLegacyBlock * 256, 0.5);
+  std::vector<float> l(kLegacyBlock), r(kLegacyBlock);
   std::size_t k = 0;
   for (auto _ : state) {
-    const std::size_t at = (k++ % 256) * kBlock;
-    std::copy_n(in.begin() + static_cast<long>(at), kBlock, l.begin());
-    std::copy_n(in.begin() + static_cast<long>(at), kBlock, r.begin());
-    bench.process(l.data(), r.data(), kBlock);
+    const std::size_t at = (k++ % 256) * kLegacyBlock;
+    std::copy_n(in.begin() + static_cast<long>(at), kLegacyBlock, l.begin());
+    std::copy_n(in.begin() + static_cast<long>(at), kLegacyBlock, r.begin());
+    bench.process(l.data(), r.data(), kLegacyBlock);
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
   }
-  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  const double frames = static_cast<double>(state.iterations()) * kLegacyBlock;
   state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_x"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] = benchmark::Counter(frames / kLegacyRate, benchmark::Counter::kIsRate);
 }
 
 // Our engine on the whole peer file, in seconds (best of three).
@@ -160,7 +160,7 @@ const std::vector<Peer>& peers()
   return list;
 }
 
-const bool registered = [] {
+const bool legacyRegistered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())
     benchmark::RegisterBenchmark(e.className, LegacyBlock, &e);
   for (const Peer& p : peers())
