@@ -36,7 +36,7 @@ std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested.store(true); }
 
-void usage(std::FILE* to)
+void editUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: plexima-host edit [--state FILE] [--save-state FILE] [--play]\n"
@@ -48,7 +48,7 @@ void usage(std::FILE* to)
                  "  Closing the window, Ctrl-C or SIGTERM ends it.\n");
 }
 
-int fail(const std::string& message)
+int editFail(const std::string& message)
 {
     std::fprintf(stderr, "plexima-host edit: %s\n", message.c_str());
     return 1;
@@ -143,7 +143,7 @@ int runEdit(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            usage(stdout);
+            editUsage(stdout);
             return 0;
         }
         if (option == "--play") {
@@ -151,7 +151,7 @@ int runEdit(int argc, char** argv)
         } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
             (option == "--state" ? statePath : saveStatePath) = argv[++i];
         } else {
-            usage(stderr);
+            editUsage(stderr);
             return 2;
         }
     }
@@ -167,29 +167,29 @@ int runEdit(int argc, char** argv)
 
     HostSession session;
     if (!session.ok())
-        return fail(session.error());
+        return editFail(session.error());
     AAXHostTransport& transport = session.transport();
     transport.setTempo(120.0);
     transport.setPlaying(true);
     auto instance = session.makeInstance(false, static_cast<float>(kSampleRate), kBlock);
     if (!instance)
-        return fail(session.error());
+        return editFail(session.error());
     if (!statePath.empty()) {
         std::vector<char> bytes;
         if (!readBytes(statePath, bytes))
-            return fail("cannot read state '" + statePath + "'");
+            return editFail("cannot read state '" + statePath + "'");
         if (instance->loadState(bytes) != AAX_SUCCESS)
-            return fail("the plug-in refused the state in '" + statePath + "'");
+            return editFail("the plug-in refused the state in '" + statePath + "'");
     } else {
         applyDemoSetting(*instance, effectMenu());
     }
 
     X11WindowHost window(nullptr, kWidth, kHeight);
     if (!window.isValid())
-        return fail("no X display (is DISPLAY set?)");
+        return editFail("no X display (is DISPLAY set?)");
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
-        return fail("the plug-in gave no view");
+        return editFail("the plug-in gave no view");
     window.repaintAll();
     window.sync();
     // Scripts and tests wait for this line, not for a guessed time.
@@ -224,9 +224,9 @@ int runEdit(int argc, char** argv)
     if (!saveStatePath.empty()) {
         std::vector<char> bytes;
         if (instance->saveState(bytes) != AAX_SUCCESS)
-            return fail("the plug-in gave no state");
+            return editFail("the plug-in gave no state");
         if (!writeBytes(saveStatePath, bytes))
-            return fail("cannot write state '" + saveStatePath + "'");
+            return editFail("cannot write state '" + saveStatePath + "'");
         std::printf("saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }
     return 0;

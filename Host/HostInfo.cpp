@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kControlRate = 64;  // samples per control tick once the plug-in has its slots
 
-void usage(std::FILE* to)
+void infoUsage(std::FILE* to)
 {
   std::fprintf(to, "usage: plexima-host info [--sample-rate HZ] [--tempo BPM]\n"
                    "  sample rate 11050 .. 196000 (default 44100), tempo 45 .. 500 (default 120)\n");
@@ -67,7 +67,7 @@ int runInfo(int argc, char** argv)
   for (int i = 0; i < argc; i += 2) {
     const char* option = argv[i];
     if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
-      usage(stdout);
+      infoUsage(stdout);
       return 0;
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -78,7 +78,7 @@ int runInfo(int argc, char** argv)
       ok = parseNumber(value, 45.0, 500.0, tempo);
     if (!ok) {
       std::fprintf(stderr, "plexima-host info: bad argument '%s'%s%s\n", option, value ? " " : "", value ? value : "");
-      usage(stderr);
+      infoUsage(stderr);
       return 2;
     }
   }

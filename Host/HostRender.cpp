@@ -31,7 +31,7 @@ namespace host {
 
 namespace {
 
-void usage(std::FILE* to)
+void renderUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: plexima-host render [IN.wav] OUT.wav [options]\n"
@@ -103,7 +103,7 @@ double dB(double level)
     return level > 1e-9 ? 20.0 * std::log10(level) : -180.0;
 }
 
-int fail(const std::string& message)
+int renderFail(const std::string& message)
 {
     std::fprintf(stderr, "plexima-host render: %s\n", message.c_str());
     return 1;
@@ -125,7 +125,7 @@ int runRender(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
-            usage(stdout);
+            renderUsage(stdout);
             return 0;
         }
         if (option.rfind("--", 0) != 0) {
@@ -146,8 +146,8 @@ int runRender(int argc, char** argv)
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value) {
-            usage(stderr);
-            return fail("'" + option + "' needs a value");
+            renderUsage(stderr);
+            return renderFail("'" + option + "' needs a value");
         }
         ++i;
         bool ok = true;
@@ -189,15 +189,15 @@ int runRender(int argc, char** argv)
             if (ok)
                 sets.push_back(TimedSet{at, static_cast<int>(index), v});
         } else {
-            usage(stderr);
-            return fail("unknown option '" + option + "'");
+            renderUsage(stderr);
+            return renderFail("unknown option '" + option + "'");
         }
         if (!ok)
-            return fail("bad value for " + option + ": '" + value + "'");
+            return renderFail("bad value for " + option + ": '" + value + "'");
     }
     if (files.empty() || files.size() > 2) {
-        usage(stderr);
-        return fail("give OUT.wav, or IN.wav and OUT.wav");
+        renderUsage(stderr);
+        return renderFail("give OUT.wav, or IN.wav and OUT.wav");
     }
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
@@ -205,14 +205,14 @@ int runRender(int argc, char** argv)
     if (!checkInputFiles({{"state", statePath}, {"preset", presetPath}, {"MIDI list", midiPath},
                           {"input", demo ? std::string() : files.front()}},
                          error))
-        return fail(error);
+        return renderFail(error);
 
     AudioReader input;
     if (demo) {
         input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
         if (!input.open(files.front(), error))
-            return fail(error);
+            return renderFail(error);
         uint64_t promised = 0;
         if (promisedWavFrames(files.front(), promised) && promised > input.frames())
             std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
@@ -220,9 +220,9 @@ int runRender(int argc, char** argv)
         if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
             std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate());
         if (input.channels() > 2)
-            return fail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
         if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
-            return fail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
+            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
     }
     const int rate = input.sampleRate();
     if (input.channels() == 1)
@@ -233,7 +233,7 @@ int runRender(int argc, char** argv)
 
     std::vector<TimedMidi> midi;
     if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
-        return fail(error);
+        return renderFail(error);
 
     HostSession session;
     AAXHostTransport& transport = session.transport();
@@ -241,7 +241,7 @@ int runRender(int argc, char** argv)
     transport.setPlaying(true);
     auto instance = session.makeInstance(mono, static_cast<float>(rate), static_cast<int32_t>(block));
     if (!instance)
-        return fail(session.error());
+        return renderFail(session.error());
     OTUniClient* plugin = HostSession::pluginOf(*instance);
     std::printf("plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                 block, tempo);
@@ -250,10 +250,10 @@ int runRender(int argc, char** argv)
         NoticeCapture notices;
         std::vector<char> bytes;
         if (!readBytes(statePath, bytes))
-            return fail("cannot read state '" + statePath + "'");
+            return renderFail("cannot read state '" + statePath + "'");
         const AAX_Result result = instance->loadState(bytes);
         if (result != AAX_SUCCESS)
-            return fail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
+            return renderFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
                         notices.reason());
         std::printf("  loaded state %s (%zu bytes)\n", statePath.c_str(), bytes.size());
     }
@@ -261,9 +261,9 @@ int runRender(int argc, char** argv)
         NoticeCapture notices;
         std::ifstream probe(presetPath, std::ios::binary);
         if (!probe)
-            return fail("cannot read preset '" + presetPath + "'");
+            return renderFail("cannot read preset '" + presetPath + "'");
         if (!plugin->load(presetPath.c_str(), -1, "otpg", nullptr))
-            return fail("the plug-in could not load the preset '" + presetPath + "'" + notices.reason());
+            return renderFail("the plug-in could not load the preset '" + presetPath + "'" + notices.reason());
         std::printf("  loaded preset %s\n", presetPath.c_str());
     }
 
@@ -278,11 +278,11 @@ int runRender(int argc, char** argv)
     for (const auto& [slot, name] : effects) {
         const EngineEntry* entry = findEngine(menu, name);
         if (!entry)
-            return fail("no engine '" + name + "' in the effect menu; valid names: " + validNames());
+            return renderFail("no engine '" + name + "' in the effect menu; valid names: " + validNames());
         if (!entry->available)
-            return fail("the plug-in has no engine for " + entry->name + "; valid names: " + validNames());
+            return renderFail("the plug-in has no engine for " + entry->name + "; valid names: " + validNames());
         if (!switchEffect(plugin, slot, *entry))
-            return fail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
+            return renderFail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
         std::printf("  slot %d: %s\n", slot + 1, entry->name.c_str());
     }
@@ -309,7 +309,7 @@ int runRender(int argc, char** argv)
 
     AudioWriter output;
     if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), error))
-        return fail(error);
+        return renderFail(error);
 
     // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
     // audio thread, which replaces each block of a piece by its output in place. Two pieces
@@ -433,19 +433,19 @@ int runRender(int argc, char** argv)
     if (reported)
         std::fprintf(stderr, "\rrendering 100%%\n");
     if (heapCalls.allocations > 0 || heapCalls.releases > 0)
-        return fail("the audio thread made " + std::to_string(heapCalls.allocations) + " allocations and " +
+        return renderFail("the audio thread made " + std::to_string(heapCalls.allocations) + " allocations and " +
                     std::to_string(heapCalls.releases) + " releases while rendering");
     if (audioGuardActive())
         std::printf("  audio thread: no allocation, no release\n");
 
     if (!levels.finite)
-        return fail("the output holds values that are not finite");
+        return renderFail("the output holds values that are not finite");
     if (!written) {
         output.abandon();
-        return fail("could not write all of '" + outPath + "'");
+        return renderFail("could not write all of '" + outPath + "'");
     }
     if (!output.finish(error))
-        return fail(error);
+        return renderFail(error);
 
     const double difference = std::max(rms(levels.difference[0], frames), channels > 1 ? rms(levels.difference[1], frames) : 0.0);
     std::printf("  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
@@ -457,9 +457,9 @@ int runRender(int argc, char** argv)
         std::vector<char> bytes;
         const AAX_Result result = instance->saveState(bytes);
         if (result != AAX_SUCCESS)
-            return fail("the plug-in gave no state (" + std::to_string(result) + ")");
+            return renderFail("the plug-in gave no state (" + std::to_string(result) + ")");
         if (!writeBytes(saveStatePath, bytes))
-            return fail("cannot write state '" + saveStatePath + "'");
+            return renderFail("cannot write state '" + saveStatePath + "'");
         std::printf("  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }
     return 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void usage(std::FILE* to)
+void commandUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: plexima-host COMMAND [options]\n"
@@ -33,12 +33,12 @@ int dispatch(int argc, char** argv)
     // blocks from reused, to-be-cleared heap memory.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (argc < 2) {
-        usage(stderr);
+        commandUsage(stderr);
         return 2;
     }
     const char* command = argv[1];
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
-        usage(stdout);
+        commandUsage(stdout);
         return 0;
     }
     if (std::strcmp(command, "render") == 0)
@@ -52,7 +52,7 @@ int dispatch(int argc, char** argv)
     if (std::strcmp(command, "info") == 0)
         return host::runInfo(argc - 2, argv + 2);
     std::fprintf(stderr, "plexima-host: unknown command '%s'\n", command);
-    usage(stderr);
+    commandUsage(stderr);
     return 2;
 }
 

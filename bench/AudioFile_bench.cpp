@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrames = 441000;
+constexpr int kFileFrames = 441000;
 
 // range(0): 16 or 24 for integer samples, 32 for float.
 int sfSubtype(int64_t bits)
@@ -48,13 +48,13 @@ public:
         info.samplerate = 44100;
         info.format = SF_FORMAT_WAV | sfSubtype(bits);
         SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
-        std::vector<float> frames(2 * size_t(kFrames));
-        for (int i = 0; i < kFrames; ++i) {
+        std::vector<float> frames(2 * size_t(kFileFrames));
+        for (int i = 0; i < kFileFrames; ++i) {
             frames[2 * size_t(i)] = 0.7f * std::sin(0.0625f * float(i));
             frames[2 * size_t(i) + 1] = 0.3f * std::sin(0.03f * float(i));
         }
         if (f) {
-            sf_writef_float(f, frames.data(), kFrames);
+            sf_writef_float(f, frames.data(), kFileFrames);
             sf_close(f);
         }
         return p;
@@ -69,17 +69,17 @@ BenchFiles files;
 
 int64_t dataBytes(int64_t bits)
 {
-    return int64_t(kFrames) * 2 * (bits / 8);
+    return int64_t(kFileFrames) * 2 * (bits / 8);
 }
 
 void BM_ReadWav_OTAudioFiles(benchmark::State& state)
 {
     const std::string& path = files.path(state.range(0));
-    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<float> left(kFileFrames), right(kFileFrames);
     float* buffers[] = {left.data(), right.data()};
     for (auto _ : state) {
         OTAudioFiles reader;
-        if (reader.openFile(path.c_str(), nullptr, 44100.0f) != kFrames || !reader.getAudioFile()->getData(buffers)) {
+        if (reader.openFile(path.c_str(), nullptr, 44100.0f) != kFileFrames || !reader.getAudioFile()->getData(buffers)) {
             state.SkipWithError("read failed");
             break;
         }
@@ -92,7 +92,7 @@ BENCHMARK(BM_ReadWav_OTAudioFiles)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::k
 void BM_ReadWav_OTAudiofile(benchmark::State& state)
 {
     std::string path = files.path(state.range(0));
-    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<float> left(kFileFrames), right(kFileFrames);
     for (auto _ : state) {
         OTAudiofile reader(44100);
         if (reader.openafread(path.data()) != 1 || !reader.readfloat(left.data(), right.data())) {
@@ -109,11 +109,11 @@ BENCHMARK(BM_ReadWav_OTAudiofile)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecon
 void BM_ReadWav_Libsndfile(benchmark::State& state)
 {
     const std::string& path = files.path(state.range(0));
-    std::vector<float> frames(2 * size_t(kFrames));
+    std::vector<float> frames(2 * size_t(kFileFrames));
     for (auto _ : state) {
         SF_INFO info{};
         SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-        if (!f || sf_readf_float(f, frames.data(), kFrames) != kFrames) {
+        if (!f || sf_readf_float(f, frames.data(), kFileFrames) != kFileFrames) {
             if (f)
                 sf_close(f);
             state.SkipWithError("read failed");

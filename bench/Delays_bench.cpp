@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-constexpr float kRate = 44100.0f;
+constexpr int kDelayBlock = 64;
+constexpr float kDelayRate = 44100.0f;
 
 const std::vector<float>& input() {
-  static const std::vector<float> in = signals::noise(kBlock * 1024, 0.5);
+  static const std::vector<float> in = signals::noise(kDelayBlock * 1024, 0.5);
   return in;
 }
 
@@ -26,12 +26,12 @@ const std::vector<float>& input() {
 // interpolation, no window.
 void PlainDelay(benchmark::State& state) {
   const size_t length = 22050, delay = 5512;
-  std::vector<float> lineL(length, 0.0f), lineR(length, 0.0f), l(kBlock), r(kBlock);
+  std::vector<float> lineL(length, 0.0f), lineR(length, 0.0f), l(kDelayBlock), r(kDelayBlock);
   size_t w = 0, k = 0;
   for (auto _ : state) {
-    std::copy_n(input().begin() + (k % 1024) * kBlock, kBlock, l.begin());
-    std::copy_n(input().begin() + (k % 1024) * kBlock, kBlock, r.begin());
-    for (int i = 0; i < kBlock; ++i) {
+    std::copy_n(input().begin() + (k % 1024) * kDelayBlock, kDelayBlock, l.begin());
+    std::copy_n(input().begin() + (k % 1024) * kDelayBlock, kDelayBlock, r.begin());
+    for (int i = 0; i < kDelayBlock; ++i) {
       const size_t rd = w >= delay ? w - delay : w + length - delay;
       const float el = lineL[rd], er = lineR[rd];
       lineL[w] = l[i] + 0.5f * el;
@@ -44,12 +44,12 @@ void PlainDelay(benchmark::State& state) {
     benchmark::DoNotOptimize(r.data());
     ++k;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kDelayBlock);
 }
 BENCHMARK(PlainDelay);
 
 void EngineDelay(benchmark::State& state, unsigned int type) {
-  EngineBench bench(kRate, 120.0);
+  EngineBench bench(kDelayRate, 120.0);
   if (!bench.create(type)) {
     state.SkipWithError("no engine");
     return;
@@ -57,17 +57,17 @@ void EngineDelay(benchmark::State& state, unsigned int type) {
   bench.setParameter(0, 0.5f);  // "1/16" in Sync
   bench.setParameter(1, 0.5f);
   bench.switchOn();
-  std::vector<float> l(kBlock), r(kBlock);
+  std::vector<float> l(kDelayBlock), r(kDelayBlock);
   size_t k = 0;
   for (auto _ : state) {
-    std::copy_n(input().begin() + (k % 1024) * kBlock, kBlock, l.begin());
-    std::copy_n(input().begin() + (k % 1024) * kBlock, kBlock, r.begin());
-    bench.process(l.data(), r.data(), kBlock);
+    std::copy_n(input().begin() + (k % 1024) * kDelayBlock, kDelayBlock, l.begin());
+    std::copy_n(input().begin() + (k % 1024) * kDelayBlock, kDelayBlock, r.begin());
+    bench.process(l.data(), r.data(), kDelayBlock);
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
     ++k;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kDelayBlock);
   checkAudioHeapCalls(state, bench);
 }
 BENCHMARK_CAPTURE(EngineDelay, PitchDelay, static_cast<unsigned int>(FX_PITCH_DELAY));

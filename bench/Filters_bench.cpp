@@ -36,7 +36,7 @@ void engineFile(benchmark::State& state, const Engine& engine) {
   peer::compare(state, bench, engine.peers);
 }
 
-const bool registered = [] {
+const bool filtersRegistered = [] {
   static const std::vector<Engine> engines = {
       {"Filter/Lowpass", FX_FILTER, 2, {peer::sox("sox", {"lowpass", "2000"}), peer::calf("calf", "Filter")}},
       {"Filter/24dB LP", FX_FILTER, 8, {peer::sox("sox", {"lowpass", "2000", "lowpass", "2000"})}},

@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-constexpr float kRate = 48000.0f;
+constexpr int kLegacyBlock = 64;
+constexpr float kLegacyRate = 48000.0f;
 
 LegacyBench::Options at48k()
 {
   LegacyBench::Options options;
-  options.sampleRate = kRate;
+  options.sampleRate = kLegacyRate;
   return options;
 }
 
@@ -46,20 +46,20 @@ void LegacyBlock(benchmark::State& state, const legacy::EngineEntry* entry)
 {
   LegacyBench bench(at48k());
   start(bench, *entry);
-  static const std::vector<float> in = signals::noise(kBlock * 256, 0.5);
-  std::vector<float> l(kBlock), r(kBlock);
+  static const std::vector<float> in = signals::noise(kLegacyBlock * 256, 0.5);
+  std::vector<float> l(kLegacyBlock), r(kLegacyBlock);
   std::size_t k = 0;
   for (auto _ : state) {
-    const std::size_t at = (k++ % 256) * kBlock;
-    std::copy_n(in.begin() + static_cast<long>(at), kBlock, l.begin());
-    std::copy_n(in.begin() + static_cast<long>(at), kBlock, r.begin());
-    bench.process(l.data(), r.data(), kBlock);
+    const std::size_t at = (k++ % 256) * kLegacyBlock;
+    std::copy_n(in.begin() + static_cast<long>(at), kLegacyBlock, l.begin());
+    std::copy_n(in.begin() + static_cast<long>(at), kLegacyBlock, r.begin());
+    bench.process(l.data(), r.data(), kLegacyBlock);
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
   }
-  const double frames = static_cast<double>(state.iterations()) * kBlock;
+  const double frames = static_cast<double>(state.iterations()) * kLegacyBlock;
   state.counters["ns_per_frame"] = benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["realtime_x"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] = benchmark::Counter(frames / kLegacyRate, benchmark::Counter::kIsRate);
   // What one instance holds: the object and every block it entered in the memory manager.
   double held = static_cast<double>(entry->objectSize);
   for (const auto& e : bench.memory().entries) held += static_cast<double>(e.bytes);
@@ -177,17 +177,17 @@ const std::vector<Peers>& peerList()
 // the tail, and their ratio (about 1 when decaying states cost nothing extra).
 void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
 {
-  const int perSecond = static_cast<int>(kRate) / kBlock;
+  const int perSecond = static_cast<int>(kLegacyRate) / kLegacyBlock;
   double first = 0.0, last = 0.0;
   for (auto _ : state) {
     LegacyBench bench(at48k());
     start(bench, *entry);
-    std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+    std::vector<float> l(kLegacyBlock, 0.0f), r(kLegacyBlock, 0.0f);
     l[0] = r[0] = 1.0f;
     first = last = 0.0;
     for (int block = 0; block < 60 * perSecond; ++block) {
       const auto t0 = std::chrono::steady_clock::now();
-      bench.process(l.data(), r.data(), kBlock);
+      bench.process(l.data(), r.data(), kLegacyBlock);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       if (block < perSecond) first += s;
       if (block >= 59 * perSecond) last += s;

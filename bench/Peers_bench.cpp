@@ -16,7 +16,7 @@
 
 namespace {
 
-void engineFile(benchmark::State& state, unsigned int type, const std::vector<peer::Peer>& peers) {
+void peerEngineFile(benchmark::State& state, unsigned int type, const std::vector<peer::Peer>& peers) {
   EngineBench bench(static_cast<float>(peer::kRate), 120.0);
   if (!bench.create(type)) {
     state.SkipWithError("no engine");
@@ -27,7 +27,7 @@ void engineFile(benchmark::State& state, unsigned int type, const std::vector<pe
   peer::compare(state, bench, peers);
 }
 
-const bool registered = [] {
+const bool peersRegistered = [] {
   struct Entry {
     const char* name;
     unsigned int type;
@@ -41,7 +41,7 @@ const bool registered = [] {
       {"Ringmodulator", FX_RINGMODULATOR, {peer::calf("calf", "RingModulator")}},
   };
   for (const Entry& e : entries)
-    benchmark::RegisterBenchmark((std::string("Peers/") + e.name).c_str(), engineFile, e.type, e.peers)
+    benchmark::RegisterBenchmark((std::string("Peers/") + e.name).c_str(), peerEngineFile, e.type, e.peers)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   return true;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr float kRate = 44100.0f;
-constexpr int kFrames = 64;
+constexpr float kPluginRate = 44100.0f;
+constexpr int kPluginFrames = 64;
 
 // Settings, home and install folder in a temporary folder for the plug-in's lifetime.
 class ScratchHome {
@@ -54,8 +54,8 @@ void runChain(benchmark::State& state, const std::vector<unsigned int>& types)
 {
     ScratchHome home;
     auto plugin = std::make_unique<OTUniClient>(nullptr, false);
-    plugin->setSampleRate(kRate);
-    plugin->setBlockSize(kFrames);
+    plugin->setSampleRate(kPluginRate);
+    plugin->setBlockSize(kPluginFrames);
     plugin->resume();
     for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
         if (!plugin->getSlot(s).allocNewFX(types[static_cast<size_t>(s)], false)) {
@@ -69,19 +69,19 @@ void runChain(benchmark::State& state, const std::vector<unsigned int>& types)
     }
 
     // One second of input, read 64 frames at a time; the slots fade in before timing starts.
-    const size_t length = static_cast<size_t>(kRate);
-    std::vector<float> left = signals::sine(440.0, kRate, length, 0.4);
+    const size_t length = static_cast<size_t>(kPluginRate);
+    std::vector<float> left = signals::sine(440.0, kPluginRate, length, 0.4);
     std::vector<float> right = signals::noise(length, 0.2, 99u);
     for (size_t i = 0; i < length; ++i)
         left[i] += right[i];
-    std::vector<float> outLeft(kFrames), outRight(kFrames);
+    std::vector<float> outLeft(kPluginFrames), outRight(kPluginFrames);
     size_t position = 0;
     auto process = [&] {
         float* in[2] = {left.data() + position, right.data() + position};
         float* out[2] = {outLeft.data(), outRight.data()};
-        plugin->processReplacing(in, out, kFrames);
-        position += kFrames;
-        if (position + kFrames > length)
+        plugin->processReplacing(in, out, kPluginFrames);
+        position += kPluginFrames;
+        if (position + kPluginFrames > length)
             position = 0;
     };
     for (int i = 0; i < 200; ++i)
@@ -98,9 +98,9 @@ void runChain(benchmark::State& state, const std::vector<unsigned int>& types)
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::ClobberMemory();
     }
-    const double frames = static_cast<double>(state.iterations()) * kFrames;
+    const double frames = static_cast<double>(state.iterations()) * kPluginFrames;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(frames / kPluginRate, benchmark::Counter::kIsRate);
 }
 
 // Every third entry of the menu: delays, modulation, reverb, vocoder, loopers, slicing, filter.
@@ -114,7 +114,7 @@ std::vector<unsigned int> mixedChain()
 
 // Registered for every menu type; a type the factory does not create reports itself skipped
 // when it runs (the factory is not asked before main, while load-time tables may be unset).
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool pluginRegistered = [] {
     for (const unsigned int type : conformance::menuTypes())
         benchmark::RegisterBenchmark(("BM_PluginEightSlots/" + conformance::typeName(type)).c_str(),
                                      [type](benchmark::State& state) {

@@ -19,26 +19,26 @@
 
 namespace {
 
-constexpr int kBlock = 64;
-constexpr double kRate = 44100.0;
+constexpr int kSamplerBlock = 64;
+constexpr double kSamplerRate = 44100.0;
 
 void BM_MaximBlockprocess(benchmark::State& state)
 {
     EngineBench bench(44100.0f, 120.0);
     OTMaxim maxim(0, bench.info(), nullptr);
     maxim.setParameter(OTMaxim::kRelease, 0.3f);
-    const std::vector<float> input = signals::noise(kBlock * 64, 0.5);
-    std::vector<float> left(kBlock), right(kBlock);
+    const std::vector<float> input = signals::noise(kSamplerBlock * 64, 0.5);
+    std::vector<float> left(kSamplerBlock), right(kSamplerBlock);
     size_t offset = 0;
     for (auto _ : state) {
-        std::copy_n(input.begin() + long(offset), kBlock, left.begin());
-        std::copy_n(input.begin() + long(offset), kBlock, right.begin());
-        maxim.blockprocess(left.data(), right.data(), kBlock);
+        std::copy_n(input.begin() + long(offset), kSamplerBlock, left.begin());
+        std::copy_n(input.begin() + long(offset), kSamplerBlock, right.begin());
+        maxim.blockprocess(left.data(), right.data(), kSamplerBlock);
         benchmark::DoNotOptimize(left.data());
-        offset = (offset + kBlock) % input.size();
+        offset = (offset + kSamplerBlock) % input.size();
     }
     // Samples counted in billions, inverted as a rate: nanoseconds per sample.
-    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations()) * kBlock * 1e-9,
+    state.counters["ns_per_sample"] = benchmark::Counter(double(state.iterations()) * kSamplerBlock * 1e-9,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MaximBlockprocess);
@@ -109,18 +109,18 @@ void BM_PreviewPlayer(benchmark::State& state)
         state.SkipWithError("preview file could not be played");
         return;
     }
-    std::vector<float> left(kBlock), right(kBlock);
+    std::vector<float> left(kSamplerBlock), right(kSamplerBlock);
     for (auto _ : state) {
         if (!preview.playing) {
             state.PauseTiming();
             preview.play(path.data());
             state.ResumeTiming();
         }
-        preview.process(left.data(), right.data(), kBlock);
+        preview.process(left.data(), right.data(), kSamplerBlock);
         benchmark::DoNotOptimize(left.data());
     }
     state.counters["players_per_core"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * kSamplerBlock / kSamplerRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PreviewPlayer)->Arg(0)->Arg(1);
 

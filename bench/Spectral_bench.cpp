@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr int kBlock = 64;
+constexpr int kSpectralBlock = 64;
 
-struct Setting {
+struct SpectralSetting {
   unsigned int type;
   std::vector<std::pair<int, int>> attributes;
   std::vector<float> parameters;
 };
 
-void heavyEngine(benchmark::State& state, Setting setting) {
+void heavyEngine(benchmark::State& state, SpectralSetting setting) {
   EngineBench bench(44100.0f, 120.0);
   if (!bench.create(setting.type)) {
     state.SkipWithError("no engine");
@@ -34,37 +34,37 @@ void heavyEngine(benchmark::State& state, Setting setting) {
   for (auto [index, option] : setting.attributes) bench.effect()->setAttribute(index, option);
   for (size_t i = 0; i < setting.parameters.size(); ++i) bench.setParameter(static_cast<unsigned int>(i), setting.parameters[i]);
   bench.switchOn();
-  const std::vector<float> input = signals::sine(220.0, 44100.0, kBlock * 1024, 0.3);
-  std::vector<float> l(kBlock), r(kBlock);
+  const std::vector<float> input = signals::sine(220.0, 44100.0, kSpectralBlock * 1024, 0.3);
+  std::vector<float> l(kSpectralBlock), r(kSpectralBlock);
   size_t k = 0;
   for (auto _ : state) {
-    std::copy_n(input.begin() + (k % 1024) * kBlock, kBlock, l.begin());
-    std::copy_n(input.begin() + (k % 1024) * kBlock, kBlock, r.begin());
-    bench.process(l.data(), r.data(), kBlock);
+    std::copy_n(input.begin() + (k % 1024) * kSpectralBlock, kSpectralBlock, l.begin());
+    std::copy_n(input.begin() + (k % 1024) * kSpectralBlock, kSpectralBlock, r.begin());
+    bench.process(l.data(), r.data(), kSpectralBlock);
     benchmark::DoNotOptimize(l.data());
     ++k;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpectralBlock);
   checkAudioHeapCalls(state, bench);
 }
 
 void pitchDetector(benchmark::State& state) {
   OTSystemInfo info(64, nullptr, nullptr, nullptr);
   auto detector = std::make_unique<OTPitchDetector>(info);
-  const std::vector<float> input = signals::sine(220.0, 44100.0, kBlock * 1024, 0.3);
+  const std::vector<float> input = signals::sine(220.0, 44100.0, kSpectralBlock * 1024, 0.3);
   size_t k = 0;
   for (auto _ : state) {
-    detector->analyse(input.data() + (k % 1024) * kBlock, kBlock);
+    detector->analyse(input.data() + (k % 1024) * kSpectralBlock, kSpectralBlock);
     benchmark::DoNotOptimize(detector->note);
     ++k;
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSpectralBlock);
 }
 
-BENCHMARK_CAPTURE(heavyEngine, VocodizerAutoSaw2, Setting{FX_VOCODIZER, {{0, 4}, {1, 4}}, {0.6f, 0.5f, 1.0f, 0.0f}});
-BENCHMARK_CAPTURE(heavyEngine, VocodizerArpTrigger, Setting{FX_VOCODIZER, {{3, 9}}, {0.6f, 0.5f, 0.8f, 0.7f}});
-BENCHMARK_CAPTURE(heavyEngine, TonalizerAutoSweep, Setting{FX_TONALIZER, {{0, 24}, {1, 24}, {3, 1}}, {0.5f, 0.5f, 0.9f, 0.9f}});
-BENCHMARK_CAPTURE(heavyEngine, SpectralizerAllBands, Setting{FX_SPECTRALIZER, {{0, 1}, {1, 7}, {2, 1}}, {0.6f, 0.7f, 0.9f, 1.0f}});
+BENCHMARK_CAPTURE(heavyEngine, VocodizerAutoSaw2, SpectralSetting{FX_VOCODIZER, {{0, 4}, {1, 4}}, {0.6f, 0.5f, 1.0f, 0.0f}});
+BENCHMARK_CAPTURE(heavyEngine, VocodizerArpTrigger, SpectralSetting{FX_VOCODIZER, {{3, 9}}, {0.6f, 0.5f, 0.8f, 0.7f}});
+BENCHMARK_CAPTURE(heavyEngine, TonalizerAutoSweep, SpectralSetting{FX_TONALIZER, {{0, 24}, {1, 24}, {3, 1}}, {0.5f, 0.5f, 0.9f, 0.9f}});
+BENCHMARK_CAPTURE(heavyEngine, SpectralizerAllBands, SpectralSetting{FX_SPECTRALIZER, {{0, 1}, {1, 7}, {2, 1}}, {0.6f, 0.7f, 0.9f, 1.0f}});
 BENCHMARK(pitchDetector);
 
 }  // namespace

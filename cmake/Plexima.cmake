@@ -12,6 +12,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports std::string copies inlined at -O3 as overlapping memcpy (a known false
   # positive of -Wrestrict in libstdc++'s char_traits).
   list(APPEND PLEXIMA_WARNINGS -Wno-restrict)
+  # In a unity batch every test file is an included file, so GCC takes the test fixtures in
+  # their anonymous namespaces for types of a header.
+  if(CMAKE_UNITY_BUILD)
+    list(APPEND PLEXIMA_WARNINGS -Wno-subobject-linkage)
+  endif()
 endif()
 
 function(plexima_apply_options target)

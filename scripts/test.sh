@@ -16,7 +16,9 @@ configure() {  # tree name, cmake options...
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
 }
 
-configure release -DCMAKE_BUILD_TYPE=Release
+# Every tree compiles each folder in unity batches (the sanitizer trees do so by default): most
+# of a cold build is the same headers parsed once per file.
+configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON
 cmake --build build/release -j "$jobs"
 echo "=== release tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900

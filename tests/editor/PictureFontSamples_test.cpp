@@ -26,7 +26,7 @@ using VSTGUI::CDrawLogEntry;
 
 namespace {
 
-const char* const kStrips[OTUniClientEditor::kNumPictureFonts] = {
+const char* const kFontStrips[OTUniClientEditor::kNumPictureFonts] = {
     "FNT Euklid 9pt Black75.png",  "FNT Euklid 9pt Cream.png",        "FNT DSP.png",
     "FNT Arial 9 Bold Italic.png", "FNT DSP Small Red.png",           "FNT DSP Small Green.png",
     "FNT Arial 7 Bold.png",        "FNT Arial 9 Bold Italic Red.png", "FNT Arial 9 Bold Italic Black.png"};
@@ -82,15 +82,15 @@ TEST_F(PictureFontSamples, NeighbouringLettersNeitherTouchNorStandApart) {
     long top = 2;
     for (int f = 0; f < OTUniClientEditor::kNumPictureFonts; ++f) {
       OTPictureFont* font = editor.pictureFonts[f];
-      CBitmap strip{VSTGUI::CResourceDescription(kStrips[f])};
-      ASSERT_TRUE(strip.isLoaded()) << kStrips[f];
+      CBitmap strip{VSTGUI::CResourceDescription(kFontStrips[f])};
+      ASSERT_TRUE(strip.isLoaded()) << kFontStrips[f];
       font->setStrip(&strip);
       const auto ink = inkColumns(strip, font->getHeight());
       for (int i = 1; i < 95; ++i) {
         // The ink stays in the room the spacing leaves it: with a negative spacing the next
         // glyph's cell is drawn over the last pixels of this one.
         const long room = font->getAdvance(i) + std::min(0, font->getSpacing());
-        EXPECT_LE(ink[size_t(i)].second, room) << kStrips[f] << " '" << char(32 + i) << "'";
+        EXPECT_LE(ink[size_t(i)].second, room) << kFontStrips[f] << " '" << char(32 + i) << "'";
       }
       long x = 4;
       for (const char* word : kWords) {
@@ -115,9 +115,9 @@ TEST_F(PictureFontSamples, NeighbouringLettersNeitherTouchNorStandApart) {
           const Glyph& a = glyphs[g - 1];
           const Glyph& b = glyphs[g];
           if (a.c == ' ' || b.c == ' ') continue;
-          EXPECT_LE(a.right, b.left) << kStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
+          EXPECT_LE(a.right, b.left) << kFontStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
                                      << "' overlap";
-          EXPECT_LE(b.left - a.right, 2) << kStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
+          EXPECT_LE(b.left - a.right, 2) << kFontStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
                                          << "' stand " << b.left - a.right << " pixels apart";
         }
         // The draw log's record of the whole text covers exactly the letters' ink.
@@ -144,14 +144,14 @@ TEST_F(PictureFontSamples, ThinGlyphsSitCentredInTheirRoom) {
   OTUniClientEditor editor(nullptr);
   for (int f = 0; f < OTUniClientEditor::kNumPictureFonts; ++f) {
     OTPictureFont* font = editor.pictureFonts[f];
-    CBitmap strip{VSTGUI::CResourceDescription(kStrips[f])};
+    CBitmap strip{VSTGUI::CResourceDescription(kFontStrips[f])};
     const auto ink = inkColumns(strip, font->getHeight());
     for (const char c : std::string("il1!.,:;|'")) {
       const int i = c - 32;
       const long room = font->getAdvance(i) + std::min(0, font->getSpacing());
       const long lead = font->getSpacing() > 0 ? 0 : 1;
       const long before = ink[size_t(i)].first - lead, after = room - ink[size_t(i)].second;
-      EXPECT_LE(std::abs(before - after), 1) << kStrips[f] << " '" << c << "' " << before << " | " << after;
+      EXPECT_LE(std::abs(before - after), 1) << kFontStrips[f] << " '" << c << "' " << before << " | " << after;
     }
   }
 }

@@ -20,7 +20,7 @@ using slot_test::SlotFixture;
 constexpr unsigned int kMark = 0x21A824C5u;
 constexpr unsigned int kSentinel = 0x5EEDu;
 
-unsigned int bits(float f)
+unsigned int floatBits(float f)
 {
     unsigned int u;
     std::memcpy(&u, &f, 4);
@@ -31,7 +31,7 @@ unsigned int bits(float f)
 struct Words
 {
     void i(int v) { w.push_back(static_cast<unsigned int>(v)); }
-    void f(float v) { w.push_back(bits(v)); }
+    void f(float v) { w.push_back(floatBits(v)); }
     void s(const std::string& text)
     {
         i(static_cast<int>(text.size()));

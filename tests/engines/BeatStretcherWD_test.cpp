@@ -17,7 +17,7 @@
 namespace {
 
 using GR = OTBeatStretcherWD;
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 struct Launch {
   size_t at;       // first sample of the launching block

@@ -17,21 +17,21 @@
 
 namespace {
 
-using F = OTFilterBank;
+using FB = OTFilterBank;
 
 class FilterBankTest : public ::testing::Test {
  protected:
   void SetUp() override {
     bench = std::make_unique<EngineBench>(44100.0f, 120.0);
     ASSERT_TRUE(bench->create(FX_SPECTRALIZER));
-    engine = static_cast<F*>(bench->effect());
+    engine = static_cast<FB*>(bench->effect());
   }
   // Four bands (Bands 0.07), no resonance; switched on and run past the delay smoother.
   void settle(int mode, float delay) {
-    engine->setAttribute(F::kAttrTimeMode, mode);
-    bench->setParameter(F::kDelayTime, delay);
-    bench->setParameter(F::kResonance, 0.0f);
-    bench->setParameter(F::kBands, 0.07f);
+    engine->setAttribute(FB::kAttrTimeMode, mode);
+    bench->setParameter(FB::kDelayTime, delay);
+    bench->setParameter(FB::kResonance, 0.0f);
+    bench->setParameter(FB::kBands, 0.07f);
     bench->switchOn();
     std::vector<float> l(13230, 0.0f), r = l;  // 300 ms of silence
     bench->process(l, r);
@@ -50,7 +50,7 @@ class FilterBankTest : public ::testing::Test {
     return out;
   }
   std::unique_ptr<EngineBench> bench;
-  F* engine = nullptr;
+  FB* engine = nullptr;
 };
 
 TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
@@ -61,8 +61,8 @@ TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
   };
   // Sync 0: one eighth (2756.25 samples at 120 BPM); Sync 0.3: trunc(3.25) eighths;
   // Free 0.5: an eighth of a beat; Tonal 0: a period of 32.7 Hz.
-  for (const Case c : {Case{F::kSync, 0.0f, 2756.25}, Case{F::kSync, 0.3f, 3 * 2756.25}, Case{F::kFree, 0.5f, 2756.25},
-                       Case{F::kTonal, 0.0f, 44100.0 / 32.7032}}) {
+  for (const Case c : {Case{FB::kSync, 0.0f, 2756.25}, Case{FB::kSync, 0.3f, 3 * 2756.25}, Case{FB::kFree, 0.5f, 2756.25},
+                       Case{FB::kTonal, 0.0f, 44100.0 / 32.7032}}) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.delay));
     SetUp();
     settle(c.mode, c.delay);
@@ -80,7 +80,7 @@ TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
 }
 
 TEST_F(FilterBankTest, FreeSpacingZeroIsAPlainFilterBank) {
-  settle(F::kFree, 0.0f);
+  settle(FB::kFree, 0.0f);
   std::vector<float> l = signals::impulse(8000, 0, 1.0f), r = l;
   bench->process(l, r);
   EXPECT_EQ(onsets(l, 1e-3f, 300), std::vector<size_t>{0});
@@ -88,9 +88,9 @@ TEST_F(FilterBankTest, FreeSpacingZeroIsAPlainFilterBank) {
 
 TEST_F(FilterBankTest, SyncedBandsWrapInTheEightBeatLine) {
   EXPECT_FLOAT_EQ(engine->lineLength(), 176400.0f);
-  engine->setAttribute(F::kAttrTimeMode, F::kSync);
-  bench->setParameter(F::kDelayTime, 1.0f);
-  bench->setParameter(F::kBands, 1.0f);
+  engine->setAttribute(FB::kAttrTimeMode, FB::kSync);
+  bench->setParameter(FB::kDelayTime, 1.0f);
+  bench->setParameter(FB::kBands, 1.0f);
   bench->switchOn();
   std::vector<float> l(13230, 0.0f), r = l;
   bench->process(l, r);
@@ -104,10 +104,10 @@ TEST_F(FilterBankTest, BandCountAndStride) {
     int stride;
     std::vector<int> sounding;
   };
-  engine->setParameter(F::kBands, 0.5f);
+  engine->setParameter(FB::kBands, 0.5f);
   EXPECT_EQ(engine->bandCount(), 17);
   for (const Case& c : {Case{0, {}}, Case{1, {0, 2, 4, 6, 8, 10, 12, 14, 16}}, Case{2, {0, 3, 6, 9, 12, 15}}}) {
-    engine->setAttribute(F::kAttrStride, c.stride);
+    engine->setAttribute(FB::kAttrStride, c.stride);
     int count = 0;
     for (int b = 0; b < 32; ++b) {
       const bool on = engine->gainTarget(b) == 1.0f;
@@ -121,8 +121,8 @@ TEST_F(FilterBankTest, BandCountAndStride) {
     }
     EXPECT_EQ(count, c.stride == 0 ? 17 : static_cast<int>(c.sounding.size()));
   }
-  engine->setAttribute(F::kAttrPattern, F::kRiga);
-  engine->setParameter(F::kFrequency, 0.25f);
+  engine->setAttribute(FB::kAttrPattern, FB::kRiga);
+  engine->setParameter(FB::kFrequency, 0.25f);
   for (int b = 0; b < 17; ++b) EXPECT_FLOAT_EQ(engine->frequencyTarget(b), 0.1f) << b;
 }
 
@@ -133,13 +133,13 @@ TEST_F(FilterBankTest, ValueTexts) {
     float v;
     const char* text;
   };
-  for (const Case c : {Case{F::kTonal, 0.0f, "32.70 hz"}, Case{F::kTonal, 1.0f, "1046.51 hz"}, Case{F::kSync, 1.0f, "8"},
-                       Case{F::kSync, 0.0f, "1"}, Case{F::kFree, 1.0f, "124.99 ms"}}) {
-    engine->setAttribute(F::kAttrTimeMode, c.mode);
-    engine->getParameterValueString(F::kDelayTime, c.v, text);
+  for (const Case c : {Case{FB::kTonal, 0.0f, "32.70 hz"}, Case{FB::kTonal, 1.0f, "1046.51 hz"}, Case{FB::kSync, 1.0f, "8"},
+                       Case{FB::kSync, 0.0f, "1"}, Case{FB::kFree, 1.0f, "124.99 ms"}}) {
+    engine->setAttribute(FB::kAttrTimeMode, c.mode);
+    engine->getParameterValueString(FB::kDelayTime, c.v, text);
     EXPECT_STREQ(text, c.text);
   }
-  engine->getParameterValueString(F::kResonance, 0.5f, text);
+  engine->getParameterValueString(FB::kResonance, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
 }
 

@@ -18,10 +18,10 @@ namespace {
 using FP = OTFilterPattern;
 
 // 44.1 kHz at 120 BPM: 22050 samples per beat, a bar of 88200.
-constexpr float kRate = 44100.0f;
-constexpr int kBar = 88200;
+using enginetest::kRate;
+constexpr int kPatternBar = 88200;
 
-float patternValue(int pattern) { return static_cast<float>(pattern) / 25.0f; }
+float sweepPatternValue(int pattern) { return static_cast<float>(pattern) / 25.0f; }
 
 size_t stepCount(const FilterSweepTable& t, unsigned int p) {
   for (unsigned int s = 0; s < kStepsPerFilterPattern; ++s)
@@ -66,7 +66,7 @@ class FilterPatternTest : public ::testing::Test {
   }
 
   void start(int pattern, float speed = 0.5f, float range = 0.0f) {
-    bench.setParameter(FP::kPattern, patternValue(pattern));
+    bench.setParameter(FP::kPattern, sweepPatternValue(pattern));
     bench.setParameter(FP::kSweepSpeed, speed);
     bench.setParameter(FP::kSweepRange, range);
     bench.switchOn();
@@ -87,7 +87,7 @@ TEST_F(FilterPatternTest, StepBoundariesAndFadesInSamples) {
   bench.setRandomSubBlocks(9);
   start(0);  // 1/8:0 (unfiltered), 3/8:4, then four 1/8:3
   ASSERT_EQ(engine->stepType(), 0);
-  const int step0 = kBar / 8;
+  const int step0 = kPatternBar / 8;
   const std::vector<float> out = playDC(step0 - 1);
   // Fade in from silence over 128 samples, full level, fade out over the last 128.
   for (int k = 0; k < 128; ++k) ASSERT_FLOAT_EQ(out[k], k / 128.0f) << k;
@@ -97,9 +97,9 @@ TEST_F(FilterPatternTest, StepBoundariesAndFadesInSamples) {
   playDC(1);
   EXPECT_EQ(engine->currentStep(), 1u);
   EXPECT_EQ(engine->stepType(), 4);
-  EXPECT_EQ(engine->samplesLeftInStep(), 3 * kBar / 8);
+  EXPECT_EQ(engine->samplesLeftInStep(), 3 * kPatternBar / 8);
   EXPECT_EQ(engine->fadeGainNow(), 0.0f);
-  playDC(3 * kBar / 8 - 1);
+  playDC(3 * kPatternBar / 8 - 1);
   EXPECT_EQ(engine->currentStep(), 1u);
   playDC(1);
   EXPECT_EQ(engine->currentStep(), 2u);
@@ -109,9 +109,9 @@ TEST_F(FilterPatternTest, StepBoundariesAndFadesInSamples) {
 TEST_F(FilterPatternTest, LengthMultipliesStepsAndLoop) {
   engine->setAttribute(FP::kAttrLength, 2);  // "Length*3"
   start(10);  // four quarter bars
-  EXPECT_EQ(engine->samplesLeftInStep(), 3 * kBar / 4);
+  EXPECT_EQ(engine->samplesLeftInStep(), 3 * kPatternBar / 4);
   playDC(64);
-  EXPECT_EQ(engine->loopLengthNow(), 3.0f * kBar);
+  EXPECT_EQ(engine->loopLengthNow(), 3.0f * kPatternBar);
 }
 
 TEST_F(FilterPatternTest, PingPongBouncesAndRepeatRestarts) {
@@ -122,7 +122,7 @@ TEST_F(FilterPatternTest, PingPongBouncesAndRepeatRestarts) {
     ASSERT_EQ(engine->stepType(), 2);
     float prev = engine->sweepValue();
     int turns = 0, jumps = 0;
-    for (int k = 0; k < kBar / 4 / 64 - 4; ++k) {
+    for (int k = 0; k < kPatternBar / 4 / 64 - 4; ++k) {
       playDC(64);
       const float v = engine->sweepValue();
       ASSERT_GE(v, -1e-4f);
@@ -167,9 +167,9 @@ TEST_F(FilterPatternTest, SetsSixToTenMapAndReverseTheSweeps) {
 
 TEST_F(FilterPatternTest, PatternChangeWaitsForThePatternsEnd) {
   start(10);
-  playDC(kBar / 2);
-  bench.setParameter(FP::kPattern, patternValue(3));
-  playDC(kBar / 2 - 1);
+  playDC(kPatternBar / 2);
+  bench.setParameter(FP::kPattern, sweepPatternValue(3));
+  playDC(kPatternBar / 2 - 1);
   EXPECT_EQ(engine->currentPattern(), 10u);
   EXPECT_EQ(engine->currentStep(), 3u);
   playDC(1);
@@ -180,7 +180,7 @@ TEST_F(FilterPatternTest, PatternChangeWaitsForThePatternsEnd) {
 
 TEST_F(FilterPatternTest, LeavingQuorrinRestartsTheSteps) {
   start(10);
-  playDC(kBar / 2 + 100);
+  playDC(kPatternBar / 2 + 100);
   EXPECT_EQ(engine->currentStep(), 2u);
   engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
   playDC(4096);
@@ -193,7 +193,7 @@ TEST_F(FilterPatternTest, QuorrinPatternChangeFadesThroughSilence) {
   engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
   start(0);  // group 0: high-pass
   playDC(8192);
-  bench.setParameter(FP::kPattern, patternValue(5));  // group 1: low-pass
+  bench.setParameter(FP::kPattern, sweepPatternValue(5));  // group 1: low-pass
   const std::vector<float> out = playDC(4096);
   EXPECT_EQ(engine->currentPattern(), 5u);
   EXPECT_EQ(engine->filterMode(), 2);
@@ -207,7 +207,7 @@ TEST_F(FilterPatternTest, QuorrinGroupChangePreparesBothFiltersAtTheSweepValue) 
   engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
   start(0);  // group 0: high-pass, one filter
   playDC(8192);
-  bench.setParameter(FP::kPattern, patternValue(5));  // group 1: low-pass
+  bench.setParameter(FP::kPattern, sweepPatternValue(5));  // group 1: low-pass
   for (int block = 0; block < 64 && engine->filterMode() != 2; ++block) playDC(64);
   ASSERT_EQ(engine->filterMode(), 2);
   EXPECT_EQ(engine->secondFilter().storedFrequency, OTDirectFilter::mapFrequency(engine->sweepValue()));
@@ -216,9 +216,9 @@ TEST_F(FilterPatternTest, QuorrinGroupChangePreparesBothFiltersAtTheSweepValue) 
 TEST_F(FilterPatternTest, LastStepWithFewSamplesLeftFadesAtOnceAndEnds) {
   bench.setSubBlockSizes({50});
   start(10);  // four quarter bars of 22050
-  playDC(3 * kBar / 4 - 50);
+  playDC(3 * kPatternBar / 4 - 50);
   // A faster tempo shortens the loop to 100 samples past the last step's start.
-  bench.setTempo(44100.0 * 60.0 / ((3 * kBar / 4 + 100) / 4.0));
+  bench.setTempo(44100.0 * 60.0 / ((3 * kPatternBar / 4 + 100) / 4.0));
   playDC(50);
   ASSERT_EQ(engine->currentStep(), 3u);
   EXPECT_LE(engine->samplesLeftInStep(), 128);

@@ -64,14 +64,14 @@ class ScalarFlanger : public OTFlangerT {
   }
 };
 
-using Pair = reference::Pair<ScalarFlanger, FX_FLANGER, OTFlangerT>;
+using FlangerPair = reference::Pair<ScalarFlanger, FX_FLANGER, OTFlangerT>;
 
 TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
   for (const reference::Loop loop : reference::kLoops) {
     SCOPED_TRACE(reference::loopName(loop));
     for (const int polarity : {0, 1}) {
       SCOPED_TRACE(polarity);
-      Pair p(loop);
+      FlangerPair p(loop);
       const std::vector<reference::Segment> script = {
           {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
            {{FL::kAttrPolarity, polarity}}},
@@ -89,7 +89,7 @@ TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
 TEST(FlangerScalar, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
   for (const reference::Loop loop : reference::kLoops) {
     SCOPED_TRACE(reference::loopName(loop));
-    Pair p(loop);
+    FlangerPair p(loop);
     for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
     const std::vector<reference::Segment> script = {
         {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},

@@ -17,7 +17,7 @@
 namespace {
 
 using Fl = OTFlangerT;
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 class FlangerTest : public ::testing::Test {
  protected:

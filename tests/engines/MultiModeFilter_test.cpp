@@ -15,7 +15,7 @@
 
 namespace {
 
-using F = OTMultiModeFilter;
+using MMF = OTMultiModeFilter;
 
 // Cutoff parameter of a biquad frequency (18000 v^3 + 30 Hz).
 float cutoffFor(double hz) { return static_cast<float>(std::cbrt((hz - 30.0) / 18000.0)); }
@@ -34,15 +34,15 @@ class FilterTest : public ::testing::Test {
   void make(float rate) {
     bench = std::make_unique<EngineBench>(rate, 120.0);
     ASSERT_TRUE(bench->create(FX_FILTER));
-    engine = static_cast<F*>(bench->effect());
+    engine = static_cast<MMF*>(bench->effect());
   }
 
   void configure(int type, double cutoff, double q) {
-    engine->setAttribute(F::kAttrType, type);
-    bench->setParameter(F::kCutoffL, cutoffFor(cutoff));
-    bench->setParameter(F::kResoL, resoFor(q));
-    bench->setParameter(F::kCutoffR, cutoffFor(cutoff));
-    bench->setParameter(F::kResoR, resoFor(q));
+    engine->setAttribute(MMF::kAttrType, type);
+    bench->setParameter(MMF::kCutoffL, cutoffFor(cutoff));
+    bench->setParameter(MMF::kResoL, resoFor(q));
+    bench->setParameter(MMF::kCutoffR, cutoffFor(cutoff));
+    bench->setParameter(MMF::kResoR, resoFor(q));
     bench->switchOn();
   }
 
@@ -60,21 +60,21 @@ class FilterTest : public ::testing::Test {
   }
 
   std::unique_ptr<EngineBench> bench;
-  F* engine = nullptr;
+  MMF* engine = nullptr;
 };
 
 TEST_F(FilterTest, BiquadGainAtCutoffFollowsQ) {
   // Cookbook low-pass and high-pass: |H(fc)| = Q per section; two sections give Q squared.
   const ResponseCase cases[] = {
-      {44100.0f, F::k12LP, 1000.0, 0.7071}, {44100.0f, F::k12LP, 1000.0, 2.0}, {44100.0f, F::k12HP, 2000.0, 1.5},
-      {44100.0f, F::k24LP, 1000.0, 1.2},    {44100.0f, F::k24HP, 500.0, 0.9},  {22050.0f, F::k12LP, 1000.0, 0.7071},
-      {22050.0f, F::k12HP, 3000.0, 2.0},    {22050.0f, F::k24LP, 2000.0, 1.5},
+      {44100.0f, MMF::k12LP, 1000.0, 0.7071}, {44100.0f, MMF::k12LP, 1000.0, 2.0}, {44100.0f, MMF::k12HP, 2000.0, 1.5},
+      {44100.0f, MMF::k24LP, 1000.0, 1.2},    {44100.0f, MMF::k24HP, 500.0, 0.9},  {22050.0f, MMF::k12LP, 1000.0, 0.7071},
+      {22050.0f, MMF::k12HP, 3000.0, 2.0},    {22050.0f, MMF::k24LP, 2000.0, 1.5},
   };
   for (const ResponseCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rate " << c.rate << " type " << c.type << " Q " << c.q);
     make(c.rate);
     configure(c.type, c.cutoff, c.q);
-    const double expected = c.type >= F::k24LP ? c.q * c.q : c.q;
+    const double expected = c.type >= MMF::k24LP ? c.q * c.q : c.q;
     const auto [l, r] = gainAt(c.cutoff);
     EXPECT_NEAR(l, expected, expected * 0.02);
     EXPECT_NEAR(r, expected, expected * 0.02);
@@ -84,7 +84,7 @@ TEST_F(FilterTest, BiquadGainAtCutoffFollowsQ) {
 TEST_F(FilterTest, LowpassPassesBelowAndStopsAbove) {
   for (float rate : {44100.0f, 22050.0f}) {
     make(rate);
-    configure(F::k24LP, 1000.0, 0.7071);
+    configure(MMF::k24LP, 1000.0, 0.7071);
     EXPECT_NEAR(gainAt(100.0).first, 1.0, 0.01);
     EXPECT_LT(signals::toDb(gainAt(8000.0).first), -65.0);  // 24 dB/octave, three octaves up
   }
@@ -92,10 +92,10 @@ TEST_F(FilterTest, LowpassPassesBelowAndStopsAbove) {
 
 TEST_F(FilterTest, BandpassPeaksAtCutoffWithFixedGain) {
   for (float rate : {44100.0f, 22050.0f}) {
-    for (int type : {F::k12BP, F::k24BP}) {
+    for (int type : {MMF::k12BP, MMF::k24BP}) {
       make(rate);
       configure(type, 1500.0, 2.0);
-      EXPECT_NEAR(gainAt(1500.0).first, F::kBandpassGain, 0.05);
+      EXPECT_NEAR(gainAt(1500.0).first, MMF::kBandpassGain, 0.05);
       EXPECT_LT(gainAt(375.0).first, 0.5);  // two octaves below
       EXPECT_LT(gainAt(6000.0).first, 0.5);
     }
@@ -105,7 +105,7 @@ TEST_F(FilterTest, BandpassPeaksAtCutoffWithFixedGain) {
 TEST_F(FilterTest, BandRejectNotchIsDeep) {
   for (float rate : {44100.0f, 22050.0f}) {
     make(rate);
-    configure(F::k12BR, 2000.0, 1.0);
+    configure(MMF::k12BR, 2000.0, 1.0);
     EXPECT_LT(signals::toDb(gainAt(2000.0).first), -40.0);
     EXPECT_NEAR(gainAt(200.0).first, 1.0, 0.02);
   }
@@ -113,7 +113,7 @@ TEST_F(FilterTest, BandRejectNotchIsDeep) {
 
 TEST_F(FilterTest, CutoffAboveHalfTheLowRateStaysStable) {
   make(22050.0f);
-  configure(F::k24HP, 18030.0, 2.6);  // cutoff 1: 18030 Hz asked at 22.05 kHz
+  configure(MMF::k24HP, 18030.0, 2.6);  // cutoff 1: 18030 Hz asked at 22.05 kHz
   EXPECT_FLOAT_EQ(engine->leftFrequency(), 18030.0f);
   const auto [l, r] = gainAt(1000.0);
   EXPECT_LT(l, 1e-3);
@@ -124,7 +124,7 @@ TEST_F(FilterTest, CutoffAboveHalfTheLowRateStaysStable) {
 
 TEST_F(FilterTest, BiquadCutoffFollowsASampleRateChange) {
   make(44100.0f);
-  configure(F::k12LP, 1000.0, 2.0);
+  configure(MMF::k12LP, 1000.0, 2.0);
   gainAt(1000.0);
   bench->setSampleRate(22050.0f);
   EXPECT_NEAR(gainAt(1000.0).first, 2.0, 0.04);
@@ -132,46 +132,46 @@ TEST_F(FilterTest, BiquadCutoffFollowsASampleRateChange) {
 
 TEST_F(FilterTest, ParameterMappings) {
   make(44100.0f);
-  bench->setParameter(F::kCutoffL, 0.0f);
-  bench->setParameter(F::kResoL, 0.0f);
+  bench->setParameter(MMF::kCutoffL, 0.0f);
+  bench->setParameter(MMF::kResoL, 0.0f);
   bench->switchOn();
   EXPECT_FLOAT_EQ(engine->leftFrequency(), 30.0f);
   EXPECT_FLOAT_EQ(engine->leftQ(), 0.1f);
-  engine->setParameter(F::kCutoffL, 1.0f);
-  engine->setParameter(F::kResoL, 1.0f);
+  engine->setParameter(MMF::kCutoffL, 1.0f);
+  engine->setParameter(MMF::kResoL, 1.0f);
   EXPECT_FLOAT_EQ(engine->leftFrequency(), 18030.0f);
   EXPECT_FLOAT_EQ(engine->leftQ(), 2.6f);
   char text[32];
-  engine->getParameterValueString(F::kResoL, 0.5f, text);
+  engine->getParameterValueString(MMF::kResoL, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
 }
 
 TEST_F(FilterTest, LinkCopiesLeftBiquadSettingsToTheRight) {
   make(44100.0f);
-  engine->setAttribute(F::kAttrType, F::k12LP);
-  bench->setParameter(F::kCutoffL, cutoffFor(1000.0));
-  bench->setParameter(F::kResoL, resoFor(2.0));
-  bench->setParameter(F::kCutoffR, cutoffFor(5000.0));
-  bench->setParameter(F::kResoR, resoFor(0.5));
+  engine->setAttribute(MMF::kAttrType, MMF::k12LP);
+  bench->setParameter(MMF::kCutoffL, cutoffFor(1000.0));
+  bench->setParameter(MMF::kResoL, resoFor(2.0));
+  bench->setParameter(MMF::kCutoffR, cutoffFor(5000.0));
+  bench->setParameter(MMF::kResoR, resoFor(0.5));
   bench->switchOn();
   auto unlinked = gainAt(1000.0);
   EXPECT_NEAR(unlinked.first, 2.0, 0.04);
   EXPECT_NEAR(unlinked.second, 1.0, 0.05);  // right cutoff far above: passes
-  engine->setAttribute(F::kAttrLink, 1);
+  engine->setAttribute(MMF::kAttrLink, 1);
   EXPECT_FLOAT_EQ(engine->rightFrequency(), engine->leftFrequency());
   EXPECT_FLOAT_EQ(engine->rightQ(), 2.0f);
   auto linked = gainAt(1000.0);
   EXPECT_NEAR(linked.second, 2.0, 0.04);
-  engine->setAttribute(F::kAttrLink, 0);
+  engine->setAttribute(MMF::kAttrLink, 0);
   EXPECT_NEAR(engine->rightFrequency(), 5000.0f, 1.0f);
 }
 
 TEST_F(FilterTest, LinkedBlockTypeIgnoresRightParameters) {
   make(44100.0f);
-  engine->setAttribute(F::kAttrType, F::kLowpass);
-  engine->setAttribute(F::kAttrLink, 1);
-  bench->setParameter(F::kCutoffL, 0.3f);
-  bench->setParameter(F::kCutoffR, 0.9f);
+  engine->setAttribute(MMF::kAttrType, MMF::kLowpass);
+  engine->setAttribute(MMF::kAttrLink, 1);
+  bench->setParameter(MMF::kCutoffL, 0.3f);
+  bench->setParameter(MMF::kCutoffR, 0.9f);
   bench->switchOn();
   const auto [l, r] = gainAt(3000.0);
   EXPECT_NEAR(l, r, 1e-6);
@@ -180,13 +180,13 @@ TEST_F(FilterTest, LinkedBlockTypeIgnoresRightParameters) {
 
 TEST_F(FilterTest, BlockCutoffGlidesLinearlyOverFifteenMilliseconds) {
   make(44100.0f);
-  engine->setAttribute(F::kAttrType, F::kHighpass);
+  engine->setAttribute(MMF::kAttrType, MMF::kHighpass);
   bench->switchOn();
   std::vector<float> l(64, 0.0f), r(64, 0.0f);
   bench->process(l, r);
   const int ticks = static_cast<int>(15.0f * bench->info().controlTicksPerMs);
   ASSERT_EQ(ticks, 10);
-  bench->setParameter(F::kCutoffL, 1.0f);
+  bench->setParameter(MMF::kCutoffL, 1.0f);
   for (int k = 1; k <= ticks; ++k) {
     bench->process(l, r);
     EXPECT_NEAR(engine->smoothedCutoff(0), static_cast<float>(k) / ticks, 1e-5f) << k;
@@ -197,9 +197,9 @@ TEST_F(FilterTest, BlockCutoffGlidesLinearlyOverFifteenMilliseconds) {
 
 TEST_F(FilterTest, BandpassBlockTypeIsTheBareBlockTimesTheFixedGain) {
   make(44100.0f);
-  engine->setAttribute(F::kAttrType, F::kBandpass);
-  bench->setParameter(F::kCutoffL, 0.4f);
-  bench->setParameter(F::kResoL, 0.6f);
+  engine->setAttribute(MMF::kAttrType, MMF::kBandpass);
+  bench->setParameter(MMF::kCutoffL, 0.4f);
+  bench->setParameter(MMF::kResoL, 0.6f);
   bench->switchOn();
   OTDirectFilter bare(bench->info());
   bare.prepare(OTDirectFilter::kBandpass, 0.4f, 0.6f);
@@ -207,12 +207,12 @@ TEST_F(FilterTest, BandpassBlockTypeIsTheBareBlockTimesTheFixedGain) {
   std::vector<float> l = in, r = in, reference = in;
   bench->process(l, r);
   bare.blockprocessRealMono(reference.data(), static_cast<int>(reference.size()));
-  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], F::kBandpassGain * reference[i], 1e-6f) << i;
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], MMF::kBandpassGain * reference[i], 1e-6f) << i;
 }
 
 TEST_F(FilterTest, TinyBiquadOutputIsFlushedToZero) {
   make(44100.0f);
-  configure(F::k12LP, 1000.0, 0.7071);
+  configure(MMF::k12LP, 1000.0, 0.7071);
   std::vector<float> l(4096, 1e-9f), r = l;
   bench->process(l, r);
   for (float v : l) EXPECT_EQ(v, 0.0f);

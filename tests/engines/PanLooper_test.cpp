@@ -16,7 +16,7 @@ namespace {
 // 44.1 kHz at 120 BPM: Size 0.5 in "Sync TP" is "1/16", a segment of 5512 samples. The first
 // segment passes the input; the replays start at sample 5511, and every later segment starts
 // with the sample on which the previous one ended.
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 constexpr size_t kSegment = 5512;
 constexpr size_t kFirstBoundary = 11022;  // end of the first replay (one sample shorter)
 

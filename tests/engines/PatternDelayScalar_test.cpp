@@ -14,7 +14,7 @@
 
 namespace {
 
-using PD = OTPatternDelay;
+using PDL = OTPatternDelay;
 
 // The scalar loop: every head's position in double, wrapped and read one at a time, its
 // window weight looked up in the table.
@@ -96,20 +96,20 @@ class ScalarPatternDelay : public OTPatternDelay {
   }
 };
 
-using Pair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY, OTPatternDelay>;
+using PatternPair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY, OTPatternDelay>;
 
 TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
   for (const reference::Loop loop : reference::kLoops) {
     SCOPED_TRACE(reference::loopName(loop));
-    for (int variant = 0; variant < PD::kNumVariants; ++variant) {
+    for (int variant = 0; variant < PDL::kNumVariants; ++variant) {
       SCOPED_TRACE(variant);
-      Pair p(loop);
+      PatternPair p(loop);
       // Free time keeps the spacing short enough for every tap to sound within the script.
       const std::vector<reference::Segment> script = {
-          {40, {{PD::kPattern, 0.0f, 1.0f}, {PD::kDelayTime, 0.97f, 0.9f}}, {{PD::kAttrVariant, variant}, {PD::kAttrTimeMode, PD::kFree}}},
-          {30, {{PD::kAmount, 1.0f, 0.2f}, {PD::kDecay, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::k2nd}}, 97.0},
-          {30, {{PD::kPattern, 0.9f, 0.3f}}, {{PD::kAttrTaps, PD::k3rd}}, 0.0, 48000.0f},
-          {30, {{PD::kDelayTime, 0.99f, 0.92f}, {PD::kAmount, 0.0f, 1.0f}}, {{PD::kAttrTaps, PD::kAllTaps}}, 173.0, 96000.0f},
+          {40, {{PDL::kPattern, 0.0f, 1.0f}, {PDL::kDelayTime, 0.97f, 0.9f}}, {{PDL::kAttrVariant, variant}, {PDL::kAttrTimeMode, PDL::kFree}}},
+          {30, {{PDL::kAmount, 1.0f, 0.2f}, {PDL::kDecay, 0.0f, 1.0f}}, {{PDL::kAttrTaps, PDL::k2nd}}, 97.0},
+          {30, {{PDL::kPattern, 0.9f, 0.3f}}, {{PDL::kAttrTaps, PDL::k3rd}}, 0.0, 48000.0f},
+          {30, {{PDL::kDelayTime, 0.99f, 0.92f}, {PDL::kAmount, 0.0f, 1.0f}}, {{PDL::kAttrTaps, PDL::kAllTaps}}, 173.0, 96000.0f},
       };
       EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
     }
@@ -121,10 +121,10 @@ TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
 TEST(PatternDelayScalar, HeldSpacingMatchesTheScalarLoopAcrossTheRingsEnd) {
   for (const reference::Loop loop : reference::kLoops) {
     SCOPED_TRACE(reference::loopName(loop));
-    Pair p(loop);
+    PatternPair p(loop);
     for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
     const std::vector<reference::Segment> script = {
-        {1500, {{PD::kPattern, 0.4f, 0.4f}, {PD::kDelayTime, 0.3f, 0.3f}}, {{PD::kAttrVariant, PD::kPitchFlip2}}},
+        {1500, {{PDL::kPattern, 0.4f, 0.4f}, {PDL::kDelayTime, 0.3f, 0.3f}}, {{PDL::kAttrVariant, PDL::kPitchFlip2}}},
     };
     EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
   }

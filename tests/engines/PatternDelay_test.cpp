@@ -15,13 +15,13 @@
 
 namespace {
 
-using PD = OTPatternDelay;
-constexpr float kRate = 44100.0f;
+using PDL = OTPatternDelay;
+using enginetest::kRate;
 constexpr float kPeak = 127.0f / 128.0f;  // head A's triangle weight at 1024
 
-float patternValue(int pattern) { return pattern / 15.0f; }
+float delayPatternValue(int pattern) { return pattern / 15.0f; }
 
-class PatternDelayTest : public EngineFixture<PD, FX_PATTERN_DELAY> {
+class PatternDelayTest : public EngineFixture<PDL, FX_PATTERN_DELAY> {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
@@ -29,10 +29,10 @@ class PatternDelayTest : public EngineFixture<PD, FX_PATTERN_DELAY> {
   }
 
   void play(float time, int pattern, float amount, float decay) {
-    bench.setParameter(PD::kDelayTime, time);
-    bench.setParameter(PD::kPattern, patternValue(pattern));
-    bench.setParameter(PD::kAmount, amount);
-    bench.setParameter(PD::kDecay, decay);
+    bench.setParameter(PDL::kDelayTime, time);
+    bench.setParameter(PDL::kPattern, delayPatternValue(pattern));
+    bench.setParameter(PDL::kAmount, amount);
+    bench.setParameter(PDL::kDecay, decay);
     bench.switchOn();
   }
 };
@@ -48,21 +48,21 @@ TEST_F(PatternDelayTest, TapsEchoAtThePatternsSpacingWithDecayAndSelectionWeight
   };
   const double g1 = 0.34 * 0.34;  // Decay 0: G(1)^2 = (1 - 0.66)^2
   const std::vector<Case> cases = {
-      {4, PD::kOff, PD::kAllTaps, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}},
-      {0, PD::kOff, PD::kAllTaps, 1.0f, {1, 2, 3, 3.5, 4, 4.5, 5, 6}, {1, 1, 1, 1, 1, 1, 1, 1}},
-      {4, PD::kOff, PD::kAllTaps, 0.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, g1, 0, 0, 0, 0, 0, 0}},
-      {4, PD::kOff, PD::k2nd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 1, 0, 1, 0, 1, 0}},
-      {4, PD::kOff, PD::k3rd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 0, 1, 1, 0, 1}},
-      {4, PD::kLengthFlip1, PD::kAllTaps, 1.0f, {1, 3, 3.5, 5.5, 6, 8, 8.5, 10.5}, {1, 1, 1, 1, 1, 1, 1, 1}},
-      {2, PD::kLengthFlip2, PD::kAllTaps, 1.0f, {1, 1.75, 2, 2.375, 2.5, 2.6875, 2.75, 2.9375}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {4, PDL::kOff, PDL::kAllTaps, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {0, PDL::kOff, PDL::kAllTaps, 1.0f, {1, 2, 3, 3.5, 4, 4.5, 5, 6}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {4, PDL::kOff, PDL::kAllTaps, 0.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, g1, 0, 0, 0, 0, 0, 0}},
+      {4, PDL::kOff, PDL::k2nd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 1, 0, 1, 0, 1, 0}},
+      {4, PDL::kOff, PDL::k3rd, 1.0f, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 0, 1, 1, 0, 1}},
+      {4, PDL::kLengthFlip1, PDL::kAllTaps, 1.0f, {1, 3, 3.5, 5.5, 6, 8, 8.5, 10.5}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {2, PDL::kLengthFlip2, PDL::kAllTaps, 1.0f, {1, 1.75, 2, 2.375, 2.5, 2.6875, 2.75, 2.9375}, {1, 1, 1, 1, 1, 1, 1, 1}},
   };
-  const size_t d = PD::getSamplesForSyncMode(PD::kSync, bench.info(), 0.5f);
+  const size_t d = PDL::getSamplesForSyncMode(PDL::kSync, bench.info(), 0.5f);
   ASSERT_EQ(d, 5512u);  // "1/16"
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << " variant " << c.variant << " selection "
                                     << c.selection << " decay " << c.decay);
-    engine->setAttribute(PD::kAttrVariant, c.variant);
-    engine->setAttribute(PD::kAttrTaps, c.selection);
+    engine->setAttribute(PDL::kAttrVariant, c.variant);
+    engine->setAttribute(PDL::kAttrTaps, c.selection);
     play(0.5f, c.pattern, 0.0f, c.decay);  // Amount 0: the heads stay where prepare put them
     const std::vector<float> out = run(signals::impulse(12 * d, 100, 1.0f));
     std::vector<float> expected(out.size(), 0.0f);
@@ -101,12 +101,12 @@ TEST_F(PatternDelayTest, HeadsMoveByTheirPitchStepTimesAmount) {
     float amount;
     std::vector<float> steps;
   };
-  for (const Case& c : {Case{4, PD::kOff, 0.5f, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
-                       Case{11, PD::kOff, 1.0f, {-2, -2, -2, -2, -2, -2, -2, -2}},
-                       Case{4, PD::kPitchFlip2, 1.0f, {-2, -1, -2, 1, -2, 3, -2, 5}},
-                       Case{4, PD::kPitchFlip1, 1.0f, {-1, 2, 1, 4, 3, 6, 5, 8}}}) {
+  for (const Case& c : {Case{4, PDL::kOff, 0.5f, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
+                       Case{11, PDL::kOff, 1.0f, {-2, -2, -2, -2, -2, -2, -2, -2}},
+                       Case{4, PDL::kPitchFlip2, 1.0f, {-2, -1, -2, 1, -2, 3, -2, 5}},
+                       Case{4, PDL::kPitchFlip1, 1.0f, {-1, 2, 1, 4, 3, 6, 5, 8}}}) {
     SCOPED_TRACE(c.pattern);
-    engine->setAttribute(PD::kAttrVariant, c.variant);
+    engine->setAttribute(PDL::kAttrVariant, c.variant);
     play(0.5f, c.pattern, c.amount, 1.0f);
     run(signals::silence(100));
     for (int k = 0; k < 8; ++k) {
@@ -121,7 +121,7 @@ TEST_F(PatternDelayTest, NewSpacingGlidesOver200Milliseconds) {
   play(0.5f, 4, 0.0f, 1.0f);
   run(signals::silence(640));
   EXPECT_DOUBLE_EQ(engine->getSpacing(), 5512.0);
-  bench.setParameter(PD::kDelayTime, 0.0f);  // "1/2": 44100 samples
+  bench.setParameter(PDL::kDelayTime, 0.0f);  // "1/2": 44100 samples
   const int ticks = static_cast<int>(bench.info().controlTicksPerMs * 200.0f);
   ASSERT_EQ(ticks, 137);
   run(signals::silence(64 * (ticks / 2)));
@@ -136,26 +136,26 @@ TEST(PatternDelayTexts, ValueTexts) {
   ASSERT_TRUE(bench.create(FX_PATTERN_DELAY));
   OTEffect& e = *bench.effect();
   char text[32];
-  e.getParameterValueString(PD::kPattern, 0.27f, text);
+  e.getParameterValueString(PDL::kPattern, 0.27f, text);
   EXPECT_STREQ(text, "5  ");
-  e.setAttribute(PD::kAttrVariant, PD::kFade);
-  e.getParameterValueString(PD::kPattern, 0.5f, text);
+  e.setAttribute(PDL::kAttrVariant, PDL::kFade);
+  e.getParameterValueString(PDL::kPattern, 0.5f, text);
   EXPECT_STREQ(text, "9.00  ");
-  e.setAttribute(PD::kAttrTimeMode, PD::kFree);
-  e.getParameterValueString(PD::kDelayTime, 1.0f, text);
+  e.setAttribute(PDL::kAttrTimeMode, PDL::kFree);
+  e.getParameterValueString(PDL::kDelayTime, 1.0f, text);
   EXPECT_STREQ(text, "1.00 ms");
-  e.setAttribute(PD::kAttrTimeMode, PD::kSyncTP);
-  e.getParameterValueString(PD::kDelayTime, 0.0f, text);
+  e.setAttribute(PDL::kAttrTimeMode, PDL::kSyncTP);
+  e.getParameterValueString(PDL::kDelayTime, 0.0f, text);
   EXPECT_STREQ(text, "1/2P");
-  e.getParameterValueString(PD::kDecay, 0.8f, text);
+  e.getParameterValueString(PDL::kDecay, 0.8f, text);
   EXPECT_STREQ(text, "80.00");
-  e.setAttribute(PD::kAttrFlag, 5);
-  EXPECT_EQ(e.getAttribute(PD::kAttrFlag), 1);
+  e.setAttribute(PDL::kAttrFlag, 5);
+  EXPECT_EQ(e.getAttribute(PDL::kAttrFlag), 1);
   std::vector<std::string> options;
-  e.getAttributeOptions(PD::kAttrFlag, options);
+  e.getAttributeOptions(PDL::kAttrFlag, options);
   EXPECT_TRUE(options.empty());
   EXPECT_STREQ(e.name, "test");
-  EXPECT_EQ(static_cast<PD&>(e).getLineLength(), 16u * 22050u);
+  EXPECT_EQ(static_cast<PDL&>(e).getLineLength(), 16u * 22050u);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class ScalarPitchDelay : public OTPitchDelayT {
   }
 };
 
-using Pair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY, OTPitchDelayT>;
+using PitchPair = reference::Pair<ScalarPitchDelay, FX_PITCH_DELAY, OTPitchDelayT>;
 
 TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
   for (const reference::Loop loop : reference::kLoops) {
@@ -115,7 +115,7 @@ TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
     };
     for (const Case c : {Case{0, 0}, Case{3, 2}, Case{8, 0}, Case{14, 5}, Case{24, 9}}) {
       SCOPED_TRACE(c.mode);
-      Pair p(loop);
+      PitchPair p(loop);
       // Free time keeps the delays short enough for the echoes and their feedback to sound.
       const std::vector<reference::Segment> script = {
           {60,
@@ -135,7 +135,7 @@ TEST(PitchDelayScalar, ModesGateAndSweepsMatchTheScalarLoop) {
 TEST(PitchDelayScalar, HeldDelayMatchesTheScalarLoopAcrossTheLinesEnd) {
   for (const reference::Loop loop : reference::kLoops) {
     SCOPED_TRACE(reference::loopName(loop));
-    Pair p(loop);
+    PitchPair p(loop);
     for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
     const std::vector<reference::Segment> script = {
         {500, {{PD::kPitch, 0.3f, 0.3f}, {PD::kFeedback, 0.95f, 0.95f}}, {}},

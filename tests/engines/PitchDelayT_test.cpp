@@ -21,7 +21,7 @@
 namespace {
 
 using PD = OTPitchDelayT;
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 class PitchDelayTest : public EngineFixture<PD, FX_PITCH_DELAY> {
  protected:

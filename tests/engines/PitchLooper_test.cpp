@@ -16,7 +16,7 @@
 namespace {
 
 using PL = OTPitchLooper;
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 constexpr float kQuarter = 0.17f;  // "1/4" in Sync: 22050 samples at 120 BPM
 
 float pitchFor(int sequence) { return sequence / 31.0f; }

@@ -15,30 +15,30 @@
 
 namespace {
 
-using F = OTReverb3;
+using R3 = OTReverb3;
 
 class Reverb3Test : public ::testing::Test {
  protected:
   void make(float rate = 44100.0f) {
     bench = std::make_unique<EngineBench>(rate, 120.0);
-    engine = new F(FX_FREEZEVERB, bench->info());
+    engine = new R3(FX_FREEZEVERB, bench->info());
     bench->adopt(engine);
   }
   void run(std::vector<float>& l, std::vector<float>& r) { bench->process(l, r); }
 
   std::unique_ptr<EngineBench> bench;
-  F* engine = nullptr;
+  R3* engine = nullptr;
 };
 
 TEST_F(Reverb3Test, FreezeHoldsTheTailEnergyForFiveSeconds) {
   make();
-  bench->setParameter(F::kSize, 0.5f);
-  bench->setParameter(F::kDamp, 0.5f);
-  bench->setParameter(F::kWidth, 1.0f);
+  bench->setParameter(R3::kSize, 0.5f);
+  bench->setParameter(R3::kDamp, 0.5f);
+  bench->setParameter(R3::kWidth, 1.0f);
   bench->switchOn();
   std::vector<float> l = signals::noise(44100, 0.5, 7), r = signals::noise(44100, 0.5, 8);
   run(l, r);
-  bench->setParameter(F::kFreeze, 1.0f);
+  bench->setParameter(R3::kFreeze, 1.0f);
   std::vector<float> sl(5 * 44100 + 22050, 0.0f), sr = sl;
   run(sl, sr);
   // Skip the first half second: the last unfrozen input still leaves the all-passes there.
@@ -48,7 +48,7 @@ TEST_F(Reverb3Test, FreezeHoldsTheTailEnergyForFiveSeconds) {
   EXPECT_NEAR(signals::toDb(last / first), 0.0, 0.5);
 
   // Unfrozen, the same tail dies away.
-  bench->setParameter(F::kFreeze, 0.0f);
+  bench->setParameter(R3::kFreeze, 0.0f);
   std::vector<float> tl(3 * 44100, 0.0f), tr = tl;
   run(tl, tr);
   EXPECT_LT(signals::rms(tl, tl.size() - 22050, 22050), 1e-3 * first);
@@ -56,19 +56,19 @@ TEST_F(Reverb3Test, FreezeHoldsTheTailEnergyForFiveSeconds) {
 
 TEST_F(Reverb3Test, FreezeIsOnOnlyAboveOneHalf) {
   make();
-  bench->setParameter(F::kFreeze, 0.5f);
+  bench->setParameter(R3::kFreeze, 0.5f);
   bench->switchOn();
   std::vector<float> l = signals::noise(4410, 0.5), r = l;
   run(l, r);
   EXPECT_GT(signals::rms(l, 2000), 1e-4);  // input still reaches the combs
   char text[32];
-  engine->getParameterValueString(F::kFreeze, 0.5f, text);
+  engine->getParameterValueString(R3::kFreeze, 0.5f, text);
   EXPECT_STREQ(text, "Off");
-  engine->getParameterValueString(F::kFreeze, 0.51f, text);
+  engine->getParameterValueString(R3::kFreeze, 0.51f, text);
   EXPECT_STREQ(text, "On");
-  engine->getParameterValueString(F::kSize, 0.25f, text);
+  engine->getParameterValueString(R3::kSize, 0.25f, text);
   EXPECT_STREQ(text, "25.00");
-  engine->getParameterValueString(F::kFilter, 1.0f, text);
+  engine->getParameterValueString(R3::kFilter, 1.0f, text);
   EXPECT_STREQ(text, "100.00");
 }
 
@@ -76,7 +76,7 @@ TEST_F(Reverb3Test, FirstEchoAtTheShortestCombWhateverTheRate) {
   for (const float rate : {44100.0f, 96000.0f}) {
     SCOPED_TRACE(rate);
     make(rate);
-    bench->setParameter(F::kWidth, 1.0f);
+    bench->setParameter(R3::kWidth, 1.0f);
     bench->switchOn();
     std::vector<float> l = signals::impulse(3000, 0, 1.0f), r = l;
     run(l, r);
@@ -92,7 +92,7 @@ TEST_F(Reverb3Test, WidthCrossMix) {
   };
   for (const Case c : {Case{1.0f, 1.05f, 0.0f}, Case{0.0f, 0.525f, 0.525f}, Case{0.5f, 0.7875f, 0.2625f}}) {
     SCOPED_TRACE(c.width);
-    bench->setParameter(F::kWidth, c.width);
+    bench->setParameter(R3::kWidth, c.width);
     bench->switchOn();
     std::vector<float> l = signals::noise(4096, 0.5), r = signals::noise(4096, 0.5, 99);
     run(l, r);
@@ -110,13 +110,13 @@ TEST_F(Reverb3Test, SizeAndDampMapping) {
     float v, room, damp;
   };
   for (const Case c : {Case{0.0f, 0.7f, 0.0f}, Case{1.0f, 0.98f, 0.4f}, Case{0.5f, 0.84f, 0.2f}}) {
-    engine->setParameter(F::kSize, c.v);
-    engine->setParameter(F::kDamp, c.v);
+    engine->setParameter(R3::kSize, c.v);
+    engine->setParameter(R3::kDamp, c.v);
     EXPECT_FLOAT_EQ(engine->room, c.room);
     EXPECT_FLOAT_EQ(engine->damp1, c.damp);
     EXPECT_FLOAT_EQ(engine->damp2, 1.0f - c.damp);
   }
-  engine->setParameter(F::kFreeze2, 1.0f);  // the second freeze parameter drives the same field
+  engine->setParameter(R3::kFreeze2, 1.0f);  // the second freeze parameter drives the same field
   EXPECT_EQ(engine->freeze, 1.0f);
   engine->setParameter(6, 0.3f);  // unknown index: ignored
   EXPECT_EQ(engine->freeze, 1.0f);
@@ -124,9 +124,9 @@ TEST_F(Reverb3Test, SizeAndDampMapping) {
 
 TEST_F(Reverb3Test, ConstructionSendsNoValues) {
   make();
-  for (unsigned int i = 0; i < F::kNumParams; ++i) EXPECT_EQ(engine->values[i], 0.0f) << i;
+  for (unsigned int i = 0; i < R3::kNumParams; ++i) EXPECT_EQ(engine->values[i], 0.0f) << i;
   const float expected[] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
-  for (unsigned int i = 0; i < F::kNumParams; ++i) EXPECT_EQ(engine->getDefaultValue(i), expected[i]) << i;
+  for (unsigned int i = 0; i < R3::kNumParams; ++i) EXPECT_EQ(engine->getDefaultValue(i), expected[i]) << i;
   EXPECT_STREQ(engine->name, "Reverb");
   EXPECT_STREQ(engine->paramnames[4], "no name set");
   EXPECT_FLOAT_EQ(engine->room, 0.84f);
@@ -135,7 +135,7 @@ TEST_F(Reverb3Test, ConstructionSendsNoValues) {
 
 TEST_F(Reverb3Test, UnsetOutputFilterPassesItsInputWithoutDrift) {
   make();
-  bench->setParameter(F::kWidth, 1.0f);
+  bench->setParameter(R3::kWidth, 1.0f);
   bench->switchOn();
   // A minute of silence: only the input's denormal guard runs through the network.
   std::vector<float> l(60 * 44100, 0.0f), r = l;
@@ -146,17 +146,17 @@ TEST_F(Reverb3Test, UnsetOutputFilterPassesItsInputWithoutDrift) {
 
 TEST_F(Reverb3Test, OutputFilterHighPassesWhenSet) {
   make();
-  bench->setParameter(F::kWidth, 1.0f);
+  bench->setParameter(R3::kWidth, 1.0f);
   bench->switchOn();
-  engine->setParameter(F::kFilter, 0.5f);  // f = 0.0625
+  engine->setParameter(R3::kFilter, 0.5f);  // f = 0.0625
   EXPECT_DOUBLE_EQ(engine->filterL.f, 0.0625);
-  engine->setParameter(F::kFilter, 1.5f);  // fourth power above 1: ignored
+  engine->setParameter(R3::kFilter, 1.5f);  // fourth power above 1: ignored
   EXPECT_DOUBLE_EQ(engine->filterR.f, 0.0625);
   std::vector<float> lowL = signals::sine(40.0, 44100.0, 44100, 0.5), lowR = lowL;
   std::vector<float> highL = signals::sine(4000.0, 44100.0, 44100, 0.5), highR = highL;
   run(lowL, lowR);
   bench->switchOn();
-  engine->setParameter(F::kFilter, 0.5f);
+  engine->setParameter(R3::kFilter, 0.5f);
   run(highL, highR);
   EXPECT_GT(signals::rms(highL, 22050), 4.0 * signals::rms(lowL, 22050));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using R = OTReverbHQ;
+using HQ = OTReverbHQ;
 
 bool isPrime(int n) {
   if (n < 2) return false;
@@ -30,16 +30,16 @@ class ReverbHQTest : public ::testing::Test {
  protected:
   void make(float rate = 44100.0f) {
     bench = std::make_unique<EngineBench>(rate, 120.0);
-    engine = new R(FX_REVERB, bench->info(), nullptr);
+    engine = new HQ(FX_REVERB, bench->info(), nullptr);
     bench->adopt(engine);
   }
 
   // Sets the parameters, switches on and lets the size glide and the input fade in.
   void settle(float size, float time, float reflectivity, float input = 1.0f) {
-    bench->setParameter(R::kSize, size);
-    bench->setParameter(R::kReverbTime, time);
-    bench->setParameter(R::kReflectivity, reflectivity);
-    bench->setParameter(R::kInput, input);
+    bench->setParameter(HQ::kSize, size);
+    bench->setParameter(HQ::kReverbTime, time);
+    bench->setParameter(HQ::kReflectivity, reflectivity);
+    bench->setParameter(HQ::kInput, input);
     bench->switchOn();
     std::vector<float> l(static_cast<size_t>(bench->info().sampleRate * 0.1f), 0.0f), r = l;
     bench->process(l, r);
@@ -77,7 +77,7 @@ class ReverbHQTest : public ::testing::Test {
   }
 
   std::unique_ptr<EngineBench> bench;
-  R* engine = nullptr;
+  HQ* engine = nullptr;
 };
 
 TEST(ReverbPrimeTables, RoundDownToPrimes) {
@@ -95,9 +95,9 @@ TEST(ReverbPrimeTables, RoundDownToPrimes) {
   };
   for (const Case c : {Case{0.0f, 2}, Case{1.9f, 2}, Case{2.0f, 2}, Case{4.99f, 3}, Case{100.0f, 97},
                        Case{661.7f, 661}, Case{8742.0f, 8741}, Case{44099.0f, 44089}})
-    EXPECT_EQ(R::roundToPrime(c.x), c.prime) << c.x;
+    EXPECT_EQ(HQ::roundToPrime(c.x), c.prime) << c.x;
   for (int n = 2; n < kPrimeRoundTableSize; n += 97) {
-    const int p = static_cast<int>(R::roundToPrime(static_cast<float>(n)));
+    const int p = static_cast<int>(HQ::roundToPrime(static_cast<float>(n)));
     ASSERT_TRUE(isPrime(p)) << n;
     ASSERT_LE(p, n);
     for (int m = p + 1; m <= n; ++m) ASSERT_FALSE(isPrime(m)) << n;
@@ -237,7 +237,7 @@ TEST_F(ReverbHQTest, FilterMenuTextsAndClamping) {
   engine->setAttribute(1, 5);
   EXPECT_EQ(engine->getAttribute(1), 0);
   char text[32];
-  engine->getParameterValueString(R::kReverbTime, 0.5f, text);
+  engine->getParameterValueString(HQ::kReverbTime, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
 }
 
@@ -280,7 +280,7 @@ TEST_F(ReverbHQTest, InputZeroFadesTheInputOutWhileTheTailRings) {
     bench->setSubBlockSizes({64});
     std::vector<float> l = signals::noise(44100, 0.5), r = signals::noise(44100, 0.5, 5);
     bench->process(l, r);
-    bench->setParameter(R::kInput, 0.0f);
+    bench->setParameter(HQ::kInput, 0.0f);
     // One tick fades the input out over the next control period.
     std::vector<float> fl = signals::noise(128, 0.5, 9), fr = fl;
     bench->process(fl, fr);

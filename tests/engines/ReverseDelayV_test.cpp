@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 // At 120 BPM "Time" 0.1 and 0.2 in "Sync" are "1/4": segments of 22050 samples. After the
 // switch-on the first segment (still silent history) lasts until sample 22050; the second

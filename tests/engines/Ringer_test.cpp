@@ -15,8 +15,8 @@
 namespace {
 
 using R = OTRinger;
-constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRingRate = 44100.0;
+using signals::kPi;
 
 class RingerTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class RingerTest : public ::testing::Test {
     bench->setParameter(R::kPitch, 0.99f);  // 3 + 297 Hz
     bench->setParameter(R::kVCA, vca);
     bench->switchOn();
-    std::vector<float> l = signals::sine(1000.0, kRate, 88200, 0.5), r = l;
+    std::vector<float> l = signals::sine(1000.0, kRingRate, 88200, 0.5), r = l;
     bench->process(l, r);
     return std::vector<float>(l.begin() + 44100, l.end());
   }
@@ -42,24 +42,24 @@ class RingerTest : public ::testing::Test {
 
 TEST_F(RingerTest, RingModulationLeavesOnlyTheSidebands) {
   const std::vector<float> y = modulate(0.0f);
-  EXPECT_NEAR(signals::goertzel(y, 700.0, kRate), 0.25, 0.01);
-  EXPECT_NEAR(signals::goertzel(y, 1300.0, kRate), 0.25, 0.01);
-  EXPECT_LT(signals::goertzel(y, 1000.0, kRate), 0.002);  // the input itself is gone
-  EXPECT_LT(signals::goertzel(y, 300.0, kRate), 0.002);   // and so is the modulator
+  EXPECT_NEAR(signals::goertzel(y, 700.0, kRingRate), 0.25, 0.01);
+  EXPECT_NEAR(signals::goertzel(y, 1300.0, kRingRate), 0.25, 0.01);
+  EXPECT_LT(signals::goertzel(y, 1000.0, kRingRate), 0.002);  // the input itself is gone
+  EXPECT_LT(signals::goertzel(y, 300.0, kRingRate), 0.002);   // and so is the modulator
 }
 
 TEST_F(RingerTest, VcaRestoresPartOfTheInput) {
   // |sin| = 2/pi - 4/pi * (cos(2wt)/3 + ...): the input comes back at 2/pi, the sidebands
   // move to +-600 Hz.
   const std::vector<float> full = modulate(1.0f);
-  EXPECT_NEAR(signals::goertzel(full, 1000.0, kRate), 0.5 * 2.0 / kPi, 0.01);
-  EXPECT_NEAR(signals::goertzel(full, 400.0, kRate), 0.5 * 2.0 / (3.0 * kPi), 0.01);
-  EXPECT_NEAR(signals::goertzel(full, 1600.0, kRate), 0.5 * 2.0 / (3.0 * kPi), 0.01);
-  EXPECT_LT(signals::goertzel(full, 700.0, kRate), 0.003);
+  EXPECT_NEAR(signals::goertzel(full, 1000.0, kRingRate), 0.5 * 2.0 / kPi, 0.01);
+  EXPECT_NEAR(signals::goertzel(full, 400.0, kRingRate), 0.5 * 2.0 / (3.0 * kPi), 0.01);
+  EXPECT_NEAR(signals::goertzel(full, 1600.0, kRingRate), 0.5 * 2.0 / (3.0 * kPi), 0.01);
+  EXPECT_LT(signals::goertzel(full, 700.0, kRingRate), 0.003);
   SetUp();
   const std::vector<float> half = modulate(0.5f);
-  EXPECT_NEAR(signals::goertzel(half, 1000.0, kRate), 0.25 * 2.0 / kPi, 0.01);
-  EXPECT_NEAR(signals::goertzel(half, 700.0, kRate), 0.125, 0.01);
+  EXPECT_NEAR(signals::goertzel(half, 1000.0, kRingRate), 0.25 * 2.0 / kPi, 0.01);
+  EXPECT_NEAR(signals::goertzel(half, 700.0, kRingRate), 0.125, 0.01);
 }
 
 TEST_F(RingerTest, AmtAddsTheSecondAndThirdHarmonics) {
@@ -67,10 +67,10 @@ TEST_F(RingerTest, AmtAddsTheSecondAndThirdHarmonics) {
   bench->setParameter(R::kPitch, 0.99f);
   bench->setParameter(R::kAmt, 1.0f);
   bench->switchOn();
-  std::vector<float> l = signals::sine(2000.0, kRate, 88200, 0.5), r = l;
+  std::vector<float> l = signals::sine(2000.0, kRingRate, 88200, 0.5), r = l;
   bench->process(l, r);
   const std::vector<float> y(l.begin() + 44100, l.end());
-  for (double f : {1700.0, 2300.0, 1400.0, 2600.0, 1100.0, 2900.0}) EXPECT_GT(signals::goertzel(y, f, kRate), 0.15) << f;
+  for (double f : {1700.0, 2300.0, 1400.0, 2600.0, 1100.0, 2900.0}) EXPECT_GT(signals::goertzel(y, f, kRingRate), 0.15) << f;
 }
 
 TEST_F(RingerTest, PitchRangesAndFilterTargets) {

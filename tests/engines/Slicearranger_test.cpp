@@ -16,15 +16,15 @@
 namespace {
 
 // 44.1 kHz at 126 BPM: 21000 samples per beat, a bar of 84000, a sixteenth of 5250 samples.
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 constexpr double kTempo = 126.0;
-constexpr size_t kBar = 84000;
-constexpr size_t kSixteenth = kBar / 16;
+constexpr size_t kSliceBar = 84000;
+constexpr size_t kSixteenth = kSliceBar / 16;
 
 // The segment countdown already runs on the sample of the switch-on, so the first loop lasts
 // one sample less than the bar and every later loop starts one sample before its bar.
 
-float patternValue(unsigned int pattern) { return static_cast<float>(pattern) / 49.0f; }
+float slicePatternValue(unsigned int pattern) { return static_cast<float>(pattern) / 49.0f; }
 
 float sixteenthLevel(size_t k) { return 0.05f * static_cast<float>(k % 16 + 1); }
 
@@ -51,15 +51,15 @@ class SlicearrangerTest : public ::testing::Test {
 
   // Levels per sixteenth in the first bar, then a constant 0.9 that the recording never holds.
   static std::vector<float> steppedBarThenConstant(size_t bars) {
-    std::vector<float> in(kBar * bars, 0.9f);
-    for (size_t i = 0; i < kBar; ++i) in[i] = sixteenthLevel(i / kSixteenth);
+    std::vector<float> in(kSliceBar * bars, 0.9f);
+    for (size_t i = 0; i < kSliceBar; ++i) in[i] = sixteenthLevel(i / kSixteenth);
     return in;
   }
 
   // Every sample holds its own position in the first bar divided by the bar length.
   static std::vector<float> rampBarThenConstant(size_t bars) {
-    std::vector<float> in(kBar * bars, 0.9f);
-    for (size_t i = 0; i < kBar; ++i) in[i] = static_cast<float>(i) / static_cast<float>(kBar);
+    std::vector<float> in(kSliceBar * bars, 0.9f);
+    for (size_t i = 0; i < kSliceBar; ++i) in[i] = static_cast<float>(i) / static_cast<float>(kSliceBar);
     return in;
   }
 
@@ -68,8 +68,8 @@ class SlicearrangerTest : public ::testing::Test {
 };
 
 TEST_F(SlicearrangerTest, BarAndBufferFollowTempo) {
-  EXPECT_EQ(engine->getBarLength(), kBar);
-  EXPECT_EQ(engine->getLoopLength(), kBar);
+  EXPECT_EQ(engine->getBarLength(), kSliceBar);
+  EXPECT_EQ(engine->getLoopLength(), kSliceBar);
   bench.setTempo(120.0);
   std::vector<float> l(1, 0.0f), r(1, 0.0f);
   bench.process(l, r);
@@ -80,7 +80,7 @@ TEST_F(SlicearrangerTest, BarAndBufferFollowTempo) {
 }
 
 TEST_F(SlicearrangerTest, FirstSliceAfterPreparePassesInputThrough) {
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(0));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
   const std::vector<float> in = signals::noise(kSixteenth, 0.8);
   Output out = play(in);
   // Up to the release before the first slice ends the output is the input, sample for sample.
@@ -103,12 +103,12 @@ class SliceOrderTest : public SlicearrangerTest, public ::testing::WithParamInte
 
 TEST_P(SliceOrderTest, SecondBarReplaysRecordedBarInPatternOrder) {
   const OrderCase& c = GetParam();
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(c.pattern));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(c.pattern));
   const std::vector<float> in = steppedBarThenConstant(3);
   Output out = play(in);
   for (size_t bar = 0; bar < 3; ++bar) {
     for (size_t k = 0; k < 16; ++k) {
-      const size_t mid = bar * kBar + k * kSixteenth + kSixteenth / 2;
+      const size_t mid = bar * kSliceBar + k * kSixteenth + kSixteenth / 2;
       // First bar: a slice pointing at or past the present passes the input through.
       const int src = bar == 0 ? std::min<int>(c.source[k], static_cast<int>(k)) : c.source[k];
       const float want = sixteenthLevel(static_cast<size_t>(src)) * c.gain[k];
@@ -136,11 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SlicearrangerTest, ReverseSlicePlaysBackwards) {
   // Pattern 9: 0+1/8; 1/8+1/8 x-1; ... the second slice reads from 1/8 back towards 0.
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(8));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(8));
   Output out = play(rampBarThenConstant(2));
-  const size_t sliceStart = kBar + 2 * kSixteenth;
+  const size_t sliceStart = kSliceBar + 2 * kSixteenth;
   for (size_t i = 100; i < 2 * kSixteenth - 100; i += 500) {
-    const double pos = out.left[sliceStart + i] * static_cast<double>(kBar);
+    const double pos = out.left[sliceStart + i] * static_cast<double>(kSliceBar);
     EXPECT_NEAR(pos, 2.0 * kSixteenth - 1.0 - static_cast<double>(i), 0.05 * kSixteenth / 100) << i;
   }
 }
@@ -159,16 +159,16 @@ class SliceFillTest : public SlicearrangerTest, public ::testing::WithParamInter
 
 TEST_P(SliceFillTest, FillSegmentsReadWhereTheModeSays) {
   const FillCase& c = GetParam();
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(0));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
   bench.setParameter(OTSliceArranger::kFill1, c.fill);
   engine->setAttribute(OTSliceArranger::kAttrFill1Mode, c.mode);
   Output out = play(rampBarThenConstant(2));
   const double sliceStart = static_cast<double>(kSixteenth);  // slice 1 reads from 1/16
-  size_t t = kBar - 1 + kSixteenth;  // where it plays in the second loop
+  size_t t = kSliceBar - 1 + kSixteenth;  // where it plays in the second loop
   for (size_t s = 0; s < c.offsets.size(); ++s) {
     // Sample 70 of the segment: past the fade-in, before the release.
     const size_t at = t + 70;
-    const double pos = out.left[at] * static_cast<double>(kBar);
+    const double pos = out.left[at] * static_cast<double>(kSliceBar);
     const double want = sliceStart + c.offsets[s] + 70.0 * c.speeds[s];
     EXPECT_NEAR(pos, want, 0.02) << "segment " << s;
     t += static_cast<size_t>(c.lengths[s]);
@@ -193,13 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector<int>(8, 656), std::vector<double>(8, 1.0)}));
 
 TEST_F(SlicearrangerTest, FillCountOneMeansNoFill) {
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(0));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
   bench.setParameter(OTSliceArranger::kFill1, 0.1f);  // trunc(0.75) + 1 = 1
   engine->setAttribute(OTSliceArranger::kAttrFill1Mode, OTSliceArranger::kFillHard);
   Output out = play(rampBarThenConstant(2));
-  const size_t t = kBar - 1 + kSixteenth;
+  const size_t t = kSliceBar - 1 + kSixteenth;
   for (size_t i = 100; i < kSixteenth - 100; i += 400)
-    EXPECT_NEAR(out.left[t + i] * static_cast<double>(kBar), kSixteenth - 1.0 + i, 0.02) << i;
+    EXPECT_NEAR(out.left[t + i] * static_cast<double>(kSliceBar), kSixteenth - 1.0 + i, 0.02) << i;
 }
 
 TEST_F(SlicearrangerTest, ReRecordTakesTheNewBarAtEveryLoopEnd) {
@@ -207,16 +207,16 @@ TEST_F(SlicearrangerTest, ReRecordTakesTheNewBarAtEveryLoopEnd) {
     SCOPED_TRACE(viaFlag ? "re-record flag" : "ReRecord variation");
     engine->setAttribute(OTSliceArranger::kAttrVariation, viaFlag ? 0 : OTSliceArranger::kReRecord);
     engine->setAttribute(OTSliceArranger::kAttrReRecord, viaFlag);
-    bench.setParameter(OTSliceArranger::kPattern, patternValue(0));
+    bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
     // Bar 1 stepped levels, bar 2 the same levels reversed, bar 3 constant.
     std::vector<float> in = steppedBarThenConstant(3);
-    for (size_t i = 0; i < kBar; ++i) in[kBar + i] = sixteenthLevel(15 - i / kSixteenth);
+    for (size_t i = 0; i < kSliceBar; ++i) in[kSliceBar + i] = sixteenthLevel(15 - i / kSixteenth);
     Output out = play(in);
     EXPECT_TRUE(engine->isRecording());
     // Bar 2: slice 3 (0+1/16) replays the first sixteenth of bar 2, not of bar 1.
-    EXPECT_NEAR(out.left[kBar + 3 * kSixteenth + kSixteenth / 2], sixteenthLevel(15), 1e-5);
+    EXPECT_NEAR(out.left[kSliceBar + 3 * kSixteenth + kSixteenth / 2], sixteenthLevel(15), 1e-5);
     // Bar 3: the first slice passes the new input through again.
-    EXPECT_NEAR(out.left[2 * kBar + kSixteenth / 2], 0.9f, 1e-5);
+    EXPECT_NEAR(out.left[2 * kSliceBar + kSixteenth / 2], 0.9f, 1e-5);
     engine->setAttribute(OTSliceArranger::kAttrReRecord, 0);
   }
 }
@@ -225,7 +225,7 @@ TEST_F(SlicearrangerTest, RecordingStopsAfterOneLoopWithoutReRecord) {
   Output out = play(steppedBarThenConstant(2));
   EXPECT_FALSE(engine->isRecording());
   // Bar 2 first sixteenth: the recording, not the constant input.
-  EXPECT_NEAR(out.left[kBar + kSixteenth / 2], sixteenthLevel(0), 1e-5);
+  EXPECT_NEAR(out.left[kSliceBar + kSixteenth / 2], sixteenthLevel(0), 1e-5);
 }
 
 TEST_F(SlicearrangerTest, DecayShapesEverySegment) {
@@ -255,7 +255,7 @@ TEST_F(SlicearrangerTest, SegmentsEndWithAReleaseAndShortOnesStayBelowFullLevel)
     ASSERT_EQ(static_cast<OTSliceArranger*>(fast.effect())->getBarLength(), c.bar);
     fast.setParameter(OTSliceArranger::kFill1, 1.0f);
     fast.effect()->setAttribute(OTSliceArranger::kAttrFill1Mode, OTSliceArranger::kFillHard);
-    fast.setParameter(OTSliceArranger::kPattern, patternValue(0));
+    fast.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
     fast.switchOn();
     std::vector<float> l(c.bar * 2, 1.0f), r = l;
     fast.process(l, r);
@@ -280,25 +280,25 @@ TEST_F(SlicearrangerTest, SegmentsEndWithAReleaseAndShortOnesStayBelowFullLevel)
 TEST_F(SlicearrangerTest, LastSliceRunsToTheLoopEnd) {
   // Pattern 36 lists 1.25 loops of slices: 0+3/16; 0+3/16; 1/4+3/16; 0+3/16; 1/4+3/16; 0+1/16;
   // 0+1/4. The last slice is cut to nothing and every loop restarts exactly at the bar.
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(35));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(35));
   Output out = play(steppedBarThenConstant(4));
   const int src[16] = {0, 1, 2, 0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6, 0};
   for (size_t bar = 1; bar < 4; ++bar)
     for (size_t k = 0; k < 16; ++k)
-      EXPECT_NEAR(out.left[bar * kBar + k * kSixteenth + kSixteenth / 2], sixteenthLevel(src[k]), 1e-5)
+      EXPECT_NEAR(out.left[bar * kSliceBar + k * kSixteenth + kSixteenth / 2], sixteenthLevel(src[k]), 1e-5)
           << "bar " << bar << " sixteenth " << k;
 }
 
 TEST_F(SlicearrangerTest, TwoBarsAfterRecordingPlaysTheEmptySecondBar) {
   // Pattern 16: 0+1/8; 1/8+1/8 x-1; 1/4+1/8; 3/8+1/8 x-1; 1/2+1/8; ... In a two-bar loop the
   // slices from 1/2 on read the second bar, which was never recorded.
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(15));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(15));
   play(steppedBarThenConstant(1));
   EXPECT_FALSE(engine->isRecording());
   engine->setAttribute(OTSliceArranger::kAttrLength, OTSliceArranger::kTwoBars);
-  std::vector<float> l(kBar * 4, 0.9f), r = l;
+  std::vector<float> l(kSliceBar * 4, 0.9f), r = l;
   bench.process(l, r);  // no switch-on: the length changes at a segment end
-  EXPECT_EQ(engine->getLoopLength(), 2 * kBar);
+  EXPECT_EQ(engine->getLoopLength(), 2 * kSliceBar);
   // The loop began (at index -1) with slice 0 one eighth of a bar long; from its end on the
   // slices are eighths of two bars and the last slice fills up to the two-bar end. Slices 4, 5
   // and 6 (from 10500 + 3 * 21000 to 10500 + 6 * 21000) read the second bar: silence.
@@ -317,7 +317,7 @@ TEST_F(SlicearrangerTest, LoopShrinkingWhileRecordingIsSafe) {
     b.setRandomSubBlocks(5);
     b.setParameter(OTSliceArranger::kFill1, 0.7f);
     b.setParameter(OTSliceArranger::kFill2, 0.5f);
-    b.setParameter(OTSliceArranger::kPattern, patternValue(28));
+    b.setParameter(OTSliceArranger::kPattern, slicePatternValue(28));
     std::vector<float> l = signals::noise(100000, 0.5), r = l;
     b.switchOn();
     b.process(l, r);
@@ -346,20 +346,20 @@ TEST_F(SlicearrangerTest, PatternChangeMidLoopLinesUpOrWaits) {
   // Pattern 1 (sixteenths) to pattern 12 (eighths) after the third slice: loop position 3/16
   // lines up with no slice of pattern 12, so pattern 1 goes on; after its fourth slice (4/16)
   // pattern 12's slice 2 lines up.
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(0));
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
   bench.switchOn();
   std::vector<float> l = steppedBarThenConstant(2), r = l;
-  bench.process(l.data(), r.data(), kBar + 2 * kSixteenth + 100);
-  bench.setParameter(OTSliceArranger::kPattern, patternValue(11));
-  bench.process(l.data() + kBar + 2 * kSixteenth + 100, r.data() + kBar + 2 * kSixteenth + 100,
-                kBar - 2 * kSixteenth - 100);
+  bench.process(l.data(), r.data(), kSliceBar + 2 * kSixteenth + 100);
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(11));
+  bench.process(l.data() + kSliceBar + 2 * kSixteenth + 100, r.data() + kSliceBar + 2 * kSixteenth + 100,
+                kSliceBar - 2 * kSixteenth - 100);
   EXPECT_EQ(engine->getCurrentPattern(), 11u);
   // Sixteenth 3 still from pattern 1 (slice 0+1/16), sixteenth 4 and 5 from pattern 12 slice 2
   // (1/4+1/8), sixteenth 6 from its slice 3 (0+1/8).
-  EXPECT_NEAR(l[kBar + 3 * kSixteenth + kSixteenth / 2], sixteenthLevel(0), 1e-5);
-  EXPECT_NEAR(l[kBar + 4 * kSixteenth + kSixteenth / 2], sixteenthLevel(4), 1e-5);
-  EXPECT_NEAR(l[kBar + 5 * kSixteenth + kSixteenth / 2], sixteenthLevel(5), 1e-5);
-  EXPECT_NEAR(l[kBar + 6 * kSixteenth + kSixteenth / 2], sixteenthLevel(0), 1e-5);
+  EXPECT_NEAR(l[kSliceBar + 3 * kSixteenth + kSixteenth / 2], sixteenthLevel(0), 1e-5);
+  EXPECT_NEAR(l[kSliceBar + 4 * kSixteenth + kSixteenth / 2], sixteenthLevel(4), 1e-5);
+  EXPECT_NEAR(l[kSliceBar + 5 * kSixteenth + kSixteenth / 2], sixteenthLevel(5), 1e-5);
+  EXPECT_NEAR(l[kSliceBar + 6 * kSixteenth + kSixteenth / 2], sixteenthLevel(0), 1e-5);
 }
 
 TEST(SlicearrangerTexts, NamesOptionsAndValueTexts) {

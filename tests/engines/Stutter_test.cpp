@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 struct SoundRun {
   size_t start;
@@ -77,12 +77,12 @@ TEST(StutterShape, EnvelopeValues) {
     EXPECT_NEAR(OTStutter::getShapeVal(c.x, c.s), c.expected, 2e-4) << c.x << " " << c.s;
 }
 
-struct GateCase {
+struct StutterGateCase {
   float decay;
   uint32_t gate;
 };
 
-class StutterGateTest : public StutterTest, public ::testing::WithParamInterface<GateCase> {};
+class StutterGateTest : public StutterTest, public ::testing::WithParamInterface<StutterGateCase> {};
 
 TEST_P(StutterGateTest, EachSliceSoundsForItsGate) {
   bench.setParameter(OTStutter::kDecay, GetParam().decay);
@@ -99,17 +99,17 @@ TEST_P(StutterGateTest, EachSliceSoundsForItsGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Decay, StutterGateTest,
-                         ::testing::Values(GateCase{1.0f, 5512}, GateCase{0.0f, 935}, GateCase{0.5f, 3224}));
+                         ::testing::Values(StutterGateCase{1.0f, 5512}, StutterGateCase{0.0f, 935}, StutterGateCase{0.5f, 3224}));
 
-struct RhythmCase {
+struct StutterRhythmCase {
   int rhythm;
   std::vector<double> slices;  // repeating slice lengths from the switch-on
 };
 
-class StutterRhythmTest : public StutterTest, public ::testing::WithParamInterface<RhythmCase> {};
+class StutterRhythmTest : public StutterTest, public ::testing::WithParamInterface<StutterRhythmCase> {};
 
 TEST_P(StutterRhythmTest, SlicesFollowThePattern) {
-  const RhythmCase& c = GetParam();
+  const StutterRhythmCase& c = GetParam();
   stutter->setAttribute(OTStutter::kAttrRhythm, c.rhythm);
   bench.setParameter(OTStutter::kDecay, 0.2f);
   bench.switchOn();
@@ -120,11 +120,11 @@ TEST_P(StutterRhythmTest, SlicesFollowThePattern) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rhythms, StutterRhythmTest,
-    ::testing::Values(RhythmCase{OTStutter::kNormal, {5512.5}},
-                      RhythmCase{OTStutter::kRhythm1, {2756.25, 2756.25, 5512.5}},
-                      RhythmCase{OTStutter::kShuffle, {8268.75, 2756.25}},
-                      RhythmCase{OTStutter::kSwingSoft, {6615.0, 4410.0}},
-                      RhythmCase{OTStutter::kSwingHard, {7350.0, 3675.0}}));
+    ::testing::Values(StutterRhythmCase{OTStutter::kNormal, {5512.5}},
+                      StutterRhythmCase{OTStutter::kRhythm1, {2756.25, 2756.25, 5512.5}},
+                      StutterRhythmCase{OTStutter::kShuffle, {8268.75, 2756.25}},
+                      StutterRhythmCase{OTStutter::kSwingSoft, {6615.0, 4410.0}},
+                      StutterRhythmCase{OTStutter::kSwingHard, {7350.0, 3675.0}}));
 
 TEST_F(StutterTest, Rhythm1RestartsWithAWholeSliceAfterASizeChange) {
   stutter->setAttribute(OTStutter::kAttrRhythm, OTStutter::kRhythm1);

@@ -16,7 +16,7 @@
 namespace {
 
 using TS = OTTapeStopper;
-constexpr float kRate = 44100.0f;
+using enginetest::kRate;
 
 class VinylizerTest : public EngineFixture<TS, FX_VINYLIZER> {
  protected:

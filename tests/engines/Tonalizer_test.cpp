@@ -16,7 +16,7 @@
 namespace {
 
 using T = OTTonalizer;
-constexpr double kRate = 44100.0;
+constexpr double kTonalRate = 44100.0;
 
 double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -35,7 +35,7 @@ class TonalizerTest : public ::testing::Test {
 double strongest(const std::vector<float>& x, double lo, double hi, double step) {
   double best = lo, bestMag = -1.0;
   for (double f = lo; f <= hi; f += step) {
-    const double m = signals::goertzel(x, f, kRate);
+    const double m = signals::goertzel(x, f, kTonalRate);
     if (m > bestMag) bestMag = m, best = f;
   }
   return best;
@@ -54,7 +54,7 @@ TEST_F(TonalizerTest, ChromaticCombResonatesAtTheNote) {
     bench->process(l, r);
     EXPECT_NEAR(strongest(l, hz * 0.97, hz * 1.03, hz * 0.0005), hz, hz * 0.005);
     EXPECT_NEAR(strongest(r, hz * 0.97, hz * 1.03, hz * 0.0005), hz, hz * 0.005);
-    EXPECT_NEAR(engine->leftPeriod(), kRate / hz, kRate / hz * 1e-4);
+    EXPECT_NEAR(engine->leftPeriod(), kTonalRate / hz, kTonalRate / hz * 1e-4);
   }
 }
 
@@ -136,12 +136,12 @@ TEST_F(TonalizerTest, HoldFreezesTheLoops) {
   EXPECT_EQ(engine->holdFade(), 1.0f);
   // Loud input no longer enters; the frozen ring keeps its fundamental for a second (the
   // overtones fade slowly through the interpolated read).
-  const double f0 = kRate / engine->leftPeriod();
+  const double f0 = kTonalRate / engine->leftPeriod();
   std::vector<float> a = signals::noise(4410, 0.9, 99), ar = a;
   bench->process(a, ar);
   std::vector<float> b = signals::silence(44100), br = b;
   bench->process(b, br);
-  const double start = signals::goertzel(a, f0, kRate), end = signals::goertzel(b, f0, kRate, 39690);
+  const double start = signals::goertzel(a, f0, kTonalRate), end = signals::goertzel(b, f0, kTonalRate, 39690);
   EXPECT_GT(start, 0.005);
   EXPECT_NEAR(end / start, 1.0, 0.05);
   EXPECT_LT(signals::rms(a), 2.0 * signals::rms(held));
@@ -155,10 +155,10 @@ TEST_F(TonalizerTest, HoldFreezesTheLoops) {
 TEST_F(TonalizerTest, AutoFollowsTheDetectedNote) {
   engine->setAttribute(T::kAttrLeftMode, T::kAutoMode);
   bench->switchOn();
-  std::vector<float> l = signals::sine(noteHz(57), kRate, 44100, 0.2), r = l;
+  std::vector<float> l = signals::sine(noteHz(57), kTonalRate, 44100, 0.2), r = l;
   bench->process(l, r);
   EXPECT_EQ(engine->pitchDetector().note, 57);
-  EXPECT_NEAR(engine->leftPeriod(), kRate / noteHz(57), 0.5);  // glides a tenth per tick
+  EXPECT_NEAR(engine->leftPeriod(), kTonalRate / noteHz(57), 0.5);  // glides a tenth per tick
 }
 
 TEST_F(TonalizerTest, ShorterLinesKeepTheWritePosition) {

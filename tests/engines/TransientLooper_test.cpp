@@ -17,26 +17,26 @@
 
 namespace {
 
-using T = OTTransientLooper;
+using TL = OTTransientLooper;
 
 class TransientLooperTest : public ::testing::Test {
  protected:
   void make(float rate = 44100.0f, double tempo = 120.0) {
     bench = std::make_unique<EngineBench>(rate, tempo);
-    engine = new T(FX_REACTOR, bench->info(), nullptr);
+    engine = new TL(FX_REACTOR, bench->info(), nullptr);
     bench->adopt(engine);
   }
   std::unique_ptr<EngineBench> bench;
-  T* engine = nullptr;
+  TL* engine = nullptr;
 };
 
 TEST_F(TransientLooperTest, OutputEqualsInputWhileNothingTriggers) {
   make();
   for (int mode = 0; mode < 3; ++mode) {
     SCOPED_TRACE(mode);
-    engine->setAttribute(T::kAttrEngine, mode);
-    bench->setParameter(T::kThreshold, 1.0f);  // the envelope of this input never gets there
-    bench->setParameter(T::kSpeed, 0.7f);
+    engine->setAttribute(TL::kAttrEngine, mode);
+    bench->setParameter(TL::kThreshold, 1.0f);  // the envelope of this input never gets there
+    bench->setParameter(TL::kSpeed, 0.7f);
     bench->switchOn();
     const std::vector<float> inL = signals::noise(20000, 0.9, 3), inR = signals::noise(20000, 0.9, 4);
     std::vector<float> l = inL, r = inR;
@@ -58,17 +58,17 @@ TEST_F(TransientLooperTest, HoldLengthsAndEndPosition) {
                        Case{1, 1.0f, 22050.0 * 4 * OTSyncValues[kSync1_16T]}, Case{2, 0.0f, 25.0 * 44.1},
                        Case{2, 1.0f, 1015.0 * 44.1}}) {
     SCOPED_TRACE(testing::Message() << c.timeMode << " " << c.v);
-    engine->setAttribute(T::kAttrTimeMode, c.timeMode);
-    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
-    engine->setAttribute(T::kAttrEngine, T::kReverb);
-    bench->setParameter(T::kThreshold, 1.0f);
-    bench->setParameter(T::kHoldTime, c.v);
+    engine->setAttribute(TL::kAttrTimeMode, c.timeMode);
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+    engine->setAttribute(TL::kAttrEngine, TL::kReverb);
+    bench->setParameter(TL::kThreshold, 1.0f);
+    bench->setParameter(TL::kHoldTime, c.v);
     bench->switchOn();
     std::vector<float> l(64, 0.0f), r = l;
     bench->process(l, r);
     EXPECT_NEAR(engine->holdLength(), c.hold, 0.01);
     EXPECT_EQ(engine->endPosition(), static_cast<int>(c.hold) - 384);
-    bench->setParameter(T::kThreshold, 0.0f);
+    bench->setParameter(TL::kThreshold, 0.0f);
     bench->switchOn();
   }
 }
@@ -78,10 +78,10 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
     SCOPED_TRACE(rate);
     make(rate);
     const int fadeIn = static_cast<int>(192 * rate / 44100.0f), fadeOut = 2 * fadeIn;
-    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
-    engine->setAttribute(T::kAttrEngine, T::kLooper);
-    bench->setParameter(T::kHoldTime, 1.0f);  // "1/16": 5512.5 samples at 120 BPM, 44.1 kHz
-    bench->setParameter(T::kThreshold, 1.0f);
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+    engine->setAttribute(TL::kAttrEngine, TL::kLooper);
+    bench->setParameter(TL::kHoldTime, 1.0f);  // "1/16": 5512.5 samples at 120 BPM, 44.1 kHz
+    bench->setParameter(TL::kThreshold, 1.0f);
     bench->switchOn();
     bench->setSubBlockSizes({1});
     std::vector<float> one(1, 0.1f), two = one;
@@ -91,7 +91,7 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
       ++samples;
     } while (engine->crossfadeGain() < 1.0f && samples < 100000);
     EXPECT_NEAR(samples, fadeIn, 1);  // the summed steps may land a hair below 1
-    bench->setParameter(T::kThreshold, 0.0f);  // no retrigger after the cycle
+    bench->setParameter(TL::kThreshold, 0.0f);  // no retrigger after the cycle
     while (!engine->isEnding() && samples < 100000) {
       bench->process(one, two);
       ++samples;
@@ -114,12 +114,12 @@ TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
   for (const Case c : {Case{1.0f, 0.3}, Case{0.0f, 1.3}}) {
     SCOPED_TRACE(c.intensity);
     make();
-    engine->setAttribute(T::kAttrTrigger, T::kTriggerActive);
-    engine->setAttribute(T::kAttrEngine, T::kReverb);
-    engine->setAttribute(T::kAttrTimeMode, 0);
-    bench->setParameter(T::kHoldTime, 0.0f);  // a bar
-    bench->setParameter(T::kPitch, c.intensity);
-    bench->setParameter(T::kThreshold, 1.0f);
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+    engine->setAttribute(TL::kAttrEngine, TL::kReverb);
+    engine->setAttribute(TL::kAttrTimeMode, 0);
+    bench->setParameter(TL::kHoldTime, 0.0f);  // a bar
+    bench->setParameter(TL::kPitch, c.intensity);
+    bench->setParameter(TL::kThreshold, 1.0f);
     bench->switchOn();
     bench->setSubBlockSizes({16});
     std::vector<float> l(16, 0.1f), r = l;
@@ -137,10 +137,10 @@ TEST_F(TransientLooperTest, HoldShorterThanBothFadesEndsAtOnce) {
   make(44100.0f, 499.0);
   bench->info().setCRate(200);  // fades of 600 and 1200 samples
   bench->setSampleRate(44100.0f);
-  engine->setAttribute(T::kAttrTimeMode, 1);
-  engine->setAttribute(T::kAttrEngine, T::kLooper);
-  bench->setParameter(T::kHoldTime, 1.0f);  // "1/16T": about 884 samples
-  bench->setParameter(T::kThreshold, 0.3f);
+  engine->setAttribute(TL::kAttrTimeMode, 1);
+  engine->setAttribute(TL::kAttrEngine, TL::kLooper);
+  bench->setParameter(TL::kHoldTime, 1.0f);  // "1/16T": about 884 samples
+  bench->setParameter(TL::kThreshold, 0.3f);
   bench->switchOn();
   std::vector<float> l = signals::dc(200, 0.9f), r = l;
   bench->process(l, r);
@@ -160,29 +160,29 @@ TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
   EXPECT_STREQ(engine->name, "TransientLooper");
   EXPECT_FLOAT_EQ(engine->embeddedReverb().room, 0.924f);
   char text[32];
-  engine->getParameterValueString(T::kHoldTime, 0.5f, text);
+  engine->getParameterValueString(TL::kHoldTime, 0.5f, text);
   EXPECT_STREQ(text, "1/4");
-  engine->setAttribute(T::kAttrTimeMode, 1);
-  engine->getParameterValueString(T::kHoldTime, 1.0f, text);
+  engine->setAttribute(TL::kAttrTimeMode, 1);
+  engine->getParameterValueString(TL::kHoldTime, 1.0f, text);
   EXPECT_STREQ(text, "1/16T");
-  engine->setAttribute(T::kAttrTimeMode, 2);
-  engine->getParameterValueString(T::kHoldTime, 0.0f, text);
+  engine->setAttribute(TL::kAttrTimeMode, 2);
+  engine->getParameterValueString(TL::kHoldTime, 0.0f, text);
   EXPECT_STREQ(text, " 10 ms");
-  engine->getParameterValueString(T::kHoldTime, 1.0f, text);
+  engine->getParameterValueString(TL::kHoldTime, 1.0f, text);
   EXPECT_STREQ(text, "1.00 s");
-  engine->getParameterValueString(T::kPitch, 0.25f, text);
+  engine->getParameterValueString(TL::kPitch, 0.25f, text);
   EXPECT_STREQ(text, "-50.00");
-  engine->setAttribute(T::kAttrTrigger, 1);
+  engine->setAttribute(TL::kAttrTrigger, 1);
   EXPECT_STREQ(engine->paramnames[0], "Active");
-  engine->getParameterValueString(T::kThreshold, 0.6f, text);
+  engine->getParameterValueString(TL::kThreshold, 0.6f, text);
   EXPECT_STREQ(text, "On");
-  engine->setAttribute(T::kAttrEngine, T::kReverb);
+  engine->setAttribute(TL::kAttrEngine, TL::kReverb);
   EXPECT_STREQ(engine->paramnames[2], "Mix");
   EXPECT_STREQ(engine->paramnames[3], "Intensity");
-  engine->getParameterValueString(T::kPitch, 0.25f, text);
+  engine->getParameterValueString(TL::kPitch, 0.25f, text);
   EXPECT_STREQ(text, "25.00");
-  engine->setAttribute(T::kAttrEngine, 7);
-  EXPECT_EQ(engine->getAttribute(T::kAttrEngine), T::kLooper);
+  engine->setAttribute(TL::kAttrEngine, 7);
+  EXPECT_EQ(engine->getAttribute(TL::kAttrEngine), TL::kLooper);
   EXPECT_STREQ(engine->paramnames[2], "Size");
   EXPECT_STREQ(engine->paramnames[3], "Pitch");
   std::vector<std::string> options;

@@ -14,9 +14,9 @@
 namespace {
 
 // 44.1 kHz at 120 BPM: 22050 samples per beat, a bar of 88200, a sixteenth of 5512.5.
-constexpr float kRate = 44100.0f;
-constexpr size_t kBar = 88200;
-constexpr float kSixteenth = 0.5f;     // Size value of "1/16" in "Sync"
+using enginetest::kRate;
+constexpr size_t kLoopBar = 88200;
+constexpr float kSixteenthSize = 0.5f;     // Size value of "1/16" in "Sync"
 constexpr float kThirtySecond = 0.7f;  // Size value of "1/32" in "Sync"
 
 float rampAt(size_t i) { return 0.001f + static_cast<float>(i) * 1e-5f; }
@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedValues, LooperSwingTest,
     ::testing::Values(
         // 1/16 with swing 0.5: 6890.625 and 4134.375 samples, a pair lasts exactly two loops.
-        SwingCase{OTTriggerLooper::kSync, kSixteenth, 0.5f, 5512.5, {6891, 11025, 17916, 22050}},
+        SwingCase{OTTriggerLooper::kSync, kSixteenthSize, 0.5f, 5512.5, {6891, 11025, 17916, 22050}},
         // Swing 1: 8268.75 and 2756.25 samples.
-        SwingCase{OTTriggerLooper::kSync, kSixteenth, 1.0f, 5512.5, {8269, 11025, 19294, 22050}},
+        SwingCase{OTTriggerLooper::kSync, kSixteenthSize, 1.0f, 5512.5, {8269, 11025, 19294, 22050}},
         // The shortest free loop with full swing: the short cycle is held at 88 samples.
         SwingCase{OTTriggerLooper::kFree, 0.0f, 1.0f, 88.0, {132, 220, 352, 440}}));
 
@@ -97,7 +97,7 @@ class LooperDirectionTest : public LooperTest, public ::testing::WithParamInterf
 TEST_P(LooperDirectionTest, PlaysTheRecordedRamp) {
   const DirectionCase& c = GetParam();
   looper->setAttribute(OTTriggerLooper::kAttrDirection, c.direction);
-  bench.setParameter(OTTriggerLooper::kSize, kSixteenth);
+  bench.setParameter(OTTriggerLooper::kSize, kSixteenthSize);
   bench.setParameter(OTTriggerLooper::kSwing, 0.0f);
   bench.switchOn();
   std::vector<size_t> starts;
@@ -126,10 +126,10 @@ TEST_F(LooperTest, TriggerRecapturesAtTheNextCycleFromTheUntouchedInput) {
   bench.setRandomSubBlocks(5);
   bench.switchOn();
   // Two bars at one level: the first bar is captured, the second is not.
-  std::vector<float> l = signals::dc(2 * kBar, 0.25f), r = l;
+  std::vector<float> l = signals::dc(2 * kLoopBar, 0.25f), r = l;
   bench.process(l, r);
   EXPECT_FALSE(looper->isRecording());
-  EXPECT_FLOAT_EQ(l[2 * kBar - 2000], 0.25f);
+  EXPECT_FLOAT_EQ(l[2 * kLoopBar - 2000], 0.25f);
 
   // A new signal that the loop ignores until Trigger rises.
   const size_t n = 3 * 5513;
@@ -221,12 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, LooperLengthChangeTest,
     ::testing::Values(
         // "Sync" applies at the next cycle end (after the long first cycle of 6891 samples).
-        LengthChangeCase{OTTriggerLooper::kSync, kSixteenth, kThirtySecond, 6891},
+        LengthChangeCase{OTTriggerLooper::kSync, kSixteenthSize, kThirtySecond, 6891},
         // "Sync X" applies a shorter length only at the end of a long/short pair.
-        LengthChangeCase{OTTriggerLooper::kSyncX, kSixteenth, kThirtySecond, 11025},
+        LengthChangeCase{OTTriggerLooper::kSyncX, kSixteenthSize, kThirtySecond, 11025},
         // A longer one (1/8: q = 32 ticks, one beat) waits for a pair end on a beat.
-        LengthChangeCase{OTTriggerLooper::kSyncX, kSixteenth, 1.0f / 3.0f, 22050},
-        LengthChangeCase{OTTriggerLooper::kSync, kSixteenth, 1.0f / 3.0f, 6891}));
+        LengthChangeCase{OTTriggerLooper::kSyncX, kSixteenthSize, 1.0f / 3.0f, 22050},
+        LengthChangeCase{OTTriggerLooper::kSync, kSixteenthSize, 1.0f / 3.0f, 6891}));
 
 TEST_F(LooperTest, ACycleLongerThanTheBarPlaysSilencePastTheCapture) {
   // "1/2P" (three beats) with full swing: a long cycle of 4.5 beats over a one-bar capture.
@@ -238,8 +238,8 @@ TEST_F(LooperTest, ACycleLongerThanTheBarPlaysSilencePastTheCapture) {
   bench.process(l, r);
   EXPECT_DOUBLE_EQ(looper->getLoopLength(), 66150.0);
   EXPECT_DOUBLE_EQ(looper->getSegmentEnd(), 66150.0 - 44.0 + 33075.0);
-  EXPECT_DOUBLE_EQ(signals::peak(l, 1000, kBar - 2000), 0.5);
-  EXPECT_EQ(signals::peak(l, kBar, 99000 - kBar), 0.0);
+  EXPECT_DOUBLE_EQ(signals::peak(l, 1000, kLoopBar - 2000), 0.5);
+  EXPECT_EQ(signals::peak(l, kLoopBar, 99000 - kLoopBar), 0.0);
 }
 
 TEST_F(LooperTest, TempoChangeKeepsTheLoopAndRestartsARecordingBeyondTheNewBar) {
@@ -256,7 +256,7 @@ TEST_F(LooperTest, TempoChangeKeepsTheLoopAndRestartsARecordingBeyondTheNewBar) 
   EXPECT_DOUBLE_EQ(looper->getLoopLength(), 5512.5);
   EXPECT_DOUBLE_EQ(looper->getTargetLength(), 5512.5);
   // Size sent again follows the new tempo.
-  bench.setParameter(OTTriggerLooper::kSize, kSixteenth + 0.01f);
+  bench.setParameter(OTTriggerLooper::kSize, kSixteenthSize + 0.01f);
   l = signals::dc(64, 0.5f);
   r = l;
   bench.process(l, r);

@@ -17,10 +17,10 @@
 namespace {
 
 using V = OTVocodil;
-constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kVocoderRate = 44100.0;
+using signals::kPi;
 
-double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double vocoderNoteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 class VocodilTest : public ::testing::Test {
  protected:
@@ -46,12 +46,12 @@ std::vector<double> chordOutput(EngineBench& bench, V& engine, int pattern, cons
   std::vector<float> l = signals::noise(88200, 0.7), r = signals::noise(88200, 0.7, 77);
   bench.process(l, r);
   std::vector<double> out;
-  for (double f : freqs) out.push_back(signals::goertzel(l, f, kRate, 44100));
+  for (double f : freqs) out.push_back(signals::goertzel(l, f, kVocoderRate, 44100));
   return out;
 }
 
 TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
-  const std::vector<double> freqs = {noteHz(48), noteHz(52), noteHz(55), noteHz(50), noteHz(53.5), noteHz(45), noteHz(58)};
+  const std::vector<double> freqs = {vocoderNoteHz(48), vocoderNoteHz(52), vocoderNoteHz(55), vocoderNoteHz(50), vocoderNoteHz(53.5), vocoderNoteHz(45), vocoderNoteHz(58)};
   const std::vector<double> twoNote = chordOutput(*bench, *engine, 3, freqs);  // "Up2": every chord note sounds
   EXPECT_EQ(engine->stepLength(), 0);
   for (int i = 0; i < 3; ++i)
@@ -61,7 +61,7 @@ TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
   const std::vector<double> up = chordOutput(*bench, *engine, 0, freqs);
   EXPECT_GT(up[0], 10.0 * up[1]);
   EXPECT_GT(up[2], 10.0 * up[1]);
-  EXPECT_NEAR(engine->chordFrequency(1), noteHz(52), noteHz(52) * 1e-5);
+  EXPECT_NEAR(engine->chordFrequency(1), vocoderNoteHz(52), vocoderNoteHz(52) * 1e-5);
 }
 
 // Sample indexes (block starts) at which the arpeggiator moved, and the positions it took.
@@ -167,10 +167,10 @@ TEST_F(VocodilTest, TriggerPatternsStepOncePerPress) {
 struct Resonator {
   double a1, a2, g, y1 = 0, y2 = 0;
   Resonator(double f, double bw) {
-    const double r = std::exp(-kPi * bw / kRate);
-    a1 = 2.0 * r * std::cos(2.0 * kPi * f / kRate);
+    const double r = std::exp(-kPi * bw / kVocoderRate);
+    a1 = 2.0 * r * std::cos(2.0 * kPi * f / kVocoderRate);
     a2 = -r * r;
-    g = (1.0 - r) * std::sqrt(1.0 - 2.0 * r * std::cos(4.0 * kPi * f / kRate) + r * r);
+    g = (1.0 - r) * std::sqrt(1.0 - 2.0 * r * std::cos(4.0 * kPi * f / kVocoderRate) + r * r);
   }
   double step(double x) {
     const double y = g * x + a1 * y1 + a2 * y2;
@@ -212,7 +212,7 @@ TEST_F(VocodilTest, SpeechLikeInputShapesTheOutput) {
     const std::vector<double> m = signals::dftMagnitudes(l.data() + s * syllable + 4410, 4096, 140);
     double low = 0.0, high = 0.0;
     for (size_t k = 0; k < m.size(); ++k) {
-      const double hz = static_cast<double>(k) * kRate / 4096.0;
+      const double hz = static_cast<double>(k) * kVocoderRate / 4096.0;
       if (hz >= 150.0 && hz < 900.0) low += m[k] * m[k];
       if (hz >= 1100.0 && hz < 1500.0) high += m[k] * m[k];
     }
@@ -240,7 +240,7 @@ TEST_F(VocodilTest, ManyVoicesDetuneTheChord) {
   engine->setParameter(V::kSpread, 0.0f);     // one note
   engine->setParameter(V::kNote, 0.0f);
   for (int v = 0; v < 32; ++v)
-    EXPECT_NEAR(engine->chordFrequency(v), noteHz(48 + 0.005 * v), noteHz(48) * 3e-4) << v;
+    EXPECT_NEAR(engine->chordFrequency(v), vocoderNoteHz(48 + 0.005 * v), vocoderNoteHz(48) * 3e-4) << v;
   for (int v = 1; v < 32; ++v) {
     const float expected = v < 6 ? 1.0f : 1.0f + 0.02f * static_cast<float>(5 - v);
     EXPECT_FLOAT_EQ(engine->voiceGainTarget(v), expected) << v;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using V = OTVowelFilter;
+using VF = OTVowelFilter;
 
 float vowelValue(int vowel) { return static_cast<float>(vowel) / 8.0f; }
 
@@ -23,16 +23,16 @@ class VowelFilterTest : public ::testing::Test {
   void make(float rate = 44100.0f) {
     bench = std::make_unique<EngineBench>(rate, 120.0);
     ASSERT_TRUE(bench->create(FX_VOWEL_FILTER));
-    engine = static_cast<V*>(bench->effect());
+    engine = static_cast<VF*>(bench->effect());
   }
 
   // Sets the vowels and mix, switches on and lets the morph arrive.
   void settle(int structure, int vowelA, int vowelB, float mix, float resonance) {
     engine->setAttribute(0, structure);
-    bench->setParameter(V::kVowelA, vowelValue(vowelA));
-    bench->setParameter(V::kVowelB, vowelValue(vowelB));
-    bench->setParameter(V::kVowelMix, mix);
-    bench->setParameter(V::kResonance, resonance);
+    bench->setParameter(VF::kVowelA, vowelValue(vowelA));
+    bench->setParameter(VF::kVowelB, vowelValue(vowelB));
+    bench->setParameter(VF::kVowelMix, mix);
+    bench->setParameter(VF::kResonance, resonance);
     bench->switchOn();
     std::vector<float> l(4410, 0.0f), r = l;
     bench->process(l, r);
@@ -56,17 +56,17 @@ class VowelFilterTest : public ::testing::Test {
   }
 
   std::unique_ptr<EngineBench> bench;
-  V* engine = nullptr;
+  VF* engine = nullptr;
 };
 
 TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
   make();
-  for (int vowel = 0; vowel < V::kNumVowels; ++vowel) {
-    SCOPED_TRACE(V::kVowelNames[vowel]);
+  for (int vowel = 0; vowel < VF::kNumVowels; ++vowel) {
+    SCOPED_TRACE(VF::kVowelNames[vowel]);
     settle(1, vowel, 0, 0.0f, 0.9f);  // two-pole resonators
     const std::vector<float> ir = impulseResponse(8192);
     for (int f = 0; f < 2; ++f) {
-      const double hz = V::kVowelTable[vowel][f];
+      const double hz = VF::kVowelTable[vowel][f];
       EXPECT_NEAR(peakBetween(ir, 44100.0, hz * 0.85, hz * 1.15), hz, hz * 0.03) << "formant " << f + 1;
     }
   }
@@ -117,13 +117,13 @@ TEST_F(VowelFilterTest, NewInstanceGlidesToTheDefaultMixInTwentyFourMilliseconds
 TEST_F(VowelFilterTest, CompIsStoredAsFour) {
   make();
   engine->setAttribute(0, 3);
-  EXPECT_EQ(engine->getAttribute(0), V::kComb);
+  EXPECT_EQ(engine->getAttribute(0), VF::kComb);
   engine->setAttribute(0, 4);  // a stored 4 restores as 4
-  EXPECT_EQ(engine->getAttribute(0), V::kComb);
+  EXPECT_EQ(engine->getAttribute(0), VF::kComb);
   engine->setAttribute(0, -2);
-  EXPECT_EQ(engine->getAttribute(0), V::kHighpass);
+  EXPECT_EQ(engine->getAttribute(0), VF::kHighpass);
   engine->setAttribute(0, 2);
-  EXPECT_EQ(engine->getAttribute(0), V::kBandpass);
+  EXPECT_EQ(engine->getAttribute(0), VF::kBandpass);
 }
 
 TEST_F(VowelFilterTest, TextsMenusAndSteps) {
@@ -134,22 +134,22 @@ TEST_F(VowelFilterTest, TextsMenusAndSteps) {
     const char* name;
   };
   for (const Case c : {Case{0.1099f, "O"}, Case{0.0625f, "O"}, Case{0.9375f, "I"}, Case{0.0f, "U"}}) {
-    engine->getParameterValueString(V::kVowelA, c.v, text);
+    engine->getParameterValueString(VF::kVowelA, c.v, text);
     EXPECT_STREQ(text, c.name) << c.v;
   }
   std::strcpy(text, "keep");
-  engine->getParameterValueString(V::kVowelB, 1.2f, text);  // past the table: untouched
+  engine->getParameterValueString(VF::kVowelB, 1.2f, text);  // past the table: untouched
   EXPECT_STREQ(text, "keep");
-  engine->getParameterValueString(V::kVowelMix, 0.5f, text);
+  engine->getParameterValueString(VF::kVowelMix, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
   std::vector<std::string> menu;
-  engine->fillParamMenu(V::kVowelB, menu);
+  engine->fillParamMenu(VF::kVowelB, menu);
   ASSERT_EQ(menu.size(), 9u);
   EXPECT_EQ(menu[2], "A:");
-  EXPECT_EQ(engine->getNumSteps(V::kVowelA), 9.0f);
-  EXPECT_EQ(engine->getNumSteps(V::kResonance), 0.0f);
-  EXPECT_TRUE(engine->getBipolarDisplay(V::kVowelMix));
-  EXPECT_FALSE(engine->getBipolarDisplay(V::kVowelA));
+  EXPECT_EQ(engine->getNumSteps(VF::kVowelA), 9.0f);
+  EXPECT_EQ(engine->getNumSteps(VF::kResonance), 0.0f);
+  EXPECT_TRUE(engine->getBipolarDisplay(VF::kVowelMix));
+  EXPECT_FALSE(engine->getBipolarDisplay(VF::kVowelA));
   const float dry = engine->drygain;
   engine->setdrywet(0.2f);
   EXPECT_EQ(engine->drygain, dry);

@@ -18,7 +18,7 @@ namespace {
 using P = OTWendroPhaser;
 using cd = std::complex<double>;
 
-constexpr double kRate = 44100.0;
+constexpr double kPhaserRate = 44100.0;
 
 // All-pass coefficient at a corner frequency in Hz: f as a fraction of the rate, a = (1-f)/(1+f).
 double cornerCoefficient(double hz, double rate) {
@@ -28,7 +28,7 @@ double cornerCoefficient(double hz, double rate) {
 
 // Magnitude of depth * chain + 0.75 dry, the chain being `stages` all-passes (z^-1 - a)/(1 - a z^-1)
 // with the chain output fed back one sample later with gain g.
-double modelGain(double freq, double a, int stages, double depth, double g, double rate = kRate) {
+double modelGain(double freq, double a, int stages, double depth, double g, double rate = kPhaserRate) {
   const cd z1 = std::polar(1.0, -2.0 * signals::kPi * freq / rate);
   const cd stage = (z1 - a) / (1.0 - a * z1);
   const cd chain = std::pow(stage, stages);
@@ -38,7 +38,7 @@ double modelGain(double freq, double a, int stages, double depth, double g, doub
 
 // Lowest frequency where the chain's phase reaches -180 degrees (the first notch at depth 0.75):
 // each stage's lag rises monotonically from 0 to 180 degrees, so bisect on one stage's lag.
-double firstNotch(double a, int stages, double rate = kRate) {
+double firstNotch(double a, int stages, double rate = kPhaserRate) {
   auto stageLag = [&](double f) {
     const cd z1 = std::polar(1.0, -2.0 * signals::kPi * f / rate);
     const double lag = -std::arg((z1 - a) / (1.0 - a * z1));
@@ -72,12 +72,12 @@ class PhaserTest : public ::testing::Test {
   // Gain of the left channel at freq, settled for 0.2 s, measured over 0.2 s.
   double gainAt(double freq) {
     const size_t settle = 8820, measure = 8820;
-    std::vector<float> l = signals::sine(freq, kRate, settle + measure, 0.3), r = l;
+    std::vector<float> l = signals::sine(freq, kPhaserRate, settle + measure, 0.3), r = l;
     bench.process(l, r);
-    return signals::goertzel(l, freq, kRate, settle, measure) / 0.3;
+    return signals::goertzel(l, freq, kPhaserRate, settle, measure) / 0.3;
   }
 
-  EngineBench bench{static_cast<float>(kRate), 120.0};
+  EngineBench bench{static_cast<float>(kPhaserRate), 120.0};
   P* engine = nullptr;
 };
 
@@ -89,7 +89,7 @@ TEST_F(PhaserTest, NotchSitsWhereTheChainTurnsHalfAWayAtEachCorner) {
   for (const Corner c : {Corner{0.25f, P::kLowerCorner}, Corner{0.75f, P::kUpperCorner}}) {
     SCOPED_TRACE(c.phase);
     play(c.phase, 0.0f, 0.75f);
-    const double a = cornerCoefficient(c.hz, kRate);
+    const double a = cornerCoefficient(c.hz, kPhaserRate);
     const double notch = std::round(firstNotch(a, 3) / 5.0) * 5.0;  // on the 5 Hz grid
     const double measured = gainAt(notch);
     EXPECT_NEAR(measured, modelGain(notch, a, 3, 0.75, 0.0), 0.005);
@@ -97,11 +97,11 @@ TEST_F(PhaserTest, NotchSitsWhereTheChainTurnsHalfAWayAtEachCorner) {
     EXPECT_NEAR(gainAt(notch / 4.0), modelGain(notch / 4.0, a, 3, 0.75, 0.0), 0.01);
   }
   // The notch moves up between the corners, and the middle setting lies between them.
-  const double low = firstNotch(cornerCoefficient(P::kLowerCorner, kRate), 3);
-  const double high = firstNotch(cornerCoefficient(P::kUpperCorner, kRate), 3);
+  const double low = firstNotch(cornerCoefficient(P::kLowerCorner, kPhaserRate), 3);
+  const double high = firstNotch(cornerCoefficient(P::kUpperCorner, kPhaserRate), 3);
   EXPECT_GT(high, 2.0 * low);
   play(0.5f, 0.0f, 0.75f);
-  const double mid = std::round(firstNotch(cornerCoefficient(0.5 * (P::kLowerCorner + P::kUpperCorner), kRate), 3) / 5.0) * 5.0;
+  const double mid = std::round(firstNotch(cornerCoefficient(0.5 * (P::kLowerCorner + P::kUpperCorner), kPhaserRate), 3) / 5.0) * 5.0;
   EXPECT_GT(mid, low);
   EXPECT_LT(mid, high);
   EXPECT_LT(signals::toDb(gainAt(mid)), -25.0);
@@ -118,7 +118,7 @@ TEST_F(PhaserTest, ResponseFollowsTheChainWithFeedbackStagesAndPolarity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "stages " << c.stageOption + 3 << " feedback " << c.feedback);
     play(0.25f, c.feedback, c.depth, c.stageOption, c.polarity);
-    const double a = cornerCoefficient(P::kLowerCorner, kRate);
+    const double a = cornerCoefficient(P::kLowerCorner, kPhaserRate);
     const double g = 0.9 * c.feedback * (c.polarity ? -1.0 : 1.0);
     for (double f : {100.0, 300.0, 700.0, 1500.0, 4000.0, 9000.0}) {
       const double expected = modelGain(f, a, c.stageOption + 3, c.depth, g);
@@ -151,12 +151,12 @@ TEST_F(PhaserTest, WidthActsOnlyWhenPhaseIsSetAgain) {
   EXPECT_EQ(engine->coefficientTarget(0), engine->coefficientTarget(1));
   engine->setParameter(P::kPhase, 0.25f);
   // Left at the lower corner, right a quarter turn on: the middle.
-  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(P::kLowerCorner, kRate)));
+  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(P::kLowerCorner, kPhaserRate)));
   const double middle = 0.5 * (P::kLowerCorner + P::kUpperCorner);
-  EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kRate), 1e-4);
+  EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kPhaserRate), 1e-4);
   // Past the top of the turn the right channel wraps one turn back.
   engine->setParameter(P::kPhase, 0.75f);
-  EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kRate), 1e-4);
+  EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kPhaserRate), 1e-4);
 }
 
 TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {

@@ -11,15 +11,15 @@ using gui_test::Probe;
 
 namespace {
 
-constexpr long W = 739;
-constexpr long H = 511;
+constexpr long kFrameW = 739;
+constexpr long kFrameH = 511;
 
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        frame = new OTFrame(CRect(0, 0, W, H), nullptr, nullptr);
-        background = new Probe(CRect(0, 0, W, H), frame, VSTGUI::kGreyCColor);
+        frame = new OTFrame(CRect(0, 0, kFrameW, kFrameH), nullptr, nullptr);
+        background = new Probe(CRect(0, 0, kFrameW, kFrameH), frame, VSTGUI::kGreyCColor);
         frame->addView(background);
     }
     void TearDown() override
@@ -220,7 +220,7 @@ TEST_F(FrameTest, DestroyingTheFrameClosesThreeNestedModalContainers)
     b->showModal(kOTModalAll);
     c->showModal(kOTModalAll);
     delete frame;
-    frame = new OTFrame(CRect(0, 0, W, H), nullptr, nullptr);
+    frame = new OTFrame(CRect(0, 0, kFrameW, kFrameH), nullptr, nullptr);
     background = nullptr;
     for (OTViewContainer* x : {a, b, c})
         EXPECT_FALSE(x->isVisible());
@@ -278,13 +278,13 @@ TEST_F(FrameTest, AForeignModalControlIsDrawnOverEverythingAndByDrawRectOnlyWher
     modal->showModal(kOTModalAll);  // not in the frame's list
     ASSERT_FALSE(frame->isChild(modal));
     {
-        Canvas canvas(frame, W, H);
+        Canvas canvas(frame, kFrameW, kFrameH);
         frame->draw(canvas.context);
         EXPECT_EQ(canvas.pixel(30, 30), VSTGUI::kRedCColor);
         EXPECT_EQ(canvas.pixel(100, 100), VSTGUI::kGreyCColor);
     }
     {
-        Canvas canvas(frame, W, H);
+        Canvas canvas(frame, kFrameW, kFrameH);
         frame->drawRect(canvas.context, CRect(200, 200, 300, 300));
         EXPECT_EQ(canvas.pixel(30, 30).alpha, 0);
         frame->drawRect(canvas.context, CRect(35, 35, 60, 60));
@@ -303,7 +303,7 @@ TEST_F(FrameTest, IdleRunsTheRedrawAllRequestAndClearsIt)
     EXPECT_FALSE(frame->getRedrawAll());
     const std::vector<CRect> damage = frame->takeDamage();
     ASSERT_FALSE(damage.empty());
-    EXPECT_EQ(damage.front(), CRect(0, 0, W, H));
+    EXPECT_EQ(damage.front(), CRect(0, 0, kFrameW, kFrameH));
 }
 
 }  // namespace

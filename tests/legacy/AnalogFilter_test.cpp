@@ -15,7 +15,7 @@
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+using signals::kPi;
 
 std::vector<float> sine(double hz, double rate, float amplitude, int n)
 {

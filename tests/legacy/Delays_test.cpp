@@ -22,13 +22,6 @@ std::string note(float n)
   return out;
 }
 
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "untouched";
-  fx.getParameterValueString(index, v, out);
-  return out;
-}
-
 // Index of the largest magnitude at or after from.
 std::size_t loudest(const std::vector<float>& x, std::size_t from = 0)
 {
@@ -88,9 +81,9 @@ TEST(OTDelay, SyncedEchoesAtTheNoteLength)
   fx.setAttribute(0, OTDelay::kSynced);
   fx.setParameter(OTDelay::kDelay, 1.0f);
   EXPECT_EQ(fx.targetLength, 88199u);  // four beats held at capacity - 1
-  EXPECT_EQ(text(fx, 0, 10.0f / 14.0f), "1/4");
-  EXPECT_EQ(text(fx, 0, 0.0f), "1/128");
-  EXPECT_EQ(text(fx, 0, 1.0f), "1/1");
+  EXPECT_EQ(parameterText(fx, 0, 10.0f / 14.0f), "1/4");
+  EXPECT_EQ(parameterText(fx, 0, 0.0f), "1/128");
+  EXPECT_EQ(parameterText(fx, 0, 1.0f), "1/1");
 }
 
 TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
@@ -105,7 +98,7 @@ TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
   EXPECT_EQ(fx.targetLength, 22049u);
   fx.prepare();
   EXPECT_EQ(echoPosition(bench, 23000), 22049u);
-  EXPECT_EQ(text(fx, 0, 0.25f), "25.00 %");
+  EXPECT_EQ(parameterText(fx, 0, 0.25f), "25.00 %");
 
   fx.setAttribute(0, OTDelay::kNote);
   bench.setParameter(OTDelay::kDelay, 69.0f / 126.0f - 0.5f / 126.0f);  // MIDI 69, 440 Hz
@@ -116,7 +109,7 @@ TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
   bench.setParameter(OTDelay::kDelay, 0.5f);
   const float f63 = 440.0f * std::exp2(-6.0f / 12.0f), f64 = 440.0f * std::exp2(-5.0f / 12.0f);
   EXPECT_NEAR(fx.targetLength, 44100.0f / ((f63 + f64) * 0.5f), 1.0f);
-  EXPECT_EQ(text(fx, 0, 0.5f), "D#3");
+  EXPECT_EQ(parameterText(fx, 0, 0.5f), "D#3");
   EXPECT_EQ(fx.getNumSteps(0), 127.0f);
 }
 
@@ -230,8 +223,8 @@ TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
   bench.setParameter(OTTonalDelay::kFeedback, 0.0f);
   bench.setParameter(OTTonalDelay::kDelay, 69.0f / 126.0f);  // A3, 440 Hz
   EXPECT_EQ(fx.targetLength, 100u);
-  EXPECT_EQ(text(fx, 0, 69.0f / 126.0f), "A3");
-  EXPECT_EQ(text(fx, 4, 0.5f), "untouched");
+  EXPECT_EQ(parameterText(fx, 0, 69.0f / 126.0f), "A3");
+  EXPECT_EQ(parameterText(fx, 4, 0.5f), "untouched");
   std::vector<float> settle(256, 0.0f), settleR = settle;
   bench.process(settle, settleR);  // wet and level ramps settle
   ASSERT_EQ(fx.currentWet, 1.0f);
@@ -297,9 +290,9 @@ TEST(OTPitcher, SpeedFollowsTheStoredPitchBeforeItIsSetAndTexts)
   auto& fx = static_cast<OTPitcher&>(bench.create(*legacy::find("OTPitcher")));
   EXPECT_EQ(fx.speed, -0.5f);  // value 0: an octave down
   EXPECT_STREQ(fx.name, "OTEffect unspecified");
-  EXPECT_EQ(text(fx, 0, 0.5f), "0.00");
-  EXPECT_EQ(text(fx, 0, 0.0f), "-12.00");
-  EXPECT_EQ(text(fx, 1, 0.0f), "untouched");
+  EXPECT_EQ(parameterText(fx, 0, 0.5f), "0.00");
+  EXPECT_EQ(parameterText(fx, 0, 0.0f), "-12.00");
+  EXPECT_EQ(parameterText(fx, 1, 0.0f), "untouched");
   EXPECT_TRUE(fx.getBipolarDisplay(0));
   EXPECT_FALSE(fx.getBipolarDisplay(1));
   // Pitch 0.5: both heads stand still, the sine passes at its own frequency.

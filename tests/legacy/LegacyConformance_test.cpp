@@ -19,14 +19,7 @@ TEST_P(LegacyConformance, CleanOutputAndNoAudioAllocation) { legacy_conformance:
 TEST_P(LegacyConformance, TempoAndRateJumps) { legacy_conformance::checkTempoAndRateJumps(*GetParam()); }
 TEST_P(LegacyConformance, RegistrationsInOrder) { legacy_conformance::checkRegistrations(*GetParam()); }
 
-std::vector<const legacy::EngineEntry*> all()
-{
-  std::vector<const legacy::EngineEntry*> list;
-  for (const auto& e : legacy::engines()) list.push_back(&e);
-  return list;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, LegacyConformance, ::testing::ValuesIn(all()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, LegacyConformance, ::testing::ValuesIn(legacy::allEntries()),
                          [](const ::testing::TestParamInfo<const legacy::EngineEntry*>& info) {
                            return std::string(info.param->className);
                          });

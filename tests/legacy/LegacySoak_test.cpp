@@ -39,14 +39,7 @@ TEST_P(LegacySoak, SixtySecondsOfNoiseWithRandomAutomation)
   EXPECT_EQ(bench.audioAllocations(), 0u);
 }
 
-std::vector<const legacy::EngineEntry*> all()
-{
-  std::vector<const legacy::EngineEntry*> list;
-  for (const auto& e : legacy::engines()) list.push_back(&e);
-  return list;
-}
-
-INSTANTIATE_TEST_SUITE_P(Catalogue, LegacySoak, ::testing::ValuesIn(all()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, LegacySoak, ::testing::ValuesIn(legacy::allEntries()),
                          [](const ::testing::TestParamInfo<const legacy::EngineEntry*>& info) {
                            return std::string(info.param->className);
                          });

@@ -22,13 +22,6 @@ std::vector<float> ramp(std::size_t from, std::size_t n)
   return x;
 }
 
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "untouched";
-  fx.getParameterValueString(index, v, out);
-  return out;
-}
-
 struct Recorded {
   LegacyBench bench;
   OTLoop* loop;
@@ -189,15 +182,15 @@ TEST(OTLoop, ValueTexts)
 {
   LegacyBench bench;
   OTEffect& fx = bench.create(*legacy::find("OTLoop"));
-  EXPECT_EQ(text(fx, 0, 0.5f), "50.00");
-  EXPECT_EQ(text(fx, 1, 0.0f), " -100.00");
-  EXPECT_EQ(text(fx, 1, 0.75f), "   50.00");
-  EXPECT_EQ(text(fx, 2, 0.25f), "25.00");
-  EXPECT_EQ(text(fx, 3, 0.25f), "untouched");
+  EXPECT_EQ(parameterText(fx, 0, 0.5f), "50.00");
+  EXPECT_EQ(parameterText(fx, 1, 0.0f), " -100.00");
+  EXPECT_EQ(parameterText(fx, 1, 0.75f), "   50.00");
+  EXPECT_EQ(parameterText(fx, 2, 0.25f), "25.00");
+  EXPECT_EQ(parameterText(fx, 3, 0.25f), "untouched");
   fx.setAttribute(0, OTLoop::kSynced);
-  EXPECT_EQ(text(fx, 0, 10.0f / 14.0f), "1/4");
+  EXPECT_EQ(parameterText(fx, 0, 10.0f / 14.0f), "1/4");
   fx.setAttribute(0, OTLoop::kNoteTable);
-  EXPECT_EQ(text(fx, 0, 0.9f), "C-2");  // the value is named unscaled
+  EXPECT_EQ(parameterText(fx, 0, 0.9f), "C-2");  // the value is named unscaled
   EXPECT_TRUE(fx.getBipolarDisplay(1));
 }
 

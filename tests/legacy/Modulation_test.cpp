@@ -34,13 +34,6 @@ double measuredGain(OTEffect& fx, double f)
   return signals::goertzel(l, f, kRate, n - tail, tail) / signals::goertzel(signals::sine(f, kRate, n, 0.25), f, kRate, n - tail, tail);
 }
 
-std::string text(OTEffect& fx, unsigned int index, float v)
-{
-  char out[32] = "untouched";
-  fx.getParameterValueString(index, v, out);
-  return out;
-}
-
 TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
 {
   LegacyBench bench;
@@ -187,41 +180,41 @@ TEST(EarlyModulation, ValueTextsEntryByEntry)
   OTEffect& flanger = bench.create(*legacy::find("OTFlanger"));
   const char* notes[16] = {"OFF", "4/1", "3/1", "2/1", "3/2", "1/1", "1/1 T", "1/2",
                            "1/2 T", "1/4", "1/4 T", "1/8", "1/8 T", "1/16", "1/16 T", "1/32"};
-  EXPECT_EQ(text(flanger, 0, 0.5f), "50.00");
-  EXPECT_EQ(text(flanger, 4, 0.123f), "12.30");
-  EXPECT_EQ(text(flanger, 5, 0.5f), "untouched");
+  EXPECT_EQ(parameterText(flanger, 0, 0.5f), "50.00");
+  EXPECT_EQ(parameterText(flanger, 4, 0.123f), "12.30");
+  EXPECT_EQ(parameterText(flanger, 5, 0.5f), "untouched");
   flanger.setAttribute(0, 1);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(text(flanger, 0, k / 15.0f), notes[k]) << k;
-  EXPECT_EQ(text(flanger, 1, 0.25f), "25.00");
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(parameterText(flanger, 0, k / 15.0f), notes[k]) << k;
+  EXPECT_EQ(parameterText(flanger, 1, 0.25f), "25.00");
 
   LegacyBench chorusBench;
   OTEffect& chorus = chorusBench.create(*legacy::find("OTChorus"));
-  EXPECT_EQ(text(chorus, 1, 0.5f), "50.00");
-  EXPECT_EQ(text(chorus, 2, 0.25f), "SINE");
-  EXPECT_EQ(text(chorus, 2, 0.2501f), "TRI");
-  EXPECT_EQ(text(chorus, 2, 0.5f), "TRI");
-  EXPECT_EQ(text(chorus, 2, 0.75f), "CUBIC");
-  EXPECT_EQ(text(chorus, 2, 1.0f), "CUBIC1");
-  EXPECT_EQ(text(chorus, 3, 0.5f), "90.000000");
-  EXPECT_EQ(text(chorus, 4, 0.5f), "untouched");
+  EXPECT_EQ(parameterText(chorus, 1, 0.5f), "50.00");
+  EXPECT_EQ(parameterText(chorus, 2, 0.25f), "SINE");
+  EXPECT_EQ(parameterText(chorus, 2, 0.2501f), "TRI");
+  EXPECT_EQ(parameterText(chorus, 2, 0.5f), "TRI");
+  EXPECT_EQ(parameterText(chorus, 2, 0.75f), "CUBIC");
+  EXPECT_EQ(parameterText(chorus, 2, 1.0f), "CUBIC1");
+  EXPECT_EQ(parameterText(chorus, 3, 0.5f), "90.000000");
+  EXPECT_EQ(parameterText(chorus, 4, 0.5f), "untouched");
   chorus.setAttribute(0, 1);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(text(chorus, 0, k / 15.0f), notes[k]) << k;
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(parameterText(chorus, 0, k / 15.0f), notes[k]) << k;
 
   LegacyBench phaserBench;
   OTEffect& phaser = phaserBench.create(*legacy::find("OTPhaser"));
-  EXPECT_EQ(text(phaser, 0, 0.5f), "50.00");
-  EXPECT_EQ(text(phaser, 1, 0.5f), "50.00 %");
-  EXPECT_EQ(text(phaser, 2, 0.25f), "25.00 %");
-  EXPECT_EQ(text(phaser, 4, 1.0f), "100.00 %");
-  EXPECT_EQ(text(phaser, 3, 0.0f), "1 Stages");
-  EXPECT_EQ(text(phaser, 3, 1.0f), "7 Stages");
-  EXPECT_EQ(text(phaser, 5, 0.5f), "untouched");
+  EXPECT_EQ(parameterText(phaser, 0, 0.5f), "50.00");
+  EXPECT_EQ(parameterText(phaser, 1, 0.5f), "50.00 %");
+  EXPECT_EQ(parameterText(phaser, 2, 0.25f), "25.00 %");
+  EXPECT_EQ(parameterText(phaser, 4, 1.0f), "100.00 %");
+  EXPECT_EQ(parameterText(phaser, 3, 0.0f), "1 Stages");
+  EXPECT_EQ(parameterText(phaser, 3, 1.0f), "7 Stages");
+  EXPECT_EQ(parameterText(phaser, 5, 0.5f), "untouched");
   const OTSyncList* list = phaser.syncList->getList(0);
   ASSERT_NE(list, nullptr);
   ASSERT_GT(list->count, 1);
   phaser.setAttribute(0, 1);
   for (int k = 0; k < list->count; ++k)
-    EXPECT_EQ(text(phaser, 0, static_cast<float>(k) / (list->countF - 1.0f)), list->entries[k].name) << k;
+    EXPECT_EQ(parameterText(phaser, 0, static_cast<float>(k) / (list->countF - 1.0f)), list->entries[k].name) << k;
 }
 
 TEST(OTPhaser, StepMenusAppend)

@@ -21,7 +21,7 @@ OTStereoFlanger& make(LegacyBench& bench, float mix)
   return static_cast<OTStereoFlanger&>(bench.create(*legacy::find("OTStereoFlanger"), mix));
 }
 
-void settle(LegacyBench& bench)
+void settleFlanger(LegacyBench& bench)
 {
   std::vector<float> l(64 * 200, 0.0f), r(64 * 200, 0.0f);
   bench.process(l, r);
@@ -46,7 +46,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   {
     LegacyBench bench;
     make(bench, 0.0f);
-    settle(bench);
+    settleFlanger(bench);
     const std::vector<float> inL = signals::noise(4096, 0.5, 2u), inR = signals::noise(4096, 0.5, 3u);
     std::vector<float> l = inL, r = inR;
     bench.process(l, r);
@@ -56,7 +56,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   {  // identical inputs feed the mid comb only: equal outputs; opposite inputs the side comb only
     LegacyBench bench;
     auto& fx = make(bench, 1.0f);
-    settle(bench);
+    settleFlanger(bench);
     std::vector<float> l = signals::noise(4096, 0.5, 4u), r = l;
     bench.process(l, r);
     EXPECT_EQ(l, r);
@@ -65,7 +65,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   {
     LegacyBench bench;
     auto& fx = make(bench, 1.0f);
-    settle(bench);
+    settleFlanger(bench);
     std::vector<float> sl = signals::noise(4096, 0.5, 5u), sr = sl;
     for (float& v : sr) v = -v;
     bench.process(sl, sr);
@@ -88,7 +88,7 @@ TEST(OTStereoFlanger, CombSitsAtTheNotePeriodWithTheFeedbackOfQ)
     fx.setParameter(OTStereoFlanger::kAmt, 0.0f);  // no LFO depth
     fx.setParameter(OTStereoFlanger::kPitch, c.pitch);
     fx.setParameter(OTStereoFlanger::kQ, c.q);
-    settle(bench);
+    settleFlanger(bench);
     ASSERT_NEAR(fx.ramp[OTStereoFlanger::kPeriod], c.period, 0.02) << c.pitch;
     ASSERT_NEAR(fx.ramp[OTStereoFlanger::kFeedback], c.feedback, 1e-4) << c.q;
     ASSERT_EQ(fx.ramp[OTStereoFlanger::kDepth], 0.0f);
@@ -118,7 +118,7 @@ TEST(OTStereoFlanger, PitchRangeGlidesAndLfoRestart)
   LegacyBench bench;
   auto& fx = make(bench, 1.0f);
   fx.setParameter(OTStereoFlanger::kPitch, 1.0f);
-  settle(bench);
+  settleFlanger(bench);
   EXPECT_NEAR(fx.freq, 4186.0f, 1.0f);
   // The same value again does not restart the glide.
   fx.setParameter(OTStereoFlanger::kRate, 0.5f);
@@ -126,7 +126,7 @@ TEST(OTStereoFlanger, PitchRangeGlidesAndLfoRestart)
   const float remaining = fx.rateGlide.remaining;
   fx.setParameter(OTStereoFlanger::kRate, 0.5f);
   EXPECT_EQ(fx.rateGlide.remaining, remaining);
-  settle(bench);
+  settleFlanger(bench);
   EXPECT_FLOAT_EQ(fx.rate, 4.97f * 0.5f + 0.03f);
   fx.phase = 0.99999f;
   fx.increment = 0.5f;

@@ -16,7 +16,7 @@
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+using signals::kPi;
 
 float value(const float* grid, int entry) { return grid[2 * entry]; }
 
@@ -63,26 +63,26 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
   }
 }
 
-struct Rig {
+struct ClassicRig {
   LegacyBench bench;
   OTYAXClassic& fx = static_cast<OTYAXClassic&>(bench.create(*legacy::find("OTYAXClassic")));
   void run(std::vector<float>& left, std::vector<float>& right) { bench.process(left, right); }
 };
 
-std::vector<float> sine(double hz, double rate, float amplitude, int n)
+std::vector<float> tone(double hz, double rate, float amplitude, int n)
 {
   return signals::sine(hz, rate, static_cast<std::size_t>(n), amplitude);
 }
 
 // Amplitude of the hz component over the second half of y.
-double amplitudeAt(const std::vector<float>& y, double hz, double rate)
+double levelAt(const std::vector<float>& y, double hz, double rate)
 {
   return signals::goertzel(y, hz, rate, y.size() / 2);
 }
 
 // Low, band and high outputs of a section at z^-1 = zi.
-struct SectionResponse { cd low, band, high; };
-SectionResponse section(double F, double D, cd zi)
+struct ClassicSection { cd low, band, high; };
+ClassicSection section(double F, double D, cd zi)
 {
   const cd q = 1.0 / (1.0 - zi);
   const cd a = F * zi * q;
@@ -102,7 +102,7 @@ cd chainResponse(const OTYAXClassic& fx, int chain, double hz, double rate)
 
 TEST(YAXClassic, FreshEngineAndItsNames)
 {
-  Rig rig;
+  ClassicRig rig;
   EXPECT_STREQ(rig.fx.name, "yaxclassic");
   const char* names[] = {"f", "typ10", "res"};
   for (unsigned int i = 0; i < 3; ++i) {
@@ -123,15 +123,15 @@ TEST(YAXClassic, MorphEndsGiveEachChainAlone)
   struct Case { float typ; float weights[3]; } cases[] = {
       {0.0f, {1, 0, 0}}, {0.25f, {0.5f, 0.5f, 0}}, {0.5f, {0, 1, 0}}, {0.75f, {0, 0.5f, 0.5f}}, {1.0f, {0, 0, 1}}};
   for (const Case& c : cases) {
-    Rig rig;
+    ClassicRig rig;
     rig.fx.setParameter(0, 0.5f);
     rig.fx.setParameter(2, 0.6f);
     rig.fx.setParameter(1, c.typ);
-    std::vector<float> left = sine(700, 44100, 0.3f, 256), right = sine(1900, 44100, 0.3f, 256);
+    std::vector<float> left = tone(700, 44100, 0.3f, 256), right = tone(1900, 44100, 0.3f, 256);
     rig.run(left, right);  // morph and mix settle within the first ticks
     // Feed a twin set of sections the same input from here on.
     OTYAXClassic::Channel twin = rig.fx.channels[0];
-    std::vector<float> in = sine(300, 44100, 0.4f, 512), r2 = in;
+    std::vector<float> in = tone(300, 44100, 0.4f, 512), r2 = in;
     std::vector<float> out = in;
     rig.run(out, r2);
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -151,13 +151,13 @@ TEST(YAXClassic, MorphEndsGiveEachChainAlone)
 TEST(YAXClassic, ZeroFrequencyPassesOnlyTheHighPass)
 {
   for (float typ : {0.0f, 0.5f, 1.0f}) {
-    Rig rig;
+    ClassicRig rig;
     rig.fx.setParameter(0, 0.0f);
     rig.fx.setParameter(1, typ);
     std::vector<float> left(512, 0.0f), right(512, 0.0f);
     rig.run(left, right);
     EXPECT_EQ(rig.fx.F, 0.0f);
-    std::vector<float> in = sine(440, 44100, 0.5f, 256), l = in, r = in;
+    std::vector<float> in = tone(440, 44100, 0.5f, 256), l = in, r = in;
     rig.run(l, r);
     for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(l[i], typ == 1.0f ? in[i] : 0.0f) << typ;
   }
@@ -165,14 +165,14 @@ TEST(YAXClassic, ZeroFrequencyPassesOnlyTheHighPass)
 
 TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
 {
-  Rig rig;
+  ClassicRig rig;
   rig.fx.setParameter(0, 0.3f);
-  std::vector<float> warm = sine(440, 44100, 0.5f, 640), warmR = warm;
+  std::vector<float> warm = tone(440, 44100, 0.5f, 640), warmR = warm;
   rig.run(warm, warmR);
   rig.fx.setdrywet(0.0f);
-  std::vector<float> fade = sine(440, 44100, 0.5f, 64), fadeR = fade;
+  std::vector<float> fade = tone(440, 44100, 0.5f, 64), fadeR = fade;
   rig.run(fade, fadeR);
-  std::vector<float> in = sine(440, 44100, 0.5f, 256), l = in, r = in;
+  std::vector<float> in = tone(440, 44100, 0.5f, 256), l = in, r = in;
   rig.run(l, r);
   EXPECT_EQ(l, in);
   EXPECT_EQ(r, in);
@@ -184,7 +184,7 @@ TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
 
 TEST(YAXClassic, ResonantOutputIsNotLimited)
 {
-  Rig rig;
+  ClassicRig rig;
   rig.fx.setParameter(0, 0.3f);
   rig.fx.setParameter(1, 0.0f);
   rig.fx.setParameter(2, 1.0f);
@@ -196,7 +196,7 @@ TEST(YAXClassic, ResonantOutputIsNotLimited)
 
 TEST(YAXClassic, FrequencyAppliesAtOnceAndDampingAtTheNextTick)
 {
-  Rig rig;
+  ClassicRig rig;
   rig.fx.setParameter(2, 0.7f);
   rig.fx.setParameter(0, 0.2f);
   rig.fx.clock();
@@ -214,16 +214,16 @@ TEST(YAXClassic, MeasuredResponsesMatchTheSectionCoefficients)
   for (float f : {0.3f, 0.5f, 0.7f}) {
     for (int chain = 0; chain < 3; ++chain) {
       for (double hz : {100.0, 500.0, 1500.0, 3000.0, 8000.0}) {
-        Rig rig;
+        ClassicRig rig;
         rig.fx.setParameter(0, f);
         rig.fx.setParameter(1, 0.5f * static_cast<float>(chain));
         rig.fx.setParameter(2, 0.5f);
         std::vector<float> settle(256, 0.0f), settleR(256, 0.0f);
         rig.run(settle, settleR);
-        std::vector<float> l = sine(hz, rate, 0.1f, 8192), r = l;
+        std::vector<float> l = tone(hz, rate, 0.1f, 8192), r = l;
         rig.run(l, r);
         const double expected = std::abs(chainResponse(rig.fx, chain, hz, rate));
-        EXPECT_NEAR(amplitudeAt(l, hz, rate) / 0.1, expected, 0.02 * expected + 2e-4)
+        EXPECT_NEAR(levelAt(l, hz, rate) / 0.1, expected, 0.02 * expected + 2e-4)
             << "f " << f << " chain " << chain << " at " << hz;
       }
     }

@@ -17,7 +17,7 @@
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+using signals::kPi;
 
 struct Rig {
   explicit Rig(float rate = 44100.0f) : bench(options(rate)) {}

@@ -13,13 +13,18 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
 
+namespace enginetest {
+// The rate the bench runs at unless a test asks for another.
+inline constexpr float kRate = 44100.0f;
+}  // namespace enginetest
+
 class EngineBench {
  public:
   static constexpr int kControlRate = 64;
   static constexpr int kMaxSubBlock = 64;
 
   // A context at the given rate and tempo, control rate 64, no engine yet.
-  explicit EngineBench(float sampleRate = 44100.0f, double tempo = 120.0);
+  explicit EngineBench(float sampleRate = enginetest::kRate, double tempo = 120.0);
   ~EngineBench();
   EngineBench(const EngineBench&) = delete;
   EngineBench& operator=(const EngineBench&) = delete;

@@ -148,3 +148,10 @@ void LegacyBench::setSampleRate(float rate)
   if (info_->bpmChangeManager != nullptr) listeners_.informClientsSRate();
   tellDirectly(false);
 }
+
+std::string parameterText(OTEffect& fx, unsigned int index, float value)
+{
+  char out[32] = "untouched";
+  fx.getParameterValueString(index, value, out);
+  return out;
+}

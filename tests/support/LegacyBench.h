@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OTLib/base/OTBPMChangeManager.h"
@@ -17,6 +18,9 @@
 #include "support/LegacyCatalogue.h"
 
 class OTEffect;
+
+// The text an engine writes for a parameter value; "untouched" when it writes none.
+std::string parameterText(OTEffect& fx, unsigned int index, float value);
 
 class LegacyBench {
  public:

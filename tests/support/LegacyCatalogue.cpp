@@ -319,4 +319,11 @@ void applyAttributes(const EngineEntry& entry, OTEffect& engine, const std::vect
     engine.setAttribute(entry.attributes[i].index, values[i]);
 }
 
+std::vector<const EngineEntry*> allEntries()
+{
+  std::vector<const EngineEntry*> list;
+  for (const auto& e : engines()) list.push_back(&e);
+  return list;
+}
+
 }  // namespace legacy

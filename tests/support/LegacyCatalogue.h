@@ -38,6 +38,8 @@ struct EngineEntry {
 
 // The catalogue, in the order the engines were built.
 const std::vector<EngineEntry>& engines();
+// Pointers to every entry, for parameterised suites.
+std::vector<const EngineEntry*> allEntries();
 // The entry of a class name; null when absent.
 const EngineEntry* find(const std::string& className);
 // Every combination of the entry's attribute options (one vector of values per combination, in

@@ -38,7 +38,7 @@ void putLe(Bytes& b, size_t at, uint32_t v)
         b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-Bytes readFile(const std::string& path)
+Bytes readBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,7 +115,7 @@ TEST_F(NKSFiles, WrittenFileReadsBack)
     out.modes = {"Dark"};
     ASSERT_TRUE(out.writeNKS(file("a.nksf").c_str()));
 
-    const std::vector<RiffChunk> chunks = parse(readFile(file("a.nksf")));
+    const std::vector<RiffChunk> chunks = parse(readBytes(file("a.nksf")));
     ASSERT_EQ(chunks.size(), 4u);
     const char* order[] = {"NISI", "NICA", "PLID", "PCHK"};
     for (size_t i = 0; i < 4; ++i) {
@@ -181,7 +181,7 @@ TEST_F(NKSFiles, MetadataMapsAndPluginIds)
 
     OTChunkNKS product(nullptr, 0, static_cast<unsigned int>(OTFourCC('o', 't', 'p', 'x')));
     ASSERT_TRUE(product.writeNKS(file("id.nksf").c_str()));
-    const auto chunks = parse(readFile(file("id.nksf")));
+    const auto chunks = parse(readBytes(file("id.nksf")));
     EXPECT_EQ(find(chunks, "PLID")->payload,
               (ByteImage().raw({0x81}).str("VST.magic").raw({0xCE, 0x6F, 0x74, 0x70, 0x78}).bytes));
     EXPECT_EQ(find(chunks, "PCHK")->sizeField, 4u);  // no state: an empty payload
@@ -206,7 +206,7 @@ TEST_F(NKSFiles, PageChunkForZeroSixteenAndSeventeenParameters)
         for (size_t i = 0; i < c.parameters; ++i)
             nks.parameters.push_back({static_cast<int32_t>(i), "p", "", false, false});
         ASSERT_TRUE(nks.writeNKS(file("p.nksf").c_str()));
-        const Bytes payload = find(parse(readFile(file("p.nksf"))), "NICA")->payload;
+        const Bytes payload = find(parse(readBytes(file("p.nksf"))), "NICA")->payload;
         const Bytes head = ByteImage().raw({0x81}).str("ni8").raw({0x90 | c.pages}).bytes;
         EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 6), head);
         size_t found = 0;
@@ -223,7 +223,7 @@ TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
     out.name = "Whole";
     out.vendor = "V";
     ASSERT_TRUE(out.writeNKS(file("whole.nksf").c_str()));
-    const Bytes whole = readFile(file("whole.nksf"));
+    const Bytes whole = readBytes(file("whole.nksf"));
 
     for (size_t n = 0; n < whole.size(); ++n) {
         writeFile(file("cut.nksf"), Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
@@ -321,7 +321,7 @@ TEST_F(NKSConverters, NksToNksReloadsEachStateIntoItsFolderUnderTheOutput)
     unsigned int length = 0;
     ASSERT_TRUE(result.getChunk(&data, &length));
     EXPECT_EQ(Bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + length), pluginState());
-    const Bytes pages = find(parse(readFile(output + "/Bank/Song.nksf")), "NICA")->payload;
+    const Bytes pages = find(parse(readBytes(output + "/Bank/Song.nksf")), "NICA")->payload;
     EXPECT_EQ(pages[5], 0x92);  // the plug-in's two pages
 }
 
@@ -332,7 +332,7 @@ TEST_F(NKSConverters, PresetsBecomeNksFilesAndMissingOnesAreListed)
     folder("out/Presets By Quorrin");
     const std::string preset = source + "/Lead.otpg";
     plugin->save(preset.c_str(), -1, "otpg", "Plexima", nullptr);
-    const Bytes presetBytes = readFile(preset);
+    const Bytes presetBytes = readBytes(preset);
     ASSERT_GT(presetBytes.size(), 20u);
 
     plugin->OTChunk2OTChunkNKS((settings.path() + "/presets").c_str(), output.c_str());

@@ -1,4 +1,5 @@
 #include "UniClient/OTChunkBankManager.h"
+#include "UniClient/UniClientText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,13 +17,6 @@ std::string upperAscii(std::string text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return text;
-}
-
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
 }
 
 }  // namespace

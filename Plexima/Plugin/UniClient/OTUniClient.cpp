@@ -1,4 +1,5 @@
 #include "UniClient/OTUniClient.h"
+#include "UniClient/UniClientText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr const char* kProductName = "Plexima";
 constexpr const char* kVendorName = "Orvik Tone";
 // Room every text handed to a caller's buffer stays within: the longest names ("FX1 Param1
 // Knob Amt") have 19 characters.
@@ -46,13 +46,6 @@ const char* const kSlotParamNames[KnobEngine::kNumSlotParams] = {
 const char* const kGlobalParamNames[12] = {"Control 1", "Control 2", "Control 3", "Control 4",
                                            "Control 5", "Control 6", "Control 7", "Control 8",
                                            "Vedorave",  "Dry/Wet",   "Randomize", "Reserved3"};
-
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 void copyText(char* out, const std::string& text, size_t capacity)
 {

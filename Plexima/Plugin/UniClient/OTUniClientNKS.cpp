@@ -20,6 +20,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "UniClient/OTChunkNKS.h"
 #include "UniClient/OTUniClient.h"
+#include "UniClient/UniClientText.h"
 #include "engine/OTLfo.h"
 
 namespace {
@@ -61,13 +62,6 @@ const PropertyRow* findProperty(unsigned int id)
 int effectTypeOf(const KnobEngine& slot)
 {
     return slot.getEffect() ? slot.getEffect()->type : -1;
-}
-
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
 }
 
 } // namespace

@@ -17,12 +17,12 @@
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 #include "UniClient/OTChunkBankManager.h"
+#include "UniClient/UniClientText.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
 
-constexpr const char* kProductName = "Plexima";
 constexpr size_t kPathCapacity = 1024;
 constexpr size_t kMaxListedPresets = 128;
 constexpr unsigned int kProgramNameLength = 64;

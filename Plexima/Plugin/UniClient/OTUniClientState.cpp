@@ -20,13 +20,12 @@
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 #include "UniClient/OTChunkBankManager.h"
+#include "UniClient/UniClientText.h"
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
-
-constexpr const char* kProductName = "Plexima";
 
 // Section marks of the state body and the Vedorave block.
 constexpr int kLearnListEnd = -2;

@@ -1,4 +1,5 @@
 #include "editor/EditView.h"
+#include "editor/LiveValue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -51,13 +52,6 @@ namespace {
 constexpr int kColumnX[EditView::kColumns] = {70, 200, 330, 460, 590};
 constexpr int kMixLedY[5] = {85, 73, 109, 97, 121};
 constexpr int kLfoQuantiseSteps = 12;
-
-// The slot engine keeps its live values in relaxed atomics; the controls poll plain floats
-// through atomic reads, which is the same object representation.
-static_assert(sizeof(OTRelaxed<float>) == sizeof(float) && std::atomic<float>::is_always_lock_free);
-static_assert(sizeof(OTRelaxed<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-float* liveValue(OTRelaxed<float>& value) { return reinterpret_cast<float*>(&value); }
-int* liveValue(OTRelaxed<int>& value) { return reinterpret_cast<int*>(&value); }
 
 // Switch value (-1, 0, +1) + 1, kept inside the conversion tables.
 int switchIndex(float v)

@@ -11,7 +11,7 @@ constexpr int kMenuImage = 1067;       // "Edit MNU FX.png": the 24 names
 constexpr int kDragImage = 1117;       // "Main FX Drag.png": one 63-pixel band per effect
 constexpr int kPageImage = 1036;       // "Edit BG.bmp"
 constexpr int kRows = 12;
-constexpr int kColumnX = 103;
+constexpr int kSelectColumnX = 103;
 constexpr int kRowPitch = 32;
 constexpr int kTopMargin = 2;
 
@@ -35,7 +35,7 @@ FXSelect::FXSelect(const CRect& size, CControlListener* listener, int tag, OTFra
         button->setBackground(bands);
         button->hoverOnly = true;
         button->row = kButtonHeight * i;
-        addControl(button, i < kRows ? 0 : kColumnX, kTopMargin + kRowPitch * (i % kRows));
+        addControl(button, i < kRows ? 0 : kSelectColumnX, kTopMargin + kRowPitch * (i % kRows));
     }
 }
 

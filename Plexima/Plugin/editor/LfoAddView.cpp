@@ -1,4 +1,5 @@
 #include "editor/LfoAddView.h"
+#include "editor/LiveValue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,11 +29,6 @@ constexpr int kRedFont = 4;
 const char* const kShapes[] = {"Sine",   "Triangle",        "TriangleSloped",  "Pulse",   "Pulse75%",
                                "SawUp",  "SawUpSlopedUp",   "SawUpSlopedDown", "SawDown", "SawDownSlopedUp",
                                "SawDownSlopedDown", "RandomStep", "RandomGlide", "Stepsequencer"};
-
-static_assert(sizeof(OTRelaxed<float>) == sizeof(float) && std::atomic<float>::is_always_lock_free);
-static_assert(sizeof(OTRelaxed<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-float* liveValue(OTRelaxed<float>& value) { return reinterpret_cast<float*>(&value); }
-int* liveValue(OTRelaxed<int>& value) { return reinterpret_cast<int*>(&value); }
 
 // The divisor index 0..3 (dividers 1, 2, 4, 8) of a divider value.
 int divisorIndex(float v) { return static_cast<int>(std::min(control_support::truncIndex(static_cast<double>(v) * 3.99), 3L)); }

@@ -1,4 +1,5 @@
 #include "editor/ModulatorPanel.h"
+#include "editor/LiveValue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr int kColumnStep = 65;
-
-static_assert(sizeof(OTRelaxed<float>) == sizeof(float) && std::atomic<float>::is_always_lock_free);
-static_assert(sizeof(OTRelaxed<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-float* liveValue(OTRelaxed<float>& value) { return reinterpret_cast<float*>(&value); }
-int* liveValue(OTRelaxed<int>& value) { return reinterpret_cast<int*>(&value); }
 
 }  // namespace
 

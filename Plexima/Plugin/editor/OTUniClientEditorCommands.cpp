@@ -40,7 +40,7 @@ bool isBypassTag(long tag) { return tag > 7 && (tag - 12) % 29 == 5; }
 
 bool inRange(long tag, long first, int count) { return tag >= first && tag < first + count; }
 
-bool containsInclusive(const CRect& r, const CPoint& p)
+bool containsWithEdges(const CRect& r, const CPoint& p)
 {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -195,7 +195,7 @@ void OTUniClientEditor::globalPresetCommand(OTOptionMenu* menu)
 int OTUniClientEditor::slotAt(const CPoint& where) const
 {
     for (int s = 0; s < kNumSlots; ++s)
-        if (containsInclusive(cassetteRects[s], where) || containsInclusive(knobRects[s], where))
+        if (containsWithEdges(cassetteRects[s], where) || containsWithEdges(knobRects[s], where))
             return s;
     return -1;
 }

@@ -8,7 +8,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 
 namespace {
-constexpr int kTextSize = 32;
+constexpr int kFollowerTextSize = 32;
 }
 
 OTEnvFollower::OTEnvFollower(OTSystemInfo& info) : OTEffect(0, 2, info, nullptr)
@@ -87,20 +87,20 @@ void OTEnvFollower::getParameterValueString(unsigned int index, float value, cha
     if (index == 2)
     {
         if (value > 0.99999f)
-            std::snprintf(text, kTextSize, "100%%");
+            std::snprintf(text, kFollowerTextSize, "100%%");
         else
-            std::snprintf(text, kTextSize, "%3.1f%%", value * 100.0f);
+            std::snprintf(text, kFollowerTextSize, "%3.1f%%", value * 100.0f);
         return;
     }
     if (index > 1)
         return;
     const float t = 400.0f * value * value;
     if (t < 1000.0f)
-        std::snprintf(text, kTextSize, "%3.0f ms", t);
+        std::snprintf(text, kFollowerTextSize, "%3.0f ms", t);
     else if (t < 10000.0f)
-        std::snprintf(text, kTextSize, "%2.2f s", 0.4f * value * value);
+        std::snprintf(text, kFollowerTextSize, "%2.2f s", 0.4f * value * value);
     else
-        std::snprintf(text, kTextSize, "%2.1f s", 0.4f * value * value);
+        std::snprintf(text, kFollowerTextSize, "%2.1f s", 0.4f * value * value);
 }
 
 int OTEnvFollower::read(OTChunk& chunk, bool skip)

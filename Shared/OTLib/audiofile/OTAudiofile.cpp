@@ -14,8 +14,8 @@ using namespace otaudio;
 namespace {
 
 constexpr int kBlockBufferBytes = 4096;
-constexpr int kBlockBytes = 1024;
-constexpr int kBlockBytes24 = 972;
+constexpr int kFileBlockBytes = 1024;
+constexpr int kFileBlockBytes24 = 972;
 
 template <class S, int channels>
 void convertFrames(const void* raw, float* left, float* right, int& frameIndex, int byteCount, bool big)
@@ -65,7 +65,7 @@ void OTAudiofile::reset()
     bitsPerSample_ = 16;
     readSelector_ = 0;
     numSamples_ = 0;
-    blockSize_ = kBlockBytes;
+    blockSize_ = kFileBlockBytes;
     sampleRate_ = 44100;
     numChannels_ = 1;
 }
@@ -332,7 +332,7 @@ void OTAudiofile::convert(void* b, float* l, float* r, int& i, int n)
 int OTAudiofile::readBlocks(float* left, float* right, int64_t total, bool report)
 {
     if (bitsPerSample_ == 24)
-        blockSize_ = kBlockBytes24;
+        blockSize_ = kFileBlockBytes24;
     int64_t remaining = total;
     int frameIndex = 0;
     for (;;) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool usablePath(const char* path)
+bool usableStreamPath(const char* path)
 {
     return path && std::strlen(path) >= 2;
 }
@@ -19,7 +19,7 @@ OTStreamableFile::~OTStreamableFile()
 bool OTStreamableFile::openWithMode(const char* path, const char* mode)
 {
     close();
-    if (!usablePath(path))
+    if (!usableStreamPath(path))
         return false;
     file = std::fopen(path, mode);
     return file != nullptr;
@@ -38,7 +38,7 @@ bool OTStreamableFile::openForWrite(const char* path)
 bool OTStreamableFile::openForReplace(const char* path)
 {
     close();
-    if (!usablePath(path) || !replacement.open(path))
+    if (!usableStreamPath(path) || !replacement.open(path))
         return false;
     file = replacement.file();
     return true;

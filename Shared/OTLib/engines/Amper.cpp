@@ -1,5 +1,7 @@
 #include "OTLib/engines/Amper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,12 +15,6 @@ namespace {
 
 const char* const kCrushNames[] = {"Normal", "Hi", "Low", "Clip"};
 const char* const kHoldNames[] = {"Normal", "Dynamic", "Absurd"};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
 
 float sign(float x) { return x > 0.0f ? 1.0f : -1.0f; }
 

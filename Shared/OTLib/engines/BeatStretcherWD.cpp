@@ -1,5 +1,7 @@
 #include "OTLib/engines/BeatStretcherWD.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +15,7 @@ namespace {
 
 const char* const kPositionModeNames[] = {"Amount", "Position"};
 const char* const kWindowNames[] = {"Triangle", "Hann", "Sine", "Linear", "Tukey"};
-const char* const kDirectionNames[] = {"Forward", "Backward", "Ping Pong"};
+const char* const kBeatStretcherWDDirectionNames[] = {"Forward", "Backward", "Ping Pong"};
 
 // Window option -> table: the five menu shapes (option 3 is the 5 % triangle), then the three
 // remaining tables for the stored values 5..7.
@@ -21,18 +23,10 @@ const OTDSPWindowTypes kWindowTypes[] = {kOTWindowTriangle, kOTWindowHann,      
                                           kOTWindowTri5Percent, kOTWindowTukey, kOTWindowBlackmanHarris,
                                           kOTWindowKaiser, kOTWindowConst1};
 
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
 // Whole part of a text value, safe for any float.
 int wholeOf(float v) {
   if (!(v > -1e9f && v < 1e9f)) return 0;
   return static_cast<int>(v);
-}
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
 }
 
 int32_t marginFor(const OTSystemInfo& info) {
@@ -171,7 +165,7 @@ void OTBeatStretcherWD::getAttributeOptions(int index, std::vector<std::string>&
   switch (index) {
     case kAttrPositionMode: out.assign(std::begin(kPositionModeNames), std::end(kPositionModeNames)); break;
     case kAttrWindow: out.assign(std::begin(kWindowNames), std::end(kWindowNames)); break;
-    case kAttrDirection: out.assign(std::begin(kDirectionNames), std::end(kDirectionNames)); break;
+    case kAttrDirection: out.assign(std::begin(kBeatStretcherWDDirectionNames), std::end(kBeatStretcherWDDirectionNames)); break;
     default: break;
   }
 }

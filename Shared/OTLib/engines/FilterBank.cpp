@@ -1,5 +1,7 @@
 #include "OTLib/engines/FilterBank.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,13 +17,8 @@ const float OTFilterBank::freqdistribution[9][4] = {
 
 namespace {
 
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-const char* const kTimeModeNames[] = {"Tonal", "Sync", "Free"};
-const char* const kPatternNames[] = {"Off", "Akea", "Duka", "Tria", "Mura", "Desa", "Sura", "Kora", "Jona", "Riga"};
+const char* const kFilterBankTimeModeNames[] = {"Tonal", "Sync", "Free"};
+const char* const kFilterBankPatternNames[] = {"Off", "Akea", "Duka", "Tria", "Mura", "Desa", "Sura", "Kora", "Jona", "Riga"};
 const char* const kSpreadNames[] = {"Off", "Pan1", "Pan2"};
 const char* const kStrideNames[] = {"Off", "2nd", "3rd"};
 
@@ -174,10 +171,10 @@ int OTFilterBank::getAttribute(int index) const {
 void OTFilterBank::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
     case kAttrTimeMode:
-      out.insert(out.end(), std::begin(kTimeModeNames), std::end(kTimeModeNames));
+      out.insert(out.end(), std::begin(kFilterBankTimeModeNames), std::end(kFilterBankTimeModeNames));
       break;
     case kAttrPattern:
-      out.insert(out.end(), std::begin(kPatternNames), std::end(kPatternNames));
+      out.insert(out.end(), std::begin(kFilterBankPatternNames), std::end(kFilterBankPatternNames));
       break;
     case kAttrSpread:
       out.insert(out.end(), std::begin(kSpreadNames), std::end(kSpreadNames));

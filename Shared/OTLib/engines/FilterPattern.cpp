@@ -1,5 +1,7 @@
 #include "OTLib/engines/FilterPattern.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -14,7 +16,7 @@ namespace {
 
 const char* const kSetNames[] = {"Var1", "Var2", "Var3", "Var4", "Var5", "Var6",
                                  "Var7", "Var8", "Var9", "Var10", "Quorrin"};
-const char* const kLengthNames[] = {"Normal", "Length*2", "Length*3", "Length*4"};
+const char* const kFilterPatternLengthNames[] = {"Normal", "Length*2", "Length*3", "Length*4"};
 const char* const kSweepModeNames[] = {"PingPong", "Repeat", "Synced", "SyncedX"};
 const char* const kRangeModeNames[] = {"Normal", "Inverse", "Smart"};
 
@@ -22,13 +24,6 @@ constexpr float sweepmult[7] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
 constexpr float sweepmult2[12] = {0.5f, 0.6666f, 1.0f, 1.3333f, 1.5f, 2.0f, 2.6666f, 3.0f, 4.0f, 4.5f, 6.0f, 8.0f};
 constexpr float vowelfreqA[10] = {320, 500, 700, 1000, 1500, 1650, 1800, 2300, 3200, 700};
 constexpr float vowelfreqB[10] = {800, 1000, 1150, 1400, 500, 320, 700, 500, 320, 1150};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 int sweepIndex(float speed) { return std::min(static_cast<int>(unit(speed) * 6.5f), 6); }
 int sweepIndexX(float speed) { return std::min(static_cast<int>(unit(speed) * 11.5f), 11); }
@@ -142,7 +137,7 @@ int OTFilterPattern::getAttribute(int index) const {
 void OTFilterPattern::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
     case kAttrSet: out.insert(out.end(), std::begin(kSetNames), std::end(kSetNames)); break;
-    case kAttrLength: out.insert(out.end(), std::begin(kLengthNames), std::end(kLengthNames)); break;
+    case kAttrLength: out.insert(out.end(), std::begin(kFilterPatternLengthNames), std::end(kFilterPatternLengthNames)); break;
     case kAttrSweepMode: out.insert(out.end(), std::begin(kSweepModeNames), std::end(kSweepModeNames)); break;
     case kAttrRangeMode: out.insert(out.end(), std::begin(kRangeModeNames), std::end(kRangeModeNames)); break;
     default: break;

@@ -1,5 +1,7 @@
 #include "OTLib/engines/FlangerT.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,19 +18,12 @@
 
 namespace {
 
-const char* const kModeNames[] = {"Flanger", "Chorus"};
-const char* const kPolarityNames[] = {"Normal", "Inverse"};
+const char* const kFlangerTModeNames[] = {"Flanger", "Chorus"};
+const char* const kFlangerTPolarityNames[] = {"Normal", "Inverse"};
 const char* const kQNames[] = {"Low Q", "Mid Q", "High Q"};
 // Per Q option: the filters' resonance and the filter glide time in ms.
 constexpr float resmodevalue[OTFlangerT::kNumQ] = {0.02f, 0.45f, 0.83f};
 constexpr float smoothtime[OTFlangerT::kNumQ] = {3.0f, 2.0f, 1.0f};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 // Filter values of the low-pass (open at 0.5 and above) and the high-pass (open at 0.5 and
 // below), squared as the filter block wants its 0..1 positions.
@@ -97,8 +92,8 @@ int OTFlangerT::getAttribute(int index) const {
 void OTFlangerT::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
     case kAttrModeLeft:
-    case kAttrModeRight: out.insert(out.end(), std::begin(kModeNames), std::end(kModeNames)); break;
-    case kAttrPolarity: out.insert(out.end(), std::begin(kPolarityNames), std::end(kPolarityNames)); break;
+    case kAttrModeRight: out.insert(out.end(), std::begin(kFlangerTModeNames), std::end(kFlangerTModeNames)); break;
+    case kAttrPolarity: out.insert(out.end(), std::begin(kFlangerTPolarityNames), std::end(kFlangerTPolarityNames)); break;
     case kAttrQ: out.insert(out.end(), std::begin(kQNames), std::end(kQNames)); break;
     default: break;
   }

@@ -1,5 +1,7 @@
 #include "OTLib/engines/MetalAmpT.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,11 +23,6 @@ constexpr float kPresenceHz = 3600.0f;
 constexpr float kLowHz = 240.0f;
 constexpr float kLowpassHz = 4500.0f;
 constexpr double kDbBase = 1.05925;  // close to 10^(1/40): A^2 is about the linear gain
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 float dbGain(double exponent) { return static_cast<float>(std::pow(kDbBase, exponent)); }
 

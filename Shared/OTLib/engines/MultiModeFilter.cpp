@@ -1,5 +1,7 @@
 #include "OTLib/engines/MultiModeFilter.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,14 +14,6 @@ namespace {
 const char* const kTypeNames[] = {"Highpass", "Bandpass", "Lowpass", "Comb",    "12dB LP", "12dB HP",
                                   "12dB BR",  "12dB BP",  "24dB LP", "24dB HP", "24dB BR", "24dB BP"};
 const char* const kLinkNames[] = {"Unlink", "Link"};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 int biquadType(int filterType) {
   if (filterType >= OTMultiModeFilter::k24LP) return filterType - OTMultiModeFilter::k24LP;

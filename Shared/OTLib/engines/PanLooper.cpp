@@ -1,5 +1,7 @@
 #include "OTLib/engines/PanLooper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,20 +15,12 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "Sync TP", "Free", "SyncX"};
-const char* const kPitchModeNames[] = {"Free", "Tone"};
-const char* const kPatternNames[] = {"Off",      "2nd",     "3rd Off",    "3rd On",
+const char* const kPanLooperTimeModeNames[] = {"Sync", "Sync TP", "Free", "SyncX"};
+const char* const kPanLooperPitchModeNames[] = {"Free", "Tone"};
+const char* const kPanLooperPatternNames[] = {"Off",      "2nd",     "3rd Off",    "3rd On",
                                      "Rhythm 1", "Shuffle", "Swing Soft", "Swing Hard"};
 // Note values of the time-mode-3 grid, shortest first.
 const char* const syncies[] = {"1/128", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2"};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 uint32_t wholeSamples(double samples) {
   if (!(samples > 0.0)) return 0;
@@ -119,9 +113,9 @@ int OTPanLooper::getAttribute(int index) const {
 
 void OTPanLooper::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
-    case kAttrTimeMode: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
-    case kAttrPitchMode: out.assign(std::begin(kPitchModeNames), std::end(kPitchModeNames)); break;
-    case kAttrPattern: out.assign(std::begin(kPatternNames), std::end(kPatternNames)); break;
+    case kAttrTimeMode: out.assign(std::begin(kPanLooperTimeModeNames), std::end(kPanLooperTimeModeNames)); break;
+    case kAttrPitchMode: out.assign(std::begin(kPanLooperPitchModeNames), std::end(kPanLooperPitchModeNames)); break;
+    case kAttrPattern: out.assign(std::begin(kPanLooperPatternNames), std::end(kPanLooperPatternNames)); break;
     default: break;
   }
 }

@@ -1,5 +1,7 @@
 #include "OTLib/engines/PatternDelay.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,17 +18,9 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "Sync TP", "Free"};
+const char* const kPatternDelayTimeModeNames[] = {"Sync", "Sync TP", "Free"};
 const char* const kVariantNames[] = {"Off", "Fade", "Pitch Flip 1", "Pitch Flip 2", "Length Flip 1", "Length Flip 2"};
 const char* const kTapNames[] = {"Off", "2nd", "3rd"};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 }  // namespace
 
@@ -127,7 +121,7 @@ int OTPatternDelay::getAttribute(int index) const {
 
 void OTPatternDelay::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
-    case kAttrTimeMode: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
+    case kAttrTimeMode: out.assign(std::begin(kPatternDelayTimeModeNames), std::end(kPatternDelayTimeModeNames)); break;
     case kAttrVariant: out.assign(std::begin(kVariantNames), std::end(kVariantNames)); break;
     case kAttrTaps: out.assign(std::begin(kTapNames), std::end(kTapNames)); break;
     default: break;

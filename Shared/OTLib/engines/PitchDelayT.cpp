@@ -1,5 +1,7 @@
 #include "OTLib/engines/PitchDelayT.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,10 +18,10 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "SyncTP", "Free"};
+const char* const kPitchDelayTTimeModeNames[] = {"Sync", "SyncTP", "Free"};
 const char* const kGateNames[] = {"Normal",    "1/4",  "1/4 - - -",  "1/4 -",      "1/8",
                                   "1/8 - - -", "1/8 -", "1/16", "1/16 - - -", "1/16 -"};
-const char* const kModeNames[] = {
+const char* const kPitchDelayTModeNames[] = {
     "Pitch",          "+LP ",           "+LP Q",           "+Comb ",          "+Comb Q",         "+HP",
     "+HP Q",          "-LP ",           "-LP Q",           "-Comb ",          "-Comb Q",         "-HP",
     "-HP Q",          "LP",             "LP Q",            "Comb ",           "Comb Q",          "HP",
@@ -38,14 +40,6 @@ const int kFilterModes[OTPitchDelayT::kNumModes] = {
 
 // Fixed input-filter positions of the input-level modes: 300, 600, 1000 and 2000 Hz.
 const float kInputFilterFrequencies[4] = {0.10632f, 0.16284f, 0.21382f, 0.29824f};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 double wrapPhase(double phase) {
   if (phase < 0.0)
@@ -295,9 +289,9 @@ int OTPitchDelayT::getAttribute(int index) const {
 void OTPitchDelayT::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
     case kAttrTimeModeLeft:
-    case kAttrTimeModeRight: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
+    case kAttrTimeModeRight: out.assign(std::begin(kPitchDelayTTimeModeNames), std::end(kPitchDelayTTimeModeNames)); break;
     case kAttrGate: out.assign(std::begin(kGateNames), std::end(kGateNames)); break;
-    case kAttrMode: out.assign(std::begin(kModeNames), std::end(kModeNames)); break;
+    case kAttrMode: out.assign(std::begin(kPitchDelayTModeNames), std::end(kPitchDelayTModeNames)); break;
     default: break;
   }
 }

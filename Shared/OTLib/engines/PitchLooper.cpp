@@ -1,5 +1,7 @@
 #include "OTLib/engines/PitchLooper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,19 +14,11 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "Sync TP", "Free"};
-const char* const kPitchModeNames[] = {"Step",           "Glide",           "Variant +12",
+const char* const kPitchLooperTimeModeNames[] = {"Sync", "Sync TP", "Free"};
+const char* const kPitchLooperPitchModeNames[] = {"Step",           "Glide",           "Variant +12",
                                        "Variant -12",    "Variant Shrink",  "Variant Shrink2",
                                        "Variant Flip 1", "Variant Flip 2", "Variant Flip 3"};
-const char* const kPatternNames[] = {"Off", "2nd", "Triple 1", "Triple 2", "Swing"};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
+const char* const kPitchLooperPatternNames[] = {"Off", "2nd", "Triple 1", "Triple 2", "Swing"};
 
 uint32_t sequenceOf(float v) { return static_cast<uint32_t>(unit(v) * 31.0f + 0.5f); }
 
@@ -167,9 +161,9 @@ int OTPitchLooper::getAttribute(int index) const {
 
 void OTPitchLooper::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
-    case kAttrTimeMode: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
-    case kAttrPitchMode: out.assign(std::begin(kPitchModeNames), std::end(kPitchModeNames)); break;
-    case kAttrPattern: out.assign(std::begin(kPatternNames), std::end(kPatternNames)); break;
+    case kAttrTimeMode: out.assign(std::begin(kPitchLooperTimeModeNames), std::end(kPitchLooperTimeModeNames)); break;
+    case kAttrPitchMode: out.assign(std::begin(kPitchLooperPitchModeNames), std::end(kPitchLooperPitchModeNames)); break;
+    case kAttrPattern: out.assign(std::begin(kPitchLooperPatternNames), std::end(kPitchLooperPatternNames)); break;
     default: break;
   }
 }

@@ -1,5 +1,7 @@
 #include "OTLib/engines/Reverb3.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,11 +13,6 @@ const int OTReverb3::allpassLsize[kNumAllpasses] = {556, 441, 341, 225};
 const int OTReverb3::allpassRsize[kNumAllpasses] = {579, 464, 364, 248};
 
 namespace {
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 bool prepareBuffer(OTArray<float>& buffer, OTMemoryManager* manager, int length) {
   buffer.memoryManager = manager;

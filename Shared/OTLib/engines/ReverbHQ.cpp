@@ -1,5 +1,7 @@
 #include "OTLib/engines/ReverbHQ.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,23 +23,7 @@ const char* const kFilterOptionNames[OTReverbHQ::kNumFilterOptions] = {
 // Lanes of each channel's lines, as indexes of the eight lane periods.
 constexpr int kLaneOrder[2][4] = {{4, 6, 0, 2}, {5, 7, 1, 3}};
 
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
 // 0..1; NaN reads 0.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-// Reciprocal through the processor's estimate refined by one Newton step.
-float rcpNewton(float x) {
-#if defined(__SSE__)
-  const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x)));
-  return r * (2.0f - x * r);
-#else
-  return 1.0f / x;
-#endif
-}
 
 // Position p - offset in a line of len samples, wrapped by a true modulo.
 inline unsigned int readIndex(unsigned int p, float offset, unsigned int len) {

@@ -1,5 +1,7 @@
 #include "OTLib/engines/ReverseDelayV.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,18 +14,10 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "SyncTP", "Free"};
+const char* const kReverseDelayVTimeModeNames[] = {"Sync", "SyncTP", "Free"};
 
 // Segment lengths are kept well inside the int range of the countdowns.
 constexpr uint64_t kMaxTime = 1u << 30;
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 }  // namespace
 
@@ -100,7 +94,7 @@ int OTReverseDelayV::getAttribute(int index) const {
 
 void OTReverseDelayV::getAttributeOptions(int index, std::vector<std::string>& out) {
   if (index == kAttrTimeModeLeft || index == kAttrTimeModeRight)
-    out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames));
+    out.assign(std::begin(kReverseDelayVTimeModeNames), std::end(kReverseDelayVTimeModeNames));
 }
 
 void OTReverseDelayV::getParameterValueString(unsigned int index, float value, char* out) {

@@ -1,5 +1,7 @@
 #include "OTLib/engines/Ringer.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,11 +12,6 @@
 #include "OTLib/base/OTWaveTables.h"
 
 namespace {
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 }  // namespace
 

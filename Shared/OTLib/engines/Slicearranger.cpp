@@ -1,5 +1,7 @@
 #include "OTLib/engines/Slicearranger.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,17 +17,9 @@ namespace {
 const char* const kVariationNames[] = {"Normal",     "More Bass",  "More Snare", "Pitch Down",
                                        "Pitch Up",   "Pitch Flip", "Reverse",    "ReRecord"};
 const char* const kFillModeNames[] = {"Repeat", "Up", "Down", "Hard", "Pong", "Soft"};
-const char* const kLengthNames[] = {"Bar", "2 Bars"};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+const char* const kSlicearrangerLengthNames[] = {"Bar", "2 Bars"};
 
 int clampOption(int value, int count) { return std::clamp(value, 0, count - 1); }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 // Samples of a fraction of the loop, truncated toward zero and kept in the counter's range.
 int32_t fractionToSamples(double fraction, uint64_t loop) {
@@ -124,7 +118,7 @@ void OTSliceArranger::getAttributeOptions(int index, std::vector<std::string>& o
       out.assign(std::begin(kFillModeNames), std::end(kFillModeNames));
       break;
     case kAttrLength:
-      out.assign(std::begin(kLengthNames), std::end(kLengthNames));
+      out.assign(std::begin(kSlicearrangerLengthNames), std::end(kSlicearrangerLengthNames));
       break;
     default:
       break;

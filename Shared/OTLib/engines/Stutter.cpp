@@ -1,5 +1,7 @@
 #include "OTLib/engines/Stutter.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,7 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "SyncT", "Free", "Sync X", "Sync TP", "Sync PPQ"};
+const char* const kStutterTimeModeNames[] = {"Sync", "SyncT", "Free", "Sync X", "Sync TP", "Sync PPQ"};
 const char* const kRhythmNames[] = {"Normal", "Rhythm 1", "Shuffle", "Swing Soft", "Swing Hard"};
 
 // Slice factors of the swing rhythms: {long slice, short slice}.
@@ -35,14 +37,6 @@ bool isSwing(int rhythm) {
 // In the song-position mode the first half of an even "Rhythm 1" slot and the tail of an odd
 // "Shuffle" slot reach only a tenth of the envelope.
 constexpr double kHalfSlotFactor = 0.2;
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 // Gate of a slice: the slice minus 128 samples scaled by the decay, plus 128.
 uint32_t gateFor(float sliceLength, float decayFactor) {
@@ -122,7 +116,7 @@ int OTStutter::getAttribute(int index) const {
 }
 
 void OTStutter::getAttributeOptions(int index, std::vector<std::string>& out) {
-  if (index == kAttrTimeMode) out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames));
+  if (index == kAttrTimeMode) out.assign(std::begin(kStutterTimeModeNames), std::end(kStutterTimeModeNames));
   if (index == kAttrRhythm) out.assign(std::begin(kRhythmNames), std::end(kRhythmNames));
 }
 

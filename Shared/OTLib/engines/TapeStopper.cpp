@@ -1,5 +1,7 @@
 #include "OTLib/engines/TapeStopper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,16 +14,8 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "SyncTP", "Free"};
-const char* const kModeNames[] = {"Stop", "Scratch", "Manual"};
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
+const char* const kTapeStopperTimeModeNames[] = {"Sync", "SyncTP", "Free"};
+const char* const kTapeStopperModeNames[] = {"Stop", "Scratch", "Manual"};
 
 }  // namespace
 
@@ -93,8 +87,8 @@ int OTTapeStopper::getAttribute(int index) const {
 
 void OTTapeStopper::getAttributeOptions(int index, std::vector<std::string>& out) {
   switch (index) {
-    case kAttrTimeMode: out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames)); break;
-    case kAttrMode: out.assign(std::begin(kModeNames), std::end(kModeNames)); break;
+    case kAttrTimeMode: out.assign(std::begin(kTapeStopperTimeModeNames), std::end(kTapeStopperTimeModeNames)); break;
+    case kAttrMode: out.assign(std::begin(kTapeStopperModeNames), std::end(kTapeStopperModeNames)); break;
     default: break;
   }
 }

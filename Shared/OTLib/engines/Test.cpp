@@ -1,5 +1,7 @@
 #include "OTLib/engines/Test.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,13 +12,6 @@
 #include "OTLib/effects/OTTimeMode.h"
 
 namespace {
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
 
 // Samples of a 0..1 value times 44100, plus an offset, at least 0.
 int samplesOf(float v, int offset) { return static_cast<int>(44100.0f * unit(v)) + offset; }

@@ -1,5 +1,7 @@
 #include "OTLib/engines/Tonalizer.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +13,6 @@
 #include "OTLib/base/OTWaveTables.h"
 
 namespace {
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 // Scale rows of the note modes 7 .. 23.
 constexpr int kScaleRows[] = {1, 9, 10, 11, 12, 14, 8, 29, 30, 33, 16, 27, 21, 20, 24, 23, 28};

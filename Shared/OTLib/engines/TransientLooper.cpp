@@ -1,5 +1,7 @@
 #include "OTLib/engines/TransientLooper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,20 +34,6 @@ const OTTransientLooper::SyncEntry kTriplet[10] = {
     {beatsOf(kSync1_2T), "1/2T"}, {beatsOf(kSync1_4), "1/4"},   {beatsOf(kSync1_4T), "1/4T"},
     {beatsOf(kSync1_8), "1/8"},   {beatsOf(kSync1_8T), "1/8T"}, {beatsOf(kSync1_16), "1/16"},
     {beatsOf(kSync1_16T), "1/16T"}};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-float rcpNewton(float x) {
-#if defined(__SSE__)
-  const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x)));
-  return r * (2.0f - x * r);
-#else
-  return 1.0f / x;
-#endif
-}
 
 // Entry trunc((count - 1) v + 0.5) of a list, held inside it.
 int entryIndex(const OTTransientLooper::SyncList& list, float v) {

@@ -1,5 +1,7 @@
 #include "OTLib/engines/TriggerLooper.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,18 +14,10 @@
 
 namespace {
 
-const char* const kTimeModeNames[] = {"Sync", "Sync TP", "Free", "Sync X"};
-const char* const kDirectionNames[] = {"Forward", "Backward", "PingPong"};
+const char* const kTriggerLooperTimeModeNames[] = {"Sync", "Sync TP", "Free", "Sync X"};
+const char* const kTriggerLooperDirectionNames[] = {"Forward", "Backward", "PingPong"};
 
 constexpr float kFadeStep = 1.0f / static_cast<float>(OTTriggerLooper::kFadeLength);
-
-// Parameter values arrive as 0..1; anything else (or NaN) is pulled into that range.
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 // A cycle position as a buffer index; lengths stay far below the int range at every legal
 // tempo and rate, the clamp only keeps a corrupt value from overflowing.
@@ -133,8 +127,8 @@ int OTTriggerLooper::getAttribute(int index) const {
 }
 
 void OTTriggerLooper::getAttributeOptions(int index, std::vector<std::string>& out) {
-  if (index == kAttrTimeMode) out.assign(std::begin(kTimeModeNames), std::end(kTimeModeNames));
-  if (index == kAttrDirection) out.assign(std::begin(kDirectionNames), std::end(kDirectionNames));
+  if (index == kAttrTimeMode) out.assign(std::begin(kTriggerLooperTimeModeNames), std::end(kTriggerLooperTimeModeNames));
+  if (index == kAttrDirection) out.assign(std::begin(kTriggerLooperDirectionNames), std::end(kTriggerLooperDirectionNames));
 }
 
 void OTTriggerLooper::getParameterValueString(unsigned int index, float value, char* out) {

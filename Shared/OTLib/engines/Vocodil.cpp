@@ -1,5 +1,7 @@
 #include "OTLib/engines/Vocodil.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,15 +40,10 @@ const float OTVocodil::vocpitchtab[kNumChords][kChordNotes] = {
 
 namespace {
 
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
 const char* const kWaveformNames[] = {"Saw", "Tri", "Square", "Sine", "Saw2", "Tri2", "Square2", "Sine2"};
 const char* const kRangeNames[] = {"1 Hi", "2 Hi", "2 Low", "1 Low", "Auto"};
 const char* const kChordNames[] = {"Maj", "Min", "Whole", "Dim", "Aug", "4th", "Octave", "Weird"};
-const char* const kPatternNames[] = {"Up",     "Down",    "PingPong", "Up2",     "Down2",     "PingPong2",
+const char* const kVocodilPatternNames[] = {"Up",     "Down",    "PingPong", "Up2",     "Down2",     "PingPong2",
                                      "TrigUp", "TrigDown", "TrigPP",  "Trig2Up", "Trig2Down", "Trig2PP"};
 // audiotable wave of each waveform option.
 constexpr int kWaveOfOption[] = {eTableSaw, eTableTri, eTableSquare, eTableSine};
@@ -285,7 +282,7 @@ void OTVocodil::getAttributeOptions(int index, std::vector<std::string>& out) {
       out.insert(out.end(), std::begin(kChordNames), std::end(kChordNames));
       break;
     case kAttrPattern:
-      out.insert(out.end(), std::begin(kPatternNames), std::end(kPatternNames));
+      out.insert(out.end(), std::begin(kVocodilPatternNames), std::end(kVocodilPatternNames));
       break;
     default:
       break;

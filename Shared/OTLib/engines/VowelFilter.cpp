@@ -1,5 +1,7 @@
 #include "OTLib/engines/VowelFilter.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,14 +18,7 @@ const char* const OTVowelFilter::kVowelNames[kNumVowels] = {"U", "O", "A:", "A",
 
 namespace {
 
-const char* const kModeNames[] = {"Highpass", "Lowpass", "Bandpass", "Comp"};
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
-
-float unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+const char* const kVowelFilterModeNames[] = {"Highpass", "Lowpass", "Bandpass", "Comp"};
 
 constexpr int kLastEntry = kOTCurveTableEntries - 1;
 
@@ -146,7 +141,7 @@ void OTVowelFilter::setAttribute(int index, int value) {
 int OTVowelFilter::getAttribute(int index) const { return index == 0 ? mode.load(std::memory_order_relaxed) : 0; }
 
 void OTVowelFilter::getAttributeOptions(int index, std::vector<std::string>& out) {
-  if (index == 0) out.insert(out.end(), std::begin(kModeNames), std::end(kModeNames));
+  if (index == 0) out.insert(out.end(), std::begin(kVowelFilterModeNames), std::end(kVowelFilterModeNames));
 }
 
 void OTVowelFilter::getParameterValueString(unsigned int index, float value, char* out) {

@@ -1,5 +1,7 @@
 #include "OTLib/engines/WendroPhaser.h"
 
+#include "OTLib/engines/EngineHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,15 +14,10 @@
 namespace {
 
 const char* const kStageNames[] = {"3 Stages", "4 Stages", "5 Stages", "6 Stages", "7 Stages", "8 Stages"};
-const char* const kPolarityNames[] = {"Normal", "Invert"};
+const char* const kWendroPhaserPolarityNames[] = {"Normal", "Invert"};
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831853f;
-
-void writeName(char* buffer, const char* text) {
-  std::strncpy(buffer, text, 31);
-  buffer[31] = 0;
-}
 
 // A sine of theta in -pi .. pi from a parabola and one correction step; cheap enough to run
 // at every Phase change.
@@ -122,7 +119,7 @@ void OTWendroPhaser::getAttributeOptions(int index, std::vector<std::string>& ou
   if (index == kAttrStages)
     out.insert(out.end(), std::begin(kStageNames), std::end(kStageNames));
   else if (index == kAttrPolarity)
-    out.insert(out.end(), std::begin(kPolarityNames), std::end(kPolarityNames));
+    out.insert(out.end(), std::begin(kWendroPhaserPolarityNames), std::end(kWendroPhaserPolarityNames));
 }
 
 void OTWendroPhaser::getParameterValueString(unsigned int index, float value, char* out) {

@@ -15,7 +15,7 @@ using VSTGUI::kMouseEventHandled;
 using VSTGUI::kMouseEventNotHandled;
 
 namespace {
-int toInt(float v) { return std::isfinite(v) && v > -1e9f && v < 1e9f ? static_cast<int>(v) : 0; }
+int frameInt(float v) { return std::isfinite(v) && v > -1e9f && v < 1e9f ? static_cast<int>(v) : 0; }
 
 // Kit alignment (left, centre, right) to the picture font's codes (0, 1, 3).
 unsigned pictureAlign(VSTGUI::CHoriTxtAlign a)
@@ -128,12 +128,12 @@ void OTDisplay::update(CDrawContext*)
                 const float s = scaledExternal();
                 if (s != value) {
                     value = s;
-                    if (toInt(static_cast<float>(frameCount - 1) * s) * frameHeight != lastFrameOffset)
+                    if (frameInt(static_cast<float>(frameCount - 1) * s) * frameHeight != lastFrameOffset)
                         setDirty(true);
                 }
             } else if (*externalValue != value) {
                 value = *externalValue;
-                if (toInt(*externalValue) * frameHeight != lastFrameOffset)
+                if (frameInt(*externalValue) * frameHeight != lastFrameOffset)
                     setDirty(true);
             }
         }
@@ -162,7 +162,7 @@ std::string OTDisplay::valueText()
         text = buffer;
     } else {
         if (integerDisplay) {
-            std::snprintf(buffer, sizeof(buffer), "%d", toInt(value));
+            std::snprintf(buffer, sizeof(buffer), "%d", frameInt(value));
             text = buffer;
         } else if (!prefix.empty()) {
             // The prefix is text, never part of the format.
@@ -222,10 +222,10 @@ void OTDisplay::draw(CDrawContext* context)
     } else if (filmstrip) {
         int frame;
         if (externalValue) {
-            frame = rawIndex ? toInt(*externalValue)
-                             : toInt(static_cast<float>(frameCount - 1) * scaledExternal() + (roundFrames ? 0.5f : 0.0f));
+            frame = rawIndex ? frameInt(*externalValue)
+                             : frameInt(static_cast<float>(frameCount - 1) * scaledExternal() + (roundFrames ? 0.5f : 0.0f));
         } else {
-            frame = toInt(static_cast<float>(frameCount - 1) * value);
+            frame = frameInt(static_cast<float>(frameCount - 1) * value);
         }
         const long offset = static_cast<long>(frame) * frameHeight;
         if (externalValue)
@@ -245,7 +245,7 @@ void OTDisplay::draw(CDrawContext* context)
     if (labelShown) {
         if (pictureFont) {
             if (lineSpacing == 0 && !colouredTexts.empty() && externalValue) {
-                const int index = toInt(*externalValue);
+                const int index = frameInt(*externalValue);
                 const bool inside = *externalValue >= 0.0f && index >= 0 && index < static_cast<int>(colouredTexts.size());
                 const std::string text = inside ? colouredTexts.entries[static_cast<size_t>(index)].text : "Err";
                 pictureFont->draw(context, textRect, text.c_str(), pictureAlign(colouredTexts.alignment), true,
@@ -259,7 +259,7 @@ void OTDisplay::draw(CDrawContext* context)
             context->setFontSpacing(fontSpacing);
             if (lineSpacing == 0 && !colouredTexts.empty() && externalValue) {
                 if (*externalValue >= 0.0f)
-                    colouredTexts.draw(size, context, static_cast<unsigned>(toInt(*externalValue)));
+                    colouredTexts.draw(size, context, static_cast<unsigned>(frameInt(*externalValue)));
             } else {
                 drawPlatformText(context, textRect, label);
             }
@@ -314,7 +314,7 @@ CMouseEventResult OTDisplay::onMouseUp(CPoint& where, const long& buttons)
 {
     dragging = false;
     if (integerDisplay)
-        setValue(static_cast<float>(toInt(value)));
+        setValue(static_cast<float>(frameInt(value)));
     setDirty(true);
     return kMouseEventNotHandled;
 }

@@ -18,7 +18,7 @@ inline float flush(float x)
 }
 
 // 0..1, NaN as 0.
-const char* const kNames[OTAnalogFilter::kNumParams] = {"Frequency", "Resonance"};
+const char* const kAnalogNames[OTAnalogFilter::kNumParams] = {"Frequency", "Resonance"};
 
 }  // namespace
 
@@ -62,7 +62,7 @@ inline float OTAnalogFilter::Chain::run(float x)
 
 OTAnalogFilter::OTAnalogFilter(int type, OTSystemInfo& info) : OTEffect(type, kNumParams, info, nullptr)
 {
-  otlegacy::setNames(*this, "OTAnalogFilter", kNames, kNumParams);
+  otlegacy::setNames(*this, "OTAnalogFilter", kAnalogNames, kNumParams);
   onSRATEChange();
   otlegacy::addListener(*this);
 }

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr const char* kDelayNames[] = {"Delay", "Feedback", "Width", "Cutoff", "Level"};
-constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
-                                          "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
 // Lines on a 16-byte boundary, zeroed; null when memory runs out.
 float* allocLine(unsigned int size)
@@ -82,7 +80,6 @@ unsigned int headDistance(unsigned int write, float read, unsigned int capacity)
   while (d < 0.0f) d += static_cast<float>(capacity);
   return static_cast<unsigned int>(otlegacy::clampedTrunc(d, 0, static_cast<int>(capacity)));
 }
-
 
 // The two delays share their heads, lines and filters under the same member names.
 template <typename Delay>
@@ -390,7 +387,7 @@ void OTDelay::getParameterValueString(unsigned int index, float value, char* out
   if (index == kDelay && mode == kNote) {
     converttonotes(value * 126.0f + 0.5f, out);
   } else if (index == kDelay && mode == kSynced) {
-    otlegacy::copyName(out, kSyncedTexts[otlegacy::clampedTrunc(value * 14.0f + 0.5f, 0, 14)]);
+    otlegacy::copyName(out, otlegacy::kSyncedTexts[otlegacy::clampedTrunc(value * 14.0f + 0.5f, 0, 14)]);
   } else if (index < kNumParams) {
     otlegacy::text32(out, "%3.2f %%", static_cast<double>(value * 100.0f));
   }

@@ -14,6 +14,10 @@ class OTMemoryManager;
 
 namespace otlegacy {
 
+// Texts of the 15 synced note values of the delay and loop engines, shortest first.
+inline constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
+                                                 "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
+
 // Stores value at index; false (nothing stored) for an index at or beyond the parameter count.
 inline bool storeValue(OTEffect& fx, unsigned int index, float value)
 {

@@ -11,10 +11,8 @@
 namespace {
 
 constexpr const char* kLoopNames[] = {"Size", "Direction", "XFade"};
-constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
-                                          "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
-unsigned int fourBeats(const OTSystemInfo& info)
+unsigned int loopFourBeats(const OTSystemInfo& info)
 {
   return static_cast<unsigned int>(otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28));
 }
@@ -38,7 +36,7 @@ OTLoop::OTLoop(int type, OTSystemInfo& info) : OTEffect(type, kNumParams, info, 
 void OTLoop::construct()
 {
   otlegacy::setNames(*this, "Looper", kLoopNames, kNumParams);
-  capacity = fourBeats(*info);
+  capacity = loopFourBeats(*info);
   declick = 0.0f;
   size = 0;
   capture = 0;
@@ -105,7 +103,7 @@ void OTLoop::reset()
 void OTLoop::onBPMChange()
 {
   state = 2;
-  const unsigned int next = fourBeats(*info);
+  const unsigned int next = loopFourBeats(*info);
   if (next == capacity) {
     state = playAL != nullptr || capacity == 0 ? (capacity == 0 ? 3 : 0) : 1;
     return;
@@ -301,7 +299,7 @@ void OTLoop::getParameterValueString(unsigned int index, float value, char* out)
   switch (index) {
     case kSize:
       if (sizeMode == kSynced)
-        otlegacy::copyName(out, kSyncedTexts[otlegacy::clampedTrunc(value * 14.0f + 0.5f, 0, 14)]);
+        otlegacy::copyName(out, otlegacy::kSyncedTexts[otlegacy::clampedTrunc(value * 14.0f + 0.5f, 0, 14)]);
       else if (sizeMode == kNoteTable)
         converttonotes(value, out);
       else

@@ -5,8 +5,8 @@
 
 namespace {
 
-const char* const kNames[OTYAXClassic::kNumParams] = {"f", "typ10", "res"};
-constexpr float kDefaults[OTYAXClassic::kNumParams] = {1.0f, 1.0f, 1.0f};
+const char* const kClassicNames[OTYAXClassic::kNumParams] = {"f", "typ10", "res"};
+constexpr float kClassicDefaults[OTYAXClassic::kNumParams] = {1.0f, 1.0f, 1.0f};
 constexpr float kRampEpsilon = 1e-10f;
 
 // Linear read of a list at a position, the upper index taken just below the next whole number
@@ -28,9 +28,9 @@ OTYAXClassic::OTYAXClassic(int type, OTSystemInfo& info, OTPowerSyncList* list)
   otlegacy::copyName(name, "yaxclassic");
   onSRATEChange();
   for (unsigned int i = 0; i < kNumParams; ++i) {
-    otlegacy::copyName(paramnames[i], kNames[i]);
-    defaults[i] = kDefaults[i];
-    setParameter(i, kDefaults[i]);
+    otlegacy::copyName(paramnames[i], kClassicNames[i]);
+    defaults[i] = kClassicDefaults[i];
+    setParameter(i, kClassicDefaults[i]);
   }
 }
 

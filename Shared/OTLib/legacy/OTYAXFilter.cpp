@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kNames[OTYAXFilter::kNumParams] = {"cut", "res", "ft10", "vm"};
-constexpr float kDefaults[OTYAXFilter::kNumParams] = {0.0f, 1.0f, 0.11f, 0.1499f};
+const char* const kFilterNames[OTYAXFilter::kNumParams] = {"cut", "res", "ft10", "vm"};
+constexpr float kFilterDefaults[OTYAXFilter::kNumParams] = {0.0f, 1.0f, 0.11f, 0.1499f};
 constexpr float kGlideMs = 24.0f;
 constexpr float kGainValue[10] = {1, 1, 1, 1, 0.6f, 0.4f, 0.3f, 0.2f, 0.08f, 0.05f};
 constexpr float kGainSlope[10] = {0, 0, 0, -0.4f, -0.2f, -0.1f, -0.1f, -0.12f, -0.03f, 0.05f};
@@ -73,9 +73,9 @@ OTYAXFilter::OTYAXFilter(int type, OTSystemInfo& info, OTPowerSyncList* list)
     }
   onSRATEChange();
   for (unsigned int i = 0; i < kNumParams; ++i) {
-    otlegacy::copyName(paramnames[i], kNames[i]);
-    defaults[i] = kDefaults[i];
-    setParameter(i, kDefaults[i]);
+    otlegacy::copyName(paramnames[i], kFilterNames[i]);
+    defaults[i] = kFilterDefaults[i];
+    setParameter(i, kFilterDefaults[i]);
   }
 }
 
