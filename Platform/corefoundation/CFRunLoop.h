@@ -7,13 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
-typedef unsigned char Boolean;
-typedef long CFIndex;
-typedef unsigned long CFOptionFlags;
+#include "CFBase.h"
+
 typedef double CFTimeInterval;
 typedef double CFAbsoluteTime;  // seconds since 1 Jan 2001
-typedef const void* CFAllocatorRef;
-typedef const struct __CFString* CFStringRef;
 typedef struct __CFRunLoop* CFRunLoopRef;
 typedef struct __CFRunLoopTimer* CFRunLoopTimerRef;
 typedef void (*CFRunLoopTimerCallBack)(CFRunLoopTimerRef timer, void* info);
@@ -26,7 +23,6 @@ struct CFRunLoopTimerContext {
   CFStringRef (*copyDescription)(const void* info);
 };
 
-extern const CFAllocatorRef kCFAllocatorDefault;
 // Modes exist for the callers' sake only: every mode names the one set of timers of a loop.
 extern const CFStringRef kCFRunLoopCommonModes;
 extern const CFStringRef kCFRunLoopDefaultMode;

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-typedef const struct __CFString* CFStringRef;
-typedef const void* CFTypeRef;
-typedef const struct __CFAllocator* CFAllocatorRef;
+#include "CFBase.h"
+
 typedef struct __CFBundle* CFBundleRef;
 typedef std::uint32_t CFStringEncoding;
-typedef long CFIndex;
-typedef unsigned long CFOptionFlags;
 
 struct CFRange
 {
@@ -30,7 +27,6 @@ enum : CFOptionFlags {
 };
 
 constexpr CFIndex kCFNotFound = -1;
-constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 // The text as a new string (one reference, released with CFRelease); null for a null text, or
 // for bytes the encoding cannot hold (ASCII: above 127; UTF-8: not well-formed).

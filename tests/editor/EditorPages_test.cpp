@@ -44,12 +44,6 @@ namespace {
 
 constexpr double kLegible = 4.5;
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
 // Every picture written by the suite, in order, for the contact sheet.
@@ -122,7 +116,7 @@ protected:
                                   return false;
                                 }),
                  faults.end());
-    EXPECT_EQ(joined(faults), "") << name;
+    EXPECT_EQ(page_check::joined(faults), "") << name;
     return scan;
   }
 
@@ -193,11 +187,11 @@ protected:
           << name << ": the hovered row looks like the others " << page_check::describeRow(picture, hovered->rect)
           << " against " << page_check::describeRow(picture, other);
     }
-    EXPECT_EQ(joined(faults), "") << name;
+    EXPECT_EQ(page_check::joined(faults), "") << name;
     // The list itself keeps its texts apart and inside their rows.
     std::vector<CView*> roots = {menu->getMenuHelper()};
     const PageScan scan = page_check::scanPage(frame(), roots, false);
-    EXPECT_EQ(joined(page_check::layoutFaults(scan.layout)), "") << name;
+    EXPECT_EQ(page_check::joined(page_check::layoutFaults(scan.layout)), "") << name;
   }
 };
 

@@ -82,12 +82,6 @@ std::vector<Control> settingsControls() {
   return c;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 Layout table(const std::string& background) {
   Layout layout;
   std::string error;
@@ -133,7 +127,7 @@ TEST(LayoutTables, EffectPagePanelsKeepToTheirColumnsAndLabelsToTheirPanels) {
   ASSERT_FALSE(layout.panels.empty());
   ASSERT_FALSE(layout.paintedTexts.empty());
   layout.controls = effectPageControls();
-  EXPECT_EQ(joined(layoutFaults(layout)), "");
+  EXPECT_EQ(page_check::joined(layoutFaults(layout)), "");
   // Column k's controls stand at 70 + 130 k; its panel stays inside that 130-pixel pitch.
   for (int k = 0; k < 4; ++k) {
     const page_check::Panel* p = panelNamed(layout, "column " + std::to_string(k + 1));
@@ -150,7 +144,7 @@ TEST(LayoutTables, EffectPagePanelsKeepToTheirColumnsAndLabelsToTheirPanels) {
 TEST(LayoutTables, SettingsCloseButtonStandsClearAndTheFromPresetColumnMarksItsRows) {
   Layout layout = table("Settings BG.png");
   layout.controls = settingsControls();
-  EXPECT_EQ(joined(layoutFaults(layout)), "");
+  EXPECT_EQ(page_check::joined(layoutFaults(layout)), "");
   // The painted close button is a panel of its own, overlapping no row, label or rule.
   const page_check::Panel* close = panelNamed(layout, "close");
   ASSERT_NE(close, nullptr);
@@ -183,7 +177,7 @@ TEST(LayoutTables, AboutPageTextsStandClearOfItsVersionManualAndLink) {
   ASSERT_FALSE(layout.paintedTexts.empty());
   layout.controls = {sized("version", 369, 25, 40, 18), sized("manual", 369, 163, 74, 153),
                      sized("web link", 137, 281, 150, 20)};
-  EXPECT_EQ(joined(layoutFaults(layout)), "");
+  EXPECT_EQ(page_check::joined(layoutFaults(layout)), "");
   expectLegible("About BG.png", layout);
 }
 
@@ -198,7 +192,7 @@ TEST(LayoutCheck, TwoOverlappingLabelsFail) {
   ASSERT_TRUE(page_check::readLayoutTable(path, CPoint(10, 300), layout));
   EXPECT_EQ(layout.paintedTexts[0].ink, CRect(16, 306, 80, 314));  // moved to where it is drawn
   const auto faults = layoutFaults(layout);
-  ASSERT_EQ(faults.size(), 1u) << joined(faults);
+  ASSERT_EQ(faults.size(), 1u) << page_check::joined(faults);
   EXPECT_NE(faults[0].find("\"RATE\""), std::string::npos);
   EXPECT_NE(faults[0].find("overlaps \"PHASE\""), std::string::npos);
   // Apart, they pass.
@@ -235,9 +229,9 @@ TEST(LayoutCheck, ATextBeyondItsFieldFails) {
   uncut.controlTexts.push_back({drawn[0].text, drawn[0].rect, drawn[0].ink, "", "display"});
   cut.controlTexts.push_back({drawn[1].text, drawn[1].rect, drawn[1].ink, "", "display"});
   const auto faults = layoutFaults(uncut);
-  ASSERT_EQ(faults.size(), 1u) << joined(faults);
+  ASSERT_EQ(faults.size(), 1u) << page_check::joined(faults);
   EXPECT_NE(faults[0].find("runs outside its field"), std::string::npos);
-  EXPECT_EQ(joined(layoutFaults(cut)), "");
+  EXPECT_EQ(page_check::joined(layoutFaults(cut)), "");
   EXPECT_LT(drawn[1].text.size(), drawn[0].text.size());
 }
 
@@ -247,7 +241,7 @@ TEST(LayoutCheck, PaintedLabelUnderAnotherControlOrOutOfItsPanelAndOverlappingPa
   layout.paintedTexts = {{"CLOSE", CRect(10, 10, 60, 25), CRect(20, 12, 50, 22), "left", "close"},
                          {"MODE", CRect(150, 40, 200, 60), CRect(160, 44, 190, 56), "right", ""}};
   layout.controls = {{"close", CRect(10, 10, 60, 25)}, {"switch", CRect(40, 20, 60, 40)}};
-  const std::string faults = joined(layoutFaults(layout));
+  const std::string faults = page_check::joined(layoutFaults(layout));
   EXPECT_NE(faults.find("\"CLOSE\" (20, 12, 50, 22) lies under the control switch"), std::string::npos) << faults;
   EXPECT_EQ(faults.find("under the control close"), std::string::npos) << faults;  // its own
   EXPECT_NE(faults.find("\"MODE\" (160, 44, 190, 56) runs outside its panel right"), std::string::npos) << faults;

@@ -14,6 +14,13 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace page_check {
 
+// Fault lines one under another, for a failing expectation's message.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
 using VSTGUI::CColor;
 using VSTGUI::CPoint;
 using VSTGUI::CRect;

@@ -31,12 +31,6 @@ bool lists(const Layout& layout, const std::string& text, const CRect& ink) {
   return false;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 class PageWalk : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -80,12 +74,12 @@ protected:
 TEST_F(PageWalk, LabelsShowThroughAContainerThatDrawsNothingOverThem) {
   const Layout layout = scan().layout;
   EXPECT_TRUE(lists(layout, "RATE", kRate));
-  EXPECT_EQ(joined(page_check::layoutFaults(layout)), "");
+  EXPECT_EQ(page_check::joined(page_check::layoutFaults(layout)), "");
 }
 
 TEST_F(PageWalk, AControlPaintingOverPartOfALabelIsAFault) {
   cover(74, 345);  // over the right half of "RATE"
-  const std::string faults = joined(page_check::layoutFaults(scan().layout));
+  const std::string faults = page_check::joined(page_check::layoutFaults(scan().layout));
   EXPECT_NE(faults.find("\"RATE\" (65, 352, 84, 357) lies under the control OTBackgroundImage 3"), std::string::npos)
       << faults;
 }
@@ -94,11 +88,11 @@ TEST_F(PageWalk, APictureCoveringALabelWhollyHidesItAButtonDoesNot) {
   cover(65, 340);
   const Layout layout = scan().layout;
   EXPECT_FALSE(lists(layout, "RATE", kRate));
-  EXPECT_EQ(joined(page_check::layoutFaults(layout)), "");
+  EXPECT_EQ(page_check::joined(page_check::layoutFaults(layout)), "");
 
   panel->removeAll();
   cover(65, 340, true);
-  const std::string faults = joined(page_check::layoutFaults(scan().layout));
+  const std::string faults = page_check::joined(page_check::layoutFaults(scan().layout));
   EXPECT_NE(faults.find("\"RATE\" (65, 352, 84, 357) lies under the control OnMouseOverButton 4"), std::string::npos)
       << faults;
 }
