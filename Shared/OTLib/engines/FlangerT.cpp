@@ -161,7 +161,7 @@ int OTFlangerT::prepare() {
   return 1;
 }
 
-bool OTFlangerT::beginBlock(float* left, float* right, int n) {
+bool OTFlangerT::clockFilters(float* left, float* right, int n) {
   const uint32_t N = lineN;
   if (lineL.data == nullptr || lineR.data == nullptr || N < 2 || lineL.capacity <= N || lineR.capacity <= N) {
     std::fill(left, left + n, 0.0f);
@@ -171,6 +171,11 @@ bool OTFlangerT::beginBlock(float* left, float* right, int n) {
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
   lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
   highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  return true;
+}
+
+bool OTFlangerT::beginBlock(float* left, float* right, int n) {
+  if (!clockFilters(left, right, n)) return false;
   lowpass.blockprocessSeries(highpass, left, right, n);
   return true;
 }
@@ -232,7 +237,7 @@ void OTFlangerT::blockprocessPortable(float* left, float* right, int n) {
 
 #if defined(__SSE2__)
 void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
-  if (n < 1 || !beginBlock(left, right, n)) return;
+  if (n < 1 || !clockFilters(left, right, n)) return;
   const uint32_t N = lineN;
   float* bufL = lineL.data;
   float* bufR = lineR.data;
@@ -241,7 +246,11 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   uint32_t w = writePos <= N ? writePos : 0;
 
   // Both channels side by side, left in the low lanes; the loop's state lives in locals so it
-  // stays in registers across the line writes.
+  // stays in registers across the line writes. Each sample goes through the filters on its way
+  // into the line, so the filters' feedback chains and the follower's overlap.
+  OTSeriesFilterRun filters(lowpass, highpass);
+  const bool fused = filters.runs();
+  if (!fused) lowpass.blockprocessSeries(highpass, left, right, n);
   OTValueRampD rampL = delayL, rampR = delayR;
   __m128d envelopes = _mm_set_pd(envR, envL);
   const __m128d c = _mm_set1_pd(envCoeff);
@@ -254,7 +263,7 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   };
   // A delay that holds still for the block (no glide: each step would add 0) is read once; the
   // loop for it keeps its whole and fractional parts out of the sample loop.
-  const auto run = [&](auto gliding) {
+  const auto run = [&](auto gliding, auto filtering) {
     __m128d d = delays(rampL.value(), rampR.value());
     for (int k = 0; k < n; ++k) {
       if constexpr (decltype(gliding)::value) d = delays(rampL.next(), rampR.next());
@@ -283,21 +292,26 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
       const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
                                    _mm_andnot_ps(loudLanes, echoes));
 
-      const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
-      alignas(16) float written[4], echo[4];
-      _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(out, feedback), in));
-      _mm_store_ps(echo, out);
-      bufL[w] = written[0];
-      bufR[w] = written[1];
+      __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
+      if constexpr (decltype(filtering)::value) in = filters.step(in);
+      const __m128 written = _mm_add_ps(_mm_mul_ps(out, feedback), in);
+      bufL[w] = _mm_cvtss_f32(written);
+      bufR[w] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
       w = w >= N ? 0 : w + 1;
-      left[k] = echo[0];
-      right[k] = echo[1];
+      left[k] = _mm_cvtss_f32(out);
+      right[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
   };
-  if (rampL.isRamping() || rampR.isRamping())
-    run(std::true_type{});
+  const bool gliding = rampL.isRamping() || rampR.isRamping();
+  if (gliding && fused)
+    run(std::true_type{}, std::true_type{});
+  else if (gliding)
+    run(std::true_type{}, std::false_type{});
+  else if (fused)
+    run(std::false_type{}, std::true_type{});
   else
-    run(std::false_type{});
+    run(std::false_type{}, std::false_type{});
+  if (fused) filters.store();
   delayL = rampL;
   delayR = rampR;
   _mm_storel_pd(&envL, envelopes);
