@@ -252,10 +252,12 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   const bool fused = filters.runs();
   if (!fused) lowpass.blockprocessSeries(highpass, left, right, n);
   OTValueRampD rampL = delayL, rampR = delayR;
-  __m128d envelopes = _mm_set_pd(envR, envL);
-  const __m128d c = _mm_set1_pd(envCoeff);
+  // The followers run in single precision: they only decide how far a loud echo is divided
+  // down, and the difference from double precision stays far below what the output can show.
+  __m128 envelopes = _mm_setr_ps(static_cast<float>(envL), static_cast<float>(envR), 0.0f, 0.0f);
+  const __m128 c = _mm_set1_ps(static_cast<float>(envCoeff));
   const __m128d maxDelay = _mm_set1_pd(static_cast<double>(N - 1));
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 feedback = _mm_set1_ps(g);
   const int64_t ring = static_cast<int64_t>(N);
   const auto delays = [&](double l, double r) {
@@ -279,18 +281,13 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
       const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
       const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
       const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
-      const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
+      const __m128 echoes = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
 
-      const __m128d level = _mm_and_pd(y, magnitude);
-      envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
-      const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
-      // A loud echo is divided down in single precision, well inside what the ear or the
-      // feedback path can tell from the double-precision quotient.
-      const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
-      const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
-      const __m128 echoes = _mm_cvtpd_ps(y);
-      const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
-                                   _mm_andnot_ps(loudLanes, echoes));
+      const __m128 level = _mm_and_ps(echoes, magnitude);
+      envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
+      const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
+      const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
+      const __m128 out = _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echoes, divisor)), _mm_andnot_ps(loud, echoes));
 
       __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
       if constexpr (decltype(filtering)::value) in = filters.step(in);
@@ -314,8 +311,8 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   if (fused) filters.store();
   delayL = rampL;
   delayR = rampR;
-  _mm_storel_pd(&envL, envelopes);
-  _mm_storeh_pd(&envR, envelopes);
+  envL = _mm_cvtss_f32(envelopes);
+  envR = _mm_cvtss_f32(_mm_shuffle_ps(envelopes, envelopes, _MM_SHUFFLE(1, 1, 1, 1)));
   writePos = w;
 }
 #endif
