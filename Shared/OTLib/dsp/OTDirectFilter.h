@@ -169,6 +169,18 @@ class OTSeriesFilterRun {
     return hhigh;
   }
 
+  // Whether either filter's coefficients glide during the run.
+  bool glides() const { return sa != 0.0f || sb != 0.0f || hsa != 0.0f || hsb != 0.0f; }
+
+  // The step for a run whose coefficients hold still: the same samples without adding steps
+  // of zero, which frees the loop from the glide's registers and broadcasts.
+  Lanes stepHeld(Lanes in) {
+    stateVariableStep(band1, low1, high1, in, a, b);
+    stateVariableStep(band2, low2, high2, low1, a, b);
+    stateVariableStep(hband, hlow, hhigh, low2, ha, hb);
+    return hhigh;
+  }
+
   // Hands the state back to the two filters.
   void store() {
     for (int c = 0; c < 2; ++c) {

@@ -265,6 +265,7 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   };
   // A delay that holds still for the block (no glide: each step would add 0) is read once; the
   // loop for it keeps its whole and fractional parts out of the sample loop.
+  // filtering: 0 filters already run over the block, 1 gliding filters, 2 held filters.
   const auto run = [&](auto gliding, auto filtering) {
     __m128d d = delays(rampL.value(), rampR.value());
     for (int k = 0; k < n; ++k) {
@@ -290,7 +291,10 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
       const __m128 out = _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echoes, divisor)), _mm_andnot_ps(loud, echoes));
 
       __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
-      if constexpr (decltype(filtering)::value) in = filters.step(in);
+      if constexpr (decltype(filtering)::value == 1)
+        in = filters.step(in);
+      else if constexpr (decltype(filtering)::value == 2)
+        in = filters.stepHeld(in);
       const __m128 written = _mm_add_ps(_mm_mul_ps(out, feedback), in);
       bufL[w] = _mm_cvtss_f32(written);
       bufR[w] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -299,15 +303,21 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
       right[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
   };
-  const bool gliding = rampL.isRamping() || rampR.isRamping();
-  if (gliding && fused)
-    run(std::true_type{}, std::true_type{});
-  else if (gliding)
-    run(std::true_type{}, std::false_type{});
-  else if (fused)
-    run(std::false_type{}, std::true_type{});
+  using Unfiltered = std::integral_constant<int, 0>;
+  using Gliding = std::integral_constant<int, 1>;
+  using Held = std::integral_constant<int, 2>;
+  const auto runFiltered = [&](auto gliding) {
+    if (!fused)
+      run(gliding, Unfiltered{});
+    else if (filters.glides())
+      run(gliding, Gliding{});
+    else
+      run(gliding, Held{});
+  };
+  if (rampL.isRamping() || rampR.isRamping())
+    runFiltered(std::true_type{});
   else
-    run(std::false_type{}, std::false_type{});
+    runFiltered(std::false_type{});
   if (fused) filters.store();
   delayL = rampL;
   delayR = rampR;
