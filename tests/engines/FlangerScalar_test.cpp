@@ -79,6 +79,10 @@ TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
           {40, {{FL::kDelayRight, 0.4f, 0.9f}}, {{FL::kAttrQ, FL::kMidQ}}, 0.0, 48000.0f},
           {40, {{FL::kDelayLeft, 1.0f, 0.0f}, {FL::kFeedback, 0.2f, 1.0f}}, {{FL::kAttrModeRight, FL::kChorus}}, 173.0,
            96000.0f},
+          // The sharpest filters, swept through both halves, where rounding inside them is
+          // raised the most.
+          {60, {{FL::kFilter, 0.05f, 0.95f}, {FL::kFeedback, 1.0f, 1.0f}}, {{FL::kAttrQ, FL::kHighQ}}, 0.0, 44100.0f},
+          {20, {{FL::kFilter, 0.95f, 0.3f}}, {}},
       };
       EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
     }

@@ -14,16 +14,10 @@ constexpr int kLastCurveEntry = kOTCurveTableEntries - 1;
 // Left and right side by side in one SSE register (the upper two lanes idle). Every operation
 // acts on both in the order one channel alone would see it, so each channel's result is the
 // same to the bit, while the two channels' feedback chains run in one pass instead of two.
-typedef float Lanes __attribute__((vector_size(16)));
-
-inline Lanes pair(float left, float right) { return Lanes{left, right, 0.0f, 0.0f}; }
-
-// One sample through a state-variable stage with frequency coefficient a and damping b: band
-// and low integrate, high is what remains of the input.
+using Lanes = OTSeriesFilterRun::Lanes;
+inline Lanes pair(float left, float right) { return OTSeriesFilterRun::pair(left, right); }
 inline void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, float a, float b) {
-  band += a * high;
-  low += a * band;
-  high = in - b * band - low;
+  OTSeriesFilterRun::stateVariableStep(band, low, high, in, a, b);
 }
 
 void zeroLine(OTArray<float>& line, std::uint64_t count) {
@@ -475,32 +469,13 @@ void OTDirectFilter::blockprocessSeries(OTDirectFilter& next, float* left, float
     next.blockprocessReal(left, right, count);
     return;
   }
-  float a = glideA, b = glideB, ha = next.glideA, hb = next.glideB;
-  const float sa = glideStepA, sb = glideStepB, hsa = next.glideStepA, hsb = next.glideStepB;
-  Lanes band1 = pair(lpBand1[0], lpBand1[1]), low1 = pair(lpLow1[0], lpLow1[1]), high1 = pair(lpHigh1[0], lpHigh1[1]);
-  Lanes band2 = pair(lpBand2[0], lpBand2[1]), low2 = pair(lpLow2[0], lpLow2[1]), high2 = pair(lpHigh2[0], lpHigh2[1]);
-  Lanes hband = pair(next.hpBand[0], next.hpBand[1]), hlow = pair(next.hpLow[0], next.hpLow[1]);
-  Lanes hhigh = pair(next.hpHigh[0], next.hpHigh[1]);
+  OTSeriesFilterRun run(*this, next);
   for (int i = 0; i < count; ++i) {
-    a += sa;
-    b += sb;
-    stateVariableStep(band1, low1, high1, pair(left[i], right[i]), a, b);
-    stateVariableStep(band2, low2, high2, low1, a, b);
-    ha += hsa;
-    hb += hsb;
-    stateVariableStep(hband, hlow, hhigh, low2, ha, hb);
-    left[i] = hhigh[0];
-    right[i] = hhigh[1];
+    const Lanes y = run.step(pair(left[i], right[i]));
+    left[i] = y[0];
+    right[i] = y[1];
   }
-  for (int c = 0; c < 2; ++c) {
-    lpBand1[c] = band1[c], lpLow1[c] = low1[c], lpHigh1[c] = high1[c];
-    lpBand2[c] = band2[c], lpLow2[c] = low2[c], lpHigh2[c] = high2[c];
-    next.hpBand[c] = hband[c], next.hpLow[c] = hlow[c], next.hpHigh[c] = hhigh[c];
-  }
-  glideA = a;
-  glideB = b;
-  next.glideA = ha;
-  next.glideB = hb;
+  run.store();
 }
 
 void OTDirectFilter::blockprocessRealMono(float* samples, int count) {

@@ -114,3 +114,90 @@ class OTDirectFilter {
   void processComb(float* left, float* right, int count);
   void processCombMono(float* samples, int count);
 };
+
+// A clocked low-pass and the clocked high-pass after it, run one stereo sample at a time, for
+// owners that pass each filtered sample straight on (their own loop's feedback chain then
+// overlaps the filters' instead of waiting for a whole filtered block). Left and right sit
+// side by side in one register (upper lanes idle); every operation acts on both in the order
+// one channel alone would see it. The state lives in the run from construction until store().
+class OTSeriesFilterRun {
+ public:
+  typedef float Lanes __attribute__((vector_size(16)));
+
+  static Lanes pair(float left, float right) { return Lanes{left, right, 0.0f, 0.0f}; }
+
+  // One sample through a state-variable stage with frequency coefficient a and damping b: band
+  // and low integrate, high is what remains of the input.
+  static void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, float a, float b) {
+    band += a * high;
+    low += a * band;
+    high = in - b * band - low;
+  }
+
+  OTSeriesFilterRun(OTDirectFilter& lowpass, OTDirectFilter& highpass)
+      : lp(lowpass),
+        hp(highpass),
+        a(lowpass.glideA),
+        b(lowpass.glideB),
+        ha(highpass.glideA),
+        hb(highpass.glideB),
+        sa(lowpass.glideStepA),
+        sb(lowpass.glideStepB),
+        hsa(highpass.glideStepA),
+        hsb(highpass.glideStepB),
+        band1(pair(lowpass.lpBand1[0], lowpass.lpBand1[1])),
+        low1(pair(lowpass.lpLow1[0], lowpass.lpLow1[1])),
+        high1(pair(lowpass.lpHigh1[0], lowpass.lpHigh1[1])),
+        band2(pair(lowpass.lpBand2[0], lowpass.lpBand2[1])),
+        low2(pair(lowpass.lpLow2[0], lowpass.lpLow2[1])),
+        high2(pair(lowpass.lpHigh2[0], lowpass.lpHigh2[1])),
+        hband(pair(highpass.hpBand[0], highpass.hpBand[1])),
+        hlow(pair(highpass.hpLow[0], highpass.hpLow[1])),
+        hhigh(pair(highpass.hpHigh[0], highpass.hpHigh[1])) {}
+
+  // Whether the pair is a low-pass followed by a high-pass, the only pair a run computes.
+  bool runs() const { return lp.mode == OTDirectFilter::kLowpass && hp.mode == OTDirectFilter::kHighpass; }
+
+  Lanes step(Lanes in) {
+    a += sa;
+    b += sb;
+    stateVariableStep(band1, low1, high1, in, a, b);
+    stateVariableStep(band2, low2, high2, low1, a, b);
+    ha += hsa;
+    hb += hsb;
+    stateVariableStep(hband, hlow, hhigh, low2, ha, hb);
+    return hhigh;
+  }
+
+  // Whether either filter's coefficients glide during the run.
+  bool glides() const { return sa != 0.0f || sb != 0.0f || hsa != 0.0f || hsb != 0.0f; }
+
+  // The step for a run whose coefficients hold still: the same samples without adding steps
+  // of zero, which frees the loop from the glide's registers and broadcasts.
+  Lanes stepHeld(Lanes in) {
+    stateVariableStep(band1, low1, high1, in, a, b);
+    stateVariableStep(band2, low2, high2, low1, a, b);
+    stateVariableStep(hband, hlow, hhigh, low2, ha, hb);
+    return hhigh;
+  }
+
+  // Hands the state back to the two filters.
+  void store() {
+    for (int c = 0; c < 2; ++c) {
+      lp.lpBand1[c] = band1[c], lp.lpLow1[c] = low1[c], lp.lpHigh1[c] = high1[c];
+      lp.lpBand2[c] = band2[c], lp.lpLow2[c] = low2[c], lp.lpHigh2[c] = high2[c];
+      hp.hpBand[c] = hband[c], hp.hpLow[c] = hlow[c], hp.hpHigh[c] = hhigh[c];
+    }
+    lp.glideA = a;
+    lp.glideB = b;
+    hp.glideA = ha;
+    hp.glideB = hb;
+  }
+
+ private:
+  OTDirectFilter& lp;
+  OTDirectFilter& hp;
+  float a, b, ha, hb;
+  const float sa, sb, hsa, hsb;
+  Lanes band1, low1, high1, band2, low2, high2, hband, hlow, hhigh;
+};

@@ -156,7 +156,7 @@ int OTFlangerT::prepare() {
   return 1;
 }
 
-bool OTFlangerT::beginBlock(float* left, float* right, int n) {
+bool OTFlangerT::clockFilters(float* left, float* right, int n) {
   const uint32_t N = lineN;
   if (lineL.data == nullptr || lineR.data == nullptr || N < 2 || lineL.capacity <= N || lineR.capacity <= N) {
     std::fill(left, left + n, 0.0f);
@@ -166,6 +166,11 @@ bool OTFlangerT::beginBlock(float* left, float* right, int n) {
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
   lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
   highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  return true;
+}
+
+bool OTFlangerT::beginBlock(float* left, float* right, int n) {
+  if (!clockFilters(left, right, n)) return false;
   lowpass.blockprocessSeries(highpass, left, right, n);
   return true;
 }
@@ -227,7 +232,7 @@ void OTFlangerT::blockprocessPortable(float* left, float* right, int n) {
 
 #if defined(__SSE2__)
 void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
-  if (n < 1 || !beginBlock(left, right, n)) return;
+  if (n < 1 || !clockFilters(left, right, n)) return;
   const uint32_t N = lineN;
   float* bufL = lineL.data;
   float* bufR = lineR.data;
@@ -236,12 +241,18 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   uint32_t w = writePos <= N ? writePos : 0;
 
   // Both channels side by side, left in the low lanes; the loop's state lives in locals so it
-  // stays in registers across the line writes.
+  // stays in registers across the line writes. Each sample goes through the filters on its way
+  // into the line, so the filters' feedback chains and the follower's overlap.
+  OTSeriesFilterRun filters(lowpass, highpass);
+  const bool fused = filters.runs();
+  if (!fused) lowpass.blockprocessSeries(highpass, left, right, n);
   OTValueRampD rampL = delayL, rampR = delayR;
-  __m128d envelopes = _mm_set_pd(envR, envL);
-  const __m128d c = _mm_set1_pd(envCoeff);
+  // The followers run in single precision: they only decide how far a loud echo is divided
+  // down, and the difference from double precision stays far below what the output can show.
+  __m128 envelopes = _mm_setr_ps(static_cast<float>(envL), static_cast<float>(envR), 0.0f, 0.0f);
+  const __m128 c = _mm_set1_ps(static_cast<float>(envCoeff));
   const __m128d maxDelay = _mm_set1_pd(static_cast<double>(N - 1));
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   const __m128 feedback = _mm_set1_ps(g);
   const int64_t ring = static_cast<int64_t>(N);
   const auto delays = [&](double l, double r) {
@@ -249,7 +260,8 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   };
   // A delay that holds still for the block (no glide: each step would add 0) is read once; the
   // loop for it keeps its whole and fractional parts out of the sample loop.
-  const auto run = [&](auto gliding) {
+  // filtering: 0 filters already run over the block, 1 gliding filters, 2 held filters.
+  const auto run = [&](auto gliding, auto filtering) {
     __m128d d = delays(rampL.value(), rampR.value());
     for (int k = 0; k < n; ++k) {
       if constexpr (decltype(gliding)::value) d = delays(rampL.next(), rampR.next());
@@ -265,38 +277,47 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
       const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
       const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
       const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
-      const __m128d y = _mm_cvtps_pd(_mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac)));
+      const __m128 echoes = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
 
-      const __m128d level = _mm_and_pd(y, magnitude);
-      envelopes = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(envelopes, level), c), level);
-      const __m128d divisor = _mm_add_pd(envelopes, _mm_set1_pd(0.8));
-      // A loud echo is divided down in single precision, well inside what the ear or the
-      // feedback path can tell from the double-precision quotient.
-      const __m128 loud = _mm_castpd_ps(_mm_cmpgt_pd(divisor, _mm_set1_pd(1.0)));
-      const __m128 loudLanes = _mm_shuffle_ps(loud, loud, _MM_SHUFFLE(2, 0, 2, 0));
-      const __m128 echoes = _mm_cvtpd_ps(y);
-      const __m128 out = _mm_or_ps(_mm_and_ps(loudLanes, _mm_div_ps(echoes, _mm_cvtpd_ps(divisor))),
-                                   _mm_andnot_ps(loudLanes, echoes));
+      const __m128 level = _mm_and_ps(echoes, magnitude);
+      envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
+      const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
+      const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
+      const __m128 out = _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echoes, divisor)), _mm_andnot_ps(loud, echoes));
 
-      const __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
-      alignas(16) float written[4], echo[4];
-      _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(out, feedback), in));
-      _mm_store_ps(echo, out);
-      bufL[w] = written[0];
-      bufR[w] = written[1];
+      __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
+      if constexpr (decltype(filtering)::value == 1)
+        in = filters.step(in);
+      else if constexpr (decltype(filtering)::value == 2)
+        in = filters.stepHeld(in);
+      const __m128 written = _mm_add_ps(_mm_mul_ps(out, feedback), in);
+      bufL[w] = _mm_cvtss_f32(written);
+      bufR[w] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
       w = w >= N ? 0 : w + 1;
-      left[k] = echo[0];
-      right[k] = echo[1];
+      left[k] = _mm_cvtss_f32(out);
+      right[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
   };
+  using Unfiltered = std::integral_constant<int, 0>;
+  using Gliding = std::integral_constant<int, 1>;
+  using Held = std::integral_constant<int, 2>;
+  const auto runFiltered = [&](auto gliding) {
+    if (!fused)
+      run(gliding, Unfiltered{});
+    else if (filters.glides())
+      run(gliding, Gliding{});
+    else
+      run(gliding, Held{});
+  };
   if (rampL.isRamping() || rampR.isRamping())
-    run(std::true_type{});
+    runFiltered(std::true_type{});
   else
-    run(std::false_type{});
+    runFiltered(std::false_type{});
+  if (fused) filters.store();
   delayL = rampL;
   delayR = rampR;
-  _mm_storel_pd(&envL, envelopes);
-  _mm_storeh_pd(&envR, envelopes);
+  envL = _mm_cvtss_f32(envelopes);
+  envR = _mm_cvtss_f32(_mm_shuffle_ps(envelopes, envelopes, _MM_SHUFFLE(1, 1, 1, 1)));
   writePos = w;
 }
 #endif

@@ -49,7 +49,9 @@ class OTFlangerT : public OTEffect {
   float filterPosition() const { return filterPos; }
 
  protected:
-  // Runs both filters over the block; false (output silenced) while the ring is unusable.
+  // Clocks both filters for the block; false (output silenced) while the ring is unusable.
+  bool clockFilters(float* left, float* right, int n);
+  // The same, then runs both filters over the block.
   bool beginBlock(float* left, float* right, int n);
   // The echo's gain into the line, negative with inverted polarity.
   float feedbackGain() const;
