@@ -441,7 +441,7 @@ void OTTableView::drawRuler(CDrawContext* context)
     context->fillRect(rulerRect);
     const CCoord L = graphRect.left, R = graphRect.right;
     if (visible > 0.0f && R > L) {
-        context->setFont(font ? font : VSTGUI::kSystemFont, fontSize > 0 ? fontSize : 8);
+        context->setFont(font ? font : VSTGUI::kSystemFont, fontSize > 0 ? fontSize : 7);
         const float offset = (beats - visible) * scrollX;
         const float p = static_cast<float>(R - L) / visible;
         long b = static_cast<long>(std::floor(offset));
