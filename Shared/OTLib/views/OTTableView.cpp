@@ -783,7 +783,9 @@ void OTTableView::dragLoop(const long& buttons)
     } else if (dragLoopEnd) {
         end = p;
     } else if (dragLoopMove) {
-        const long delta = p - loopGrab;
+        // The range moves whole and stops at the table's ends: a side left outside would
+        // otherwise stay behind and turn the range around.
+        const long delta = std::clamp(p - loopGrab, -S, std::max(static_cast<long>(table->size) - E, -S));
         start = S + delta;
         end = E + delta;
         loopGrab = static_cast<std::int32_t>(p);
