@@ -19,6 +19,23 @@
 
 namespace tableviewtest {
 
+// Mouse input through the frame's entry points, as the window host delivers it.
+inline void press(OTFrame* frame, CPoint p, long buttons = VSTGUI::kLButton)
+{
+    frame->setCurrentMouseState(true, p, buttons);
+    frame->onMouseDown(p, buttons);
+}
+inline void move(OTFrame* frame, CPoint p, long buttons = VSTGUI::kLButton)
+{
+    frame->setCurrentMouseState(true, p, buttons);
+    frame->onMouseMoved(p, buttons);
+}
+inline void release(OTFrame* frame, CPoint p)
+{
+    frame->setCurrentMouseState(true, p, 0);
+    frame->onMouseUp(p, 0);
+}
+
 class TableViewFixture : public ::testing::Test {
 protected:
     static constexpr int kW = 240;
@@ -50,21 +67,9 @@ protected:
         return view;
     }
 
-    void press(CPoint p, long buttons = VSTGUI::kLButton)
-    {
-        frame->setCurrentMouseState(true, p, buttons);
-        frame->onMouseDown(p, buttons);
-    }
-    void move(CPoint p, long buttons = VSTGUI::kLButton)
-    {
-        frame->setCurrentMouseState(true, p, buttons);
-        frame->onMouseMoved(p, buttons);
-    }
-    void release(CPoint p)
-    {
-        frame->setCurrentMouseState(true, p, 0);
-        frame->onMouseUp(p, 0);
-    }
+    void press(CPoint p, long buttons = VSTGUI::kLButton) { tableviewtest::press(frame, p, buttons); }
+    void move(CPoint p, long buttons = VSTGUI::kLButton) { tableviewtest::move(frame, p, buttons); }
+    void release(CPoint p) { tableviewtest::release(frame, p); }
 
     // Draws the frame on black.
     void paint()
