@@ -240,6 +240,14 @@ TEST_F(OTTableViewMouse, ARightClickOpensTheMenuOrDrawsWithoutOne)
     // (point x, view top, point x + (200 - 32 + 2) / 16, view bottom)
     EXPECT_EQ(menu.openAnchor, CRect(p.x, 20, p.x + 10, 120));
     EXPECT_EQ(rel(6), 0.0f);
+
+    // An empty table opens the menu on a rectangle of no width.
+    table->setSize(0, kOTTableCopyRebuild);
+    menu.opened = false;
+    EXPECT_EQ(view->onMouseDown(p, VSTGUI::kRButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_TRUE(menu.opened);
+    EXPECT_EQ(menu.openAnchor.width(), 0);
+    EXPECT_EQ(menu.additionalOffset, 0);
     view->addMenu(nullptr);
 }
 
