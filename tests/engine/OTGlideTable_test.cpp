@@ -12,7 +12,7 @@
 #include "OTLib/base/OTDynamicWriteChunk.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTSystemInfo.h"
-#include "engine/OTGlideTable.h"
+#include "OTLib/models/OTGlideTable.h"
 
 namespace {
 

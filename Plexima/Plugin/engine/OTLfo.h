@@ -5,7 +5,7 @@
 
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/effects/OTEffect.h"
-#include "engine/OTGlideTable.h"
+#include "OTLib/models/OTGlideTable.h"
 #include "engine/OTRelaxed.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/OTGlideTable.h"
+#include "OTLib/models/OTGlideTable.h"
 
 #include <algorithm>
 #include <cmath>
