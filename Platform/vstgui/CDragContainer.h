@@ -1,6 +1,9 @@
 #pragma once
-// What a drag from outside the window carries. No window host of this system delivers external
-// drags, so a container never holds items.
+// What a drag from outside the window carries: items of a type (file paths as kFile) that the
+// window host fills from the system's drag data and the views read with getCount, first and next.
+
+#include <string>
+#include <vector>
 
 #include "vstgui/CBaseObject.h"
 
@@ -10,14 +13,35 @@ class CDragContainer : public CBaseObject {
 public:
   enum Type { kFile = 0, kText, kUnknown = -1 };
 
-  long getCount() const { return 0; }
-  // No item: answers null with size 0 and type kUnknown.
+  // Appends an item: a file path for kFile, the text for kText.
+  void addItem(const std::string& data, long type = kFile) { items.push_back({data, type}); }
+  long getCount() const { return static_cast<long>(items.size()); }
+  // The first item, or null with size 0 and type kUnknown when there is none. The data is a
+  // zero-terminated string that lives as long as the container; size excludes the terminator.
   void* first(long& size, long& type) {
-    size = 0;
-    type = kUnknown;
-    return nullptr;
+    cursor = 0;
+    return next(size, type);
   }
-  void* next(long& size, long& type) { return first(size, type); }
+  // The item after the one last handed out, or null as above past the end.
+  void* next(long& size, long& type) {
+    if (cursor >= items.size()) {
+      size = 0;
+      type = kUnknown;
+      return nullptr;
+    }
+    Item& item = items[cursor++];
+    size = static_cast<long>(item.data.size());
+    type = item.type;
+    return item.data.data();
+  }
+
+private:
+  struct Item {
+    std::string data;
+    long type;
+  };
+  std::vector<Item> items;
+  size_t cursor = 0;
 };
 
 }  // namespace VSTGUI
