@@ -14,6 +14,7 @@
 #include "OTLib/audiofile/OTSampleZone.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMappingEditor.h"
+#include "vstgui/CDragContainer.h"
 
 using gui_test::Canvas;
 using gui_test::RecordingListener;
@@ -153,6 +154,27 @@ TEST_F(MappingEditorTest, DroppedFilesBecomeAdjacentKeyZonesOrLayers)
         EXPECT_EQ(zones[i]->highVelocity, 2 + i);
     }
     EXPECT_EQ(zones[2]->sample.left, nullptr);  // a file that does not load: an empty sample
+}
+
+TEST_F(MappingEditorTest, FileDragThroughTheFrameShowsAPreviewAndDrops)
+{
+    VSTGUI::CDragContainer drag;
+    for (const std::string& p : paths)
+        drag.addItem(p);
+    const double x = editor->keytopix(30) + 1;
+    frame->dragEnter(&drag, CPoint(x, 200));
+    EXPECT_TRUE(editor->dragHover);
+    frame->dragMove(&drag, CPoint(x, 10 + 266 / 2));  // halfway down: 12 extra keys
+    EXPECT_EQ(editor->previewWidth, 12);
+    EXPECT_EQ(editor->previewKey, 30);
+    EXPECT_TRUE(frame->drop(&drag, CPoint(x, 10 + 266 / 2)));
+    ASSERT_EQ(zones.size(), 3u);
+    EXPECT_EQ(zones[1]->lowKey, 43);
+    EXPECT_EQ(zones[2]->highKey, 68);
+    EXPECT_EQ(zones[2]->sample.length, 3 * 441);
+    frame->dragEnter(&drag, CPoint(x, 200));
+    frame->dragMove(&drag, CPoint(295, 200));  // off the editor: it hears the leave
+    EXPECT_FALSE(editor->dragHover);
 }
 
 class MappingEditorRender : public MappingEditorTest {};

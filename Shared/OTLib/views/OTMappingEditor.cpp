@@ -10,6 +10,7 @@
 #include "OTLib/gui/OTScrollbarX.h"
 #include "OTLib/gui/OTScrollbarY.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/CDragContainer.h"
 #include "vstgui/COffscreenContext.h"
 
 OTMappingEditor::OTMappingEditor(CRect size, CControlListener* listener, int tag, OTFrame* frame, bool compact)
@@ -216,6 +217,36 @@ bool OTMappingEditor::onDrop(void** paths, long count, long type, CPoint& where)
 {
     return onDrop(reinterpret_cast<const char* const*>(paths), count, type, where, nullptr);
 }
+
+namespace {
+// Every item's data as a path, in order (non-file items are used as paths too).
+std::vector<std::string> itemPaths(VSTGUI::CDragContainer* drag)
+{
+    std::vector<std::string> paths;
+    long size = 0, type = 0;
+    for (void* item = drag->first(size, type); item; item = drag->next(size, type))
+        paths.emplace_back(static_cast<const char*>(item), static_cast<size_t>(size));
+    return paths;
+}
+}  // namespace
+
+void OTMappingEditor::onDragEnter(VSTGUI::CDragContainer* drag, const CPoint& where)
+{
+    long size = 0, type = 0;
+    drag->first(size, type);
+    if (type == VSTGUI::CDragContainer::kFile) {
+        dragEnter(itemPaths(drag), where);
+    } else {
+        dragCount = drag->getCount();
+        previewKey = static_cast<int>(pixtokey(static_cast<long>(where.x)));
+    }
+}
+
+void OTMappingEditor::onDragMove(VSTGUI::CDragContainer*, const CPoint& where) { dragMove(where); }
+
+void OTMappingEditor::onDragLeave(VSTGUI::CDragContainer*, const CPoint&) { dragLeave(); }
+
+bool OTMappingEditor::onDrop(VSTGUI::CDragContainer* drag, const CPoint&) { return dragDrop(itemPaths(drag)); }
 
 int OTMappingEditor::widthFor(double ratio) const { return static_cast<int>((1.0 - ratio) * 24); }
 

@@ -26,6 +26,11 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     void update(CDrawContext* context) override;
     void valueChanged(CControl* sender) override;
+    // Drags of files through the frame: the items' paths feed the forms below.
+    bool onDrop(VSTGUI::CDragContainer* drag, const CPoint& where) override;
+    void onDragEnter(VSTGUI::CDragContainer* drag, const CPoint& where) override;
+    void onDragLeave(VSTGUI::CDragContainer* drag, const CPoint& where) override;
+    void onDragMove(VSTGUI::CDragContainer* drag, const CPoint& where) override;
     void setViewSize(CRect& rect, bool invalid = true) override;
     using OTControl::setViewSize;
 
