@@ -146,14 +146,18 @@ TEST_F(MappingEditorTest, DroppedFilesBecomeAdjacentKeyZonesOrLayers)
     withMissing[2] = temp.path + "/missing.wav";
     editor->dragEnter(withMissing, CPoint(editor->keytopix(60) + 1, 100));
     editor->dragDrop(withMissing);
-    ASSERT_EQ(zones.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    // The file that does not load adds no zone.
+    ASSERT_EQ(zones.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(zones[i]->lowKey, 60);
         EXPECT_EQ(zones[i]->highKey, 60);
         EXPECT_EQ(zones[i]->lowVelocity, 1 + i);
         EXPECT_EQ(zones[i]->highVelocity, 2 + i);
+        EXPECT_NE(zones[i]->sample.left, nullptr);
     }
-    EXPECT_EQ(zones[2]->sample.left, nullptr);  // a file that does not load: an empty sample
+    const char* missing[1] = {withMissing[2].c_str()};
+    editor->onDrop(missing, 1, 0, CPoint(editor->keytopix(60) + 1, 100), nullptr);
+    EXPECT_EQ(zones.size(), 2u);
 }
 
 TEST_F(MappingEditorTest, FileDragThroughTheFrameShowsAPreviewAndDrops)

@@ -126,10 +126,13 @@ OTSampleZone* OTMappingEditor::makeZone(const char* path, int low, int high, int
     zone->highVelocity = highVelocity;
     zone->rootKey = root;
     if (path) {
-        // The loader takes a writable path buffer; a path that does not load leaves the sample
-        // empty, which the grid shows in red.
+        // The loader takes a writable path buffer. A dropped path that does not load makes no
+        // zone, so the list stays as it was.
         std::string buffer(path);
-        zone->sample.load(buffer.data(), nullptr, nullptr);
+        if (!zone->sample.load(buffer.data(), nullptr, nullptr)) {
+            delete zone;
+            return nullptr;
+        }
     }
     return zone;
 }
