@@ -1,9 +1,8 @@
 #pragma once
-// What a drag from outside the window carries. No window host of this system delivers external
-// drags yet; tests build containers of file paths to exercise the drop handlers.
+// What a drag from outside the window carries: items of a type (file paths as kFile) that the
+// window host fills from the system's drag data and the views read with getCount, first and next.
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "vstgui/CBaseObject.h"
@@ -16,31 +15,39 @@ public:
 
   CDragContainer() = default;
   // A container of file items, one per path.
-  explicit CDragContainer(std::vector<std::string> paths) : files(std::move(paths)) {}
+  explicit CDragContainer(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) addItem(path, kFile);
+  }
 
-  long getCount() const { return static_cast<long>(files.size()); }
-  // The first item: its path (a terminated string owned by the container), its length and type
-  // kFile; with no item null, size 0 and type kUnknown.
+  // Appends an item: a file path for kFile, the text for kText.
+  void addItem(const std::string& data, long type = kFile) { items.push_back({data, type}); }
+  long getCount() const { return static_cast<long>(items.size()); }
+  // The first item, or null with size 0 and type kUnknown when there is none. The data is a
+  // zero-terminated string that lives as long as the container; size excludes the terminator.
   void* first(long& size, long& type) {
-    iterator = 0;
+    cursor = 0;
     return next(size, type);
   }
-  // The item after the last one handed out, as first.
+  // The item after the one last handed out, or null as above past the end.
   void* next(long& size, long& type) {
-    if (iterator >= files.size()) {
+    if (cursor >= items.size()) {
       size = 0;
       type = kUnknown;
       return nullptr;
     }
-    std::string& item = files[iterator++];
-    size = static_cast<long>(item.size());
-    type = kFile;
-    return item.data();
+    Item& item = items[cursor++];
+    size = static_cast<long>(item.data.size());
+    type = item.type;
+    return item.data.data();
   }
 
 private:
-  std::vector<std::string> files;
-  size_t iterator = 0;
+  struct Item {
+    std::string data;
+    long type;
+  };
+  std::vector<Item> items;
+  size_t cursor = 0;
 };
 
 }  // namespace VSTGUI

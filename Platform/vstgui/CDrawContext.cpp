@@ -166,6 +166,44 @@ void CDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) {
 
 void CDrawContext::fillEllipse(const CRect& rect) { drawEllipse(rect, kDrawFilled); }
 
+void CDrawContext::drawArc(const CRect& rect, const float startAngle, const float endAngle,
+                           const CDrawStyle drawStyle) {
+  if (!cr || rect.isEmpty()) return;
+  const bool whole = startAngle == endAngle;
+  // Screen y grows downwards, so counter-clockwise angles run negative in cairo.
+  const double from = -static_cast<double>(startAngle) * M_PI / 180.0;
+  double to = -static_cast<double>(endAngle) * M_PI / 180.0;
+  if (whole) to = from - 2.0 * M_PI;
+  auto path = [&](double inset, bool pie) {
+    cairo_save(cr);
+    cairo_translate(cr, (rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0);
+    cairo_scale(cr, std::max(0.5, rect.width() / 2.0 - inset), std::max(0.5, rect.height() / 2.0 - inset));
+    cairo_new_path(cr);
+    if (pie && !whole) cairo_move_to(cr, 0.0, 0.0);
+    cairo_arc_negative(cr, 0.0, 0.0, 1.0, from, to);
+    if (pie && !whole) cairo_close_path(cr);
+    cairo_restore(cr);
+  };
+  cairo_save(cr);
+  cairo_set_antialias(cr, drawMode == kAntialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  if (drawStyle != kDrawStroked) {
+    path(0.0, true);
+    setSourceColor(fillColor);
+    cairo_fill(cr);
+  }
+  if (drawStyle != kDrawFilled) {
+    path(lineWidth / 2.0, false);
+    setSourceColor(frameColor);
+    cairo_set_line_width(cr, static_cast<double>(lineWidth));
+    if (lineStyle == kLineOnOffDash) {
+      const double dash[] = {static_cast<double>(lineWidth), static_cast<double>(lineWidth)};
+      cairo_set_dash(cr, dash, 2, 0.0);
+    }
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
 // ---------------------------------------------------------------- clipping
 
 void CDrawContext::setClipRect(const CRect& clip) {

@@ -40,6 +40,10 @@ public:
   void fillRect(const CRect& rect);
   void drawEllipse(const CRect& rect, const CDrawStyle drawStyle = kDrawStroked);
   void fillEllipse(const CRect& rect);
+  // An arc of the ellipse inside rect from startAngle to endAngle, in degrees counter-clockwise
+  // from three o'clock; equal angles give the whole ellipse. Filled arcs are pie slices.
+  void drawArc(const CRect& rect, const float startAngle, const float endAngle,
+               const CDrawStyle drawStyle = kDrawStroked);
 
   // ---- state ----
   void setLineStyle(CLineStyle style) { lineStyle = style; }

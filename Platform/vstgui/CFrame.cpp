@@ -77,6 +77,7 @@ void CFrame::forgetView(CView* view) {
   if (pMouseOverView == view) pMouseOverView = nullptr;
   if (pFocusView == view) pFocusView = nullptr;
   if (pModalView == view) pModalView = nullptr;
+  if (dragView == view) dragView = nullptr;
 }
 
 bool CFrame::removeView(CView* view, const bool& withForget) {
@@ -352,5 +353,35 @@ void CFrame::accessSecurityScopedResource(unsigned char*, unsigned int, bool) {}
 bool CFrame::AVFrameworkAvailable() { return avFrameworkAvailable.load(); }
 
 void CFrame::setAVFrameworkAvailable(bool available) { avFrameworkAvailable.store(available); }
+
+// ---------------------------------------------------------------- drags
+
+void CFrame::dragEnter(CDragContainer* drag, const CPoint& where) {
+  dragView = nullptr;
+  dragMove(drag, where);
+}
+
+void CFrame::dragMove(CDragContainer* drag, const CPoint& where) {
+  CView* view = getViewAt(where, true);
+  if (view != dragView) {
+    if (dragView) dragView->onDragLeave(drag, where);
+    dragView = view;
+    if (dragView) dragView->onDragEnter(drag, where);
+    return;
+  }
+  if (dragView) dragView->onDragMove(drag, where);
+}
+
+void CFrame::dragLeave(CDragContainer* drag, const CPoint& where) {
+  if (dragView) dragView->onDragLeave(drag, where);
+  dragView = nullptr;
+}
+
+bool CFrame::drop(CDragContainer* drag, const CPoint& where) {
+  CView* view = getViewAt(where, true);
+  if (dragView && dragView != view) dragView->onDragLeave(drag, where);
+  dragView = nullptr;
+  return view ? view->onDrop(drag, where) : false;
+}
 
 }  // namespace VSTGUI

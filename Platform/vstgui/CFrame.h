@@ -64,6 +64,13 @@ public:
   long onKeyUp(VstKeyCode& keyCode) override;
   void looseFocus() override;
   virtual void idle();
+  // ---- drags from outside the window (the window host calls these) ----
+  // Each reaches the view under the point; when the pointer crosses into another view, the view
+  // it left hears onDragLeave and the new one onDragEnter. Drop answers the view's result.
+  void dragEnter(CDragContainer* drag, const CPoint& where);
+  void dragMove(CDragContainer* drag, const CPoint& where);
+  void dragLeave(CDragContainer* drag, const CPoint& where);
+  bool drop(CDragContainer* drag, const CPoint& where);
 
   CView* getMouseDownView() const { return pMouseDownView; }
   CView* getMouseOverView() const { return pMouseOverView; }
@@ -128,6 +135,7 @@ protected:
   void* pSystemWindow;
   CFrameHost* host;
   CDrawLog* drawLog = nullptr;
+  CView* dragView = nullptr;  // the view the current drag is over
   std::vector<CRect> damage;
   CColor backgroundColor = kBlackCColor;
   CPoint mouseLocation;

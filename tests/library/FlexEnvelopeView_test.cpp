@@ -1,0 +1,319 @@
+// The envelope editor: positions, pixels and levels at given zooms, presses and drags on points,
+// segments and the time strip, the buttons, the displays, the note-length and "edit" menus with
+// load and save through a scripted file panel (and a failed save), and a rendered editor whose
+// curve follows the envelope column by column.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "base/ChunkTestSupport.h"
+#include "gui/GuiTestSupport.h"
+#include "library/ModelTestSupport.h"
+#include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTFileChooser.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "OTLib/models/OTFlexEnvelope.h"
+#include "OTLib/views/OTFlexEnvelopeView.h"
+
+using gui_test::Canvas;
+using gui_test::RecordingListener;
+
+namespace {
+
+class FlexEnvelopeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new OTFrame(CRect(0, 0, 620, 260), nullptr, nullptr);
+        frame->setDefaultFontSize(10);
+        // Without the side panel a 508-pixel view has a graph of 500 pixels from x = 4.
+        envelope.flags = 0;
+        CRect r(0, 0, 508, 208);
+        view = new OTFlexEnvelopeView(r, &listener, 9, frame, false);
+        view->setEnvelope(&envelope);
+        frame->addView(view);
+    }
+    void TearDown() override
+    {
+        OTFileChooser::setPanel({});
+        delete frame;
+    }
+    // A press, an optional drag by (dx, dy) and a release, through the frame.
+    void gesture(CPoint p, long buttons, double dx = 0, double dy = 0)
+    {
+        frame->onMouseDown(p, buttons);
+        if (dx != 0 || dy != 0) {
+            CPoint q(p.x + dx, p.y + dy);
+            frame->onMouseMoved(q, buttons);
+        }
+        frame->onMouseUp(p, 0);
+    }
+    float px(long position) const { return view->pos2pix(position); }
+    double yOf(float level) const { return view->graph.bottom - level * view->graph.height(); }
+
+    ModelContext ctx;
+    OTFlexEnvelope envelope{ctx.sys};
+    OTFrame* frame = nullptr;
+    OTFlexEnvelopeView* view = nullptr;
+    RecordingListener listener;
+};
+
+TEST_F(FlexEnvelopeViewTest, MapsPositionsPixelsAndLevels)
+{
+    EXPECT_EQ(view->graph, CRect(4, 4, 504, 204));
+    EXPECT_EQ(view->pos2pix(3000), 154.0f);
+    EXPECT_EQ(view->pix2pos(154), 3000.0f);
+    EXPECT_EQ(view->pix2pos(3), -1.0f);
+    EXPECT_EQ(view->pix2val(0), 1.0f);
+    EXPECT_EQ(view->pix2val(104), 0.5f);
+    EXPECT_EQ(view->pix2val(300), 0.0f);
+    view->zoom = 0.75f;  // 5000 visible of 20000, starting at 7500 with scroll 0.5
+    view->scroll = 0.5f;
+    EXPECT_EQ(view->pos2pix(7500), 4.0f);
+    EXPECT_EQ(view->pos2pix(10000), 254.0f);
+    EXPECT_EQ(view->pix2pos(254), 10000.0f);
+    float beat = 100.0f;  // a beat-length reference makes the full span 128 beats
+    envelope.beatLength = &beat;
+    EXPECT_EQ(view->fullSpan(), 12800.0f);
+    beat = 0.0f;  // an empty reference keeps the fixed span instead of dividing by zero
+    EXPECT_EQ(view->fullSpan(), 20000.0f);
+}
+
+TEST_F(FlexEnvelopeViewTest, TimeStripZoomsAndScrollsWithinBounds)
+{
+    envelope.flags = OTFlexEnvelopeView::kTimeStrip;
+    view->setEnvelope(&envelope);
+    EXPECT_EQ(view->timeStrip, CRect(4, 189, 504, 204));
+    EXPECT_EQ(view->graph.bottom, 184);
+    CPoint strip(200, 195);
+    frame->onMouseDown(strip, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    EXPECT_NEAR(view->zoom, 0.15f, 1e-6f);  // last point 3000 of 20000
+    EXPECT_EQ(view->scroll, 0.0f);
+    gesture(strip, VSTGUI::kLButton, 100, 600);
+    EXPECT_NEAR(view->zoom, 0.98f, 1e-6f);
+    EXPECT_NEAR(view->scroll, 0.2f, 1e-6f);
+    gesture(strip, VSTGUI::kLButton, -400, 0);
+    EXPECT_EQ(view->scroll, 0.0f);
+    // A double-click on an envelope longer than the span keeps the zoom within its bounds.
+    envelope.points[3].position = 25000;
+    frame->onMouseDown(strip, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    EXPECT_NEAR(view->zoom, 0.98f, 1e-6f);
+    EXPECT_TRUE(std::isfinite(view->pos2pix(1000)));
+    EXPECT_GT(view->pix2pos(300), 0.0f);
+}
+
+TEST_F(FlexEnvelopeViewTest, PointPressSetsLevelAndDragMovesIt)
+{
+    // Point 1 (800, level 1) lies at x = 44.
+    gesture(CPoint(44, yOf(0.6f)), VSTGUI::kLButton, 20, 40);
+    EXPECT_EQ(view->selected, 1);
+    EXPECT_EQ(envelope.points[1].position, 1200);
+    EXPECT_NEAR(envelope.points[1].value, 0.4f, 0.01f);
+    EXPECT_EQ(listener.values.size(), 1u);
+    // The last point moves but keeps level 0 (0.5 under its flag).
+    gesture(CPoint(154, yOf(0.7f)), VSTGUI::kLButton, -10, -50);
+    EXPECT_EQ(envelope.points[3].position, 2800);
+    EXPECT_EQ(envelope.points[3].value, 0.0f);
+    envelope.flags |= OTFlexEnvelope::kLastAtHalf;
+    gesture(CPoint(144, yOf(0.7f)), VSTGUI::kLButton);
+    EXPECT_EQ(envelope.points[3].value, 0.5f);
+}
+
+TEST_F(FlexEnvelopeViewTest, RightClickAndDoubleClickRemoveOrInsertPoints)
+{
+    gesture(CPoint(24, yOf(0.3f)), VSTGUI::kRButton);  // empty: inserts at 400
+    ASSERT_EQ(envelope.count, 5);
+    EXPECT_EQ(envelope.points[1].position, 400);
+    EXPECT_NEAR(envelope.points[1].value, 0.3f, 0.01f);
+    EXPECT_EQ(view->selected, 1);
+    gesture(CPoint(24, yOf(0.3f)), VSTGUI::kRButton);  // on it: removes
+    EXPECT_EQ(envelope.count, 4);
+    EXPECT_EQ(view->selected, 0);
+    gesture(CPoint(64, yOf(0.9f)), VSTGUI::kLButton | VSTGUI::kDoubleClick);  // over a handle
+    EXPECT_EQ(envelope.count, 5);
+    envelope.flags |= OTFlexEnvelopeView::kKeepOnDoubleClick;
+    gesture(CPoint(84, yOf(0.8f)), VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    EXPECT_EQ(envelope.count, 5);
+}
+
+TEST_F(FlexEnvelopeViewTest, SlopeDragByNearAndWideRange)
+{
+    view->zoom = 0.9f;  // four positions a pixel: points at x = 4, 204, 404
+    // 25 pixels right of segment 2's middle (x = 304): no point within 10 or 40 pixels.
+    CPoint p(329, yOf(0.2f));
+    const float before = envelope.getSlopeRelativ(2);
+    gesture(p, VSTGUI::kLButton, 0, 100);
+    EXPECT_EQ(view->selected, 2);
+    EXPECT_NEAR(envelope.getSlopeRelativ(2), before - 0.125f, 1e-3f);  // falling segment
+    // Without the left button the step is four times larger; rising segments grow.
+    const float rising = envelope.getSlopeRelativ(1);
+    CPoint q(104, yOf(0.2f));
+    frame->onMouseDown(q, VSTGUI::kLButton);
+    CPoint moved(104, q.y + 20);
+    frame->onMouseMoved(moved, 0);
+    frame->onMouseUp(moved, 0);
+    EXPECT_NEAR(envelope.getSlopeRelativ(1), std::min(1.0f, rising + 0.1f), 1e-3f);
+}
+
+TEST_F(FlexEnvelopeViewTest, ButtonsDisplaysAndMenus)
+{
+    envelope.flags = OTFlexEnvelope::kDefaultFlags | OTFlexEnvelopeView::kDisplayStrip;
+    CRect r(0, 0, 508, 208);
+    view->setViewSize(r);
+    EXPECT_EQ(view->graph.left, 60);
+    EXPECT_EQ(view->buttonSync, CRect(4, 84, 55, 124));
+    CPoint sync(20, 100), mode(20, 180);
+    gesture(sync, VSTGUI::kLButton);
+    EXPECT_TRUE(envelope.flags & OTFlexEnvelope::kSync);
+    gesture(mode, VSTGUI::kLButton);  // sustain set: cleared, no sustain or release point
+    EXPECT_FALSE(envelope.flags & OTFlexEnvelopeView::kSustainMode);
+    EXPECT_EQ(envelope.sustainPoint, -1);
+    gesture(mode, VSTGUI::kLButton);
+    gesture(mode, VSTGUI::kLButton);
+    EXPECT_EQ(envelope.flags & 0xC0u, 0xC0u);
+    EXPECT_EQ(envelope.releasePoint, 2);
+
+    // The level display edits the chosen point.
+    view->selected = 1;
+    OTDisplay* level = view->getDisplay(OTFlexEnvelopeView::kLevelDisplay);
+    level->setValue(0.25f);
+    view->valueChanged(level);
+    EXPECT_EQ(envelope.points[1].value, 0.25f);
+    view->selected = -1;  // nothing chosen: a display edit touches no point
+    level->setValue(0.75f);
+    view->valueChanged(level);
+
+    // "1/2" halves every position after point 0 at speed 1.
+    OTOptionMenu* lengths = view->getNoteLengthMenu();
+    EXPECT_EQ(lengths->getNbEntries(), 24);
+    lengths->setValue(1);
+    view->valueChanged(lengths);
+    EXPECT_EQ(envelope.points[1].position, 400);
+    EXPECT_EQ(envelope.points[3].position, 1500);
+
+    // "reverse" and "mirror" do what the envelope's own operations do.
+    OTFlexEnvelope expected(ctx.sys);
+    for (int i = 0; i < OTFlexEnvelope::kMaxRecords; ++i)
+        expected.points[i] = envelope.points[i];
+    expected.count = envelope.count;
+    expected.flags = envelope.flags;
+    expected.sustainPoint = envelope.sustainPoint;
+    expected.releasePoint = envelope.releasePoint;
+    expected.backward();
+    OTOptionMenu* edit = view->getEditMenu();
+    edit->setValue(OTFlexEnvelopeView::kReverse);
+    view->valueChanged(edit);
+    for (int i = 0; i < envelope.count; ++i)
+        EXPECT_EQ(envelope.points[i].position, expected.points[i].position) << i;
+    // Presses that start no drag need no release, so only the four child reports reach the listener.
+    EXPECT_EQ(listener.values.size(), 4u);
+}
+
+TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
+{
+    TemporaryFolder temp;
+    const std::string file = temp.path + "/shape.ote";
+    std::string answer = file;
+    OTFileChooser::setPanel([&](const OTFilePanelRequest& r, std::string& chosen) {
+        chosen = answer;
+        return !answer.empty();
+    });
+    OTOptionMenu* edit = view->getEditMenu();
+    envelope.points[1].position = 1000;
+    envelope.calcinc();
+    edit->setValue(OTFlexEnvelopeView::kSave);
+    view->valueChanged(edit);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    envelope.reset();
+    edit->setValue(OTFlexEnvelopeView::kLoad);
+    view->valueChanged(edit);
+    EXPECT_EQ(envelope.points[1].position, 1000);
+
+    // Cancel and "EMPTY" end quietly; an unwritable file shows the failure.
+    RecordedNotices notices;
+    answer = "";
+    view->valueChanged(edit);
+    answer = "EMPTY";
+    view->valueChanged(edit);
+    EXPECT_EQ(envelope.points[1].position, 1000);
+    EXPECT_TRUE(notices.requests.empty());
+    for (const char* bad : {"/nonexistent-folder/x.ote", "/dev/full"}) {
+        answer = bad;
+        edit->setValue(OTFlexEnvelopeView::kSave);
+        view->valueChanged(edit);
+    }
+    ASSERT_EQ(notices.requests.size(), 2u);
+    EXPECT_EQ(notices.requests[0].text, "saving failed");
+    EXPECT_EQ(notices.requests[1].text, "saving failed");
+}
+
+class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};
+
+TEST_F(FlexEnvelopeViewRender, CurveFollowsTheEnvelopeColumnByColumn)
+{
+    float beat = 250.0f;
+    envelope.beatLength = &beat;
+    envelope.flags = OTFlexEnvelope::kDefaultFlags | OTFlexEnvelopeView::kTimeStrip |
+                     OTFlexEnvelopeView::kDisplayStrip | OTFlexEnvelopeView::kFilled;
+    CRect r(10, 10, 610, 250);
+    view->setViewSize(r);
+    view->zoom = 0.8f;
+    view->backgroundColor = VSTGUI::MakeCColor(200, 200, 200, 255);
+    view->curveColor = VSTGUI::MakeCColor(40, 60, 120, 255);
+    view->frameColor = VSTGUI::MakeCColor(90, 90, 90, 255);
+    view->markerColor = VSTGUI::MakeCColor(220, 120, 20, 255);
+    view->setTextColor(VSTGUI::MakeCColor(0, 0, 0, 255));
+    view->setFontSize(10);
+    envelope.playPosition = 1200;
+    Canvas canvas(frame, 620, 260);
+    view->draw(canvas.context);
+    std::filesystem::create_directories("renders");
+    ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTFlexEnvelopeView.png"), CAIRO_STATUS_SUCCESS);
+
+    const CRect& g = view->graph;
+    auto nearMarker = [&](long x) {
+        for (int i = 0; i < envelope.count; ++i) {
+            const long p = static_cast<long>(envelope.points[i].position);
+            if (std::fabs(view->pos2pix(p) - x) <= 5)
+                return true;
+            if (i > 0) {
+                const long mid = static_cast<long>(envelope.points[i - 1].position + (p - envelope.points[i - 1].position) / 2);
+                if (std::fabs(view->pos2pix(mid) - x) <= 3)
+                    return true;
+            }
+        }
+        return false;
+    };
+    int checked = 0;
+    for (long x = static_cast<long>(g.left) + 2; x < g.right - 2; ++x) {
+        if (nearMarker(x))
+            continue;
+        auto columnY = [&](long c) {
+            return static_cast<int>(g.bottom - envelope.getValueByPosition(static_cast<long>(view->pix2pos(c))) * g.height());
+        };
+        const int y = columnY(x);
+        if (y + 2 < g.bottom - 1) {
+            EXPECT_EQ(canvas.pixel(x, y + 2), view->curveColor) << x;
+            EXPECT_EQ(canvas.pixel(x, g.bottom - 2), view->curveColor) << x;
+        }
+        const int top = std::min(y, std::min(columnY(x - 1), columnY(x + 1))) - 3;
+        if (top > g.top + 1) {
+            EXPECT_NE(canvas.pixel(x, top), view->curveColor) << x;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 300);
+    // The selected point's square is filled in the marker colour (point 1 is the sustain point).
+    const int sx = static_cast<int>(view->pos2pix(static_cast<long>(envelope.points[1].position)));
+    const int sy = static_cast<int>(g.bottom - envelope.points[1].value * g.height());
+    EXPECT_EQ(canvas.pixel(sx + 2, sy + 2), view->markerColor);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The mapping editor: keys and velocities to grid pixels and back, selecting the later of two
+// overlapping zones, dragging a zone to a new key and velocity, double-click zones, dropped WAV
+// files as adjacent key zones and as velocity layers with their samples loaded, the hover
+// preview's widths, and a rendered grid.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "gui/GuiTestSupport.h"
+#include "library/SampleTestSupport.h"
+#include "OTLib/audiofile/OTSampleZone.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/views/OTMappingEditor.h"
+#include "vstgui/CDragContainer.h"
+
+using gui_test::Canvas;
+using gui_test::RecordingListener;
+using sampletest::sine16;
+using sampletest::writeWav16;
+
+namespace {
+
+class MappingEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new OTFrame(CRect(0, 0, 300, 300), nullptr, nullptr);
+        frame->setDefaultFontSize(10);
+        // Not compact: the grid is 254 x 254 after the scroll bars' 14 and 12 pixels.
+        editor = new OTMappingEditor(CRect(10, 10, 278, 276), &listener, 7, frame, false);
+        editor->zoneList = &zones;
+        frame->addView(editor);
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(temp.path + "/tone" + std::to_string(i) + ".wav");
+            ASSERT_TRUE(writeWav16(paths.back(), 1, sine16(441 * (i + 1), 441.0, 8000.0)));
+        }
+    }
+    void TearDown() override
+    {
+        delete frame;
+        for (OTSampleZone* z : zones)
+            delete z;
+    }
+    OTSampleZone* zone(int lo, int hi, int vlo, int vhi)
+    {
+        auto* z = new OTSampleZone();
+        z->lowKey = lo;
+        z->highKey = hi;
+        z->lowVelocity = vlo;
+        z->highVelocity = vhi;
+        z->rootKey = lo;
+        zones.push_back(z);
+        return z;
+    }
+
+    TemporaryFolder temp;
+    std::vector<std::string> paths;
+    std::vector<OTSampleZone*> zones;
+    OTFrame* frame = nullptr;
+    OTMappingEditor* editor = nullptr;
+    RecordingListener listener;
+};
+
+TEST_F(MappingEditorTest, GridMapping)
+{
+    EXPECT_EQ(editor->gridRect, CRect(10, 10, 264, 264));
+    EXPECT_EQ(editor->keytopix(64), 10 + 128);
+    EXPECT_EQ(editor->pixtokey(10 + 127), 63);
+    EXPECT_EQ(editor->velotopix(127), 10);
+    EXPECT_EQ(editor->pixtoVelo(264), 0);
+    EXPECT_EQ(editor->zoneRect(zone(0, 0, 0, 126)), CRect(10, 10, 12, 264));
+}
+
+TEST_F(MappingEditorTest, SelectsTheLaterOverlapAndDragsIt)
+{
+    zone(10, 20, 0, 63);
+    OTSampleZone* later = zone(15, 25, 0, 63);
+    CPoint p(editor->keytopix(18) + 1, editor->velotopix(30));
+    frame->onMouseDown(p, VSTGUI::kLButton);
+    EXPECT_EQ(editor->selectedZone, later);
+    EXPECT_EQ(listener.values.size(), 2u);
+    // Up by a quarter of the grid: both velocity bounds about 32 higher, height kept.
+    CPoint q(p.x + editor->keytopix(10) - editor->keytopix(0), p.y - 254 / 4);
+    frame->onMouseMoved(q, VSTGUI::kLButton);
+    frame->onMouseUp(q, 0);
+    EXPECT_EQ(later->lowKey, 25);
+    EXPECT_EQ(later->highKey, 35);
+    EXPECT_NEAR(later->highVelocity, 63 + 32, 1);
+    EXPECT_EQ(later->highVelocity - later->lowVelocity, 63);
+    EXPECT_EQ(listener.values.back(), 1.0f);
+    // A click on empty grid clears the selection.
+    CPoint empty(editor->keytopix(100), editor->velotopix(10));
+    frame->onMouseDown(empty, VSTGUI::kLButton);
+    EXPECT_EQ(editor->selectedZone, nullptr);
+    frame->onMouseDown(empty, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    ASSERT_EQ(zones.size(), 3u);
+    EXPECT_EQ(zones[2]->lowKey, editor->pixtokey(static_cast<long>(empty.x)));
+    EXPECT_EQ(zones[2]->highVelocity, 127);
+}
+
+TEST_F(MappingEditorTest, DroppedFilesBecomeAdjacentKeyZonesOrLayers)
+{
+    const char* list[3] = {paths[0].c_str(), paths[1].c_str(), paths[2].c_str()};
+    std::vector<OTSampleZone*> made;
+    editor->dropWidth = 2;
+    editor->onDrop(list, 3, 0, CPoint(editor->keytopix(40) + 1, 100), &made);
+    ASSERT_EQ(made.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(made[i]->lowKey, 40 + 3 * i);
+        EXPECT_EQ(made[i]->highKey, 42 + 3 * i);
+        EXPECT_EQ(made[i]->sample.length, 441 * (i + 1));
+        EXPECT_NE(made[i]->sample.left, nullptr);
+    }
+
+    // A drag at the bottom of the view: three adjacent one-key zones; at the top 25 keys each.
+    zones.clear();
+    for (OTSampleZone* z : made)
+        delete z;
+    for (double y : {275.0, 10.0}) {
+        for (OTSampleZone* z : zones)
+            delete z;
+        zones.clear();
+        const CPoint at(editor->keytopix(20) + 1, y);
+        editor->dragEnter(paths, at);
+        editor->dragMove(at);
+        EXPECT_EQ(editor->dragNames, (std::vector<std::string>{"tone0", "tone1", "tone2"}));
+        editor->dragDrop(paths);
+        ASSERT_EQ(zones.size(), 3u);
+        const int width = y > 100 ? 0 : 24;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(zones[i]->lowKey, 20 + (width + 1) * i) << y;
+            EXPECT_EQ(zones[i]->highKey, 20 + (width + 1) * i + width) << y;
+        }
+        EXPECT_EQ(editor->selectedZone, zones[0]);
+        EXPECT_FALSE(editor->dragHover);
+    }
+
+    for (OTSampleZone* z : zones)
+        delete z;
+    zones.clear();
+    editor->layered = true;
+    std::vector<std::string> withMissing = paths;
+    withMissing[2] = temp.path + "/missing.wav";
+    editor->dragEnter(withMissing, CPoint(editor->keytopix(60) + 1, 100));
+    editor->dragDrop(withMissing);
+    // The file that does not load adds no zone.
+    ASSERT_EQ(zones.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(zones[i]->lowKey, 60);
+        EXPECT_EQ(zones[i]->highKey, 60);
+        EXPECT_EQ(zones[i]->lowVelocity, 1 + i);
+        EXPECT_EQ(zones[i]->highVelocity, 2 + i);
+        EXPECT_NE(zones[i]->sample.left, nullptr);
+    }
+    const char* missing[1] = {withMissing[2].c_str()};
+    editor->onDrop(missing, 1, 0, CPoint(editor->keytopix(60) + 1, 100), nullptr);
+    EXPECT_EQ(zones.size(), 2u);
+}
+
+TEST_F(MappingEditorTest, FileDragThroughTheFrameShowsAPreviewAndDrops)
+{
+    VSTGUI::CDragContainer drag;
+    for (const std::string& p : paths)
+        drag.addItem(p);
+    const double x = editor->keytopix(30) + 1;
+    frame->dragEnter(&drag, CPoint(x, 200));
+    EXPECT_TRUE(editor->dragHover);
+    frame->dragMove(&drag, CPoint(x, 10 + 266 / 2));  // halfway down: 12 extra keys
+    EXPECT_EQ(editor->previewWidth, 12);
+    EXPECT_EQ(editor->previewKey, 30);
+    EXPECT_TRUE(frame->drop(&drag, CPoint(x, 10 + 266 / 2)));
+    ASSERT_EQ(zones.size(), 3u);
+    EXPECT_EQ(zones[1]->lowKey, 43);
+    EXPECT_EQ(zones[2]->highKey, 68);
+    EXPECT_EQ(zones[2]->sample.length, 3 * 441);
+    frame->dragEnter(&drag, CPoint(x, 200));
+    frame->dragMove(&drag, CPoint(295, 200));  // off the editor: it hears the leave
+    EXPECT_FALSE(editor->dragHover);
+}
+
+class MappingEditorRender : public MappingEditorTest {};
+
+TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
+{
+    zone(10, 30, 0, 63);
+    OTSampleZone* selected = zone(40, 60, 64, 127);
+    const char* list[1] = {paths[0].c_str()};
+    editor->onDrop(list, 1, 0, CPoint(editor->keytopix(70) + 1, 100), nullptr);
+    zones.back()->highKey = 80;
+    editor->selectedZone = selected;
+    selected->sample.name = "pad";
+    editor->dragEnter({paths[1]}, CPoint(editor->keytopix(100) + 1, 10));
+    editor->dragMove(CPoint(editor->keytopix(100) + 1, 200));
+    Canvas canvas(frame, 300, 300);
+    editor->draw(canvas.context);
+    std::filesystem::create_directories("renders");
+    ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTMappingEditor.png"), CAIRO_STATUS_SUCCESS);
+    auto inside = [&](int key, int velocity) {
+        return canvas.pixel(static_cast<int>(editor->keytopix(key)) + 1, static_cast<int>(editor->velotopix(velocity)) - 1);
+    };
+    EXPECT_EQ(inside(15, 20), VSTGUI::MakeCColor(255, 0, 0, 255));    // no sample: red
+    EXPECT_EQ(inside(75, 20), VSTGUI::MakeCColor(0, 255, 0, 255));    // loaded sample: green
+    EXPECT_EQ(inside(55, 70), VSTGUI::MakeCColor(255, 255, 255, 255));  // the selection
+    EXPECT_EQ(inside(40, 70), VSTGUI::MakeCColor(255, 255, 0, 255));  // its root key
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The poly object view: copies that grow with the bound count, object rectangles and hit tests in
+// view coordinates, event fields on press, drag and release, the super blit's pixels computed by
+// hand for a half-transparent sprite over black and over a colour (and its byte order against
+// the kit's image words), clipping at the left edge, a buffer shared by two views, and a render.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "gui/GuiTestSupport.h"
+#include "OTLib/gui/OTBitmap.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/views/OTPolyObjectView.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/COffscreenContext.h"
+
+using gui_test::Canvas;
+using gui_test::RecordingListener;
+using P = OTPolyObjectView;
+
+namespace {
+
+// Bound arrays for up to 8 objects.
+struct Objects {
+    explicit Objects(P* view)
+    {
+        for (int a = 0; a < P::kNumArrays; ++a)
+            view->arrays[a] = values[a];
+        view->objectCount = &count;
+    }
+    void set(int i, float x, float y, float w, float h, float a = 255, float fx = 0, float fy = 0, float r = 0,
+             float g = 0, float b = 0)
+    {
+        const float v[P::kNumArrays] = {x, y, w, h, a, fx, fy, r, g, b};
+        for (int k = 0; k < P::kNumArrays; ++k)
+            values[k][i] = v[k];
+    }
+    float count = 0;
+    float values[P::kNumArrays][8] = {};
+};
+
+class PolyObjectViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new OTFrame(CRect(0, 0, 400, 200), nullptr, nullptr);
+        view = new P(CRect(100, 50, 300, 150), &listener, 2, frame);
+        frame->addView(view);
+    }
+    void TearDown() override
+    {
+        delete frame;
+        if (sheet)
+            sheet->forget();
+    }
+    // A 16 x 8 sheet whose pixel (x, y) is the straight colour (x * 15, 100, 40) at alpha 128.
+    void makeSheet()
+    {
+        sheet = new CBitmap(*frame, 16, 8);
+        cairo_surface_t* s = sheet->getSurface();
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint32_t a = 128, r = x * 15 * a / 255, g = 100 * a / 255, b = 40 * a / 255;
+                reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        cairo_surface_mark_dirty(s);
+        view->spriteSheet = sheet;
+    }
+    // The blit buffer's bytes of pixel (x, y) in the order alpha, red, green, blue.
+    std::vector<uint32_t> blitBytes(int x, int y)
+    {
+        VSTGUI::COffscreenContext* o = view->getBlitBitmap()->offscreen;
+        const uint32_t p = o->getPixelMemory()[y * o->getWidth() + x];
+        return {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, p >> 24};
+    }
+
+    OTFrame* frame = nullptr;
+    P* view = nullptr;
+    CBitmap* sheet = nullptr;
+    RecordingListener listener;
+};
+
+TEST_F(PolyObjectViewTest, CopiesGrowWithTheCountAndTrackChanges)
+{
+    Objects o(view);
+    o.count = 3;
+    for (int i = 0; i < 5; ++i)
+        o.set(i, i * 10.7f, 1, 2, 3);
+    view->saveLocal();
+    EXPECT_FALSE(view->isObjDirty());
+    EXPECT_EQ(view->getCopy(P::kX)[2], 21);
+    o.count = 5;
+    view->saveLocal();
+    EXPECT_EQ(view->getCopy(P::kX)[4], 42);
+    o.count = 2;
+    view->saveLocal();
+    o.values[P::kX][1] = 99.9f;
+    EXPECT_TRUE(view->isObjDirty());
+    view->saveLocal();
+    EXPECT_EQ(view->getCopy(P::kX)[1], 99);
+    EXPECT_EQ(view->getCopy(P::kX)[4], 42);  // the larger arrays stay
+}
+
+TEST_F(PolyObjectViewTest, RectanglesHitTestsAndEventFields)
+{
+    Objects o(view);
+    o.count = 2;
+    o.set(0, 10, 0, 20, 5);
+    o.set(1, 0, 0, 50, 50);
+    view->drawMode = P::kRects;
+    view->saveLocal();
+    EXPECT_EQ(view->getObjectRects()[0], CRect(110, 145, 130, 150));
+    CPoint inside(115, 147), above(115, 140);
+    EXPECT_EQ(view->mouseToObjectIndex(inside), 0);
+    EXPECT_EQ(view->mouseToObjectIndex(above), 1);
+    CPoint none(170, 60);
+    EXPECT_EQ(view->mouseToObjectIndex(none), -1);
+
+    EXPECT_EQ(frame->onMouseDown(inside, VSTGUI::kRButton), VSTGUI::kMouseEventHandled);
+    EXPECT_EQ(view->pressed, 1.0f);
+    EXPECT_EQ(view->rightButton, 1.0f);
+    EXPECT_EQ(view->objectIndex, 0.0f);
+    CPoint moved(120, 150);
+    frame->onMouseMoved(moved, VSTGUI::kRButton);
+    EXPECT_EQ(view->dx, 5.0f);
+    EXPECT_EQ(view->dy, 3.0f);
+    frame->onMouseUp(moved, 0);
+    EXPECT_EQ(view->heldIndex, -1);
+    EXPECT_EQ(view->pressed, 0.0f);
+    EXPECT_EQ(view->dx, 0.0f);
+    EXPECT_EQ(listener.values.size(), 3u);
+    EXPECT_EQ(view->onMouseDown(none, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+
+    view->drawMode = P::kLines;  // corners: a line from the view's top-left 50 right and down
+    view->saveLocal();
+    EXPECT_EQ(view->getObjectRects()[1], CRect(100, 50, 150, 100));
+}
+
+TEST_F(PolyObjectViewTest, SuperBlitPixelsByHand)
+{
+    makeSheet();
+    Objects o(view);
+    o.count = 1;
+    o.set(0, 10, 20, 4, 3, 255, 2, 1);  // rows 77..79 of the 100-high view, columns 10..13
+    view->saveLocal();
+    view->setupSuperBlit(nullptr, false);
+    ASSERT_NE(view->getBlitBitmap(), nullptr);
+    EXPECT_EQ(view->getBlitBitmap()->offscreen->getWidth(), 204);
+    view->DrawSuperBlit();
+    // Premultiplied source (alpha 128): red = 2 * 15 * 128 / 255 = 15, green 50, blue 20; over
+    // black each byte becomes source * 255 / 256.
+    const uint32_t src[4] = {128, 15, 50, 20};
+    const std::vector<uint32_t> black{src[0] * 255 / 256, src[1] * 255 / 256, src[2] * 255 / 256, src[3] * 255 / 256};
+    EXPECT_EQ(blitBytes(10, 77), black);
+    EXPECT_EQ(blitBytes(10, 80), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(blitBytes(14, 77), (std::vector<uint32_t>{0, 0, 0, 0}));
+    // The buffer's words read back through the kit show the sprite's colour at the right place.
+    Canvas canvas(frame, 400, 200);
+    view->getBlitBitmap()->offscreen->copyFrom(canvas.context, view->getViewSize());
+    const std::vector<uint32_t> words = canvas.words();
+    const uint32_t w = words[(50 + 77) * 400 + 110];
+    EXPECT_EQ(w, (black[0] << 24) | (black[1] << 16) | (black[2] << 8) | black[3]);
+
+    // Over a colour: a record keeps the buffer between composes.
+    OTSuperBlitRecord record;
+    view->superBlit = &record;
+    view->setupSuperBlit(nullptr, false);
+    for (int x = 0; x < 20; ++x)
+        view->setPixel(x, 78, VSTGUI::MakeCColor(0, 0, 255, 255));
+    EXPECT_EQ(blitBytes(11, 78), (std::vector<uint32_t>{254, 0, 0, 254}));
+    view->DrawSuperBlit();
+    // Each byte: (source * 255 + destination * (255 - 128)) / 256, with source column 3: red 22.
+    const uint32_t src3[4] = {128, 3 * 15 * 128 / 255, 50, 20};
+    const uint32_t dst[4] = {254, 0, 0, 254};
+    std::vector<uint32_t> expected;
+    for (int b = 0; b < 4; ++b)
+        expected.push_back((src3[b] * 255 + dst[b] * 127) / 256);
+    EXPECT_EQ(blitBytes(11, 78), expected);
+}
+
+TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
+{
+    makeSheet();
+    Objects o(view);
+    o.count = 2;
+    o.set(0, -5, 0, 8, 2);   // over the left edge by 5: from the sixth source column on
+    o.set(1, -9, 10, 8, 2);  // entirely left of the view
+    view->saveLocal();
+    view->setupSuperBlit(nullptr, false);
+    view->DrawSuperBlit();
+    EXPECT_EQ(blitBytes(0, 98)[1], (5u * 15 * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(2, 98)[1], (7u * 15 * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(3, 98)[0], 0u);
+    EXPECT_EQ(blitBytes(0, 88)[0], 0u);
+}
+
+TEST_F(PolyObjectViewTest, TwoViewsShareOneBufferAndTheLastDrawShowsIt)
+{
+    makeSheet();
+    OTSuperBlitRecord record;
+    P* second = new P(CRect(100, 50, 300, 150), nullptr, 3, frame);
+    frame->addView(second);
+    second->spriteSheet = sheet;
+    Objects a(view), b(second);
+    a.count = b.count = 1;
+    a.set(0, 10, 10, 4, 4);
+    b.set(0, 50, 10, 4, 4);
+    view->superBlit = second->superBlit = &record;
+    view->saveLocal();
+    second->saveLocal();
+    view->setupSuperBlit(nullptr, false);
+    second->setupSuperBlit(nullptr, false);
+    EXPECT_EQ(record.memberCount, 2);
+    EXPECT_EQ(second->getBlitBitmap(), view->getBlitBitmap());
+    Canvas canvas(frame, 400, 200);
+    view->draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(111, 50 + 87).alpha, 0);  // nothing shown yet
+    second->draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(111, 50 + 87).alpha, 127);
+    EXPECT_EQ(canvas.pixel(151, 50 + 87).alpha, 127);
+    frame->removeView(second);
+}
+
+TEST(PolyObjectColours, MixAndNewAlpha)
+{
+    CColor dst = VSTGUI::MakeCColor(100, 50, 0, 200), src = VSTGUI::MakeCColor(64, 0, 64, 128);
+    P::mixColor(dst, src);
+    // Straight: dst (127, 63, 0), src (127, 0, 127); alpha (128*128 + 200*127) / 256 = 163.
+    EXPECT_EQ(dst.alpha, 163);
+    EXPECT_EQ(dst.red, (127 * 128 + 127 * 127) / 256 * 163 / 256);
+    EXPECT_EQ(dst.green, (63 * 127) / 256 * 163 / 256);
+    EXPECT_EQ(dst.blue, (127 * 128) / 256 * 163 / 256);
+    CColor c = VSTGUI::MakeCColor(100, 60, 20, 200);
+    P::setNewAlpha(c, 50);
+    EXPECT_EQ(c.alpha, 50);
+    EXPECT_NEAR(c.red, 100, 1);
+}
+
+class PolyObjectViewRender : public PolyObjectViewTest {};
+
+TEST_F(PolyObjectViewRender, RectanglesAndArcs)
+{
+    Objects o(view);
+    o.count = 3;
+    o.set(0, 10, 10, 40, 30, 1, 0, 0, 200, 40, 40);
+    o.set(1, 60, 40, 50, 50, 1, 0, 0, 40, 160, 40);
+    o.set(2, 120, 5, 60, 80, 1, 0, 0, 40, 40, 200);
+    view->drawMode = P::kRects;
+    view->saveLocal();
+    Canvas canvas(frame, 400, 200);
+    canvas.context->setFillColor(VSTGUI::MakeCColor(90, 90, 90, 255));
+    canvas.context->fillRect(CRect(0, 0, 400, 200));
+    view->draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(100 + 11, 150 - 11), VSTGUI::MakeCColor(200, 40, 40, 255));
+    EXPECT_EQ(canvas.pixel(100 + 49, 150 - 39), VSTGUI::MakeCColor(200, 40, 40, 255));
+    EXPECT_EQ(canvas.pixel(100 + 51, 150 - 11), VSTGUI::MakeCColor(255, 255, 255, 255));
+    // The same objects as filled arcs in a second view below: corners as rectangles.
+    P* arcs = new P(CRect(100, 150, 300, 200), nullptr, 4, frame);
+    frame->addView(arcs);
+    Objects a(arcs);
+    a.count = 2;
+    a.set(0, 10, 5, 50, 45, 2, 0, 0, 200, 40, 40);
+    a.set(1, 70, 5, 190, 45, 2, 0, 0, 40, 40, 200);
+    arcs->drawMode = P::kFilledArcs;
+    arcs->saveLocal();
+    arcs->draw(canvas.context);
+    std::filesystem::create_directories("renders");
+    ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTPolyObjectView.png"), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(canvas.pixel(130, 180), VSTGUI::MakeCColor(200, 40, 40, 255));  // arc centre
+    EXPECT_EQ(canvas.pixel(112, 157), VSTGUI::MakeCColor(255, 255, 255, 255));  // outside the ellipse corner
+    frame->removeView(arcs);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The zone view: key slots on the strip, zones made by clicks, moved, refused where they would
+// overlap, resized with and without pushing the neighbour, single-zone mode, deletion, the
+// context menu commands, drop previews and drops, one undo step per edit, and a rendered strip.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "gui/GuiTestSupport.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTChunkableClass.h"
+#include "OTLib/base/OTUndoEntry.h"
+#include "OTLib/base/OTUndoManager.h"
+#include "OTLib/gui/OTFrame.h"
+#include "OTLib/models/OTZone.h"
+#include "OTLib/models/OTZoneHandler.h"
+#include "OTLib/plugin/OTPluginBase.h"
+#include "OTLib/views/OTZoneView.h"
+
+using gui_test::Canvas;
+using gui_test::RecordingListener;
+
+namespace {
+
+// A plug-in object whose timing context carries a snapshot undo manager.
+class UndoPlugin : public OTPluginBase {
+public:
+    UndoPlugin() : OTPluginBase(nullptr, 1, 1, false), info(1, nullptr, nullptr, &manager) {}
+    OTSystemInfo* getSysInfo() override { return &info; }
+    void processReplacing(float**, float**, VstInt32) override {}
+    OTUndoManager manager;
+    OTSystemInfo info;
+};
+
+class ZoneViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        frame = new OTFrame(CRect(0, 0, 520, 80), nullptr, nullptr, &plugin);
+        frame->setDefaultFontSize(10);
+        view = new OTZoneView(CRect(20, 10, 500, 60), &listener, 5, frame, &handler);
+        view->keyOffset = &offset;
+        frame->addView(view);
+    }
+    void TearDown() override { delete frame; }
+    OTZone* add(int low, int high)
+    {
+        OTZone* z = handler.createZone(0);
+        z->setHiLoKey(low, high);
+        EXPECT_TRUE(handler.addZone(z));
+        return z;
+    }
+    // The middle of key k's slot.
+    CPoint keyPoint(int k) const { return CPoint(view->slotLeft(k - static_cast<int>(offset)) + 5, 30); }
+    void drag(int fromKey, int toKey, long buttons = VSTGUI::kLButton)
+    {
+        CPoint p = keyPoint(fromKey), q = keyPoint(toKey);
+        frame->onMouseDown(p, buttons);
+        frame->onMouseMoved(q, buttons);
+        frame->onMouseUp(q, 0);
+    }
+    std::vector<std::pair<int, int>> ranges() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (OTZone* z : handler.zones)
+            if (!z->markedForRemoval.load())
+                out.push_back({z->lowKey, z->highKey});
+        return out;
+    }
+
+    UndoPlugin plugin;
+    OTZoneHandler handler{nullptr, 0, true};
+    OTFrame* frame = nullptr;
+    OTZoneView* view = nullptr;
+    RecordingListener listener;
+    float offset = 36.0f;
+};
+
+using Ranges = std::vector<std::pair<int, int>>;
+
+TEST_F(ZoneViewTest, SlotsAndClickCreatesZone)
+{
+    EXPECT_EQ(view->slotAt(20 + 25) + 36, 38);
+    EXPECT_EQ(view->slotAt(20 + 10), 0);  // a shared border pixel is the lower slot's
+    EXPECT_EQ(view->slotAt(19), -1);
+    CPoint p = keyPoint(38);
+    frame->onMouseDown(p, VSTGUI::kLButton);
+    frame->onMouseUp(p, 0);
+    EXPECT_EQ(ranges(), (Ranges{{38, 38}}));
+    EXPECT_EQ(listener.values, (std::vector<float>{1, 0}));
+}
+
+TEST_F(ZoneViewTest, MovesIntoFreeKeysAndRefusesOverlap)
+{
+    add(40, 44);
+    drag(42, 44);
+    EXPECT_EQ(ranges(), (Ranges{{42, 46}}));
+    add(47, 50);
+    drag(44, 46);  // would cover 44..48
+    EXPECT_EQ(ranges(), (Ranges{{42, 46}, {47, 50}}));
+    view->maxKey = 48;
+    drag(44, 43);
+    EXPECT_EQ(ranges(), (Ranges{{41, 45}, {47, 50}}));
+}
+
+TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
+{
+    add(40, 44);
+    drag(44, 46);
+    EXPECT_EQ(ranges(), (Ranges{{40, 46}}));
+    drag(46, 48, VSTGUI::kLButton | VSTGUI::kControl);
+    EXPECT_EQ(ranges(), (Ranges{{42, 48}}));
+    drag(42, 50);  // the low edge passes the high one and follows as the high edge
+    EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
+}
+
+TEST_F(ZoneViewTest, ShiftPushesTheNeighbour)
+{
+    offset = 24;
+    add(30, 39);
+    add(40, 44);
+    drag(40, 37);  // blocked without Shift
+    EXPECT_EQ(ranges(), (Ranges{{30, 39}, {40, 44}}));
+    drag(40, 37, VSTGUI::kLButton | VSTGUI::kShift);
+    EXPECT_EQ(ranges(), (Ranges{{30, 36}, {37, 44}}));
+    drag(37, 42, VSTGUI::kLButton | VSTGUI::kShift);
+    EXPECT_EQ(ranges(), (Ranges{{30, 41}, {42, 44}}));
+}
+
+TEST_F(ZoneViewTest, SingleZoneModeStretchesTheOnlyZone)
+{
+    view->multiZone = false;
+    view->setMouseableArea(CRect(0, 10, 520, 60));
+    add(50, 55);
+    CPoint left(5, 30);
+    frame->onMouseDown(left, VSTGUI::kLButton);
+    frame->onMouseUp(left, 0);
+    EXPECT_EQ(ranges(), (Ranges{{36, 55}}));
+    CPoint free = keyPoint(70);
+    frame->onMouseDown(free, VSTGUI::kLButton);
+    frame->onMouseUp(free, 0);
+    EXPECT_EQ(ranges(), (Ranges{{36, 70}}));
+}
+
+TEST_F(ZoneViewTest, RightAndDoubleClickDeleteAndMenuCommandsClear)
+{
+    add(40, 44);
+    add(50, 52);
+    CPoint p = keyPoint(42);
+    frame->onMouseDown(p, VSTGUI::kRButton);
+    EXPECT_EQ(ranges(), (Ranges{{50, 52}}));
+    EXPECT_EQ(listener.values.back(), 1.0f);
+    view->doubleClickDeletes = false;
+    CPoint q = keyPoint(51);
+    frame->onMouseDown(q, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+    frame->onMouseUp(q, 0);
+    EXPECT_EQ(ranges(), (Ranges{{50, 52}}));
+    OTControl command(CRect(0, 0, 1, 1), nullptr, kOTZoneViewClear, frame);
+    command.setValue(0.5f);
+    view->valueChanged(&command);
+    EXPECT_EQ(ranges().size(), 1u);
+    command.setValue(1.0f);
+    view->valueChanged(&command);
+    EXPECT_TRUE(ranges().empty());
+}
+
+TEST_F(ZoneViewTest, DropPreviewRowsAndDrop)
+{
+    add(50, 52);
+    CPoint bottom(keyPoint(40).x, 59), top(keyPoint(40).x, 10), middle(keyPoint(40).x, 35), busy = keyPoint(51);
+    EXPECT_FALSE(view->dropRequest(nullptr, 3, 1999, bottom, false));
+    EXPECT_TRUE(view->dropRequest(nullptr, 3, kOTZoneDragKind, bottom, false));
+    EXPECT_EQ(view->previewLow, 40);
+    EXPECT_EQ(view->previewHigh, 40);
+    view->dropRequest(nullptr, 3, kOTZoneDragKind, top, false);
+    EXPECT_EQ(view->previewHigh, 49);  // the key before the next zone
+    view->dropRequest(nullptr, 3, kOTZoneDragKind, middle, false);
+    EXPECT_EQ(view->previewHigh, 40 + static_cast<int>((1.0 - 25.0 / 50.0) * 13));
+    EXPECT_TRUE(view->dropRequest(nullptr, 3, kOTZoneDragKind, busy, false));
+    EXPECT_EQ(view->previewLow, -1);
+    EXPECT_TRUE(view->dropRequest(nullptr, 3, kOTZoneDragKind, busy, true));
+    EXPECT_EQ(ranges(), (Ranges{{50, 52}}));
+    view->dropRequest(nullptr, 3, kOTZoneDragKind, bottom, false);
+    view->dropRequest(nullptr, 3, kOTZoneDragKind, bottom, true);
+    EXPECT_EQ(ranges(), (Ranges{{40, 40}, {50, 52}}));
+    EXPECT_EQ(view->previewLow, -1);
+    CPoint outside(10, 30);
+    EXPECT_FALSE(view->dropRequest(nullptr, 3, kOTZoneDragKind, outside, false));
+}
+
+TEST_F(ZoneViewTest, EachEditLeavesOneUndoStep)
+{
+    view->setUndoMode(1);
+    add(40, 44);
+    drag(42, 44);
+    ASSERT_EQ(plugin.manager.getEntryCount(), 1u);
+    EXPECT_EQ(ranges(), (Ranges{{42, 46}}));
+    // The step holds the handler's block from before the move.
+    OTUndoEntry* entry = plugin.manager.getEntry(0);
+    ASSERT_TRUE(entry && entry->isObjectEntry() && entry->undoChunk);
+    EXPECT_EQ(entry->object, &handler);
+    OTZoneHandler before(nullptr, 0, true);
+    entry->undoChunk->position = 0;
+    ASSERT_TRUE(loadClass(&before, *entry->undoChunk));
+    ASSERT_EQ(before.zones.size(), 1u);
+    EXPECT_EQ(before.zones[0]->lowKey, 40);
+    EXPECT_EQ(before.zones[0]->highKey, 44);
+    CPoint p = keyPoint(60);
+    frame->onMouseDown(p, VSTGUI::kRButton);  // a right click on no zone records a step too
+    EXPECT_EQ(plugin.manager.getEntryCount(), 2u);
+}
+
+class ZoneViewRender : public ZoneViewTest {};
+
+TEST_F(ZoneViewRender, ZonesOnTheKeyStrip)
+{
+    add(36, 39);
+    add(44, 55);
+    add(70, 83);
+    CPoint hover(keyPoint(60).x, 59);
+    view->dropRequest(nullptr, 0, kOTZoneDragKind, hover, false);
+    Canvas canvas(frame, 520, 80);
+    canvas.context->setFillColor(VSTGUI::MakeCColor(235, 235, 235, 255));
+    canvas.context->fillRect(CRect(0, 0, 520, 80));
+    view->draw(canvas.context);
+    std::filesystem::create_directories("renders");
+    ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTZoneView.png"), CAIRO_STATUS_SUCCESS);
+    // Zone 44..55 spans slots 8..19: x = 100 .. 220, ramp at f = 50 / 48 (clamped to the high colour).
+    EXPECT_EQ(canvas.pixel(105, 15), VSTGUI::MakeCColor(255, 255, 0, 255));
+    EXPECT_EQ(canvas.pixel(100, 30), view->frameColor);
+    EXPECT_EQ(canvas.pixel(95, 30), VSTGUI::MakeCColor(235, 235, 235, 255));
+    // Zone 36..39: f = 38 / 48.
+    EXPECT_EQ(canvas.pixel(25, 15), VSTGUI::MakeCColor(201, 255, 0, 255));
+    // The drop preview over key 60.
+    EXPECT_EQ(canvas.pixel(keyPoint(60).x, 55), VSTGUI::MakeCColor(255, 0, 0, 255));
+}
+
+}  // namespace
