@@ -1,4 +1,5 @@
 #include "corefoundation/CFRunLoop.h"
+#include "corefoundation/CFString.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,13 +8,7 @@
 #include <mutex>
 #include <vector>
 
-struct __CFString {
-  const char* name;
-};
-
 namespace {
-const __CFString commonModesName{"kCFRunLoopCommonModes"};
-const __CFString defaultModeName{"kCFRunLoopDefaultMode"};
 
 // A timer counts as due this close before its fire date: clocks stepped in decimal milliseconds
 // and periods given in single precision never agree to the last bit.
@@ -57,8 +52,12 @@ RunLoopClock& activeClock() {
 }  // namespace
 
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
-const CFStringRef kCFRunLoopCommonModes = &commonModesName;
-const CFStringRef kCFRunLoopDefaultMode = &defaultModeName;
+// The mode names are real strings of the string stand-in, made once and kept for the program's
+// life, so a caller may read them like any other string.
+const CFStringRef kCFRunLoopCommonModes =
+    CFStringCreateWithCString(nullptr, "kCFRunLoopCommonModes", kCFStringEncodingASCII);
+const CFStringRef kCFRunLoopDefaultMode =
+    CFStringCreateWithCString(nullptr, "kCFRunLoopDefaultMode", kCFStringEncodingASCII);
 
 struct __CFRunLoop {
   std::vector<CFRunLoopTimerRef> timers;  // each holds one reference
