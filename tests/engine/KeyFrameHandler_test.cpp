@@ -161,24 +161,25 @@ TEST(KeyFrameHandler, RandomizeWithASeededGenerator)
     h.randomizeAll();
     EXPECT_EQ(OTLIB::randStart.load(), after);
     EXPECT_TRUE(h.changed.get());
-    size_t e = 0;
+    // The lane comes back already computed through the drawn keys: the same steps and flags
+    // as the drawn keys recomputed on a cleared lane (one key gets its partner there too).
+    KeyFrameHandler drawn;
+    for (const auto& [k, v] : expected)
+    {
+        drawn.steps[k].value = v;
+        drawn.steps[k].key = true;
+    }
+    drawn.calculateValues();
     for (int k = 0; k < KeyFrameHandler::kNumSteps; ++k)
     {
-        if (e < expected.size() && expected[e].first == k)
-        {
-            EXPECT_TRUE(h.steps[k].key);
-            EXPECT_EQ(h.steps[k].value, expected[e].second);
-            ++e;
-        }
-        else
-        {
-            EXPECT_FALSE(h.steps[k].key);
-            EXPECT_EQ(h.steps[k].value, 0.0f);
-        }
+        EXPECT_EQ(h.steps[k].value.get(), drawn.steps[k].value.get()) << "step " << k;
+        EXPECT_EQ(h.steps[k].key.get(), drawn.steps[k].key.get()) << "step " << k;
+        EXPECT_EQ(h.steps[k].hold.get(), drawn.steps[k].hold.get()) << "step " << k;
+        EXPECT_EQ(h.steps[k].lastKey.get(), drawn.steps[k].lastKey.get()) << "step " << k;
     }
-    EXPECT_TRUE(h.noKeys); // left set until the caller recomputes
-    h.calculateValues();
-    EXPECT_EQ(h.noKeys, expected.empty());
+    EXPECT_EQ(h.noKeys.get(), expected.empty());
+    for (const auto& [k, v] : expected)
+        EXPECT_EQ(h.steps[k].value.get(), v);
 }
 
 } // namespace

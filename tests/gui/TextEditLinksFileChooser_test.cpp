@@ -15,6 +15,7 @@
 #include "OTLib/gui/OTFolderHelpers.h"
 #include "OTLib/gui/OTLocalLink.h"
 #include "OTLib/gui/OTTextEdit.h"
+#include "OTLib/gui/OTViewContainer.h"
 #include "OTLib/gui/OTWebLink.h"
 #include "OTLib/plugin/AudioEffectX.h"
 #include "OTLib/plugin/OTEditorBase.h"
@@ -45,7 +46,7 @@ protected:
     {
         VSTGUI::CNewFileSelector::setBackend(nullptr);
         URLOpener::setLauncher({});
-        delete frame;
+        delete frame;  // null when a test destroyed it itself
     }
 
     TempResources temp;
@@ -117,6 +118,32 @@ TEST_F(KitTest, DoubleClickStyleNeedsADoubleClickButStillInvalidates)
     t.onMouseDown(p, kLButton);
     EXPECT_FALSE(t.getField().isEditing());
     EXPECT_STREQ(t.getText(), "invalid");
+}
+
+TEST_F(KitTest, AFrameDestroyedWhileItsFieldsAreEditedEndsTheirEntriesWhileItIsWhole)
+{
+    // Two fields in a container on the frame; the frame is torn down mid-entry.
+    auto* box = new OTViewContainer(CRect(0, 0, 300, 200), &listener, 5, frame);
+    auto* field = new OTTextEdit(CRect(0, 0, 100, 20), &listener, 4, frame, nullptr, 0);
+    auto* inner = new OTTextEdit(CRect(0, 0, 100, 20), &listener, 6, frame, nullptr, 0);
+    box->addControl(field, 10, 10);
+    box->addControl(inner, 10, 110);
+    frame->addView(box);
+    CPoint p(20, 20);
+    ASSERT_EQ(frame->onMouseDown(p, kLButton), VSTGUI::kMouseEventHandled);
+    frame->onMouseUp(p, 0);
+    ASSERT_TRUE(field->getField().isEditing());
+    ASSERT_TRUE(editor.getKeyGrab());
+    VstKeyCode key{};
+    key.character = 'x';
+    frame->onKeyDown(key);
+    inner->getField().takeFocus();
+    ASSERT_TRUE(inner->getField().isEditing());
+
+    delete frame;
+    frame = nullptr;
+    EXPECT_FALSE(editor.getKeyGrab());
+    EXPECT_TRUE(listener.tags.empty());  // an entry ended by teardown reports to no one
 }
 
 // ---------------------------------------------------------------- links

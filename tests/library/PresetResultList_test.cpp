@@ -3,6 +3,7 @@
 // scroll bar scroll, a click picks and reports through the browser, and drags start only past
 // four pixels.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "BrowserTestSupport.h"
@@ -31,15 +32,19 @@ std::vector<PresetSpec> numberedPresets(int n)
 
 class ResultListTest : public BrowserFixture {
 protected:
-    void build(int presets)
+    void build(int presets, int sortMode = OTButton::kActOnRelease)
     {
         library(numberedPresets(presets));
         makeFrame(740, 540);
+        addBrowser(sortMode);
+    }
+    // A browser with sort buttons of the given mode on the frame.
+    void addBrowser(int sortMode)
+    {
         browser = new OTPresetBrowserView(CRect(0, 0, 740, 540), &picks, 77, frame, &storage, true);
         for (int t = OTPresetBrowserView::kSortName; t <= OTPresetBrowserView::kSortRating; ++t) {
-            // Sort buttons report once, on release; the browser lights the chosen one.
-            sortButtons[t - 3] =
-                new OTButton(CRect(0, 0, 40, 15), browser, t, frame, nullptr, false, OTButton::kActOnRelease);
+            // The browser lights the chosen sort button.
+            sortButtons[t - 3] = new OTButton(CRect(0, 0, 40, 15), browser, t, frame, nullptr, false, sortMode);
             browser->addControl(sortButtons[t - 3], (t - 3) * 45, 0);
         }
         frame->addView(browser);
@@ -120,6 +125,49 @@ TEST_F(ResultListTest, SortingByEachColumnKeepsTheSelectedPresetSelectedAndInVie
     EXPECT_EQ(browser->sortColumn, 0);
     EXPECT_TRUE(list->ascending ? ordered(byName) : ordered(byNameDown));
     EXPECT_EQ(selected(), "N25");
+}
+
+TEST_F(ResultListTest, OneClickSortsOnceWhateverTheSortButtonsMode)
+{
+    // A push or hold button reports its press and its release; the others report a click once.
+    library(numberedPresets(12));
+    makeFrame(740, 540);
+    for (int mode : {OTButton::kPush, OTButton::kHold, OTButton::kActOnRelease, OTButton::kSet}) {
+        SCOPED_TRACE(mode);
+        addBrowser(mode);
+        auto names = [&] {
+            std::vector<std::string> out;
+            for (std::size_t k = 0; k < storage.resultIndices.size(); ++k)
+                out.push_back(nameAt(static_cast<int>(k)));
+            return out;
+        };
+        ASSERT_EQ(browser->sortColumn, 0);
+        ASSERT_TRUE(list->ascending);
+
+        sortButton(OTPresetBrowserView::kSortName);  // the active column: one flip, descending
+        EXPECT_FALSE(list->ascending);
+        const std::vector<std::string> down = names();
+        EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+        EXPECT_EQ(sortButtons[0]->getValue(), 1.0f);
+
+        sortButton(OTPresetBrowserView::kSortRating);  // another column: no flip
+        EXPECT_EQ(browser->sortColumn, 2);
+        EXPECT_FALSE(list->ascending);
+        for (std::size_t k = 1; k < storage.resultIndices.size(); ++k)
+            EXPECT_GE(storage.descriptions[storage.resultIndices[k - 1]].rating,
+                      storage.descriptions[storage.resultIndices[k]].rating);
+        EXPECT_EQ(sortButtons[2]->getValue(), 1.0f);
+        EXPECT_EQ(sortButtons[0]->getValue(), 0.0f);
+
+        sortButton(OTPresetBrowserView::kSortRating);
+        EXPECT_TRUE(list->ascending);
+        for (std::size_t k = 1; k < storage.resultIndices.size(); ++k)
+            EXPECT_LE(storage.descriptions[storage.resultIndices[k - 1]].rating,
+                      storage.descriptions[storage.resultIndices[k]].rating);
+
+        frame->removeView(browser, true);
+        browser = nullptr;
+    }
 }
 
 TEST_F(ResultListTest, AClickPicksThroughTheBrowserAndSplitPressesOnlySelect)

@@ -3,7 +3,8 @@
 // loads states, then while three threads set parameters of a slot each (NaN and out-of-range
 // values among them); while three threads set the parameters and modulation amounts of one
 // slot that the knob keeps switching on and off; and while states load as other threads move the Vedorave fader, the
-// knobs and the slots' parameters.
+// knobs and the slots' parameters; and while knob moves record Vedorave keys and a lane is
+// randomized as another thread morphs and a third saves states.
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,85 @@ TEST(UniClientThreads, StatesLoadWhileOtherThreadsMoveTheVedoraveTheKnobsAndTheS
         const float held = plugin->getParameter(i);
         EXPECT_TRUE(held >= 0.0f && held <= 1.0f) << "parameter " << i << " holds " << held;
     }
+    delete plugin;
+}
+
+TEST(UniClientThreads, KeysRecordAndLanesRandomizeWhileAnotherThreadMorphsAndStatesSave)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(256);
+    plugin->resume();
+    plugin->setVedoravePanelShown(true);
+    // All lanes but the last run from one key at step 0 to one at step 16, and every key
+    // recorded below lies in [low, high]: each step of those lanes, and so every morph through
+    // them, stays inside that range whatever order the recordings land in. The last lane is
+    // randomized.
+    constexpr float low = 0.4f, high = 0.8f;
+    constexpr int checked = OTUniClient::kNumSlots - 1;
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        KeyFrameHandler& lane = plugin->getKeyFrames(s);
+        lane.clear();
+        lane.recordKey(0, low);
+        lane.recordKey(KeyFrameHandler::kNumSteps - 1, high);
+    }
+    plugin->setParameter(OTUniClient::kVedorave, 0.5f);
+    AudioLoop audio(*plugin, 256);
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> outside{0}, morphs{0};
+    // The morph thread moves the fader (always above the knob threshold, so the gate is open)
+    // and reads back what the morph stored and every step of the checked lanes.
+    std::thread morph([&] {
+        for (int i = 0; writing.load() || i < 200; ++i) {
+            plugin->setParameter(OTUniClient::kVedorave, 0.05f + 0.9f * static_cast<float>(i % 97) / 96.0f);
+            for (int s = 0; s < checked; ++s) {
+                const float v = plugin->getParameter(s);
+                if (!(v >= low && v <= high))
+                    outside.fetch_add(1);
+                for (const KeyFrameStep& step : plugin->getKeyFrames(s).steps) {
+                    const float value = step.value.get();
+                    if (!(value >= low && value <= high))
+                        outside.fetch_add(1);
+                }
+            }
+            morphs.fetch_add(1);
+        }
+    });
+    // Knob moves record keys at the fader's step; every 16th pass randomizes the last lane.
+    std::thread recorder([&] {
+        for (int i = 0; i < 1500; ++i) {
+            const int s = i % checked;
+            plugin->setParameter(s, low + (high - low) * static_cast<float>((i * 7) % 23) / 22.0f);
+            if (i % 16 == 0) {
+                plugin->setParameter(OTUniClient::kVedoraveTriggerBase + OTUniClient::kNumSlots, 1.0f);
+                plugin->setParameter(OTUniClient::kVedoraveTriggerBase + OTUniClient::kNumSlots, 0.0f);
+            }
+        }
+        writing.store(false);
+    });
+    std::thread saver([&] {
+        while (writing.load()) {
+            void* data = nullptr;
+            EXPECT_GT(plugin->getChunk(&data), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    recorder.join();
+    morph.join();
+    saver.join();
+    audio.finish();
+
+    EXPECT_GE(morphs.load(), 200);
+    EXPECT_EQ(outside.load(), 0) << "a morph or a step read left the lanes' range";
+    EXPECT_EQ(audio.nonFinite.load(), 0);
+    // The recordings landed: some lane holds more keys than its two ends.
+    int keys = 0;
+    for (int s = 0; s < checked; ++s)
+        for (const KeyFrameStep& step : plugin->getKeyFrames(s).steps)
+            keys += step.key.get() ? 1 : 0;
+    EXPECT_GT(keys, 2 * checked);
     delete plugin;
 }
 

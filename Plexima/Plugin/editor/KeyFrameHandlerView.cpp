@@ -103,8 +103,8 @@ CMouseEventResult KeyFrameHandlerView::onMouseDown(CPoint& where, const long& bu
         if (!step.key)
             return VSTGUI::kMouseEventHandled;
         pushSnapshot();
+        // The lane recomputes the step's value; clearing it here would show the morph a 0.
         step.key = false;
-        step.value = 0.0f;
         handler->deleteIfOnlyOneKey();
     } else {
         pushSnapshot();
@@ -137,7 +137,6 @@ CMouseEventResult KeyFrameHandlerView::onMouseMoved(CPoint& where, const long& b
                 to.value = from.value;
                 to.key = true;
                 from.key = false;
-                from.value = 0.0f;
                 currentStep = target;
             }
         }

@@ -15,10 +15,51 @@ float clampPosition(float position)
 
 } // namespace
 
-void KeyFrameHandler::calculateValues()
+namespace {
+
+// A lane as plain values: recomputed here and then stored step by step, so a reader on
+// another thread sees each step either as it was or as it ends up, never a cleared value in
+// between.
+struct PlainStep
 {
+    float value = 0.0f;
+    bool key = false;
+    bool hold = false;
+    bool lastKey = false;
+};
+
+using PlainLane = PlainStep[KeyFrameHandler::kNumSteps];
+
+void load(const KeyFrameStep (&from)[KeyFrameHandler::kNumSteps], PlainLane& to)
+{
+    for (int k = 0; k < KeyFrameHandler::kNumSteps; ++k)
+        to[k] = PlainStep{from[k].value.get(), from[k].key.get(), from[k].hold.get(), from[k].lastKey.get()};
+}
+
+void store(const PlainLane& from, KeyFrameStep (&to)[KeyFrameHandler::kNumSteps])
+{
+    for (int k = 0; k < KeyFrameHandler::kNumSteps; ++k)
+    {
+        to[k].value = from[k].value;
+        to[k].key = from[k].key;
+        to[k].hold = from[k].hold;
+        to[k].lastKey = from[k].lastKey;
+    }
+}
+
+bool anyKey(const PlainLane& steps)
+{
+    for (const PlainStep& s : steps)
+        if (s.key)
+            return true;
+    return false;
+}
+
+void computeLane(PlainLane& steps)
+{
+    constexpr int kNumSteps = KeyFrameHandler::kNumSteps;
     int keys = 0;
-    for (KeyFrameStep& s : steps)
+    for (PlainStep& s : steps)
     {
         if (!s.key)
             s.value = 0.0f;
@@ -76,9 +117,24 @@ void KeyFrameHandler::calculateValues()
         }
         i = j;
     }
+}
 
-    noKeys = !hasKeys();
-    changed = true;
+// Computes the lane and stores it with its flags.
+void settle(PlainLane& lane, KeyFrameHandler& handler)
+{
+    computeLane(lane);
+    store(lane, handler.steps);
+    handler.noKeys = !anyKey(lane);
+    handler.changed = true;
+}
+
+} // namespace
+
+void KeyFrameHandler::calculateValues()
+{
+    PlainLane lane;
+    load(steps, lane);
+    settle(lane, *this);
 }
 
 void KeyFrameHandler::deleteIfOnlyOneKey()
@@ -100,13 +156,9 @@ void KeyFrameHandler::deleteIfOnlyOneKey()
 
 void KeyFrameHandler::randomizeAll()
 {
-    for (KeyFrameStep& s : steps)
-    {
-        s.value = 0.0f;
-        s.key = false;
-    }
-    noKeys = true;
-    for (KeyFrameStep& s : steps)
+    // The whole new lane is drawn and computed before any step is stored.
+    PlainLane lane;
+    for (PlainStep& s : lane)
     {
         if (OTLIB::getRandValue(0) > 0.85f)
         {
@@ -114,7 +166,7 @@ void KeyFrameHandler::randomizeAll()
             s.key = true;
         }
     }
-    changed = true;
+    settle(lane, *this);
 }
 
 void KeyFrameHandler::copyFrom(KeyFrameHandler& other)
@@ -165,9 +217,11 @@ void KeyFrameHandler::recordKey(int step, float value)
 {
     if (step < 0 || step >= kNumSteps)
         return;
-    steps[step].value = value;
-    steps[step].key = true;
-    calculateValues();
+    PlainLane lane;
+    load(steps, lane);
+    lane[step].value = value;
+    lane[step].key = true;
+    settle(lane, *this);
 }
 
 bool KeyFrameHandler::hasKeys() const

@@ -12,11 +12,12 @@ public:
     static constexpr int kNumSteps = 17;
     static constexpr int kNumSegments = 16;
 
-    // Derived values and flags from the key steps; call after every change of a key.
+    // Derived values and flags from the key steps; call after every change of a key. Each step
+    // is stored once, so a concurrent reader (the morph) never sees a step cleared on the way.
     void calculateValues();
     // With exactly one key: clears every step's value and key flag and sets the no-keys flag.
     void deleteIfOnlyOneKey();
-    // New random key frames from the library generator; call calculateValues afterwards.
+    // New random key frames from the library generator, with the lane computed through them.
     void randomizeAll();
     // Copies all 17 steps; the no-keys flag follows the copied key flags.
     void copyFrom(KeyFrameHandler& other);
@@ -40,5 +41,5 @@ public:
     // Redraw request of the editor's lane: set here whenever key frames are written, cleared by
     // the lane after it redrew.
     OTRelaxed<bool> changed;
-    bool noKeys = true;
+    OTRelaxed<bool> noKeys{true};
 };

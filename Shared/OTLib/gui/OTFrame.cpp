@@ -27,6 +27,9 @@ OTFrame::~OTFrame()
     for (int i = 0; i < 8 && modalControl; ++i)
         modalControl->looseFocus();
     modalControl = nullptr;
+    // The views go while this frame is whole: a text field still being edited ends its entry
+    // on the way out and gives the keyboard back through this frame's editor.
+    removeAll(true);
 }
 
 bool OTFrame::modalIsForeign() const

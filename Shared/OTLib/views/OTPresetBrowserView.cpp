@@ -109,6 +109,28 @@ void OTPresetBrowserView::setButtons(long first, long last, long chosen)
         }
 }
 
+namespace {
+
+// A button that reports both its press and its release (push, hold) sorts once per click, on
+// the release's 0; buttons that report a click once (cycle, toggle, set, act on release) sort
+// on that report.
+bool completesClick(CControl* control, float value)
+{
+    const auto* button = dynamic_cast<OTButton*>(control);
+    if (!button)
+        return true;
+    switch (button->mode) {
+    case OTButton::kPush:
+    case OTButton::kPushUntilEmptyRelease:
+    case OTButton::kHold:
+        return value == 0.0f;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 void OTPresetBrowserView::sortBy(int column)
 {
     if (!resultList)
@@ -144,13 +166,10 @@ void OTPresetBrowserView::valueChanged(CControl* control)
         break;
     case kSortName:
     case kPrgListButton:
-        sortBy(0);
-        break;
     case kSortAuthor:
-        sortBy(1);
-        break;
     case kSortRating:
-        sortBy(2);
+        if (completesClick(control, v))
+            sortBy(t == kPrgListButton ? 0 : static_cast<int>(t - kSortName));
         break;
     case kLoadPrgList:
         if (v == 0.0f)
