@@ -1,0 +1,79 @@
+#pragma once
+// The drum reverb: a short stereo room. The mono input is pre-delayed by the travel time of a
+// path that grows with the size, diffused by four chains of three all-passes into two early
+// signals, and fed into two recirculating late branches (a low shelf, a low-pass, three slowly
+// modulated damped all-passes and a long line), whose decayed outputs feed both branches back
+// through a 45-degree rotation. Early and late sound leave as mid and side.
+
+#include "OTLib/base/OTAligned.h"
+#include "OTLib/base/OTArray.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/legacy/OTReverbLanes.h"
+
+class OTDrumverb : public OTEffect, public OTAligned {
+ public:
+  using Lane4 = otlanes::Lane4;
+  using TickRamp = otlanes::TickRamp;
+  enum { kSize, kTail, kLocut, kHicut, kNumParams };
+  // Sample-ramp slots: the 21 glided delays (in the order of their tick ramps), then the cube of
+  // the all-pass coefficient, the early and late weights and the dry and wet gains.
+  enum {
+    kPre = 0, kE1 = 1, kF1 = 4, kG1 = 7, kH1 = 10, kL1 = 13, kR1 = 16, kLL = 19, kRL = 20,
+    kKappa = 21, kEarly = 22, kLate = 23, kDry = 24, kWet = 25, kNumTickRamps = 21, kNumSlots = 28
+  };
+
+  struct Line {
+    OTArray<float> buf;
+    unsigned int w = 0;
+  };
+  struct Damped {
+    Line line;
+    float dPrev = 0.0f, f = 0.0f;
+  };
+  struct Early {
+    Line line;
+    float z = 0.0f;
+  };
+  struct Shelf {
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+  };
+
+  OTDrumverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList);
+  ~OTDrumverb() override = default;
+
+  void onSRATEChange() override;
+  void blockprocess(float* left, float* right, int n) override;
+  void setParameter(unsigned int index, float value) override;
+  void reset() override {}
+  void clock() override;
+  bool needsClock() const override { return true; }
+  void setdrywet(float x) override;
+  void getParameterValueString(unsigned int index, float value, char* out) override;
+  using OTEffect::getParameterValueString;
+
+  float slot(int k) const { return rampValue[k >> 2][k & 3]; }
+
+  // Mapping results, read by tests.
+  float D = 0.0f, E = 0.0f, Rt = 0.0f, Omega = 0.0f, k = 0.0f, M = 0.0f, e0 = 0.0f, l0 = 0.0f;
+  float dry0 = 0.0f, wet0 = 0.0f, gL = 0.0f, gR = 0.0f, Q = 0.0f, travel = 0.0f;
+  float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // low shelf, divided by a0
+  float c0[2] = {0.0f, 0.0f}, c1[2] = {0.0f, 0.0f};            // low-pass sets 1 and 2
+  TickRamp tick[kNumTickRamps];
+
+ private:
+  float earlyChain(Early* s, int slot0, float x, unsigned int len);
+  float dampedChain(Damped* s, int slot0, float x, const float* mod, unsigned int len);
+
+  Line pre;
+  Early early[12];  // E1..E3, F1..F3, G1..G3, H1..H3
+  Damped late[6];   // L1..L3, R1..R3
+  Line longL, longR;
+  Lane4 rampValue[7] = {}, rampInc[7] = {};
+  float preOut = 0.0f, fbA = 0.0f, fbB = 0.0f;
+  Shelf shelf[2];
+  float lpIn[2] = {0.0f, 0.0f}, lpOut[2] = {0.0f, 0.0f};
+  float phase = 0.0f, phaseInc = 0.0f, cq = 0.0f, qIn = 0.0f, qOut = 0.0f;
+  float sigma = 0.0f, early6 = 0.0f;  // samples per metre; 0.006 sr
+  unsigned int length = 0;
+  bool ready = false;  // false when a line could not be had: the input passes through
+};
