@@ -146,6 +146,7 @@ const std::vector<Peers>& peerList()
       {"OTSpringReverb", {soxReverb, calfReverb}},
       {"OTWhiteVerb", {soxReverb, calfReverb}},
       {"OTDrumverb", {soxReverb, calfReverb}},
+      {"OTOxaVerb", {soxReverb, calfReverb}},
       // Tone, filters, equalisers and compressors.
       {"OTTone", {peer::sox("sox_lowpass", {"lowpass", "1160"}), calfFilter}},
       {"OT3StateFilter", {soxLowpass, calfFilter}},
@@ -204,7 +205,7 @@ void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
 // The delay-network and periphery reverbs and the resonant body, whose tails decay toward subnormal numbers.
 const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb",    "OTReverb2",
                                     "OTOctaverb",   "OTCorpus",         "OTSpringTime", "OTPianoverb",
-                                    "OTSpringReverb", "OTWhiteVerb", "OTDrumverb"};
+                                    "OTSpringReverb", "OTWhiteVerb", "OTDrumverb", "OTOxaVerb"};
 
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())

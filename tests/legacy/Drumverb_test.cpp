@@ -43,9 +43,9 @@ TEST(Drumverb, DefaultMappingAndMixTargets)
   EXPECT_NEAR(d.e0, 0.9119f, 1e-4f);
   EXPECT_NEAR(d.l0, 0.4104f, 1e-4f);
   // locut 0 passes the late branches unshelved.
-  EXPECT_FLOAT_EQ(d.b0, 1.0f);
-  EXPECT_NEAR(d.b1, d.a1, 1e-6f);
-  EXPECT_NEAR(d.b2, d.a2, 1e-6f);
+  EXPECT_FLOAT_EQ(d.lo.b0, 1.0f);
+  EXPECT_NEAR(d.lo.b1, d.lo.a1, 1e-6f);
+  EXPECT_NEAR(d.lo.b2, d.lo.a2, 1e-6f);
   rig.bench->setdrywet(0.5f);
   EXPECT_NEAR(d.dry0, 0.9239f, 1e-4f);
   EXPECT_NEAR(d.wet0, 0.3827f, 1e-4f);
@@ -85,7 +85,7 @@ double shelfGainDb(const OTDrumverb& d, double freq)
   std::vector<float> y(x.size());
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double v = d.b0 * x[i] + d.b1 * x1 + d.b2 * x2 - d.a1 * y1 - d.a2 * y2;
+    const double v = d.lo.b0 * x[i] + d.lo.b1 * x1 + d.lo.b2 * x2 - d.lo.a1 * y1 - d.lo.a2 * y2;
     x2 = x1;
     x1 = x[i];
     y2 = y1;

@@ -51,6 +51,7 @@
 #include "OTLib/legacy/OTSpringReverb.h"
 #include "OTLib/legacy/OTWhiteVerb.h"
 #include "OTLib/legacy/OTDrumverb.h"
+#include "OTLib/legacy/OTOxaVerb.h"
 
 namespace legacy {
 namespace {
@@ -285,6 +286,9 @@ std::vector<EngineEntry> build()
   list.push_back({"OTDrumverb",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTDrumverb(kLegacyType, i, nullptr); },
                   kRegisters, OTDrumverb::kNumParams, sizeof(OTDrumverb), {}});
+  list.push_back({"OTOxaVerb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTOxaVerb(kLegacyType, i, nullptr); },
+                  kRegisters, OTOxaVerb::kNumParams, sizeof(OTOxaVerb), {}});
   return list;
 }
 

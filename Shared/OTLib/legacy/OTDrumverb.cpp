@@ -35,43 +35,30 @@ constexpr float kStart[21] = {96.428574f, 0.000321f, 6.1023898f, 0.000321f, 11.3
 
 float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(1.0594600439071655, note)); }
 
-// Interpolating read of a line at delay tau with x written first; a delay is held inside the
-// line, and positions before the start wrap to its end.
-inline float readInterp(OTDrumverb::Line& l, float* buf, unsigned int len, float tau, float x)
-{
-  float r = static_cast<float>(l.w) - otlegacy::limitDelay(tau, static_cast<int>(len));
-  while (r <= -1.0f) r += static_cast<float>(len);
-  const int i = static_cast<int>(r);
-  const float fr = r - static_cast<float>(i);
-  buf[l.w] = x;
-  const unsigned int ui = static_cast<unsigned int>(i);
-  const unsigned int j = ui + 1 < len ? ui + 1 : ui + 1 - len;
-  const float y = buf[ui] + (buf[j] - buf[ui]) * fr;
-  l.w = l.w + 1 >= len ? 0 : l.w + 1;
-  return y;
-}
-
-inline float readLong(OTDrumverb::Line& l, unsigned int len, float tau, float x)
-{
-  float* buf = l.buf.data;
-  const float d = otlegacy::limitDelay(tau, static_cast<int>(len));
-  const int n = static_cast<int>(d);
-  const float fr = d - static_cast<float>(n);
-  buf[l.w] = x;
-  const int L = static_cast<int>(len);
-  int p = static_cast<int>(l.w) - n, q = p - 1;
-  if (p < 0) {
-    p += L;
-    q += L;
-  } else if (p == 0) {
-    q += L;
-  }
-  const float y = buf[q] + (buf[p] - buf[q]) * (1.0f - fr);
-  l.w = l.w + 1 >= len ? 0 : l.w + 1;
-  return y;
-}
-
 }  // namespace
+
+namespace otdrum {
+
+Biquad lowShelf(float A, float c, float twoSqrtAAlpha)
+{
+  Biquad q;
+  const float a0 = (A + 1.0f) + (A - 1.0f) * c + twoSqrtAAlpha;
+  q.b0 = A * ((A + 1.0f) - (A - 1.0f) * c + twoSqrtAAlpha) / a0;
+  q.b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c) / a0;
+  q.b2 = A * ((A + 1.0f) - (A - 1.0f) * c - twoSqrtAAlpha) / a0;
+  q.a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c) / a0;
+  q.a2 = ((A + 1.0f) + (A - 1.0f) * c - twoSqrtAAlpha) / a0;
+  return q;
+}
+
+float shelfSinh(float w0)
+{
+  float beta = 0.69314766f * w0 / std::sin(w0);
+  if (!(beta < 1.5707999f)) beta = 1.5707999f;
+  return std::exp(0.99999934f * beta) - std::exp(-0.99999934f * beta);
+}
+
+}  // namespace otdrum
 
 OTDrumverb::OTDrumverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
@@ -182,16 +169,8 @@ void OTDrumverb::setParameter(unsigned int index, float value)
       const float A = std::exp(std::log(V) / 0.6931472f * 0.3465736f);
       const float sA = std::exp(std::log(A) / 0.6931472f * 0.3465736f);
       const float w0 = f * (kTwoPi / sr);
-      const float sw = std::sin(w0), c = std::cos(w0);
-      float beta = 0.69314766f * w0 / sw;
-      if (!(beta < 1.5707999f)) beta = 1.5707999f;
-      const float alpha = sw * (std::exp(0.99999934f * beta) - std::exp(-0.99999934f * beta)) * 0.5f;
-      const float a0 = (A + 1.0f) + (A - 1.0f) * c + 2.0f * sA * alpha;
-      b0 = A * ((A + 1.0f) - (A - 1.0f) * c + 2.0f * sA * alpha) / a0;
-      b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c) / a0;
-      b2 = A * ((A + 1.0f) - (A - 1.0f) * c - 2.0f * sA * alpha) / a0;
-      a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c) / a0;
-      a2 = ((A + 1.0f) + (A - 1.0f) * c - 2.0f * sA * alpha) / a0;
+      const float alpha = std::sin(w0) * otdrum::shelfSinh(w0) * 0.5f;
+      lo = otdrum::lowShelf(A, std::cos(w0), 2.0f * sA * alpha);
       break;
     }
     case kHicut: {
@@ -254,7 +233,7 @@ float OTDrumverb::earlyChain(Early* s, int slot0, float x, unsigned int len)
   for (int j = 0; j < 3; ++j) {
     Early& e = s[j];
     const float v = x - k * e.z;
-    const float d = readInterp(e.line, e.line.buf.data, len, slot(slot0 + j), v);
+    const float d = otdrum::readInterp(e.line, len, slot(slot0 + j), v);
     x = k * v + e.z;
     e.z = d;
   }
@@ -266,7 +245,7 @@ float OTDrumverb::dampedChain(Damped* s, int slot0, float x, const float* mod, u
   for (int j = 0; j < 3; ++j) {
     Damped& e = s[j];
     const float v = x - k * e.f;
-    const float d = readInterp(e.line, e.line.buf.data, len, slot(slot0 + j) + M * mod[j], v);
+    const float d = otdrum::readInterp(e.line, len, slot(slot0 + j) + M * mod[j], v);
     const float fNew = c0[0] * (d + e.dPrev) + c1[0] * e.f;
     e.dPrev = d;
     x = k * v + e.f;
@@ -283,7 +262,7 @@ void OTDrumverb::blockprocess(float* left, float* right, int n)
     for (int g = 0; g < 7; ++g) rampValue[g] += rampInc[g];
     const float inL = left[i], inR = right[i];
     const float u = preOut;
-    preOut = readInterp(pre, pre.buf.data, len, slot(kPre), 0.5f * (inL + inR));
+    preOut = otdrum::readInterp(pre, len, slot(kPre), 0.5f * (inL + inR));
     const float yE = earlyChain(&early[0], kE1, u, len);
     const float yF = earlyChain(&early[3], kF1, u, len);
     const float yG = earlyChain(&early[6], kG1, yE, len);
@@ -292,7 +271,7 @@ void OTDrumverb::blockprocess(float* left, float* right, int n)
     float h[2];
     for (int s = 0; s < 2; ++s) {
       Shelf& st = shelf[s];
-      const float hs = b0 * xs[s] + b1 * st.x1 + b2 * st.x2 - (a2 * st.y2 + a1 * st.y1);
+      const float hs = lo.b0 * xs[s] + lo.b1 * st.x1 + lo.b2 * st.x2 - (lo.a2 * st.y2 + lo.a1 * st.y1);
       st.x2 = st.x1;
       st.x1 = xs[s];
       st.y2 = st.y1;
@@ -311,8 +290,8 @@ void OTDrumverb::blockprocess(float* left, float* right, int n)
     const float modR[3] = {-modL[0], -modL[1], -modL[2]};
     const float yL = dampedChain(&late[0], kL1, h[0], modL, len);
     const float yR = dampedChain(&late[3], kR1, h[1], modR, len);
-    fbB = gL * readLong(longL, len, slot(kLL), yL);
-    fbA = gR * readLong(longR, len, slot(kRL), yR);
+    fbB = gL * otdrum::readLong(longL, len, slot(kLL), yL);
+    fbA = gR * otdrum::readLong(longR, len, slot(kRL), yR);
     const float gw = kRot * slot(kWet), dry = slot(kDry);
     left[i] = gw * (slot(kEarly) * (yG + yH) + slot(kLate) * (yL + yR)) + dry * inL;
     right[i] = gw * (e0 * (yG - yH) + l0 * (yL - yR)) + dry * inR;

@@ -8,7 +8,68 @@
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTArray.h"
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
 #include "OTLib/legacy/OTReverbLanes.h"
+
+// What the drum reverb shares with the macro reverb: its delay line, the two reads of it and
+// the low shelf of its late branches.
+namespace otdrum {
+
+struct Line {
+  OTArray<float> buf;
+  unsigned int w = 0;
+};
+
+// Interpolating read of a line of len samples at delay tau with x written first; a delay is held
+// inside the line, and positions before the start wrap to its end.
+inline float readInterp(Line& l, unsigned int len, float tau, float x)
+{
+  float* buf = l.buf.data;
+  float r = static_cast<float>(l.w) - otlegacy::limitDelay(tau, static_cast<int>(len));
+  while (r <= -1.0f) r += static_cast<float>(len);
+  const int i = static_cast<int>(r);
+  const float fr = r - static_cast<float>(i);
+  buf[l.w] = x;
+  const unsigned int ui = static_cast<unsigned int>(i);
+  const unsigned int j = ui + 1 < len ? ui + 1 : ui + 1 - len;
+  const float y = buf[ui] + (buf[j] - buf[ui]) * fr;
+  l.w = l.w + 1 >= len ? 0 : l.w + 1;
+  return y;
+}
+
+// Long-line read: linear between the whole delays around tau, x written first.
+inline float readLong(Line& l, unsigned int len, float tau, float x)
+{
+  float* buf = l.buf.data;
+  const float d = otlegacy::limitDelay(tau, static_cast<int>(len));
+  const int n = static_cast<int>(d);
+  const float fr = d - static_cast<float>(n);
+  buf[l.w] = x;
+  const int L = static_cast<int>(len);
+  int p = static_cast<int>(l.w) - n, q = p - 1;
+  if (p < 0) {
+    p += L;
+    q += L;
+  } else if (p == 0) {
+    q += L;
+  }
+  const float y = buf[q] + (buf[p] - buf[q]) * (1.0f - fr);
+  l.w = l.w + 1 >= len ? 0 : l.w + 1;
+  return y;
+}
+
+// Biquad coefficients divided by a0.
+struct Biquad {
+  float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+};
+
+// The cookbook low shelf at w0 with amplitude A and twice sqrt(A) alpha.
+Biquad lowShelf(float A, float c, float twoSqrtAAlpha);
+
+// The two-octave bandwidth alpha of a shelf at w0, times sin w0: sinh of the limited beta.
+float shelfSinh(float w0);
+
+}  // namespace otdrum
 
 class OTDrumverb : public OTEffect, public OTAligned {
  public:
@@ -22,10 +83,7 @@ class OTDrumverb : public OTEffect, public OTAligned {
     kKappa = 21, kEarly = 22, kLate = 23, kDry = 24, kWet = 25, kNumTickRamps = 21, kNumSlots = 28
   };
 
-  struct Line {
-    OTArray<float> buf;
-    unsigned int w = 0;
-  };
+  using Line = otdrum::Line;
   struct Damped {
     Line line;
     float dPrev = 0.0f, f = 0.0f;
@@ -56,7 +114,7 @@ class OTDrumverb : public OTEffect, public OTAligned {
   // Mapping results, read by tests.
   float D = 0.0f, E = 0.0f, Rt = 0.0f, Omega = 0.0f, k = 0.0f, M = 0.0f, e0 = 0.0f, l0 = 0.0f;
   float dry0 = 0.0f, wet0 = 0.0f, gL = 0.0f, gR = 0.0f, Q = 0.0f, travel = 0.0f;
-  float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;  // low shelf, divided by a0
+  otdrum::Biquad lo;  // the low shelf
   float c0[2] = {0.0f, 0.0f}, c1[2] = {0.0f, 0.0f};            // low-pass sets 1 and 2
   TickRamp tick[kNumTickRamps];
 
