@@ -110,24 +110,6 @@ TEST(Drumverb, LowShelfMatchesTheCookbookShelf)
   EXPECT_NEAR(shelfGainDb(d, 164.81), -6.75, 0.3);
 }
 
-// Slope in dB per second of the stereo impulse response's level in 10 ms windows, from 60 ms
-// on down to 40 dB below.
-double decaySlope(Rig& rig)
-{
-  std::vector<float> l = signals::impulse(44100 * 2), r = signals::silence(l.size());
-  rig.bench->process(l, r);
-  std::vector<double> db;
-  for (std::size_t at = 0; at + 441 <= l.size(); at += 441) {
-    const double a = signals::rms(l, at, 441), b = signals::rms(r, at, 441);
-    db.push_back(10.0 * std::log10(a * a + b * b + 1e-30));
-  }
-  const std::size_t first = 6;
-  std::size_t last = first + 1;
-  while (last < db.size() && db[last] > db[first] - 40.0) ++last;
-  EXPECT_GT(last, first + 10);
-  return reverb_rig::levelSlope(db, first, last, 0.01);
-}
-
 TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)
 {
   // Tail changes only the decay scale: every loop length stays with Size, and each pass through
@@ -139,7 +121,7 @@ TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)
     OTDrumverb& d = drum(rig[i]);
     const double t = d.travel;
     EXPECT_NEAR(std::log(d.gL), -6.2831 * (t + 0.003) / d.Omega * std::log(2.718), 1e-4);
-    product[i] = decaySlope(rig[i]) * d.Omega;
+    product[i] = reverb_rig::impulseDecaySlope(rig[i], 44100 * 2, 6) * d.Omega;
   }
   EXPECT_NEAR(product[1], product[0], 0.15 * std::fabs(product[0]));
   EXPECT_LT(product[0], 0.0);

@@ -49,24 +49,6 @@ TEST(OxaVerb, DrySignalNeverReachesTheOutput)
   EXPECT_EQ(signals::peak(r), 0.0);
 }
 
-// Slope in dB per second of the stereo impulse response's level in 10 ms windows, from 150 ms
-// on down to 40 dB below.
-double decaySlope(Rig& rig)
-{
-  std::vector<float> l = signals::impulse(44100 * 3), r = signals::silence(l.size());
-  rig.bench->process(l, r);
-  std::vector<double> db;
-  for (std::size_t at = 0; at + 441 <= l.size(); at += 441) {
-    const double a = signals::rms(l, at, 441), b = signals::rms(r, at, 441);
-    db.push_back(10.0 * std::log10(a * a + b * b + 1e-30));
-  }
-  const std::size_t first = 15;
-  std::size_t last = first + 1;
-  while (last < db.size() && db[last] > db[first] - 40.0) ++last;
-  EXPECT_GT(last, first + 10);
-  return reverb_rig::levelSlope(db, first, last, 0.01);
-}
-
 TEST(OxaVerb, ImpulseDecayFollowsTheDecayGains)
 {
   // Tail changes only the decay scale and the blend: each pass through a long line loses
@@ -77,7 +59,7 @@ TEST(OxaVerb, ImpulseDecayFollowsTheDecayGains)
   for (int i = 0; i < 2; ++i) {
     OTOxaVerb& o = oxa(rig[i]);
     EXPECT_NEAR(std::log(o.g1), -6.2831 * (o.travel + 0.003) / o.Omega * std::log(2.718), 1e-4);
-    product[i] = decaySlope(rig[i]) * o.Omega;
+    product[i] = reverb_rig::impulseDecaySlope(rig[i], 44100 * 3, 15) * o.Omega;
   }
   EXPECT_NEAR(product[1], product[0], 0.15 * std::fabs(product[0]));
   EXPECT_LT(product[0], 0.0);

@@ -39,6 +39,24 @@ float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(1.05946
 
 namespace otdrum {
 
+bool createLine(OTArray<float>& line, unsigned long n, OTMemoryManager* manager)
+{
+  line.alignedFlag = true;
+  otlegacy::registerLine(line, manager);
+  if (!line.resize(n)) return false;
+  std::memset(line.data, 0, line.capacity * sizeof(float));
+  return true;
+}
+
+bool fitLine(Line& line, unsigned int n, bool clear)
+{
+  const bool ok = otlegacy::fitCleared(line.buf, n);
+  if (clear && line.buf.data != nullptr) std::memset(line.buf.data, 0, line.buf.capacity * sizeof(float));
+  // A cleared line is silent, so restarting its index changes nothing heard.
+  if (line.w >= n) line.w = 0;
+  return ok;
+}
+
 Biquad lowShelf(float A, float c, float twoSqrtAAlpha)
 {
   Biquad q;
@@ -68,22 +86,11 @@ OTDrumverb::OTDrumverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     rampValue[r >> 2][r & 3] = kStart[r] == 0.000321f ? 0.0f : kStart[r];
   }
   rampValue[kKappa >> 2][kKappa & 3] = 0.037037f;
-  ready = true;
-  auto prepare = [&](OTArray<float>& line, unsigned long n) {
-    line.alignedFlag = true;
-    otlegacy::registerLine(line, info.memoryManager);
-    if (!line.resize(n)) {
-      ready = false;
-      return;
-    }
-    std::memset(line.data, 0, line.capacity * sizeof(float));
-  };
-  prepare(pre.buf, 22000);
-  for (Early& s : early) prepare(s.line.buf, 22000);
-  for (Damped& s : late) prepare(s.line.buf, 22000);
+  ready = otdrum::createLine(pre.buf, 22000, info.memoryManager);
+  for (Early& s : early) ready = otdrum::createLine(s.line.buf, 22000, info.memoryManager) && ready;
+  for (Damped& s : late) ready = otdrum::createLine(s.line.buf, 22000, info.memoryManager) && ready;
   const unsigned long longSize = static_cast<unsigned long>(22000.0f * info.rateRatio);
-  prepare(longL.buf, longSize);
-  prepare(longR.buf, longSize);
+  for (Line* l : {&longL, &longR}) ready = otdrum::createLine(l->buf, longSize, info.memoryManager) && ready;
   if (!ready) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"SZ", "tail_el", "locut", "hicut"};
@@ -102,20 +109,10 @@ void OTDrumverb::onSRATEChange()
   cq = (tq - 1.0f) / (tq + 1.0f);
   if (!ready) return;
   const unsigned int n = static_cast<unsigned int>(22000.0f * info->rateRatio);
-  bool ok = true;
-  auto cleared = [&](Line& l) {
-    ok = otlegacy::fitCleared(l.buf, n) && ok;
-    if (l.buf.data != nullptr) std::memset(l.buf.data, 0, l.buf.capacity * sizeof(float));
-    // The line is silent now, so an index past its new end restarts at the front.
-    if (l.w >= n) l.w = 0;
-  };
-  cleared(pre);
-  for (Early& s : early) cleared(s.line);
-  for (Damped& s : late) cleared(s.line);
-  for (Line* l : {&longL, &longR}) {
-    ok = otlegacy::fitCleared(l->buf, n) && ok;
-    if (l->w >= n) l->w = 0;
-  }
+  bool ok = otdrum::fitLine(pre, n, true);
+  for (Early& s : early) ok = otdrum::fitLine(s.line, n, true) && ok;
+  for (Damped& s : late) ok = otdrum::fitLine(s.line, n, true) && ok;
+  for (Line* l : {&longL, &longR}) ok = otdrum::fitLine(*l, n, false) && ok;
   if (!ok || n < 4) {
     ready = false;
     state = 1;

@@ -58,6 +58,13 @@ inline float readLong(Line& l, unsigned int len, float tau, float x)
   return y;
 }
 
+// A new line of n cleared samples, registered with the manager; false when it cannot be had.
+bool createLine(OTArray<float>& line, unsigned long n, OTMemoryManager* manager);
+
+// Sizes a line for n samples at a rate change; a cleared line is cleared whole and a write index
+// past the new end restarts at the front. False when the line cannot be had.
+bool fitLine(Line& line, unsigned int n, bool clear);
+
 // Biquad coefficients divided by a0.
 struct Biquad {
   float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

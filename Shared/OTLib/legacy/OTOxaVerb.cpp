@@ -40,19 +40,9 @@ OTOxaVerb::OTOxaVerb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
   rampValue[0][kLL] = 2257.0f;
   rampValue[0][kRL] = 802.0f;
   ready = true;
-  auto prepare = [&](OTArray<float>& line, unsigned long n) {
-    line.alignedFlag = true;
-    otlegacy::registerLine(line, info.memoryManager);
-    if (!line.resize(n)) {
-      ready = false;
-      return;
-    }
-    std::memset(line.data, 0, line.capacity * sizeof(float));
-  };
-  for (Section& s : sections) prepare(s.line.buf, 22000);
+  for (Section& s : sections) ready = otdrum::createLine(s.line.buf, 22000, info.memoryManager) && ready;
   const unsigned long longSize = static_cast<unsigned long>(22000.0f * info.rateRatio);
-  prepare(longL.buf, longSize);
-  prepare(longR.buf, longSize);
+  for (otdrum::Line* l : {&longL, &longR}) ready = otdrum::createLine(l->buf, longSize, info.memoryManager) && ready;
   if (!ready) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"SZ", "tail_el"};
@@ -86,16 +76,8 @@ void OTOxaVerb::onSRATEChange()
   if (!ready) return;
   const unsigned int n = static_cast<unsigned int>(22000.0f * info->rateRatio);
   bool ok = true;
-  for (Section& s : sections) {
-    ok = otlegacy::fitCleared(s.line.buf, n) && ok;
-    if (s.line.buf.data != nullptr) std::memset(s.line.buf.data, 0, s.line.buf.capacity * sizeof(float));
-    // The line is silent now, so an index past its new end restarts at the front.
-    if (s.line.w >= n) s.line.w = 0;
-  }
-  for (otdrum::Line* l : {&longL, &longR}) {
-    ok = otlegacy::fitCleared(l->buf, n) && ok;
-    if (l->w >= n) l->w = 0;
-  }
+  for (Section& s : sections) ok = otdrum::fitLine(s.line, n, true) && ok;
+  for (otdrum::Line* l : {&longL, &longR}) ok = otdrum::fitLine(*l, n, false) && ok;
   if (!ok || n < 4) {
     ready = false;
     state = 1;
