@@ -145,6 +145,8 @@ const std::vector<Peers>& peerList()
       {"OTPianoverb", {soxReverb, calfReverb}},
       {"OTSpringReverb", {soxReverb, calfReverb}},
       {"OTWhiteVerb", {soxReverb, calfReverb}},
+      {"OTDrumverb", {soxReverb, calfReverb}},
+      {"OTOxaVerb", {soxReverb, calfReverb}},
       // Tone, filters, equalisers and compressors.
       {"OTTone", {peer::sox("sox_lowpass", {"lowpass", "1160"}), calfFilter}},
       {"OT3StateFilter", {soxLowpass, calfFilter}},
@@ -203,7 +205,7 @@ void LegacyTail(benchmark::State& state, const legacy::EngineEntry* entry)
 // The delay-network and periphery reverbs and the resonant body, whose tails decay toward subnormal numbers.
 const char* const kTailEngines[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb",    "OTReverb2",
                                     "OTOctaverb",   "OTCorpus",         "OTSpringTime", "OTPianoverb",
-                                    "OTSpringReverb", "OTWhiteVerb"};
+                                    "OTSpringReverb", "OTWhiteVerb", "OTDrumverb", "OTOxaVerb"};
 
 const bool registered = [] {
   for (const legacy::EngineEntry& e : legacy::engines())

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OTLib/legacy/OTCorpus.h"
+#include "OTLib/legacy/OTDrumverb.h"
 #include "OTLib/legacy/OTOctaverb.h"
 #include "OTLib/legacy/OTRevTavrelEco.h"
 #include "ReverbRig.h"
@@ -21,7 +22,9 @@ namespace {
 
 const char* const kClasses[] = {"RevTavrelEco", "RevTavrelEcoShot", "OTReverb", "OTReverb2", "OTOctaverb", "OTCorpus",
                                 // Periphery reverbs.
-                                "OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb"};
+                                "OTSpringTime", "OTPianoverb", "OTSpringReverb", "OTWhiteVerb",
+                                // Drum and macro reverbs.
+                                "OTDrumverb", "OTOxaVerb"};
 
 // The mono springtime writes 0 to its right output whatever it is given.
 bool monoRight(const std::string& cls) { return cls == "OTSpringTime"; }
@@ -51,6 +54,11 @@ TEST(ReverbFaults, RateDropsWhileRingingStayInsideTheLines)
     if (auto* corpus = dynamic_cast<OTCorpus*>(rig.fx)) {
       EXPECT_EQ(corpus->lineLength, 16384);
       for (int k = 0; k < 4; ++k) EXPECT_LE(corpus->D[k], 16382.0f);
+    }
+    if (auto* drum = dynamic_cast<OTDrumverb*>(rig.fx)) {
+      // At 11050 Hz the lines hold 5512 samples.
+      for (const otlanes::TickRamp& t : drum->tick) EXPECT_LE(t.current, 5510.0f);
+      for (int k = 0; k < OTDrumverb::kNumTickRamps; ++k) EXPECT_LE(drum->slot(k), 5510.0f) << k;
     }
   }
 }

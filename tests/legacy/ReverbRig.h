@@ -2,12 +2,16 @@
 // A catalogue engine on its own bench at a given rate and mix, its parameters set and a stretch
 // of silence processed so that glides and smoothed gains have arrived.
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
+#include "support/Signals.h"
 
 namespace reverb_rig {
 
@@ -42,6 +46,23 @@ inline double levelSlope(const std::vector<double>& db, std::size_t first, std::
     sxy += t * db[i];
   }
   return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// Slope in dB per second of the stereo response to an impulse of the given length, its level in
+// 10 ms windows, from window first on down to 40 dB below.
+inline double impulseDecaySlope(Rig& rig, std::size_t samples, std::size_t first)
+{
+  std::vector<float> l = signals::impulse(samples), r = signals::silence(samples);
+  rig.bench->process(l, r);
+  std::vector<double> db;
+  for (std::size_t at = 0; at + 441 <= l.size(); at += 441) {
+    const double a = signals::rms(l, at, 441), b = signals::rms(r, at, 441);
+    db.push_back(10.0 * std::log10(a * a + b * b + 1e-30));
+  }
+  std::size_t last = first + 1;
+  while (last < db.size() && db[last] > db[first] - 40.0) ++last;
+  EXPECT_GT(last, first + 10);
+  return levelSlope(db, first, last, 0.01);
 }
 
 }  // namespace reverb_rig

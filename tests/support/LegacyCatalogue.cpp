@@ -50,6 +50,8 @@
 #include "OTLib/legacy/OTPianoverb.h"
 #include "OTLib/legacy/OTSpringReverb.h"
 #include "OTLib/legacy/OTWhiteVerb.h"
+#include "OTLib/legacy/OTDrumverb.h"
+#include "OTLib/legacy/OTOxaVerb.h"
 
 namespace legacy {
 namespace {
@@ -280,6 +282,13 @@ std::vector<EngineEntry> build()
   list.push_back({"OTWhiteVerb",
                   [](OTSystemInfo& i) -> OTEffect* { return new OTWhiteVerb(kLegacyType, i, nullptr); },
                   kRegisters | kQuietUntilMix, OTWhiteVerb::kNumParams, sizeof(OTWhiteVerb), {}});
+  // Drum and macro reverbs.
+  list.push_back({"OTDrumverb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTDrumverb(kLegacyType, i, nullptr); },
+                  kRegisters, OTDrumverb::kNumParams, sizeof(OTDrumverb), {}});
+  list.push_back({"OTOxaVerb",
+                  [](OTSystemInfo& i) -> OTEffect* { return new OTOxaVerb(kLegacyType, i, nullptr); },
+                  kRegisters, OTOxaVerb::kNumParams, sizeof(OTOxaVerb), {}});
   return list;
 }
 
