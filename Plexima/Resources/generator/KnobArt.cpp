@@ -159,9 +159,13 @@ void KnobArt::addTo(ArtCatalogue& cat) {
                [](ArtCanvas& c, int i) { needle(c, 13.5, 12.5, 8.5, i / 128.0, 1.6); });
   cat.addStrip("Edit KNB Big Needle.png", 37, 37, 129,
                [](ArtCanvas& c, int i) { needle(c, 18.5, 18.5, 12.0, i / 128.0, 2.0); });
+  // The centre mark sits on the column panel's top edge (rows 3 and 4 lie on its border): a small
+  // wedge pointing down at the knob reads as a scale mark, where a full-height bar crossing the
+  // border read as a stray letter.
   cat.add("Edit KNB Big SCL Middle.png", 3, 5, 5, [](ArtCanvas& c) {
-    c.fillRect(1, 0, 1, 5, ArtStyle::bright());
-    c.fillRect(0, 0, 3, 1, ArtStyle::bright().withAlpha(0.6));
+    c.fillRect(0, 0, 3, 1, ArtStyle::bright());
+    c.fillRect(0, 1, 3, 1, ArtStyle::bright().withAlpha(0.45));
+    c.fillRect(1, 1, 1, 2, ArtStyle::bright());
   });
 
   // Slot selector knobs of the effect page: 18 x 18, trunc(128 v).
