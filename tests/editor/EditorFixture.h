@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "OTLib/gui/OTFrame.h"
+#include "OTLib/gui/OTOptionMenu.h"
 #include "UniClient/OTUniClient.h"
 #include "appkit/HeadlessWindowHost.h"
 #include "editor/ArtworkFolder.h"
@@ -50,6 +52,18 @@ protected:
     bool openWindow() { return window.openEditor(editor); }
     OTFrame* frame() const { return editor ? editor->getFrame() : nullptr; }
     VSTGUI::CDrawLog& drawLog() { return window.getDrawLog(); }
+
+    // The texts of a menu's entries, in order.
+    static std::vector<std::string> menuTexts(OTOptionMenu* menu)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < menu->getNbEntries(); ++i) {
+            std::string t;
+            menu->getEntry(i, &t);
+            texts.push_back(t);
+        }
+        return texts;
+    }
 
     // Fires the timers of this thread's run loop that fall due within the next ms
     // milliseconds, without the window's own idle call.

@@ -51,17 +51,7 @@ protected:
             }
         return v;
     }
-    std::vector<std::string> menuTexts()
-    {
-        std::vector<std::string> texts;
-        OTOptionMenu* m = panel->getPresetMenu();
-        for (int i = 0; i < m->getNbEntries(); ++i) {
-            std::string t;
-            m->getEntry(i, &t);
-            texts.push_back(t);
-        }
-        return texts;
-    }
+    std::vector<std::string> menuTexts() { return EditorFixture::menuTexts(panel->getPresetMenu()); }
     std::string folderWith(const char* name, const char* file)
     {
         const std::string dir = ::testing::TempDir() + "vedorave_" + name + "_" + std::to_string(::getpid());

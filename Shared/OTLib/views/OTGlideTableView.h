@@ -44,6 +44,9 @@ public:
     bool pressed = false;
     bool toggledAtPress = false;
     bool pressInGraph = false;
+    // Set by owners that place the view; the view itself reads neither.
+    std::int64_t lastPointX = 0;
+    std::int64_t lastPointY = 0;
 
 private:
     // Column width; 0 when there are no steps or the view is narrower than they are.
