@@ -171,6 +171,36 @@ TEST_F(ArtworkFiles, HandlesFitTheirFaders) {
   EXPECT_LT(glideButton.height, 74);  // lower than the glide view, so it becomes its footer
 }
 
+// The glide view picks its shapes out of the strip by rows computed from its graph height, the
+// view's 74 pixels less the footer marker's height: every shape must sit where those rows point.
+TEST_F(ArtworkFiles, GlideStripHoldsEachShapeWhereTheViewLooks) {
+  const Image strip = open("GlideCurve.png");
+  const int h = 74 - open("GlideCurveBtn.png").height;
+  ASSERT_EQ(strip.height, 2 * h * (h + 1) + h);
+  const int right = strip.width - 1;
+  auto ink = [&](int x, int y) { return strip.alpha(x, y) > 96; };
+  // A steep line's end cap leaves its last pixel faint: the end counts when a pixel one step
+  // inside the shape (towards the other end) is inked.
+  auto end = [&](int x, int y, int dy) {
+    const int dx = x == 0 ? 1 : -1;
+    return ink(x, y) || ink(x, y + dy) || ink(x + dx, y) || ink(x + dx, y + dy);
+  };
+  for (int x : {0, right / 2, right}) EXPECT_TRUE(ink(x, h - 1)) << x;  // the flat segment
+  for (int d : {4, 10, h / 2, h - 2}) {
+    // A rise of d rows: from the slice's row d on the left up to its row 0 on the right.
+    const int rise = (h - 1) * (d + 1);
+    EXPECT_TRUE(end(0, rise + d, -1)) << d;
+    EXPECT_TRUE(end(right, rise, 1)) << d;
+    EXPECT_FALSE(ink(0, rise)) << d;
+    // A fall of d rows: from row 0 on the left down to row d - 1 on the right.
+    const int fall = h * h + h + d * (h - 1);
+    EXPECT_TRUE(end(0, fall, 1)) << d;
+    EXPECT_TRUE(end(right, fall + d - 1, -1)) << d;
+    EXPECT_FALSE(ink(right, fall)) << d;
+  }
+  for (int y = 0; y < h; ++y) EXPECT_TRUE(ink(0, 2 * h * (h + 1) + y)) << y;  // the connector
+}
+
 TEST_F(ArtworkFiles, MenuFramePiecesJoinUp) {
   const Image tl = open("MNU Top Left.png"), tm = open("MNU Top Mid.png"), tr = open("MNU Top Right.png");
   const Image ml = open("MNU Mid Left.png"), mr = open("MNU Mid Right.png");
