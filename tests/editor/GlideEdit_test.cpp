@@ -123,11 +123,11 @@ protected:
         return v;
     }
     // The panel's part of the window, as a PNG under the test's temporary folder.
-    std::string writePanel(const std::string& name)
+    std::string writePanel(const std::string& name, int width = 446, int height = 84)
     {
         window.repaintAll();
         const std::string png = ::testing::TempDir() + "GlideEdit_" + name + ".png";
-        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 446, 84);
+        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(out);
         cairo_set_source_surface(cr, window.getSurface(), -kPanelX, -kPanelY);
         cairo_paint(cr);
@@ -259,6 +259,13 @@ TEST_F(GlideEditTest, EscapeClosesTheFieldWithoutWritingAndAFileThatDoesNotLoadK
     EXPECT_FALSE(field()->isVisible());
     EXPECT_FALSE(editor->getKeyGrab());
     EXPECT_TRUE(filesIn(content + "/Stepsequencer").empty());
+    // The entry's own end of editing hides the field at once; an entry still open stays.
+    press(GlideEdit::kSaveButton, 0.0f);
+    panel->controlEndEdit(&field()->getField());
+    EXPECT_TRUE(field()->isVisible());
+    key(0, VSTGUI::VKEY_ESCAPE);
+    panel->controlEndEdit(&field()->getField());
+    EXPECT_FALSE(field()->isVisible());
     // The next opening starts from the last committed name; an emptied name closes the field
     // as Escape does.
     press(GlideEdit::kSaveButton, 0.0f);
@@ -327,6 +334,16 @@ TEST_F(GlideEditTest, RendersStepsMarkersMenuAndNameField)
     const VSTGUI::CColor p = window.pixel(kPanelX + 440, kPanelY + 24);
     EXPECT_EQ(p.red, 255);
     EXPECT_EQ(p.green, 255);
+
+    type("a long pattern name");
+    writePanel("long_name");
+    saveAs("steps");
+    // A click on the menu opens the list of stored patterns below it.
+    window.mouseDown(CPoint(kPanelX + 392, kPanelY + 23), VSTGUI::kLButton);
+    window.mouseUp(CPoint(kPanelX + 392, kPanelY + 23), 0);
+    EXPECT_TRUE(panel->getPresetMenu()->isOpen);
+    EXPECT_EQ(menuTexts(), (std::vector<std::string>{"a long pattern name", "rolling", "steps"}));
+    writePanel("menu", 580, 140);
 }
 
 }  // namespace

@@ -207,7 +207,8 @@ void PanelArt::addTo(ArtCatalogue& cat) {
   cat.add("GLIDEBG.bmp", 446, 84, 84, [](ArtCanvas& c) {
     c.panel(0, 0, 446, 84, 0, ArtColour::rgb(34, 36, 40));
     c.well(4, 4, 338, 76, 4, ArtColour::rgb(14, 15, 17));
-    ControlArt::menuPlate(c, 342, 15, 100, 17, false);
+    // No arrow: a long pattern name takes the plate's whole width.
+    ControlArt::menuPlate(c, 342, 15, 100, 17, false, false);
     c.text("GLIDE STEPS", ArtFonts::kSansBold, 7, ArtStyle::label(), 346, 3, 96, 10);
   });
   cat.add("GlideCurveBtn.png", 21, 10, 10, [](ArtCanvas& c) {
