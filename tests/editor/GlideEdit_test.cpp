@@ -214,6 +214,16 @@ TEST_F(GlideEditTest, ASavedPatternChosenBackFromTheMenuEqualsTheOriginal)
     EXPECT_EQ(filesIn(content + "/Stepsequencer"), std::vector<std::string>{"rolling.OTS"});
 }
 
+TEST_F(GlideEditTest, TheFirstSaveCreatesTheStepPatternFolder)
+{
+    fs::remove_all(content + "/Stepsequencer");
+    fillPattern();
+    saveAs("first");
+    EXPECT_TRUE(fs::exists(content + "/Stepsequencer/first.OTS"));
+    EXPECT_EQ(panel->getPresetName(), "first");
+    EXPECT_EQ(menuTexts(), std::vector<std::string>{"first"});
+}
+
 TEST_F(GlideEditTest, PathsJoinTheirPartsWithOneSeparator)
 {
     for (const char* folder : {"/x/presets", "/x/presets/", "/x/presets//"}) {

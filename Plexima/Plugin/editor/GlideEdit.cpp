@@ -5,6 +5,7 @@
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/OTBackgroundImage.h"
 #include "OTLib/gui/OTButton.h"
+#include "OTLib/gui/OTFolderHelpers.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTTextEdit.h"
@@ -147,6 +148,8 @@ void GlideEdit::saveTyped()
         return;
     }
     nameField->setVisible(false);
+    // A fresh install has the preset folder but not yet its step-pattern folder.
+    OT_createFolder(patternFolder().c_str());
     if (tableView->table && saveClassWithPath(tableView->table, path.c_str()))
         presetName = getFileNameWithoutExtension(path);
     scanPresets();
