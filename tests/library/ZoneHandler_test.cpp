@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTModelStatics.h"
@@ -98,27 +99,28 @@ TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
     const Words words = writtenWords([&](OTChunk& c) { handler.write(c); });
     EXPECT_EQ(words, expected);
 
-    // Reading adds to the zones present; writing the result gives every zone once more.
+    // Reading replaces the zones present: the block read back writes the same words.
     OTZoneHandler target(nullptr, 0, false);
     addKeys(target, 10, 12);
+    addKeys(target, 60, 70);
     WordChunk in(words);
     EXPECT_EQ(target.read(in.chunk, false), 1);
     EXPECT_EQ(in.chunk.position, words.size());
-    ASSERT_EQ(target.getNumZones(), 3u);
-    EXPECT_EQ(target.zones[0]->lowKey, 3);
-    EXPECT_EQ(target.zones[1]->lowKey, 10);
-    EXPECT_EQ(target.zones[2]->highKey, 50);
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { target.write(c); }), expected);
 
-    OTZoneHandler copy(nullptr, 0, false);
-    WordChunk again(words);
-    copy.read(again.chunk, false);
-    EXPECT_EQ(writtenWords([&](OTChunk& c) { copy.write(c); }), expected);
+    // An empty block leaves no zones.
+    WordChunk empty(Words{1, 520860, 0});
+    EXPECT_EQ(target.read(empty.chunk, false), 1);
+    EXPECT_EQ(target.getNumZones(), 0u);
 
+    // Skipping consumes the block and keeps the zones present.
     OTZoneHandler skipper(nullptr, 0, false);
+    addKeys(skipper, 20, 21);
     WordChunk skipped(words);
     EXPECT_EQ(skipper.read(skipped.chunk, true), 1);
     EXPECT_EQ(skipped.chunk.position, words.size());
-    EXPECT_EQ(skipper.getNumZones(), 0u);
+    ASSERT_EQ(skipper.getNumZones(), 1u);
+    EXPECT_EQ(skipper.zones[0]->lowKey, 20);
 
     // Version 0: the count follows at once.
     WordChunk old(Words{0, 1, 0, 0, 9, 12});
@@ -130,24 +132,29 @@ TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
 
 TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
 {
+    // lowKeysAfter: the handler held one zone 90..95 before the read.
     struct Case
     {
         const char* what;
         Words words;
-        unsigned long zonesAfter;
+        std::vector<int> lowKeysAfter;
     };
     const Case cases[] = {
-        {"wrong magic", {1, 520861, 1, 0, 0, 1, 2}, 0},
-        {"element version", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6}, 1},
-        {"count past the data", {1, 520860, 1000000, 0, 0, 1, 2}, 0},
-        {"truncated zone", {1, 520860, 2, 0, 0, 1, 2, 0, 0}, 0},
+        {"wrong magic", {1, 520861, 1, 0, 0, 1, 2}, {90}},
+        {"element version", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6}, {1}},
+        {"count past the data", {1, 520860, 1000000, 0, 0, 1, 2}, {90}},
+        {"truncated zone", {1, 520860, 2, 0, 0, 1, 2, 0, 0}, {90}},
     };
     for (const Case& c : cases)
     {
         OTZoneHandler handler(nullptr, 0, false);
+        addKeys(handler, 90, 95);
         WordChunk in(c.words);
         EXPECT_EQ(handler.read(in.chunk, false), 3) << c.what;
-        EXPECT_EQ(handler.getNumZones(), c.zonesAfter) << c.what;
+        std::vector<int> lows;
+        for (const OTZone* zone : handler.zones)
+            lows.push_back(zone->lowKey);
+        EXPECT_EQ(lows, c.lowKeysAfter) << c.what;
     }
 }
 
@@ -255,15 +262,17 @@ TEST(FloatZoneHandlerTest, ReadIntoAHandlerHoldingZones)
 {
     OTFloatZoneHandler handler(nullptr, 0, false);
     addKeys(handler, 50, 60);
+    addKeys(handler, 100, 110);
     WordChunk in(Words{1, 520860, 2, 0, 0, 0, 9, 0, 0, 55, 70});
     ASSERT_EQ(handler.read(in.chunk, false), 1);
-    // Order: 0..9, 50..60, 55..70; later zones win where they overlap.
+    // The zones read replace those present, and the tables follow.
     EXPECT_EQ(handler.getZoneIdxForKey(5), 1u);
-    EXPECT_EQ(handler.getZoneIdxForKey(52), 2u);
-    EXPECT_EQ(handler.getZoneIdxForKey(58), 3u);
-    EXPECT_EQ(handler.getZoneIdxForKey(70), 3u);
+    EXPECT_EQ(handler.getZoneIdxForKey(52), 0u);
+    EXPECT_EQ(handler.getZoneIdxForKey(58), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(70), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(105), 0u);
     EXPECT_EQ(handler.getZoneIdxForKey(30), 0u);
-    EXPECT_EQ(handler.zoneCount, 3.0f);
+    EXPECT_EQ(handler.zoneCount, 2.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "gui/GuiTestSupport.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -191,26 +192,51 @@ TEST_F(ZoneViewTest, DropPreviewRowsAndDrop)
     EXPECT_FALSE(view->dropRequest(nullptr, 3, kOTZoneDragKind, outside, false));
 }
 
-TEST_F(ZoneViewTest, EachEditLeavesOneUndoStep)
+TEST_F(ZoneViewTest, EachEditLeavesOneUndoStepThatRestoresTheList)
 {
     view->setUndoMode(1);
+    offset = 24;
+    add(30, 39);
     add(40, 44);
-    drag(42, 44);
-    ASSERT_EQ(plugin.manager.getEntryCount(), 1u);
-    EXPECT_EQ(ranges(), (Ranges{{42, 46}}));
-    // The step holds the handler's block from before the move.
-    OTUndoEntry* entry = plugin.manager.getEntry(0);
-    ASSERT_TRUE(entry && entry->isObjectEntry() && entry->undoChunk);
-    EXPECT_EQ(entry->object, &handler);
-    OTZoneHandler before(nullptr, 0, true);
-    entry->undoChunk->position = 0;
-    ASSERT_TRUE(loadClass(&before, *entry->undoChunk));
-    ASSERT_EQ(before.zones.size(), 1u);
-    EXPECT_EQ(before.zones[0]->lowKey, 40);
-    EXPECT_EQ(before.zones[0]->highKey, 44);
+    add(50, 52);
+    const Ranges original = ranges();
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> run;
+        Ranges after;
+    };
+    const Edit edits[] = {
+        {"move", [&] { drag(51, 55); }, {{30, 39}, {40, 44}, {54, 56}}},
+        {"resize", [&] { drag(44, 47); }, {{30, 39}, {40, 47}, {50, 52}}},
+        {"push", [&] { drag(40, 36, VSTGUI::kLButton | VSTGUI::kShift); }, {{30, 35}, {36, 44}, {50, 52}}},
+        {"create", [&] { drag(60, 60); }, {{30, 39}, {40, 44}, {50, 52}, {60, 60}}},
+        {"delete", [&] {
+             CPoint p = keyPoint(42);
+             frame->onMouseDown(p, VSTGUI::kRButton);
+         }, {{30, 39}, {50, 52}}},
+    };
+    for (const Edit& edit : edits) {
+        // Each edit starts from the list restored by the last undo, so it records the first step.
+        ASSERT_EQ(plugin.manager.getPosition(), 0u) << edit.what;
+        edit.run();
+        EXPECT_EQ(ranges(), edit.after) << edit.what;
+        EXPECT_EQ(plugin.manager.getEntryCount(), 1u) << edit.what;
+        OTUndoEntry* entry = plugin.manager.getEntry(0);
+        ASSERT_TRUE(entry && entry->isObjectEntry()) << edit.what;
+        EXPECT_EQ(entry->object, &handler) << edit.what;
+        ASSERT_TRUE(plugin.manager.doUndo()) << edit.what;
+        EXPECT_EQ(ranges(), original) << edit.what;
+        EXPECT_EQ(handler.getNumZones(), original.size()) << edit.what;
+        ASSERT_TRUE(plugin.manager.doRedo()) << edit.what;
+        EXPECT_EQ(ranges(), edit.after) << edit.what;
+        ASSERT_TRUE(plugin.manager.doUndo()) << edit.what;
+        EXPECT_EQ(ranges(), original) << edit.what;
+    }
     CPoint p = keyPoint(60);
     frame->onMouseDown(p, VSTGUI::kRButton);  // a right click on no zone records a step too
-    EXPECT_EQ(plugin.manager.getEntryCount(), 2u);
+    EXPECT_EQ(plugin.manager.getPosition(), 1u);
+    EXPECT_EQ(ranges(), original);
 }
 
 class ZoneViewRender : public ZoneViewTest {};

@@ -358,11 +358,16 @@ int OTZoneHandler::read(OTChunk& chunk, bool skip)
     if (version > 0 && chunk.getInt() != kMagic)
         return 3;
     const int count = chunk.getInt();
+    // A count the chunk cannot hold is a corrupt block: nothing is created for it, and the
+    // zones present stay.
+    if (count > 0 && static_cast<unsigned long long>(count) * kZoneWords > chunk.wordsRemaining())
+        return 3;
+    // A block stands for the whole zone list (an undo snapshot restores it), so it replaces
+    // the zones present; an empty block leaves none.
+    if (!skip)
+        clearZones(false);
     if (count <= 0)
         return 1;
-    // A count the chunk cannot hold is a corrupt block: nothing is created for it.
-    if (static_cast<unsigned long long>(count) * kZoneWords > chunk.wordsRemaining())
-        return 3;
     for (int i = 0; i < count; ++i)
     {
         OTZone* zone = createZone(chunk.getInt());

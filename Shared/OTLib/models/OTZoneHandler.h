@@ -29,8 +29,9 @@ public:
     OTZoneHandler(const OTZoneHandler&) = delete;
     OTZoneHandler& operator=(const OTZoneHandler&) = delete;
 
-    // The zone block. Zones read are added to those present. 3 for a wrong magic, a failed
-    // zone or a count the chunk cannot hold.
+    // The zone block. Reading (unless skipping) replaces the zones present with those read. 3
+    // for a wrong magic, a failed zone or a count the chunk cannot hold; a wrong magic or such
+    // a count leaves the zones present as they were.
     int read(OTChunk& chunk, bool skip) override;
     void write(OTChunk& chunk) override;
 
