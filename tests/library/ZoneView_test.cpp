@@ -118,6 +118,40 @@ TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
     EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
 }
 
+TEST_F(ZoneViewTest, CursorShowsTheDragKindUntilRelease)
+{
+    add(40, 44);
+    add(50, 50);
+    struct Case
+    {
+        const char* what;
+        int key;
+        long buttons;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"body moves", 42, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHand},
+        {"low edge resizes", 40, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"high edge resizes", 44, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"Control on an edge moves", 44, VSTGUI::kLButton | VSTGUI::kControl, VSTGUI::CFrame::kCursorHand},
+        {"one-key zone resizes", 50, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"a new zone resizes", 60, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+    };
+    for (const Case& c : cases) {
+        CPoint p = keyPoint(c.key), q = keyPoint(c.key);
+        frame->onMouseDown(p, c.buttons);
+        EXPECT_EQ(frame->getCursor(), c.cursor) << c.what;
+        frame->onMouseMoved(q, c.buttons);
+        EXPECT_EQ(frame->getCursor(), c.cursor) << c.what;
+        frame->onMouseUp(q, 0);
+        EXPECT_EQ(frame->getCursor(), VSTGUI::CFrame::kCursorDefault) << c.what;
+    }
+    // A click on no zone that starts no drag leaves the pointer alone.
+    CPoint free = keyPoint(70);
+    frame->onMouseDown(free, VSTGUI::kRButton);
+    EXPECT_EQ(frame->getCursor(), VSTGUI::CFrame::kCursorDefault);
+}
+
 TEST_F(ZoneViewTest, ShiftPushesTheNeighbour)
 {
     offset = 24;
