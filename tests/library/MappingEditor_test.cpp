@@ -15,6 +15,7 @@
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMappingEditor.h"
 #include "vstgui/CDragContainer.h"
+#include "vstgui/CDrawLog.h"
 
 using gui_test::Canvas;
 using gui_test::RecordingListener;
@@ -192,10 +193,13 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     zones.back()->highKey = 80;
     editor->selectedZone = selected;
     selected->sample.name = "pad";
-    editor->dragEnter({paths[1]}, CPoint(editor->keytopix(100) + 1, 10));
-    editor->dragMove(CPoint(editor->keytopix(100) + 1, 200));
+    editor->dragEnter({temp.path + "/n\xC3\xB6.wav", paths[1]}, CPoint(editor->keytopix(90) + 1, 10));
+    editor->dragMove(CPoint(editor->keytopix(90) + 1, 200));
     Canvas canvas(frame, 300, 300);
+    VSTGUI::CDrawLog log;
+    canvas.context->setDrawLog(&log);
     editor->draw(canvas.context);
+    canvas.context->setDrawLog(nullptr);
     std::filesystem::create_directories("renders");
     ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTMappingEditor.png"), CAIRO_STATUS_SUCCESS);
     auto inside = [&](int key, int velocity) {
@@ -205,6 +209,17 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     EXPECT_EQ(inside(75, 20), VSTGUI::MakeCColor(0, 255, 0, 255));    // loaded sample: green
     EXPECT_EQ(inside(55, 70), VSTGUI::MakeCColor(255, 255, 255, 255));  // the selection
     EXPECT_EQ(inside(40, 70), VSTGUI::MakeCColor(255, 255, 0, 255));  // its root key
+    // The preview names stand one character a row, a two-byte character whole; the first box
+    // shows its velocity range at its top and bottom.
+    const auto rows = log.textDraws("\xC3\xB6");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rect.top, editor->velotopix(128) + 16 + 14);
+    EXPECT_EQ(log.textDraws("n").size(), 2u);  // one in each name
+    ASSERT_EQ(log.textDraws("127").size(), 1u);
+    EXPECT_EQ(log.textDraws("127")[0].rect.top, editor->velotopix(128));
+    ASSERT_EQ(log.textDraws("0").size(), 1u);
+    EXPECT_EQ(log.textDraws("0")[0].rect.bottom, editor->velotopix(0));
+    EXPECT_EQ(log.textDraws("1").size(), 1u);  // "tone1" in the second box
 }
 
 }  // namespace
