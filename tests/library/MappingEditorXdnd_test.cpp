@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "library/SampleTestSupport.h"
-#include "OTLib/audiofile/OTAudiofile.h"
 #include "OTLib/audiofile/OTRompler.h"
 #include "OTLib/audiofile/OTSampleZone.h"
 #include "OTLib/gui/OTFrame.h"
@@ -223,20 +222,6 @@ std::string fileUri(const std::string& path)
     return uri;
 }
 
-// A mono sine of the given length through the library's own WAV writer.
-bool writeTone(const std::string& path, int frames, double hz)
-{
-    std::vector<float> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * i / 44100.0));
-    OTAudiofile writer(44100);
-    if (writer.openafwrite(path.c_str()) != 1)
-        return false;
-    const bool ok = writer.writefloat(samples.data(), samples.data(), frames) == 1;
-    writer.close();
-    return ok;
-}
-
 class MappingEditorXdnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -259,7 +244,7 @@ protected:
         const char* names[3] = {"tone one.wav", "tone%two.wav", "t\xC3\xB6ne3.wav"};
         for (int i = 0; i < 3; ++i) {
             paths.push_back(temp.path + "/" + names[i]);
-            ASSERT_TRUE(writeTone(paths.back(), 441 * (i + 1), 441.0 * (i + 1)));
+            ASSERT_TRUE(sampletest::writeToneWav(paths.back(), 441 * (i + 1), 441.0 * (i + 1)));
         }
     }
     void TearDown() override

@@ -1,7 +1,7 @@
 // The mapping editor: keys and velocities to grid pixels and back, selecting the later of two
 // overlapping zones, dragging a zone to a new key and velocity, double-click zones, dropped WAV
-// files as adjacent key zones and as velocity layers with their samples loaded, the hover
-// preview's widths, and a rendered grid.
+// files (written by the library's own writer) as adjacent key zones and as velocity layers with
+// their samples loaded, the hover preview's widths, and a rendered grid.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,6 @@
 
 using gui_test::Canvas;
 using gui_test::RecordingListener;
-using sampletest::sine16;
-using sampletest::writeWav16;
 
 namespace {
 
@@ -36,7 +34,7 @@ protected:
         frame->addView(editor);
         for (int i = 0; i < 3; ++i) {
             paths.push_back(temp.path + "/tone" + std::to_string(i) + ".wav");
-            ASSERT_TRUE(writeWav16(paths.back(), 1, sine16(441 * (i + 1), 441.0, 8000.0)));
+            ASSERT_TRUE(sampletest::writeToneWav(paths.back(), 441 * (i + 1), 441.0));
         }
     }
     void TearDown() override
