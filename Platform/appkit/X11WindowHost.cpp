@@ -29,6 +29,27 @@ constexpr long kXdndVersion = 5;
 // A file list larger than this (in bytes) is refused rather than fetched piecewise.
 constexpr long kMaxUriListBytes = 256 * 1024;
 
+// Calls on another client's windows (the drag source's) fail with an error once that window is
+// gone; while a trap stands such errors are dropped instead of ending the program.
+class ForeignWindowTrap {
+public:
+  explicit ForeignWindowTrap(Display* d) : display(d) {
+    XSync(display, False);
+    previous = XSetErrorHandler(ignore);
+  }
+  ~ForeignWindowTrap() {
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  ForeignWindowTrap(const ForeignWindowTrap&) = delete;
+  ForeignWindowTrap& operator=(const ForeignWindowTrap&) = delete;
+
+private:
+  static int ignore(Display*, XErrorEvent*) { return 0; }
+  Display* display;
+  XErrorHandler previous = nullptr;
+};
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -422,8 +443,8 @@ void X11WindowHost::xdndSend(unsigned long type, long accepted) {
     m.xclient.data.l[1] = accepted ? 1 : 0;
     m.xclient.data.l[2] = accepted ? static_cast<long>(x.actionCopy) : 0;
   }
+  ForeignWindowTrap trap(d);
   XSendEvent(d, x.source, False, NoEventMask, &m);
-  XFlush(d);
 }
 
 void X11WindowHost::xdndReset() {
@@ -451,6 +472,7 @@ void X11WindowHost::xdndClientMessage(void* ev) {
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
+      ForeignWindowTrap trap(d);
       if (XGetWindowProperty(d, from, x.typeList, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
               Success &&
           data) {

@@ -138,6 +138,20 @@ public:
     }
     void leave() { send("XdndLeave", {static_cast<long>(window), 0, 0, 0, 0}); }
     void drop() { send("XdndDrop", {static_cast<long>(window), 0, CurrentTime, 0, 0}); }
+    // A drag message as it would come from another window (the first word names the sender).
+    void send(const char* message, std::vector<long> words)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = d;
+        e.xclient.window = target;
+        e.xclient.message_type = XInternAtom(d, message, False);
+        e.xclient.format = 32;
+        for (size_t i = 0; i < 5; ++i)
+            e.xclient.data.l[i] = words[i];
+        XSendEvent(d, target, False, NoEventMask, &e);
+        XFlush(d);
+    }
 
     // Handles what the server delivered; answers how many events that were.
     int pump()
@@ -186,20 +200,6 @@ public:
     bool finishedAccepted = false;
 
 private:
-    void send(const char* message, std::vector<long> words)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.display = d;
-        e.xclient.window = target;
-        e.xclient.message_type = XInternAtom(d, message, False);
-        e.xclient.format = 32;
-        for (size_t i = 0; i < 5; ++i)
-            e.xclient.data.l[i] = words[i];
-        XSendEvent(d, target, False, NoEventMask, &e);
-        XFlush(d);
-    }
-
     std::string payload;
     bool refuse;
     Atom type = 0, selection = 0, status = 0, finished = 0, copy = 0;
@@ -384,6 +384,28 @@ TEST_F(MappingEditorXdnd, OffersThatAreNotLocalFilesAreRefused)
         EXPECT_EQ(source.requests, c.requests) << c.what;
         EXPECT_TRUE(rompler.zones.empty()) << c.what;
     }
+}
+
+TEST_F(MappingEditorXdnd, ASourceWindowThatIsGoneIsNoCrash)
+{
+    DragSource source(server->name, target(), uriList(), "text/uri-list");
+    ASSERT_NE(source.d, nullptr);
+    const Window gone = XCreateSimpleWindow(source.d, DefaultRootWindow(source.d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(source.d, gone);
+    // Its type list (more than three types) cannot be read, and the answers cannot be sent.
+    const long from = static_cast<long>(gone);
+    source.send("XdndEnter", {from, (5L << 24) | 1, 0, 0, 0});
+    source.send("XdndPosition", {from, 0, (20L << 16) | 20, CurrentTime, 0});
+    source.send("XdndDrop", {from, 0, CurrentTime, 0, 0});
+    // The messages arrive in order: once the live drag is answered the others were handled.
+    source.enter();
+    source.position(static_cast<int>(editor->keytopix(50)) + 1, 100);
+    ASSERT_TRUE(waitFor(source, [&] { return source.statuses.size() == 1; }));
+    EXPECT_TRUE(source.statuses[0]);
+    EXPECT_TRUE(editor->dragHover);
+    EXPECT_TRUE(rompler.zones.empty());
+    source.leave();
+    ASSERT_TRUE(waitFor(source, [&] { return !editor->dragHover; }));
 }
 
 }  // namespace
