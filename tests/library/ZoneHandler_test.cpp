@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTModelStatics.h"
@@ -99,28 +98,27 @@ TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
     const Words words = writtenWords([&](OTChunk& c) { handler.write(c); });
     EXPECT_EQ(words, expected);
 
-    // Reading replaces the zones present: the block read back writes the same words.
+    // Reading adds to the zones present; writing the result gives every zone once more.
     OTZoneHandler target(nullptr, 0, false);
     addKeys(target, 10, 12);
-    addKeys(target, 60, 70);
     WordChunk in(words);
     EXPECT_EQ(target.read(in.chunk, false), 1);
     EXPECT_EQ(in.chunk.position, words.size());
-    EXPECT_EQ(writtenWords([&](OTChunk& c) { target.write(c); }), expected);
+    ASSERT_EQ(target.getNumZones(), 3u);
+    EXPECT_EQ(target.zones[0]->lowKey, 3);
+    EXPECT_EQ(target.zones[1]->lowKey, 10);
+    EXPECT_EQ(target.zones[2]->highKey, 50);
 
-    // An empty block leaves no zones.
-    WordChunk empty(Words{1, 520860, 0});
-    EXPECT_EQ(target.read(empty.chunk, false), 1);
-    EXPECT_EQ(target.getNumZones(), 0u);
+    OTZoneHandler copy(nullptr, 0, false);
+    WordChunk again(words);
+    copy.read(again.chunk, false);
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { copy.write(c); }), expected);
 
-    // Skipping consumes the block and keeps the zones present.
     OTZoneHandler skipper(nullptr, 0, false);
-    addKeys(skipper, 20, 21);
     WordChunk skipped(words);
     EXPECT_EQ(skipper.read(skipped.chunk, true), 1);
     EXPECT_EQ(skipped.chunk.position, words.size());
-    ASSERT_EQ(skipper.getNumZones(), 1u);
-    EXPECT_EQ(skipper.zones[0]->lowKey, 20);
+    EXPECT_EQ(skipper.getNumZones(), 0u);
 
     // Version 0: the count follows at once.
     WordChunk old(Words{0, 1, 0, 0, 9, 12});
@@ -132,29 +130,50 @@ TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
 
 TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
 {
-    // lowKeysAfter: the handler held one zone 90..95 before the read.
     struct Case
     {
         const char* what;
         Words words;
-        std::vector<int> lowKeysAfter;
+        unsigned long zonesAfter;
     };
     const Case cases[] = {
-        {"wrong magic", {1, 520861, 1, 0, 0, 1, 2}, {90}},
-        {"element version", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6}, {1}},
-        {"count past the data", {1, 520860, 1000000, 0, 0, 1, 2}, {90}},
-        {"truncated zone", {1, 520860, 2, 0, 0, 1, 2, 0, 0}, {90}},
+        {"wrong magic", {1, 520861, 1, 0, 0, 1, 2}, 0},
+        {"element version", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6}, 1},
+        {"count past the data", {1, 520860, 1000000, 0, 0, 1, 2}, 0},
+        {"truncated zone", {1, 520860, 2, 0, 0, 1, 2, 0, 0}, 0},
     };
     for (const Case& c : cases)
     {
         OTZoneHandler handler(nullptr, 0, false);
-        addKeys(handler, 90, 95);
         WordChunk in(c.words);
         EXPECT_EQ(handler.read(in.chunk, false), 3) << c.what;
-        std::vector<int> lows;
-        for (const OTZone* zone : handler.zones)
-            lows.push_back(zone->lowKey);
-        EXPECT_EQ(lows, c.lowKeysAfter) << c.what;
+        EXPECT_EQ(handler.getNumZones(), c.zonesAfter) << c.what;
+    }
+}
+
+// The undo manager restores through the chunk interface: a snapshot gives back the list as it
+// was (a plain read would add to it), and a damaged one changes nothing.
+TEST(ZoneHandlerTest, ASnapshotRestoresTheWholeListAndADamagedOneChangesNothing)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    addKeys(handler, 3, 4);
+    addKeys(handler, 40, 50);
+    const Words snapshot = writtenWords([&](OTChunk& c) { handler.getChunkInterface()->write(c); });
+    EXPECT_EQ(snapshot, (Words{1, 520860, 2, 0, 0, 3, 4, 0, 0, 40, 50}));
+
+    addKeys(handler, 60, 70);
+    handler.remZone(handler.zones[0]);
+    WordChunk in(snapshot);
+    EXPECT_EQ(handler.getChunkInterface()->read(in.chunk, false), 1);
+    EXPECT_EQ(in.chunk.position, snapshot.size());
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { handler.write(c); }), snapshot);
+
+    for (const Words& damaged : {Words{1, 520861, 0}, Words{1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6},
+                                 Words{1, 520860, 2, 0, 0, 1, 2, 0, 0}})
+    {
+        WordChunk bad(damaged);
+        EXPECT_NE(handler.getChunkInterface()->read(bad.chunk, false), 1);
+        EXPECT_EQ(writtenWords([&](OTChunk& c) { handler.write(c); }), snapshot);
     }
 }
 
@@ -262,17 +281,15 @@ TEST(FloatZoneHandlerTest, ReadIntoAHandlerHoldingZones)
 {
     OTFloatZoneHandler handler(nullptr, 0, false);
     addKeys(handler, 50, 60);
-    addKeys(handler, 100, 110);
     WordChunk in(Words{1, 520860, 2, 0, 0, 0, 9, 0, 0, 55, 70});
     ASSERT_EQ(handler.read(in.chunk, false), 1);
-    // The zones read replace those present, and the tables follow.
+    // Order: 0..9, 50..60, 55..70; later zones win where they overlap.
     EXPECT_EQ(handler.getZoneIdxForKey(5), 1u);
-    EXPECT_EQ(handler.getZoneIdxForKey(52), 0u);
-    EXPECT_EQ(handler.getZoneIdxForKey(58), 2u);
-    EXPECT_EQ(handler.getZoneIdxForKey(70), 2u);
-    EXPECT_EQ(handler.getZoneIdxForKey(105), 0u);
+    EXPECT_EQ(handler.getZoneIdxForKey(52), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(58), 3u);
+    EXPECT_EQ(handler.getZoneIdxForKey(70), 3u);
     EXPECT_EQ(handler.getZoneIdxForKey(30), 0u);
-    EXPECT_EQ(handler.zoneCount, 2.0f);
+    EXPECT_EQ(handler.zoneCount, 3.0f);
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(ZoneViewTest, EachEditLeavesOneUndoStepThatRestoresTheList)
         EXPECT_EQ(plugin.manager.getEntryCount(), 1u) << edit.what;
         OTUndoEntry* entry = plugin.manager.getEntry(0);
         ASSERT_TRUE(entry && entry->isObjectEntry()) << edit.what;
-        EXPECT_EQ(entry->object, &handler) << edit.what;
+        EXPECT_EQ(entry->object, handler.getChunkInterface()) << edit.what;
         ASSERT_TRUE(plugin.manager.doUndo()) << edit.what;
         EXPECT_EQ(ranges(), original) << edit.what;
         EXPECT_EQ(handler.getNumZones(), original.size()) << edit.what;

@@ -358,16 +358,11 @@ int OTZoneHandler::read(OTChunk& chunk, bool skip)
     if (version > 0 && chunk.getInt() != kMagic)
         return 3;
     const int count = chunk.getInt();
-    // A count the chunk cannot hold is a corrupt block: nothing is created for it, and the
-    // zones present stay.
-    if (count > 0 && static_cast<unsigned long long>(count) * kZoneWords > chunk.wordsRemaining())
-        return 3;
-    // A block stands for the whole zone list (an undo snapshot restores it), so it replaces
-    // the zones present; an empty block leaves none.
-    if (!skip)
-        clearZones(false);
     if (count <= 0)
         return 1;
+    // A count the chunk cannot hold is a corrupt block: nothing is created for it.
+    if (static_cast<unsigned long long>(count) * kZoneWords > chunk.wordsRemaining())
+        return 3;
     for (int i = 0; i < count; ++i)
     {
         OTZone* zone = createZone(chunk.getInt());
@@ -394,4 +389,18 @@ void OTZoneHandler::write(OTChunk& chunk)
         chunk.addInt(zone->getType());
         zone->write(chunk);
     }
+}
+
+int OTZoneHandler::Snapshot::read(OTChunk& chunk, bool skip)
+{
+    if (skip)
+        return handler.read(chunk, true);
+    // A dry pass first, so a block that does not read back whole changes nothing.
+    const unsigned int start = chunk.position;
+    const int status = handler.read(chunk, true);
+    if (status != 1)
+        return status;
+    chunk.position = start;
+    handler.clearZones(false);
+    return handler.read(chunk, false);
 }

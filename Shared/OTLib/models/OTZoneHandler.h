@@ -29,15 +29,16 @@ public:
     OTZoneHandler(const OTZoneHandler&) = delete;
     OTZoneHandler& operator=(const OTZoneHandler&) = delete;
 
-    // The zone block. Reading (unless skipping) replaces the zones present with those read. 3
-    // for a wrong magic, a failed zone or a count the chunk cannot hold; a wrong magic or such
-    // a count leaves the zones present as they were.
+    // The zone block. Zones read are added to those present. 3 for a wrong magic, a failed
+    // zone or a count the chunk cannot hold.
     int read(OTChunk& chunk, bool skip) override;
     void write(OTChunk& chunk) override;
 
     void doFullInit() override { clearZones(false); }
     void doDimensionalInit() override {}
-    OTChunkableClass* getChunkInterface() override { return this; }
+    // What the zone view hands to the undo manager: the same block, but restoring a snapshot
+    // must give back the list as it was, where reading a block adds to the zones present.
+    OTChunkableClass* getChunkInterface() override { return &snapshot; }
     // Inserts in low-key order (after zones of the same low key); false when the audio lock
     // did not clear, and the zone stays with the caller.
     bool addZone(OTZone* zone) override;
@@ -81,6 +82,19 @@ public:
     std::atomic<std::uint8_t> busy{0};       // held while the handler changes zones
 
 private:
+    class Snapshot : public OTChunkableClass
+    {
+    public:
+        explicit Snapshot(OTZoneHandler& owner) : handler(owner) {}
+        // Replaces the zones; a block that does not read back leaves them as they were.
+        int read(OTChunk& chunk, bool skip) override;
+        void write(OTChunk& chunk) override { handler.write(chunk); }
+
+    private:
+        OTZoneHandler& handler;
+    };
+
+    Snapshot snapshot{*this};
     bool registered;
     static bool contains(const std::vector<OTZone*>& list, const OTZone* zone);
     static void eraseFrom(std::vector<OTZone*>& list, const OTZone* zone);
