@@ -1,5 +1,6 @@
 // The library views' drawing costs: the super blit composing many 16 x 16 sprites into one buffer
-// (a frame at 25 frames per second has 40 ms), and the envelope editor's full redraw.
+// (a frame at 25 frames per second has 40 ms), the mapping editor's full grid and the envelope
+// editor's full redraw.
 
 #include <benchmark/benchmark.h>
 
@@ -7,11 +8,13 @@
 
 #include <vector>
 
+#include "OTLib/audiofile/OTSampleZone.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/gui/OTBitmap.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/models/OTFlexEnvelope.h"
 #include "OTLib/views/OTFlexEnvelopeView.h"
+#include "OTLib/views/OTMappingEditor.h"
 #include "OTLib/views/OTPolyObjectView.h"
 #include "vstgui/CDrawContext.h"
 
@@ -53,6 +56,46 @@ void BM_SuperBlitSprites(benchmark::State& state)
     sheet->forget();
 }
 BENCHMARK(BM_SuperBlitSprites)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The whole 128 x 128 grid: one zone per key over all velocities (filled, each with a sample),
+// or one zone per key and velocity cell (past 300 zones only outlines), with one selected.
+void BM_MappingEditorDraw(benchmark::State& state)
+{
+    const int velocitySteps = static_cast<int>(state.range(0));
+    OTFrame frame(CRect(0, 0, 700, 560), nullptr, nullptr);
+    auto* editor = new OTMappingEditor(CRect(10, 10, 690, 550), nullptr, 1, &frame, false);
+    frame.addView(editor);
+    std::vector<short> tone(4410);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<short>((i * 97) % 20000 - 10000);
+    std::vector<OTSampleZone*> zones;
+    const int height = 128 / velocitySteps;
+    for (int key = 0; key < 128; ++key)
+        for (int v = 0; v < velocitySteps; ++v) {
+            auto* zone = new OTSampleZone();
+            zone->lowKey = zone->highKey = zone->rootKey = key;
+            zone->lowVelocity = v * height;
+            zone->highVelocity = v * height + height - 1;
+            zone->sample.load(tone.data(), nullptr, static_cast<int>(tone.size()), 44100.0f);
+            zones.push_back(zone);
+        }
+    editor->zoneList = &zones;
+    editor->selectedZone = zones[zones.size() / 2];
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 700, 560);
+    cairo_t* cr = cairo_create(surface);
+    {
+        VSTGUI::CDrawContext context(&frame, cr, CRect(0, 0, 700, 560));
+        for (auto _ : state)
+            editor->draw(&context);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(zones.size()));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    frame.removeAll();
+    for (OTSampleZone* zone : zones)
+        delete zone;
+}
+BENCHMARK(BM_MappingEditorDraw)->Arg(1)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 void BM_EnvelopeViewDraw(benchmark::State& state)
 {

@@ -1,22 +1,123 @@
 #include "appkit/X11WindowHost.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "corefoundation/CFRunLoop.h"
+#include "vstgui/CDragContainer.h"
 #include "vstgui/CFrame.h"
 
 using namespace VSTGUI;
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
+
+// The XDND protocol version this window speaks.
+constexpr long kXdndVersion = 5;
+// A file list larger than this (in bytes) is refused rather than fetched piecewise.
+constexpr long kMaxUriListBytes = 256 * 1024;
+
+// Calls on another client's windows (the drag source's) fail with an error once that window is
+// gone; while a trap stands such errors are dropped instead of ending the program.
+class ForeignWindowTrap {
+public:
+  explicit ForeignWindowTrap(Display* d) : display(d) {
+    XSync(display, False);
+    previous = XSetErrorHandler(ignore);
+  }
+  ~ForeignWindowTrap() {
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  ForeignWindowTrap(const ForeignWindowTrap&) = delete;
+  ForeignWindowTrap& operator=(const ForeignWindowTrap&) = delete;
+
+private:
+  static int ignore(Display*, XErrorEvent*) { return 0; }
+  Display* display;
+  XErrorHandler previous = nullptr;
+};
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Whether a URI's host part names this machine.
+bool isLocalHost(const std::string& host) {
+  if (host.empty() || equalsIgnoringCase(host, "localhost")) return true;
+  char name[256] = {0};
+  if (gethostname(name, sizeof name - 1) != 0) return false;
+  return equalsIgnoringCase(host, name);
+}
+
+// One file URI to its local path; false when it is not one.
+bool filePathFromUri(const std::string& uri, std::string& path) {
+  if (uri.size() < 6 || !equalsIgnoringCase(uri.substr(0, 5), "file:")) return false;
+  std::string rest = uri.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    const size_t slash = rest.find('/', 2);
+    if (slash == std::string::npos || !isLocalHost(rest.substr(2, slash - 2))) return false;
+    rest = rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != '/') return false;
+  path.clear();
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(rest[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c != '%') {
+      path += static_cast<char>(c);
+      continue;
+    }
+    const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
+    const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return false;
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
 }  // namespace
+
+struct X11WindowHost::Xdnd {
+  Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0;
+  Atom selection = 0, actionCopy = 0, typeList = 0, uriList = 0, property = 0, incr = 0;
+  // The drag under way.
+  Window source = 0;
+  long version = 0;
+  bool offersUriList = false;
+  bool requested = false;    // the file list was asked of the source
+  bool arrived = false;      // its answer came (valid or not)
+  bool valid = false;        // the answer was a list of local files
+  bool entered = false;      // the frame heard dragEnter
+  bool positionWaits = false;  // a position waits for the list before its status
+  bool dropWaits = false;      // the drop waits for the list
+  Time time = CurrentTime;
+  CPoint where;
+  std::unique_ptr<CDragContainer> items;
+};
 
 X11WindowHost::X11WindowHost(const char* displayName, int w, int h, unsigned long parent, const char* title)
     : WindowHost(w, h) {
@@ -42,6 +143,19 @@ X11WindowHost::X11WindowHost(const char* displayName, int w, int h, unsigned lon
     XSetWMProtocols(d, window, &del, 1);
     deleteAtom = del;
   }
+  xdnd = std::make_unique<Xdnd>();
+  Xdnd& x = *xdnd;
+  const std::pair<const char*, Atom Xdnd::*> atoms[] = {
+      {"XdndAware", &Xdnd::aware},       {"XdndEnter", &Xdnd::enter},
+      {"XdndPosition", &Xdnd::position}, {"XdndStatus", &Xdnd::status},
+      {"XdndLeave", &Xdnd::leave},       {"XdndDrop", &Xdnd::drop},
+      {"XdndFinished", &Xdnd::finished}, {"XdndSelection", &Xdnd::selection},
+      {"XdndActionCopy", &Xdnd::actionCopy}, {"XdndTypeList", &Xdnd::typeList},
+      {"text/uri-list", &Xdnd::uriList}, {"PLEXIMA_XDND_DATA", &Xdnd::property},
+      {"INCR", &Xdnd::incr}};
+  for (const auto& [name, member] : atoms) x.*member = XInternAtom(d, name, False);
+  const Atom version = static_cast<Atom>(kXdndVersion);
+  XChangeProperty(d, window, x.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
   gc = XCreateGC(d, window, 0, nullptr);
   Visual* visual = DefaultVisual(d, screen);
   // The image's memory can go to the server as it is when the window has 24-bit RGB pixels.
@@ -86,6 +200,26 @@ long X11WindowHost::buttonWord(unsigned int button, unsigned int state) {
       break;
   }
   return word;
+}
+
+bool X11WindowHost::filePathsFromUriList(const std::string& list, std::vector<std::string>& paths) {
+  paths.clear();
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string path;
+    if (!filePathFromUri(line, path)) {
+      paths.clear();
+      return false;
+    }
+    paths.push_back(path);
+  }
+  return !paths.empty();
 }
 
 bool X11WindowHost::keyCodeFor(unsigned long keysym, const char* text, unsigned int state, VstKeyCode& key) {
@@ -186,7 +320,16 @@ void X11WindowHost::handleEvent(void* ev) {
       break;
     }
     case ClientMessage:
+      if (xdnd && e.xclient.format == 32 &&
+          (e.xclient.message_type == xdnd->enter || e.xclient.message_type == xdnd->position ||
+           e.xclient.message_type == xdnd->leave || e.xclient.message_type == xdnd->drop)) {
+        xdndClientMessage(&e);
+        break;
+      }
       if (static_cast<unsigned long>(e.xclient.data.l[0]) == deleteAtom) closed = true;
+      break;
+    case SelectionNotify:
+      xdndSelectionArrived(&e);
       break;
     case DestroyNotify:
       if (e.xdestroywindow.window == window) closed = true;
@@ -278,4 +421,153 @@ void X11WindowHost::presented(const std::vector<CRect>& areas) {
   if (!isValid()) return;
   for (const CRect& r : areas) putImage(r);
   XFlush(dpy(display));
+}
+
+// ---------------------------------------------------------------- XDND
+
+void X11WindowHost::xdndSend(unsigned long type, long accepted) {
+  Xdnd& x = *xdnd;
+  Display* d = dpy(display);
+  XEvent m{};
+  m.xclient.type = ClientMessage;
+  m.xclient.display = d;
+  m.xclient.window = x.source;
+  m.xclient.message_type = type;
+  m.xclient.format = 32;
+  m.xclient.data.l[0] = static_cast<long>(window);
+  if (type == x.status) {
+    // Bit 1: keep sending positions, the preview follows every one; no rectangle of silence.
+    m.xclient.data.l[1] = (accepted ? 1 : 0) | 2;
+    m.xclient.data.l[4] = accepted ? static_cast<long>(x.actionCopy) : 0;
+  } else {
+    m.xclient.data.l[1] = accepted ? 1 : 0;
+    m.xclient.data.l[2] = accepted ? static_cast<long>(x.actionCopy) : 0;
+  }
+  ForeignWindowTrap trap(d);
+  XSendEvent(d, x.source, False, NoEventMask, &m);
+}
+
+void X11WindowHost::xdndReset() {
+  Xdnd& x = *xdnd;
+  if (x.entered && frame && x.items) frame->dragLeave(x.items.get(), x.where);
+  x.source = 0;
+  x.version = 0;
+  x.offersUriList = x.requested = x.arrived = x.valid = x.entered = x.positionWaits = x.dropWaits = false;
+  x.time = CurrentTime;
+  x.items.reset();
+}
+
+void X11WindowHost::xdndClientMessage(void* ev) {
+  Xdnd& x = *xdnd;
+  const XClientMessageEvent& m = static_cast<XEvent*>(ev)->xclient;
+  Display* d = dpy(display);
+  const Window from = static_cast<Window>(m.data.l[0]);
+  if (m.message_type == x.enter) {
+    xdndReset();
+    x.source = from;
+    x.version = std::min(kXdndVersion, (m.data.l[1] >> 24) & 0xFF);
+    if (m.data.l[1] & 1) {
+      // More than three types: the source lists them on its window.
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      ForeignWindowTrap trap(d);
+      if (XGetWindowProperty(d, from, x.typeList, 0, 1024, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+              Success &&
+          data) {
+        if (type == XA_ATOM && format == 32) {
+          const Atom* types = reinterpret_cast<const Atom*>(data);
+          x.offersUriList = std::find(types, types + count, x.uriList) != types + count;
+        }
+        XFree(data);
+      }
+    } else {
+      for (int i = 2; i < 5; ++i) x.offersUriList = x.offersUriList || static_cast<Atom>(m.data.l[i]) == x.uriList;
+    }
+    return;
+  }
+  if (from != x.source || x.source == 0) return;
+  if (m.message_type == x.position) {
+    int wx = 0, wy = 0;
+    Window child = 0;
+    const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), rootY = static_cast<int>(m.data.l[2] & 0xFFFF);
+    XTranslateCoordinates(d, DefaultRootWindow(d), window, rootX, rootY, &wx, &wy, &child);
+    x.where = CPoint(wx, wy);
+    x.time = x.version >= 1 ? static_cast<Time>(m.data.l[3]) : CurrentTime;
+    x.positionWaits = true;
+    xdndPosition();
+  } else if (m.message_type == x.leave) {
+    xdndReset();
+  } else if (m.message_type == x.drop) {
+    x.time = x.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
+    x.dropWaits = true;
+    xdndDrop();
+  }
+}
+
+bool X11WindowHost::xdndListPending() {
+  Xdnd& x = *xdnd;
+  if (!x.offersUriList || !frame || x.arrived) return false;
+  if (!x.requested) {
+    XConvertSelection(dpy(display), x.selection, x.uriList, x.property, window, x.time);
+    x.requested = true;
+  }
+  return true;
+}
+
+void X11WindowHost::xdndPosition() {
+  Xdnd& x = *xdnd;
+  if (!x.positionWaits) return;
+  if (xdndListPending()) return;  // the status follows the list
+  x.positionWaits = false;
+  const bool accept = x.valid && frame;
+  if (accept) {
+    if (!x.entered)
+      frame->dragEnter(x.items.get(), x.where);
+    else
+      frame->dragMove(x.items.get(), x.where);
+    x.entered = true;
+  }
+  xdndSend(x.status, accept);
+}
+
+void X11WindowHost::xdndDrop() {
+  Xdnd& x = *xdnd;
+  if (!x.dropWaits) return;
+  if (xdndListPending()) return;  // finished once the list is here
+  bool done = false;
+  if (x.valid && frame) {
+    done = frame->drop(x.items.get(), x.where);
+    x.entered = false;  // the drop ended the frame's drag
+  }
+  xdndSend(x.finished, done);
+  xdndReset();
+}
+
+void X11WindowHost::xdndSelectionArrived(void* ev) {
+  Xdnd& x = *xdnd;
+  const XSelectionEvent& s = static_cast<XEvent*>(ev)->xselection;
+  if (s.requestor != window || s.selection != x.selection || !x.requested || x.arrived) return;
+  Display* d = dpy(display);
+  x.arrived = true;
+  std::vector<std::string> paths;
+  if (s.property != 0) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, s.property, 0, kMaxUriListBytes / 4, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success) {
+      // Only a whole list of the asked type, in bytes, is read; a piecewise (INCR) or
+      // oversized answer is refused.
+      if (data && type == x.uriList && format == 8 && after == 0)
+        x.valid = filePathsFromUriList(std::string(reinterpret_cast<const char*>(data), count), paths);
+      if (data) XFree(data);
+      if (after > 0 || type == x.incr) XDeleteProperty(d, window, s.property);
+    }
+  }
+  if (x.valid) x.items = std::make_unique<CDragContainer>(paths);
+  xdndPosition();
+  xdndDrop();
 }

@@ -3,10 +3,13 @@
 // painted from the host's image. Buttons 1/2/3 are left/middle/right, Shift/Ctrl/Alt/Super the
 // shift/command/option/control bits (Super with the left button arrives as the right button),
 // two presses within 400 ms and 4 pixels a double click, buttons 4/5 (6/7) the wheel, expose
-// events damage the frame. The owner pumps it from the UI thread, which also runs the thread's
-// run-loop timers.
+// events damage the frame. Files dragged in from other programs (XDND, a list of file URIs)
+// reach the frame's drag entry points as file items. The owner pumps it from the UI thread, which
+// also runs the thread's run-loop timers.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "appkit/WindowHost.h"
 
@@ -41,18 +44,33 @@ public:
   static long modifierBits(unsigned int state);
   // A key event for an X key symbol, its text and modifier state; false for a lone modifier key.
   static bool keyCodeFor(unsigned long keysym, const char* text, unsigned int state, VstKeyCode& key);
+  // The local paths of a text/uri-list (lines of URIs, '#' lines are comments), percent-decoded.
+  // False, with paths emptied, when the list holds no URI, or any URI that is not a file URI on
+  // this machine or is malformed (a broken escape, an escaped NUL, a path that is not absolute).
+  static bool filePathsFromUriList(const std::string& list, std::vector<std::string>& paths);
 
 protected:
   void presented(const std::vector<VSTGUI::CRect>& areas) override;
 
 private:
+  struct Xdnd;
   void handleEvent(void* event);
   void putImage(const VSTGUI::CRect& area);
+  // XDND target side: one drag at a time, the file list fetched once per drag.
+  void xdndClientMessage(void* event);
+  void xdndSelectionArrived(void* event);
+  // Whether the file list is still to come (asked of the source once per drag).
+  bool xdndListPending();
+  void xdndPosition();
+  void xdndDrop();
+  void xdndReset();
+  void xdndSend(unsigned long type, long accepted);
 
   void* display = nullptr;  // Display*
   unsigned long window = 0;
   void* gc = nullptr;  // GC
   unsigned long deleteAtom = 0;
+  std::unique_ptr<Xdnd> xdnd;
   bool closed = false;
   bool stopRequested = false;
   bool imageFormatMatches = false;

@@ -1,7 +1,7 @@
 // The mapping editor: keys and velocities to grid pixels and back, selecting the later of two
 // overlapping zones, dragging a zone to a new key and velocity, double-click zones, dropped WAV
-// files as adjacent key zones and as velocity layers with their samples loaded, the hover
-// preview's widths, and a rendered grid.
+// files (written by the library's own writer) as adjacent key zones and as velocity layers with
+// their samples loaded, the hover preview's widths, and a rendered grid.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,10 @@
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMappingEditor.h"
 #include "vstgui/CDragContainer.h"
+#include "vstgui/CDrawLog.h"
 
 using gui_test::Canvas;
 using gui_test::RecordingListener;
-using sampletest::sine16;
-using sampletest::writeWav16;
 
 namespace {
 
@@ -35,7 +34,7 @@ protected:
         frame->addView(editor);
         for (int i = 0; i < 3; ++i) {
             paths.push_back(temp.path + "/tone" + std::to_string(i) + ".wav");
-            ASSERT_TRUE(writeWav16(paths.back(), 1, sine16(441 * (i + 1), 441.0, 8000.0)));
+            ASSERT_TRUE(sampletest::writeToneWav(paths.back(), 441 * (i + 1), 441.0));
         }
     }
     void TearDown() override
@@ -192,10 +191,13 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     zones.back()->highKey = 80;
     editor->selectedZone = selected;
     selected->sample.name = "pad";
-    editor->dragEnter({paths[1]}, CPoint(editor->keytopix(100) + 1, 10));
-    editor->dragMove(CPoint(editor->keytopix(100) + 1, 200));
+    editor->dragEnter({temp.path + "/n\xC3\xB6.wav", paths[1]}, CPoint(editor->keytopix(90) + 1, 10));
+    editor->dragMove(CPoint(editor->keytopix(90) + 1, 200));
     Canvas canvas(frame, 300, 300);
+    VSTGUI::CDrawLog log;
+    canvas.context->setDrawLog(&log);
     editor->draw(canvas.context);
+    canvas.context->setDrawLog(nullptr);
     std::filesystem::create_directories("renders");
     ASSERT_EQ(cairo_surface_write_to_png(canvas.surface, "renders/OTMappingEditor.png"), CAIRO_STATUS_SUCCESS);
     auto inside = [&](int key, int velocity) {
@@ -205,6 +207,17 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     EXPECT_EQ(inside(75, 20), VSTGUI::MakeCColor(0, 255, 0, 255));    // loaded sample: green
     EXPECT_EQ(inside(55, 70), VSTGUI::MakeCColor(255, 255, 255, 255));  // the selection
     EXPECT_EQ(inside(40, 70), VSTGUI::MakeCColor(255, 255, 0, 255));  // its root key
+    // The preview names stand one character a row, a two-byte character whole; the first box
+    // shows its velocity range at its top and bottom.
+    const auto rows = log.textDraws("\xC3\xB6");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rect.top, editor->velotopix(128) + 16 + 14);
+    EXPECT_EQ(log.textDraws("n").size(), 2u);  // one in each name
+    ASSERT_EQ(log.textDraws("127").size(), 1u);
+    EXPECT_EQ(log.textDraws("127")[0].rect.top, editor->velotopix(128));
+    ASSERT_EQ(log.textDraws("0").size(), 1u);
+    EXPECT_EQ(log.textDraws("0")[0].rect.bottom, editor->velotopix(0));
+    EXPECT_EQ(log.textDraws("1").size(), 1u);  // "tone1" in the second box
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the sample-buffer, rompler and preview suites: chunk blocks as word vectors,
-// 16-bit WAV files written and read by libsndfile, and a recorded notice sink.
+// 16-bit WAV files written and read by libsndfile or written by the library's own writer, and a
+// recorded notice sink.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/audiofile/OTAudiofile.h"
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTChunkableClass.h"
 #include "base/ChunkTestSupport.h"
@@ -108,6 +110,21 @@ inline std::vector<short> sine16(int frames, double hz, double peak, double rate
     for (int i = 0; i < frames; ++i)
         out[size_t(i)] = short(peak * std::sin(2.0 * M_PI * hz * i / rate));
     return out;
+}
+
+// A sine of the given length and frequency at half of full scale, written by the library's own
+// WAV writer (16-bit stereo at 44.1 kHz).
+inline bool writeToneWav(const std::string& path, int frames, double hz)
+{
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * i / 44100.0));
+    OTAudiofile writer(44100);
+    if (writer.openafwrite(path.c_str()) != 1)
+        return false;
+    const bool ok = writer.writefloat(samples.data(), samples.data(), frames) == 1;
+    writer.close();
+    return ok;
 }
 
 inline std::vector<std::string> noticeTexts(const RecordedNotices& notices)

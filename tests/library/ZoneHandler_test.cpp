@@ -151,6 +151,32 @@ TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
     }
 }
 
+// The undo manager restores through the chunk interface: a snapshot gives back the list as it
+// was (a plain read would add to it), and a damaged one changes nothing.
+TEST(ZoneHandlerTest, ASnapshotRestoresTheWholeListAndADamagedOneChangesNothing)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    addKeys(handler, 3, 4);
+    addKeys(handler, 40, 50);
+    const Words snapshot = writtenWords([&](OTChunk& c) { handler.getChunkInterface()->write(c); });
+    EXPECT_EQ(snapshot, (Words{1, 520860, 2, 0, 0, 3, 4, 0, 0, 40, 50}));
+
+    addKeys(handler, 60, 70);
+    handler.remZone(handler.zones[0]);
+    WordChunk in(snapshot);
+    EXPECT_EQ(handler.getChunkInterface()->read(in.chunk, false), 1);
+    EXPECT_EQ(in.chunk.position, snapshot.size());
+    EXPECT_EQ(writtenWords([&](OTChunk& c) { handler.write(c); }), snapshot);
+
+    for (const Words& damaged : {Words{1, 520861, 0}, Words{1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 6},
+                                 Words{1, 520860, 2, 0, 0, 1, 2, 0, 0}})
+    {
+        WordChunk bad(damaged);
+        EXPECT_NE(handler.getChunkInterface()->read(bad.chunk, false), 1);
+        EXPECT_EQ(writtenWords([&](OTChunk& c) { handler.write(c); }), snapshot);
+    }
+}
+
 TEST(ZoneHandlerTest, CopyPasteAndDestroyedSource)
 {
     auto source = std::make_unique<OTZoneHandler>(nullptr, 0, false);

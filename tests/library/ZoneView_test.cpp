@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "gui/GuiTestSupport.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -117,6 +118,40 @@ TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
     EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
 }
 
+TEST_F(ZoneViewTest, CursorShowsTheDragKindUntilRelease)
+{
+    add(40, 44);
+    add(50, 50);
+    struct Case
+    {
+        const char* what;
+        int key;
+        long buttons;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"body moves", 42, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHand},
+        {"low edge resizes", 40, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"high edge resizes", 44, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"Control on an edge moves", 44, VSTGUI::kLButton | VSTGUI::kControl, VSTGUI::CFrame::kCursorHand},
+        {"one-key zone resizes", 50, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+        {"a new zone resizes", 60, VSTGUI::kLButton, VSTGUI::CFrame::kCursorHSize},
+    };
+    for (const Case& c : cases) {
+        CPoint p = keyPoint(c.key), q = keyPoint(c.key);
+        frame->onMouseDown(p, c.buttons);
+        EXPECT_EQ(frame->getCursor(), c.cursor) << c.what;
+        frame->onMouseMoved(q, c.buttons);
+        EXPECT_EQ(frame->getCursor(), c.cursor) << c.what;
+        frame->onMouseUp(q, 0);
+        EXPECT_EQ(frame->getCursor(), VSTGUI::CFrame::kCursorDefault) << c.what;
+    }
+    // A click on no zone that starts no drag leaves the pointer alone.
+    CPoint free = keyPoint(70);
+    frame->onMouseDown(free, VSTGUI::kRButton);
+    EXPECT_EQ(frame->getCursor(), VSTGUI::CFrame::kCursorDefault);
+}
+
 TEST_F(ZoneViewTest, ShiftPushesTheNeighbour)
 {
     offset = 24;
@@ -191,26 +226,51 @@ TEST_F(ZoneViewTest, DropPreviewRowsAndDrop)
     EXPECT_FALSE(view->dropRequest(nullptr, 3, kOTZoneDragKind, outside, false));
 }
 
-TEST_F(ZoneViewTest, EachEditLeavesOneUndoStep)
+TEST_F(ZoneViewTest, EachEditLeavesOneUndoStepThatRestoresTheList)
 {
     view->setUndoMode(1);
+    offset = 24;
+    add(30, 39);
     add(40, 44);
-    drag(42, 44);
-    ASSERT_EQ(plugin.manager.getEntryCount(), 1u);
-    EXPECT_EQ(ranges(), (Ranges{{42, 46}}));
-    // The step holds the handler's block from before the move.
-    OTUndoEntry* entry = plugin.manager.getEntry(0);
-    ASSERT_TRUE(entry && entry->isObjectEntry() && entry->undoChunk);
-    EXPECT_EQ(entry->object, &handler);
-    OTZoneHandler before(nullptr, 0, true);
-    entry->undoChunk->position = 0;
-    ASSERT_TRUE(loadClass(&before, *entry->undoChunk));
-    ASSERT_EQ(before.zones.size(), 1u);
-    EXPECT_EQ(before.zones[0]->lowKey, 40);
-    EXPECT_EQ(before.zones[0]->highKey, 44);
+    add(50, 52);
+    const Ranges original = ranges();
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> run;
+        Ranges after;
+    };
+    const Edit edits[] = {
+        {"move", [&] { drag(51, 55); }, {{30, 39}, {40, 44}, {54, 56}}},
+        {"resize", [&] { drag(44, 47); }, {{30, 39}, {40, 47}, {50, 52}}},
+        {"push", [&] { drag(40, 36, VSTGUI::kLButton | VSTGUI::kShift); }, {{30, 35}, {36, 44}, {50, 52}}},
+        {"create", [&] { drag(60, 60); }, {{30, 39}, {40, 44}, {50, 52}, {60, 60}}},
+        {"delete", [&] {
+             CPoint p = keyPoint(42);
+             frame->onMouseDown(p, VSTGUI::kRButton);
+         }, {{30, 39}, {50, 52}}},
+    };
+    for (const Edit& edit : edits) {
+        // Each edit starts from the list restored by the last undo, so it records the first step.
+        ASSERT_EQ(plugin.manager.getPosition(), 0u) << edit.what;
+        edit.run();
+        EXPECT_EQ(ranges(), edit.after) << edit.what;
+        EXPECT_EQ(plugin.manager.getEntryCount(), 1u) << edit.what;
+        OTUndoEntry* entry = plugin.manager.getEntry(0);
+        ASSERT_TRUE(entry && entry->isObjectEntry()) << edit.what;
+        EXPECT_EQ(entry->object, handler.getChunkInterface()) << edit.what;
+        ASSERT_TRUE(plugin.manager.doUndo()) << edit.what;
+        EXPECT_EQ(ranges(), original) << edit.what;
+        EXPECT_EQ(handler.getNumZones(), original.size()) << edit.what;
+        ASSERT_TRUE(plugin.manager.doRedo()) << edit.what;
+        EXPECT_EQ(ranges(), edit.after) << edit.what;
+        ASSERT_TRUE(plugin.manager.doUndo()) << edit.what;
+        EXPECT_EQ(ranges(), original) << edit.what;
+    }
     CPoint p = keyPoint(60);
     frame->onMouseDown(p, VSTGUI::kRButton);  // a right click on no zone records a step too
-    EXPECT_EQ(plugin.manager.getEntryCount(), 2u);
+    EXPECT_EQ(plugin.manager.getPosition(), 1u);
+    EXPECT_EQ(ranges(), original);
 }
 
 class ZoneViewRender : public ZoneViewTest {};

@@ -133,6 +133,37 @@ TEST(X11Host, ButtonAndKeyMappings) {
   EXPECT_FALSE(X11WindowHost::keyCodeFor(XK_Shift_L, "", 0, k));
 }
 
+TEST(X11Host, UriListsGiveLocalPathsOrAreRefused) {
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const struct {
+    const char* what;
+    std::string list;
+    bool ok;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"CRLF lines", "file:///tmp/a.wav\r\nfile:///tmp/b%20c.wav\r\n", true, {"/tmp/a.wav", "/tmp/b c.wav"}},
+      {"bare LF, comment, no end", "# dragged\nfile:///x/%C3%A4.wav", true, {"/x/\xC3\xA4.wav"}},
+      {"localhost and this host", "file://localhost/a\nFILE://" + std::string(host) + "/b", true, {"/a", "/b"}},
+      {"short form", "file:/a/b", true, {"/a/b"}},
+      {"another scheme", "http://example.invalid/a.wav", false, {}},
+      {"one foreign among files", "file:///a\r\nhttps://x/b\r\n", false, {}},
+      {"another host", "file://elsewhere.invalid/a.wav", false, {}},
+      {"broken escape", "file:///a%2", false, {}},
+      {"not hex", "file:///a%zz.wav", false, {}},
+      {"escaped NUL", "file:///a%00b", false, {}},
+      {"relative path", "file:a.wav", false, {}},
+      {"control character", "file:///a\tb", false, {}},
+      {"nothing but comments", "# only\r\n\r\n", false, {}},
+      {"empty", "", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> paths{"stale"};
+    EXPECT_EQ(X11WindowHost::filePathsFromUriList(c.list, paths), c.ok) << c.what;
+    EXPECT_EQ(paths, c.paths) << c.what;
+  }
+}
+
 TEST(X11Host, WindowUnderXvfbShowsTheHeadlessPicture) {
   Xvfb server;
   if (!server.ready) GTEST_SKIP() << "Xvfb is not available";

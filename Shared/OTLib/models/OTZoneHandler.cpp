@@ -390,3 +390,17 @@ void OTZoneHandler::write(OTChunk& chunk)
         zone->write(chunk);
     }
 }
+
+int OTZoneHandler::Snapshot::read(OTChunk& chunk, bool skip)
+{
+    if (skip)
+        return handler.read(chunk, true);
+    // A dry pass first, so a block that does not read back whole changes nothing.
+    const unsigned int start = chunk.position;
+    const int status = handler.read(chunk, true);
+    if (status != 1)
+        return status;
+    chunk.position = start;
+    handler.clearZones(false);
+    return handler.read(chunk, false);
+}

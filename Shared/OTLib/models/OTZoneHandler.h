@@ -36,7 +36,9 @@ public:
 
     void doFullInit() override { clearZones(false); }
     void doDimensionalInit() override {}
-    OTChunkableClass* getChunkInterface() override { return this; }
+    // What the zone view hands to the undo manager: the same block, but restoring a snapshot
+    // must give back the list as it was, where reading a block adds to the zones present.
+    OTChunkableClass* getChunkInterface() override { return &snapshot; }
     // Inserts in low-key order (after zones of the same low key); false when the audio lock
     // did not clear, and the zone stays with the caller.
     bool addZone(OTZone* zone) override;
@@ -80,6 +82,19 @@ public:
     std::atomic<std::uint8_t> busy{0};       // held while the handler changes zones
 
 private:
+    class Snapshot : public OTChunkableClass
+    {
+    public:
+        explicit Snapshot(OTZoneHandler& owner) : handler(owner) {}
+        // Replaces the zones; a block that does not read back leaves them as they were.
+        int read(OTChunk& chunk, bool skip) override;
+        void write(OTChunk& chunk) override { handler.write(chunk); }
+
+    private:
+        OTZoneHandler& handler;
+    };
+
+    Snapshot snapshot{*this};
     bool registered;
     static bool contains(const std::vector<OTZone*>& list, const OTZone* zone);
     static void eraseFrom(std::vector<OTZone*>& list, const OTZone* zone);

@@ -343,6 +343,8 @@ void OTMappingEditor::draw(CDrawContext* context)
     const CRect frameSize = otFrame ? otFrame->getViewSize() : size;
     VSTGUI::COffscreenContext o(otFrame, static_cast<long>(frameSize.right), static_cast<long>(frameSize.bottom),
                                 backgroundColor);
+    // What is drawn offscreen is what the screen shows: a log of the screen's keeps its texts.
+    o.setDrawLog(context->getDrawLog());
     o.setFillColor(backgroundColor);
     o.fillRect(size);
     for (int i = 0; i < 4; ++i)
@@ -382,9 +384,15 @@ void OTMappingEditor::draw(CDrawContext* context)
     }
     auto verticalText = [&](const std::string& text, const CRect& r) {
         o.setFontColor(VSTGUI::kBlackCColor);
-        for (size_t c = 0; c < text.size(); ++c) {
-            const char one[2] = {text[c], 0};
-            o.drawString(one, CRect(r.left, r.top + 14 * static_cast<long>(c), r.right, r.top + 14 * static_cast<long>(c + 1)));
+        long row = 0;
+        for (size_t c = 0; c < text.size(); ++row) {
+            // A character of a UTF-8 name keeps its continuation bytes.
+            size_t end = c + 1;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+            const std::string one = text.substr(c, end - c);
+            o.drawString(one.c_str(), CRect(r.left, r.top + 14 * row, r.right, r.top + 14 * (row + 1)));
+            c = end;
         }
     };
     if (selectedZone && onGrid(selectedZone)) {
@@ -406,6 +414,7 @@ void OTMappingEditor::draw(CDrawContext* context)
     if (dragHover) {
         int key = previewKey;
         int lowVelocity = 1, highVelocity = 2;
+        CRect firstBox;
         for (size_t i = 0; i < dragNames.size(); ++i) {
             CRect r;
             if (layered) {
@@ -424,9 +433,21 @@ void OTMappingEditor::draw(CDrawContext* context)
                 ++lowVelocity;
                 ++highVelocity;
             } else {
-                verticalText(dragNames[i], r);
+                // The names start a label's height down, clear of the first box's velocity.
+                verticalText(dragNames[i], CRect(r.left, r.top + 16, r.right, r.bottom));
+                if (i == 0)
+                    firstBox = r;
                 key += previewWidth + 1;
             }
+        }
+        // The first box's velocity range, over the boxes beside it where it is wider than its box.
+        if (!layered && !dragNames.empty()) {
+            const long labelWidth = 40;
+            o.setFontColor(VSTGUI::kBlackCColor);
+            o.drawString("127", CRect(firstBox.left + 2, firstBox.top, firstBox.left + 2 + labelWidth, firstBox.top + 16),
+                         false, VSTGUI::kLeftText);
+            o.drawString("0", CRect(firstBox.left + 2, firstBox.bottom - 16, firstBox.left + 2 + labelWidth, firstBox.bottom),
+                         false, VSTGUI::kLeftText);
         }
     }
     setDirty(false);

@@ -10,6 +10,7 @@
 #include "OTLib/plugin/OTPluginBase.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/CFrame.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ CMouseEventResult OTZoneView::grab(OTZone* zone, int key, long buttons)
     moveMode = !atEdge || (buttons & VSTGUI::kControl);
     pushNeighbours = alwaysPush || (buttons & VSTGUI::kShift);
     handler->keyClicked(key);
+    if (VSTGUI::CFrame* frame = getFrame())
+        frame->setCursor(moveMode ? VSTGUI::CFrame::kCursorHand : VSTGUI::CFrame::kCursorHSize);
     report(1.0f);
     setDirty();
     return VSTGUI::kMouseEventHandled;
@@ -225,6 +228,8 @@ CMouseEventResult OTZoneView::onMouseMoved(CPoint& where, const long& buttons)
 CMouseEventResult OTZoneView::onMouseUp(CPoint& where, const long& buttons)
 {
     dragZone = nullptr;
+    if (VSTGUI::CFrame* frame = getFrame())
+        frame->setCursor(VSTGUI::CFrame::kCursorDefault);
     report(0.0f);
     hideInfo();
     setDirty();
