@@ -410,9 +410,11 @@ namespace {
 // The clocked low-pass (two stages) and high-pass of the Flanger in one 8-lane register:
 // lanes 0-1 the first low-pass stage (left, right), 2-3 the second, 4-5 the high-pass, 6-7
 // idle at zero. Each stage runs a sample behind the one before it, so the three stages of a
-// step are independent and take one instruction each; every lane sees the operations, in the
-// order, that one channel of one stage alone would (the compiler may fuse a multiply and its
-// add, which rounds once instead of twice). The state lives here from load() until store().
+// step are independent and take one instruction each. A stage's high-pass output is taken as
+// (in - old low) - (a + b) * new band, which is in - b * band - new low rearranged: the chain
+// from one sample's band to the next then runs through two fused multiply-adds alone. The
+// output stays within about a millionth of full scale of the plain order's. The state lives
+// here from load() until store().
 class WideSeriesFilters {
  public:
   void load(const OTDirectFilter& lp, const OTDirectFilter& hp) {
@@ -429,7 +431,8 @@ class WideSeriesFilters {
 
   bool glides() const {
     const __m256 zero = _mm256_setzero_ps();
-    return _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(sa, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(sb, zero, _CMP_NEQ_UQ))) != 0;
+    const __m256 moving = _mm256_or_ps(_mm256_cmp_ps(sa, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(sb, zero, _CMP_NEQ_UQ));
+    return _mm256_movemask_ps(moving) != 0;
   }
 
   // One step: the first stage takes the stereo sample in lanes 0-1 of x, the second the first
@@ -438,14 +441,15 @@ class WideSeriesFilters {
   // two steps some stages have no sample. Returns the high-pass output in lanes 4-5.
   template <bool kGliding, bool kMasked>
   __m256 step(__m256 x, __m256 active = __m256{}) {
-    const __m256 in = _mm256_blend_ps(_mm256_permutevar8x32_ps(low, _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 6, 7)), x, 0x03);
+    const __m256i fromStageBefore = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 6, 7);
+    const __m256 in = _mm256_blend_ps(_mm256_permutevar8x32_ps(low, fromStageBefore), x, 0x03);
     if constexpr (kGliding) {
       a = _mm256_add_ps(a, kMasked ? _mm256_and_ps(sa, active) : sa);
       b = _mm256_add_ps(b, kMasked ? _mm256_and_ps(sb, active) : sb);
     }
-    const __m256 nextBand = _mm256_add_ps(band, _mm256_mul_ps(a, high));
-    const __m256 nextLow = _mm256_add_ps(low, _mm256_mul_ps(a, nextBand));
-    const __m256 nextHigh = _mm256_sub_ps(_mm256_sub_ps(in, _mm256_mul_ps(b, nextBand)), nextLow);
+    const __m256 nextBand = _mm256_fmadd_ps(a, high, band);
+    const __m256 nextLow = _mm256_fmadd_ps(a, nextBand, low);
+    const __m256 nextHigh = _mm256_fnmadd_ps(_mm256_add_ps(a, b), nextBand, _mm256_sub_ps(in, low));
     if constexpr (kMasked) {
       band = _mm256_blendv_ps(band, nextBand, active);
       low = _mm256_blendv_ps(low, nextLow, active);
