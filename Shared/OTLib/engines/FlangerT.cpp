@@ -98,9 +98,8 @@ class StereoEchoLine {
 
   // The echoes d samples behind the write position, divided down while loud.
   [[gnu::always_inline]] __m128 echoes(__m128d d) {
-    // Whole samples of the delay rounded to single precision, and what is left of it.
-    const __m128i whole = _mm_cvttps_epi32(_mm_cvtpd_ps(d));
-    const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole)));
+    const __m128i whole = wholeOf(d);
+    const __m128 frac = fractionOf(d, whole);
     // Reads wrap by N, so position 0's partner is N - 1.
     int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
     int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
@@ -108,21 +107,59 @@ class StereoEchoLine {
     if (rR < 0) rR += ring;
     const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
     const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
-    const __m128 here = pairOf(bufL + rL, bufR + rR);
-    const __m128 there = pairOf(bufL + qL, bufR + qR);
-    const __m128 echo = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
-
-    const __m128 level = _mm_and_ps(echo, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
-    const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
-    const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
-    return _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echo, divisor)), _mm_andnot_ps(loud, echo));
+    return dividedEchoes(pairOf(bufL + rL, bufR + rR), pairOf(bufL + qL, bufR + qR), frac);
   }
 
   // Writes the input with the echoes' feedback and moves on a sample.
   [[gnu::always_inline]] void write(__m128 echo, __m128 in) {
     put(bufL + w, bufR + w, _mm_add_ps(_mm_mul_ps(echo, feedback), in));
     w = w >= N ? 0 : w + 1;
+  }
+
+  // Whole samples of delays rounded to single precision, and what is left of them.
+  static __m128i wholeOf(__m128d d) { return _mm_cvttps_epi32(_mm_cvtpd_ps(d)); }
+  static __m128 fractionOf(__m128d d, __m128i whole) { return _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole))); }
+
+  // A stretch of samples, from the write position on, along which neither the write nor a read
+  // of a held delay wraps: every position steps on by one, and each channel's two interpolated
+  // reads lie side by side. `read` points at a channel's older read of the first sample.
+  struct Straight {
+    const float* readL;
+    const float* readR;
+    float* writeL;
+    float* writeR;
+    int length;
+  };
+  // The straight stretch for held delays of `whole` samples, at most `limit` long; empty when
+  // the next sample reads across the ring's end.
+  Straight straight(__m128i whole, int limit) const {
+    int64_t length = std::min<int64_t>(limit, ring - w + 1);
+    int64_t r[2] = {};
+    for (int ch = 0; ch < 2; ++ch) {
+      const int64_t h = ch == 0 ? _mm_cvtsi128_si32(whole) : _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+      // A read reaches position 0 (its partner N - 1) when the write reaches the delay, and
+      // then starts again from the ring's start.
+      if (w == h) length = 0;
+      if (w < h) length = std::min(length, h - w);
+      r[ch] = w < h ? w - h + ring : w - h;
+    }
+    return {bufL + r[0] - 1, bufR + r[1] - 1, bufL + w, bufR + w, static_cast<int>(std::max<int64_t>(length, 0))};
+  }
+  // Sample i of a straight stretch: the same echoes, reads and write as echoes() and write().
+  [[gnu::always_inline]] __m128 echoesAlong(const Straight& s, int i, __m128 frac) {
+    __m128 older = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s.readL + i));
+    older = _mm_loadh_pi(older, reinterpret_cast<const __m64*>(s.readR + i));  // left q, r, right q, r
+    const __m128 here = _mm_shuffle_ps(older, older, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 there = _mm_shuffle_ps(older, older, _MM_SHUFFLE(2, 0, 2, 0));
+    return dividedEchoes(here, there, frac);
+  }
+  [[gnu::always_inline]] void writeAlong(const Straight& s, int i, __m128 echo, __m128 in) {
+    put(s.writeL + i, s.writeR + i, _mm_add_ps(_mm_mul_ps(echo, feedback), in));
+  }
+  // Moves the write position past a stretch.
+  void passed(const Straight& s) {
+    w += static_cast<uint32_t>(s.length);
+    if (w > N) w = 0;
   }
 
   // Hands the followers and the write position back.
@@ -133,6 +170,16 @@ class StereoEchoLine {
   }
 
  private:
+  // The echoes between the reads here and there, divided down while loud.
+  [[gnu::always_inline]] __m128 dividedEchoes(__m128 here, __m128 there, __m128 frac) {
+    const __m128 echo = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
+    const __m128 level = _mm_and_ps(echo, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
+    const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
+    const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
+    return _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echo, divisor)), _mm_andnot_ps(loud, echo));
+  }
+
   float* const bufL;
   float* const bufR;
   const uint32_t N;
@@ -528,11 +575,34 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
         const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
         if (k >= 2) flange(_mm256_extractf128_ps(y, 1), k - 2);
       };
+      const auto filter = [&](int k) {
+        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
+        return _mm256_extractf128_ps(y, 1);
+      };
       edge(0);
       edge(1);
-      for (int k = 2; k < n; ++k) {
-        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
-        flange(_mm256_extractf128_ps(y, 1), k - 2);
+      if constexpr (decltype(gliding)::value) {
+        for (int k = 2; k < n; ++k) flange(filter(k), k - 2);
+      } else {
+        // Held delays read along straight stretches, their positions stepping with the sample.
+        const __m128i whole = StereoEchoLine::wholeOf(d);
+        const __m128 frac = StereoEchoLine::fractionOf(d, whole);
+        for (int k = 2; k < n;) {
+          const StereoEchoLine::Straight s = line.straight(whole, n - k);
+          if (s.length == 0) {
+            flange(filter(k), k - 2);
+            ++k;
+            continue;
+          }
+          for (int i = 0; i < s.length; ++i) {
+            const __m128 in = filter(k + i);
+            const __m128 out = line.echoesAlong(s, i, frac);
+            line.writeAlong(s, i, out, in);
+            StereoEchoLine::put(left + k + i - 2, right + k + i - 2, out);
+          }
+          line.passed(s);
+          k += s.length;
+        }
       }
       for (int k = std::max(2, n); k < n + 2; ++k) edge(k);
     }
