@@ -1,11 +1,13 @@
-// The Flanger's vector loop and its portable loop against the scalar loop they replaced: the
-// same script of sweeps, time modes, polarity, quality, tempo and sample-rate changes gives
-// the same output within 1e-5.
+// The Flanger's loops (portable, SSE2, and the AVX2 one where the processor has it) against the
+// scalar loop they replaced: the same script of sweeps, time modes, polarity, quality, tempo and
+// sample-rate changes gives the same output within 1e-5.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/FlangerT.h"
@@ -66,40 +68,79 @@ class ScalarFlanger : public OTFlangerT {
 
 using FlangerPair = reference::Pair<ScalarFlanger, FX_FLANGER, OTFlangerT>;
 
-TEST(FlangerScalar, SweepsModesAndRateChangesMatchTheScalarLoop) {
-  for (const reference::Loop loop : reference::kLoops) {
-    SCOPED_TRACE(reference::loopName(loop));
-    for (const int polarity : {0, 1}) {
-      SCOPED_TRACE(polarity);
-      FlangerPair p(loop);
-      const std::vector<reference::Segment> script = {
-          {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
-           {{FL::kAttrPolarity, polarity}}},
-          {40, {{FL::kFilter, 0.1f, 0.9f}, {FL::kFeedback, 0.8f, 0.3f}}, {{FL::kAttrModeLeft, FL::kChorus}}, 97.0},
-          {40, {{FL::kDelayRight, 0.4f, 0.9f}}, {{FL::kAttrQ, FL::kMidQ}}, 0.0, 48000.0f},
-          {40, {{FL::kDelayLeft, 1.0f, 0.0f}, {FL::kFeedback, 0.2f, 1.0f}}, {{FL::kAttrModeRight, FL::kChorus}}, 173.0,
-           96000.0f},
-          // The sharpest filters, swept through both halves, where rounding inside them is
-          // raised the most.
-          {60, {{FL::kFilter, 0.05f, 0.95f}, {FL::kFeedback, 1.0f, 1.0f}}, {{FL::kAttrQ, FL::kHighQ}}, 0.0, 44100.0f},
-          {20, {{FL::kFilter, 0.95f, 0.3f}}, {}},
-      };
-      EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+// The loop blockprocessWet picks on this processor, or each of the engine's loops in its place.
+enum class Loop { kPicked, kPortable, kVector, kWide };
+
+const char* const kLoopNames[] = {"Picked", "Portable", "Vector", "Wide"};
+std::string loopName(const testing::TestParamInfo<Loop>& info) { return kLoopNames[static_cast<int>(info.param)]; }
+void PrintTo(Loop loop, std::ostream* out) { *out << kLoopNames[static_cast<int>(loop)]; }
+
+class LoopFlanger : public OTFlangerT {
+ public:
+  LoopFlanger(OTSystemInfo& info, Loop loop) : OTFlangerT(FX_FLANGER, info, nullptr), loop(loop) {}
+  void blockprocessWet(float* left, float* right, int n) override {
+    switch (loop) {
+      case Loop::kPortable: blockprocessPortable(left, right, n); break;
+#if defined(__SSE2__)
+      case Loop::kVector: blockprocessVector(left, right, n); break;
+#endif
+      case Loop::kWide: blockprocessWide(left, right, n); break;
+      default: OTFlangerT::blockprocessWet(left, right, n); break;
     }
+  }
+
+ private:
+  const Loop loop;
+};
+
+class FlangerLoops : public testing::TestWithParam<Loop> {
+ protected:
+  void SetUp() override {
+#if !defined(__SSE2__)
+    if (GetParam() == Loop::kVector) GTEST_SKIP() << "this build has no SSE2 loop";
+#endif
+    if (GetParam() == Loop::kWide && !OTFlangerT::wideLoopRuns())
+      GTEST_SKIP() << "this processor has no AVX2 and FMA for the wide loop";
+  }
+  // The loop under test on the pair's engine bench.
+  void useLoop(FlangerPair& p) {
+    if (GetParam() != Loop::kPicked) p.engine.adopt(new LoopFlanger(p.engine.info(), GetParam()));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(FlangerScalar, FlangerLoops,
+                         testing::Values(Loop::kPicked, Loop::kPortable, Loop::kVector, Loop::kWide), loopName);
+
+TEST_P(FlangerLoops, SweepsModesAndRateChangesMatchTheScalarLoop) {
+  for (const int polarity : {0, 1}) {
+    SCOPED_TRACE(polarity);
+    FlangerPair p;
+    useLoop(p);
+    const std::vector<reference::Segment> script = {
+        {60, {{FL::kDelayLeft, 0.0f, 1.0f}, {FL::kDelayRight, 1.0f, 0.2f}, {FL::kFeedback, 1.0f, 1.0f}},
+         {{FL::kAttrPolarity, polarity}}},
+        {40, {{FL::kFilter, 0.1f, 0.9f}, {FL::kFeedback, 0.8f, 0.3f}}, {{FL::kAttrModeLeft, FL::kChorus}}, 97.0},
+        {40, {{FL::kDelayRight, 0.4f, 0.9f}}, {{FL::kAttrQ, FL::kMidQ}}, 0.0, 48000.0f},
+        {40, {{FL::kDelayLeft, 1.0f, 0.0f}, {FL::kFeedback, 0.2f, 1.0f}}, {{FL::kAttrModeRight, FL::kChorus}}, 173.0,
+         96000.0f},
+        // The sharpest filters, swept through both halves, where rounding inside them is
+        // raised the most.
+        {60, {{FL::kFilter, 0.05f, 0.95f}, {FL::kFeedback, 1.0f, 1.0f}}, {{FL::kAttrQ, FL::kHighQ}}, 0.0, 44100.0f},
+        {20, {{FL::kFilter, 0.95f, 0.3f}}, {}},
+    };
+    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
   }
 }
 
 // At the fastest tempo the ring is short enough to pass its end several times.
-TEST(FlangerScalar, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
-  for (const reference::Loop loop : reference::kLoops) {
-    SCOPED_TRACE(reference::loopName(loop));
-    FlangerPair p(loop);
-    for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
-    const std::vector<reference::Segment> script = {
-        {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},
-    };
-    EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
-  }
+TEST_P(FlangerLoops, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
+  FlangerPair p;
+  useLoop(p);
+  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+  const std::vector<reference::Segment> script = {
+      {400, {{FL::kDelayLeft, 0.7f, 0.7f}, {FL::kFeedback, 0.95f, 0.95f}}, {{FL::kAttrModeLeft, FL::kChorus}}},
+  };
+  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
 }
 
 }  // namespace

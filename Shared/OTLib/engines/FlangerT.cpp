@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -35,6 +38,159 @@ float highpassValue(float p) {
   const float x = p < 0.5f ? 0.0f : 2.0f * p - 1.0f;
   return x * x;
 }
+
+// The vector loops come in six forms, picked once per block: run(gliding, filtering) with
+// gliding true while a delay glides, and filtering Unfiltered when the filters already ran
+// over the block, Gliding or Held when they run inside the loop with gliding or held
+// coefficients. A macro rather than a function: a function built for the plain processor
+// could not take in the wide loop's forms, which would then keep their state in memory.
+using Unfiltered = std::integral_constant<int, 0>;
+using Gliding = std::integral_constant<int, 1>;
+using Held = std::integral_constant<int, 2>;
+#define FLANGER_RUN_FORM(run, delayGlides, fused, filtersGlide)                                    \
+  do {                                                                                             \
+    const auto form = [&](auto gliding) {                                                          \
+      if (!(fused))                                                                                \
+        run(gliding, Unfiltered{});                                                                \
+      else if (filtersGlide)                                                                       \
+        run(gliding, Gliding{});                                                                   \
+      else                                                                                         \
+        run(gliding, Held{});                                                                      \
+    };                                                                                             \
+    if (delayGlides)                                                                               \
+      form(std::true_type{});                                                                      \
+    else                                                                                           \
+      form(std::false_type{});                                                                     \
+  } while (false)
+
+#if defined(__SSE2__)
+// The Flanger's line for both channels side by side (left in lane 0, right in lane 1) as the
+// vector loops run it one stereo sample at a time: the interpolated reads of the echoes, the
+// followers that divide loud echoes down, and the write of the input with the echo's feedback.
+// A loop keeps one as a local so that its state stays in registers across the line writes.
+class StereoEchoLine {
+ public:
+  // The followers run in single precision: they only decide how far a loud echo is divided
+  // down, and the difference from double precision stays far below what the output can show.
+  StereoEchoLine(float* left, float* right, uint32_t n, uint32_t write, float gain, double envL, double envR,
+                 double coefficient)
+      : bufL(left),
+        bufR(right),
+        N(n),
+        w(write),
+        ring(static_cast<int64_t>(n)),
+        envelopes(_mm_setr_ps(static_cast<float>(envL), static_cast<float>(envR), 0.0f, 0.0f)),
+        c(_mm_set1_ps(static_cast<float>(coefficient))),
+        feedback(_mm_set1_ps(gain)),
+        maxDelay(_mm_set1_pd(static_cast<double>(n - 1))) {}
+
+  // The two delays in samples, held inside the line (NaN reads as 0).
+  __m128d delays(double l, double r) const {
+    return _mm_min_pd(_mm_max_pd(_mm_set_pd(r, l), _mm_setzero_pd()), maxDelay);
+  }
+
+  // A left and a right sample in lanes 0-1 (2-3 zero), and back.
+  static __m128 pairOf(const float* l, const float* r) { return _mm_unpacklo_ps(_mm_load_ss(l), _mm_load_ss(r)); }
+  static void put(float* l, float* r, __m128 v) {
+    _mm_store_ss(l, v);
+    _mm_store_ss(r, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+  }
+
+  // The echoes d samples behind the write position, divided down while loud.
+  [[gnu::always_inline]] __m128 echoes(__m128d d) {
+    const __m128i whole = wholeOf(d);
+    const __m128 frac = fractionOf(d, whole);
+    // Reads wrap by N, so position 0's partner is N - 1.
+    int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
+    int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+    if (rL < 0) rL += ring;
+    if (rR < 0) rR += ring;
+    const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
+    const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
+    return dividedEchoes(pairOf(bufL + rL, bufR + rR), pairOf(bufL + qL, bufR + qR), frac);
+  }
+
+  // Writes the input with the echoes' feedback and moves on a sample.
+  [[gnu::always_inline]] void write(__m128 echo, __m128 in) {
+    put(bufL + w, bufR + w, _mm_add_ps(_mm_mul_ps(echo, feedback), in));
+    w = w >= N ? 0 : w + 1;
+  }
+
+  // Whole samples of delays rounded to single precision, and what is left of them.
+  static __m128i wholeOf(__m128d d) { return _mm_cvttps_epi32(_mm_cvtpd_ps(d)); }
+  static __m128 fractionOf(__m128d d, __m128i whole) { return _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole))); }
+
+  // A stretch of samples, from the write position on, along which neither the write nor a read
+  // of a held delay wraps: every position steps on by one, and each channel's two interpolated
+  // reads lie side by side. `read` points at a channel's older read of the first sample.
+  struct Straight {
+    const float* readL;
+    const float* readR;
+    float* writeL;
+    float* writeR;
+    int length;
+  };
+  // The straight stretch for held delays of `whole` samples, at most `limit` long; empty when
+  // the next sample reads across the ring's end.
+  Straight straight(__m128i whole, int limit) const {
+    int64_t length = std::min<int64_t>(limit, ring - w + 1);
+    int64_t r[2] = {};
+    for (int ch = 0; ch < 2; ++ch) {
+      const int64_t h = ch == 0 ? _mm_cvtsi128_si32(whole) : _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+      // A read reaches position 0 (its partner N - 1) when the write reaches the delay, and
+      // then starts again from the ring's start.
+      if (w == h) length = 0;
+      if (w < h) length = std::min(length, h - w);
+      r[ch] = w < h ? w - h + ring : w - h;
+    }
+    return {bufL + r[0] - 1, bufR + r[1] - 1, bufL + w, bufR + w, static_cast<int>(std::max<int64_t>(length, 0))};
+  }
+  // Sample i of a straight stretch: the same echoes, reads and write as echoes() and write().
+  [[gnu::always_inline]] __m128 echoesAlong(const Straight& s, int i, __m128 frac) {
+    __m128 older = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s.readL + i));
+    older = _mm_loadh_pi(older, reinterpret_cast<const __m64*>(s.readR + i));  // left q, r, right q, r
+    const __m128 here = _mm_shuffle_ps(older, older, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 there = _mm_shuffle_ps(older, older, _MM_SHUFFLE(2, 0, 2, 0));
+    return dividedEchoes(here, there, frac);
+  }
+  [[gnu::always_inline]] void writeAlong(const Straight& s, int i, __m128 echo, __m128 in) {
+    put(s.writeL + i, s.writeR + i, _mm_add_ps(_mm_mul_ps(echo, feedback), in));
+  }
+  // Moves the write position past a stretch.
+  void passed(const Straight& s) {
+    w += static_cast<uint32_t>(s.length);
+    if (w > N) w = 0;
+  }
+
+  // Hands the followers and the write position back.
+  void store(double& envL, double& envR, uint32_t& writePos) const {
+    envL = _mm_cvtss_f32(envelopes);
+    envR = _mm_cvtss_f32(_mm_shuffle_ps(envelopes, envelopes, _MM_SHUFFLE(1, 1, 1, 1)));
+    writePos = w;
+  }
+
+ private:
+  // The echoes between the reads here and there, divided down while loud.
+  [[gnu::always_inline]] __m128 dividedEchoes(__m128 here, __m128 there, __m128 frac) {
+    const __m128 echo = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
+    const __m128 level = _mm_and_ps(echo, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
+    const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
+    const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
+    return _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echo, divisor)), _mm_andnot_ps(loud, echo));
+  }
+
+  float* const bufL;
+  float* const bufR;
+  const uint32_t N;
+  uint32_t w;
+  const int64_t ring;
+  __m128 envelopes;
+  const __m128 c;
+  const __m128 feedback;
+  const __m128d maxDelay;
+};
+#endif
 
 }  // namespace
 
@@ -180,7 +336,33 @@ float OTFlangerT::feedbackGain() const {
   return polarity.load(std::memory_order_relaxed) != 0 ? -g : g;
 }
 
+// x86-64 processors with AVX2 and FMA get the wide loop; the choice is made once, before main.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define FLANGER_WIDE_LOOP 1
+namespace {
+bool detectWideLoop() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+const bool wideLoopSupported = detectWideLoop();
+}  // namespace
+#endif
+
+bool OTFlangerT::wideLoopRuns() {
+#if defined(FLANGER_WIDE_LOOP)
+  return wideLoopSupported;
+#else
+  return false;
+#endif
+}
+
 void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
+#if defined(FLANGER_WIDE_LOOP)
+  if (wideLoopSupported) {
+    blockprocessWide(left, right, n);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   blockprocessVector(left, right, n);
 #else
@@ -233,93 +415,208 @@ void OTFlangerT::blockprocessPortable(float* left, float* right, int n) {
 #if defined(__SSE2__)
 void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
   if (n < 1 || !clockFilters(left, right, n)) return;
-  const uint32_t N = lineN;
-  float* bufL = lineL.data;
-  float* bufR = lineR.data;
-  const float g = feedbackGain();
   // After a tempo change shortened the ring the write position may lie beyond it.
-  uint32_t w = writePos <= N ? writePos : 0;
-
-  // Both channels side by side, left in the low lanes; the loop's state lives in locals so it
-  // stays in registers across the line writes. Each sample goes through the filters on its way
-  // into the line, so the filters' feedback chains and the follower's overlap.
+  StereoEchoLine line(lineL.data, lineR.data, lineN, writePos <= lineN ? writePos : 0, feedbackGain(), envL, envR,
+                      envCoeff);
+  // Each sample goes through the filters on its way into the line, so the filters' feedback
+  // chains and the follower's overlap.
   OTSeriesFilterRun filters(lowpass, highpass);
   const bool fused = filters.runs();
   if (!fused) lowpass.blockprocessSeries(highpass, left, right, n);
   OTValueRampD rampL = delayL, rampR = delayR;
-  // The followers run in single precision: they only decide how far a loud echo is divided
-  // down, and the difference from double precision stays far below what the output can show.
-  __m128 envelopes = _mm_setr_ps(static_cast<float>(envL), static_cast<float>(envR), 0.0f, 0.0f);
-  const __m128 c = _mm_set1_ps(static_cast<float>(envCoeff));
-  const __m128d maxDelay = _mm_set1_pd(static_cast<double>(N - 1));
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 feedback = _mm_set1_ps(g);
-  const int64_t ring = static_cast<int64_t>(N);
-  const auto delays = [&](double l, double r) {
-    return _mm_min_pd(_mm_max_pd(_mm_set_pd(r, l), _mm_setzero_pd()), maxDelay);
-  };
   // A delay that holds still for the block (no glide: each step would add 0) is read once; the
   // loop for it keeps its whole and fractional parts out of the sample loop.
-  // filtering: 0 filters already run over the block, 1 gliding filters, 2 held filters.
   const auto run = [&](auto gliding, auto filtering) {
-    __m128d d = delays(rampL.value(), rampR.value());
+    __m128d d = line.delays(rampL.value(), rampR.value());
     for (int k = 0; k < n; ++k) {
-      if constexpr (decltype(gliding)::value) d = delays(rampL.next(), rampR.next());
-      // Whole samples of the delay rounded to single precision, and what is left of it.
-      const __m128i whole = _mm_cvttps_epi32(_mm_cvtpd_ps(d));
-      const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(d, _mm_cvtepi32_pd(whole)));
-      // Reads wrap by N, so position 0's partner is N - 1.
-      int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
-      int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-      if (rL < 0) rL += ring;
-      if (rR < 0) rR += ring;
-      const int64_t qL = rL <= 0 ? ring - 1 : rL - 1;
-      const int64_t qR = rR <= 0 ? ring - 1 : rR - 1;
-      const __m128 here = _mm_setr_ps(bufL[rL], bufR[rR], 0.0f, 0.0f);
-      const __m128 there = _mm_setr_ps(bufL[qL], bufR[qR], 0.0f, 0.0f);
-      const __m128 echoes = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(there, here), frac));
-
-      const __m128 level = _mm_and_ps(echoes, magnitude);
-      envelopes = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(envelopes, level), c), level);
-      const __m128 divisor = _mm_add_ps(envelopes, _mm_set1_ps(0.8f));
-      const __m128 loud = _mm_cmpgt_ps(divisor, _mm_set1_ps(1.0f));
-      const __m128 out = _mm_or_ps(_mm_and_ps(loud, _mm_div_ps(echoes, divisor)), _mm_andnot_ps(loud, echoes));
-
-      __m128 in = _mm_setr_ps(left[k], right[k], 0.0f, 0.0f);
+      if constexpr (decltype(gliding)::value) d = line.delays(rampL.next(), rampR.next());
+      const __m128 out = line.echoes(d);
+      __m128 in = StereoEchoLine::pairOf(left + k, right + k);
       if constexpr (decltype(filtering)::value == 1)
         in = filters.step(in);
       else if constexpr (decltype(filtering)::value == 2)
         in = filters.stepHeld(in);
-      const __m128 written = _mm_add_ps(_mm_mul_ps(out, feedback), in);
-      bufL[w] = _mm_cvtss_f32(written);
-      bufR[w] = _mm_cvtss_f32(_mm_shuffle_ps(written, written, _MM_SHUFFLE(1, 1, 1, 1)));
-      w = w >= N ? 0 : w + 1;
-      left[k] = _mm_cvtss_f32(out);
-      right[k] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+      line.write(out, in);
+      StereoEchoLine::put(left + k, right + k, out);
     }
   };
-  using Unfiltered = std::integral_constant<int, 0>;
-  using Gliding = std::integral_constant<int, 1>;
-  using Held = std::integral_constant<int, 2>;
-  const auto runFiltered = [&](auto gliding) {
-    if (!fused)
-      run(gliding, Unfiltered{});
-    else if (filters.glides())
-      run(gliding, Gliding{});
-    else
-      run(gliding, Held{});
-  };
-  if (rampL.isRamping() || rampR.isRamping())
-    runFiltered(std::true_type{});
-  else
-    runFiltered(std::false_type{});
+  FLANGER_RUN_FORM(run, rampL.isRamping() || rampR.isRamping(), fused, fused && filters.glides());
   if (fused) filters.store();
   delayL = rampL;
   delayR = rampR;
-  envL = _mm_cvtss_f32(envelopes);
-  envR = _mm_cvtss_f32(_mm_shuffle_ps(envelopes, envelopes, _MM_SHUFFLE(1, 1, 1, 1)));
-  writePos = w;
+  line.store(envL, envR, writePos);
 }
+#endif
+
+#if defined(FLANGER_WIDE_LOOP)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+namespace {
+
+// The clocked low-pass (two stages) and high-pass of the Flanger in one 8-lane register:
+// lanes 0-1 the first low-pass stage (left, right), 2-3 the second, 4-5 the high-pass, 6-7
+// idle at zero. Each stage runs a sample behind the one before it, so the three stages of a
+// step are independent and take one instruction each. A stage's high-pass output is taken as
+// (in - old low) - (a + b) * new band, which is in - b * band - new low rearranged: the chain
+// from one sample's band to the next then runs through two fused multiply-adds alone. The
+// output stays within about a millionth of full scale of the plain order's. The state lives
+// here from load() until store().
+class WideSeriesFilters {
+ public:
+  void load(const OTDirectFilter& lp, const OTDirectFilter& hp) {
+    band = lanes(lp.lpBand1, lp.lpBand2, hp.hpBand);
+    low = lanes(lp.lpLow1, lp.lpLow2, hp.hpLow);
+    high = lanes(lp.lpHigh1, lp.lpHigh2, hp.hpHigh);
+    a = _mm256_setr_ps(lp.glideA, lp.glideA, lp.glideA, lp.glideA, hp.glideA, hp.glideA, 0.0f, 0.0f);
+    b = _mm256_setr_ps(lp.glideB, lp.glideB, lp.glideB, lp.glideB, hp.glideB, hp.glideB, 0.0f, 0.0f);
+    sa = _mm256_setr_ps(lp.glideStepA, lp.glideStepA, lp.glideStepA, lp.glideStepA, hp.glideStepA,
+                        hp.glideStepA, 0.0f, 0.0f);
+    sb = _mm256_setr_ps(lp.glideStepB, lp.glideStepB, lp.glideStepB, lp.glideStepB, hp.glideStepB,
+                        hp.glideStepB, 0.0f, 0.0f);
+  }
+
+  bool glides() const {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 moving = _mm256_or_ps(_mm256_cmp_ps(sa, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(sb, zero, _CMP_NEQ_UQ));
+    return _mm256_movemask_ps(moving) != 0;
+  }
+
+  // One step: the first stage takes the stereo sample in lanes 0-1 of x, the second the first
+  // stage's low-pass from the step before, the high-pass the second stage's. Lanes outside
+  // `active` (all ones where a stage runs) keep their state: at a block's first two and last
+  // two steps some stages have no sample. Returns the high-pass output in lanes 4-5.
+  template <bool kGliding, bool kMasked>
+  __m256 step(__m256 x, __m256 active = __m256{}) {
+    const __m256i fromStageBefore = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 6, 7);
+    const __m256 in = _mm256_blend_ps(_mm256_permutevar8x32_ps(low, fromStageBefore), x, 0x03);
+    if constexpr (kGliding) {
+      a = _mm256_add_ps(a, kMasked ? _mm256_and_ps(sa, active) : sa);
+      b = _mm256_add_ps(b, kMasked ? _mm256_and_ps(sb, active) : sb);
+    }
+    const __m256 nextBand = _mm256_fmadd_ps(a, high, band);
+    const __m256 nextLow = _mm256_fmadd_ps(a, nextBand, low);
+    const __m256 nextHigh = _mm256_fnmadd_ps(_mm256_add_ps(a, b), nextBand, _mm256_sub_ps(in, low));
+    if constexpr (kMasked) {
+      band = _mm256_blendv_ps(band, nextBand, active);
+      low = _mm256_blendv_ps(low, nextLow, active);
+      high = _mm256_blendv_ps(high, nextHigh, active);
+    } else {
+      band = nextBand;
+      low = nextLow;
+      high = nextHigh;
+    }
+    return high;
+  }
+
+  // Lanes of the stages that have a sample at step k of a block of n: stage s runs sample k - s.
+  static __m256 activeAt(int k, int n) {
+    const __m256i stage = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 0, 0);
+    const __m256i waiting = _mm256_cmpgt_epi32(stage, _mm256_set1_epi32(k));
+    const __m256i done = _mm256_cmpgt_epi32(_mm256_set1_epi32(k - n + 1), stage);
+    return _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_or_si256(waiting, done), _mm256_set1_epi32(-1)));
+  }
+
+  void store(OTDirectFilter& lp, OTDirectFilter& hp) const {
+    alignas(32) float v[8];
+    const auto spread = [&v](__m256 from, float* first, float* second, float* third) {
+      _mm256_store_ps(v, from);
+      first[0] = v[0], first[1] = v[1], second[0] = v[2], second[1] = v[3], third[0] = v[4], third[1] = v[5];
+    };
+    spread(band, lp.lpBand1, lp.lpBand2, hp.hpBand);
+    spread(low, lp.lpLow1, lp.lpLow2, hp.hpLow);
+    spread(high, lp.lpHigh1, lp.lpHigh2, hp.hpHigh);
+    _mm256_store_ps(v, a);
+    lp.glideA = v[0], hp.glideA = v[4];
+    _mm256_store_ps(v, b);
+    lp.glideB = v[0], hp.glideB = v[4];
+  }
+
+ private:
+  static __m256 lanes(const float* first, const float* second, const float* third) {
+    return _mm256_setr_ps(first[0], first[1], second[0], second[1], third[0], third[1], 0.0f, 0.0f);
+  }
+
+  __m256 band{}, low{}, high{}, a{}, b{}, sa{}, sb{};
+};
+
+}  // namespace
+
+void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
+  if (n < 1 || !clockFilters(left, right, n)) return;
+  // After a tempo change shortened the ring the write position may lie beyond it.
+  StereoEchoLine line(lineL.data, lineR.data, lineN, writePos <= lineN ? writePos : 0, feedbackGain(), envL, envR,
+                      envCoeff);
+  const bool fused = lowpass.mode == OTDirectFilter::kLowpass && highpass.mode == OTDirectFilter::kHighpass;
+  if (!fused) lowpass.blockprocessSeries(highpass, left, right, n);
+  WideSeriesFilters filters;
+  if (fused) filters.load(lowpass, highpass);
+  OTValueRampD rampL = delayL, rampR = delayR;
+  const auto pairAt = [&](int k) { return StereoEchoLine::pairOf(left + k, right + k); };
+
+  const auto run = [&](auto gliding, auto filtering) {
+    __m128d d = line.delays(rampL.value(), rampR.value());
+    // Sample j's echoes into the outputs, its filtered input with their feedback into the line.
+    const auto flange = [&](__m128 in, int j) {
+      if constexpr (decltype(gliding)::value) d = line.delays(rampL.next(), rampR.next());
+      const __m128 out = line.echoes(d);
+      line.write(out, in);
+      StereoEchoLine::put(left + j, right + j, out);
+    };
+    constexpr int filtering_ = decltype(filtering)::value;
+    if constexpr (filtering_ == 0) {
+      for (int j = 0; j < n; ++j) flange(pairAt(j), j);
+    } else {
+      constexpr bool kGlidingFilters = filtering_ == 1;
+      // Step k takes sample k into the first stage and hands sample k - 2, out of the
+      // high-pass, to the line.
+      const auto edge = [&](int k) {
+        const __m256 x = _mm256_castps128_ps256(k < n ? pairAt(k) : _mm_setzero_ps());
+        const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
+        if (k >= 2) flange(_mm256_extractf128_ps(y, 1), k - 2);
+      };
+      const auto filter = [&](int k) {
+        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
+        return _mm256_extractf128_ps(y, 1);
+      };
+      edge(0);
+      edge(1);
+      if constexpr (decltype(gliding)::value) {
+        for (int k = 2; k < n; ++k) flange(filter(k), k - 2);
+      } else {
+        // Held delays read along straight stretches, their positions stepping with the sample.
+        const __m128i whole = StereoEchoLine::wholeOf(d);
+        const __m128 frac = StereoEchoLine::fractionOf(d, whole);
+        for (int k = 2; k < n;) {
+          const StereoEchoLine::Straight s = line.straight(whole, n - k);
+          if (s.length == 0) {
+            flange(filter(k), k - 2);
+            ++k;
+            continue;
+          }
+          for (int i = 0; i < s.length; ++i) {
+            const __m128 in = filter(k + i);
+            const __m128 out = line.echoesAlong(s, i, frac);
+            line.writeAlong(s, i, out, in);
+            StereoEchoLine::put(left + k + i - 2, right + k + i - 2, out);
+          }
+          line.passed(s);
+          k += s.length;
+        }
+      }
+      for (int k = std::max(2, n); k < n + 2; ++k) edge(k);
+    }
+  };
+  FLANGER_RUN_FORM(run, rampL.isRamping() || rampR.isRamping(), fused, fused && filters.glides());
+  if (fused) filters.store(lowpass, highpass);
+  delayL = rampL;
+  delayR = rampR;
+  line.store(envL, envR, writePos);
+}
+
+#pragma GCC pop_options
+#else
+void OTFlangerT::blockprocessWide(float* left, float* right, int n) { blockprocessWet(left, right, n); }
 #endif
 
 void OTFlangerT::onSRATEChange() {

@@ -57,9 +57,19 @@ class OTFlangerT : public OTEffect {
   float feedbackGain() const;
   // The block's loop: both channels in one vector register, or one after the other in plain
   // C++ where the processor has no vector unit (blockprocessWet picks at compile time; tests
-  // run both).
+  // run every loop).
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
+  // The loop for processors with AVX2 and FMA: the three filter stages side by side in one
+  // wide register, each a sample behind the one before it. blockprocessWet picks it at run
+  // time where wideLoopRuns(); elsewhere it runs the loop the build picked.
+  void blockprocessWide(float* left, float* right, int n);
+
+ public:
+  // Whether this processor runs the wide loop (decided once, at load time).
+  static bool wideLoopRuns();
+
+ protected:
 
   OTValueRampD delayL{1e-8};
   OTValueRampD delayR{1e-8};
