@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kBanks = 50;
 constexpr int kPresetsPerBank = 100;
-constexpr int kTags = 500;
+constexpr int kDbTags = 500;
 
 // The generated tree, made once; its root is the preset root of every benchmark.
 const std::string& presetTree()
@@ -41,10 +41,10 @@ const std::string& presetTree()
             for (int p = 0; p < kPresetsPerBank; ++p, ++n) {
                 OTPresetDescription d;
                 d.author = "Author " + std::to_string(n % 40);
-                d.tag1 = "tag" + std::to_string(n % kTags);
-                d.tag2 = "tag" + std::to_string((n * 7 + 3) % kTags);
-                d.tag3 = "tag" + std::to_string((n * 13 + 5) % kTags);
-                d.tag4 = "tag" + std::to_string((n * 31 + 11) % kTags);
+                d.tag1 = "tag" + std::to_string(n % kDbTags);
+                d.tag2 = "tag" + std::to_string((n * 7 + 3) % kDbTags);
+                d.tag3 = "tag" + std::to_string((n * 13 + 5) % kDbTags);
+                d.tag4 = "tag" + std::to_string((n * 31 + 11) % kDbTags);
                 d.rating = static_cast<std::uint32_t>(n % 5);
                 d.folder = bank;
                 OTStreamChunk file;

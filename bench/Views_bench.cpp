@@ -18,12 +18,12 @@
 
 namespace {
 
-using Surface = gui_test::Canvas;
+using ViewCanvas = gui_test::Canvas;
 
 void BM_OTScopeView_Idle(benchmark::State& state)
 {
     OTFrame frame(CRect(0, 0, 400, 100), nullptr, nullptr);
-    Surface s(&frame, 400, 100);
+    ViewCanvas s(&frame, 400, 100);
     std::vector<float> ring(1600);
     for (size_t i = 0; i < ring.size(); ++i)
         ring[i] = 0.5f + 0.45f * std::sin(static_cast<float>(i) * 0.03f);
@@ -45,7 +45,7 @@ BENCHMARK(BM_OTScopeView_Idle)->Unit(benchmark::kMicrosecond);
 void BM_OTXYDraw_Fade(benchmark::State& state)
 {
     OTFrame frame(CRect(0, 0, 400, 100), nullptr, nullptr);
-    Surface s(&frame, 400, 100);
+    ViewCanvas s(&frame, 400, 100);
     OTRawBlit blit(400, 100);
     OTXYDraw view(CRect(0, 0, 400, 100), nullptr, 0, &frame);
     view.pixels = &blit;
@@ -65,7 +65,7 @@ BENCHMARK(BM_OTXYDraw_Fade)->Unit(benchmark::kMicrosecond);
 void BM_OTAudioView_PeakRescan(benchmark::State& state)
 {
     OTFrame frame(CRect(0, 0, 420, 140), nullptr, nullptr);
-    Surface s(&frame, 420, 140);
+    ViewCanvas s(&frame, 420, 140);
     std::vector<float> samples(44100 * 600);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.5f * std::sin(static_cast<float>(i % 44100) * 0.1425f);

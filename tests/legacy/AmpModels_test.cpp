@@ -19,11 +19,12 @@
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kRate = 44100.0;
+using legacy_rates::kRate;
 
 double prewarp(double f, double c, double pi) {
   const double w = f * pi / kRate;
@@ -32,7 +33,7 @@ double prewarp(double f, double c, double pi) {
 cd lowpass(double p, cd z1) { return p * (1.0 + z1) / ((p + 1.0) + (p - 1.0) * z1); }
 cd highpass(double p, cd z1) { return (1.0 - z1) / ((p + 1.0) + (p - 1.0) * z1); }
 // A bell of g dB at f over bandwidth constant B (B^2 - 1 given).
-cd bell(double f, double g, double B, double BB, cd z1) {
+cd ampBell(double f, double g, double B, double BB, cd z1) {
   const double K = prewarp(f, 0.133333, 3.141593), A = std::pow(1.05925, g);
   const double d = std::clamp(BB / (B * A), 0.01, 100.0);
   const cd z2 = z1 * z1;
@@ -41,7 +42,7 @@ cd bell(double f, double g, double B, double BB, cd z1) {
 }
 
 // Runs the signal through in ticks of the control rate, clocking before each.
-void run(OTEffect& fx, const OTSystemInfo& info, std::vector<float>& l, std::vector<float>& r) {
+void runAmp(OTEffect& fx, const OTSystemInfo& info, std::vector<float>& l, std::vector<float>& r) {
   const std::size_t cr = static_cast<std::size_t>(info.controlRateI);
   for (std::size_t at = 0; at < l.size(); at += cr) {
     fx.clock();
@@ -77,13 +78,13 @@ TEST(OTAmpModels, SilentUntilTheFirstTickMonoFromTheLeftAndNames)
     std::unique_ptr<OTEffect> fresh(legacy::find(fx == &metal ? "OTMetalAmp" : "OTModelAmpA")->make(bench.info()));
     fresh->setdrywet(0.0f);
     std::vector<float> quiet(4096, 0.0f), loud = signals::sine(220.0, kRate, 4096, 0.5);
-    run(*fresh, bench.info(), quiet, loud);
+    runAmp(*fresh, bench.info(), quiet, loud);
     EXPECT_EQ(signals::peak(quiet), 0.0) << fx->name;
     EXPECT_EQ(signals::peak(loud), 0.0) << fx->name;
     // Left input: the same processed signal on both sides, fully processed at any mix.
     fx->setdrywet(0.0f);
     std::vector<float> a = signals::sine(220.0, kRate, 4096, 0.5), b(4096, 0.0f);
-    run(*fx, bench.info(), a, b);
+    runAmp(*fx, bench.info(), a, b);
     EXPECT_EQ(a, b) << fx->name;
     EXPECT_GT(signals::peak(a, 2048), 0.05) << fx->name;
   }
@@ -121,7 +122,7 @@ TEST(OTMetalAmp, PowerLawClipperOnASlowRamp)
   std::vector<float> l(n), r(n);
   for (std::size_t i = 0; i < n; ++i) l[i] = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1);
   const std::vector<float> in = l;
-  run(fx, bench.info(), l, r);
+  runAmp(fx, bench.info(), l, r);
   // The fixed low cut leaves 1 - 0.49737 of a slow input.
   const double drive = std::pow(10.0, 3.0 * 0.45 - 0.6), gain = fx.outTarget;
   double worst = 0.0;
@@ -152,16 +153,16 @@ TEST(OTMetalAmp, BellsShelfAndLowPassMatchTheirCoefficients)
       fx.setParameter(OTMetalAmp::kTreble, s.treble);
       const std::size_t n = 8820;
       std::vector<float> l = signals::sine(f, kRate, n, 0.01), r = l;
-      run(fx, bench.info(), l, r);
+      runAmp(fx, bench.info(), l, r);
       const double got = signals::goertzel(l, f, kRate, n / 2) / 0.01;
       const cd z1 = std::polar(1.0, -2.0 * M_PI * f / kRate);
       const double at = std::pow(1.05925, 24.0 * s.treble);
       const double pt = prewarp(1400.0 * at, 0.133333, 3.141593);
       cd h = 1.0 - 0.49737 * lowpass(prewarp(253.89157, 0.133333, 3.141593), z1);
-      h *= bell(750.0, 36.0 * s.mid - 18.0, 1.414214, 0.99999988, z1);
+      h *= ampBell(750.0, 36.0 * s.mid - 18.0, 1.414214, 0.99999988, z1);
       h *= 1.0 + (at * at - 1.0) * highpass(pt, z1);
-      h *= bell(3600.0, -4.0 * s.treble, 1.414214, 0.99999988, z1);
-      h *= bell(240.0, 30.0 * s.low - 12.0, 1.99999988, 2.99999952, z1);
+      h *= ampBell(3600.0, -4.0 * s.treble, 1.414214, 0.99999988, z1);
+      h *= ampBell(240.0, 30.0 * s.low - 12.0, 1.99999988, 2.99999952, z1);
       h *= lowpass(prewarp(4500.0, 1.333333, 3.14159), z1);
       const double level = 1.4 * std::pow(10.0, 0.05 * (10.0 - (12.0 * s.low - 4.8)));
       const double want = std::abs(h) * std::pow(10.0, -0.6) * level;
@@ -235,10 +236,10 @@ TEST(OTModelAmpA, GridTuningDriveAndBlocker)
   EXPECT_NEAR(top.F1, 0.214647f * x, 1e-5f);
   // Input 0 gives 0, and a step input decays to 0 behind the blocker.
   std::vector<float> l(44100, 0.0f), r = l;
-  run(fx, bench.info(), l, r);
+  runAmp(fx, bench.info(), l, r);
   EXPECT_EQ(signals::peak(l), 0.0);
   std::vector<float> a(44100, 0.2f), b = a;
-  run(fx, bench.info(), a, b);
+  runAmp(fx, bench.info(), a, b);
   EXPECT_LT(signals::peak(a, 30000), 1e-3);
 }
 

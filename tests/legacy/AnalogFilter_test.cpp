@@ -36,7 +36,7 @@ cd sectionHighPass(const OTAnalogFilter::Section& s, cd zi)
 }
 
 // One chain without clipping, from its coefficients.
-cd chainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
+cd analogChainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
 {
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
   const cd stage = double(ch.g) * (1.0 + zi) / (1.0 + double(ch.c) * zi);
@@ -47,7 +47,7 @@ cd chainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
 }
 
 // Chain A's gain (left output for input in the right buffer) at hz.
-double measuredGain(OTAnalogFilter& fx, double hz, double rate)
+double analogGain(OTAnalogFilter& fx, double hz, double rate)
 {
   const float amplitude = 0.01f;
   std::vector<float> right = sine(hz, rate, amplitude, 16384), left(right.size(), 0.0f);
@@ -190,8 +190,8 @@ TEST(AnalogFilter, LowLevelResponseMatchesItsStages)
         OTAnalogFilter fx(1000, bench.info());
         fx.setParameter(0, frequency);
         fx.setParameter(1, resonance);
-        const double expected = std::abs(chainResponse(fx.chains[0], f, rate));
-        EXPECT_NEAR(measuredGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
+        const double expected = std::abs(analogChainResponse(fx.chains[0], f, rate));
+        EXPECT_NEAR(analogGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
             << "f " << f << " res " << resonance << " cut " << frequency;
       }
     }
@@ -209,10 +209,10 @@ TEST(AnalogFilter, ResonancePeakRisesWithResonance)
     fx.setParameter(1, resonance);
     double peakHz = 100.0, best = 0.0;
     for (double f = 100.0; f < 2000.0; f += 2.0) {
-      const double g = std::abs(chainResponse(fx.chains[0], f, rate));
+      const double g = std::abs(analogChainResponse(fx.chains[0], f, rate));
       if (g > best) best = g, peakHz = f;
     }
-    const double measured = measuredGain(fx, peakHz, rate);
+    const double measured = analogGain(fx, peakHz, rate);
     EXPECT_NEAR(measured, best, 0.02 * best) << resonance;
     EXPECT_GT(measured, previous * 1.1) << resonance;
     EXPECT_GT(peakHz, 250.0);  // a peak near the ladder's corner, not the pass band's edge

@@ -13,7 +13,7 @@
 
 namespace {
 
-OTBeatStretcher& make(LegacyBench& bench)
+OTBeatStretcher& makeStretcher(LegacyBench& bench)
 {
   return static_cast<OTBeatStretcher&>(bench.create(*legacy::find("OTBeatStretcher"), 1.0f));
 }
@@ -23,7 +23,7 @@ OTBeatStretcher& make(LegacyBench& bench)
 TEST(OTBeatStretcher, TextsAndGrainSizes)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeStretcher(bench);
   EXPECT_STREQ(fx.name, "Stretcher");
   EXPECT_EQ(probe::valueText(fx, 0, 0.6f), "60.0 %");
   EXPECT_EQ(probe::valueText(fx, 0, 1.0f), "100 %");
@@ -44,7 +44,7 @@ TEST(OTBeatStretcher, TextsAndGrainSizes)
 TEST(OTBeatStretcher, AmountOneReproducesTheCapture)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeStretcher(bench);
   bench.setParameter(OTBeatStretcher::kAmount, 1.0f);
   bench.setParameter(OTBeatStretcher::kGrainsize, 0.3f);
   auto warm = signals::noise(9000, 0.5, 2u), warmR = warm;
@@ -62,7 +62,7 @@ TEST(OTBeatStretcher, AmountOneReproducesTheCapture)
 TEST(OTBeatStretcher, HalfAmountKeepsThePitch)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeStretcher(bench);
   bench.setParameter(OTBeatStretcher::kAmount, 0.5f);
   fx.prepare();
   // A rising tone: at half pace the output at time t plays what came in at t / 2, at its own
@@ -76,8 +76,8 @@ TEST(OTBeatStretcher, HalfAmountKeepsThePitch)
 TEST(OTBeatStretcher, ReTriggerCrossfadesOverOneHundredSamples)
 {
   LegacyBench bench, twin;
-  auto& fx = make(bench);
-  auto& plain = make(twin);
+  auto& fx = makeStretcher(bench);
+  auto& plain = makeStretcher(twin);
   const auto in = signals::noise(5000, 0.5);
   for (LegacyBench* b : {&bench, &twin}) {
     b->setParameter(OTBeatStretcher::kGate, 0.5f);
@@ -102,7 +102,7 @@ TEST(OTBeatStretcher, ReTriggerCrossfadesOverOneHundredSamples)
 TEST(OTBeatStretcher, LongBlocksAndTempoJumpsMidCapture)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeStretcher(bench);
   fx.prepare();
   auto in = signals::noise(3000, 0.9);
   for (double bpm : {500.0, 45.0, 200.0}) {

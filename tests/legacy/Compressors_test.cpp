@@ -14,12 +14,13 @@
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
+using legacy_rates::kRate;
 
-double aligned(double hz) { return std::max(1.0, std::round(hz * 8192.0 / kRate)) * kRate / 8192.0; }
+using legacy_rates::aligned;
 double dB(double x) { return 20.0 * std::log10(x); }
 
 // Compressor gain in dB for a detector level in dBFS.

@@ -86,7 +86,7 @@ TEST(Corpus, TuningChainAtTheDefaults)
 
 // Gain of the left output on a sine at hz (the same sine on both inputs, so the summed input is
 // twice it), over the second half of half a second.
-double measuredGain(float rate, const std::vector<float>& values, double hz)
+double corpusGain(float rate, const std::vector<float>& values, double hz)
 {
   Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
   const std::size_t n = static_cast<std::size_t>(rate * 0.5f);
@@ -118,7 +118,7 @@ TEST_P(CorpusRates, BodyResonancesMatchTheRingOfTheTunedLanes)
     ASSERT_GE(peaks.size(), 4u) << tail;
     for (const std::vector<double>* list : {&peaks, &troughs})
       for (double hz : *list) {
-        const double want = signals::toDb(ringResponse(c, hz, rate)), got = signals::toDb(measuredGain(rate, values, hz));
+        const double want = signals::toDb(ringResponse(c, hz, rate)), got = signals::toDb(corpusGain(rate, values, hz));
         EXPECT_NEAR(got, want, 0.5) << "tail " << tail << " at " << hz << " Hz, rate " << rate;
       }
   }

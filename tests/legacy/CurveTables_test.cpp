@@ -8,6 +8,9 @@
 #include "OTLib/legacy/OTCurveTables.h"
 
 namespace {
+// The tables are named bare in this file only: the files batched with it share its anonymous
+// namespace.
+namespace curve_tables {
 
 using namespace otcurve;
 
@@ -158,4 +161,5 @@ TEST(CurveGrids, CornerCellAndRowReads)
   EXPECT_NEAR(gridPoint(g, 12.25f), g[12].value + 0.25f * (g[13].value - g[12].value), 1e-6f);
 }
 
+}  // namespace curve_tables
 }  // namespace

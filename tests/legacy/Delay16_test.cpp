@@ -13,16 +13,11 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-LegacyBench::Options at(float rate, double bpm)
-{
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  o.tempo = bpm;
-  return o;
-}
+using legacy_rates::at;
 
 // Frequency of the strongest component between lo and hi Hz, by a 1 Hz Goertzel scan.
 double strongest(const std::vector<float>& x, std::size_t from, std::size_t count, double rate, double lo, double hi)

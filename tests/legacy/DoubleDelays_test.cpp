@@ -14,22 +14,17 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
 template <typename T>
-T& make(LegacyBench& bench, const char* cls, float mix)
+T& makeDouble(LegacyBench& bench, const char* cls, float mix)
 {
   return static_cast<T&>(bench.create(*legacy::find(cls), mix));
 }
 
-LegacyBench::Options at(float rate, double bpm)
-{
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  o.tempo = bpm;
-  return o;
-}
+using legacy_rates::at;
 
 // Samples out[n] and out[n + 1] carry the impulse split linearly at delay d.
 void expectSplit(const std::vector<float>& out, double d, double height)
@@ -69,7 +64,7 @@ TEST(OTDoubleDelay, EchoesAtTheTableLengthsWithTheWidthOffsetOnTheLeft)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm));
     LegacyBench bench(at(c.rate, c.bpm));
-    auto& fx = make<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
+    auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
     bench.setParameter(OTDoubleDelay::kTimeLeft, c.timeL);
     bench.setParameter(OTDoubleDelay::kTimeRight, c.timeR);
     bench.setParameter(OTDoubleDelay::kWidth, c.width);
@@ -93,7 +88,7 @@ TEST(OTDoubleDelay, EchoesAtTheTableLengthsWithTheWidthOffsetOnTheLeft)
 TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
 {
   LegacyBench bench;
-  auto& fx = make<OTDoubleDelay>(bench, "OTDoubleDelay", 0.0f);
+  auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 0.0f);
   probe::settle(bench, 64 * 100);  // the 0.48 start fades to 0
   const std::vector<float> in = signals::noise(20000, 0.5, 2u);
   std::vector<float> l = in, r = in;
@@ -106,7 +101,7 @@ TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
   std::vector<float> outs[2];
   for (float diff : {0.0f, 1.0f}) {
     LegacyBench b;
-    make<OTDoubleDelay>(b, "OTDoubleDelay", 1.0f);
+    makeDouble<OTDoubleDelay>(b, "OTDoubleDelay", 1.0f);
     b.setParameter(OTDoubleDelay::kDiff, diff);
     std::vector<float> x = signals::noise(30000, 0.5, 3u), y = x;
     b.process(x, y);
@@ -116,7 +111,7 @@ TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
 
   // Four beats at 20 BPM are past the 250,000-sample line: the read stays inside it.
   LegacyBench slow;
-  auto& s = make<OTDoubleDelay>(slow, "OTDoubleDelay", 1.0f);
+  auto& s = makeDouble<OTDoubleDelay>(slow, "OTDoubleDelay", 1.0f);
   slow.setParameter(OTDoubleDelay::kTimeLeft, 0.0f);
   slow.setParameter(OTDoubleDelay::kFeedback, 0.0f);
   slow.info().setTempo(20.0);
@@ -133,7 +128,7 @@ TEST(OTLevelDelay, IndependentSaturatingLinesWithoutCrossAndWidth)
     for (double bpm : {120.0, 83.0}) {
       SCOPED_TRACE(std::to_string(rate) + " " + std::to_string(bpm));
       LegacyBench bench(at(rate, bpm));
-      auto& fx = make<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
+      auto& fx = makeDouble<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
       bench.setParameter(OTLevelDelay::kTime, 0.5f);
       bench.setParameter(OTLevelDelay::kDiff, 0.0f);
       bench.setParameter(OTLevelDelay::kWidth, 0.0f);
@@ -149,7 +144,7 @@ TEST(OTLevelDelay, IndependentSaturatingLinesWithoutCrossAndWidth)
   }
   // With cross-coupling the left echo reaches the right line.
   LegacyBench bench;
-  auto& fx = make<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
+  auto& fx = makeDouble<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
   bench.setParameter(OTLevelDelay::kDiff, 1.0f);
   bench.setParameter(OTLevelDelay::kFeedback, 0.0f);
   bench.setParameter(OTLevelDelay::kTime, 1.0f);  // 3/128 beat

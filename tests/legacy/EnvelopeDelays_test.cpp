@@ -13,16 +13,11 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-LegacyBench::Options at(float rate, double bpm)
-{
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  o.tempo = bpm;
-  return o;
-}
+using legacy_rates::at;
 
 // Catmull-Rom weights of x[i] and x[i + 1] at fraction f.
 double weight0(double f) { return (3.0 * f * f * f - 5.0 * f * f + 2.0) / 2.0; }

@@ -15,17 +15,18 @@
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 44100.0;
+using signals::kPi;
+using legacy_rates::kRate;
 
 cd zInv(double hz, double rate = kRate) { return std::exp(cd(0.0, -2.0 * kPi * hz / rate)); }
 
 // The nearest frequency with whole cycles in 8192 samples, so a measurement window leaks nothing.
-double aligned(double hz) { return std::max(1.0, std::round(hz * 8192.0 / kRate)) * kRate / 8192.0; }
+using legacy_rates::aligned;
 
 // One section of the three-band equaliser: y = gl low + gm band + gh high with the states
 // taken before the sample's update.
@@ -103,7 +104,7 @@ TEST(EQ, ValueTextPostsOneNoticeAndWritesNothing)
 }
 
 // The Part's bell: bilinear transform prewarped at f0 of 1 + (A^2 - 1) d s / (s^2 + d s + 1).
-cd bell(double f0, double dB, double octaves, double hz, double rate)
+cd eqBell(double f0, double dB, double octaves, double hz, double rate)
 {
   const double K = std::tan(kPi * f0 / rate);
   const double A = std::pow(1.059, dB);
@@ -145,10 +146,10 @@ TEST(EZQ2, BellGainAtTheCentreAndTheBandEdgesForGainsAndWidths)
       const double dB = 36.0 * level - 18.0;
       const double octaves = option == 0 ? 0.1 : option;
       EXPECT_NEAR(rig.fx.bands[0].hz, f0, 0.01 * f0);
-      EXPECT_NEAR(20.0 * std::log10(std::abs(bell(f0, dB, octaves, f0, kRate))), 0.9958 * dB, 0.05);
+      EXPECT_NEAR(20.0 * std::log10(std::abs(eqBell(f0, dB, octaves, f0, kRate))), 0.9958 * dB, 0.05);
       for (double hz : {aligned(f0), aligned(f0 * std::pow(2.0, octaves / 2.0)), aligned(f0 / std::pow(2.0, octaves / 2.0)),
                          aligned(10.0 * f0)}) {
-        const double want = std::abs(bell(rig.fx.bands[0].hz, dB, octaves, hz, kRate));
+        const double want = std::abs(eqBell(rig.fx.bands[0].hz, dB, octaves, hz, kRate));
         EXPECT_NEAR(rig.gainAt(hz), want, 0.01 * want) << "option " << option << " level " << level << " at " << hz;
       }
     }

@@ -19,7 +19,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-OTFilterDelayPell& make(LegacyBench& bench, float mix = 1.0f)
+OTFilterDelayPell& makeFilterDelay(LegacyBench& bench, float mix = 1.0f)
 {
   return static_cast<OTFilterDelayPell&>(bench.create(*legacy::find("OTFilterDelayPell"), mix));
 }
@@ -58,7 +58,7 @@ TEST(OTFilterDelayPell, EchoesAtTheNoteLengthsOfSize)
     o.sampleRate = c.rate;
     o.tempo = c.bpm;
     LegacyBench bench(o);
-    auto& fx = make(bench);
+    auto& fx = makeFilterDelay(bench);
     fx.onSRATEChange();  // not a listener: its owner tells it
     bench.setParameter(OTFilterDelayPell::kSize, c.size);
     bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
@@ -97,7 +97,7 @@ TEST(OTFilterDelayPell, EchoPathResponseMatchesTheGridFilterAtTwoCutoffs)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tone);
     LegacyBench bench;
-    auto& fx = make(bench);
+    auto& fx = makeFilterDelay(bench);
     bench.setParameter(OTFilterDelayPell::kSize, 1.0f);  // 1/32 beat: 689.0625 samples
     bench.setParameter(OTFilterDelayPell::kFeedback, 0.4f);
     bench.setParameter(OTFilterDelayPell::kTone, c.tone);
@@ -128,7 +128,7 @@ TEST(OTFilterDelayPell, EchoPathResponseMatchesTheGridFilterAtTwoCutoffs)
 TEST(OTFilterDelayPell, SlowTemposReadInsideTheLineAndSizesAreClamped)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeFilterDelay(bench);
   bench.setParameter(OTFilterDelayPell::kSize, 0.0f);  // 16 beats: 940,800 samples at 45 BPM
   bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
   bench.setTempo(45.0);
@@ -159,7 +159,7 @@ TEST(OTFilterDelayPell, DryWetSelectorTextsAndTheDampingTick)
   EXPECT_EQ(l, in);  // dry until setdrywet, although the mirror holds 1
   delete raw;
 
-  auto& fx = make(bench, 0.0f);
+  auto& fx = makeFilterDelay(bench, 0.0f);
   l = in;
   r = in;
   bench.process(l, r);

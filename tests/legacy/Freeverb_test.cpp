@@ -82,7 +82,7 @@ std::vector<double> envelope(const std::vector<float>& x, double rate, double hz
 using reverb_rig::Rig;
 
 // The smoothed gains arrive within the first control period.
-Rig make(const char* cls, float rate, float mix, const std::vector<float>& values)
+Rig makeFreeverb(const char* cls, float rate, float mix, const std::vector<float>& values)
 {
   return reverb_rig::make(cls, rate, mix, values, 256);
 }
@@ -95,7 +95,7 @@ TEST_P(FreeverbRates, DecayFollowsTheCombFeedback)
   const std::vector<float> sizes = rate == 44100.0f ? std::vector<float>{0.0f, 0.5f, 1.0f} : std::vector<float>{0.5f};
   for (const char* cls : {"OTReverb", "OTReverb2"})
     for (float size : sizes) {
-      Rig rig = make(cls, rate, 1.0f, {size, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f});
+      Rig rig = makeFreeverb(cls, rate, 1.0f, {size, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f});
       const double fb = 0.28 * size + 0.7;
       const double expected = combModelDecay(fb, rate);
       std::vector<float> l = signals::impulse(static_cast<std::size_t>(rate * (0.1 + 0.45 * expected))), r = l;
@@ -111,7 +111,7 @@ TEST(Freeverb, DampingShortensTheHighBandByTheCombLowPass)
 {
   const double rate = 44100.0;
   for (float damp : {0.0f, 1.0f}) {
-    Rig rig = make("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, damp, 1.0f, 0.0f});
+    Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, damp, 1.0f, 0.0f});
     std::vector<float> l = signals::impulse(60000), r = l;
     rig.bench->process(l, r);
     for (double hz : {400.0, 10000.0}) {
@@ -130,7 +130,7 @@ TEST(Freeverb, MixLaws)
 {
   const std::vector<float> in = signals::noise(4096, 0.5, 9u);
   auto render = [&](const char* cls, float mix, std::vector<float> values) {
-    Rig rig = make(cls, 44100.0f, mix, values);
+    Rig rig = makeFreeverb(cls, 44100.0f, mix, values);
     std::vector<float> l = in, r = in;
     rig.bench->process(l, r);
     return l;
@@ -152,7 +152,7 @@ TEST(Freeverb, MixLaws)
     EXPECT_NEAR(w5[i] - in[i], 0.25f * (w1[i] - in[i]), 1e-5f) << i;
   }
   // Width 0 gives both channels the same mix.
-  Rig rig = make("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.0f, 0.0f});
+  Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.0f, 0.0f});
   std::vector<float> l = in, r = signals::noise(4096, 0.5, 10u);
   rig.bench->process(l, r);
   EXPECT_EQ(l, r);
@@ -167,7 +167,7 @@ int nonZero(const float* buf, int n)
 
 TEST(Freeverb, FullyDryClearsProgressivelyOrAtOnce)
 {
-  Rig rig = make("OTReverb", 44100.0f, 1.0f, {0.9f, 0.5f, 0.2f, 1.0f, 0.0f});
+  Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.9f, 0.5f, 0.2f, 1.0f, 0.0f});
   std::vector<float> l = signals::noise(8192, 0.5, 3u), r = l;
   rig.bench->process(l, r);
   auto& rev = static_cast<OTReverb&>(*rig.fx);
@@ -198,7 +198,7 @@ TEST(Freeverb, FullyDryClearsProgressivelyOrAtOnce)
 
   // OTReverb2: one settled dry block clears everything; the next wet block starts from empty.
   const std::vector<float> values = {0.9f, 0.5f, 0.2f, 1.0f, 0.0f, 1.0f};
-  Rig a = make("OTReverb2", 44100.0f, 1.0f, values);
+  Rig a = makeFreeverb("OTReverb2", 44100.0f, 1.0f, values);
   l = signals::noise(8192, 0.5, 3u);
   r = l;
   a.bench->process(l, r);
@@ -209,7 +209,7 @@ TEST(Freeverb, FullyDryClearsProgressivelyOrAtOnce)
   // The wet level glides out over the first control period; the audio is left alone after it.
   EXPECT_EQ(std::vector<float>(l.begin() + 128, l.end()), std::vector<float>(in.begin() + 128, in.end()));
   a.bench->setdrywet(1.0f);
-  Rig b = make("OTReverb2", 44100.0f, 0.0f, values);
+  Rig b = makeFreeverb("OTReverb2", 44100.0f, 0.0f, values);
   std::vector<float> lb = in, rb = in;
   b.bench->process(lb, rb);  // settles at dry, like a
   b.bench->setdrywet(1.0f);
@@ -225,8 +225,8 @@ TEST(Freeverb, FullyDryClearsProgressivelyOrAtOnce)
 TEST(Freeverb, WetCallCutoffTextsAndUnknownParameterNotice)
 {
   const std::vector<float> in = signals::noise(2048, 0.5, 6u);
-  Rig a = make("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.7f, 0.5f});
-  Rig b = make("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.7f, 0.5f});
+  Rig a = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.7f, 0.5f});
+  Rig b = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.7f, 0.5f});
   std::vector<float> l = in, r = in, lw = in, rw = in;
   a.bench->process(l, r);
   for (std::size_t at = 0; at < in.size(); at += 64) {
@@ -247,7 +247,7 @@ TEST(Freeverb, WetCallCutoffTextsAndUnknownParameterNotice)
   char text[32] = "keep";
   a.fx->getParameterValueString(1, 0.5f, text);
   EXPECT_STREQ(text, "50.00 %");
-  Rig two = make("OTReverb2", 44100.0f, 1.0f, {});
+  Rig two = makeFreeverb("OTReverb2", 44100.0f, 1.0f, {});
   std::strcpy(text, "keep");
   two.fx->getParameterValueString(OTReverb2::kDry, 0.5f, text);
   EXPECT_STREQ(text, "keep");

@@ -13,21 +13,16 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-OTGrooveDelay& make(LegacyBench& bench, float mix = 1.0f)
+OTGrooveDelay& makeGroove(LegacyBench& bench, float mix = 1.0f)
 {
   return static_cast<OTGrooveDelay&>(bench.create(*legacy::find("OTGrooveDelay"), mix));
 }
 
-LegacyBench::Options at(float rate, double bpm)
-{
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  o.tempo = bpm;
-  return o;
-}
+using legacy_rates::at;
 
 }  // namespace
 
@@ -40,7 +35,7 @@ TEST(OTGrooveDelay, FirstEchoLandsAtTheGrooveDelayOfTheDefaults)
   for (const Case c : {Case{44100.0f, 120.0}, Case{48000.0f, 97.0}, Case{96000.0f, 140.0}}) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm));
     LegacyBench bench(at(c.rate, c.bpm));
-    auto& fx = make(bench);
+    auto& fx = makeGroove(bench);
     bench.setParameter(OTGrooveDelay::kEchoes, 0.0f);  // a single echo
     bench.setParameter(OTGrooveDelay::kTone, 0.5f);    // flat shelf
     probe::settle(bench, 64 * 600);
@@ -68,7 +63,7 @@ TEST(OTGrooveDelay, RotationRoutesTheRepeatsFromStraightToPingPong)
 {
   for (float rotate : {1.0f, 0.0f}) {
     LegacyBench bench;
-    auto& fx = make(bench);
+    auto& fx = makeGroove(bench);
     bench.setParameter(OTGrooveDelay::kTone, 0.5f);
     bench.setParameter(OTGrooveDelay::kRotate, rotate);
     probe::settle(bench, 64 * 600);
@@ -94,7 +89,7 @@ TEST(OTGrooveDelay, RotationRoutesTheRepeatsFromStraightToPingPong)
 TEST(OTGrooveDelay, QuantiserTakesTwelveBitStepsAndAdvancesTheSharedNoise)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeGroove(bench);
   std::vector<float> l = signals::noise(20000, 0.4, 5u), r = signals::noise(20000, 0.4, 6u);
   bench.process(l, r);
   std::vector<float> l2 = signals::noise(3000, 0.4, 7u), r2 = signals::noise(3000, 0.4, 8u);
@@ -115,7 +110,7 @@ TEST(OTGrooveDelay, QuantiserTakesTwelveBitStepsAndAdvancesTheSharedNoise)
 TEST(OTGrooveDelay, MenusMixAndStereo)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeGroove(bench);
   std::vector<std::string> opts;
   fx.getAttributeOptions(0, opts);
   EXPECT_EQ(opts, (std::vector<std::string>{"1/32", "1/32.", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.",
@@ -144,12 +139,12 @@ TEST(OTGrooveDelay, MenusMixAndStereo)
 
   // Mix 0 passes the input unchanged; stereo 0 gives equal outputs.
   LegacyBench dry;
-  make(dry, 0.0f);
+  makeGroove(dry, 0.0f);
   std::vector<float> in = signals::noise(64 * 50, 0.5, 9u), l = in, r = in;
   dry.process(l, r);
   EXPECT_EQ(l, in);
   LegacyBench mono;
-  make(mono, 1.0f);
+  makeGroove(mono, 1.0f);
   mono.setParameter(OTGrooveDelay::kStereo, 0.0f);
   std::vector<float> ml = signals::noise(30000, 0.5, 10u), mr = signals::noise(30000, 0.5, 11u);
   mono.process(ml, mr);

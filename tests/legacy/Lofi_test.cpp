@@ -18,7 +18,7 @@
 namespace {
 
 // A ramp from -1 to 1 over n samples.
-std::vector<float> ramp(std::size_t n)
+std::vector<float> lofiRamp(std::size_t n)
 {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1);
@@ -90,7 +90,7 @@ TEST(OTLofi, QuantiserOutputsOnlyItsSteps)
     plain(fx);
     fx.setParameter(OTLofi::kBit, bit);
     const float step = 0.35f * bit;
-    std::vector<float> l = ramp(4000), r = l;
+    std::vector<float> l = lofiRamp(4000), r = l;
     const std::vector<float> in = l;
     fx.blockprocessWet(l.data(), r.data(), 4000);
     std::set<long> seen;

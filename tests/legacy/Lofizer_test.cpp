@@ -12,10 +12,11 @@
 #include "OTLib/legacy/OTLofizer.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
+using legacy_rates::kRate;
 
 // A fully wet engine (22 ms of ticks after setdrywet 1) with the given parameters.
 void wet(LegacyBench& bench, OTLofizer& fx)
@@ -31,7 +32,7 @@ void wet(LegacyBench& bench, OTLofizer& fx)
 }
 
 // Runs a signal through in ticks of the control rate.
-void run(LegacyBench& bench, OTLofizer& fx, std::vector<float>& l, std::vector<float>& r)
+void runLofizer(LegacyBench& bench, OTLofizer& fx, std::vector<float>& l, std::vector<float>& r)
 {
   const int cr = bench.info().controlRateI;
   for (std::size_t at = 0; at < l.size(); at += static_cast<std::size_t>(cr)) {
@@ -56,7 +57,7 @@ TEST(OTLofizer, AlmostDryBeforeAMixAndNames)
   }
   std::vector<float> l = signals::sine(440.0, kRate, 4096, 0.8), r = l;
   const std::vector<float> in = l;
-  run(bench, fx, l, r);
+  runLofizer(bench, fx, l, r);
   EXPECT_NEAR(fx.mixInterp, 0.000123f, 1e-7f);
   for (std::size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], in[i], 2e-4f) << i;
   // Full wet after 22 ms of ticks; the crossfade is equal-power.
@@ -137,7 +138,7 @@ TEST(OTLofizer, HighPassesMatchTheirCoefficients)
   for (const double f : {16.0, 34.0, 66.0, 150.0, 400.0}) {
     const std::size_t n = 44100;
     std::vector<float> l = signals::sine(f, kRate, n, 0.05), r = l;
-    run(bench, fx, l, r);
+    runLofizer(bench, fx, l, r);
     const double got = signals::goertzel(l, f, kRate, n / 2) / signals::goertzel(signals::sine(f, kRate, n, 0.05), f, kRate, n / 2);
     const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * f / kRate);
     const std::complex<double> h = (1.0 - z) / ((p + 1.0) + (p - 1.0) * z);
@@ -158,7 +159,7 @@ TEST(OTLofizer, RingModulationSidebandsAndDcDecay)
   wet(bench, fx);
   const std::size_t n = 44100;
   std::vector<float> l = signals::sine(3000.0, kRate, n, 0.05), r = l;
-  run(bench, fx, l, r);
+  runLofizer(bench, fx, l, r);
   const double carrier = signals::goertzel(l, 3000.0, kRate, n / 2);
   const double lower = signals::goertzel(l, 3000.0 - fo, kRate, n / 2);
   const double upper = signals::goertzel(l, 3000.0 + fo, kRate, n / 2);
@@ -168,7 +169,7 @@ TEST(OTLofizer, RingModulationSidebandsAndDcDecay)
   EXPECT_LT(between, 0.01 * carrier);
   // A constant input: both high-passes take the wet output to 0.
   std::vector<float> a(44100, 0.3f), b = a;
-  run(bench, fx, a, b);
+  runLofizer(bench, fx, a, b);
   EXPECT_GT(signals::peak(a, 0, 64), 0.01);
   EXPECT_LT(signals::peak(a, 40000), 1e-4);
   std::vector<float> c(16, 0.5f), d = c;

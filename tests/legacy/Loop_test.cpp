@@ -15,7 +15,7 @@
 namespace {
 
 // Input sample j carries the value j + 1, so 0 means "never recorded".
-std::vector<float> ramp(std::size_t from, std::size_t n)
+std::vector<float> loopRamp(std::size_t from, std::size_t n)
 {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(from + i + 1);
@@ -32,7 +32,7 @@ struct Recorded {
     loop = static_cast<OTLoop*>(&bench.create(*legacy::find("OTLoop"), 1.0f));
     bench.setParameter(OTLoop::kSize, 0.1f);  // free: trunc(88198 x 0.01) + 1 = 882
     bench.setParameter(OTLoop::kDirection, direction);
-    std::vector<float> l = ramp(0, kBefore), r = l;
+    std::vector<float> l = loopRamp(0, kBefore), r = l;
     bench.process(l, r);  // recording runs before the switch-on; nothing played yet
     loop->prepare();
   }
@@ -44,7 +44,7 @@ TEST(OTLoop, ForwardLoopsTheSamplesCapturedAfterTheSwitchOn)
   ASSERT_EQ(rec.loop->size, 882u);
   ASSERT_EQ(rec.loop->speed, 1.0f);
   const std::size_t n = 3 * 882;
-  std::vector<float> l = ramp(Recorded::kBefore, n), r = l;
+  std::vector<float> l = loopRamp(Recorded::kBefore, n), r = l;
   rec.bench.process(l, r);
   for (std::size_t t = 0; t < n; ++t)
     ASSERT_NEAR(l[t], static_cast<float>(Recorded::kBefore + t % 882 + 1), 0.01f) << t;
@@ -57,7 +57,7 @@ TEST(OTLoop, ForwardCrossfadeBlendsInTheAudioBeforeTheSwitchOn)
   const float x = 881.0f * 0.5f;
   ASSERT_EQ(rec.loop->crossfade, x);
   const std::size_t n = 2 * 882;
-  std::vector<float> l = ramp(Recorded::kBefore, n), r = l;
+  std::vector<float> l = loopRamp(Recorded::kBefore, n), r = l;
   rec.bench.process(l, r);
   for (std::size_t t = 882; t < n; ++t) {
     const float i = static_cast<float>(t - 882);
@@ -78,7 +78,7 @@ TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
   ASSERT_EQ(rec.loop->direction, -1);
   ASSERT_EQ(rec.loop->speed, 1.0f);
   const std::size_t n = 2 * 882;
-  std::vector<float> l = ramp(Recorded::kBefore, n), r = l;
+  std::vector<float> l = loopRamp(Recorded::kBefore, n), r = l;
   rec.bench.process(l, r);
   for (std::size_t t = 0; t < n; ++t) {
     const std::size_t k = t % 882;
@@ -91,7 +91,7 @@ TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
 TEST(OTLoop, SyncedSizeChangeFadesFromThePreviousOutput)
 {
   Recorded rec(1.0f);
-  std::vector<float> l = ramp(Recorded::kBefore, 800), r = l;
+  std::vector<float> l = loopRamp(Recorded::kBefore, 800), r = l;
   rec.bench.process(l, r);
   const float prev = l.back();
   ASSERT_NEAR(rec.loop->position, 800.0f, 1e-3f);
@@ -100,7 +100,7 @@ TEST(OTLoop, SyncedSizeChangeFadesFromThePreviousOutput)
   ASSERT_EQ(rec.loop->size, 689u);
   ASSERT_EQ(rec.loop->declick, 1.0f);
   ASSERT_EQ(rec.loop->position, 0.0f);  // the shorter loop no longer reaches 800
-  std::vector<float> l2 = ramp(Recorded::kBefore + 800, 300), r2 = l2;
+  std::vector<float> l2 = loopRamp(Recorded::kBefore + 800, 300), r2 = l2;
   rec.bench.process(l2, r2);
   auto raw = [](std::size_t t) { return static_cast<float>(Recorded::kBefore + t % 689 + 1); };
   EXPECT_NEAR(l2[0], raw(0) * 0.01f + prev * 0.99f, 0.05f);

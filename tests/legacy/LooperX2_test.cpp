@@ -14,7 +14,7 @@
 
 namespace {
 
-OTLooperX2& make(LegacyBench& bench, float mix = 1.0f)
+OTLooperX2& makeLooper2(LegacyBench& bench, float mix = 1.0f)
 {
   return static_cast<OTLooperX2&>(bench.create(*legacy::find("OTLooperX2"), mix));
 }
@@ -37,7 +37,7 @@ bool untilNextRepeat(LegacyBench& bench, OTLooperX2& fx, std::size_t max = 20000
 TEST(OTLooperX2, TextsAndMenus)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper2(bench);
   EXPECT_STREQ(fx.name, "Looper");
   EXPECT_EQ(probe::valueText(fx, 0, 0.6f), "1/8");
   EXPECT_EQ(probe::valueText(fx, 1, 1.0f), "100 %");
@@ -66,7 +66,7 @@ TEST(OTLooperX2, LoopsShrinkToTheShortestAndSpeedsStopAtTheirLimits)
 {
   {
     LegacyBench bench;
-    auto& fx = make(bench);
+    auto& fx = makeLooper2(bench);
     bench.setParameter(OTLooperX2::kSChng, 0.0f);  // factor 0.5
     const std::vector<int64_t> expected = {5512, 2756, 1378, 1033, 774, 580, 435, 326, 322, 322};
     for (int64_t length : expected) {
@@ -76,7 +76,7 @@ TEST(OTLooperX2, LoopsShrinkToTheShortestAndSpeedsStopAtTheirLimits)
   }
   for (const auto& [value, factor, limit] : {std::tuple{1.0f, 1.15f, 4.0f}, std::tuple{0.0f, 0.85f, 0.1f}}) {
     LegacyBench bench;
-    auto& fx = make(bench);
+    auto& fx = makeLooper2(bench);
     bench.setParameter(OTLooperX2::kPChng, value);
     float speed = 1.0f;
     for (int repeat = 0; repeat < 16; ++repeat) {
@@ -88,7 +88,7 @@ TEST(OTLooperX2, LoopsShrinkToTheShortestAndSpeedsStopAtTheirLimits)
     EXPECT_EQ(fx.speed, limit);
   }
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper2(bench);
   for (int repeat = 0; repeat < 3; ++repeat) {  // both centred: the same length at the same speed
     ASSERT_TRUE(untilNextRepeat(bench, fx));
     EXPECT_EQ(fx.loop, 11025);
@@ -99,7 +99,7 @@ TEST(OTLooperX2, LoopsShrinkToTheShortestAndSpeedsStopAtTheirLimits)
 TEST(OTLooperX2, ARepeatPlaysTheCaptureFasterByItsPitchFactor)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper2(bench);
   bench.setParameter(OTLooperX2::kPChng, 1.0f);
   bench.setParameter(OTLooperX2::kSize, 1.0f);  // a bar
   fx.unprepare();
@@ -118,7 +118,7 @@ TEST(OTLooperX2, ARepeatPlaysTheCaptureFasterByItsPitchFactor)
 TEST(OTLooperX2, GateReTriggersAfterTheReleaseAndMixZeroIsSilent)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper2(bench);
   std::vector<float> l(2000, 0.2f), r = l;
   bench.process(l, r);
   bench.setParameter(OTLooperX2::kGate, 0.5f);  // active already: the sounding repeat fades out
@@ -133,7 +133,7 @@ TEST(OTLooperX2, GateReTriggersAfterTheReleaseAndMixZeroIsSilent)
   EXPECT_EQ(fx.speed, 1.0f);
 
   LegacyBench quiet;
-  auto& q = make(quiet, 0.0f);
+  auto& q = makeLooper2(quiet, 0.0f);
   const auto in = signals::noise(5000, 0.5);
   auto x = in, y = in;
   quiet.process(x, y);

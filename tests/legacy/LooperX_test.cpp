@@ -16,7 +16,7 @@
 
 namespace {
 
-OTLooperX& make(LegacyBench& bench)
+OTLooperX& makeLooper(LegacyBench& bench)
 {
   return static_cast<OTLooperX&>(bench.create(*legacy::find("OTLooperX"), 1.0f));
 }
@@ -26,7 +26,7 @@ OTLooperX& make(LegacyBench& bench)
 TEST(OTLooperX, TextsAndStepMenus)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   EXPECT_STREQ(fx.name, "Looper");
   const std::vector<std::string> names = {"bar",  "1/1T",  "1/2",  "1/2T",  "1/4",  "1/4T",  "1/8",   "1/8T",
                                           "1/16", "1/16T", "1/32", "1/32T", "1/64", "1/64T", "1/128", "1/128T"};
@@ -58,8 +58,8 @@ TEST(OTLooperX, TextsAndStepMenus)
 TEST(OTLooperX, GateStartsOnceAndReTriggersOnANewValue)
 {
   LegacyBench bench, twin;
-  auto& fx = make(bench);
-  auto& plain = make(twin);
+  auto& fx = makeLooper(bench);
+  auto& plain = makeLooper(twin);
   auto in = signals::noise(2000, 0.5);
   auto l = in, r = in;
   bench.process(l, r);
@@ -110,7 +110,7 @@ TEST(OTLooperX, GateStartsOnceAndReTriggersOnANewValue)
 TEST(OTLooperX, RepeatsItsCaptureEveryLoop)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   bench.setParameter(OTLooperX::kDecay, 1.0f);
   bench.setParameter(OTLooperX::kXFade, 0.0f);
   fx.prepare();
@@ -129,7 +129,7 @@ TEST(OTLooperX, RepeatsItsCaptureEveryLoop)
 TEST(OTLooperX, SizeChangesUnder33SamplesAreIgnored)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   fx.prepare();
   EXPECT_EQ(fx.nextLoop, 11025);
   bench.setTempo(120.1);  // "1/8" becomes 11015 samples: 10 apart
@@ -152,7 +152,7 @@ TEST(OTLooperX, DecayFadesInItsStatedTime)
   // Decay is ever set the amount follows the stored value (0), as for a restored engine.
   for (const bool setDecay : {true, false}) {
     LegacyBench bench;
-    auto& fx = make(bench);
+    auto& fx = makeLooper(bench);
     if (setDecay) bench.setParameter(OTLooperX::kDecay, 0.0f);
     fx.prepare();
     std::vector<float> l(3000, 0.5f), r(3000, 0.5f);
@@ -164,7 +164,7 @@ TEST(OTLooperX, DecayFadesInItsStatedTime)
     EXPECT_EQ(l[2999], 0.0f);
   }
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   bench.setParameter(OTLooperX::kDecay, 0.99f);
   fx.prepare();
   std::vector<float> l(44100, 0.5f), r(44100, 0.5f);
@@ -175,7 +175,7 @@ TEST(OTLooperX, DecayFadesInItsStatedTime)
 TEST(OTLooperX, TempoJumpsDuringACaptureAndAMissingBar)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   fx.prepare();
   auto in = signals::noise(20000, 0.9);
   for (double bpm : {500.0, 45.0, 300.0, 45.0}) {
@@ -201,7 +201,7 @@ TEST(OTLooperX, TheSeamCrossfadesIntoTheBarBeforeTheCapture)
   // Rate 1 makes the tone filter pass a held level unchanged once settled: a loop of 0.5 joined
   // to a pre-roll of -0.5 sweeps linearly across the crossfade and ends on the pre-roll's level.
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeLooper(bench);
   bench.setParameter(OTLooperX::kDecay, 1.0f);
   bench.setParameter(OTLooperX::kXFade, 0.5f);
   std::vector<float> pre(88200, -0.5f), preR = pre;

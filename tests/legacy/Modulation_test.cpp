@@ -15,10 +15,11 @@
 #include "OTLib/legacy/OTFlanger.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
+using legacy_rates::kRate;
 constexpr std::size_t kWindow = 4096;
 
 // A frequency with a whole number of cycles in the measuring window.
@@ -26,7 +27,7 @@ double bin(int k) { return k * kRate / kWindow; }
 using cd = std::complex<double>;
 
 // Steady-state gain of the wet call on a sine of frequency f (the last 4096 of 16384 samples).
-double measuredGain(OTEffect& fx, double f)
+double modulationGain(OTEffect& fx, double f)
 {
   const std::size_t n = 16384, tail = kWindow;
   std::vector<float> l = signals::sine(f, kRate, n, 0.25), r = l;
@@ -54,7 +55,7 @@ TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
     // The line's end averaged over two samples, behind a comb fed back at the tap.
     const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
     const double expected = fx.wetgain * std::abs(0.5 * (1.0 + z1) / (1.0 - fb * std::pow(z1, tap)));
-    EXPECT_NEAR(signals::toDb(measuredGain(fx, f)), signals::toDb(expected), 0.1) << f << " Hz";
+    EXPECT_NEAR(signals::toDb(modulationGain(fx, f)), signals::toDb(expected), 0.1) << f << " Hz";
   }
 }
 
@@ -151,7 +152,7 @@ TEST(OTPhaser, ResponseMatchesItsAllPassChain)
       const cd h1 = (z1 - a) / (1.0 - a * z1);
       const cd hs = std::pow(h1, stages);
       const double expected = std::abs(depth * hs / (1.0 - fb * z1 * hs) + 0.75);
-      EXPECT_NEAR(signals::toDb(measuredGain(fx, f)), signals::toDb(expected), 0.1) << stages << " stages, " << f << " Hz";
+      EXPECT_NEAR(signals::toDb(modulationGain(fx, f)), signals::toDb(expected), 0.1) << stages << " stages, " << f << " Hz";
     }
   }
 }

@@ -17,10 +17,7 @@ using reverb_rig::Rig;
 
 OTOctaverb& octaverb(Rig& rig) { return static_cast<OTOctaverb&>(*rig.fx); }
 
-void expectLanes(const otlanes::Lane4& got, std::vector<float> want, const char* what)
-{
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want[static_cast<std::size_t>(k)]) << what << " lane " << k;
-}
+using reverb_rig::expectLanes;
 
 TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
 {

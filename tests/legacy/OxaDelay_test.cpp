@@ -16,7 +16,7 @@
 
 namespace {
 
-OTOxaDelay& make(LegacyBench& bench, float send = 1.0f)
+OTOxaDelay& makeOxa(LegacyBench& bench, float send = 1.0f)
 {
   return static_cast<OTOxaDelay&>(bench.create(*legacy::find("OTOxaDelay"), send));
 }
@@ -43,7 +43,7 @@ TEST(OTOxaDelay, EchoesAtTheDivisorOfTheBeatWithALinearSplit)
     o.sampleRate = c.rate;
     o.tempo = c.bpm;
     LegacyBench bench(o);
-    auto& fx = make(bench);
+    auto& fx = makeOxa(bench);
     bench.setParameter(OTOxaDelay::kTime, c.t);
     bench.setParameter(OTOxaDelay::kFeedback, 0.0f);
     probe::settle(bench, 64 * 600);
@@ -67,7 +67,7 @@ TEST(OTOxaDelay, EchoesAtTheDivisorOfTheBeatWithALinearSplit)
 TEST(OTOxaDelay, ANewNoteLengthGlidesAndASendOfZeroLetsTheRepeatsDecay)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeOxa(bench);
   probe::settle(bench, 64 * 600);
   bench.setParameter(OTOxaDelay::kTime, 1.0f / 15.0f + 1e-4f);  // divisor 32
   probe::settle(bench, 64 * 10);  // 640 samples into the 32 ms glide (22 ticks)
@@ -88,7 +88,7 @@ TEST(OTOxaDelay, ANewNoteLengthGlidesAndASendOfZeroLetsTheRepeatsDecay)
 TEST(OTOxaDelay, SlowTemposReadInsideTheLine)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeOxa(bench);
   bench.setParameter(OTOxaDelay::kTime, 1.0f);
   bench.setParameter(OTOxaDelay::kFeedback, 0.0f);
   bench.info().setTempo(4.0);  // four beats are 60 s, past the 43.5 s line
@@ -104,7 +104,7 @@ TEST(OTOxaDelay, SlowTemposReadInsideTheLine)
 TEST(OTOxaDelay, HotInputWithFullFeedbackStaysBounded)
 {
   LegacyBench bench;
-  make(bench);
+  makeOxa(bench);
   bench.setParameter(OTOxaDelay::kTime, 0.0f);  // 1/48 beat
   bench.setParameter(OTOxaDelay::kFeedback, 1.0f);
   std::vector<float> l = signals::dc(64 * 300, 20.0f), r = l;

@@ -30,7 +30,7 @@ double phaserResponse(double aHi, double aLo, double k, double wet, double dry, 
 }
 
 // Gain of the left output on a sine, over the last quarter of 32768 samples.
-double measuredGain(LegacyBench& bench, double hz)
+double phaserGain(LegacyBench& bench, double hz)
 {
   const std::size_t n = 32768, tail = 8192;
   const std::vector<float> in = signals::sine(hz, 44100.0, n, 0.1);
@@ -86,7 +86,7 @@ TEST(OTPhaser2, NotchesWithTheLfoHeldMatchTheAllPassChain)
         notchHz = hz;
       }
     for (double hz : {0.5 * notchHz, 0.9 * notchHz, notchHz, 1.1 * notchHz, 2.0 * notchHz})
-      EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << color << " at " << hz;
+      EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(response(hz)), 0.5) << color << " at " << hz;
     EXPECT_LT(signals::toDb(deepest), -10.0) << color;  // a notch, not a dip
   }
 }
@@ -146,7 +146,7 @@ TEST(OTStereoPhaser, GlidedMixKeepsChannelsApartAndNotchesMatchTheChain)
   bench.process(quiet, quietR);
   const double aHi = fx.aHi, aLo = fx.aLo;
   for (double hz : {200.0, 600.0, 1200.0, 2500.0, 6000.0})
-    EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(phaserResponse(aHi, aLo, fx.k160, fx.wet, fx.dry, hz)),
+    EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(phaserResponse(aHi, aLo, fx.k160, fx.wet, fx.dry, hz)),
                 0.5)
         << hz;
   EXPECT_EQ(fx.aHi, aHi);
@@ -186,7 +186,7 @@ TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
     return std::abs(double(fx.wet) * g / (1.0 - loop) + double(fx.dry));
   };
   for (double hz : {100.0, 400.0, 1000.0, 3000.0, 8000.0})
-    EXPECT_NEAR(signals::toDb(measuredGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
+    EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
 }
 
 TEST(OTShepherdPhaser, DirSetsTheSenseInWhichTheNotchesTravel)

@@ -13,18 +13,13 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
-LegacyBench::Options at(float rate, double bpm)
-{
-  LegacyBench::Options o;
-  o.sampleRate = rate;
-  o.tempo = bpm;
-  return o;
-}
+using legacy_rates::at;
 
-OTPitchDelayPlexima& make(LegacyBench& bench, float feedback = 0.0f)
+OTPitchDelayPlexima& makePitchDelay(LegacyBench& bench, float feedback = 0.0f)
 {
   auto& fx = static_cast<OTPitchDelayPlexima&>(bench.create(*legacy::find("OTPitchDelayPlexima"), 1.0f));
   bench.setParameter(OTPitchDelayPlexima::kFeedback, feedback);
@@ -36,7 +31,7 @@ OTPitchDelayPlexima& make(LegacyBench& bench, float feedback = 0.0f)
 TEST(OTPitchDelayPlexima, OptionListsFilterModesAndValueTexts)
 {
   LegacyBench bench(at(44100.0f, 120.0));
-  auto& fx = make(bench);
+  auto& fx = makePitchDelay(bench);
   std::vector<std::string> modes, gate, filters;
   fx.getAttributeOptions(0, modes);
   fx.getAttributeOptions(2, gate);
@@ -80,7 +75,7 @@ TEST(OTPitchDelayPlexima, OptionListsFilterModesAndValueTexts)
   EXPECT_EQ(probe::valueText(fx, 4, 0.5f), "unchanged");
 
   LegacyBench slow(at(44100.0f, 60.0));
-  auto& fx60 = make(slow);
+  auto& fx60 = makePitchDelay(slow);
   fx60.setAttribute(0, 2);
   EXPECT_EQ(probe::valueText(fx60, 0, 1.0f), "1.00 s");  // 44164 samples
 }
@@ -102,7 +97,7 @@ TEST(OTPitchDelayPlexima, CentredPitchIsAPlainSyncedDelay)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bpm) + " mode " + std::to_string(c.mode));
     LegacyBench bench(at(c.rate, c.bpm));
-    auto& fx = make(bench);
+    auto& fx = makePitchDelay(bench);
     fx.setAttribute(0, c.mode);
     fx.setAttribute(1, c.mode);
     bench.setParameter(OTPitchDelayPlexima::kPitch, 0.5f);
@@ -136,7 +131,7 @@ TEST(OTPitchDelayPlexima, PitchShiftsASineByOnePlusItsRate)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     LegacyBench bench(at(44100.0f, 120.0));
-    auto& fx = make(bench);
+    auto& fx = makePitchDelay(bench);
     bench.setParameter(OTPitchDelayPlexima::kPitch, c.pitch);
     fx.prepare();
     // Ten cycles in the taps' 1024-sample spacing: the two taps meet in phase, so their
@@ -162,7 +157,7 @@ TEST(OTPitchDelayPlexima, GateOpensAndClosesOnItsBeatGrid)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     LegacyBench bench(at(44100.0f, 120.0));
-    auto& fx = make(bench);
+    auto& fx = makePitchDelay(bench);
     fx.setAttribute(2, c.mode);
     fx.prepare();
     // With no feedback the wet signal is the gated line input itself.
@@ -187,7 +182,7 @@ TEST(OTPitchDelayPlexima, GateOpensAndClosesOnItsBeatGrid)
 TEST(OTPitchDelayPlexima, TimeReturningMidFadeKeepsTheEcho)
 {
   LegacyBench bench(at(44100.0f, 120.0));
-  auto& fx = make(bench);
+  auto& fx = makePitchDelay(bench);
   bench.setParameter(OTPitchDelayPlexima::kPitch, 0.5f);
   fx.prepare();
   probe::settle(bench, 640);
@@ -207,8 +202,8 @@ TEST(OTPitchDelayPlexima, TimeReturningMidFadeKeepsTheEcho)
 TEST(OTPitchDelayPlexima, LongAndEmptyBlocksMatchControlPeriodPieces)
 {
   LegacyBench a(at(44100.0f, 120.0)), b(at(44100.0f, 120.0));
-  auto& fa = make(a, 0.6f);
-  auto& fb = make(b, 0.6f);
+  auto& fa = makePitchDelay(a, 0.6f);
+  auto& fb = makePitchDelay(b, 0.6f);
   for (auto* fx : {&fa, &fb}) {
     fx->setAttribute(3, 2);  // "+LP Q": the filter runs per piece
     fx->setParameter(OTPitchDelayPlexima::kDelayLeft, 0.0f);

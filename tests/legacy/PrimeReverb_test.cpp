@@ -64,7 +64,7 @@ double decayTime(const std::vector<float>& x, double rate)
 using reverb_rig::Rig;
 
 // The room ramp (35 ms) and the line lengths arrive within a tenth of a second.
-Rig make(const char* cls, float rate, float mix, const std::vector<float>& values)
+Rig makePrime(const char* cls, float rate, float mix, const std::vector<float>& values)
 {
   return reverb_rig::make(cls, rate, mix, values, static_cast<std::size_t>(rate * 0.1f));
 }
@@ -84,7 +84,7 @@ TEST_P(PrimeReverbRates, DecayFollowsTheRoomsReverbTime)
   const float rate = GetParam();
   const std::vector<float> times = rate == 44100.0f ? std::vector<float>{0.0f, 0.5f, 1.0f} : std::vector<float>{0.5f};
   for (float v : times) {
-    Rig run = make("RevTavrelEco", rate, 1.0f, {0.61f, v, 1.0f});
+    Rig run = makePrime("RevTavrelEco", rate, 1.0f, {0.61f, v, 1.0f});
     auto& net = static_cast<RevTavrelEco*>(run.fx)->net;
     const double T = reverbTime(0.61, v);
     ASSERT_NEAR(net.reverbTime, T, 0.002 * T);
@@ -115,7 +115,7 @@ TEST_P(PrimeReverbRates, FirstArrivalPerChannelAtTheShortestPrimeLine)
   const float rate = GetParam();
   for (const char* cls : {"RevTavrelEco", "RevTavrelEcoShot"}) {
     for (bool leftIn : {true, false}) {
-      Rig run = make(cls, rate, 1.0f, {0.61f, 0.5f, 1.0f, 1.0f});
+      Rig run = makePrime(cls, rate, 1.0f, {0.61f, 0.5f, 1.0f, 1.0f});
       // The shortest line of each side: the note of the room's travel time, one lane per side.
       const OTSystemInfo& info = run.bench->info();
       const double t = std::pow(10.0, 0.61 + 0.7) / 334.0;
@@ -144,7 +144,7 @@ TEST_P(PrimeReverbRates, EveryLineIsAPrimeInsideItsBankAtTheLargestRoom)
 {
   const float rate = GetParam();
   for (const char* cls : {"RevTavrelEco", "RevTavrelEcoShot"}) {
-    Rig run = make(cls, rate, 1.0f, {1.0f, 0.5f, 0.5f, 1.0f});
+    Rig run = makePrime(cls, rate, 1.0f, {1.0f, 0.5f, 0.5f, 1.0f});
     const otprimeverb::Network& net = std::strcmp(cls, "RevTavrelEco") == 0
                                           ? static_cast<RevTavrelEco*>(run.fx)->net
                                           : static_cast<RevTavrelEcoShot*>(run.fx)->net;
@@ -171,7 +171,7 @@ TEST(PrimeReverb, MixLawsAtZeroHalfAndOne)
 {
   const std::vector<float> in = signals::noise(4096, 0.5, 21u);
   auto render = [&](const char* cls, float mix) {
-    Rig run = make(cls, 44100.0f, mix, {0.3f, 0.5f, 0.5f, 1.0f});
+    Rig run = makePrime(cls, 44100.0f, mix, {0.3f, 0.5f, 0.5f, 1.0f});
     std::vector<float> l = in, r = in;
     run.bench->process(l, r);
     return l;
@@ -222,7 +222,7 @@ TEST(PrimeReverb, ShotIsSilentUntilMixedAndClampsItsMixRows)
 TEST(PrimeReverb, ShotInputSwitchAtItsThreshold)
 {
   for (float input : {0.5f, 0.51f}) {
-    Rig run = make("RevTavrelEcoShot", 44100.0f, 1.0f, {0.61f, 0.5f, 0.5f, input});
+    Rig run = makePrime("RevTavrelEcoShot", 44100.0f, 1.0f, {0.61f, 0.5f, 0.5f, input});
     std::vector<float> l = signals::impulse(8192), r = signals::impulse(8192);
     run.bench->process(l, r);
     if (input <= 0.5f)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OTLib/legacy/OTReverbLanes.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -30,6 +31,12 @@ inline Rig make(const char* cls, float rate, float mix, const std::vector<float>
   std::vector<float> l(settle), r(settle);
   rig.bench->process(l, r);
   return rig;
+}
+
+// The four lanes against the wanted values, exactly.
+inline void expectLanes(const otlanes::Lane4& got, std::vector<float> want, const char* what)
+{
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want[static_cast<std::size_t>(k)]) << what << " lane " << k;
 }
 
 // Least-squares slope, in dB per second, of levels in dB of windows window seconds apart, over

@@ -16,7 +16,7 @@
 
 namespace {
 
-OTReverseDelayPlexima& make(LegacyBench& bench, float fade)
+OTReverseDelayPlexima& makeReversePlexima(LegacyBench& bench, float fade)
 {
   auto& fx = static_cast<OTReverseDelayPlexima&>(bench.create(*legacy::find("OTReverseDelayPlexima"), 1.0f));
   bench.setParameter(OTReverseDelayPlexima::kFeedback, 0.0f);
@@ -29,7 +29,7 @@ OTReverseDelayPlexima& make(LegacyBench& bench, float fade)
 TEST(OTReverseDelayPlexima, NamesOptionsAndValueTexts)
 {
   LegacyBench bench;
-  auto& fx = make(bench, 0.25f);
+  auto& fx = makeReversePlexima(bench, 0.25f);
   EXPECT_STREQ(fx.name, "Reverse Delay");
   std::vector<std::string> modes, none;
   fx.getAttributeOptions(1, modes);
@@ -78,7 +78,7 @@ TEST(OTReverseDelayPlexima, FadeLengthsAndEdgeFadesOnAHeldLevel)
   for (const Case c : {Case{0.0f, 64}, Case{1.0f, 625}}) {
     SCOPED_TRACE(c.fade);
     LegacyBench bench;
-    auto& fx = make(bench, c.fade);
+    auto& fx = makeReversePlexima(bench, c.fade);
     fx.prepare();
     std::vector<float> l(4 * 1379, 0.5f), r = l;
     bench.process(l, r);
@@ -106,7 +106,7 @@ TEST(OTReverseDelayPlexima, ImpulsesComeBackReversedOneSegmentLater)
     o.sampleRate = c.rate;
     o.tempo = c.bpm;
     LegacyBench bench(o);
-    auto& fx = make(bench, 0.0f);
+    auto& fx = makeReversePlexima(bench, 0.0f);
     fx.setAttribute(0, c.mode);
     fx.setAttribute(1, c.mode);
     bench.setParameter(0, c.value);
@@ -138,7 +138,7 @@ TEST(OTReverseDelayPlexima, ImpulsesComeBackReversedOneSegmentLater)
 TEST(OTReverseDelayPlexima, FeedbackReplaysInvertedAndStaysBounded)
 {
   LegacyBench bench;
-  auto& fx = make(bench, 0.0f);
+  auto& fx = makeReversePlexima(bench, 0.0f);
   bench.setParameter(OTReverseDelayPlexima::kFeedback, 1.0f);
   std::vector<float> warm(64, 0.0f), warmR(64, 0.0f);
   bench.process(warm, warmR);  // the ramp reaches full feedback
@@ -170,7 +170,7 @@ TEST(OTReverseDelayPlexima, ModeWithoutALengthRestartsEverySample)
 {
   for (const float fade : {0.25f, 0.75f}) {
     LegacyBench bench;
-    auto& fx = make(bench, fade);
+    auto& fx = makeReversePlexima(bench, fade);
     fx.setAttribute(0, 9);
     fx.prepare();
     const auto N = static_cast<std::size_t>(fx.length);
@@ -187,8 +187,8 @@ TEST(OTReverseDelayPlexima, ModeWithoutALengthRestartsEverySample)
 TEST(OTReverseDelayPlexima, LongAndEmptyBlocksMatchControlPeriodPieces)
 {
   LegacyBench a, b;
-  auto& fa = make(a, 0.5f);
-  auto& fb = make(b, 0.5f);
+  auto& fa = makeReversePlexima(a, 0.5f);
+  auto& fb = makeReversePlexima(b, 0.5f);
   for (auto* fx : {&fa, &fb}) {
     fx->setParameter(OTReverseDelayPlexima::kFeedback, 0.7f);
     fx->setAttribute(0, 2);

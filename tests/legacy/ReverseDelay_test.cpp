@@ -14,7 +14,7 @@
 
 namespace {
 
-OTReverseDelay& make(LegacyBench& bench, float mix = 1.0f)
+OTReverseDelay& makeReverse(LegacyBench& bench, float mix = 1.0f)
 {
   return static_cast<OTReverseDelay&>(bench.create(*legacy::find("OTReverseDelay"), mix));
 }
@@ -27,7 +27,7 @@ TEST(OTReverseDelay, ImpulsesComeBackReversedOneSegmentLater)
     LegacyBench::Options o;
     o.tempo = bpm;
     LegacyBench bench(o);
-    auto& fx = make(bench);
+    auto& fx = makeReverse(bench);
     EXPECT_STREQ(fx.name, "OTEffect unspecified");
     bench.setParameter(OTReverseDelay::kTime, time);
     const auto L = static_cast<std::size_t>(fx.L);
@@ -52,7 +52,7 @@ TEST(OTReverseDelay, ImpulsesComeBackReversedOneSegmentLater)
 TEST(OTReverseDelay, EachSegmentEndsWithAHalfLevelDip)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeReverse(bench);
   bench.setParameter(OTReverseDelay::kTime, 0.25f);  // L = 22050
   std::vector<float> l(3 * 22050, 0.5f), r = l;
   bench.process(l, r);
@@ -69,7 +69,7 @@ TEST(OTReverseDelay, EachSegmentEndsWithAHalfLevelDip)
 TEST(OTReverseDelay, MixZeroPassesAndIndicesOneToFourStoreNothing)
 {
   LegacyBench bench;
-  auto& fx = make(bench, 0.0f);
+  auto& fx = makeReverse(bench, 0.0f);
   bench.setParameter(OTReverseDelay::kTime, 0.25f);
   const auto in = signals::noise(5000, 0.5);
   auto l = in, r = in;
@@ -86,7 +86,7 @@ TEST(OTReverseDelay, SegmentsStayInsideTheTablesAtTheSlowestTempo)
   o.tempo = 45.0;
   o.sampleRate = 96000.0f;
   LegacyBench bench(o);
-  auto& fx = make(bench);
+  auto& fx = makeReverse(bench);
   bench.setParameter(OTReverseDelay::kTime, 1.0f);  // four beats: 512000 samples, the tables hold 417959
   EXPECT_EQ(fx.L, static_cast<float>(fx.left1.size - 1));
   std::vector<float> l(2 * static_cast<std::size_t>(fx.L) + 100, 0.0f);

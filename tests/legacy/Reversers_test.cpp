@@ -17,7 +17,7 @@ namespace {
 constexpr float kSixteenth = 7.0f / 15.0f;  // "1/16": 5512 samples at 120 BPM
 constexpr int S = 5512;
 
-OTReverserX& make(LegacyBench& bench, const char* name)
+OTReverserX& makeReverser(LegacyBench& bench, const char* name)
 {
   auto& fx = static_cast<OTReverserX&>(bench.create(*legacy::find(name), 1.0f));
   bench.setParameter(OTReverserX::kSize, kSixteenth);
@@ -25,12 +25,12 @@ OTReverserX& make(LegacyBench& bench, const char* name)
 }
 
 // Sample i of the ramp: exact in a float.
-float ramp(std::size_t i) { return static_cast<float>(i) / 1048576.0f; }
+float reverserRamp(std::size_t i) { return static_cast<float>(i) / 1048576.0f; }
 
 std::vector<float> rampFrom(std::size_t from, std::size_t n)
 {
   std::vector<float> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = ramp(from + i);
+  for (std::size_t i = 0; i < n; ++i) x[i] = reverserRamp(from + i);
   return x;
 }
 
@@ -40,7 +40,7 @@ TEST(Reversers, TextsAndMenus)
 {
   for (const char* name : {"OTReverserX", "OTReverserX2"}) {
     LegacyBench bench;
-    auto& fx = make(bench, name);
+    auto& fx = makeReverser(bench, name);
     EXPECT_STREQ(fx.name, "Reverser");
     EXPECT_EQ(probe::valueText(fx, 0, kSixteenth), "1/16");
     EXPECT_EQ(probe::valueText(fx, 1, 0.25f), "25.00 %");
@@ -63,7 +63,7 @@ TEST(Reversers, SegmentsReplayTheRingBackwards)
   for (const bool second : {false, true}) {
     SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
     LegacyBench bench;
-    make(bench, second ? "OTReverserX2" : "OTReverserX");
+    makeReverser(bench, second ? "OTReverserX2" : "OTReverserX");
     auto l = rampFrom(0, A), r = l;
     bench.process(l, r);
     EXPECT_EQ(l, rampFrom(0, A));  // off: the input passes while the ring records
@@ -74,11 +74,11 @@ TEST(Reversers, SegmentsReplayTheRingBackwards)
     // The mix ramps in over the first control period; from then on the wet signal stands alone.
     for (std::size_t j = 128; j < static_cast<std::size_t>(S); ++j) {
       // OTReverserX: the segment that ends at the trigger, backwards. OTReverserX2: nothing.
-      ASSERT_EQ(out[j], second ? 0.0f : ramp(A - 2 - j)) << j;
+      ASSERT_EQ(out[j], second ? 0.0f : reverserRamp(A - 2 - j)) << j;
     }
     for (std::size_t m = 0; m < static_cast<std::size_t>(S); ++m) {
       // Both then play the segment recorded from the trigger on, backwards.
-      ASSERT_EQ(out[S + m], ramp(A + S - 2 - m)) << m;
+      ASSERT_EQ(out[S + m], reverserRamp(A + S - 2 - m)) << m;
     }
     EXPECT_EQ(outR, out);
   }
@@ -88,7 +88,7 @@ TEST(Reversers, EdgeFadesOnlyWithXFade)
 {
   for (const float xfade : {0.0f, 0.5f}) {
     LegacyBench bench;
-    make(bench, "OTReverserX");
+    makeReverser(bench, "OTReverserX");
     bench.setParameter(OTReverserX::kXFade, xfade);
     std::vector<float> l(30000, 0.5f), r = l;
     bench.process(l, r);
@@ -113,7 +113,7 @@ TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
   for (const bool second : {false, true}) {
     SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
     LegacyBench bench;
-    auto& fx = make(bench, second ? "OTReverserX2" : "OTReverserX");
+    auto& fx = makeReverser(bench, second ? "OTReverserX2" : "OTReverserX");
     bench.setParameter(OTReverserX::kDec, 0.0f);  // 45 ms
     std::vector<float> l(30000, 0.5f), r = l;
     bench.process(l, r);

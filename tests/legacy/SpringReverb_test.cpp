@@ -17,12 +17,12 @@ namespace {
 
 using reverb_rig::Rig;
 
-OTSpringReverb& spring(Rig& rig) { return static_cast<OTSpringReverb&>(*rig.fx); }
+OTSpringReverb& springOf(Rig& rig) { return static_cast<OTSpringReverb&>(*rig.fx); }
 
 TEST(SpringReverb, MappingAtTheStatedSettings)
 {
   Rig rig = reverb_rig::make("OTSpringReverb", 44100.0f, 1.0f, {}, 4410);
-  OTSpringReverb& s = spring(rig);
+  OTSpringReverb& s = springOf(rig);
   EXPECT_NEAR(s.T, 0.01793f, 5e-5f);
   EXPECT_NEAR(s.rD1.target, 488.8f, 0.2f);
   EXPECT_NEAR(s.rD2.target, 302.1f, 0.2f);
@@ -51,7 +51,7 @@ TEST(SpringReverb, MappingAtTheStatedSettings)
 TEST(SpringReverb, MenusAndDispersionPeriods)
 {
   Rig rig = reverb_rig::make("OTSpringReverb", 44100.0f, 1.0f, {}, 64);
-  OTSpringReverb& s = spring(rig);
+  OTSpringReverb& s = springOf(rig);
   std::vector<std::string> texts;
   s.getAttributeOptions(0, texts);
   s.getAttributeOptions(1, texts);
@@ -108,10 +108,10 @@ TEST(SpringReverb, EmphasisOnASineSweep)
     }
     rig.bench->process(l, r);
     out[i] = l;
-    Tp = spring(rig).Tp;
-    k[i] = spring(rig).k;
-    B[i] = spring(rig).B;
-    e[i] = spring(rig).emphLevel;
+    Tp = springOf(rig).Tp;
+    k[i] = springOf(rig).k;
+    B[i] = springOf(rig).B;
+    e[i] = springOf(rig).emphLevel;
   }
   EXPECT_NEAR(Tp, std::tan(M_PI * F / rate), 1e-4);
   auto peaking = [&](int i, double f) {
@@ -130,7 +130,7 @@ TEST(SpringReverb, EmphasisOnASineSweep)
 
 // Slope in dB per second of the level of 20 ms windows from 0.1 s on, down to 60 dB below the
 // level at 0.1 s.
-double decaySlope(const std::vector<float>& x, double rate)
+double springDecaySlope(const std::vector<float>& x, double rate)
 {
   const std::size_t win = static_cast<std::size_t>(0.02 * rate);
   std::vector<double> db;
@@ -151,9 +151,9 @@ TEST(SpringReverb, DecayFollowsTheLoopGain)
     Rig rig = reverb_rig::make("OTSpringReverb", 44100.0f, 1.0f, {0.5f, tails[i], 0.5f, 0.0f}, 8820);
     std::vector<float> l = signals::impulse(88200), r = signals::silence(88200);
     rig.bench->process(l, r);
-    slopes[i] = decaySlope(l, 44100.0);
-    lnG[i] = std::log(static_cast<double>(spring(rig).g));
-    EXPECT_NEAR(lnG[i], -M_PI * spring(rig).T / spring(rig).r, 1e-4);
+    slopes[i] = springDecaySlope(l, 44100.0);
+    lnG[i] = std::log(static_cast<double>(springOf(rig).g));
+    EXPECT_NEAR(lnG[i], -M_PI * springOf(rig).T / springOf(rig).r, 1e-4);
   }
   const double predicted = slopes[0] + (slopes[1] - slopes[0]) * (lnG[2] - lnG[0]) / (lnG[1] - lnG[0]);
   EXPECT_LT(slopes[0], slopes[2]);

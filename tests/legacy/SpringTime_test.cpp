@@ -17,7 +17,7 @@ namespace {
 
 using reverb_rig::Rig;
 
-OTSpringTime& spring(Rig& rig) { return static_cast<OTSpringTime&>(*rig.fx); }
+OTSpringTime& springTimeOf(Rig& rig) { return static_cast<OTSpringTime&>(*rig.fx); }
 
 TEST(SpringTime, LoopLengthsAndGain)
 {
@@ -27,7 +27,7 @@ TEST(SpringTime, LoopLengthsAndGain)
   };
   for (const Case& c : {Case{0.0f, 1.0f, 1103, 577, 409, 687.838f}, Case{1.0f, 0.5f, 2777, 1453, 1051, 1731.757f}}) {
     Rig rig = reverb_rig::make("OTSpringTime", 44100.0f, 1.0f, {c.decay, c.len}, 64);
-    const OTSpringTime::Loop l = spring(rig).loop();
+    const OTSpringTime::Loop l = springTimeOf(rig).loop();
     EXPECT_EQ(l.L1, c.L1);
     EXPECT_EQ(l.L2, c.L2);
     EXPECT_EQ(l.L3, c.L3);
@@ -36,12 +36,12 @@ TEST(SpringTime, LoopLengthsAndGain)
     EXPECT_NEAR(l.G, std::pow(2.7179999351501465, -6.91 * c.L1 / 44100.0 / D), 1e-5) << c.len;
   }
   Rig rig = reverb_rig::make("OTSpringTime", 44100.0f, 1.0f, {1.0f, 0.0f}, 64);
-  EXPECT_NEAR(spring(rig).loop().G, 0.944f, 5e-4f);
+  EXPECT_NEAR(springTimeOf(rig).loop().G, 0.944f, 5e-4f);
   // The dispersion sections sit at 2150 Hz at every rate.
   for (float rate : {11050.0f, 44100.0f, 196000.0f}) {
     Rig r = reverb_rig::make("OTSpringTime", rate, 1.0f, {}, 64);
     const double t = std::tan(3.141593 * 2150.0 / rate);
-    EXPECT_NEAR(spring(r).loop().chainCoefficient, -(1.0 - t) / (1.0 + t), 2e-3) << rate;
+    EXPECT_NEAR(springTimeOf(r).loop().chainCoefficient, -(1.0 - t) / (1.0 + t), 2e-3) << rate;
   }
 }
 
@@ -129,7 +129,7 @@ TEST(SpringTime, ImpulseDecayFollowsTheLoop)
     ASSERT_GT(last, 25u) << c.decay;
     const double measured = reverb_rig::levelSlope(env, 8, last, 0.02);
     const double expected =
-        reverb_rig::levelSlope(expectedEnvelope(rig.bench->info(), spring(rig).loop(), 0.0f, 1.0f, 1000.0, env.size()), 8,
+        reverb_rig::levelSlope(expectedEnvelope(rig.bench->info(), springTimeOf(rig).loop(), 0.0f, 1.0f, 1000.0, env.size()), 8,
                                last, 0.02);
     EXPECT_NEAR(measured, expected, 0.08 * std::fabs(expected)) << "decay " << c.decay << " len " << c.len;
   }
@@ -161,11 +161,11 @@ TEST(SpringTime, MixAndSilentRight)
 TEST(SpringTime, RateDropsHoldTheLengthsInsideTheLines)
 {
   Rig rig = reverb_rig::make("OTSpringTime", 196000.0f, 1.0f, {1.0f, 1.0f}, 64);
-  EXPECT_GT(spring(rig).loop().L1, 12000.0f);
+  EXPECT_GT(springTimeOf(rig).loop().L1, 12000.0f);
   std::vector<float> l = signals::noise(4096, 0.5, 5u), r = l;
   for (float rate : {96000.0f, 44100.0f, 22050.0f, 11050.0f}) {
     rig.bench->setSampleRate(rate);
-    const OTSpringTime::Loop lp = spring(rig).loop();
+    const OTSpringTime::Loop lp = springTimeOf(rig).loop();
     for (float len : {lp.L1, lp.L2, lp.L3, lp.L4}) EXPECT_LE(len, static_cast<float>(static_cast<int>(rate)) - 2.0f) << rate;
     rig.bench->process(l, r);
     for (float v : l) ASSERT_TRUE(std::isfinite(v)) << rate;

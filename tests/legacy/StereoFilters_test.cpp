@@ -14,14 +14,15 @@
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 44100.0;
+using signals::kPi;
+using legacy_rates::kRate;
 
-double aligned(double hz) { return std::max(1.0, std::round(hz * 8192.0 / kRate)) * kRate / 8192.0; }
+using legacy_rates::aligned;
 
 TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
 {

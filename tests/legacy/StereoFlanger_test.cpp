@@ -16,7 +16,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-OTStereoFlanger& make(LegacyBench& bench, float mix)
+OTStereoFlanger& makeFlanger(LegacyBench& bench, float mix)
 {
   return static_cast<OTStereoFlanger&>(bench.create(*legacy::find("OTStereoFlanger"), mix));
 }
@@ -45,7 +45,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   }
   {
     LegacyBench bench;
-    make(bench, 0.0f);
+    makeFlanger(bench, 0.0f);
     settleFlanger(bench);
     const std::vector<float> inL = signals::noise(4096, 0.5, 2u), inR = signals::noise(4096, 0.5, 3u);
     std::vector<float> l = inL, r = inR;
@@ -55,7 +55,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   }
   {  // identical inputs feed the mid comb only: equal outputs; opposite inputs the side comb only
     LegacyBench bench;
-    auto& fx = make(bench, 1.0f);
+    auto& fx = makeFlanger(bench, 1.0f);
     settleFlanger(bench);
     std::vector<float> l = signals::noise(4096, 0.5, 4u), r = l;
     bench.process(l, r);
@@ -64,7 +64,7 @@ TEST(OTStereoFlanger, DryUntilAMixAndAtMixZeroMidAndSideRouting)
   }
   {
     LegacyBench bench;
-    auto& fx = make(bench, 1.0f);
+    auto& fx = makeFlanger(bench, 1.0f);
     settleFlanger(bench);
     std::vector<float> sl = signals::noise(4096, 0.5, 5u), sr = sl;
     for (float& v : sr) v = -v;
@@ -84,7 +84,7 @@ TEST(OTStereoFlanger, CombSitsAtTheNotePeriodWithTheFeedbackOfQ)
   const Case cases[] = {{0.0f, 0.0f, 44100.0 / 130.8128, -0.8129}, {0.2f, 1.0f, 44100.0 / 261.6256, -0.9016}};
   for (const Case& c : cases) {
     LegacyBench bench;
-    auto& fx = make(bench, 1.0f);
+    auto& fx = makeFlanger(bench, 1.0f);
     fx.setParameter(OTStereoFlanger::kAmt, 0.0f);  // no LFO depth
     fx.setParameter(OTStereoFlanger::kPitch, c.pitch);
     fx.setParameter(OTStereoFlanger::kQ, c.q);
@@ -116,7 +116,7 @@ TEST(OTStereoFlanger, CombSitsAtTheNotePeriodWithTheFeedbackOfQ)
 TEST(OTStereoFlanger, PitchRangeGlidesAndLfoRestart)
 {
   LegacyBench bench;
-  auto& fx = make(bench, 1.0f);
+  auto& fx = makeFlanger(bench, 1.0f);
   fx.setParameter(OTStereoFlanger::kPitch, 1.0f);
   settleFlanger(bench);
   EXPECT_NEAR(fx.freq, 4186.0f, 1.0f);

@@ -15,17 +15,18 @@
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 44100.0;
+using signals::kPi;
+using legacy_rates::kRate;
 
-cd zInv(double hz) { return std::exp(cd(0.0, -2.0 * kPi * hz / kRate)); }
+cd toneZInv(double hz) { return std::exp(cd(0.0, -2.0 * kPi * hz / kRate)); }
 
 // The nearest frequency with whole cycles in n samples, so a measurement window leaks nothing.
-double aligned(double hz, double n) { return std::max(1.0, std::round(hz * n / kRate)) * kRate / n; }
+double alignedIn(double hz, double n) { return std::max(1.0, std::round(hz * n / kRate)) * kRate / n; }
 
 // Amplitude of a unit sine at hz after the engine, over the second half of 8192 samples.
 double measured(LegacyBench& bench, double hz, bool rightToo = true)
@@ -47,8 +48,8 @@ TEST(Tone, ExtremesFollowTheOnePoleSplitAndTheCentreIsFlat)
   const double a = b - std::sqrt(b * b - 1.0);
   for (float tone : {0.0f, 0.5f, 1.0f}) {
     bench.setParameter(0, tone);
-    for (double hz : {aligned(100.0, 4096), aligned(1160.0, 4096), aligned(6000.0, 4096)}) {
-      const cd lp = (1.0 - a) / (1.0 - a * zInv(hz));
+    for (double hz : {alignedIn(100.0, 4096), alignedIn(1160.0, 4096), alignedIn(6000.0, 4096)}) {
+      const cd lp = (1.0 - a) / (1.0 - a * toneZInv(hz));
       const cd h = 1.6 * ((1.0 - tone) * lp + static_cast<double>(tone) * (1.0 - lp));
       EXPECT_NEAR(measured(bench, hz, false), std::abs(h), 2e-3) << tone << " at " << hz;
     }
@@ -78,7 +79,7 @@ struct SvfResponse {
 };
 SvfResponse svf(double F, double D, double hz)
 {
-  const cd zi = zInv(hz);
+  const cd zi = toneZInv(hz);
   const cd u = 1.0 / (1.0 - zi);
   const cd high = 1.0 / (1.0 + D * F * zi * u + F * F * zi * u * u);
   return {F * F * u * u * high, F * u * high, high};
@@ -105,7 +106,7 @@ TEST(StateFilter, LowBandAndHighMatchTheirResponsesInBothCutoffModes)
       const double fc = std::min(F * kRate / (2.0 * kPi), 3000.0);
       for (float type : {0.0f, 0.5f, 1.0f}) {
         bench.setParameter(2, type);
-        for (double hz : {aligned(0.5 * fc, 8192), aligned(fc, 8192), aligned(2.0 * fc, 8192)}) {
+        for (double hz : {alignedIn(0.5 * fc, 8192), alignedIn(fc, 8192), alignedIn(2.0 * fc, 8192)}) {
           const SvfResponse h = svf(fx.F, 0.7, hz);
           const cd want = type == 0.0f ? h.low : (type == 0.5f ? h.band : h.high);
           fx.reset();  // clears the mode and weights: set them again

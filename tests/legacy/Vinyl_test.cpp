@@ -12,7 +12,7 @@
 
 namespace {
 
-OTVinyl& make(LegacyBench& bench)
+OTVinyl& makeVinyl(LegacyBench& bench)
 {
   return static_cast<OTVinyl&>(bench.create(*legacy::find("OTVinyl"), 1.0f));
 }
@@ -22,7 +22,7 @@ OTVinyl& make(LegacyBench& bench)
 TEST(OTVinyl, SizeZeroDelaysByOneSample)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeVinyl(bench);
   EXPECT_FLOAT_EQ(fx.wetgain, 0.99f);
   bench.setParameter(OTVinyl::kSize, 0.0f);
   probe::settle(bench, 64 * 40);  // the mix and the depth glide settle
@@ -36,7 +36,7 @@ TEST(OTVinyl, SizeZeroDelaysByOneSample)
 TEST(OTVinyl, GRestartsTheSweepAtItsPeak)
 {
   LegacyBench bench;
-  auto& fx = make(bench);
+  auto& fx = makeVinyl(bench);
   struct Step {
     float g;
     bool restarts;

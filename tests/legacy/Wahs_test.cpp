@@ -15,10 +15,11 @@
 #include "OTLib/legacy/OTWahs.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 using cd = std::complex<double>;
-constexpr double kRate = 44100.0;
+using legacy_rates::kRate;
 
 // Runs the engine without control ticks: the coefficients of the last tick stay, whatever the
 // envelope does meanwhile.

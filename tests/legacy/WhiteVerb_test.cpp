@@ -17,10 +17,7 @@ using reverb_rig::Rig;
 
 OTWhiteVerb& white(Rig& rig) { return static_cast<OTWhiteVerb&>(*rig.fx); }
 
-void expectLanes(const otlanes::Lane4& got, std::vector<float> want, const char* what)
-{
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], want[static_cast<std::size_t>(k)]) << what << " lane " << k;
-}
+using reverb_rig::expectLanes;
 
 TEST(WhiteVerb, DefaultMappingAndTheEndsOfSize)
 {
@@ -47,7 +44,7 @@ TEST(WhiteVerb, DefaultMappingAndTheEndsOfSize)
 
 // Slope in dB per second of the stereo impulse response's level in 20 ms windows, from 0.4 of
 // the decay time on down to 40 dB below.
-double decaySlope(Rig& rig, double rt)
+double whiteDecaySlope(Rig& rig, double rt)
 {
   std::vector<float> l = signals::impulse(static_cast<std::size_t>(44100 * (0.5 + 2.5 * rt))), r = signals::silence(l.size());
   rig.bench->process(l, r);
@@ -77,7 +74,7 @@ TEST(WhiteVerb, ImpulseDecayFollowsTheLoopGains)
       const double rt = w.r * 2.994012 * w.S * (0.035 * size + 0.005);
       EXPECT_NEAR(w.RT, rt, 1e-4 * rt);
       EXPECT_NEAR(std::log(w.A.g[0]), -3.0 * w.A.AP[0] / (44100.0 * rt), 1e-4);
-      product[i] = decaySlope(rig, rt) * rt;
+      product[i] = whiteDecaySlope(rig, rt) * rt;
     }
     EXPECT_NEAR(product[1], product[0], 0.1 * std::fabs(product[0])) << size;
   }

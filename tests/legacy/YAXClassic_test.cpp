@@ -82,7 +82,7 @@ double levelAt(const std::vector<float>& y, double hz, double rate)
 
 // Low, band and high outputs of a section at z^-1 = zi.
 struct ClassicSection { cd low, band, high; };
-ClassicSection section(double F, double D, cd zi)
+ClassicSection classicSection(double F, double D, cd zi)
 {
   const cd q = 1.0 / (1.0 - zi);
   const cd a = F * zi * q;
@@ -91,13 +91,13 @@ ClassicSection section(double F, double D, cd zi)
 }
 
 // Chain responses 0 low-pass, 1 band-pass, 2 high-pass.
-cd chainResponse(const OTYAXClassic& fx, int chain, double hz, double rate)
+cd classicChainResponse(const OTYAXClassic& fx, int chain, double hz, double rate)
 {
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
   const double F = fx.F, D = fx.D;
-  if (chain == 0) return section(F, OTYAXClassic::kFirstLowDamping, zi).low * section(F, D, zi).low;
-  if (chain == 1) return section(F, D, zi).band * section(F, D, zi).band;
-  return section(F, D, zi).high * section(F, D, zi).high;
+  if (chain == 0) return classicSection(F, OTYAXClassic::kFirstLowDamping, zi).low * classicSection(F, D, zi).low;
+  if (chain == 1) return classicSection(F, D, zi).band * classicSection(F, D, zi).band;
+  return classicSection(F, D, zi).high * classicSection(F, D, zi).high;
 }
 
 TEST(YAXClassic, FreshEngineAndItsNames)
@@ -222,7 +222,7 @@ TEST(YAXClassic, MeasuredResponsesMatchTheSectionCoefficients)
         rig.run(settle, settleR);
         std::vector<float> l = tone(hz, rate, 0.1f, 8192), r = l;
         rig.run(l, r);
-        const double expected = std::abs(chainResponse(rig.fx, chain, hz, rate));
+        const double expected = std::abs(classicChainResponse(rig.fx, chain, hz, rate));
         EXPECT_NEAR(levelAt(l, hz, rate) / 0.1, expected, 0.02 * expected + 2e-4)
             << "f " << f << " chain " << chain << " at " << hz;
       }

@@ -19,8 +19,8 @@ namespace {
 using cd = std::complex<double>;
 using signals::kPi;
 
-struct Rig {
-  explicit Rig(float rate = 44100.0f) : bench(options(rate)) {}
+struct YaxRig {
+  explicit YaxRig(float rate = 44100.0f) : bench(options(rate)) {}
   static LegacyBench::Options options(float rate)
   {
     LegacyBench::Options o;
@@ -44,7 +44,7 @@ struct Rig {
 
 TEST(YAXFilter, TypeAndModeSelection)
 {
-  Rig rig;
+  YaxRig rig;
   EXPECT_STREQ(rig.fx.name, "filter");
   EXPECT_EQ(rig.fx.filterType, 1);
   EXPECT_EQ(rig.fx.mode, 0);
@@ -71,7 +71,7 @@ TEST(YAXFilter, OutputStage)
 TEST(YAXFilter, FreshEngineFadesInThroughTheOutputStage)
 {
   for (int mode : {0, 1}) {
-    Rig rig;
+    YaxRig rig;
     if (mode == 1) rig.select(1, 0);
     std::vector<float> in = signals::sine(500, 44100, 64, 0.9), l = in, r = in;
     rig.run(l, r);
@@ -89,7 +89,7 @@ TEST(YAXFilter, ReducersThatNeverMovedHoldSilence)
 {
   for (int mode : {0, 1})
     for (int type : {8, 9}) {
-      Rig rig;
+      YaxRig rig;
       rig.select(mode, type);
       rig.settle(128);
       std::vector<float> l = signals::sine(700, 44100, 512, 0.8), r = l;
@@ -101,7 +101,7 @@ TEST(YAXFilter, ReducersThatNeverMovedHoldSilence)
 
 TEST(YAXFilter, DryAndSettledLeavesBuffersAndTickAlone)
 {
-  Rig rig;
+  YaxRig rig;
   rig.fx.setdrywet(0.0f);
   rig.settle(256);
   std::vector<float> in = signals::sine(300, 44100, 256, 1.7), l = in, r = in;
@@ -121,7 +121,7 @@ TEST(YAXFilter, CutoffGlideTickCounts)
 {
   struct Case { float rate; int ticks; } cases[] = {{44100.0f, 17}, {48000.0f, 18}};
   for (const Case& c : cases) {
-    Rig rig(c.rate);
+    YaxRig rig(c.rate);
     rig.fx.setParameter(0, 1.0f);
     int ticks = 0;
     while (rig.fx.cutoff.current != 1.0f && ticks < 100) {
@@ -143,7 +143,7 @@ TEST(YAXFilter, CutoffMappingAtItsStatedPoints)
   struct Case { float c, f, g, F1, F2; } cases[] = {
       {1.0f, 15213.0f, 0.05f, 3200.0f, 320.0f}, {0.0f, 23.16f, 1.0f, 320.0f, 800.0f}, {0.0625f, -1.0f, 1.0f, 410.0f, 900.0f}};
   for (const Case& c : cases) {
-    Rig rig;
+    YaxRig rig;
     rig.fx.setParameter(0, c.c == 0.0f ? 0.5f : c.c);
     rig.settle();
     if (c.c == 0.0f) {
@@ -168,7 +168,7 @@ TEST(YAXFilter, CutoffMappingAtItsStatedPoints)
 
 TEST(YAXFilter, CombBuffersFollowTheRateAndStayInside)
 {
-  Rig rig;
+  YaxRig rig;
   rig.select(0, 6);
   rig.fx.setParameter(0, 0.0f);
   std::vector<float> l = signals::noise(4096, 0.5), r = l;
@@ -200,7 +200,7 @@ TEST(YAXFilter, EveryNetworkStaysWithinTheOutputRange)
   for (int mode : {0, 1})
     for (int type = 0; type < 10; ++type)
       for (float cut : {0.1f, 0.5f, 0.95f}) {
-        Rig rig;
+        YaxRig rig;
         rig.select(mode, type);
         rig.fx.setParameter(0, cut);
         rig.fx.setParameter(1, 1.0f);
@@ -218,7 +218,7 @@ TEST(YAXFilter, EveryNetworkStaysWithinTheOutputRange)
 }
 
 struct SectionResponse { cd low, band, high; };
-SectionResponse section(const OTYAXFilter::Coef& k, cd zi)
+SectionResponse yaxSection(const OTYAXFilter::Coef& k, cd zi)
 {
   const double F = k.F, D = k.D;
   const cd q = 1.0 / (1.0 - zi);
@@ -235,21 +235,21 @@ cd network(const OTYAXFilter& fx, int mode, int type, double hz, double rate)
   if (mode == 0) {
     const double g = fx.gainCurrent;
     switch (type) {
-      case 0: return g * section(k[0], zi).high;
-      case 1: return g * section(k[0], zi).high * section(k[1], zi).high;
-      case 2: return g * section(k[0], zi).band;
-      case 3: return g * section(k[0], zi).band * section(k[1], zi).band;
-      case 4: return section(k[0], zi).low;
-      case 5: return section(k[0], zi).low * section(k[1], zi).low;
-      default: return section(k[0], zi).high + section(k[1], zi).low;
+      case 0: return g * yaxSection(k[0], zi).high;
+      case 1: return g * yaxSection(k[0], zi).high * yaxSection(k[1], zi).high;
+      case 2: return g * yaxSection(k[0], zi).band;
+      case 3: return g * yaxSection(k[0], zi).band * yaxSection(k[1], zi).band;
+      case 4: return yaxSection(k[0], zi).low;
+      case 5: return yaxSection(k[0], zi).low * yaxSection(k[1], zi).low;
+      default: return yaxSection(k[0], zi).high + yaxSection(k[1], zi).low;
     }
   }
   switch (type) {
-    case 0: return 0.7 * (section(k[0], zi).high + section(k[1], zi).high);
-    case 2: return 0.7 * (section(k[0], zi).band + section(k[1], zi).band);
-    case 5: return 0.7 * (section(k[0], zi).low * section(k[1], zi).low + section(k[2], zi).low * section(k[3], zi).low);
+    case 0: return 0.7 * (yaxSection(k[0], zi).high + yaxSection(k[1], zi).high);
+    case 2: return 0.7 * (yaxSection(k[0], zi).band + yaxSection(k[1], zi).band);
+    case 5: return 0.7 * (yaxSection(k[0], zi).low * yaxSection(k[1], zi).low + yaxSection(k[2], zi).low * yaxSection(k[3], zi).low);
     default:
-      return 0.7 * (section(k[0], zi).high + section(k[1], zi).low + section(k[2], zi).high + section(k[3], zi).low);
+      return 0.7 * (yaxSection(k[0], zi).high + yaxSection(k[1], zi).low + yaxSection(k[2], zi).high + yaxSection(k[3], zi).low);
   }
 }
 
@@ -261,7 +261,7 @@ TEST(YAXFilter, MeasuredResponsesMatchTheSections)
   for (const Net& net : nets)
     for (float cut : {0.2f, 0.5f, 0.8f})
       for (double hz : {150.0, 1000.0, 4000.0}) {
-        Rig rig;
+        YaxRig rig;
         rig.select(net.mode, net.type);
         rig.fx.setParameter(1, 0.4f);
         rig.fx.setParameter(0, cut);

@@ -57,13 +57,13 @@ protected:
     std::filesystem::path folder;
 };
 
-const Bytes kTempo120 = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+const Bytes kTempoEvent120 = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
 const Bytes kFourFour = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
 const Bytes kTrackEnd = {0x00, 0xFF, 0x2F, 0x00};
 
 Bytes track(const Bytes& events)
 {
-    Bytes body = kTempo120;
+    Bytes body = kTempoEvent120;
     body.insert(body.end(), kFourFour.begin(), kFourFour.end());
     body.insert(body.end(), events.begin(), events.end());
     body.insert(body.end(), kTrackEnd.begin(), kTrackEnd.end());

@@ -34,7 +34,7 @@ using gui_test::RecordingListener;
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kFrames = 88200;
+constexpr int kViewFrames = 88200;
 constexpr int kBurstStart = 44100;
 constexpr int kBurstEnd = 66150;
 constexpr int kSquareHalf = 1102;  // half a period of the 20 Hz burst
@@ -48,8 +48,8 @@ public:
 // A 1 kHz sine at half scale with a 20 Hz square burst at 0.9 from 1 s to 1.5 s.
 std::vector<short> sineAndBurst()
 {
-    std::vector<short> frames(kFrames);
-    for (int i = 0; i < kFrames; ++i) {
+    std::vector<short> frames(kViewFrames);
+    for (int i = 0; i < kViewFrames; ++i) {
         double x = 0.5 * std::sin(2.0 * M_PI * 1000.0 * i / kRate);
         if (i >= kBurstStart && i < kBurstEnd)
             x = ((i - kBurstStart) / kSquareHalf) % 2 == 0 ? 0.9 : -0.9;
@@ -164,7 +164,7 @@ TEST_F(OTAudioViewTest, RendersBarsCombAndLineAtThreeZooms)
     std::string path = writeTestWav("burst.wav");
     ASSERT_TRUE(sample.load(path.data(), nullptr, nullptr));
     view->setData(&sample);
-    ASSERT_EQ(view->getLength(), static_cast<uint64_t>(kFrames));
+    ASSERT_EQ(view->getLength(), static_cast<uint64_t>(kViewFrames));
     const CRect& w = view->getWaveRect();
     const long centre = w.top + w.height() / 2;
     const long far = w.height() * 4 / 10;   // near the 0.9 peaks
@@ -315,16 +315,16 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].command, OTFilePanelRequest::kOpen);
     EXPECT_EQ(requests[0].initialPath, folder);
-    EXPECT_EQ(sample.length, kFrames);
+    EXPECT_EQ(sample.length, kViewFrames);
     ASSERT_EQ(listener.values.size(), 1u);
-    EXPECT_EQ(listener.values[0], static_cast<float>(kFrames));
+    EXPECT_EQ(listener.values[0], static_cast<float>(kViewFrames));
     EXPECT_EQ(listener.tags[0], 7);
 
     // A cancelled panel on sample data still reports the frames it holds.
     answer.clear();
     view->onMouseDown(inside, VSTGUI::kLButton);
     ASSERT_EQ(listener.values.size(), 2u);
-    EXPECT_EQ(listener.values[1], static_cast<float>(kFrames));
+    EXPECT_EQ(listener.values[1], static_cast<float>(kViewFrames));
 
     // A stored folder too long for the panel's 256-character path starts it empty.
     ASSERT_TRUE(setkeyvalue("audiofilepath", ("/" + std::string(300, 'x')).c_str()));
@@ -335,7 +335,7 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     sample.clear();
     VSTGUI::CDragContainer drop({path});
     EXPECT_TRUE(view->onDrop(&drop, inside));
-    EXPECT_EQ(sample.length, kFrames);
+    EXPECT_EQ(sample.length, kViewFrames);
     VSTGUI::CDragContainer empty;
     EXPECT_FALSE(view->onDrop(&empty, inside));
 
@@ -349,8 +349,8 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     answer = path;
     view->onMouseDown(inside, VSTGUI::kLButton);
     ASSERT_EQ(listener.values.size(), before + 1);
-    EXPECT_EQ(sampler.frames, static_cast<uint64_t>(kFrames));
-    EXPECT_EQ(view->getLength(), static_cast<uint64_t>(kFrames));
+    EXPECT_EQ(sampler.frames, static_cast<uint64_t>(kViewFrames));
+    EXPECT_EQ(view->getLength(), static_cast<uint64_t>(kViewFrames));
     view->setNullData();
 
     // The folder menu: its folder entry asks for a folder and stores it; a file entry loads.

@@ -29,7 +29,7 @@ public:
 };
 
 const CColor kLine = VSTGUI::MakeCColor(255, 255, 255, 255);
-const CColor kBack = VSTGUI::MakeCColor(20, 20, 50, 255);
+const CColor kFlexBack = VSTGUI::MakeCColor(20, 20, 50, 255);
 const CColor kFill = VSTGUI::MakeCColor(60, 200, 120, 255);
 
 class OTTableFlexViewTest : public ::testing::Test {
@@ -41,7 +41,7 @@ protected:
         behind = new gui_test::Probe(CRect(10, 10, 110, 70), frame);
         frame->addView(behind);
         view = new OTTableFlexView(CRect(10, 10, 110, 70), nullptr, 3, frame);
-        view->bufferDraw.setColors(kLine, kBack, kFill);
+        view->bufferDraw.setColors(kLine, kFlexBack, kFill);
         frame->addView(view);
     }
     void TearDown() override
@@ -117,15 +117,15 @@ TEST_F(OTTableFlexViewTest, ATableCurveWithAndWithoutTheFadingFrame)
     show("curve");
     // Left half of the view: the curve's fill below, background above; the border untouched.
     EXPECT_TRUE(is(12, 65, kFill));
-    EXPECT_TRUE(is(12, 12, kBack));
-    EXPECT_TRUE(is(60, 10, kBack));
+    EXPECT_TRUE(is(12, 12, kFlexBack));
+    EXPECT_TRUE(is(60, 10, kFlexBack));
 
     view->fadeColor = VSTGUI::MakeCColor(255, 0, 0, 255);
     view->fadeWidth = 4;
     show("fading_frame");
     EXPECT_GT(canvas->pixel(60, 10).red, 150);  // the outer ring is mostly the fade colour
     EXPECT_GT(canvas->pixel(60, 11).red, canvas->pixel(60, 12).red);
-    EXPECT_TRUE(is(60, 20, kBack));  // inside the frame stays
+    EXPECT_TRUE(is(60, 20, kFlexBack));  // inside the frame stays
     view->source = nullptr;
 }
 

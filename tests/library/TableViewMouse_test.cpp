@@ -203,9 +203,9 @@ TEST_F(OTTableViewMouse, TheWheelStepsTheEntryUnderTheMouse)
 }
 
 // A menu that records how it was opened.
-class RecordingMenu : public OTControl {
+class MouseRecordingMenu : public OTControl {
 public:
-    RecordingMenu(OTFrame* frame) : OTControl(CRect(0, 0, 10, 10), nullptr, 99, frame) { setVisible(false); }
+    MouseRecordingMenu(OTFrame* frame) : OTControl(CRect(0, 0, 10, 10), nullptr, 99, frame) { setVisible(false); }
     void showModal(OTModalMode mode, CPoint* where, long id, CRect* anchor, bool flag) override
     {
         opened = true;
@@ -227,7 +227,7 @@ TEST_F(OTTableViewMouse, ARightClickOpensTheMenuOrDrawsWithoutOne)
     release(CPoint(at(3), row(0.5f)));
     EXPECT_NEAR(rel(3), 0.5f, 1e-6);
 
-    RecordingMenu menu(frame);
+    MouseRecordingMenu menu(frame);
     view->addMenu(&menu);
     CPoint p(at(6), row(0.8f));
     EXPECT_EQ(view->onMouseDown(p, VSTGUI::kLButton | VSTGUI::kApple),

@@ -4,7 +4,7 @@
 #include "OTLib/legacy/OTLegacyFrame.h"
 
 namespace {
-const char* const kNames[OT3StateFilter::kNumParams] = {"Cutoff", "Resonance", "Filter type"};
+const char* const k3StateFilterNames[OT3StateFilter::kNumParams] = {"Cutoff", "Resonance", "Filter type"};
 
 // The state words the owner of a memory manager may clear, in the order they are entered.
 template <typename F>
@@ -18,7 +18,7 @@ void forEachRecord(OT3StateFilter& f, F&& fn)
 
 OT3StateFilter::OT3StateFilter(int type, OTSystemInfo& info) : OTEffect(type, kNumParams, info, nullptr)
 {
-  otlegacy::setNames(*this, "SVF Filter", kNames, kNumParams);
+  otlegacy::setNames(*this, "SVF Filter", k3StateFilterNames, kNumParams);
   reset();
   forEachRecord(*this, [this](double* w) {
     if (!otlegacy::registerBlock(memManager, w, sizeof(double))) state = 1;

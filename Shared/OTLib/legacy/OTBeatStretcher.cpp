@@ -8,14 +8,14 @@
 
 namespace {
 
-const char* const kNames[4] = {"Amount", "Grainsize", "XFade", "Gate"};
+const char* const kBeatStretcherNames[4] = {"Amount", "Grainsize", "XFade", "Gate"};
 
 uint32_t spanOf(const OTSystemInfo& info)
 {
   return static_cast<uint32_t>(otlegacy::clampedTrunc(info.samplesPerBeat * 8.0f, 0, 1 << 28));
 }
 
-uint64_t ringOf(const OTSystemInfo& info)
+uint64_t stretchRing(const OTSystemInfo& info)
 {
   return static_cast<uint64_t>(otlegacy::clampedTrunc(info.sampleRate / 44100.0f * 5512.0f, 0, 1 << 26));
 }
@@ -30,9 +30,9 @@ OTBeatStretcher::OTBeatStretcher(int type, OTSystemInfo& context, OTPowerSyncLis
     otlegacy::registerLine(*a, memManager);
     a->alignedFlag = true;
   }
-  otlegacy::setNames(*this, "Stretcher", kNames, kNumParams);
+  otlegacy::setNames(*this, "Stretcher", kBeatStretcherNames, kNumParams);
   span = spanOf(context);
-  ringLength = ringOf(context);
+  ringLength = stretchRing(context);
   const float defs[3] = {0.6f, 1.0f, 0.2f};
   for (unsigned int i = 0; i < 3; ++i) {
     defaults[i] = defs[i];
@@ -74,9 +74,9 @@ void OTBeatStretcher::takeGrainsize(float v)
 void OTBeatStretcher::onBPMChange()
 {
   const uint32_t s = spanOf(*info);
-  if (s == span && ringOf(*info) == ringLength) return;
+  if (s == span && stretchRing(*info) == ringLength) return;
   span = s;
-  ringLength = ringOf(*info);
+  ringLength = stretchRing(*info);
   if (++ringWrite >= ringLength) ringWrite = 0;
   if (!loopL.resize(span + ringLength) || !loopR.resize(span + ringLength) || !ringL.resize(ringLength) ||
       !ringR.resize(ringLength)) {

@@ -47,7 +47,7 @@ namespace {
 // 1 / sqrt(3), -4.771213 dB: keeps the input plus two taps near unity.
 constexpr float kInputGain = 0.5773503f;
 
-int lineLength(const OTSystemInfo& info)
+int chorusLineLength(const OTSystemInfo& info)
 {
   const int n = static_cast<int>(1000.0f * (info.sampleRate / 44100.0f));
   return n < 4 ? 4 : n;
@@ -86,7 +86,7 @@ OTChorusX::OTChorusX(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEf
   otlegacy::copyName(name, "OTChorusX");
   for (unsigned int i = 0; i < kNumParams; ++i) values[i] = 1.0f;
   otlegacy::registerLine(line, memManager);
-  if (!line.alloc(static_cast<unsigned long>(lineLength(info)))) state = 1;
+  if (!line.alloc(static_cast<unsigned long>(chorusLineLength(info)))) state = 1;
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "depth", "ster"};
   static const float defs[kNumParams] = {1.0f, 1.0f, 1.0f};
@@ -100,7 +100,7 @@ void OTChorusX::onSRATEChange()
 {
   spms = 0.001f * info->sampleRate;
   g = kInputGain;
-  const int n = lineLength(*info);
+  const int n = chorusLineLength(*info);
   if (otlegacy::fitCleared(line, static_cast<unsigned long>(n))) {
     length = n;
   } else {
@@ -162,7 +162,7 @@ OTChorusXStereo::OTChorusXStereo(long type, OTSystemInfo& info, OTPowerSyncList*
   for (unsigned int i = 0; i < kNumParams; ++i) values[i] = 1.0f;
   for (auto& l : lines) {
     otlegacy::registerLine(l, memManager);
-    if (!l.alloc(static_cast<unsigned long>(lineLength(info)))) state = 1;
+    if (!l.alloc(static_cast<unsigned long>(chorusLineLength(info)))) state = 1;
   }
   onSRATEChange();
   static const char* const names[kNumParams] = {"F", "depth"};
@@ -174,7 +174,7 @@ void OTChorusXStereo::onSRATEChange()
 {
   spms = 0.001f * info->sampleRate;
   g = kInputGain;
-  const int n = lineLength(*info);
+  const int n = chorusLineLength(*info);
   bool ok = true;
   for (auto& l : lines) ok = otlegacy::fitCleared(l, static_cast<unsigned long>(n)) && ok;
   if (ok) {
@@ -243,7 +243,7 @@ OTChorusYStereo::OTChorusYStereo(long type, OTSystemInfo& info, OTPowerSyncList*
   values[kF] = 1.0f;
   values[kDepth] = 0.47f;
   values[kSter] = 1.0f;
-  const auto n = static_cast<unsigned long>(lineLength(info));
+  const auto n = static_cast<unsigned long>(chorusLineLength(info));
   otlegacy::registerLine(lineL, memManager);
   otlegacy::registerLine(lineR, memManager);
   if (!lineL.alloc(n) || !lineR.alloc(n)) state = 1;
@@ -257,7 +257,7 @@ void OTChorusYStereo::onSRATEChange()
 {
   spms = 0.001f * info->sampleRate;
   g = kInputGain;
-  const int n = lineLength(*info);
+  const int n = chorusLineLength(*info);
   if (otlegacy::fitCleared(lineL, static_cast<unsigned long>(n)) && otlegacy::fitCleared(lineR, static_cast<unsigned long>(n))) {
     length = n;
   } else {

@@ -20,7 +20,7 @@ const float kCompDefaults[OTCompMax::kNumParams] = {0.7098f, 0.7499f, 1.0f, 0.57
 const char* const kSmoothingTexts[] = {"Very Short", "Short", "Medium", "Long", "Very Long"};
 const char* const kInputTexts[] = {"Parallel", "Serial"};
 
-inline float clampTo(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+inline float clampComp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void OTCompMax::setParameter(unsigned int index, float value)
 void OTCompMax::setSmoothing(int option)
 {
   float f = sDataList43table[option];
-  f = clampTo(f, lowestSmoothing, highestSmoothing);
+  f = clampComp(f, lowestSmoothing, highestSmoothing);
   const float x = f * smoothingScale;
   const float p = x + x * x * x / 3.0f + 1.333333f * x * x * x * x * x;
   a = (1.0f - p) / (1.0f + p);
@@ -138,13 +138,13 @@ void OTCompMax::blockprocess(float* left, float* right, int n)
     const float y = b * (comp.level + previousLevel) + a * y2;
     y2 = y1;
     y1 = y;
-    const float over = clampTo(20.0f * std::log10(y + 1e-8f) - threshold.value, 0.0f, kLevelLimit);
+    const float over = clampComp(20.0f * std::log10(y + 1e-8f) - threshold.value, 0.0f, kLevelLimit);
     const float g1 = std::exp(kDbToLog * (makeup - k * over));
     const bool parallel = mode.value == 0.0f;
     const float dL = parallel ? L : g1 * L;
     const float dR = parallel ? R : g1 * R;
     maxim.run(dL);
-    const float c = clampTo(20.0f * std::log10(maxim.level + 1e-8f) + kBoostSpan, 0.0f, kLevelLimit);
+    const float c = clampComp(20.0f * std::log10(maxim.level + 1e-8f) + kBoostSpan, 0.0f, kLevelLimit);
     float u = (c + kBoostSpan) * (1.0f / kBoostSpan);
     if (u < 0.0f) u = 0.0f;
     const float h = (u < 2.0f ? u : 2.0f) * 0.25f;
@@ -186,7 +186,7 @@ void OTTCompMax::onSRATEChange()
 
 float OTTCompMax::saturate(float u)
 {
-  const float c = clampTo(u, -1.0f, 1.0f);
+  const float c = clampComp(u, -1.0f, 1.0f);
   return c * (2.0f - std::fabs(c));
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 using otlanes::Lane4;
 using otlanes::sampleRamp;
-const auto clamp = otlanes::held;
+using otlanes::held;
 
-constexpr float kTwoPi = 6.2831855f;
+using otlegacy::kTwoPi;
 const float kLaneIndex[4] = {0.0f, 1.0f, 2.0f, 3.0f};
 
 }  // namespace
@@ -61,13 +61,13 @@ void OTCorpus::onSRATEChange()
   delayTop = std::fmin(44097.0f, static_cast<float>(length - 2));
   for (int k = 0; k < 4; ++k) {
     Ramp& d = delayRamp[k];
-    const float c = clamp(d.current, 0.0f, delayTop), t2 = clamp(d.target, 0.0f, delayTop);
+    const float c = held(d.current, 0.0f, delayTop), t2 = held(d.target, 0.0f, delayTop);
     if (c != d.current || t2 != d.target) {
       d.current = c;
       d.target = t2;
       d.step = 0.0f;
     }
-    D[k] = clamp(D[k], 0.0f, delayTop);
+    D[k] = held(D[k], 0.0f, delayTop);
     inc[k] = 0.0f;
   }
 }
@@ -108,7 +108,7 @@ void OTCorpus::dispersion()
   const float sr = info->sampleRate;
   for (int k = 0; k < 4; ++k) {
     const float z = std::exp(Ed * (notes[k] - 20.0f) - Ec);
-    dispersionHz[k] = clamp(sr * std::atan(z) / kTwoPi, fmin, fmax);
+    dispersionHz[k] = held(sr * std::atan(z) / kTwoPi, fmin, fmax);
     const float w2v = kTwoPi * dispersionHz[k] / sr;
     const float alpha = 0.67f * std::sin(w2v);
     A[k] = (1.0f - alpha) / (1.0f + alpha);
@@ -233,7 +233,7 @@ void OTCorpus::blockprocess(float* left, float* right, int n)
     w1 = w;
     D += inc;
     for (int k = 0; k < 4; ++k) {
-      const float pos = static_cast<float>(writeIndex) - clamp(D[k], 0.0f, delayTop) + lastIndex;
+      const float pos = static_cast<float>(writeIndex) - held(D[k], 0.0f, delayTop) + lastIndex;
       r[k] = otlanes::hermiteRead(line[k], mask, pos);
       line[k][writeIndex] = w[k];
     }

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const kNames[3] = {"Delay_Left", "Delay_Right", "Feedback"};
-const float kDefaults[3] = {0.5f, 0.5f, 0.78f};
+const char* const kDelay16Names[3] = {"Delay_Left", "Delay_Right", "Feedback"};
+const float kDelay16Defaults[3] = {0.5f, 0.5f, 0.78f};
 
 
 // Linear read at w - d; the delay is held inside the line (length - 2).
@@ -38,10 +38,10 @@ inline float readTap(const float* line, unsigned int length, unsigned int w, flo
 
 void startEngine(OTEffect& fx, const char* name)
 {
-  otlegacy::setNames(fx, name, kNames, 3);
+  otlegacy::setNames(fx, name, kDelay16Names, 3);
   for (unsigned int i = 0; i < 3; ++i) {
-    fx.defaults[i] = kDefaults[i];
-    fx.setParameter(i, kDefaults[i]);
+    fx.defaults[i] = kDelay16Defaults[i];
+    fx.setParameter(i, kDelay16Defaults[i]);
   }
 }
 

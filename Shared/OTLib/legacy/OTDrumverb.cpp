@@ -9,7 +9,7 @@
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
+using otlegacy::kTwoPi;
 constexpr float kRot = 0.70710677f;
 
 // Delay factor of each glided line against the travel time, and the side of its offset (-1, +1),
@@ -33,7 +33,7 @@ constexpr float kStart[21] = {96.428574f, 0.000321f, 6.1023898f, 0.000321f, 11.3
                               428.90939f, 533.52142f, 203.15010f, 322.55057f, 401.22144f, 2257.0f,
                               802.0f};
 
-float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(1.0594600439071655, note)); }
+using otlegacy::noteHz;
 
 }  // namespace
 

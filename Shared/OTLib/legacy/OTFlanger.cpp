@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
+using otlegacy::kPi;
+using otlegacy::kTwoPi;
 
 // Synced rates of the flanger and the chorus: a note length per step of 0..1 in 16 steps.
 struct NoteLength {

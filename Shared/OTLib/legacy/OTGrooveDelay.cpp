@@ -15,9 +15,9 @@ const char* const kLengthTexts[15] = {"1/32", "1/32.", "1/16T", "1/16", "1/16.",
 const float kGrooves[10] = {0.5f, 0.666f, 0.75f, 1.0f, 1.25f, 1.333f, 1.5f, 1.666f, 1.75f, 2.0f};
 const char* const kGrooveTexts[10] = {".5", ".67", ".75", "1", "1.25", "1.33", "1.5", "1.67", "1.75", "2"};
 
-constexpr float kPi = 3.14159265f;
+using otlegacy::kPi;
 
-unsigned long lineLength(float sr) { return static_cast<unsigned long>(192000.0f * (sr / 44100.0f)); }
+unsigned long grooveLineLength(float sr) { return static_cast<unsigned long>(192000.0f * (sr / 44100.0f)); }
 
 float clampDelay(float x, float top)
 {
@@ -42,7 +42,7 @@ OTGrooveDelay::OTGrooveDelay(long type, OTSystemInfo& context, OTPowerSyncList* 
   }
   for (Channel* ch : {&left, &right}) {
     otlegacy::registerLine(ch->line, memManager);
-    if (!ch->line.alloc(lineLength(context.sampleRate))) state = 1;
+    if (!ch->line.alloc(grooveLineLength(context.sampleRate))) state = 1;
   }
   info->creationTime = static_cast<std::int32_t>(static_cast<std::uint32_t>(info->creationTime) * 16807u);
   onSRATEChange();
@@ -67,7 +67,7 @@ void OTGrooveDelay::onSRATEChange()
   hpA = (1.0f - t) / (1.0f + t);
   hpB = t / (1.0f + t);
   maxDelay = sr - 3.0f;
-  const unsigned long n = lineLength(sr);
+  const unsigned long n = grooveLineLength(sr);
   for (Channel* ch : {&left, &right}) {
     if (otlegacy::fitCleared(ch->line, n)) {
       std::memset(ch->line.data, 0, ch->line.capacity * sizeof(float));

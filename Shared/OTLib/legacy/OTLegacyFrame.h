@@ -3,6 +3,7 @@
 // conversions of values, the parabolic sine of their LFOs, buffer registration with the
 // context's memory manager and listener registration, and 32-byte value texts.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,12 @@
 class OTMemoryManager;
 
 namespace otlegacy {
+
+inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kTwoPi = 6.28318530717959f;
+
+// Frequency of a MIDI note number on the older engines' own tuning constants.
+inline float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(1.0594600439071655, note)); }
 
 // Texts of the 15 synced note values of the delay and loop engines, shortest first.
 inline constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",

@@ -8,17 +8,17 @@
 
 namespace {
 
-const char* const kNames[5] = {"Size", "Direction", "XFade", "Decay", "Gate"};
+const char* const kLooperXNames[5] = {"Size", "Direction", "XFade", "Decay", "Gate"};
 
-int barOf(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28); }
+int looperBar(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28); }
 
 }  // namespace
 
 OTLooperX::OTLooperX(int type, OTSystemInfo& context, OTPowerSyncList* list)
     : OTEffect(type, kNumParams, context, list != nullptr ? list : getDefaultPowerSyncListOneBeatNoP())
 {
-  otlegacy::setNames(*this, "Looper", kNames, kNumParams);
-  bar = barOf(context);
+  otlegacy::setNames(*this, "Looper", kLooperXNames, kNumParams);
+  bar = looperBar(context);
   for (OTArray<float>* a : {&captureL, &captureR, &ringL, &ringR, &preL, &preR}) {
     otlegacy::registerLine(*a, memManager);
     a->alignedFlag = true;
@@ -56,7 +56,7 @@ void OTLooperX::takeSize(float v)
 void OTLooperX::onBPMChange()
 {
   state = 2;
-  const int b = barOf(*info);
+  const int b = looperBar(*info);
   if (b == bar) {
     state = 0;
     return;

@@ -9,17 +9,17 @@
 
 namespace {
 
-const char* const kNames[5] = {"Size", "Env", "S.Chng", "P.Chng", "Gate"};
+const char* const kLooperX2Names[5] = {"Size", "Env", "S.Chng", "P.Chng", "Gate"};
 
-int64_t barOf(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28); }
+int64_t looper2Bar(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28); }
 
 }  // namespace
 
 OTLooperX2::OTLooperX2(int type, OTSystemInfo& context, OTPowerSyncList* list)
     : OTEffect(type, kNumParams, context, list != nullptr ? list : getDefaultPowerSyncListOneBeatNoP())
 {
-  otlegacy::setNames(*this, "Looper", kNames, kNumParams);
-  bar = barOf(context);
+  otlegacy::setNames(*this, "Looper", kLooperX2Names, kNumParams);
+  bar = looper2Bar(context);
   for (OTArray<float>* a : {&loopL, &loopR}) {
     otlegacy::registerLine(*a, memManager);
     a->alignedFlag = true;
@@ -45,7 +45,7 @@ OTLooperX2::~OTLooperX2() { otlegacy::removeListener(*this); }
 void OTLooperX2::onBPMChange()
 {
   state = 2;
-  const int64_t b = barOf(*info);
+  const int64_t b = looper2Bar(*info);
   if (b == bar) {
     state = 0;
     return;

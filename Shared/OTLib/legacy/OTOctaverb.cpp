@@ -10,18 +10,18 @@ namespace {
 
 using otlanes::Lane4;
 using otlanes::sampleRamp;
-const auto clamp = otlanes::held;
+using otlanes::held;
 
 const float kLaneNumbers[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 
-float noteOf(float f)
+float octaverbNote(float f)
 {
   const float x = 0.122312188f * (f + 1e-8f);
   return static_cast<float>(39.88409423828125 * std::log10(static_cast<double>(x)));
 }
 
 // x minus the nearest integer (halves away from zero): back into -0.5..0.5.
-float wrapPhase(float x) { return x - std::round(x); }
+float wrapUnitPhase(float x) { return x - std::round(x); }
 
 // Four-lane reflection of the decay outputs: each lane takes its neighbour's value less half the
 // sum of all four.
@@ -113,17 +113,17 @@ void OTOctaverb::onSRATEChange()
   pitchLength = n;
   pitchMask = n - 1;
   w &= pitchMask;
-  pitchLimit = clamp(static_cast<float>(n) - 2.0f, 0.0f, 191998.0f);
+  pitchLimit = held(static_cast<float>(n) - 2.0f, 0.0f, 191998.0f);
   // Delays from the old rate are held inside the lines of the new one.
   const float top = static_cast<float>(second - 2);
   for (int k = 0; k < 4; ++k) {
-    for (Lane4* v : {&DA, &EA, &EB}) (*v)[k] = clamp((*v)[k], 0.0f, top);
+    for (Lane4* v : {&DA, &EA, &EB}) (*v)[k] = held((*v)[k], 0.0f, top);
     DAstep[k] = EAstep[k] = EBstep[k] = 0.0f;
-    F[k] = clamp(F[k], 0.0f, pitchLimit);
+    F[k] = held(F[k], 0.0f, pitchLimit);
     Fstep[k] = 0.0f;
     for (Glide* g : {&glideLongA, &glideApA, &glideLongB, &glideApB}) {
-      g->current[k] = clamp(g->current[k], 0.0f, top);
-      g->target[k] = clamp(g->target[k], 0.0f, top);
+      g->current[k] = held(g->current[k], 0.0f, top);
+      g->target[k] = held(g->target[k], 0.0f, top);
     }
   }
 }
@@ -138,7 +138,7 @@ void OTOctaverb::setParameter(unsigned int index, float value)
       E = std::exp((v + 0.2f) * 2.30258489f);
       T = 0.11976048f * E * R;
       const float t0 = E * 0.002994012f;
-      const float n0 = noteOf(1.0f / t0), n1 = noteOf(1.0f / (1.4375f * t0));
+      const float n0 = octaverbNote(1.0f / t0), n1 = octaverbNote(1.0f / (1.4375f * t0));
       const float delta = (n1 - n0) / 7.0f;
       Lane4 longs[2], aps[2];
       for (int bank = 0; bank < 2; ++bank)
@@ -147,14 +147,14 @@ void OTOctaverb::setParameter(unsigned int index, float value)
           const float f = info->noteFrequencyAt(n0 + static_cast<float>(m) * delta + 36.0f);
           const float len = (1.0f / f) * 0.5f * sr;
           longs[bank][k] = roundToPrimeLength(primeIndex, primeList, len < 44099.0f ? len : 44099.0f);
-          aps[bank][k] = roundToPrimeLength(primeIndex, primeList, clamp(len * phi[m], 0.0f, 44099.0f));
+          aps[bank][k] = roundToPrimeLength(primeIndex, primeList, held(len * phi[m], 0.0f, 44099.0f));
         }
       // A length is never read beyond its line.
       const float top = static_cast<float>(longALength - 2);
       for (int bank = 0; bank < 2; ++bank)
         for (int k = 0; k < 4; ++k) {
-          longs[bank][k] = clamp(longs[bank][k], 0.0f, top);
-          aps[bank][k] = clamp(aps[bank][k], 0.0f, top);
+          longs[bank][k] = held(longs[bank][k], 0.0f, top);
+          aps[bank][k] = held(aps[bank][k], 0.0f, top);
         }
       const float ticksA = info->controlTicksPerMs * 22.0f, ticksB = info->controlTicksPerMs * 16.0f;
       glideLongA.start(longs[0], ticksA);
@@ -201,14 +201,14 @@ void OTOctaverb::clock()
   glideApB.advance();
   const float top = static_cast<float>(longALength - 2);
   for (int k = 0; k < 4; ++k) {
-    sampleRamp(DA[k], DAstep[k], clamp((glideLongA.current[k] * msPerSample - 1.0f) * samplesPerMs, 0.0f, top), period);
-    sampleRamp(EA[k], EAstep[k], clamp(glideApA.current[k], 0.0f, top), period);
-    sampleRamp(EB[k], EBstep[k], clamp(glideApB.current[k], 0.0f, top), period);
+    sampleRamp(DA[k], DAstep[k], held((glideLongA.current[k] * msPerSample - 1.0f) * samplesPerMs, 0.0f, top), period);
+    sampleRamp(EA[k], EAstep[k], held(glideApA.current[k], 0.0f, top), period);
+    sampleRamp(EB[k], EBstep[k], held(glideApB.current[k], 0.0f, top), period);
   }
   Lane4 widthTarget;
   for (int k = 0; k < 4; ++k) {
     const float uA = glideLongA.current[k] * minus3OverRate * invT;
-    cA[k] = clamp(uA * -0.35394377f, 0.0f, 1.0f);
+    cA[k] = held(uA * -0.35394377f, 0.0f, 1.0f);
     bA[k] = (1.0f - cA[k]) * std::exp(uA * 2.3025851f);
     // The pitch line's centre sits a long line's length (in milliseconds' worth of seconds)
     // behind the write position; its phase turns once per that many samples / 1515.
@@ -223,9 +223,9 @@ void OTOctaverb::clock()
   glideWidth.advance();
   for (int k = 0; k < 4; ++k) {
     sampleRamp(W[k], Wstep[k], glideWidth.current[k], period);
-    sampleRamp(F[k], Fstep[k], clamp(sr * M[k], 0.0f, pitchLimit), period);
+    sampleRamp(F[k], Fstep[k], held(sr * M[k], 0.0f, pitchLimit), period);
     const float uB = glideLongB.current[k] * minus3OverRate * invT;
-    cB[k] = clamp(uB * -0.35394377f, 0.0f, 1.0f);
+    cB[k] = held(uB * -0.35394377f, 0.0f, 1.0f);
     bB[k] = (1.0f - cB[k]) * std::exp(uB * 2.3025851f);
   }
   sampleRamp(mixPos, mixStep, mixTarget, period);
@@ -286,20 +286,20 @@ void OTOctaverb::blockprocess(float* left, float* right, int n)
     const unsigned wNow = w;
     w = (w + 1) & pitchMask;
     for (int k = 0; k < 4; ++k) {
-      p[k] = wrapPhase(p[k] + dp[k]);
+      p[k] = wrapUnitPhase(p[k] + dp[k]);
       W[k] += Wstep[k];
       F[k] += Fstep[k];
-      const float fixedD = clamp(F[k], 0.0f, pitchLimit);
+      const float fixedD = held(F[k], 0.0f, pitchLimit);
       const float fixedTap = otlanes::hermiteRead(pitchL[k], pitchMask, static_cast<float>(wNow) - fixedD + nMinus1);
       pitchL[k][wNow] = y[k];
       const float p2 = p[k] >= 0.0f ? p[k] - 0.5f : p[k] + 0.5f;
-      const float d1 = clamp(sr * (W[k] * p[k] + M[k]), 0.0f, pitchLimit);
-      const float d2 = clamp(sr * (W[k] * p2 + M[k]), 0.0f, pitchLimit);
+      const float d1 = held(sr * (W[k] * p[k] + M[k]), 0.0f, pitchLimit);
+      const float d2 = held(sr * (W[k] * p2 + M[k]), 0.0f, pitchLimit);
       const float tap1 = otlanes::hermiteRead(pitchL[k], pitchMask, static_cast<float>(w) - d1 + nMinus1);
       const float tap2 = otlanes::hermiteRead(pitchL[k], pitchMask, static_cast<float>(w) - d2 + nMinus1);
       const float q = p[k] >= 0.25f ? p[k] - 0.75f : p[k] + 0.25f;
       float v = q > 0.25f ? 4.0f * (0.5f - q) : (q < -0.25f ? 4.0f * (-0.5f - q) : 4.0f * q);
-      v = clamp(v, -1.0f, 1.0f);
+      v = held(v, -1.0f, 1.0f);
       const float shifted = (0.5f + 0.5f * v) * tap1 + (0.5f - 0.5f * v) * tap2;
       z[k] = fxPitched * shifted + fxFixed * fixedTap;
     }

@@ -11,7 +11,7 @@ namespace {
 const float kDivisors[16] = {48.0f, 32.0f, 24.0f, 16.0f, 12.0f, 8.0f, 6.0f, 4.0f,
                              3.0f, 2.0f, 1.6666f, 1.0f, 0.66666f, 0.5f, 0.33333f, 0.25f};
 
-unsigned long lineLength(float sr) { return static_cast<unsigned long>(1920000.0f * (sr / 44100.0f)); }
+unsigned long oxaLineLength(float sr) { return static_cast<unsigned long>(1920000.0f * (sr / 44100.0f)); }
 
 
 }  // namespace
@@ -26,7 +26,7 @@ OTOxaDelay::OTOxaDelay(long type, OTSystemInfo& context, OTPowerSyncList* list)
   glide.target = 0.000123f;
   otlegacy::registerLine(lineL, memManager);
   otlegacy::registerLine(lineR, memManager);
-  if (!lineL.alloc(lineLength(context.sampleRate)) || !lineR.alloc(lineLength(context.sampleRate))) state = 1;
+  if (!lineL.alloc(oxaLineLength(context.sampleRate)) || !lineR.alloc(oxaLineLength(context.sampleRate))) state = 1;
   onSRATEChange();
   for (unsigned int i = 0; i < kNumParams; ++i) {
     defaults[i] = defs[i];
@@ -39,7 +39,7 @@ OTOxaDelay::~OTOxaDelay() { otlegacy::removeListener(*this); }
 
 void OTOxaDelay::onSRATEChange()
 {
-  const unsigned long n = lineLength(info->sampleRate);
+  const unsigned long n = oxaLineLength(info->sampleRate);
   if (otlegacy::fitFresh(lineL, n) && otlegacy::fitFresh(lineR, n)) {
     length = static_cast<int>(n);
     if (writeL >= length) writeL = 0;

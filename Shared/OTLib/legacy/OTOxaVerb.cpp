@@ -5,10 +5,11 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTCurveTables.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
 
 namespace {
 
-float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(1.0594600439071655, note)); }
+using otlegacy::noteHz;
 
 // A shelf frequency held inside the rate's range, as an angle per sample.
 float shelfAngle(float f, float sr)

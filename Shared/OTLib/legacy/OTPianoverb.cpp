@@ -8,7 +8,7 @@
 namespace {
 
 using otlanes::Lane4;
-const auto clamp = otlanes::held;
+using otlanes::held;
 
 }  // namespace
 
@@ -54,9 +54,9 @@ void OTPianoverb::onSRATEChange()
   // Delays glided toward at the old rate are held inside the lines of the new one.
   delayTop = static_cast<float>(lineLength - 2);
   for (int l = 0; l < 4; ++l) {
-    delayRamp[l].current = clamp(delayRamp[l].current, 0.0f, delayTop);
-    delayRamp[l].target = clamp(delayRamp[l].target, 0.0f, delayTop);
-    D[l] = clamp(D[l], 0.0f, delayTop);
+    delayRamp[l].current = held(delayRamp[l].current, 0.0f, delayTop);
+    delayRamp[l].target = held(delayRamp[l].target, 0.0f, delayTop);
+    D[l] = held(D[l], 0.0f, delayTop);
   }
   for (int l = 0; l < 4; ++l) {
     const float i = static_cast<float>(l + 1);
@@ -93,7 +93,7 @@ void OTPianoverb::setParameter(unsigned int index, float value)
       for (int l = 0; l < 4; ++l) {
         const float F = info->noteFrequencyAt(N + static_cast<float>(l) + 36.0f);
         P[l] = sr / F;
-        delayRamp[l].retarget(clamp(msScale * (1000.0f / F - 2500.0f / sr), 0.0f, delayTop), ticks);
+        delayRamp[l].retarget(held(msScale * (1000.0f / F - 2500.0f / sr), 0.0f, delayTop), ticks);
         const float frac = (P[l] - 1.5f) - std::trunc(P[l] - 1.5f);
         c[l] = -frac / (2.0f + frac);
       }
@@ -165,7 +165,7 @@ void OTPianoverb::blockprocess(float* left, float* right, int n)
     y1 = y;
     const float e = (m + G * y) * 0.03125f;
     for (int l = 0; l < 4; ++l) {
-      const float pos = static_cast<float>(writeIndex) - clamp(D[l], 0.0f, delayTop) + lastIndex;
+      const float pos = static_cast<float>(writeIndex) - held(D[l], 0.0f, delayTop) + lastIndex;
       r[l] = otlanes::hermiteRead(line[l], mask, pos);
       line[l][writeIndex] = e + fb[l];
     }

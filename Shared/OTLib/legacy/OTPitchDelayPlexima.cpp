@@ -61,8 +61,8 @@ bool WetPeriod::allocate(const OTSystemInfo& info)
 
 namespace {
 
-const char* const kNames[4] = {"Delay Left", "Delay Right", "Feedback", "Pitch"};
-const float kDefaults[4] = {0.75f, 0.75f, 0.5f, 0.75f};
+const char* const kPitchDelayPleximaNames[4] = {"Delay Left", "Delay Right", "Feedback", "Pitch"};
+const float kPitchDelayPleximaDefaults[4] = {0.75f, 0.75f, 0.5f, 0.75f};
 
 // Tap phases run over 0..2048; the taps read 1024 samples on either side of the synced length.
 constexpr double kPhaseSpan = 2048.0;
@@ -94,7 +94,7 @@ inline double wrapRead(double q, double n)
 }
 
 // Back into 0..2048 by one span; a rate beyond a span per sample (out-of-range "Pitch") folds.
-inline double wrapPhase(double p)
+inline double wrapPitchPhase(double p)
 {
   if (p >= kPhaseSpan) p -= kPhaseSpan;
   if (p < 0.0) p += kPhaseSpan;
@@ -108,12 +108,12 @@ OTPitchDelayPlexima::OTPitchDelayPlexima(long type, OTSystemInfo& context, OTPow
     : OTEffect(static_cast<int>(type), kNumParams, context, list), window(32), filter(context)
 {
   getSyncListSmallHalfTo128Straight();  // the shared lists are built here, never on the audio thread
-  otlegacy::setNames(*this, "PitchDelay", kNames, kNumParams);
+  otlegacy::setNames(*this, "PitchDelay", kPitchDelayPleximaNames, kNumParams);
   reset();
   onSRATEChange();
   for (unsigned int i = 0; i < kNumParams; ++i) {
-    defaults[i] = kDefaults[i];
-    setParameter(i, kDefaults[i]);
+    defaults[i] = kPitchDelayPleximaDefaults[i];
+    setParameter(i, kPitchDelayPleximaDefaults[i]);
   }
   window.table = triwindow;
   attack = release = std::pow(0.01, 199.99998 / static_cast<double>(context.sampleRate));
@@ -383,8 +383,8 @@ void OTPitchDelayPlexima::run(float* left, float* right, int n)
     if (++write >= N) write = 0;
     p1 += r;
     p2 += r;
-    p1 = wrapPhase(p1);
-    p2 = wrapPhase(p2);
+    p1 = wrapPitchPhase(p1);
+    p2 = wrapPitchPhase(p2);
   }
   mixer.doMix(left, right, wet.left, wet.right, static_cast<unsigned int>(n));
 }

@@ -6,9 +6,9 @@
 
 namespace {
 
-const char* const kNames[5] = {"Size", "Repeats", "Feedback", "Dry", "Gate"};
+const char* const kRepeaterNames[5] = {"Size", "Repeats", "Feedback", "Dry", "Gate"};
 
-unsigned long barOf(const OTSystemInfo& info)
+unsigned long repeaterBar(const OTSystemInfo& info)
 {
   return static_cast<unsigned long>(otlegacy::clampedTrunc(info.samplesPerBeat * 4.0f, 0, 1 << 28));
 }
@@ -22,8 +22,8 @@ OTRepeater::OTRepeater(int type, OTSystemInfo& context, OTPowerSyncList* list)
     otlegacy::registerLine(*a, memManager);
     a->alignedFlag = true;
   }
-  otlegacy::setNames(*this, "OTRepeater", kNames, kNumParams);
-  if (!sliceL.alloc(barOf(context)) || !sliceR.alloc(barOf(context))) state = 1;
+  otlegacy::setNames(*this, "OTRepeater", kRepeaterNames, kNumParams);
+  if (!sliceL.alloc(repeaterBar(context)) || !sliceR.alloc(repeaterBar(context))) state = 1;
   otlegacy::addListener(*this);
   onSRATEChange();
   reset();
@@ -38,7 +38,7 @@ OTRepeater::~OTRepeater() { otlegacy::removeListener(*this); }
 
 void OTRepeater::onBPMChange()
 {
-  if (!sliceL.resize(barOf(*info)) || !sliceR.resize(barOf(*info))) state = 1;
+  if (!sliceL.resize(repeaterBar(*info)) || !sliceR.resize(repeaterBar(*info))) state = 1;
 }
 
 void OTRepeater::onSRATEChange()

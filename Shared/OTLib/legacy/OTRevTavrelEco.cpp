@@ -228,11 +228,11 @@ void Network::sample(float inL, float inR, float inputGain)
 
 namespace {
 
-const char* const kNames[4] = {"Room Size", "Reverb Time", "Reflectivity", "Input"};
-const float kDefaults[4] = {0.61f, 0.5f, 0.5489f, 1.0f};
+const char* const kRevTavrelEcoNames[4] = {"Room Size", "Reverb Time", "Reflectivity", "Input"};
+const float kRevTavrelEcoDefaults[4] = {0.61f, 0.5f, 0.5489f, 1.0f};
 float nullfloat = 0.0f;
 
-void valueText(unsigned int index, float v, char* out)
+void hqValueText(unsigned int index, float v, char* out)
 {
   if (index <= 2) otlegacy::text32(out, "%8.2f", v * 100.0f);
 }
@@ -240,15 +240,15 @@ void valueText(unsigned int index, float v, char* out)
 // The construction both classes share: lines, rate set-up, cleared lines, names and defaults,
 // then the listener list.
 template <class Engine>
-void construct(Engine& fx, OTSystemInfo& info)
+void constructHQ(Engine& fx, OTSystemInfo& info)
 {
   otlegacy::copyName(fx.name, "Reverb HQ");
   fx.ready = fx.net.allocate(info);
   if (!fx.ready) fx.state = 1;
   fx.onSRATEChange();
   fx.unprepare();
-  otlegacy::setNames(fx, "Reverb HQ", kNames, fx.numParams);
-  otlegacy::setDefaults(fx, kDefaults);
+  otlegacy::setNames(fx, "Reverb HQ", kRevTavrelEcoNames, fx.numParams);
+  otlegacy::setDefaults(fx, kRevTavrelEcoDefaults);
   otlegacy::addListener(fx);
 }
 
@@ -270,7 +270,7 @@ void rateChanged(Engine& fx)
 RevTavrelEco::RevTavrelEco(int type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(type, kNumParams, info, syncList)
 {
-  construct(*this, info);
+  constructHQ(*this, info);
 }
 
 RevTavrelEco::~RevTavrelEco() { otlegacy::removeListener(*this); }
@@ -320,7 +320,7 @@ void RevTavrelEco::blockprocess(float* left, float* right, int n)
 
 void RevTavrelEco::getParameterValueString(unsigned int index, float value, char* out)
 {
-  valueText(index, value, out);
+  hqValueText(index, value, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,7 +334,7 @@ RevTavrelEcoShot::RevTavrelEcoShot(int type, OTSystemInfo& info, OTPowerSyncList
 {
   static const float* const silent[2] = {&nullfloat, &nullfloat};
   rowA = rowB = silent;
-  construct(*this, info);
+  constructHQ(*this, info);
 }
 
 RevTavrelEcoShot::~RevTavrelEcoShot() { otlegacy::removeListener(*this); }
@@ -387,5 +387,5 @@ void RevTavrelEcoShot::blockprocess(float* left, float* right, int n)
 
 void RevTavrelEcoShot::getParameterValueString(unsigned int index, float value, char* out)
 {
-  valueText(index, value, out);
+  hqValueText(index, value, out);
 }

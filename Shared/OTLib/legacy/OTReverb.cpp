@@ -171,15 +171,15 @@ void Lines::runOnce(float x, float& l, float& r)
 
 namespace {
 
-const char* const kNames[6] = {"Size", "Strength", "Damp", "Width", "Cutoff", "Dry"};
-const float kDefaults[6] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
+const char* const kReverbNames[6] = {"Size", "Strength", "Damp", "Width", "Cutoff", "Dry"};
+const float kReverbDefaults[6] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
 
 float filtered(OTBsmallfilter& f, float x) { return static_cast<float>(f.process(x)); }
 
 // Construction steps both classes share, after the frame: buffers, initial values, recorded
 // defaults. A buffer that could not be had leaves the engine passing its input through.
 template <class Engine>
-void construct(Engine& fx)
+void constructReverb(Engine& fx)
 {
   if (!fx.lines.allocate(fx)) fx.state = 1;
   fx.lines.feedback = 0.84f;
@@ -188,7 +188,7 @@ void construct(Engine& fx)
   fx.lines.damping = 0.0f;
   fx.gain = 0.015f;
   for (unsigned int i = 0; i < fx.numParams; ++i)
-    if (fx.defaults != nullptr) fx.defaults[i] = kDefaults[i];
+    if (fx.defaults != nullptr) fx.defaults[i] = kReverbDefaults[i];
 }
 
 template <class Engine>
@@ -202,7 +202,7 @@ void finish(Engine& fx)
   }
   fx.reset();
   fx.clock();
-  otlegacy::setNames(fx, "Reverb", kNames, fx.numParams);
+  otlegacy::setNames(fx, "Reverb", kReverbNames, fx.numParams);
 }
 
 template <class Engine>
@@ -277,7 +277,7 @@ void processOne(Engine& fx, float* left, float* right)
   *right = *right + fx.wetgain * filtered(*fx.filterB, b);
 }
 
-void valueText(unsigned int index, float v, char* out)
+void reverbValueText(unsigned int index, float v, char* out)
 {
   if (index <= 4) otlegacy::text32(out, "%3.2f %%", v * 100.0f);
 }
@@ -289,7 +289,7 @@ void valueText(unsigned int index, float v, char* out)
 
 OTReverb::OTReverb(int type, OTSystemInfo& info) : OTEffect(type, kNumParams, info, nullptr)
 {
-  construct(*this);
+  constructReverb(*this);
   finish(*this);
   silence = 0;
 }
@@ -362,14 +362,14 @@ void OTReverb::blockprocessWet(float* left, float* right, int n)
   }
 }
 
-void OTReverb::getParameterValueString(unsigned int index, float value, char* out) { valueText(index, value, out); }
+void OTReverb::getParameterValueString(unsigned int index, float value, char* out) { reverbValueText(index, value, out); }
 
 // ---------------------------------------------------------------------------------------------
 // OTReverb2
 
 OTReverb2::OTReverb2(int type, OTSystemInfo& info) : OTEffect(type, kNumParams, info, nullptr)
 {
-  construct(*this);
+  constructReverb(*this);
   curWet = wetStep = curWidth = widthStep = dryStep = 0.0f;
   curDry = 1.0f;
   setdrywet(0.0f);
@@ -434,4 +434,4 @@ void OTReverb2::blockprocess(float* left, float* right, int n)
   }
 }
 
-void OTReverb2::getParameterValueString(unsigned int index, float value, char* out) { valueText(index, value, out); }
+void OTReverb2::getParameterValueString(unsigned int index, float value, char* out) { reverbValueText(index, value, out); }

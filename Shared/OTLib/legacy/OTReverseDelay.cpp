@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159f;
+constexpr float kShortPi = 3.14159f;
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void OTReverseDelay::onSRATEChange()
   float f = 24.0f;
   if (f < rate / 24576.0f) f = rate / 24576.0f;
   if (f > rate / 2.156f) f = rate / 2.156f;
-  const float w = kPi * f / rate;
+  const float w = kShortPi * f / rate;
   const float T = w + w * w * w * 0.333333f + w * w * w * w * w * 1.333333f;
   a = (1.0f - T) / (1.0f + T);
   b = T / (1.0f + T);

@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kNames[4] = {"Time Left", "Time Right", "Feedback", "Fade"};
-const float kDefaults[4] = {0.1f, 0.2f, 0.5f, 0.25f};
+const char* const kReverseDelayPleximaNames[4] = {"Time Left", "Time Right", "Feedback", "Fade"};
+const float kReverseDelayPleximaDefaults[4] = {0.1f, 0.2f, 0.5f, 0.25f};
 
 }  // namespace
 
@@ -17,11 +17,11 @@ OTReverseDelayPlexima::OTReverseDelayPlexima(long type, OTSystemInfo& context, O
 {
   getSamplesForSyncMode(0, context, 0.0f);  // builds the shared lists off the audio thread
   lineL.alignedFlag = lineR.alignedFlag = true;
-  otlegacy::setNames(*this, "Reverse Delay", kNames, kNumParams);
+  otlegacy::setNames(*this, "Reverse Delay", kReverseDelayPleximaNames, kNumParams);
   onSRATEChange();
   for (unsigned int i = 0; i < kNumParams; ++i) {
-    defaults[i] = kDefaults[i];
-    setParameter(i, kDefaults[i]);
+    defaults[i] = kReverseDelayPleximaDefaults[i];
+    setParameter(i, kReverseDelayPleximaDefaults[i]);
   }
   otlegacy::addListener(*this);
   if (!wet.allocate(context)) state = 1;

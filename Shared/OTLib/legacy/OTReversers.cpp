@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kNames[4] = {"Size", "XFade", "dec", "trig"};
+const char* const kReversersNames[4] = {"Size", "XFade", "dec", "trig"};
 
 }  // namespace
 
@@ -16,7 +16,7 @@ OTReverserX::OTReverserX(int type, OTSystemInfo& context, OTPowerSyncList* list,
     : OTEffect(type, kNumParams, context, list != nullptr ? list : getDefaultPowerSyncListOneBeatNoP()),
       second_(second)
 {
-  otlegacy::setNames(*this, "Reverser", kNames, kNumParams);
+  otlegacy::setNames(*this, "Reverser", kReversersNames, kNumParams);
   waiting = second;
   reset();
   onSRATEChange();

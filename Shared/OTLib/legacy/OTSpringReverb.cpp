@@ -9,7 +9,7 @@ namespace {
 
 using Line = OTSpringReverb::Line;
 using Glide = OTSpringReverb::Glide;
-const auto clamp = otlanes::held;
+using otlanes::held;
 
 // Line factors (samples at 44.1 kHz): dispersion stages, transfer, all-pass 0.17, the two long
 // all-passes, closing delay.
@@ -33,7 +33,7 @@ inline float readFrac(const Line& l, float delay)
          f * l.buf.data[otlanes::wrapIndex(l.index - i - 1, l.length)];
 }
 
-inline void advance(Line& l)
+inline void advanceLine(Line& l)
 {
   if (++l.index >= l.length) l.index = 0;
 }
@@ -46,7 +46,7 @@ inline float allPass(Line& l, float x, float c, float delay)
   const float y = c * x + l.z;
   put(l, x - c * y);
   l.z = readInt(l, delay);
-  advance(l);
+  advanceLine(l);
   return y;
 }
 
@@ -55,7 +55,7 @@ inline float delayLine(Line& l, float v, float delay)
 {
   put(l, v);
   const float out = readFrac(l, delay);
-  advance(l);
+  advanceLine(l);
   return out;
 }
 
@@ -135,11 +135,11 @@ void OTSpringReverb::onSRATEChange()
   // Delays kept from a higher rate are held inside the lines of the lower one.
   auto hold = [](Ramp& rp, Glide* gl, int length) {
     const float top = static_cast<float>(length - 2);
-    rp.current = clamp(rp.current, 0.0f, top);
-    rp.target = clamp(rp.target, 0.0f, top);
+    rp.current = held(rp.current, 0.0f, top);
+    rp.target = held(rp.target, 0.0f, top);
     if (rp.current == rp.target) rp.step = 0.0f;
     if (gl != nullptr) {
-      gl->value = clamp(gl->value, 0.0f, top);
+      gl->value = held(gl->value, 0.0f, top);
       gl->inc = 0.0f;
     }
   };
@@ -154,10 +154,10 @@ void OTSpringReverb::onSRATEChange()
   hold(ra2, &ga2, lengths[5]);
   hold(rb2, &gb2, lengths[6]);
   const float top17 = static_cast<float>(lengths[4] - 2);
-  h1 = clamp(h1, 0.0f, top17);
-  h2 = clamp(h2, 0.0f, top17);
-  gh1 = {clamp(gh1.value, 0.0f, top17), 0.0f};
-  gh2 = {clamp(gh2.value, 0.0f, top17), 0.0f};
+  h1 = held(h1, 0.0f, top17);
+  h2 = held(h2, 0.0f, top17);
+  gh1 = {held(gh1.value, 0.0f, top17), 0.0f};
+  gh2 = {held(gh2.value, 0.0f, top17), 0.0f};
 }
 
 float OTSpringReverb::noteHz(float note) const
@@ -352,7 +352,7 @@ void OTSpringReverb::blockprocess(float* left, float* right, int n)
       const float yy = l.z - 0.17f * a;
       put(l, -(a + 0.17f * yy));
       l.z = readInt(l, gh2.value);
-      advance(l);
+      advanceLine(l);
       y = yy;
     }
     y = allPass(s2.apA, y, 0.5f, ga2.value);

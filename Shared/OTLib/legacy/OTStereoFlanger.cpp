@@ -15,7 +15,7 @@ void startGlide(otcurve::Glide& g)
   g.remaining = 0.0f;
 }
 
-bool advance(otcurve::Glide& g)
+bool advanceGlide(otcurve::Glide& g)
 {
   if (g.current == g.target) return false;
   g.tick();
@@ -132,17 +132,17 @@ void OTStereoFlanger::getParameterValueString(unsigned int index, float, char* o
 
 void OTStereoFlanger::clock()
 {
-  if (advance(amount)) {
+  if (advanceGlide(amount)) {
     amount2 = amount.current * amount.current;
     depthTarget = period * amount2;
   }
-  if (advance(rateGlide)) {
+  if (advanceGlide(rateGlide)) {
     rate = 4.97f * rateGlide.current + 0.03f;
     increment = rate / info->sampleRate;
   }
-  if (advance(mixGlide)) retargetSquare();
-  if (advance(pitch)) pitchChain();
-  advance(mixSquare);
+  if (advanceGlide(mixGlide)) retargetSquare();
+  if (advanceGlide(pitch)) pitchChain();
+  advanceGlide(mixSquare);
   const float r = info->controlPeriod;
   otcurve::tickRamp(ramp[kFeedback], rampStep[kFeedback], fbTarget, r);
   otcurve::tickRamp(ramp[kMix], rampStep[kMix], mixSquare.current, r);

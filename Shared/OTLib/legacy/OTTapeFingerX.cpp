@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using otlegacy::kPi;
 
 // The tone filter that darkens as the speed drops: a state-variable low-pass with coefficient c.
 inline float tone(float* s, float x, float c)
@@ -217,7 +217,7 @@ namespace {
 const char* const kScratchNames[6] = {"Size", "Fwd Spin", "Fwd Slope", "Bwd Spin", "Bwd Slope", "Gate"};
 const float kScratchDefaults[6] = {1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
 
-int ringOf(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 2.0f, 0, 1 << 28); }
+int scratchRing(const OTSystemInfo& info) { return otlegacy::clampedTrunc(info.samplesPerBeat * 2.0f, 0, 1 << 28); }
 
 }  // namespace
 
@@ -229,7 +229,7 @@ OTScratchLooper::OTScratchLooper(int type, OTSystemInfo& context, OTPowerSyncLis
   otlegacy::registerLine(ringR, memManager);
   const auto n = static_cast<unsigned long>(otlegacy::clampedTrunc(context.samplesPerBeat * 3.0f, 0, 1 << 28)) + 2ul;
   if (!ringL.alloc(n) || !ringR.alloc(n) || !loopL.alloc(n) || !loopR.alloc(n)) state = 1;
-  ringLength = ringOf(context);
+  ringLength = scratchRing(context);
   otlegacy::setNames(*this, "ScratchLooper", kScratchNames, kNumParams);
   wetgain = 0.0f;
   drygain = 1.0f;
@@ -250,7 +250,7 @@ OTScratchLooper::~OTScratchLooper() { otlegacy::removeListener(*this); }
 
 void OTScratchLooper::onBPMChange()
 {
-  const int r = ringOf(*info);
+  const int r = scratchRing(*info);
   if (r == ringLength || r < 1024) return;
   ringLength = r;
   alloc();

@@ -10,9 +10,9 @@
 
 namespace {
 
-const char* const kNames[4] = {"speed", "size", "slope", "g"};
-const float kDefaults[4] = {0.8499f, 1.0f, 0.9799f, 1.0f};
-constexpr float kGlideMs = 15.0f;
+const char* const kVinylNames[4] = {"speed", "size", "slope", "g"};
+const float kVinylDefaults[4] = {0.8499f, 1.0f, 0.9799f, 1.0f};
+constexpr float kVinylGlideMs = 15.0f;
 
 }  // namespace
 
@@ -44,10 +44,10 @@ OTVinyl::OTVinyl(int type, OTSystemInfo& context, OTPowerSyncList* list)
   }
   if (!lineL.alloc(8000) || !lineR.alloc(8000)) state = 1;
   onSRATEChange();
-  otlegacy::setNames(*this, "vinyl", kNames, kNumParams);
+  otlegacy::setNames(*this, "vinyl", kVinylNames, kNumParams);
   for (unsigned int i = 0; i < kNumParams; ++i) {
-    defaults[i] = kDefaults[i];
-    setParameter(i, kDefaults[i]);
+    defaults[i] = kVinylDefaults[i];
+    setParameter(i, kVinylDefaults[i]);
   }
   wetgain = 0.0f;
   otlegacy::addListener(*this);
@@ -96,14 +96,14 @@ void OTVinyl::clock()
   if (mixCurrent == 0.0f && wetgain == 0.0f && mixStep == 0.0f) return;
   const float r = info->controlPeriod;
   otcurve::tickRamp(mixCurrent, mixStep, wetgain, r);
-  exponentGlide.tick(exponentTarget, kGlideMs, *info);
+  exponentGlide.tick(exponentTarget, kVinylGlideMs, *info);
   // The exponent's ramp snaps only on a small falling step.
   exponentStep = (exponentGlide.value - exponent) * r;
   if (exponentStep > -1e-7f && exponentStep < 0.0f) {
     exponentStep = 0.0f;
     exponent = exponentGlide.value;
   }
-  depthGlide.tick(depthTarget, kGlideMs, *info);
+  depthGlide.tick(depthTarget, kVinylGlideMs, *info);
   otcurve::tickRamp(depth, depthStep, depthGlide.value, r);
 }
 

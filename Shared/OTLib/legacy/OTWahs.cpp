@@ -9,7 +9,7 @@
 namespace {
 
 // x held to lo..hi; NaN holds at lo.
-inline float clampTo(float x, float lo, float hi)
+inline float clampWah(float x, float lo, float hi)
 {
   if (!(x >= lo)) return lo;
   return x > hi ? hi : x;
@@ -17,7 +17,7 @@ inline float clampTo(float x, float lo, float hi)
 
 // The constructors' common part: names and the engine's own copies of the two grids.
 template <typename Engine>
-void construct(Engine& fx, const char* name, const char* const* names)
+void constructWah(Engine& fx, const char* name, const char* const* names)
 {
   otlegacy::copyName(fx.name, name);
   std::memcpy(fx.freqGrid, otcurve::stextedit169table, sizeof(fx.freqGrid));
@@ -44,7 +44,7 @@ void OTWahEnvelope::setRate(float sampleRate, float samplesPerMs, float weight0,
 void OTWahEnvelope::setAttack(float attack, const otcurve::GridPoint* freq, const otcurve::GridPoint* damp)
 {
   const float ga = gainOfDb(26.0f * attack - 26.0f);
-  const float xc = clampTo(columnScale / ga, 0.0f, 4.9f);
+  const float xc = clampWah(columnScale / ga, 0.0f, 4.9f);
   const int i = static_cast<int>(xc - 0.5f);
   const int column = i < 0 ? 0 : (i > 10 ? 10 : i);
   const float f = i >= 10 ? 0.0f : xc - static_cast<float>(i);
@@ -63,7 +63,7 @@ OTPhaseWah::OTPhaseWah(int type, OTSystemInfo& info, OTPowerSyncList* list) : OT
 {
   static const char* const names[kNumParams] = {"attack", "color", "depth"};
   static const float defs[kNumParams] = {0.1299f, 1.0f, 0.3f};
-  construct(*this, "OTPhaseWah", names);
+  constructWah(*this, "OTPhaseWah", names);
   env.halfBoost = true;
   onSRATEChange();
   otlegacy::setDefaults(*this, defs);
@@ -128,7 +128,7 @@ OTAutoWah::OTAutoWah(int type, OTSystemInfo& info, OTPowerSyncList* list) : OTEf
 {
   static const char* const names[kNumParams] = {"attack", "base", "depth"};
   static const float defs[kNumParams] = {0.4899f, 0.22f, 0.7899f};
-  construct(*this, "OTAutoWah", names);
+  constructWah(*this, "OTAutoWah", names);
   onSRATEChange();
   otlegacy::setDefaults(*this, defs);
   otlegacy::addListener(*this);
@@ -162,21 +162,21 @@ void OTAutoWah::setParameter(unsigned int index, float v)
 
 void OTAutoWah::clock()
 {
-  const float mm = clampTo(depthGain * env.modulation, 0.0f, 1.0f);
+  const float mm = clampWah(depthGain * env.modulation, 0.0f, 1.0f);
   // The coefficients depend on m, the base and the rate only; with a steady envelope (silence,
   // a held level) they stay as they are.
   if (!stale && mm == lastM) return;
   stale = false;
   lastM = mm;
   m = mm;
-  cutoff = clampTo(baseHz * std::exp2(span * m), 0.0f, cutoffCap);
+  cutoff = clampWah(baseHz * std::exp2(span * m), 0.0f, cutoffCap);
   const float w = cutoff * halfOverRate;
   const float p = w / 2.0f;
   const float tune = -0.3245f * w + 0.9988f + (0.9365f * w + 0.4955f) * p * p;
   const float reso = 0.92045f * w - 3.9346f * p * p + 0.9968f;
   g = 1.0f - std::pow(2.7812819f, minusTwoPi * w * tune);
   h = 1.22f * g;
-  k = 2.0f * reso * clampTo(1.0f - std::exp2(m - 2.0f), 0.0f, 1.0f);
+  k = 2.0f * reso * clampWah(1.0f - std::exp2(m - 2.0f), 0.0f, 1.0f);
   inGain = reso / 2.0f + 0.18f;
 }
 

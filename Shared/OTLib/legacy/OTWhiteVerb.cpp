@@ -9,7 +9,7 @@
 namespace {
 
 using otlanes::Lane4;
-const auto clamp = otlanes::held;
+using otlanes::held;
 
 float laneOffsetA(int l) { return 1.6002699f * static_cast<float>(1 - l); }
 float laneOffsetB(int l) { return 0.80013496f * static_cast<float>(1 - 2 * l); }
@@ -17,7 +17,7 @@ float delayFactorA(int l) { return 0.381966f * std::exp(-0.0802018866f * static_
 float delayFactorB(int l) { return 0.381966f * std::exp(-0.0802018866f * static_cast<float>(8 - 2 * l)); }
 
 // The note whose frequency is f, as the engine's mappings take it.
-float noteOf(float f)
+float whiteVerbNote(float f)
 {
   return static_cast<float>(39.884094 * std::log10((static_cast<double>(f) + 0.00000001) * 0.12231219));
 }
@@ -64,10 +64,10 @@ void OTWhiteVerb::onSRATEChange()
     if (net->apIndex >= n) net->apIndex = 0;
     if (net->dlIndex >= n) net->dlIndex = 0;
     for (int l = 0; l < 4; ++l) {
-      net->AP[l] = clamp(net->AP[l], 0.0f, top);
-      net->DL[l] = clamp(net->DL[l], 0.0f, top);
-      net->apGlide[l] = clamp(net->apGlide[l], 0.0f, top);
-      net->dlGlide[l] = clamp(net->dlGlide[l], 0.0f, top);
+      net->AP[l] = held(net->AP[l], 0.0f, top);
+      net->DL[l] = held(net->DL[l], 0.0f, top);
+      net->apGlide[l] = held(net->apGlide[l], 0.0f, top);
+      net->dlGlide[l] = held(net->dlGlide[l], 0.0f, top);
       net->apInc[l] = net->dlInc[l] = 0.0f;
     }
   }
@@ -81,7 +81,7 @@ void OTWhiteVerb::gains()
       const double e = static_cast<double>((-3.0f / sr) * net->AP[l] * (1.0f / RT));
       const float g = static_cast<float>(std::pow(static_cast<double>(2.718f), e));
       // Below 1, so no lane rings at the Nyquist frequency without decay.
-      const float c = clamp((std::log(g) / 2.3025851f) * Lc, 0.0f, 0.999f);
+      const float c = held((std::log(g) / 2.3025851f) * Lc, 0.0f, 0.999f);
       net->g[l] = g;
       net->c[l] = c;
       net->minusC[l] = -c;
@@ -94,7 +94,7 @@ void OTWhiteVerb::shelves()
   const float sr = info->sampleRate;
   for (Network* net : {&A, &B})
     for (int l = 0; l < 4; ++l) {
-      const float f = clamp(Fh * (net->AP[l] / net->AP[0]) / G, 0.0f, sr);
+      const float f = held(Fh * (net->AP[l] / net->AP[0]) / G, 0.0f, sr);
       const float t = otlanes::polyTan(f * 3.14159f / sr);
       net->t[l] = t;
       net->tInv[l] = 1.0f / (1.0f + t);
@@ -112,7 +112,7 @@ void OTWhiteVerb::setParameter(unsigned int index, float value)
       S = std::exp(2.763102f * v + 1.6118094f);
       Sc = S > 65.0f ? 65.0f : (S < 0.1f ? 0.1f : S);
       f0 = 1.0f / (Sc * 0.002994012f);
-      N = noteOf(f0);
+      N = whiteVerbNote(f0);
       for (int l = 0; l < 4; ++l) {
         const float PA = sr / info->noteFrequencyAt(N + laneOffsetA(l + 1) + 36.0f);
         const float PB = sr / info->noteFrequencyAt(N + laneOffsetB(l + 1) + 36.0f);
@@ -126,7 +126,7 @@ void OTWhiteVerb::setParameter(unsigned int index, float value)
       RT = r * sizeFactor * sizeShape;
       gains();
       const float fp = 1.0f / ((S + 0.0001f) * 0.002994012f);
-      fin = clamp(noteOf(fp) - 7.0f, 0.0f, sr);
+      fin = held(whiteVerbNote(fp) - 7.0f, 0.0f, sr);
       const float tin = otlanes::polyTan(fin * 3.14159f / sr);
       inInv = 1.0f / (1.0f + tin);
       inTm1 = tin - 1.0f;

@@ -12,7 +12,7 @@ constexpr float kRampEpsilon = 1e-10f;
 // Linear read of a list at a position, the upper index taken just below the next whole number
 // so that whole positions read one entry alone.
 template <typename List>
-inline float listAt(const List& list, float position)
+inline float classicListAt(const List& list, float position)
 {
   const int i0 = static_cast<int>(position + 1e-7f);
   const int i1 = static_cast<int>(position + 0.99999899f);
@@ -75,9 +75,9 @@ inline float OTYAXClassic::process(Channel& ch, float u, float w, float m) const
   ch.hp1.step(u, F, D);
   ch.hp2.step(ch.hp1.high, F, D);
   const float responses[4] = {ch.lp2.low, ch.bp2.band, ch.hp2.high, ch.hp2.high};
-  const float wet = listAt(responses, m);
+  const float wet = classicListAt(responses, m);
   const float blend[3] = {u, wet, wet};
-  return listAt(blend, w);
+  return classicListAt(blend, w);
 }
 
 void OTYAXClassic::blockprocess(float* left, float* right, int n)

@@ -9,21 +9,21 @@ namespace {
 
 const char* const kFilterNames[OTYAXFilter::kNumParams] = {"cut", "res", "ft10", "vm"};
 constexpr float kFilterDefaults[OTYAXFilter::kNumParams] = {0.0f, 1.0f, 0.11f, 0.1499f};
-constexpr float kGlideMs = 24.0f;
+constexpr float kYaxGlideMs = 24.0f;
 constexpr float kGainValue[10] = {1, 1, 1, 1, 0.6f, 0.4f, 0.3f, 0.2f, 0.08f, 0.05f};
 constexpr float kGainSlope[10] = {0, 0, 0, -0.4f, -0.2f, -0.1f, -0.1f, -0.12f, -0.03f, 0.05f};
 constexpr float kFirstFormant[10] = {320, 500, 700, 1000, 1500, 1650, 1800, 2300, 3200, 3200};
 constexpr float kSecondFormant[10] = {800, 1000, 1150, 1400, 500, 320, 700, 500, 320, 320};
 constexpr int kCount[2][OTYAXFilter::kTypes] = {{1, 2, 1, 2, 1, 2, 0, 2, 1, 1}, {2, 4, 2, 4, 2, 4, 0, 4, 2, 2}};
 
-inline float clampTo(float v, float lo, float hi)
+inline float clampYax(float v, float lo, float hi)
 {
   if (!(v > lo)) return lo;
   return v < hi ? v : hi;
 }
 
 // Linear read of a ten-entry list at z in 0..8 (whole positions read one entry alone).
-inline float listAt(const float* list, float z)
+inline float filterListAt(const float* list, float z)
 {
   const int i0 = static_cast<int>(z + 1e-7f);
   const int i1 = static_cast<int>(z + 0.99999899f);
@@ -98,12 +98,12 @@ void OTYAXFilter::fitCombs()
     }
     // A lower rate shortens the ring: keep every delay and the write position inside it.
     const float top = static_cast<float>(length - 2);
-    c.delay.current = clampTo(c.delay.current, 0.0f, top);
-    c.delay.target = clampTo(c.delay.target, 0.0f, top);
+    c.delay.current = clampYax(c.delay.current, 0.0f, top);
+    c.delay.target = clampYax(c.delay.target, 0.0f, top);
     if (c.write >= length) c.write = 0;
   }
-  combTarget[0] = clampTo(combTarget[0], 0.0f, static_cast<float>(combLength[0] - 2));
-  for (int k = 1; k < 3; ++k) combTarget[k] = clampTo(combTarget[k], 0.0f, static_cast<float>(combLength[1] - 2));
+  combTarget[0] = clampYax(combTarget[0], 0.0f, static_cast<float>(combLength[0] - 2));
+  for (int k = 1; k < 3; ++k) combTarget[k] = clampYax(combTarget[k], 0.0f, static_cast<float>(combLength[1] - 2));
 }
 
 void OTYAXFilter::onSRATEChange()
@@ -162,7 +162,7 @@ void OTYAXFilter::setSectionFrequencies(int m, int t, const float* hz)
 
 void OTYAXFilter::recomputeCutoff()
 {
-  const float c = clampTo(cutoff.current, 0.0f, 1.0f);
+  const float c = clampYax(cutoff.current, 0.0f, 1.0f);
   const float k = 0.87f * (c + 0.13f);
   const float k3 = (k * k) * k;
   cutoffHz = 16011.0f * k3;
@@ -173,19 +173,19 @@ void OTYAXFilter::recomputeCutoff()
   for (int t = 0; t < kTypes; ++t) {
     if (t == 6) continue;
     if (t == 7) {
-      const float pair[2] = {clampTo(32022.0f * k3, 0.0f, 16000.0f), 8005.5f * k3};
+      const float pair[2] = {clampYax(32022.0f * k3, 0.0f, 16000.0f), 8005.5f * k3};
       setSectionFrequencies(0, t, pair);
     } else {
       const float same[2] = {f, f};
       setSectionFrequencies(0, t, same);
     }
   }
-  combTarget[0] = clampTo((500.0f / (f > 45.0f ? f : 45.0f)) * samplesPerMs, 0.0f, static_cast<float>(combLength[0] - 2));
+  combTarget[0] = clampYax((500.0f / (f > 45.0f ? f : 45.0f)) * samplesPerMs, 0.0f, static_cast<float>(combLength[0] - 2));
   reducer0.increment = incrementFactor * f;
 
   const float z = 8.0f * c;
-  formant1 = listAt(kFirstFormant, z);
-  formant2 = listAt(kSecondFormant, z);
+  formant1 = filterListAt(kFirstFormant, z);
+  formant2 = filterListAt(kSecondFormant, z);
   const float F1 = formant1, F2 = formant2;
   const float sideBySide[2] = {F1, F2};
   const float pairs[4] = {F1, F1, F2, F2};
@@ -196,8 +196,8 @@ void OTYAXFilter::recomputeCutoff()
   setSectionFrequencies(1, 7, four);
   for (int t : {8, 9}) setSectionFrequencies(1, t, swapped);
   const float top1 = static_cast<float>(combLength[1] - 2);
-  combTarget[1] = clampTo((500.0f / (F1 > 45.0f ? F1 : 45.0f)) * samplesPerMs, 0.0f, top1);
-  combTarget[2] = clampTo((500.0f / (F2 > 45.0f ? F2 : 45.0f)) * samplesPerMs, 0.0f, top1);
+  combTarget[1] = clampYax((500.0f / (F1 > 45.0f ? F1 : 45.0f)) * samplesPerMs, 0.0f, top1);
+  combTarget[2] = clampYax((500.0f / (F2 > 45.0f ? F2 : 45.0f)) * samplesPerMs, 0.0f, top1);
   reducer1.increment = incrementFactor * F1;
   reducer2.increment = incrementFactor * F2;
 }
@@ -208,7 +208,7 @@ void OTYAXFilter::clock()
   const float inv = info->controlPeriod;
   const float ticksPerMs = info->controlTicksPerMs;
   otcurve::tickRamp(mixCurrent, mixStep, mixTarget, inv, 1e-7f);
-  cutoff.retarget(cut, kGlideMs, ticksPerMs);
+  cutoff.retarget(cut, kYaxGlideMs, ticksPerMs);
   const bool moving = cutoff.current != cutoff.target;
   cutoff.tick();
   if (moving) recomputeCutoff();
@@ -222,11 +222,11 @@ void OTYAXFilter::clock()
   }
   if (t == 6) {
     if (m == 0) {
-      comb0.delay.retarget(combTarget[0], kGlideMs, ticksPerMs);
+      comb0.delay.retarget(combTarget[0], kYaxGlideMs, ticksPerMs);
       comb0.delay.tick();
     } else {
       for (int j = 0; j < 2; ++j) {
-        comb1[j].delay.retarget(combTarget[1 + j], kGlideMs, ticksPerMs);
+        comb1[j].delay.retarget(combTarget[1 + j], kYaxGlideMs, ticksPerMs);
         comb1[j].delay.tick();
       }
     }
