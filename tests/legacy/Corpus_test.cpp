@@ -1,5 +1,5 @@
 // The resonant body: the tuning chain's values at the defaults, its response to sines against
-// the response of the ring computed from the Part's coefficients (all-passes, delays, gains,
+// the response of the ring computed from the ring's own coefficients (all-passes, delays, gains,
 // shelves), the lane gains from "tail" and the decay they give, and the sine-law mix.
 
 #include <gtest/gtest.h>

@@ -103,7 +103,7 @@ TEST(EQ, ValueTextPostsOneNoticeAndWritesNothing)
   EXPECT_TRUE(fx.getBipolarDisplay(2));
 }
 
-// The Part's bell: bilinear transform prewarped at f0 of 1 + (A^2 - 1) d s / (s^2 + d s + 1).
+// The equaliser's bell: bilinear transform prewarped at f0 of 1 + (A^2 - 1) d s / (s^2 + d s + 1).
 cd eqBell(double f0, double dB, double octaves, double hz, double rate)
 {
   const double K = std::tan(kPi * f0 / rate);

@@ -60,7 +60,7 @@ TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
   EXPECT_EQ(fx.core.inputGain, 1.0f);
 }
 
-// g of a cutoff note by the Part's law at 44.1 kHz.
+// g of a cutoff note by the filter's cutoff law at 44.1 kHz.
 double coefficient(double note)
 {
   const double hz = std::min(std::max(8.175799 * std::pow(1.059463, note), 1.0), 0.330033 * kRate);
