@@ -42,8 +42,6 @@ using VSTGUI::CView;
 
 namespace {
 
-constexpr double kLegible = 4.5;
-
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
 // Every picture written by the suite, in order, for the contact sheet.
@@ -97,7 +95,7 @@ protected:
   std::vector<std::string> pageFaults(const PageScan& scan, const Picture& picture) {
     std::vector<std::string> faults = page_check::layoutFaults(scan.layout);
     for (const std::string& f : page_check::cutFaults(scan.layout)) faults.push_back(f);
-    for (const std::string& f : page_check::contrastFaults(scan.layout, picture, kLegible)) faults.push_back(f);
+    for (const std::string& f : page_check::contrastFaults(scan.layout, picture, page_check::kLegible)) faults.push_back(f);
     return faults;
   }
 
@@ -173,7 +171,7 @@ protected:
     EXPECT_NE(hovered, nullptr) << name << ": no hovered row drawn";
     if (hovered) {
       const double ratio = page_check::textContrast(picture, hovered->rect, hovered->ink);
-      EXPECT_GE(ratio, kLegible) << name << ": hovered row \"" << hovered->text << "\"";
+      EXPECT_GE(ratio, page_check::kLegible) << name << ": hovered row \"" << hovered->text << "\"";
       // The nearest plain row (titles have a face of their own); a list with no other entry
       // has nothing to tell the hovered row from.
       int plain = -1;

@@ -31,8 +31,6 @@ using VSTGUI::CDrawLogEntry;
 
 namespace {
 
-constexpr double kLegible = 4.5;
-
 class MenuContrast : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -104,7 +102,7 @@ TEST_F(MenuContrast, HoveredRowOfTheSkinnedMenuReadsOnTheBody) {
   OTOptionMenu* m = make(0x200002);
   prepareOutlookMenu(m, editor);
   for (const char* e : {"Sync", "Free", "Triplet", "Dotted"}) m->addEntry(e);
-  EXPECT_GE(hoveredRowContrast(m, 1, "outlook"), kLegible);
+  EXPECT_GE(hoveredRowContrast(m, 1, "outlook"), page_check::kLegible);
 }
 
 // The menus the main page gives other row fonts: the MIDI-learn menu (rows in the small red
@@ -118,7 +116,7 @@ TEST_F(MenuContrast, HoveredRowsInTheOtherRowFontsRead) {
   learn->titlePictureFont = editor->pictureFonts[5];
   learn->addEntry("Learn");
   learn->addEntry("Clear (CC: 74)");
-  EXPECT_GE(hoveredRowContrast(learn, 1, "learn"), kLegible);
+  EXPECT_GE(hoveredRowContrast(learn, 1, "learn"), page_check::kLegible);
 
   OTOptionMenu* global = make(0x200002, 404);
   prepareOutlookMenu(global, editor);
@@ -126,7 +124,7 @@ TEST_F(MenuContrast, HoveredRowsInTheOtherRowFontsRead) {
   global->displayPictureFont = global->rowPictureFont = global->titlePictureFont = editor->pictureFonts[2];
   global->setFontSize(20);
   for (const char* e : {"Default", "Deep Space", "Glitch Rack"}) global->addEntry(e);
-  EXPECT_GE(hoveredRowContrast(global, 2, "global presets"), kLegible);
+  EXPECT_GE(hoveredRowContrast(global, 2, "global presets"), page_check::kLegible);
 }
 
 TEST_F(MenuContrast, HoveredRowOfASlotPresetMenuReads) {
@@ -141,7 +139,7 @@ TEST_F(MenuContrast, HoveredRowOfASlotPresetMenuReads) {
   m->prepareData = editor;
   ASSERT_TRUE(presetMenuPrepare(m, editor));
   ASSERT_EQ(m->getNbEntries(), 3);
-  EXPECT_GE(hoveredRowContrast(m, 2, "slot presets"), kLegible);
+  EXPECT_GE(hoveredRowContrast(m, 2, "slot presets"), page_check::kLegible);
   // The skin's 120-pixel list holds "Bright Room" (93 pixels) whole between its indent and
   // its right edge.
   bool listed = false;
@@ -156,7 +154,7 @@ TEST_F(MenuContrast, HoveredRowOfTheBehaviourMenuReads) {
   OTOptionMenu* m = make(0x200002);
   prepareBehaviorMenu(m, editor);
   ASSERT_EQ(m->getNbEntries(), 20);
-  EXPECT_GE(hoveredRowContrast(m, 3, "behaviour"), kLegible);
+  EXPECT_GE(hoveredRowContrast(m, 3, "behaviour"), page_check::kLegible);
 }
 
 TEST_F(MenuContrast, HoveredRowOfABankSubMenuReadsOnTheWhiteHighlight) {
@@ -172,7 +170,7 @@ TEST_F(MenuContrast, HoveredRowOfABankSubMenuReadsOnTheWhiteHighlight) {
   ASSERT_NE(bank, nullptr);
   ASSERT_EQ(bank->menuStyle & OTOptionMenu::kNoHighlightFill, 0u);
   ASSERT_EQ(bank->getNbEntries(), 3);
-  EXPECT_GE(hoveredRowContrast(bank, 1, "bank"), kLegible);
+  EXPECT_GE(hoveredRowContrast(bank, 1, "bank"), page_check::kLegible);
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ std::string reviewFolder();
 
 // Texts shortened to fit (they carry the cut's ".."), one line each.
 std::vector<std::string> cutFaults(const Layout& layout);
+// The least contrast a text must have against its ground to stay legible (WCAG's AA level).
+constexpr double kLegible = 4.5;
+
 // Texts that measure below `ratio` against their ground: a control's text against the most
 // common colour of its field, a painted text against the ground around its ink.
 std::vector<std::string> contrastFaults(const Layout& layout, const Picture& picture, double ratio);
