@@ -51,7 +51,7 @@ bool waitFor(Condition condition, std::chrono::seconds limit)
     return true;
 }
 
-std::string readFile(const std::string& path)
+std::string fileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -264,7 +264,7 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     IsolatedSettings settings;
     const std::string folder = settings.path();
     PrivateXServer server(folder);
-    ASSERT_TRUE(server.ready()) << readFile(folder + "/xvfb.log");
+    ASSERT_TRUE(server.ready()) << fileText(folder + "/xvfb.log");
 
     // The window opens on a state of known engines: a fresh plug-in's.
     const std::string initialState = folder + "/initial.state";
@@ -286,9 +286,9 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
                {"DISPLAY=" + server.name}, log);
     ASSERT_TRUE(host.started());
     // Under the sanitizers and a loaded machine start-up takes long; the line says when.
-    ASSERT_TRUE(waitFor([&] { return readFile(log).find(" open\n") != std::string::npos || !host.running(); },
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
                         std::chrono::seconds(300)));
-    ASSERT_TRUE(host.running()) << readFile(log);
+    ASSERT_TRUE(host.running()) << fileText(log);
 
     Display* display = XOpenDisplay(server.name.c_str());
     ASSERT_NE(display, nullptr);
@@ -368,10 +368,10 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XSync(display, False);
-    ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << readFile(log);
+    ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
 
-    const std::string bytes = readFile(savedState);
-    ASSERT_FALSE(bytes.empty()) << readFile(log);
+    const std::string bytes = fileText(savedState);
+    ASSERT_FALSE(bytes.empty()) << fileText(log);
     OTUniClient fresh(TestHost::callback, false);
     std::vector<char> copy(bytes.begin(), bytes.end());
     ASSERT_EQ(fresh.setChunk(copy.data(), static_cast<VstInt32>(copy.size())), 1);

@@ -11,13 +11,10 @@
 #include "OTLib/views/OTPresetBrowserView.h"
 #include "OTLib/views/OTPresetNames.h"
 #include "OTLib/views/OTViewDrawing.h"
+#include "OTLib/views/OTViewInput.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CFontDesc.h"
 #include "vstgui/VSTGUIDefs.h"
-
-namespace {
-constexpr long kAnyButton = VSTGUI::kLButton | VSTGUI::kMButton | VSTGUI::kRButton;
-}
 
 OTPresetResultList::OTPresetResultList(const CRect& r, CControlListener* l, int tag, OTFrame* frame,
                                        OTPresetStorage* s, OTPresetBrowserView* b)
@@ -212,7 +209,7 @@ CMouseEventResult OTPresetResultList::onMouseDown(CPoint& where, const long& but
 
 CMouseEventResult OTPresetResultList::onMouseMoved(CPoint& where, const long& buttons)
 {
-    if (!isVisible() || !getMouseEnabled() || !(buttons & kAnyButton))
+    if (!isVisible() || !getMouseEnabled() || !(buttons & viewinput::kAnyButton))
         return VSTGUI::kMouseEventNotHandled;
     if (std::fabs(where.x - mouseDownPoint.x) < 4 && std::fabs(where.y - mouseDownPoint.y) < 4)
         return VSTGUI::kMouseEventHandled;

@@ -12,6 +12,7 @@
 #include "OTLib/views/OTPresetBrowserView.h"
 #include "OTLib/views/OTPresetResultList.h"
 #include "OTLib/views/OTViewDrawing.h"
+#include "OTLib/views/OTViewInput.h"
 #include <cairo.h>
 
 #include "vstgui/CBitmap.h"
@@ -644,7 +645,7 @@ CMouseEventResult OTPresetTagCloud::onMouseUp(CPoint&, const long&) { return VST
 
 CMouseEventResult OTPresetTagCloud::onMouseMoved(CPoint&, const long& buttons)
 {
-    if (!isVisible() || !(buttons & (VSTGUI::kLButton | VSTGUI::kMButton | VSTGUI::kRButton)))
+    if (!isVisible() || !(buttons & viewinput::kAnyButton))
         return VSTGUI::kMouseEventNotHandled;
     return getMouseEnabled() ? VSTGUI::kMouseEventHandled : VSTGUI::kMouseEventNotHandled;
 }

@@ -11,13 +11,13 @@
 #include "OTLib/views/OTPresetNames.h"
 #include "OTLib/views/OTPresetResultList.h"
 #include "OTLib/views/OTViewDrawing.h"
+#include "OTLib/views/OTViewInput.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CFontDesc.h"
 #include "vstgui/VSTGUIDefs.h"
 
 namespace {
 constexpr float kRowLift = 1e-3f;
-constexpr long kAnyButton = VSTGUI::kLButton | VSTGUI::kMButton | VSTGUI::kRButton;
 }
 
 OTPrgChangeList::OTPrgChangeList(const CRect& r, CControlListener* l, int tag, OTFrame* frame, OTPresetStorage* s,
@@ -116,7 +116,7 @@ CMouseEventResult OTPrgChangeList::onMouseDown(CPoint& where, const long&)
 
 CMouseEventResult OTPrgChangeList::onMouseMoved(CPoint& where, const long& buttons)
 {
-    if (!isVisible() || !getMouseEnabled() || !(buttons & kAnyButton))
+    if (!isVisible() || !getMouseEnabled() || !(buttons & viewinput::kAnyButton))
         return VSTGUI::kMouseEventNotHandled;
     if (where.x != mouseDownPoint.x || where.y != mouseDownPoint.y) {
         dragSource = pressedSlot;

@@ -9,13 +9,12 @@
 #include "OTLib/gui/OTColours.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/models/OTTable.h"
+#include "OTLib/views/OTViewInput.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
 
 namespace {
-
-constexpr long kAnyButton = VSTGUI::kLButton | VSTGUI::kMButton | VSTGUI::kRButton;
 
 float frac(float v)
 {
@@ -738,7 +737,7 @@ CMouseEventResult OTTableView::onMouseMoved(CPoint& where, const long& buttons)
     }
     if (!aquirelock())
         return VSTGUI::kMouseEventHandled;
-    if (!(buttons & kAnyButton)) {
+    if (!(buttons & viewinput::kAnyButton)) {
         pressed = false;
         dragLoopStart = dragLoopMove = dragLoopEnd = false;
     }
@@ -770,7 +769,7 @@ CMouseEventResult OTTableView::onMouseMoved(CPoint& where, const long& buttons)
 
 void OTTableView::dragLoop(const long& buttons)
 {
-    if (!(buttons & kAnyButton)) {
+    if (!(buttons & viewinput::kAnyButton)) {
         dragLoopStart = dragLoopMove = dragLoopEnd = false;
         loopGrab = 0;
         return;
@@ -815,7 +814,7 @@ CMouseEventResult OTTableView::onMouseUp(CPoint& where, const long& buttons)
     pressed = false;
     offsetMode = false;
     hideTime = otFrame ? otFrame->getClock() + otFrame->getHideDelay() : 0;
-    const bool noButton = !(buttons & kAnyButton);
+    const bool noButton = !(buttons & viewinput::kAnyButton);
     if (loopDrag && noButton) {
         dragLoopStart = dragLoopMove = dragLoopEnd = false;
         loopGrab = 0;
