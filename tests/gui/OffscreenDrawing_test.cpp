@@ -154,12 +154,14 @@ TEST(OTRawBlitTest, FadingFrameWeightsItsRingsFromOutsideIn)
     for (long i = 0; i < blit.getCount(); ++i)
         ASSERT_EQ(blit.getPixels()[i], black);
     blit.drawFadingFrame(white, 2);
-    // Ring 0 takes 2/3 of the colour, ring 1 a third, the inside nothing.
+    // Ring 0 takes 2/3 of the colour, ring 1 a third, the inside nothing. The right-hand rings
+    // sit on the eight visible columns; the row padding (columns 8 to 11) is never shown and stays.
     const uint32_t outer = OTRawBlit::charToIntCol(170, 170, 170, 255);
     const uint32_t inner = OTRawBlit::charToIntCol(85, 85, 85, 255);
     struct Case { long x, y; uint32_t word; };
-    for (const Case& c : {Case{0, 0, outer}, Case{5, 0, outer}, Case{11, 3, outer}, Case{6, 5, outer}, Case{1, 1, inner},
-                          Case{10, 4, inner}, Case{5, 1, inner}, Case{2, 2, black}, Case{9, 3, black}})
+    for (const Case& c : {Case{0, 0, outer}, Case{5, 0, outer}, Case{7, 3, outer}, Case{6, 5, outer}, Case{7, 0, outer},
+                          Case{1, 1, inner}, Case{6, 4, inner}, Case{5, 1, inner}, Case{6, 1, inner}, Case{2, 2, black},
+                          Case{5, 3, black}, Case{8, 0, black}, Case{8, 3, black}, Case{11, 3, black}, Case{10, 4, black}})
         EXPECT_EQ(blit.getpixelColor(c.x, c.y), c.word) << c.x << "," << c.y;
 }
 

@@ -129,6 +129,26 @@ TEST_F(OTTableFlexViewTest, ATableCurveWithAndWithoutTheFadingFrame)
     view->source = nullptr;
 }
 
+TEST_F(OTTableFlexViewTest, TheFadingFrameFadesTheRightEdgeAsTheLeft)
+{
+    // The renderer's rows are wider than the view; the frame belongs to the visible edge.
+    view->fadeColor = VSTGUI::MakeCColor(255, 0, 0, 255);
+    view->fadeWidth = 4;
+    show("fading_frame_edges");
+    for (int k = 0; k < 4; ++k) {
+        for (int y : {10 + k, 30, 69 - k}) {
+            const CColor left = canvas->pixel(10 + k, y);
+            const CColor right = canvas->pixel(109 - k, y);
+            EXPECT_EQ(right.red, left.red) << "ring " << k << " row " << y;
+            EXPECT_EQ(right.green, left.green) << "ring " << k << " row " << y;
+            EXPECT_EQ(right.blue, left.blue) << "ring " << k << " row " << y;
+        }
+    }
+    EXPECT_GT(canvas->pixel(109, 30).red, 150);
+    EXPECT_TRUE(is(14, 30, kFlexBack));
+    EXPECT_TRUE(is(105, 30, kFlexBack));
+}
+
 TEST_F(OTTableFlexViewTest, PressesPassToTheControlsBehind)
 {
     RecordingSource source(4);

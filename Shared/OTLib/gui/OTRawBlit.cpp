@@ -169,16 +169,19 @@ void OTRawBlit::drawFadingFrame(uint32_t colour, long n)
 {
     if (!pixels || n <= 0)
         return;
+    // The rings follow the edge the owner sees: the row padding past it is never shown, and a
+    // right-hand ring drawn there would leave the visible right edge unfaded.
+    const long visible = requestedWidth;
     for (long k = 0; k < n; ++k) {
         // 1 - (k + 1) / (n + 1), formed so that exact thirds stay exact.
         const auto a = static_cast<float>(static_cast<double>(n - k) / static_cast<double>(n + 1));
-        for (long x = k + 1; x <= width - 2 - k; ++x) {
+        for (long x = k + 1; x <= visible - 2 - k; ++x) {
             drawPixel(x, k, colour, a);
             drawPixel(x, height - 1 - k, colour, a);
         }
         for (long y = k; y <= height - 1 - k; ++y) {
             drawPixel(k, y, colour, a);
-            drawPixel(width - 1 - k, y, colour, a);
+            drawPixel(visible - 1 - k, y, colour, a);
         }
     }
 }

@@ -48,6 +48,8 @@ public:
     void drawLineBlended(VSTGUI::CPoint p1, VSTGUI::CPoint p2, uint32_t colour, float a);
     void fadeWithColor(uint32_t colour, float a);
     void fadeWithRawBlit(const OTRawBlit* other, float a);
+    // n rings along the border of the requested w x h area (not the padded rows), the outermost
+    // taking n / (n + 1) of the colour and the innermost 1 / (n + 1); n <= 0 draws nothing.
     void drawFadingFrame(uint32_t colour, long n);
 
     uint32_t* getPixels() const { return pixels; }
