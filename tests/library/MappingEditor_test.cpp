@@ -1,13 +1,16 @@
 // The mapping editor: keys and velocities to grid pixels and back, selecting the later of two
 // overlapping zones, dragging a zone to a new key and velocity, double-click zones, dropped WAV
 // files (written by the library's own writer) as adjacent key zones and as velocity layers with
-// their samples loaded, the hover preview's widths, and a rendered grid.
+// their samples loaded, the hover preview's widths, a rendered grid, and past 300 zones the
+// outlines alone, pixel for pixel as one frame draw per zone makes them.
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "gui/GuiTestSupport.h"
 #include "library/SampleTestSupport.h"
@@ -218,6 +221,94 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     ASSERT_EQ(log.textDraws("0").size(), 1u);
     EXPECT_EQ(log.textDraws("0")[0].rect.bottom, editor->velotopix(0));
     EXPECT_EQ(log.textDraws("1").size(), 1u);  // "tone1" in the second box
+}
+
+// Past 300 zones only outlines are drawn, in the translucent frame colour, so where outlines
+// overlap they darken once per outline. The reference is the grid with no zones, then one frame
+// draw per zone in list order, clipped to the view as the editor's copy is.
+TEST_F(MappingEditorRender, OutlinesPastThreeHundredZonesAsOneFrameDrawPerZone)
+{
+    auto fullGrid = [&] {
+        for (int key = 0; key < 128; ++key)
+            for (int v = 0; v < 128; ++v)
+                zone(key, key, v, v);
+        for (int i = 0; i < 20; ++i)  // overlapping the cells and each other
+            zone(i * 6, i * 6 + 10, i * 5, i * 5 + 40);
+        zone(-3, 2, 120, 140);  // partly off the grid
+        zone(130, 135, 0, 10);  // wholly off it: not drawn
+    };
+    auto stacked = [&] {  // the same long outlines over and over, and a few cells among them
+        for (int i = 0; i < 310; ++i)
+            zone(10 + i % 3, 100, 20, 100 - i % 2);
+        for (int key = 50; key < 60; ++key)
+            zone(key, key, 30, 30);
+    };
+    struct Case {
+        const char* name;
+        CRect frame, view;
+        std::function<void()> zones;
+    };
+    const Case cases[] = {
+        {"two-pixel cells, full grid", CRect(0, 0, 300, 300), CRect(10, 10, 278, 276), fullGrid},
+        {"five-by-four cells, full grid", CRect(0, 0, 700, 560), CRect(10, 10, 690, 550), fullGrid},
+        {"two-pixel cells, stacked", CRect(0, 0, 300, 300), CRect(10, 10, 278, 276), stacked},
+        {"five-by-four cells, stacked", CRect(0, 0, 700, 560), CRect(10, 10, 690, 550), stacked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (OTSampleZone* z : zones)
+            delete z;
+        zones.clear();
+        c.zones();
+        ASSERT_GT(zones.size(), 300u);
+        const int w = static_cast<int>(c.frame.width()), h = static_cast<int>(c.frame.height());
+        auto* big = new OTFrame(c.frame, nullptr, nullptr);
+        std::unique_ptr<OTFrame, void (*)(OTFrame*)> owner(big, [](OTFrame* f) { delete f; });
+        auto* view = new OTMappingEditor(c.view, nullptr, 1, big, false);
+        big->addView(view);
+
+        std::vector<OTSampleZone*> none;
+        view->zoneList = &none;
+        Canvas grid(big, w, h);
+        view->draw(grid.context);
+        Canvas reference(big, w, h);
+        view->draw(reference.context);
+        reference.context->setClipRect(c.view);
+        reference.context->setLineWidth(1);
+        reference.context->setFrameColor(view->gridFrameColor);
+        for (OTSampleZone* z : zones)
+            if (z->lowKey < 128 && z->highKey >= 0 && z->lowVelocity < 128 && z->highVelocity >= 0)
+                reference.context->drawRect(view->zoneRect(z));
+
+        view->zoneList = &zones;
+        Canvas drawn(big, w, h);
+        view->draw(drawn.context);
+        const std::vector<uint32_t> got = drawn.words(), want = reference.words(), empty = grid.words();
+        long differ = 0, outlined = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            differ += got[i] != want[i];
+            outlined += got[i] != empty[i];
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(outlined, 1000);
+        if (c.frame.width() == 700 && zones.size() > 16384) {
+            std::filesystem::create_directories("renders");
+            ASSERT_EQ(cairo_surface_write_to_png(drawn.surface, "renders/OTMappingEditorFullGrid.png"), CAIRO_STATUS_SUCCESS);
+            // The selection is still filled and marks its root key on top of the outlines.
+            zone(70, 74, 64, 64)->rootKey = 72;
+            view->selectedZone = zones.back();
+            Canvas selected(big, w, h);
+            view->draw(selected.context);
+            auto middle = [&](int key, int velocity) {
+                return selected.pixel(static_cast<int>(view->keytopix(key) + view->keytopix(key + 1)) / 2,
+                                      static_cast<int>(view->velotopix(velocity) + view->velotopix(velocity + 1)) / 2);
+            };
+            EXPECT_EQ(middle(71, 64), VSTGUI::MakeCColor(255, 255, 255, 255));
+            EXPECT_EQ(middle(72, 64), VSTGUI::MakeCColor(255, 255, 0, 255));
+            EXPECT_EQ(middle(64, 64), grid.pixel(static_cast<int>(view->keytopix(64) + view->keytopix(65)) / 2,
+                                                 static_cast<int>(view->velotopix(64) + view->velotopix(65)) / 2));
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "OTLib/views/OTMappingEditor.h"
 
+#include <cairo.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "OTLib/audiofile/OTSampleZone.h"
 #include "OTLib/base/OTFileNames.h"
@@ -105,6 +109,126 @@ bool onGrid(const OTSampleZone* z)
 {
     return z->lowKey < 128 && z->highKey >= 0 && z->lowVelocity < 128 && z->highVelocity >= 0;
 }
+
+// One-pixel outlines of many rectangles in one colour, pixel for pixel as drawRect draws them,
+// but painted a batch at a time instead of four fills per rectangle: a full grid has thousands.
+// A batch never holds two bands that share a pixel, so where outlines overlap, a translucent
+// colour still blends once per outline, as separate draws would. A dense batch goes through a
+// mask in one composite, a sparse one (a few long bands) as a path. Only pixels inside the area
+// are drawn.
+class OutlineBatch {
+public:
+    OutlineBatch(CDrawContext& context, const CRect& area, const CColor& colour)
+        : cr(context.getCairo()), area(area),
+          mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(area.width()), static_cast<int>(area.height())))
+    {
+        cairo_surface_flush(mask);
+        bits = cairo_image_surface_get_data(mask);
+        stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
+        bands.reserve(kMaxBands);
+        cairo_save(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
+        cairo_new_path(cr);
+    }
+    ~OutlineBatch()
+    {
+        flush();
+        cairo_restore(cr);
+        cairo_surface_destroy(mask);
+    }
+    OutlineBatch(const OutlineBatch&) = delete;
+    OutlineBatch& operator=(const OutlineBatch&) = delete;
+
+    void add(const CRect& r)
+    {
+        if (r.isEmpty())
+            return;
+        if (r.width() <= 2 || r.height() <= 2) {
+            band(r);
+            return;
+        }
+        band(CRect(r.left, r.top, r.right, r.top + 1));
+        band(CRect(r.left, r.bottom - 1, r.right, r.bottom));
+        band(CRect(r.left, r.top + 1, r.left + 1, r.bottom - 1));
+        band(CRect(r.right - 1, r.top + 1, r.right, r.bottom - 1));
+    }
+
+private:
+    // Keeps the band list small; a full grid still needs only a handful of composites.
+    static constexpr std::size_t kMaxBands = 4096;
+    // Below this many bounding-box pixels per band a composite over the box beats a path.
+    static constexpr long kDenseArea = 256;
+
+    void band(CRect b)
+    {
+        b.bound(area);
+        if (b.isEmpty())
+            return;
+        if (!bits) {  // no mask to be had: one fill per band
+            cairo_rectangle(cr, static_cast<double>(b.left), static_cast<double>(b.top), static_cast<double>(b.width()),
+                            static_cast<double>(b.height()));
+            cairo_fill(cr);
+            return;
+        }
+        if (bands.size() == kMaxBands || covered(b))
+            flush();
+        paint(b, 255);
+        bands.push_back(b);
+        box.unite(b);
+    }
+    unsigned char* row(long y, long x) const
+    {
+        return bits + static_cast<std::size_t>(y - area.top) * stride + static_cast<std::size_t>(x - area.left);
+    }
+    bool covered(const CRect& b) const
+    {
+        for (long y = b.top; y < b.bottom; ++y) {
+            const unsigned char* p = row(y, b.left);
+            for (long x = 0; x < b.width(); ++x)
+                if (p[x])
+                    return true;
+        }
+        return false;
+    }
+    void paint(const CRect& b, unsigned char value)
+    {
+        for (long y = b.top; y < b.bottom; ++y)
+            std::memset(row(y, b.left), value, static_cast<std::size_t>(b.width()));
+    }
+    void flush()
+    {
+        if (bands.empty())
+            return;
+        if (box.width() * box.height() <= kDenseArea * static_cast<long>(bands.size())) {
+            cairo_surface_mark_dirty(mask);
+            cairo_save(cr);
+            cairo_rectangle(cr, static_cast<double>(box.left), static_cast<double>(box.top),
+                            static_cast<double>(box.width()), static_cast<double>(box.height()));
+            cairo_clip(cr);
+            cairo_mask_surface(cr, mask, static_cast<double>(area.left), static_cast<double>(area.top));
+            cairo_restore(cr);
+            cairo_surface_flush(mask);
+        } else {
+            for (const CRect& b : bands)
+                cairo_rectangle(cr, static_cast<double>(b.left), static_cast<double>(b.top),
+                                static_cast<double>(b.width()), static_cast<double>(b.height()));
+            cairo_fill(cr);
+        }
+        for (const CRect& b : bands)
+            paint(b, 0);
+        bands.clear();
+        box = CRect();
+    }
+
+    cairo_t* cr;
+    CRect area;
+    cairo_surface_t* mask;          // 255 where a band of the batch lies, over the area
+    unsigned char* bits = nullptr;
+    std::size_t stride = 0;
+    std::vector<CRect> bands;
+    CRect box;                      // the batch's bounding box
+};
 }  // namespace
 
 void OTMappingEditor::report(bool withValue, float value)
@@ -362,25 +486,32 @@ void OTMappingEditor::draw(CDrawContext* context)
     o.setFrameColor(gridFrameColor);
     o.drawRect(gridRect);
     o.setFont(getFont(), 16);
-    const bool fill = zoneList->size() <= 300;
-    for (OTSampleZone* z : *zoneList) {
-        if (!onGrid(z) || z == selectedZone)
-            continue;
-        const CRect r = zoneRect(z);
-        o.setFrameColor(gridFrameColor);
-        o.drawRect(r);
-        if (!fill)
-            continue;
-        if (!z->sample.left) {
-            o.setFillColor(VSTGUI::MakeCColor(255, 0, 0, 255));
-            o.fillRect(r);
-        } else if (zoneFillBitmap) {
-            zoneFillBitmap->drawAlphaBlend(&o, r, CPoint(0, 0), 136);
-        } else {
-            o.setFillColor(VSTGUI::MakeCColor(0, 255, 0, 255));
-            o.fillRect(r);
+    if (zoneList->size() > 300) {
+        // Outlines only. What lies outside the view is never copied to the screen.
+        CRect visible = size;
+        visible.bound(o.getBounds());
+        OutlineBatch outlines(o, visible, gridFrameColor);
+        for (OTSampleZone* z : *zoneList)
+            if (onGrid(z) && z != selectedZone)
+                outlines.add(zoneRect(z));
+    } else {
+        for (OTSampleZone* z : *zoneList) {
+            if (!onGrid(z) || z == selectedZone)
+                continue;
+            const CRect r = zoneRect(z);
+            o.setFrameColor(gridFrameColor);
+            o.drawRect(r);
+            if (!z->sample.left) {
+                o.setFillColor(VSTGUI::MakeCColor(255, 0, 0, 255));
+                o.fillRect(r);
+            } else if (zoneFillBitmap) {
+                zoneFillBitmap->drawAlphaBlend(&o, r, CPoint(0, 0), 136);
+            } else {
+                o.setFillColor(VSTGUI::MakeCColor(0, 255, 0, 255));
+                o.fillRect(r);
+            }
+            o.drawRect(r);
         }
-        o.drawRect(r);
     }
     auto verticalText = [&](const std::string& text, const CRect& r) {
         o.setFontColor(VSTGUI::kBlackCColor);
