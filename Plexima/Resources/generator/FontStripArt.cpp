@@ -69,6 +69,19 @@ void inkRoom(int advance, int spacing, int& left, int& right) {
   right = std::max(left + 1, advance + std::min(spacing, 0));
 }
 
+// Inks the current path: the dark rim first on outlined fonts, then the glyph's colour.
+void inkPath(ArtCanvas& c, const FontDesign& d, double rim) {
+  cairo_t* cr = c.context();
+  if (d.outlined) {
+    c.setColour(ArtColour{0.02, 0.02, 0.03, 0.92});
+    cairo_set_line_width(cr, rim);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+  }
+  c.setColour(d.colour);
+  cairo_fill(cr);
+}
+
 void paintGlyph(ArtCanvas& c, const FontDesign& d, int index, double baseline) {
   const int adv = d.advance[index];
   const char s[2] = {static_cast<char>(32 + index), 0};
@@ -78,8 +91,30 @@ void paintGlyph(ArtCanvas& c, const FontDesign& d, int index, double baseline) {
   inkRoom(adv, d.spacing, left, right);
   const int room = right - left;
   const ArtFonts::Face face = faceOf(s[0], d.face, room);
-  ArtFonts::select(cr, face, d.size, d.widthScale, d.slant);
   cairo_text_extents_t te;
+  if (s[0] == 'l' && face != d.face) {
+    // The monospaced cut's 'l' carries the same flag at its top as the '1' and reads as one at
+    // these sizes: a plain stem of the font's own face with a foot to the right fills the cell
+    // and stays an 'l'.
+    ArtFonts::select(cr, d.face, d.size, d.widthScale, d.slant);
+    cairo_text_extents(cr, s, &te);
+    if (te.width <= 0) return;
+    const double stem = te.width, foot = std::max(1.5, room * 0.4), thick = 1.0;
+    const double x0 = left + rim / 2 + std::max(0.0, (room - rim - stem - foot) / 2.0);
+    const double x1 = left + room - rim / 2;
+    const double bottom = double(index) * d.height + baseline, tip = bottom + te.y_bearing;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0, tip);
+    cairo_line_to(cr, x0 + stem, tip);
+    cairo_line_to(cr, x0 + stem, bottom - thick);
+    cairo_line_to(cr, x1, bottom - thick);
+    cairo_line_to(cr, x1, bottom);
+    cairo_line_to(cr, x0, bottom);
+    cairo_close_path(cr);
+    inkPath(c, d, rim);
+    return;
+  }
+  ArtFonts::select(cr, face, d.size, d.widthScale, d.slant);
   cairo_text_extents(cr, s, &te);
   if (te.width <= 0) return;
   const double natural = te.width + rim;
@@ -99,14 +134,7 @@ void paintGlyph(ArtCanvas& c, const FontDesign& d, int index, double baseline) {
   cairo_clip(cr);
   cairo_move_to(cr, from + rim / 2 - te.x_bearing, top + baseline);
   cairo_text_path(cr, s);
-  if (d.outlined) {
-    c.setColour(ArtColour{0.02, 0.02, 0.03, 0.92});
-    cairo_set_line_width(cr, rim);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke_preserve(cr);
-  }
-  c.setColour(d.colour);
-  cairo_fill(cr);
+  inkPath(c, d, rim);
   cairo_restore(cr);
 }
 
