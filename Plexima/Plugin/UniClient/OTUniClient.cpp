@@ -597,13 +597,21 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
         vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
 }
 
+bool OTUniClient::knobSwitchesOff(float v) const
+{
+    const float t = knobThreshold;
+    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
+    return v <= t || static_cast<double>(v) >= upper;
+}
+
 void OTUniClient::requestActivation(int s, float v)
 {
     KnobEngine& slot = slots[s];
-    const float t = knobThreshold;
-    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
+    // Pairs with the audio thread's switch-on: of the knob value stored before this call and
+    // the run level stored there, at least one side sees the other's.
+    slot.knobHandshake();
     const bool running = slot.runLevel.get() != 0.0f;
-    if (v <= t || static_cast<double>(v) >= upper) {
+    if (knobSwitchesOff(v)) {
         slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
     } else if (running) {
         slot.activationRequest = KnobEngine::kRequestNone;
@@ -847,9 +855,11 @@ int OTUniClient::checkEngineActivation(int processed)
                 slot.startDue = 1;
                 continue;
             }
+            // A knob move since the read has replaced the request and wins.
+            if (!slot.activationRequest.replaceIf(KnobEngine::kRequestQuantisedStart, KnobEngine::kRequestStart))
+                continue;
             next = std::min(next, samples);
             slot.quantiseCountdown = samples;
-            slot.activationRequest = KnobEngine::kRequestStart;
             request = KnobEngine::kRequestStart;
         }
         if (request == KnobEngine::kRequestStart) {
@@ -879,11 +889,18 @@ int OTUniClient::checkEngineActivation(int processed)
                     }
                 }
             }
-            slot.activationRequest = KnobEngine::kRequestNone;
             slot.startDue = 0;
+            // The knob may move on another thread while the slot switches on. Only the request
+            // acted on is cleared, so a stop posted meanwhile stays for the next pass; and a
+            // knob that went down before that thread could see the slot running (it then
+            // cancelled a start that was already under way) stops the slot here.
+            slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
+            slot.knobHandshake();
+            if (knobSwitchesOff(relaxedRead(params[s])))
+                slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
         } else if (request == KnobEngine::kRequestStop) {
             slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
-            slot.activationRequest = KnobEngine::kRequestNone;
+            slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
         }
     }

@@ -344,6 +344,9 @@ private:
     void holdParametersForLoad();
     void applyHeldParameters();
     void requestActivation(int slot, float value);
+    // True for a knob value that switches its slot off (at or below the threshold, or at the
+    // top with "offontop").
+    bool knobSwitchesOff(float value) const;
     void vedoraveMorph(float position);
     void recordVedoraveKey(int slot, float value);
     void vedoraveRandomizeTrigger(int index, float value);

@@ -112,6 +112,11 @@ public:
     // another thread recomputes the stopped slot; the caller tries again at its next pass.
     bool switchOn();
 
+    // Orders a knob store on one thread against a run-level store on another: each side
+    // calls it between its store and its look at the other side's value, and of two such
+    // calls the later one sees what came before the earlier (both run through one atomic).
+    void knobHandshake() { knobSync.fetch_add(1, std::memory_order_acq_rel); }
+
     // The control tick; false at the tick that ends the fade-out.
     bool update();
     // Processes n samples in place. Returns -1 when all were processed with the slot still
@@ -201,4 +206,5 @@ private:
     std::atomic<int> recomputeRequests{0};
     std::atomic<bool> recomputing{false};
     std::atomic<bool> switchingOn{false};
+    std::atomic<unsigned int> knobSync{0};
 };

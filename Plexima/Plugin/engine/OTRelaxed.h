@@ -26,6 +26,13 @@ public:
     OTRelaxed& operator+=(T d) noexcept { set(static_cast<T>(get() + d)); return *this; }
     OTRelaxed& operator-=(T d) noexcept { set(static_cast<T>(get() - d)); return *this; }
 
+    // Replaces the value by desired only while it still holds expected, for a value that
+    // two threads may change at once; true when it did.
+    bool replaceIf(T expected, T desired) noexcept
+    {
+        return v.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
+    }
+
 private:
     std::atomic<T> v;
 };
