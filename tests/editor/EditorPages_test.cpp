@@ -10,9 +10,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorFixture.h"
@@ -23,6 +25,7 @@
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/EditView.h"
 #include "editor/FXSelect.h"
+#include "editor/K2ModulatableKnob.h"
 #include "editor/LfoAddView.h"
 #include "editor/MonsterView.h"
 #include "editor/SettingsView.h"
@@ -43,6 +46,17 @@ using VSTGUI::CView;
 namespace {
 
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+// The visible modulatable knobs of a page and of the panels on it.
+void collectKnobs(OTViewContainer* container, std::vector<K2ModulatableKnob*>& out) {
+  for (const auto& e : container->getEntries()) {
+    if (auto* knob = dynamic_cast<K2ModulatableKnob*>(e.control)) {
+      if (knob->isVisible()) out.push_back(knob);
+    } else if (auto* inner = dynamic_cast<OTViewContainer*>(e.control)) {
+      if (inner->isVisible()) collectKnobs(inner, out);
+    }
+  }
+}
 
 // Every picture written by the suite, in order, for the contact sheet.
 std::vector<std::string>& reviewed() {
@@ -228,6 +242,62 @@ TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
   window.tick();
   ASSERT_TRUE(editor->getEditView()->getShapeView(0)->getControlByTag(LfoAddView::kStepView)->isVisible());
   checkPage("effect steps", {editor->getEditView()}, false);
+}
+
+// The knobs of the effect page and its modulator panels as drawn: each needle lands in the
+// square its knob's size gives it (14 pixels in on the small knobs, 17 on the big ones) and
+// runs out from the square's centre; no needle pixel falls anywhere else on its knob.
+TEST_F(EditorPages, EffectPageKnobsDrawTheirNeedlesFromTheirCentres) {
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == 381) click(centre(c->getMouseableArea()));  // slot 1's edit button
+  ASSERT_TRUE(editor->getEditView()->isVisible());
+  window.tick();
+  std::vector<K2ModulatableKnob*> knobs;
+  collectKnobs(editor->getEditView(), knobs);
+  ASSERT_EQ(knobs.size(), 5u + 9u);
+  const Picture with = render("effect page knobs");
+  std::vector<CDrawLogEntry> needles = window.getDrawLog().bitmapDraws("Edit KNB Needle.png");
+  for (const CDrawLogEntry& e : window.getDrawLog().bitmapDraws("Edit KNB Big Needle.png")) needles.push_back(e);
+
+  // The same page with no needle drawn: what differs is needle.
+  std::vector<CBitmap*> strips;
+  for (K2ModulatableKnob* k : knobs) strips.push_back(std::exchange(k->needle, nullptr));
+  window.repaintAll();
+  const Picture without = Picture::fromSurface(window.getSurface());
+  for (size_t i = 0; i < knobs.size(); ++i) knobs[i]->needle = strips[i];
+
+  std::vector<std::string> faults;
+  for (K2ModulatableKnob* k : knobs) {
+    const CRect& view = k->getViewSize();
+    const bool big = view.width() == 71;
+    const long in = big ? 17 : 14, down = big ? -2 : 1;
+    const CRect square(view.left + in, view.top + in + down, view.right - in, view.bottom - in + down);
+    const std::string name = "knob " + std::to_string(k->getTag()) + " at " + std::to_string(view.left) + ", " +
+                             std::to_string(view.top);
+    int drawn = 0;
+    for (const CDrawLogEntry& e : needles)
+      if (page_check::overlaps(e.rect, view)) {
+        ++drawn;
+        if (!page_check::inside(e.rect, square)) faults.push_back(name + ": needle drawn outside its square");
+      }
+    if (drawn == 0) faults.push_back(name + ": no needle drawn");
+    long outside = 0, inside = 0;
+    bool atCentre = false;
+    const long cx = (square.left + square.right) / 2, cy = (square.top + square.bottom) / 2;
+    for (long y = view.top; y < view.bottom; ++y)
+      for (long x = view.left; x < view.right; ++x) {
+        if (with.at(int(x), int(y)) == without.at(int(x), int(y))) continue;
+        if (!square.pointInside(CPoint(x, y))) {
+          ++outside;
+          continue;
+        }
+        ++inside;
+        atCentre = atCentre || (std::abs(x - cx) <= 2 && std::abs(y - cy) <= 2);
+      }
+    if (outside) faults.push_back(name + ": " + std::to_string(outside) + " needle pixels outside its square");
+    if (!inside || !atCentre) faults.push_back(name + ": no needle from the centre");
+  }
+  EXPECT_EQ(page_check::joined(faults), "");
 }
 
 // The effect page's own pop-ups, which lie over the page: the effect selector and a column's

@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "EffectPageFixture.h"
 #include "OTLib/gui/OTOptionMenu.h"
@@ -174,13 +175,31 @@ TEST_F(LfoShapePanelTest, RendersThePageWithAnLfoInStepMode)
     lfo->shape = LfoAddView::kStepShape;
     for (int i = 0; i < 16; ++i)
         lfo->steps[i] = static_cast<float>((i * 5) % 16) / 15.0f;
-    showFor(0);
+    openWithEditButton(0);
     window.tick();
     window.repaintAll();
-    EXPECT_TRUE(page->getShapeView(0)->getControlByTag(LfoAddView::kStepView)->isVisible());
+    auto* steps = dynamic_cast<StepSeqView*>(page->getShapeView(0)->getControlByTag(LfoAddView::kStepView));
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->isVisible());
     const std::string png = ::testing::TempDir() + "effect_page_steps.png";
     ASSERT_TRUE(window.writePNG(png));
     std::cout << "rendered " << png << std::endl;
+
+    // Each of the 16 bars, from the step shown first, stands at its step's level: in the
+    // middle column of its bar the bar colour is on that row and on no other.
+    const CRect& r = steps->getViewSize();
+    const long w = r.width() / 16;
+    const CColor bar = VSTGUI::MakeCColor(110, 208, 163, 255);
+    for (int n = 0; n < 16; ++n) {
+        const int i = (steps->firstStep() + n) % 16;
+        const long level = r.bottom - 1 - static_cast<long>(static_cast<double>(r.height() - 2) * lfo->steps[i].get());
+        const int x = static_cast<int>(r.left + w * n + w / 2);
+        std::vector<long> rows;
+        for (long y = r.top; y < r.bottom; ++y)
+            if (window.pixel(x, static_cast<int>(y)) == bar)
+                rows.push_back(y);
+        EXPECT_EQ(rows, std::vector<long>{level}) << "step " << i << " drawn " << n;
+    }
 }
 
 }  // namespace

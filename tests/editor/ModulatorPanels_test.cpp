@@ -40,6 +40,97 @@ protected:
     }
 };
 
+TEST_F(ModulatorPanelsTest, ChildrenSitWithTheirNeedlesAndMouseAreasWhereThePanelsPutThem)
+{
+    openWithEditButton(0);
+    // The first column of each panel, relative to the panel: the rectangle, the needle square
+    // of the base knob and the mouse area; the other two columns follow 65 pixels apart.
+    struct Child {
+        const char* what;
+        long tag[3];  // LFO 1, LFO 2, follower (slot 0)
+        CRect rect[3];
+        CRect needle[3];  // base knobs only
+        CRect mouse[3];
+    };
+    const CRect none;
+    const Child children[] = {
+        {"base knob", {23, 29, 26},
+         {CRect(3, 11, 58, 66), CRect(3, 11, 58, 66), CRect(0, 11, 55, 66)},
+         {CRect(17, 26, 44, 53), CRect(17, 26, 44, 53), CRect(14, 26, 41, 53)},
+         {CRect(3, 11, 58, 66), CRect(3, 11, 58, 66), CRect(0, 11, 55, 66)}},
+        {"knob amount", {32, 38, 35},
+         {CRect(3, 73, 58, 128), CRect(3, 73, 58, 128), CRect(0, 73, 55, 128)},
+         {none, none, none},
+         {CRect(8, 81, 53, 120), CRect(8, 81, 53, 120), CRect(5, 81, 50, 120)}},
+        {"curve picture", {10003, 10003, 9},
+         {CRect(17, 87, 44, 114), CRect(17, 87, 44, 114), CRect(14, 87, 41, 114)},
+         {none, none, none},
+         {CRect(17, 87, 44, 114), CRect(17, 87, 44, 114), CRect(14, 87, 41, 114)}},
+        {"curve button", {13656, 13656, 6},
+         {CRect(21, 120, 40, 139), CRect(21, 120, 40, 139), CRect(19, 120, 38, 139)},
+         {none, none, none},
+         {CRect(18, 117, 43, 142), CRect(18, 117, 43, 142), CRect(16, 117, 41, 142)}},
+    };
+    for (int w = 0; w < 3; ++w) {
+        ModulatorPanel* p = panel(w);
+        const CRect& box = p->getViewSize();
+        auto moved = [&](CRect r, int column) {
+            r.offset(box.left + 65 * column, box.top);
+            return r;
+        };
+        std::size_t seen = 1;  // the curve chooser, checked below
+        for (const Child& c : children)
+            for (int column = 0; column < 3; ++column) {
+                OTControl* child = p->getControlByTag(c.tag[w] + column);
+                ASSERT_NE(child, nullptr) << c.what << " " << w << " " << column;
+                ++seen;
+                EXPECT_EQ(child->getViewSize(), moved(c.rect[w], column)) << c.what << " " << w << " " << column;
+                EXPECT_EQ(child->getMouseableArea(), moved(c.mouse[w], column)) << c.what << " " << w << " " << column;
+                if (auto* knob = dynamic_cast<K2ModulatableKnob*>(child)) {
+                    EXPECT_EQ(knob->getNeedleRect(), moved(c.needle[w], column)) << w << " " << column;
+                }
+            }
+        OTControl* chooser = p->getControlByTag(w < 2 ? LfoView::kCurveChooser : ModulatorView::kCurveChooser);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->getViewSize(), moved(CRect(0, 0, 179, 151), 0));
+        EXPECT_EQ(p->getEntries().size(), seen) << w;
+    }
+    // In the window: the first LFO's rate knob draws its needle here.
+    auto* rate = dynamic_cast<K2ModulatableKnob*>(panel(0)->getControlByTag(23));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->getNeedleRect(), CRect(61, 376, 88, 403));
+}
+
+// A turn of a panel's knob reaches the slot engine's modulator input at once while the slot is
+// idle; while it runs, the audio thread takes it over at its next control tick.
+TEST_F(ModulatorPanelsTest, AKnobTurnActsAtOnceOnAnIdleSlotAndAtTheNextTickOnARunningOne)
+{
+    KnobEngine& engine = plugin->getSlot(0);
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    for (bool running : {false, true}) {
+        plugin->setParameter(0, running ? 0.8f : 0.0f);  // the slot knob
+        for (int block = 0; block < 40; ++block)
+            plugin->processReplacing(buffers, buffers, 64);
+        ASSERT_EQ(engine.runLevel.get() != 0.0f, running);
+        openWithEditButton(0);
+        plugin->setParameter(panel(0)->amountTag(0, 0), 0.5f);  // the master knob leaves the rate alone
+        plugin->setParameter(panel(0)->baseTag(0, 0), 0.2f);
+        plugin->processReplacing(buffers, buffers, 64);
+        ASSERT_FLOAT_EQ(engine.lfo1Rate.get(), 0.2f) << running;
+
+        OTControl* rate = panel(0)->getControlByTag(panel(0)->baseTag(0, 0));
+        ASSERT_NE(rate, nullptr);
+        const CPoint from = centre(rate->getViewSize());
+        drag(from, CPoint(from.x, from.y - 30));  // 30 pixels up: +0.3
+        EXPECT_NEAR(plugin->getParameter(panel(0)->baseTag(0, 0)), 0.5f, 1e-5f) << running;
+        EXPECT_NEAR(engine.lfo1Rate.get(), running ? 0.2f : 0.5f, 1e-5f) << running;
+        plugin->processReplacing(buffers, buffers, 64);
+        EXPECT_NEAR(engine.lfo1Rate.get(), 0.5f, 1e-5f) << running;
+        editor->restoreEffectPage(false, 0);
+    }
+}
+
 TEST_F(ModulatorPanelsTest, BindingRenumbersTheKnobsAndBindingBackRestoresThem)
 {
     // Panel 0 LFO 1, 1 LFO 2, 2 envelope follower: first base and knob-amount slot parameters.

@@ -6,14 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "EditorFixture.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "editor/MonsterView.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/OTCommandBase.h"
+#include "engine/UndoManager.h"
+#include "vstgui/VSTGUIDefs.h"
 
 namespace {
 
@@ -34,6 +38,7 @@ protected:
         panel->valueChanged(c);
     }
     std::size_t records() const { return plugin->getUndoManager().getCount(); }
+    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     bool anyKey(int lane) const
     {
         for (const KeyFrameStep& s : plugin->getKeyFrames(lane).steps)
@@ -98,6 +103,107 @@ TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoes
         EXPECT_FALSE(anyKey(i)) << i;
     ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
     EXPECT_EQ(lanes(), beforeClear);
+}
+
+// The panel opened with its button as a person does: each gesture on a lane is one undo step.
+TEST_F(VedoravePanelTest, EachGestureOnALaneOfTheOpenPanelIsOneUndoStep)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    OTControl* lane = panel->getControlByTag(MonsterView::kLane + 2);
+    ASSERT_NE(lane, nullptr);
+    const CRect& r = lane->getViewSize();
+    auto at = [&](int step) { return CPoint(r.left + 9, r.top + 17 * (16 - step) + 8); };
+    struct Gesture {
+        const char* what;
+        std::vector<std::pair<int, float>> keys;
+        int press;
+        long buttons;
+        int moveTo;  // -1: no move
+        std::vector<int> keysAfter;
+    };
+    const Gesture gestures[] = {
+        {"press on an empty lane", {}, 5, VSTGUI::kLButton, -1, {0, 5}},
+        {"drag of a key", {{3, 0.2f}, {9, 0.7f}}, 9, VSTGUI::kLButton, 12, {3, 12}},
+        {"right click on a key", {{3, 0.2f}, {9, 0.7f}, {14, 0.4f}}, 14, VSTGUI::kRButton, -1, {3, 9}},
+    };
+    for (const Gesture& g : gestures) {
+        KeyFrameHandler& k = plugin->getKeyFrames(2);
+        k.clear();
+        for (const auto& [step, value] : g.keys) {
+            k.steps[step].key = true;
+            k.steps[step].value = value;
+        }
+        k.calculateValues();
+        const std::vector<float> before = lanes();
+        UndoManager& history = plugin->getUndoManager();
+        const uint64_t done = history.getPosition();
+        window.mouseDown(at(g.press), g.buttons);
+        if (g.moveTo >= 0)
+            for (int step = g.press; step != g.moveTo; step += g.moveTo > g.press ? 1 : -1)
+                window.mouseMoved(at(step + (g.moveTo > g.press ? 1 : -1)), g.buttons);
+        window.mouseUp(at(g.moveTo >= 0 ? g.moveTo : g.press), g.buttons);
+        std::vector<int> keys;
+        for (int s = 0; s < KeyFrameHandler::kNumSteps; ++s)
+            if (k.steps[s].key)
+                keys.push_back(s);
+        EXPECT_EQ(keys, g.keysAfter) << g.what;
+        ASSERT_EQ(history.getPosition(), done + 1) << g.what;
+        EXPECT_STREQ(history.getCommand(done)->getName(), "Vedorave") << g.what;
+        ASSERT_TRUE(history.undo(plugin)) << g.what;
+        EXPECT_EQ(history.getPosition(), done) << g.what;
+        EXPECT_EQ(lanes(), before) << g.what;
+    }
+}
+
+// Every lane draws in the colours of its slot's effect family.
+TEST_F(VedoravePanelTest, EachLaneOfTheOpenPanelWearsItsSlotsColours)
+{
+    // Slot 1 gets the Levelizer (Amp), slot 2 the Reverb, from the effect menu's positions.
+    ASSERT_TRUE(editor->changeEffect(0, 10));
+    ASSERT_TRUE(editor->changeEffect(1, 6));
+    ASSERT_EQ(plugin->getSlot(0).getEffect()->type, FX_LEVELIZER);
+    ASSERT_EQ(plugin->getSlot(1).getEffect()->type, FX_REVERB);
+    for (int i = 0; i < MonsterView::kLanes; ++i) {
+        KeyFrameHandler& k = plugin->getKeyFrames(i);
+        k.clear();
+        if (i < 2)
+            for (const auto& [step, value] : std::vector<std::pair<int, float>>{{1, 0.3f}, {6, 0.9f - 0.4f * i}, {12, 0.5f}}) {
+                k.steps[step].key = true;
+                k.steps[step].value = value;
+            }
+        k.calculateValues();
+    }
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    window.tick();
+    drawLog().clear();
+    window.repaintAll();
+    const std::string png = ::testing::TempDir() + "vedorave_panel_two_families.png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+
+    const struct {
+        const char* image;
+        int lane;
+        std::size_t draws;
+    } expected[] = {
+        {"Main Vedorave Sonogram Amp.png", 0, 11},  // the segments from key 1 to key 12
+        {"Main Vedorave KEY Amp.png", 0, 3},
+        {"Main Vedorave Sonogram Reverb.png", 1, 11},
+        {"Main Vedorave KEY Reverb.png", 1, 3},
+        {"Main Vedorave Sonogram Delay.png", -1, 0},
+        {"Main Vedorave KEY Delay.png", -1, 0},
+    };
+    for (const auto& e : expected) {
+        const auto draws = drawLog().bitmapDraws(e.image);
+        EXPECT_EQ(draws.size(), e.draws) << e.image;
+        const CRect lane = e.lane < 0 ? CRect() : panel->getControlByTag(MonsterView::kLane + e.lane)->getViewSize();
+        for (const auto& d : draws)
+            EXPECT_TRUE(d.rect.rectOverlap(lane)) << e.image << " drawn at " << d.rect.left << ", " << d.rect.top;
+    }
 }
 
 TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotRedraw)

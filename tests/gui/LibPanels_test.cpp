@@ -238,12 +238,28 @@ TEST(OTLabelAndDialogTest, LabelLinesAndTheEmptyDialogBox)
     EXPECT_TRUE(inkIn(10) && inkIn(30) && inkIn(50));
     EXPECT_FALSE(inkIn(75));
 
-    Canvas hidden(w.frame, 200, 120);
+    // Hidden, a label with a font of its own stays blank; one without still draws its lines in
+    // the kit's default font.
     label->setVisible(false);
-    label->draw(hidden.context);
-    for (long y = 0; y < 120; y += 3)
-        for (long x = 0; x < 200; x += 3)
-            ASSERT_EQ(hidden.pixel(static_cast<int>(x), static_cast<int>(y)).alpha, 0);
+    for (CFontDesc* font : {static_cast<CFontDesc*>(nullptr), VSTGUI::kSystemFont}) {
+        label->setFont(font);
+        Canvas hidden(w.frame, 200, 120);
+        label->draw(hidden.context);
+        long ink = 0, sameAsShown = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x) {
+                ink += hidden.pixel(x, y).alpha != 0;
+                sameAsShown += hidden.pixel(x, y) == canvas.pixel(x, y);
+            }
+        if (font) {
+            EXPECT_EQ(ink, 0);
+        } else {
+            EXPECT_GT(ink, 100);
+            EXPECT_EQ(sameAsShown, 200 * 120);
+        }
+    }
+    label->setFont(nullptr);
+    label->setVisible(true);
 
     CRect r(100, 80, 140, 110);
     OTDialog dialog(r, nullptr, 1, w.frame);

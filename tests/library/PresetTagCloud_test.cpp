@@ -127,6 +127,18 @@ TEST_F(TagCloudTest, WordTextsAndSizeClassesFollowTheCounts)
     }
 }
 
+TEST_F(TagCloudTest, SystemFontsResetTheFontStyleAndLeaveTheControlStyle)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->setStyle(1 | 8);  // a control with a drop shadow
+    cloud->fontStyle = VSTGUI::kBoldFace | VSTGUI::kItalicFace;
+    cloud->setFont_Col_Sizes(VSTGUI::kSystemFont, VSTGUI::kWhiteCColor, 9, 11, 13, 16, 20);
+    EXPECT_EQ(cloud->getStyle(), 9);
+    EXPECT_EQ(cloud->fontStyle, 0);
+    EXPECT_FALSE(cloud->usePictureFonts);
+}
+
 TEST_F(TagCloudTest, AClickSelectsAWordFirstAndHidesTagsTheResultLacks)
 {
     library(spreadPresets());

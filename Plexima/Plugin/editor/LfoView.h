@@ -11,7 +11,7 @@ public:
 
     LfoView(CRect size, VSTGUI::CControlListener* listener, int tag, OTFrame* frame, bool secondLfo)
         : ModulatorPanel(size, listener, tag, frame,
-                         Layout{secondLfo ? 17 : 11, secondLfo ? 26 : 20, secondLfo ? 6 : 0, 3, kCurvePicture, kCurveButton,
+                         Layout{secondLfo ? 17 : 11, secondLfo ? 26 : 20, secondLfo ? 6 : 0, 3, 21, kCurvePicture, kCurveButton,
                                 kCurveChooser, secondLfo ? 13660 : 13659, true}),
           secondLfo(secondLfo)
     {

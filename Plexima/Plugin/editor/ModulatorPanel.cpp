@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kColumnStep = 65;
+// The needle square sits 14 pixels inside the small knob, over the knob's centre.
+constexpr int kNeedleInset = 14;
 
 }  // namespace
 
@@ -40,6 +42,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
         knob->init(EditView::image("Edit KNB.png"), EditView::image("Edit KNB Needle.png"), 128);
         knob->upperMark = EditView::image("Edit KNB INDUP.png");
         knob->lowerMark = EditView::image("Edit KNB INDDOWN.png");
+        knob->needleInsetX = knob->needleInsetY = kNeedleInset;
         knob->setDefaultValue(0.5f);
         knob->learnMenu = learnMenu;
         place(knob, x, 11, 0);
@@ -47,9 +50,15 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
         amount->setDefaultValue(0.5f);
         amount->mouseMargin = -5;
         amount->addMenu(learnMenu);
+        // The knob lays its mouse area inside the margin now: placing only carries the area along.
+        CRect unplaced = amount->getViewSize();
+        amount->setViewSize(unplaced);
         addControl(amount, x, 73);
-        // The knob amount's mouse area is 3 pixels shorter at top and bottom.
-        control_support::growMouseArea(amount, 0, -3, 0, -3);
+        // 3 pixels less at top and bottom keep it clear of the base knob and the curve button.
+        CRect mouse = amount->getMouseableArea();
+        mouse.top += 3;
+        mouse.bottom -= 3;
+        amount->setMouseableArea(mouse);
     }
     for (int i = 0; i < kInputs; ++i) {
         auto* curve = new BehaviorCurve(CRect(0, 0, 27, 27), this, layout.curveTag + i, frame);
@@ -60,7 +69,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
     for (int i = 0; i < kInputs; ++i) {
         auto* button = new OnMouseOverButton(CRect(0, 0, 19, 19), this, layout.buttonTag + i, frame);
         button->setBackground(EditView::image("Edit BTN MNU Curve.png"));
-        place(button, layout.left + 18 + kColumnStep * i, 120, 3);
+        place(button, layout.buttonLeft + kColumnStep * i, 120, 3);
     }
     auto* chooser = new CurveSelector(CRect(0, 0, 179, 151), this, layout.chooserTag, frame);
     place(chooser, 0, 0, 0);

@@ -24,6 +24,7 @@ public:
         int amountParam;    // slot parameter of the first input's knob amount
         int firstSetting;   // first of the slot engine's nine modulator inputs (0, 3 or 6)
         int left;           // x of the first column inside the panel
+        int buttonLeft;     // x of the first curve button inside the panel
         int curveTag;       // first curve picture
         int buttonTag;      // first curve button
         int chooserTag;     // the curve chooser

@@ -12,7 +12,7 @@ public:
 
     ModulatorView(CRect size, VSTGUI::CControlListener* listener, int tag, OTFrame* frame)
         : ModulatorPanel(size, listener, tag, frame,
-                         Layout{14, 23, 3, 0, kCurvePicture, kCurveButton, kCurveChooser, 0, false})
+                         Layout{14, 23, 3, 0, 19, kCurvePicture, kCurveButton, kCurveChooser, 0, false})
     {
     }
 };

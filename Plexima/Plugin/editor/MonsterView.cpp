@@ -78,6 +78,9 @@ MonsterView::MonsterView(CRect size, VSTGUI::CControlListener* listener, int tag
         momentary(kClearLane + i, "Main Vedorave BTN Clear.png", 61 + 19 * i, 372, false);
         momentary(kRandomizeLane + i, "Main Vedorave BTN Rnd.png", 61 + 19 * i, 355, true);
         auto* lane = new KeyFrameHandlerView(CRect(0, 0, 18, 287), this, kLane + i, frame, plugin ? &plugin->getKeyFrames(i) : nullptr);
+        // The plug-in object records the lane's edits for undo and gives its slot's colours.
+        lane->setPlugin(plugin);
+        lane->setLane(i);
         addControl(lane, 62 + 19 * i, 59);
     }
     auto* fader = new VedoraveFader(CRect(0, 0, 48, 307), this, kFader, frame, EditView::image("Main Vedorave FDR.png"),

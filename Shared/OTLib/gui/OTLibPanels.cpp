@@ -78,8 +78,9 @@ OTLabel::OTLabel(CRect area, CControlListener* listener, int tag, OTFrame* frame
 
 void OTLabel::draw(CDrawContext* context)
 {
-    // A hidden label draws nothing, with or without a font of its own.
-    if (!isVisible() || !context)
+    // Only a hidden label with a font of its own stays blank; one without a font still draws
+    // its text, in the kit's default font.
+    if (!context || (!isVisible() && getFont()))
         return;
     context->setFont(getFont(), getFontSize());
     context->setFontColor(getTextColor());

@@ -262,7 +262,7 @@ long OTPresetTagCloud::spiralWidth(const OTTagInfo& word, int sizeClass, int siz
 {
     if (usePictureFonts)
         return textWidth(word, classFonts[std::clamp(sizeClass, 0, 4)]) + 5;
-    context->setFont(font ? font : VSTGUI::kSystemFont, size);
+    context->setFont(font ? font : VSTGUI::kSystemFont, size, fontStyle);
     return static_cast<long>(context->getStringWidthUTF8(word.name.c_str())) + 5;
 }
 
@@ -544,7 +544,7 @@ void OTPresetTagCloud::setFont_Col_Sizes(CFontDesc* f, CColor colour, int s0, in
     font = f;
     fontSize = s0;
     textColor = colour;
-    setStyle(0);
+    fontStyle = 0;
     classSizes[0] = s0;
     classSizes[1] = s1;
     classSizes[2] = s2;
@@ -590,7 +590,7 @@ void OTPresetTagCloud::draw(CDrawContext* context)
         if (usePictureFonts)
             pf = selected ? (cls == 4 ? selectedLargeFont : selectedFont) : classFonts[cls];
         else
-            context->setFont(font ? font : VSTGUI::kSystemFont, classSizes[selected ? 4 : cls]);
+            context->setFont(font ? font : VSTGUI::kSystemFont, classSizes[selected ? 4 : cls], fontStyle);
         context->setFontColor(VSTGUI::MakeCColor(255, 255, 255, static_cast<unsigned char>(alpha)));
         if (pf || !usePictureFonts)
             OTDrawClippedText(context, rect, word.name.c_str(), pf, !pf, alpha);

@@ -70,6 +70,9 @@ public:
     CBitmap* bracketLeft = nullptr;
     CBitmap* bracketRight = nullptr;
     std::int32_t classSizes[5] = {0, 0, 0, 0, 0};
+    // The kit's font style bits the words are set in without picture fonts; the control's own
+    // style (its shadow bit) is another thing.
+    std::int32_t fontStyle = 0;
     bool usePictureFonts = true;
     std::int32_t cloudMode = 0;
     std::int32_t selectedTagCount = 0;
