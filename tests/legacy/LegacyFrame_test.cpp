@@ -13,6 +13,7 @@
 #include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTFlanger.h"
 #include "support/LegacyBench.h"
+#include "support/LegacyCatalogue.h"
 
 namespace {
 
@@ -135,6 +136,30 @@ TEST(LegacyFrame, AlignedCreationKeepsTheRawBlockJustBelowTheObject)
   }
   AlignedProbe* none = nullptr;
   delete none;
+}
+
+// The engines with the fixed value text answer "todo" for any index, past their parameters too,
+// and never leave the caller's text behind.
+TEST(LegacyFrame, FixedTextEnginesWriteTodoForEveryIndex)
+{
+  const char* classes[] = {
+      "OTAutoWah", "OTBitCrushPell", "OTChorusPell2", "OTChorusPell", "OTChorusX", "OTChorusXStereo",
+      "OTChorusYStereo", "OTCompMax", "OTCorpus", "OTCryBaby", "OTDelay16", "OTDoubleDelay", "OTDrumverb",
+      "OTEZQ2", "OTDynPitchDelay", "OTIcebergDelay", "OTGrooveDelay", "OTLevelDelay", "OTLofizer",
+      "OTMetalAmp", "OTModelAmpA", "OTOctaverb", "OTOxaDelay", "OTOxaVerb", "OTPhaseWah", "OTPhaser2",
+      "OTPianoverb", "OTPitchDelay", "OTShatter", "OTShepherdPhaser", "OTSpringReverb", "OTSpringTime",
+      "OTStereoFilter", "OTStereoFlanger", "OTStereoPhaser", "OTTCompMax", "OTTone", "OTVinyl", "OTWhiteVerb"};
+  LegacyBench bench;
+  for (const char* cls : classes) {
+    const legacy::EngineEntry* entry = legacy::find(cls);
+    ASSERT_NE(entry, nullptr) << cls;
+    OTEffect& fx = bench.create(*entry);
+    for (unsigned int index : {0u, fx.numParams - 1, fx.numParams, fx.numParams + 1, 1000u}) {
+      char text[32] = "caller";
+      fx.getParameterValueString(index, 0.3f, text);
+      EXPECT_STREQ(text, "todo") << cls << " index " << index;
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "OTLib/legacy/OTDrumverb.h"
 #include "OTLib/legacy/OTOctaverb.h"
 #include "OTLib/legacy/OTRevTavrelEco.h"
+#include "OTLib/legacy/OTSpringTime.h"
 #include "ReverbRig.h"
 #include "support/AllocationGuard.h"
 #include "support/LegacyBench.h"
@@ -93,8 +94,9 @@ TEST(ReverbFaults, LinesThatCannotBeHadLeaveAPassThrough)
   if (!alloc_guard::countsMalloc()) GTEST_SKIP() << "the sanitizer runtime owns malloc";
   for (const char* cls : kClasses) {
     LegacyBench bench;
-    // Every engine object is smaller than this; every line of these engines is larger.
-    alloc_guard::failFrom(8192);
+    // Every line of these engines is larger than this, and every engine object smaller but the
+    // springtime reverb's, which carries its own prime tables: its object's request passes.
+    alloc_guard::failFrom(8192, std::string(cls) == "OTSpringTime" ? sizeof(OTSpringTime) : 0);
     std::unique_ptr<OTEffect> fx(legacy::find(cls)->make(bench.info()));
     alloc_guard::failFrom(0);
     if (std::string(cls) == "OTReverb" || std::string(cls) == "OTReverb2") {

@@ -46,7 +46,7 @@ TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
   bench.setParameter(1, 0.81f);  // the default
   EXPECT_NEAR(fx.core.r, 0.946246f, 1e-6f);
   EXPECT_NEAR(fx.core.dampingSource, 0.1075f, 1e-4f);
-  EXPECT_NEAR(fx.core.inputGain, 0.6818f, 1e-3f);
+  EXPECT_NEAR(fx.core.inputGain, 0.6818f, 5e-5f);
   bench.setParameter(1, 0.0f);
   EXPECT_EQ(fx.core.r, 0.0f);
   EXPECT_EQ(fx.core.inputGain, 1.0f);
@@ -56,6 +56,7 @@ TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
   // The curve between its last two rows (4000 and 4095) holds the top value inside them.
   EXPECT_GT(fx.core.inputGain, 0.585786f);
   EXPECT_LT(fx.core.inputGain, 0.648876f);
+  EXPECT_NEAR(fx.core.inputGain, 0.6065f, 5e-5f);
   bench.setParameter(1, NAN);
   EXPECT_EQ(fx.core.inputGain, 1.0f);
 }

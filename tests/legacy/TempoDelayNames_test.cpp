@@ -48,9 +48,10 @@ TEST(TempoDelayNames, NamesDefaultsAndTextsFollowTheTables)
         EXPECT_STREQ(text, "todo");
       }
     }
-    char untouched[32] = "keep";
-    fx.getParameterValueString(fx.numParams, 0.5f, untouched);
-    EXPECT_STREQ(untouched, "keep");
+    // Past the parameters: the fixed text again, or the caller's text left alone.
+    char past[32] = "keep";
+    fx.getParameterValueString(fx.numParams, 0.5f, past);
+    EXPECT_STREQ(past, c.todo ? "todo" : "keep");
     EXPECT_EQ(fx.needsClock(), std::string(c.cls) != "OTFilterDelayPell");
   }
 }

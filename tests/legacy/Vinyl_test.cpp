@@ -49,7 +49,7 @@ TEST(OTVinyl, GRestartsTheSweepAtItsPeak)
     EXPECT_EQ(fx.phase, s.restarts ? 0.25f : 0.6f) << s.g;
   }
   for (unsigned int i = 0; i < 4; ++i) EXPECT_EQ(probe::valueText(fx, i, 0.3f), "todo");
-  EXPECT_EQ(probe::valueText(fx, 4, 0.3f), "unchanged");
+  EXPECT_EQ(probe::valueText(fx, 4, 0.3f), "todo");
 
   // From phase 0.25 (the sine's peak) the delay falls as the sweep moves on: the echo arrives at
   // the time t that equals the delay then, t = D * (0.5 * (1 + cos(2 pi t / bar)))^e.

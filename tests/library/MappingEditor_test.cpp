@@ -74,6 +74,7 @@ TEST_F(MappingEditorTest, GridMapping)
     EXPECT_EQ(editor->velotopix(127), 10);
     EXPECT_EQ(editor->pixtoVelo(264), 0);
     EXPECT_EQ(editor->zoneRect(zone(0, 0, 0, 126)), CRect(10, 10, 12, 264));
+    EXPECT_EQ(_getMouseButtons(), 0);  // the free function beside the editor: never a button
 }
 
 TEST_F(MappingEditorTest, SelectsTheLaterOverlapAndDragsIt)

@@ -142,7 +142,7 @@ TEST_F(PresetStorageTest, DatabaseFilesMatchTheirGoldenWords)
     EXPECT_TRUE(s.resultIndices.empty());
 }
 
-TEST_F(PresetStorageTest, DatabaseReaderKeepsRecordsBeforeDamage)
+TEST_F(PresetStorageTest, DatabaseReaderTakesAWholeFileOrNothing)
 {
     auto record = [](const std::vector<std::string>& texts, unsigned int rating) {
         Words w = {54398725};
@@ -171,27 +171,51 @@ TEST_F(PresetStorageTest, DatabaseReaderKeepsRecordsBeforeDamage)
     beyond.insert(beyond.end(), {54398725, 4000, 0});
     Words cut(whole.begin(), whole.end() - 3);
     Words noEnd(whole.begin(), whole.end() - 1);
-    const Case cases[] = {{"whole", whole, 2}, {"negative length", negative, 1}, {"length past the end", beyond, 1},
-                          {"cut inside a record", cut, 1}, {"no end marker", noEnd, 2}};
+    const Words foreign = {6, 16, 0, 0, 999, 1};
+    const Case cases[] = {{"whole", whole, 2}, {"negative length", negative, 0}, {"length past the end", beyond, 0},
+                          {"cut inside a record", cut, 0}, {"no end marker", noEnd, 0}};
     for (const Case& c : cases) {
         writeWords(root + "db.ot", c.words);
         OTPresetStorage s;
         s.readDatabaseFile();
         ASSERT_EQ(s.descriptionCount, c.records) << c.what;
-        EXPECT_EQ(s.descriptions[0].rating, 4u) << c.what;
+        EXPECT_EQ(s.authorCount, c.records) << c.what;
         if (c.records == 2) {
+            EXPECT_EQ(s.descriptions[0].rating, 4u) << c.what;
             EXPECT_EQ(s.descriptions[1].tag2, "") << c.what;  // whatever the record before held
             EXPECT_EQ(s.descriptions[1].index, 1u);
         }
-        EXPECT_EQ(s.authorCount, c.records) << c.what;
     }
 
     // A foreign database is refused with the chunk's message.
-    writeWords(root + "db.ot", {6, 16, 0, 0, 999, 1});
+    writeWords(root + "db.ot", foreign);
     OTPresetStorage s;
     s.readDatabaseFile();
     EXPECT_EQ(s.descriptionCount, 0u);
     ASSERT_EQ(notices.requests.size(), 1u);
+
+    // A filled storage keeps its records and both lists through a missing, foreign or damaged
+    // file: nothing is entered a second time.
+    writeWords(root + "db.ot", whole);
+    OTPresetStorage filled;
+    filled.readDatabaseFile();
+    using Lists = std::map<std::string, std::vector<std::uint32_t>>;
+    const Lists authors = {{"Me", {0}}, {"You", {1}}};
+    const Lists tags = {{"t1", {0, 1}}, {"t2", {0}}, {"t3", {0}}, {"t4", {0, 1}}, {"", {1}}, {"x", {1}}};
+    ASSERT_EQ(entries(filled.authorList, filled.authorCount), authors);
+    ASSERT_EQ(entries(filled.tagList, filled.tagCount), tags);
+    const Case bad[] = {{"missing", {}, 0},           {"foreign", foreign, 0}, {"negative length", negative, 0},
+                        {"length past the end", beyond, 0}, {"cut inside a record", cut, 0}, {"no end marker", noEnd, 0}};
+    for (const Case& c : bad) {
+        if (c.words.empty())
+            fs::remove(root + "db.ot");
+        else
+            writeWords(root + "db.ot", c.words);
+        filled.readDatabaseFile();
+        EXPECT_EQ(filled.descriptionCount, 2u) << c.what;
+        EXPECT_EQ(entries(filled.authorList, filled.authorCount), authors) << c.what;
+        EXPECT_EQ(entries(filled.tagList, filled.tagCount), tags) << c.what;
+    }
 }
 
 TEST_F(PresetStorageTest, FolderScanAndDatabaseWriterOverATree)

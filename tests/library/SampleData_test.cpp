@@ -73,6 +73,22 @@ TEST_F(SampleDataTest, EmbeddedBlockGoldenWordsAndGuardFrames)
     }
 }
 
+// An empty stored name is a name like any other: it reads back empty, not as the empty
+// sample's "empty".
+TEST_F(SampleDataTest, AnEmptyStoredNameReadsBackEmpty)
+{
+    OTSampleData s;
+    fillOddStereo(s);
+    s.name.clear();
+    const Words words = blockWords(s);
+    ASSERT_EQ(words.size(), 14u);
+    EXPECT_EQ(words.back(), 0u);  // the empty text is its length word alone
+    OTSampleData back;
+    EXPECT_EQ(readWords(back, words, false).result, 1);
+    EXPECT_EQ(back.length, 3);
+    EXPECT_EQ(back.name, "");
+}
+
 TEST_F(SampleDataTest, SkippingConsumesExactlyTheBlockAndStoresNothing)
 {
     OTSampleData mono;

@@ -17,9 +17,13 @@ __attribute__((tls_model("initial-exec"))) thread_local int t_armed = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allocations = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_releases = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_failFrom = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_failBelow = 0;
 
 // A request this thread has been told to refuse.
-inline bool refused(std::size_t bytes) { return t_failFrom != 0 && bytes >= t_failFrom; }
+inline bool refused(std::size_t bytes)
+{
+  return t_failFrom != 0 && bytes >= t_failFrom && (t_failBelow == 0 || bytes < t_failBelow);
+}
 
 inline void note() {
   if (t_armed > 0) ++t_allocations;
@@ -45,7 +49,11 @@ void reset() {
   t_releases = 0;
 }
 bool countsMalloc() { return !PLEXIMA_GUARD_OPERATOR_NEW; }
-void failFrom(std::size_t bytes) { t_failFrom = bytes; }
+void failFrom(std::size_t bytes, std::size_t below)
+{
+  t_failFrom = bytes;
+  t_failBelow = below;
+}
 
 }  // namespace alloc_guard
 

@@ -20,9 +20,10 @@ std::size_t releases();
 void reset();
 // True when malloc-family calls are counted too, not only operator new and delete.
 bool countsMalloc();
-// Where malloc-family calls are counted: this thread's requests of at least bytes fail from now
-// on (0 lets everything through again), to reach the paths taken when memory runs out.
-void failFrom(std::size_t bytes);
+// Where malloc-family calls are counted: this thread's requests of at least bytes (and, when
+// below is not 0, of fewer than below bytes) fail from now on (0 lets everything through again),
+// to reach the paths taken when memory runs out.
+void failFrom(std::size_t bytes, std::size_t below = 0);
 
 // Counts heap calls of this thread for its lifetime.
 class Scope {

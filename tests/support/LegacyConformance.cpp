@@ -87,6 +87,11 @@ void checkValueTexts(const legacy::EngineEntry& entry)
     LegacyBench bench;
     OTEffect& fx = bench.create(entry);
     legacy::applyAttributes(entry, fx, combo);
+    // The engines with the fixed text answer it for any index; the others write nothing past
+    // their parameters.
+    char first[32] = "";
+    fx.getParameterValueString(0, 0.5f, first);
+    const bool fixedText = std::strcmp(first, "todo") == 0;
     for (unsigned int i = 0; i < fx.numParams + 3; ++i) {
       for (float v : kTextValues) {
         char buffer[64];
@@ -94,7 +99,9 @@ void checkValueTexts(const legacy::EngineEntry& entry)
         fx.getParameterValueString(i, v, buffer);
         for (std::size_t b = 32; b < sizeof(buffer); ++b)
           ASSERT_EQ(buffer[b], 0x5A) << entry.className << " wrote past 32 bytes for index " << i << " value " << v;
-        if (i >= fx.numParams) {
+        if (i >= fx.numParams && fixedText) {
+          ASSERT_STREQ(buffer, "todo") << entry.className << " index " << i;
+        } else if (i >= fx.numParams) {
           for (std::size_t b = 0; b < 32; ++b)
             ASSERT_EQ(buffer[b], 0x5A) << entry.className << " wrote a text for index " << i;
         } else if (buffer[0] != 0x5A) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 #include "NKSTestSupport.h"
 #include "OTLib/effects/FXType.h"
@@ -157,6 +158,19 @@ TEST_F(NKSHostTest, FirstTickPublishesThenOnlyEffectChanges)
     plugin->onNKSTimer();
     EXPECT_EQ(publications(), 2u);
     EXPECT_TRUE(plugin->isNKSTimerRunning());
+}
+
+TEST_F(NKSHostTest, TheTimerReceiverRunsTheObjectsTick)
+{
+    static_assert(std::is_base_of<OTTimerReceiver, OTTimerReceiverNKS>::value, "a receiver of the GUI timer");
+    OTTimerReceiverNKS receiver;
+    EXPECT_TRUE(receiver.onTimer());  // unbound: nothing to run
+    receiver.owner = plugin;
+    EXPECT_TRUE(receiver.onTimer());
+    EXPECT_EQ(publications(), 1u);  // the pending first publication
+    plugin->getSlot(5).allocNewFX(FX_REVERB, false);
+    EXPECT_TRUE(receiver.onTimer());
+    EXPECT_EQ(publications(), 2u);
 }
 
 TEST_F(NKSHostTest, AvoidOneTimeInitTakesThePresentEffectsAsPublished)

@@ -34,6 +34,13 @@
 class OTUniClientEditor;
 class OTChunkBankManager;
 class OTPresetDescription;
+class OTUniClient;
+
+// The receiver of the plug-in object's NKS page timer: every tick runs the object's onNKSTimer.
+struct OTTimerReceiverNKS : OTTimerReceiver {
+    OTUniClient* owner = nullptr;
+    bool onTimer() override;
+};
 
 class OTUniClient : public OTAligned, public OTPluginBase, public OTCommandPrepare, public KnobEngineOwner {
 public:
@@ -359,15 +366,7 @@ private:
     void setCurrentBank(uint64_t bank) { currentBank.store(bank); }
 
     // NKS page timer (pages are published only to hosts that support them).
-    struct NKSReceiver : OTTimerReceiver {
-        OTUniClient* owner = nullptr;
-        bool onTimer() override
-        {
-            if (owner)
-                owner->onNKSTimer();
-            return true;
-        }
-    } nksReceiver;
+    OTTimerReceiverNKS nksReceiver;
     OTGuiTimer nksTimer{&nksReceiver, 100};
     bool nksHost = false;
 

@@ -128,6 +128,13 @@ void OTUniClient::publishNKSPages()
     delete[] packed;
 }
 
+bool OTTimerReceiverNKS::onTimer()
+{
+    if (owner)
+        owner->onNKSTimer();
+    return true;
+}
+
 void OTUniClient::onNKSTimer()
 {
     if (nksPublishPending.exchange(false))

@@ -312,7 +312,7 @@ int OTSampleData::read(OTChunk& chunk, bool skip)
             std::string stored;
             chunk.getString(stored);
             if (!skip)
-                name = stored.empty() ? "empty" : stored;
+                name = stored;
         }
     } else if (count != 0) {
         std::string stored;

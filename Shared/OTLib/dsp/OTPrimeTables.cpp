@@ -1,5 +1,6 @@
 #include "OTLib/dsp/OTPrimeTables.h"
 
+#include <algorithm>
 #include <mutex>
 
 float sroundPrime136table[kPrimeRoundTableSize];
@@ -45,4 +46,11 @@ const float* getPrime4590()
 {
   initReverbPrimeTables();
   return sDataList135table;
+}
+
+void copyPrimeTables(float* indexTable, float* primeList, int listEntries)
+{
+  initReverbPrimeTables();
+  std::copy(sroundPrime136table, sroundPrime136table + kPrimeRoundTableSize, indexTable);
+  std::copy(sDataList135table, sDataList135table + listEntries, primeList);
 }

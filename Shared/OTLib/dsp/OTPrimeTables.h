@@ -16,6 +16,10 @@ void initReverbPrimeTables();
 const float* getPrime44100();
 const float* getPrime4590();
 
+// Fills an engine's own copy of the tables with the shared content: every index entry and the
+// first listEntries entries of the prime list (kPrimeListSize + 2 takes the two zeros too).
+void copyPrimeTables(float* indexTable, float* primeList, int listEntries);
+
 // The largest prime not above the integer part of length (2 below 2); the length is held inside
 // 0..44099 first, NaN counting as 0. Two table reads; no primality test.
 inline float roundToPrimeLength(const float* indexTable, const float* primeList, float length)

@@ -12,9 +12,10 @@ using otlanes::sampleRamp;
 using otlanes::held;
 
 using otlegacy::kTwoPi;
-const float kLaneIndex[4] = {0.0f, 1.0f, 2.0f, 3.0f};
 
 }  // namespace
+
+const float sPolyvoice88table[4] = {0.0f, 1.0f, 2.0f, 3.0f};
 
 OTCorpus::OTCorpus(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
@@ -83,7 +84,7 @@ void OTCorpus::tuning()
   const float sr = info->sampleRate;
   N = 65.0f * sizeRamp.current + 28.0f;
   for (int k = 0; k < 4; ++k) {
-    offsets[k] = sigma * kLaneIndex[k];
+    offsets[k] = sigma * laneIndex[k];
     notes[k] = N + offsets[k];
     f[k] = 440.0f * std::exp(0.6931472f * (notes[k] - 69.0f) / 12.0f);
     periods[k] = sr / std::fmax(f[k], periodFloor);

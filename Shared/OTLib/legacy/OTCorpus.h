@@ -10,6 +10,9 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/legacy/OTReverbLanes.h"
 
+// The resonant body's lane indexes 0..3.
+extern const float sPolyvoice88table[4];
+
 class OTCorpus : public OTEffect, public OTAligned {
  public:
   using Lane4 = otlanes::Lane4;
@@ -43,6 +46,7 @@ class OTCorpus : public OTEffect, public OTAligned {
   Ramp materiaRamp = {0.000321f, 0.0f, 0.000123f, 0.0f};
   float N = 0.0f, sigma = 0.0f, F0 = 0.0f, tailFactor = 0.0f, Q = 0.0f, Ec = 0.0f, Ed = 0.0f;
   Lane4 offsets = {}, notes = {}, f = {}, periods = {}, omega = {}, dispersionHz = {};
+  const float* laneIndex = sPolyvoice88table;
 
   // Input conditioning: the DC one-pole and the two shelves' shared coefficients and own states.
   float dcA = 0.0f, dcB = 0.0f, mPrev = 0.0f, y1 = 0.0f, y2 = 0.0f;

@@ -123,10 +123,10 @@ inline void setDefaults(OTEffect& fx, const float* defs)
   }
 }
 
-// The fixed value text of the later engines; an index past the parameters leaves out alone.
-inline void todoText(const OTEffect& fx, unsigned int index, char* out)
+// The fixed value text of the later engines, whatever the index and value.
+inline void todoText(const OTEffect&, unsigned int, char* out)
 {
-  if (index < fx.numParams) copyName(out, "todo");
+  copyName(out, "todo");
 }
 
 // printf into a caller's 32-byte text buffer.

@@ -12,8 +12,6 @@ using otlanes::Lane4;
 using otlanes::sampleRamp;
 using otlanes::held;
 
-const float kLaneNumbers[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-
 float octaverbNote(float f)
 {
   const float x = 0.122312188f * (f + 1e-8f);
@@ -28,6 +26,10 @@ float wrapUnitPhase(float x) { return x - std::round(x); }
 Lane4 reflect(const Lane4& s) { return s.rotated() - 0.5f * s.sum(); }
 
 }  // namespace
+
+float sDataList_c150table[kPrimeRoundTableSize];
+float sDataList_c_c151table[kPrimeListSize + 2];
+const float sPolyvoice131table[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 
 void OTOctaverb::Glide::start(const Lane4& value, float ticksToGo)
 {
@@ -55,8 +57,11 @@ void OTOctaverb::Glide::advance()
 OTOctaverb::OTOctaverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {
-  primeIndex = getPrime44100();
-  primeList = getPrime4590();
+  static const bool tablesCopied =
+      (copyPrimeTables(sDataList_c150table, sDataList_c_c151table, kPrimeListSize + 2), true);
+  (void)tablesCopied;
+  primeIndex = sDataList_c150table;
+  primeList = sDataList_c_c151table;
   ready = true;
   const unsigned long second = static_cast<unsigned long>(info.rateRatio * 44100.0f);
   for (int k = 0; k < 4; ++k) {
@@ -143,7 +148,7 @@ void OTOctaverb::setParameter(unsigned int index, float value)
       Lane4 longs[2], aps[2];
       for (int bank = 0; bank < 2; ++bank)
         for (int k = 0; k < 4; ++k) {
-          const int m = static_cast<int>(2.0f * kLaneNumbers[k] - 2.0f) + bank;
+          const int m = static_cast<int>(2.0f * laneNumbers[k] - 2.0f) + bank;
           const float f = info->noteFrequencyAt(n0 + static_cast<float>(m) * delta + 36.0f);
           const float len = (1.0f / f) * 0.5f * sr;
           longs[bank][k] = roundToPrimeLength(primeIndex, primeList, len < 44099.0f ? len : 44099.0f);

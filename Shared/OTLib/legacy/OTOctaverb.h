@@ -7,8 +7,15 @@
 
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTArray.h"
+#include "OTLib/dsp/OTPrimeTables.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/legacy/OTReverbLanes.h"
+
+// The octave reverb's own copies of the prime-rounding tables (the shared content, the prime list
+// followed by two zeros), filled when the first engine is built, and its lane numbers 1..4.
+extern float sDataList_c150table[kPrimeRoundTableSize];
+extern float sDataList_c_c151table[kPrimeListSize + 2];
+extern const float sPolyvoice131table[4];
 
 class OTOctaverb : public OTEffect, public OTAligned {
  public:
@@ -63,6 +70,7 @@ class OTOctaverb : public OTEffect, public OTAligned {
   float E = 0.0f, R = 0.0f, T = 0.0f, ratioPlus1 = 0.0f;
   float msPerSample = 0.0f, samplesPerMs = 0.0f, minus3OverRate = 0.0f, invRate = 0.0f, noteZero = 8.175815f;
   float phi[8] = {};
+  const float* laneNumbers = sPolyvoice131table;
   const float* primeIndex = nullptr;
   const float* primeList = nullptr;
 };

@@ -12,6 +12,9 @@ using otlanes::held;
 
 }  // namespace
 
+const float sPolyvoice54table[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const float sPolyvoice128table[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 OTPianoverb::OTPianoverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {
@@ -59,7 +62,7 @@ void OTPianoverb::onSRATEChange()
     D[l] = held(D[l], 0.0f, delayTop);
   }
   for (int l = 0; l < 4; ++l) {
-    const float i = static_cast<float>(l + 1);
+    const float i = laneNumbers[l];
     const float s = 2.0f * static_cast<float>(l & 1) - 1.0f;
     const float pos = (1.0f + s * ((i - 0.5f) / 16.0f - 0.5f)) / 2.0f;
     panLeft[l] = std::sqrt(1.0f - pos);
@@ -91,7 +94,7 @@ void OTPianoverb::setParameter(unsigned int index, float value)
       N = 76.0f * (1.0f - v) + 8.0f;
       const float ticks = 16.0f * info->controlTicksPerMs;
       for (int l = 0; l < 4; ++l) {
-        const float F = info->noteFrequencyAt(N + static_cast<float>(l) + 36.0f);
+        const float F = info->noteFrequencyAt(N + laneOffsets[l] + 36.0f);
         P[l] = sr / F;
         delayRamp[l].retarget(held(msScale * (1000.0f / F - 2500.0f / sr), 0.0f, delayTop), ticks);
         const float frac = (P[l] - 1.5f) - std::trunc(P[l] - 1.5f);

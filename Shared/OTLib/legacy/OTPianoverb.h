@@ -10,6 +10,11 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/legacy/OTReverbLanes.h"
 
+// The piano reverb's lane tables: numbers 1..16 (the first four pan the lanes) and semitone
+// offsets 0..15 (the first four tune them).
+extern const float sPolyvoice54table[16];
+extern const float sPolyvoice128table[16];
+
 class OTPianoverb : public OTEffect, public OTAligned {
  public:
   using Lane4 = otlanes::Lane4;
@@ -33,6 +38,8 @@ class OTPianoverb : public OTEffect, public OTAligned {
   Lane4 P = {}, g = {}, c = {}, panLeft = {}, panRight = {};
   otlanes::TickRamp delayRamp[4] = {};
   int lineLength = 44100;
+  const float* laneNumbers = sPolyvoice54table;
+  const float* laneOffsets = sPolyvoice128table;
 
  private:
   void laneGains();

@@ -5,6 +5,8 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 
+const float sPolyvoice410table[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+
 namespace {
 
 using Line = OTSpringReverb::Line;
@@ -249,7 +251,7 @@ void OTSpringReverb::setAttribute(int index, int value)
     const float n0 = 18.0f * static_cast<float>(o) + 60.0f;
     const float ticks = 16.0f * info->controlTicksPerMs;
     for (int l = 0; l < 3; ++l) {
-      const float stage = static_cast<float>(l + 1);
+      const float stage = stageNumbers[l];
       const float f1 = noteHz(n0 - 3.51f * (stage - 1.0f));
       const float f2 = noteHz(n0 - 1.755f * stage * (stage - 1.0f));
       disp1[l].retarget((1000.0f / f1) * srMs, ticks);

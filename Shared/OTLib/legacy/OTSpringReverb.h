@@ -13,6 +13,9 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/legacy/OTReverbLanes.h"
 
+// The spring reverb's lane numbers 1..4; the first three number the stages of a dispersion chain.
+extern const float sPolyvoice410table[4];
+
 class OTSpringReverb : public OTEffect, public OTAligned {
  public:
   using Ramp = otlanes::TickRamp;
@@ -63,6 +66,7 @@ class OTSpringReverb : public OTEffect, public OTAligned {
   Ramp disp1[3], disp2[3];
   Ramp rD1, ra1, rb1, rD2, ra2, rb2;
   float Tp = 0.0f, k = 0.0f, B = 0.0f, emphLevel = 0.0f, tc = 0.0f, ta = 0.0f;
+  const float* stageNumbers = sPolyvoice410table;
 
  private:
   void sizeDerived();

@@ -35,8 +35,7 @@ inline float readStage(const float* line, int size, int write, float delay)
 OTSpringTime::OTSpringTime(int type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(type, kNumParams, info, syncList)
 {
-  primeIndex = getPrime44100();
-  primeList = getPrime4590();
+  copyPrimeTables(primeIndex, primeList, kPrimeListSize);
   ready = true;
   const unsigned long second = static_cast<unsigned long>(info.rateRatio * 44100.0f);
   for (OTArray<float>& line : lines) {

@@ -5,6 +5,7 @@
 // channel is read; the right output is always 0.
 
 #include "OTLib/base/OTArray.h"
+#include "OTLib/dsp/OTPrimeTables.h"
 #include "OTLib/effects/OTEffect.h"
 
 class OTSpringTime : public OTEffect {
@@ -32,14 +33,17 @@ class OTSpringTime : public OTEffect {
   };
   Loop loop() const { return {L1, L2, L3, L4, G, c}; }
 
+  // The object's own copy of the prime-rounding tables, each with its entry count, filled by the
+  // constructor; Len's lengths are rounded through them.
+  float primeIndex[kPrimeRoundTableSize];
+  int primeIndexCount = kPrimeRoundTableSize;
+  float primeList[kPrimeListSize];
+  int primeListCount = kPrimeListSize;
+
  private:
   void computeGain();
 
   float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = 0.2599f;
-  // The prime tables are the program's shared ones: the content is the same for every object.
-  const float* primeIndex = nullptr;
-  const float* primeList = nullptr;
-
   float L1 = 0.0f, L1seconds = 0.0f, L2 = 0.0f, L3 = 0.0f, L4 = 0.0f;
   float decayExponent = 0.0f, invD = 0.0f, decayProduct = 0.0f, G = 1.0f;
 

@@ -20,18 +20,42 @@ otcurve::GridPoint gGainCurve[otsvf::kCurveSize];
 
 double sixDecimals(double v) { return std::round(v * 1e6) / 1e6; }
 
-// The gain curve between its given rows: a monotone cubic (Fritsch-Carlson tangents), so it
-// falls everywhere and passes each row exactly.
+// The input gains two resonance settings must land on: full resonance and the default.
+struct Landing {
+  float res;
+  float gain;
+};
+constexpr Landing kLandings[2] = {{0.81f, 0.6818f}, {1.0f, 0.6065f}};
+
+// The gain curve through its given rows and through the gains at the curve positions the
+// landing settings read (between rows, so they join as knots of their own): a monotone cubic
+// (Fritsch-Carlson tangents), so it falls everywhere and passes each knot exactly.
 bool buildCurves()
 {
   using otsvf::kGainRows;
-  constexpr int n = 12;
   for (int i = 0; i < otsvf::kCurveSize; ++i)
     gRootCurve[i] = static_cast<float>(sixDecimals(std::pow(i / 4095.0, 0.25)));
+  constexpr int n = 14;
+  double x[n], y[n];
+  int count = 0;
+  for (const otsvf::Row& row : kGainRows) {
+    x[count] = row.index;
+    y[count++] = row.value;
+  }
+  for (const Landing& landing : kLandings) {
+    // The position setResonance interpolates at for this setting.
+    const float r = gRootCurve[static_cast<int>(landing.res * 4054.05f)];
+    const double at = static_cast<double>(4095.0f * r);
+    int k = count++;
+    for (; k > 0 && x[k - 1] > at; --k) {
+      x[k] = x[k - 1];
+      y[k] = y[k - 1];
+    }
+    x[k] = at;
+    y[k] = landing.gain;
+  }
   double secant[n - 1], tangent[n];
-  for (int k = 0; k < n - 1; ++k)
-    secant[k] = (static_cast<double>(kGainRows[k + 1].value) - kGainRows[k].value) /
-                (kGainRows[k + 1].index - kGainRows[k].index);
+  for (int k = 0; k < n - 1; ++k) secant[k] = (y[k + 1] - y[k]) / (x[k + 1] - x[k]);
   tangent[0] = secant[0];
   tangent[n - 1] = secant[n - 2];
   for (int k = 1; k < n - 1; ++k)
@@ -46,11 +70,10 @@ bool buildCurves()
     }
   }
   for (int k = 0; k < n - 1; ++k) {
-    const double x0 = kGainRows[k].index, h = kGainRows[k + 1].index - x0;
-    const double y0 = kGainRows[k].value, y1 = kGainRows[k + 1].value;
-    for (int i = kGainRows[k].index; i <= kGainRows[k + 1].index; ++i) {
-      const double t = (i - x0) / h, t2 = t * t, t3 = t2 * t;
-      const double v = (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * h * tangent[k] + (-2 * t3 + 3 * t2) * y1 +
+    const double h = x[k + 1] - x[k];
+    for (int i = static_cast<int>(std::ceil(x[k])); i <= x[k + 1]; ++i) {
+      const double t = (i - x[k]) / h, t2 = t * t, t3 = t2 * t;
+      const double v = (2 * t3 - 3 * t2 + 1) * y[k] + (t3 - 2 * t2 + t) * h * tangent[k] + (-2 * t3 + 3 * t2) * y[k + 1] +
                        (t3 - t2) * h * tangent[k + 1];
       gGainCurve[i].value = static_cast<float>(sixDecimals(v));
     }

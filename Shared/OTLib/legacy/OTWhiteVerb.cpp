@@ -24,11 +24,18 @@ float whiteVerbNote(float f)
 
 }  // namespace
 
+float sDataList_c172table[kPrimeRoundTableSize];
+float sDataList_c_c173table[kPrimeListSize + 2];
+const float sPolyvoice155table[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+
 OTWhiteVerb::OTWhiteVerb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {
-  primeIndex = getPrime44100();
-  primeList = getPrime4590();
+  static const bool tablesCopied =
+      (copyPrimeTables(sDataList_c172table, sDataList_c_c173table, kPrimeListSize + 2), true);
+  (void)tablesCopied;
+  primeIndex = sDataList_c172table;
+  primeList = sDataList_c_c173table;
   ready = true;
   for (Network* net : {&A, &B})
     for (int l = 0; l < 4; ++l)
@@ -114,12 +121,13 @@ void OTWhiteVerb::setParameter(unsigned int index, float value)
       f0 = 1.0f / (Sc * 0.002994012f);
       N = whiteVerbNote(f0);
       for (int l = 0; l < 4; ++l) {
-        const float PA = sr / info->noteFrequencyAt(N + laneOffsetA(l + 1) + 36.0f);
-        const float PB = sr / info->noteFrequencyAt(N + laneOffsetB(l + 1) + 36.0f);
+        const int lane = static_cast<int>(laneNumbers[l]);
+        const float PA = sr / info->noteFrequencyAt(N + laneOffsetA(lane) + 36.0f);
+        const float PB = sr / info->noteFrequencyAt(N + laneOffsetB(lane) + 36.0f);
         A.AP[l] = roundToPrimeLength(primeIndex, primeList, PA);
-        A.DL[l] = roundToPrimeLength(primeIndex, primeList, PA * delayFactorA(l + 1));
+        A.DL[l] = roundToPrimeLength(primeIndex, primeList, PA * delayFactorA(lane));
         B.AP[l] = roundToPrimeLength(primeIndex, primeList, PB);
-        B.DL[l] = roundToPrimeLength(primeIndex, primeList, PB * delayFactorB(l + 1));
+        B.DL[l] = roundToPrimeLength(primeIndex, primeList, PB * delayFactorB(lane));
       }
       sizeFactor = 2.994012f * S;
       sizeShape = 0.035f * v + 0.005f;

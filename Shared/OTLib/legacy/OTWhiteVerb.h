@@ -7,8 +7,15 @@
 
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTArray.h"
+#include "OTLib/dsp/OTPrimeTables.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/legacy/OTReverbLanes.h"
+
+// The white reverb's own copies of the prime-rounding tables (the shared content, the prime list
+// followed by two zeros), filled when the first engine is built, and its lane numbers 1..4.
+extern float sDataList_c172table[kPrimeRoundTableSize];
+extern float sDataList_c_c173table[kPrimeListSize + 2];
+extern const float sPolyvoice155table[4];
 
 class OTWhiteVerb : public OTEffect, public OTAligned {
  public:
@@ -42,6 +49,7 @@ class OTWhiteVerb : public OTEffect, public OTAligned {
   float S = 0.0f, Sc = 0.0f, f0 = 0.0f, N = 0.0f, RT = 0.0f, r = 0.0f, fin = 0.0f;
   float Fh = 0.0f, G = 0.0f, G2m1 = 0.0f, Lc = 0.0f;
   Network A, B;
+  const float* laneNumbers = sPolyvoice155table;
 
  private:
   void gains();

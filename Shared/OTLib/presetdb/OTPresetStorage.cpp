@@ -136,23 +136,30 @@ bool OTPresetStorage::createDatabaseFile()
 void OTPresetStorage::readDatabaseFile()
 {
     // Read whole into memory: the bounds checks of every text then cost no file positioning.
+    // The records join the storage only once the end marker is reached, so a missing, foreign or
+    // damaged file leaves the storage and its lists as they were.
     OTChunk db;
-    if (db.LoadFromFile(databasePath().c_str(), false) && db.type == OTChunk::kTypePlain) {
-        db.getInt();
-        while (true) {
-            const unsigned int marker = static_cast<unsigned int>(db.getInt());
-            if (db.hasOverrun() || marker == kEndMarker)
-                break;
-            OTPresetDescription d;
-            bool ok = true;
-            for (std::string* t : {&d.name, &d.folder, &d.author, &d.tag1, &d.tag2, &d.tag3, &d.tag4})
-                ok = ok && readBoundedText(db, *t);
-            d.rating = static_cast<std::uint32_t>(db.getInt());
-            if (!ok || db.hasOverrun())
-                break;
-            appendDescription(d);
-        }
+    if (!db.LoadFromFile(databasePath().c_str(), false) || db.type != OTChunk::kTypePlain)
+        return;
+    db.getInt();
+    std::vector<OTPresetDescription> records;
+    while (true) {
+        const unsigned int marker = static_cast<unsigned int>(db.getInt());
+        if (db.hasOverrun())
+            return;
+        if (marker == kEndMarker)
+            break;
+        OTPresetDescription d;
+        bool ok = true;
+        for (std::string* t : {&d.name, &d.folder, &d.author, &d.tag1, &d.tag2, &d.tag3, &d.tag4})
+            ok = ok && readBoundedText(db, *t);
+        d.rating = static_cast<std::uint32_t>(db.getInt());
+        if (!ok || db.hasOverrun())
+            return;
+        records.push_back(d);
     }
+    for (const OTPresetDescription& d : records)
+        appendDescription(d);
     buildTagLists();
 }
 

@@ -44,8 +44,9 @@ public:
     // Scans the bank folders and writes the database file; the storage's lists stay as they
     // are. False when the database file could not be written.
     bool createDatabaseFile();
-    // Appends the database's records, then builds the tag lists. A damaged file (a text length
-    // below 0 or past the end, a missing end marker) ends the read, keeping the records before.
+    // Appends the database's records, then builds the tag lists, only when the file was read
+    // whole up to its end marker. A missing, foreign or damaged file (a text length below 0 or
+    // past the end, a missing end marker) changes nothing.
     void readDatabaseFile();
     // Appends one description per preset file of the bank folders, builds the tag lists and
     // fills resultIndices with every preset, sorted by name.

@@ -584,3 +584,8 @@ void OTMappingEditor::draw(CDrawContext* context)
     setDirty(false);
     o.copyFrom(context, size, CPoint(size.left, size.top));
 }
+
+long _getMouseButtons()
+{
+    return 0;
+}

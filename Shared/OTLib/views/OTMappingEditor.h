@@ -89,3 +89,7 @@ private:
     OTControl* extraControl = nullptr;
     double dragRatio = 1.0;
 };
+
+// The mouse buttons held, for callers that ask outside a mouse event: none. The editor itself
+// takes the buttons from each event it receives.
+long _getMouseButtons();
