@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -261,9 +260,9 @@ TEST(FlexEnvelopeTest, BlockGoldenWordsAndRefusedBlocks)
     EXPECT_EQ(big.releasePoint, 2);
 }
 
-// The ".ote" file as read by python3's struct module from the layout alone, or nothing without
-// python3.
-std::optional<std::string> readWithPython(const std::string& path)
+// The ".ote" file as read by python3's struct module from the layout alone. python3 that cannot
+// be started (scripts/deps.sh installs it), fails or prints nothing is a test failure.
+std::string readWithPython(const std::string& path)
 {
     static const char* script =
         "import struct, sys\n"
@@ -291,13 +290,17 @@ std::optional<std::string> readWithPython(const std::string& path)
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return std::nullopt;
+    if (spawned != 0) {
+        ADD_FAILURE() << "python3 could not be started: scripts/deps.sh installs it";
+        return {};
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    const bool exited = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+    EXPECT_TRUE(exited && WEXITSTATUS(status) == 0) << "python3 failed on " << path;
     std::ifstream result(out);
-    return std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+    std::string text(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>{});
+    EXPECT_FALSE(text.empty()) << "python3 printed nothing for " << path;
+    return text;
 }
 
 TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
@@ -320,10 +323,7 @@ TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
     std::memcpy(fileWords.data(), bytes.data(), bytes.size());
     EXPECT_EQ(fileWords, expected);
 
-    const std::optional<std::string> python = readWithPython(path);
-    if (!python)
-        GTEST_SKIP() << "no python3";
-    EXPECT_EQ(*python, "23 16 0 0 26101977 452 100 1 1 2 4 92|0 0 0|1 1000 800|0.8 0.9 1600|0 10.2 3000");
+    EXPECT_EQ(readWithPython(path), "23 16 0 0 26101977 452 100 1 1 2 4 92|0 0 0|1 1000 800|0.8 0.9 1600|0 10.2 3000");
 
     OTFlexEnvelope loaded(ctx.sys);
     loaded.insertpoint(100, 0.1f);
