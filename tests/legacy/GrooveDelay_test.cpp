@@ -1,6 +1,7 @@
 // The groove delay: the first echo at the groove delay and its linear split at two tempos and
-// rates, each channel's repeat period, the rotation routing the repeats, the 12-bit dithered quantiser and the shared noise
-// state, the menus, the mix and stereo laws, and the squared-mix target before setdrywet.
+// rates, each channel's repeat period, the rotation routing the repeats, the 12-bit dithered
+// quantiser and the shared noise state, the menus, the mix and stereo laws, and the squared-mix
+// target before setdrywet.
 
 #include <gtest/gtest.h>
 
