@@ -1,9 +1,11 @@
 // The drum reverb: its default mapping against the hand-worked values, silence until a mix is
-// given, the low shelf measured on sines against the cookbook shelf's corner values, and the
-// impulse response's decay against the decay gains at two tails.
+// given, the low shelf measured on sines against the cookbook shelf's corner values, the impulse
+// response's decay against the decay gains at two tails, the weights of early and late sound
+// when "tail_el" changes, the "hicut" low-passes on each late branch, and the LFO.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -125,6 +127,142 @@ TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)
   }
   EXPECT_NEAR(product[1], product[0], 0.15 * std::fabs(product[0]));
   EXPECT_LT(product[0], 0.0);
+}
+
+// The response to an impulse on the left input of an engine settled on silence at full mix
+// (dry gain 0, wet gain 1), the impulse arriving at a tick boundary; with "tail_el" changed to
+// tailLater at sample 640 when it is not negative.
+struct Response {
+  Rig rig;
+  std::vector<float> l, r;
+};
+Response impulseResponse(float rate, float tail, float hicut, std::size_t n, float tailLater = -1.0f)
+{
+  Response out{reverb_rig::make("OTDrumverb", rate, 1.0f, {0.1296f, tail, 0.0f, hicut}, 64 * 69), {}, {}};
+  out.l = signals::impulse(n);
+  out.r = signals::silence(n);
+  if (tailLater < 0.0f) {
+    out.rig.bench->process(out.l, out.r);
+  } else {
+    out.rig.bench->process(out.l.data(), out.r.data(), 640);
+    out.rig.bench->setParameter(OTDrumverb::kTail, tailLater);
+    out.rig.bench->process(out.l.data() + 640, out.r.data() + 640, n - 640);
+  }
+  return out;
+}
+
+TEST(Drumverb, RightWeightsJumpWithTailWhileTheLeftOnesGlideOverATick)
+{
+  // Before the long lines deliver (about 1860 samples) "tail_el" changes nothing in the network,
+  // only the weights of early and late sound: an engine switched from 0.16 to 1 at sample 640
+  // sounds like one at 0.16 until then; from the next tick on its right channel is that of an
+  // engine at 1 at once, and its left channel moves from one to the other in a straight line
+  // over the 64 samples of that tick.
+  const Response before = impulseResponse(44100.0f, 0.16f, 1.0f, 704);
+  const Response after = impulseResponse(44100.0f, 1.0f, 1.0f, 704);
+  const Response switched = impulseResponse(44100.0f, 0.16f, 1.0f, 704, 1.0f);
+  for (std::size_t i = 0; i < 640; ++i) {
+    ASSERT_EQ(switched.l[i], before.l[i]) << i;
+    ASSERT_EQ(switched.r[i], before.r[i]) << i;
+  }
+  const double top = std::max(signals::peak(after.r, 640, 64), signals::peak(before.r, 640, 64));
+  ASSERT_GT(top, 0.01);
+  double moved = 0.0;
+  for (std::size_t i = 640; i < 704; ++i) {
+    EXPECT_NEAR(switched.r[i], after.r[i], 1e-6 * top) << i;
+    moved = std::max(moved, static_cast<double>(std::fabs(after.r[i] - before.r[i])));
+    const double share = static_cast<double>(i - 639) / 64.0;
+    EXPECT_NEAR(switched.l[i], before.l[i] + share * (after.l[i] - before.l[i]), 1e-5 * top) << i;
+  }
+  EXPECT_GT(moved, 0.2 * top);  // the weights do change the sound
+}
+
+TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
+{
+  // Until a late all-pass's line delivers, each damped section passes k times its input, so the
+  // late sound is k^3 times each branch's entry low-pass of its early signal: the left branch
+  // filters yG with set 1, the right one yH with set 2. Two engines that differ only in
+  // "tail_el" (0 and 1) share the network and give early and late sound apart.
+  struct Case {
+    float rate, hicut;
+  };
+  for (const Case c : {Case{44100.0f, 0.0f}, Case{44100.0f, 0.5f}, Case{22050.0f, 1.0f}}) {
+    const std::size_t n = static_cast<std::size_t>(c.rate * 0.02f);
+    Response mixed = impulseResponse(c.rate, 0.0f, c.hicut, n);
+    Response late = impulseResponse(c.rate, 1.0f, c.hicut, n);
+    OTDrumverb& d = drum(mixed.rig);
+    // Note 135 - 49 (1 - hicut), at most 0.46382192 of the rate.
+    const float note = (86.0f - 135.0f) * (1.0f - c.hicut) + 135.0f;
+    double f = 8.17742 * std::pow(1.0594600439071655, static_cast<double>(note));
+    f = std::min(f, 0.46382192 * c.rate);
+    double c0[2], c1[2];
+    for (int set = 0; set < 2; ++set) {
+      const double z = f * (set == 0 ? 3.1415927 : 3.14159) / c.rate;
+      const double theta = z + 0.333333 * z * z * z + 1.333333 * std::pow(z, 5);
+      c0[set] = theta / (1.0 + theta);
+      c1[set] = (1.0 - theta) / (1.0 + theta);
+      EXPECT_NEAR(d.c0[set], c0[set], 1e-6) << c.rate << " " << c.hicut;
+      EXPECT_NEAR(d.c1[set], c1[set], 1e-6) << c.rate << " " << c.hicut;
+    }
+    const double gw = 0.70710677, e0 = d.e0, l0 = d.l0, k3 = std::pow(d.k, 3.0);
+    // The first damped line to deliver is R1, at the pre-delay plus its delay less the depth.
+    const auto end = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + d.slot(OTDrumverb::kR1) - d.M - 2.0f);
+    ASSERT_LT(end, n);
+    double lp[2] = {0.0, 0.0}, prev[2] = {0.0, 0.0}, top = 0.0;
+    std::vector<double> want[2], got[2];
+    for (std::size_t i = 0; i < end; ++i) {
+      const double lateL = late.l[i] / gw, lateR = late.r[i] / gw;  // yL + yR, yL - yR
+      const double earlyL = (mixed.l[i] / gw - l0 * lateL) / e0, earlyR = (mixed.r[i] / gw - l0 * lateR) / e0;
+      const double branch[2] = {0.5 * (earlyL + earlyR), 0.5 * (earlyL - earlyR)};  // yG, yH
+      for (int b = 0; b < 2; ++b) {
+        lp[b] = c0[b] * (branch[b] + prev[b]) + c1[b] * lp[b];
+        prev[b] = branch[b];
+        want[b].push_back(k3 * lp[b]);
+      }
+      got[0].push_back(0.5 * (lateL + lateR));
+      got[1].push_back(0.5 * (lateL - lateR));
+      top = std::max({top, std::fabs(got[0].back()), std::fabs(got[1].back())});
+    }
+    ASSERT_GT(top, 1e-3);
+    for (int b = 0; b < 2; ++b)
+      for (std::size_t i = 0; i < end; ++i)
+        ASSERT_NEAR(got[b][i], want[b][i], 1e-4 * top) << c.rate << " hicut " << c.hicut << " branch " << b << " at " << i;
+  }
+}
+
+TEST(Drumverb, LfoTurnsAtAThirdOfAHertzWithItsQuadrature)
+{
+  // The LFO phase moves 0.33 / rate per sample from 0; once the first-order all-pass (-90 degrees
+  // at 0.33 Hz) has settled, Q (refreshed at each tick, here called right after the block) is
+  // 0.866025 cos(2 pi phase) of the last sample before the tick.
+  for (float rate : {44100.0f, 48000.0f}) {
+    Rig rig = reverb_rig::make("OTDrumverb", rate, 1.0f, {}, 0);
+    OTDrumverb& d = drum(rig);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    std::size_t done = 0;
+    double worst = 0.0;
+    int crossings = 0;
+    float last = 0.0f;
+    // The phase as the engine keeps it: a float that gains 0.33 / rate per sample.
+    float phase = 0.0f;
+    const float step = 0.33f / rate;
+    while (done < static_cast<std::size_t>(rate * 10.0f)) {
+      rig.bench->process(l, r);
+      done += 64;
+      for (int i = 0; i < 64; ++i) {
+        phase += step;
+        if (phase >= 1.0f) phase -= 1.0f;
+      }
+      d.clock();
+      if (done > rate * 4.0f) {
+        worst = std::max(worst, std::fabs(d.Q - 0.866025 * std::cos(2.0 * signals::kPi * static_cast<double>(phase))));
+        crossings += (last < 0.0f) != (d.Q < 0.0f);
+      }
+      last = d.Q;
+    }
+    EXPECT_LT(worst, 0.006) << rate;
+    EXPECT_EQ(crossings, 4) << rate;  // two turns in the six seconds from 4 s on
+  }
 }
 
 }  // namespace
