@@ -351,6 +351,47 @@ TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
       }
 }
 
+TEST(YAXFilter, ReducerNetworksFilterTheHeldInput)
+{
+  // Well below its hold rate a reducer passes a sine with the sinc loss of a sample-and-hold
+  // (16 new samples every ceil(8 rate / f) samples); the section after it then shapes it as
+  // measured for the other networks. Mode 1's second reducer holds what the first one holds.
+  const double rate = 44100.0;
+  const float amplitude = 0.004f;
+  auto holdLoss = [&](double f, double hz) {
+    const double holdRate = 16.0 * rate / std::ceil(16.0 / (2.0 * f / rate) - 1e-6);
+    const double x = kPi * hz / holdRate;
+    return std::sin(x) / x;
+  };
+  struct Net { int mode, type; float cut; double hz; } nets[] = {
+      {0, 8, 0.6f, 300.0}, {0, 8, 0.6f, 1500.0}, {0, 8, 0.8f, 1000.0}, {0, 9, 0.6f, 1500.0}, {0, 9, 0.8f, 150.0},
+      {1, 8, 0.5f, 60.0},  {1, 8, 1.0f, 40.0},   {1, 9, 0.5f, 60.0},  {1, 9, 1.0f, 40.0}};
+  for (const Net& net : nets) {
+    YaxRig rig;
+    rig.select(net.mode, net.type);
+    rig.fx.setParameter(1, 0.4f);
+    rig.fx.setParameter(0, net.cut);
+    rig.settle(64 * 40);
+    std::vector<float> l = signals::sine(net.hz, rate, 16384, amplitude), r = l;
+    rig.run(l, r);
+    const cd zi = std::exp(cd(0.0, -2 * kPi * net.hz / rate));
+    const auto* k = rig.fx.coef[net.mode][net.type];
+    const SectionResponse a = yaxSection(k[0], zi);
+    cd expected;
+    if (net.mode == 0) {
+      const double hold = holdLoss(rig.fx.cutoffHz, net.hz);
+      expected = hold * (net.type == 8 ? a.band : a.low);
+    } else {
+      const SectionResponse b = yaxSection(k[1], zi);
+      const double first = holdLoss(rig.fx.formant1, net.hz), second = first * holdLoss(rig.fx.formant2, net.hz);
+      expected = 0.7 * (net.type == 8 ? second * a.band + first * b.band : second * a.low + first * b.low);
+    }
+    const double measured = signals::goertzel(l, net.hz, rate, 8192) / amplitude;
+    EXPECT_NEAR(measured, std::abs(expected), 0.03 * std::abs(expected) + 2e-3)
+        << net.mode << "/" << net.type << " cut " << net.cut << " at " << net.hz;
+  }
+}
+
 TEST(YAXFilter, ReducersHoldAtTwiceTheirFrequency)
 {
   // The counter adds 2 f / rate per sample and restarts at 0 once it reaches 16, dropping the
