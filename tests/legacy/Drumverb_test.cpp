@@ -1,7 +1,8 @@
 // The drum reverb: its default mapping against the hand-worked values, silence until a mix is
 // given, the low shelf measured on sines against the cookbook shelf's corner values, the impulse
 // response's decay against the decay gains at two tails, the weights of early and late sound
-// when "tail_el" changes, the "hicut" low-passes on each late branch, and the LFO.
+// when "tail_el" changes, the "hicut" low-passes on each late branch, and the LFO and the late
+// delays it swings.
 
 #include <gtest/gtest.h>
 
@@ -129,16 +130,17 @@ TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)
   EXPECT_LT(product[0], 0.0);
 }
 
-// The response to an impulse on the left input of an engine settled on silence at full mix
-// (dry gain 0, wet gain 1), the impulse arriving at a tick boundary; with "tail_el" changed to
-// tailLater at sample 640 when it is not negative.
+// The response to an impulse on the left input of an engine settled on settle samples of silence
+// at full mix (dry gain 0, wet gain 1), the impulse arriving at a tick boundary; with "tail_el"
+// changed to tailLater at sample 640 when it is not negative.
 struct Response {
   Rig rig;
   std::vector<float> l, r;
 };
-Response impulseResponse(float rate, float tail, float hicut, std::size_t n, float tailLater = -1.0f)
+Response impulseResponse(float rate, float tail, float hicut, std::size_t n, float tailLater = -1.0f,
+                         std::size_t settle = 64 * 69)
 {
-  Response out{reverb_rig::make("OTDrumverb", rate, 1.0f, {0.1296f, tail, 0.0f, hicut}, 64 * 69), {}, {}};
+  Response out{reverb_rig::make("OTDrumverb", rate, 1.0f, {0.1296f, tail, 0.0f, hicut}, settle), {}, {}};
   out.l = signals::impulse(n);
   out.r = signals::silence(n);
   if (tailLater < 0.0f) {
@@ -177,6 +179,27 @@ TEST(Drumverb, RightWeightsJumpWithTailWhileTheLeftOnesGlideOverATick)
   EXPECT_GT(moved, 0.2 * top);  // the weights do change the sound
 }
 
+// Early sound (yG, yH) and late sound (yL, yR) apart, from two engines that differ only in
+// "tail_el" (0 and 1), before the long lines deliver.
+struct Parts {
+  std::vector<double> yG, yH, yL, yR;
+};
+Parts splitParts(Response& mixed, const Response& late)
+{
+  OTDrumverb& d = drum(mixed.rig);
+  const double gw = 0.70710677;
+  Parts p;
+  for (std::size_t i = 0; i < mixed.l.size(); ++i) {
+    const double lateL = late.l[i] / gw, lateR = late.r[i] / gw;
+    const double earlyL = (mixed.l[i] / gw - d.l0 * lateL) / d.e0, earlyR = (mixed.r[i] / gw - d.l0 * lateR) / d.e0;
+    p.yG.push_back(0.5 * (earlyL + earlyR));
+    p.yH.push_back(0.5 * (earlyL - earlyR));
+    p.yL.push_back(0.5 * (lateL + lateR));
+    p.yR.push_back(0.5 * (lateL - lateR));
+  }
+  return p;
+}
+
 TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
 {
   // Until a late all-pass's line delivers, each damped section passes k times its input, so the
@@ -204,29 +227,89 @@ TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
       EXPECT_NEAR(d.c0[set], c0[set], 1e-6) << c.rate << " " << c.hicut;
       EXPECT_NEAR(d.c1[set], c1[set], 1e-6) << c.rate << " " << c.hicut;
     }
-    const double gw = 0.70710677, e0 = d.e0, l0 = d.l0, k3 = std::pow(d.k, 3.0);
+    const double k3 = std::pow(d.k, 3.0);
     // The first damped line to deliver is R1, at the pre-delay plus its delay less the depth.
     const auto end = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + d.slot(OTDrumverb::kR1) - d.M - 2.0f);
     ASSERT_LT(end, n);
+    const Parts p = splitParts(mixed, late);
+    const std::vector<double>* branch[2] = {&p.yG, &p.yH};
+    const std::vector<double>* got[2] = {&p.yL, &p.yR};
     double lp[2] = {0.0, 0.0}, prev[2] = {0.0, 0.0}, top = 0.0;
-    std::vector<double> want[2], got[2];
+    std::vector<double> want[2];
     for (std::size_t i = 0; i < end; ++i) {
-      const double lateL = late.l[i] / gw, lateR = late.r[i] / gw;  // yL + yR, yL - yR
-      const double earlyL = (mixed.l[i] / gw - l0 * lateL) / e0, earlyR = (mixed.r[i] / gw - l0 * lateR) / e0;
-      const double branch[2] = {0.5 * (earlyL + earlyR), 0.5 * (earlyL - earlyR)};  // yG, yH
       for (int b = 0; b < 2; ++b) {
-        lp[b] = c0[b] * (branch[b] + prev[b]) + c1[b] * lp[b];
-        prev[b] = branch[b];
+        lp[b] = c0[b] * ((*branch[b])[i] + prev[b]) + c1[b] * lp[b];
+        prev[b] = (*branch[b])[i];
         want[b].push_back(k3 * lp[b]);
+        top = std::max(top, std::fabs((*got[b])[i]));
       }
-      got[0].push_back(0.5 * (lateL + lateR));
-      got[1].push_back(0.5 * (lateL - lateR));
-      top = std::max({top, std::fabs(got[0].back()), std::fabs(got[1].back())});
     }
     ASSERT_GT(top, 1e-3);
     for (int b = 0; b < 2; ++b)
       for (std::size_t i = 0; i < end; ++i)
-        ASSERT_NEAR(got[b][i], want[b][i], 1e-4 * top) << c.rate << " hicut " << c.hicut << " branch " << b << " at " << i;
+        ASSERT_NEAR((*got[b])[i], want[b][i], 1e-4 * top)
+            << c.rate << " hicut " << c.hicut << " branch " << b << " at " << i;
+  }
+}
+
+TEST(Drumverb, LfoSwingsTheFirstLateDelaysApart)
+{
+  // A quarter of an LFO turn after construction its sine is near 1: the first damped all-pass of
+  // the left branch reads M samples later than its glided delay, the right one's M earlier.
+  // Until the second sections deliver, those pass k times their input, so each late signal is
+  // k^2 times its first section, whose input is the branch's low-passed early signal.
+  const float rate = 44100.0f;
+  const std::size_t settle = 64 * 522;  // 33408 samples: phase 0.2500
+  Response mixed = impulseResponse(rate, 0.0f, 1.0f, 1200, -1.0f, settle);
+  const Response late = impulseResponse(rate, 1.0f, 1.0f, 1200, -1.0f, settle);
+  OTDrumverb& d = drum(mixed.rig);
+  const Parts p = splitParts(mixed, late);
+  const auto end = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + d.slot(OTDrumverb::kR1 + 1) - d.M - 2.0f);
+  ASSERT_LT(end, p.yL.size());
+  // The LFO phase as the engine keeps it, a float gaining 0.33 / rate per sample from 0.
+  float phase = 0.0f;
+  const float step = 0.33f / rate;
+  for (std::size_t i = 0; i < settle; ++i) {
+    phase += step;
+    if (phase >= 1.0f) phase -= 1.0f;
+  }
+  // The damped section: v = x - k f; d read at the delay with v written; f follows
+  // c0 (d + d') + c1 f; out = k v + f (the old f). Run with and without the LFO's offset.
+  auto section = [&](const std::vector<double>& early, int branch, double depth) {
+    std::vector<double> v, out;
+    double lp = 0.0, prevIn = 0.0, f = 0.0, dPrev = 0.0;
+    float ph = phase;
+    const double base = d.slot(branch == 0 ? OTDrumverb::kL1 : OTDrumverb::kR1);
+    for (std::size_t i = 0; i < end; ++i) {
+      ph += step;
+      if (ph >= 1.0f) ph -= 1.0f;
+      const double s = std::sin(2.0 * signals::kPi * static_cast<double>(ph));
+      lp = d.c0[branch] * (early[i] + prevIn) + d.c1[branch] * lp;
+      prevIn = early[i];
+      v.push_back(lp - d.k * f);
+      const double at = static_cast<double>(i) - (base + (branch == 0 ? depth : -depth) * s);
+      const double lo = std::floor(at), fr = at - lo;
+      auto vAt = [&](double k) { return k < 0.0 ? 0.0 : v[static_cast<std::size_t>(k)]; };
+      const double read = vAt(lo) + (vAt(lo + 1.0) - vAt(lo)) * fr;
+      const double fNew = d.c0[0] * (read + dPrev) + d.c1[0] * f;
+      dPrev = read;
+      out.push_back(d.k * d.k * (d.k * v.back() + f));
+      f = fNew;
+    }
+    return out;
+  };
+  for (int branch = 0; branch < 2; ++branch) {
+    const std::vector<double>& got = branch == 0 ? p.yL : p.yR;
+    const std::vector<double> want = section(branch == 0 ? p.yG : p.yH, branch, d.M);
+    const std::vector<double> still = section(branch == 0 ? p.yG : p.yH, branch, 0.0);
+    double top = 0.0, miss = 0.0, missStill = 0.0;
+    for (std::size_t i = 0; i < end; ++i) top = std::max(top, std::fabs(got[i]));
+    for (std::size_t i = 0; i < end; ++i) {
+      miss = std::max(miss, std::fabs(got[i] - want[i]));
+      missStill = std::max(missStill, std::fabs(got[i] - still[i]));
+    }
+    EXPECT_LT(miss, 1e-3 * top) << branch;
+    EXPECT_GT(missStill, 0.05 * top) << branch;  // the offset matters
   }
 }
 
