@@ -1,6 +1,6 @@
 // Breakpoint envelope: the curve along each kind of segment, the edit rules, relative slopes,
-// quantise and rescale, the envelope block and its ".ote" file (also read by an independent
-// python3 struct reader), and refused blocks.
+// quantise and rescale, reverse, normalize and the random levels and slopes, the envelope block
+// and its ".ote" file (also read by an independent python3 struct reader), and refused blocks.
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
+#include "AudioTestFiles.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/models/OTFlexEnvelope.h"
 #include "base/ChunkTestSupport.h"
 #include "library/ModelTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -398,8 +393,8 @@ TEST(FlexEnvelopeTest, BlockGoldenWordsAndRefusedBlocks)
     EXPECT_EQ(big.releasePoint, 2);
 }
 
-// The ".ote" file as read by python3's struct module from the layout alone. python3 that cannot
-// be started (scripts/deps.sh installs it), fails or prints nothing is a test failure.
+// The ".ote" file as read by python3's struct module from the layout alone, in one line; python3
+// that cannot be started, fails or prints nothing is a test failure.
 std::string readWithPython(const std::string& path)
 {
     static const char* script =
@@ -416,29 +411,8 @@ std::string readWithPython(const std::string& path)
         "    level, slope, pos = struct.unpack_from('<ffi', data, 44 + 12 * k)\n"
         "    out.append('%g %g %d' % (level, slope, pos))\n"
         "sys.stdout.write('|'.join(out))\n";
-    const std::string out = path + ".txt";
-    std::vector<std::string> args{"python3", "-c", script, path};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "python3 could not be started: scripts/deps.sh installs it";
-        return {};
-    }
-    int status = 0;
-    const bool exited = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-    EXPECT_TRUE(exited && WEXITSTATUS(status) == 0) << "python3 failed on " << path;
-    std::ifstream result(out);
-    std::string text(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>{});
-    EXPECT_FALSE(text.empty()) << "python3 printed nothing for " << path;
-    return text;
+    const auto lines = audiotest::toolOutputLines({"python3", "-c", script, path}, path + ".txt");
+    return lines.empty() ? std::string() : lines[0];
 }
 
 TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)

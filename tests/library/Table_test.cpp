@@ -1,6 +1,7 @@
 // Step table and table stack: value access and the wrap entry, resize modes, length in bars,
-// integer mode and the repeat rule, counting tables, randomize, the clipboard, the table and
-// stack blocks in every form, blended stack reads, and the stack's clipboards.
+// integer mode and the repeat rule, counting tables, randomize, smoothing, clean-ups, shifts,
+// mutate, loop points, whole-number writes, morph vectors, the clipboard, the table and stack
+// blocks in every form, blended stack reads, and the stack's clipboards.
 
 #include <gtest/gtest.h>
 

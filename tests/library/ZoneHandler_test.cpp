@@ -1,5 +1,5 @@
-// Zone handler: zone order, lookups, possible ranges, deferred removal, the zone block, copy and
-// paste, the random layout, and the float tables of the float zone handler.
+// Zone handler: zone order, lookups, possible ranges, deferred removal, consolidation, the zone
+// block, copy and paste, the random layout, and the float tables of the float zone handler.
 
 #include <gtest/gtest.h>
 
