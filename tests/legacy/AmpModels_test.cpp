@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTMetalAmp.h"
 #include "OTLib/legacy/OTModelAmpA.h"
@@ -272,25 +274,64 @@ TEST(OTAmpModels, SweepThroughEveryEngineOfTheFamilyIsBounded)
 
 TEST(OTAmpModels, OutOfRangeAndNanValuesStayInsideTheirRanges)
 {
+  // Each engine's value-text convention: "todo" for every index, nothing written, or its own
+  // texts (bounded by the 32-byte buffer, an index without a text leaving the buffer alone).
+  enum class Text { kTodo, kNone, kOwn };
+  const struct {
+    const char* name;
+    Text text;
+  } engines[] = {{"OTAmp", Text::kOwn},           {"OTLofi", Text::kOwn},         {"OTBitCrushPell", Text::kTodo},
+                 {"OTBitCrushPell2", Text::kNone}, {"OTLofizer", Text::kTodo},     {"OTMetalAmp", Text::kTodo},
+                 {"OTModelAmpA", Text::kTodo}};
   const float bad[] = {std::nanf(""), -5.0f, 1e30f, -1e30f, std::numeric_limits<float>::infinity()};
-  for (const char* name : {"OTAmp", "OTLofi", "OTBitCrushPell", "OTBitCrushPell2", "OTLofizer", "OTMetalAmp",
-                           "OTModelAmpA"}) {
+  for (const auto& engine : engines) {
     for (const float value : bad) {
-      LegacyBench bench;
-      const legacy::EngineEntry* entry = legacy::find(name);
+      const legacy::EngineEntry* entry = legacy::find(engine.name);
+      ASSERT_NE(entry, nullptr) << engine.name;
+      // Two engines given the same values; only the first also gets indices past its parameters.
+      LegacyBench bench, twin;
       OTEffect& fx = bench.create(*entry, 1.0f);
+      twin.create(*entry, 1.0f);
       for (unsigned i = 0; i < entry->numParams; ++i) {
         bench.setParameter(i, value);
-        char text[32];
+        twin.setParameter(i, value);
+        char text[32] = "untouched";
         fx.getParameterValueString(i, value, text);
-        EXPECT_LT(std::strlen(text), 32u);
+        ASSERT_NE(std::memchr(text, 0, sizeof text), nullptr) << engine.name << " " << i;
+        if (engine.text == Text::kTodo) {
+          EXPECT_STREQ(text, "todo") << engine.name << " " << i;
+        } else if (engine.text == Text::kNone) {
+          EXPECT_STREQ(text, "untouched") << engine.name << " " << i;
+        }
       }
+      // The noise engines draw from the shared generators: both engines start each block on the
+      // same numbers.
+      auto seed = [] {
+        std::srand(5);
+        OTLIB::randStart = 12345;
+      };
       std::vector<float> l = signals::sine(330.0, kRate, 4096, 0.7), r = l;
+      seed();
       bench.process(l, r);
-      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << name << " " << value;
-      // An index past the parameters changes nothing.
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << engine.name << " " << value;
+
+      // An index past the parameters changes neither a stored value nor the sound.
+      std::vector<float> before(entry->numParams);
+      for (unsigned i = 0; i < entry->numParams; ++i) before[i] = fx.values[i];
       fx.setParameter(entry->numParams, 0.5f);
       fx.setParameter(1000u, 0.5f);
+      for (unsigned i = 0; i < entry->numParams; ++i)
+        EXPECT_EQ(std::memcmp(&before[i], &fx.values[i], sizeof(float)), 0) << engine.name << " " << i;
+      std::vector<float> tl = signals::sine(330.0, kRate, 4096, 0.7), tr = tl;
+      seed();
+      twin.process(tl, tr);
+      std::vector<float> l2 = signals::sine(550.0, kRate, 2048, 0.5), r2 = l2, tl2 = l2, tr2 = l2;
+      seed();
+      bench.process(l2, r2);
+      seed();
+      twin.process(tl2, tr2);
+      EXPECT_EQ(std::memcmp(l2.data(), tl2.data(), l2.size() * sizeof(float)), 0) << engine.name << " " << value;
+      EXPECT_EQ(std::memcmp(r2.data(), tr2.data(), r2.size() * sizeof(float)), 0) << engine.name << " " << value;
     }
   }
 }

@@ -1,10 +1,13 @@
 // The two bit crushers: capture intervals from "srate" on an index ramp, quantiser steps on a
 // slow ramp, the mix ends, the second crusher's silence before a mix and its ramp, a "bit" change
-// re-quantising the held pair, loud input over a fine step, and a rate change through the list.
+// re-quantising the held pair, loud input over a fine step, a rate change through the list, and
+// the second crusher's distortion blend measured on sines and its ramp.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "OTLib/legacy/OTBitCrush.h"
@@ -184,4 +187,93 @@ TEST(OTBitCrush, RateChangeReachesTheFirstCrusherAtTheNextSrate)
   EXPECT_FLOAT_EQ(one.phaseInc, 0.5f);
   const std::vector<int> gaps = captureGaps(one, 1000);
   for (std::size_t i = 1; i < gaps.size(); ++i) ASSERT_EQ(gaps[i], 2);
+}
+
+namespace {
+
+using cd = std::complex<double>;
+
+// The small section's step (high from the old states, then band, then low) with damping 1.
+struct SmallSection {
+  cd high, low;
+};
+SmallSection smallSection(double f, double hz)
+{
+  const cd zi = std::exp(cd(0.0, -2.0 * signals::kPi * hz / 44100.0));
+  const cd q = 1.0 / (1.0 - zi);
+  const cd high = 1.0 / (1.0 + f * zi * q + f * f * zi * q * q);
+  return {high, f * f * q * q * high};
+}
+
+// Runs the second crusher in ticks of 64 samples, clocking before each.
+void runTicks(OTBitCrushPell2& fx, std::vector<float>& l, std::vector<float>& r)
+{
+  for (std::size_t at = 0; at < l.size(); at += 64) {
+    fx.clock();
+    fx.blockprocess(l.data() + at, r.data() + at, static_cast<int>(std::min<std::size_t>(64, l.size() - at)));
+  }
+}
+
+}  // namespace
+
+TEST(OTBitCrush, SecondCrusherBlendsItsDistortionByDist)
+{
+  // Every sample captured with the finest step: the output is (1 - dist) x the input plus
+  // dist x 0.1 x the distortion chain, which on a quiet sine is 50 x the high-pass (f 0.011859)
+  // into the low-pass (f 0.38): a gain of (1 - dist) + 5 dist HP LP.
+  const float amplitude = 0.0004f;  // the clip's curve bends these by less than 0.3 %
+  for (float d : {0.0f, 0.5f, 1.0f})
+    for (double hz : {40.0, 200.0, 1000.0, 2700.0, 8000.0}) {
+      LegacyBench bench;
+      OTBitCrushPell2 fx(0, bench.info());
+      fullMix(fx);
+      fx.setParameter(OTBitCrushPell2::kSrate, 1.0f);
+      fx.setParameter(OTBitCrushPell2::kBit, 0.0f);
+      fx.setParameter(OTBitCrushPell2::kDist, d);
+      std::vector<float> l = signals::sine(hz, 44100.0, 16384, amplitude), r = l;
+      runTicks(fx, l, r);
+      const cd chain = smallSection(static_cast<double>(0.011859f), hz).high *
+                       smallSection(static_cast<double>(0.38f), hz).low;
+      const double expected = std::abs((1.0 - d) + 5.0 * d * chain);
+      const double measured = signals::goertzel(l, hz, 44100.0, 8192) / amplitude;
+      EXPECT_NEAR(measured, expected, 0.01 * expected + 0.01) << "dist " << d << " at " << hz;
+      EXPECT_NEAR(signals::goertzel(r, hz, 44100.0, 8192) / amplitude, expected, 0.01 * expected + 0.01)
+          << "dist " << d << " at " << hz;
+    }
+}
+
+TEST(OTBitCrush, SecondCrushersDistortionMovesOverOneTick)
+{
+  // A steady 0.4 once the high-pass has taken it out of the distortion chain: the blend then
+  // shows only the (1 - dist) part, which a new "dist" moves in a straight line over the next
+  // tick of 64 samples, and not before that tick.
+  LegacyBench bench;
+  OTBitCrushPell2 fx(0, bench.info());
+  fullMix(fx);
+  fx.setParameter(OTBitCrushPell2::kSrate, 1.0f);
+  fx.setParameter(OTBitCrushPell2::kBit, 0.0f);
+  std::vector<float> l(44100, 0.4f), r = l;
+  runTicks(fx, l, r);
+  EXPECT_NEAR(l.back(), 0.4f, 2e-6f);
+  struct Move {
+    float dist;
+    float from, to;  // the (1 - dist) part at the start and the end of the tick
+  };
+  for (const Move m : {Move{1.0f, 1.0f, 0.0f}, Move{0.25f, 0.0f, 0.75f}}) {
+    fx.setParameter(OTBitCrushPell2::kDist, m.dist);
+    std::vector<float> a(64, 0.4f), b = a;
+    fx.blockprocess(a.data(), b.data(), 64);  // no tick yet: nothing moves
+    EXPECT_NEAR(a[63], 0.4f * m.from, 2e-6f) << m.dist;
+    fx.clock();
+    std::vector<float> c(64, 0.4f), e = c;
+    fx.blockprocess(c.data(), e.data(), 64);
+    for (int i = 0; i < 64; ++i) {
+      const float share = m.from + (m.to - m.from) * static_cast<float>(i + 1) / 64.0f;
+      ASSERT_NEAR(c[static_cast<std::size_t>(i)], 0.4f * share, 3e-6f) << m.dist << " " << i;
+      ASSERT_NEAR(e[static_cast<std::size_t>(i)], 0.4f * share, 3e-6f) << m.dist << " " << i;
+    }
+    fx.clock();
+    EXPECT_EQ(fx.dist, m.dist);
+    EXPECT_EQ(fx.distInc, 0.0f);
+  }
 }

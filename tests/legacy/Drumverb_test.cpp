@@ -1,9 +1,12 @@
 // The drum reverb: its default mapping against the hand-worked values, silence until a mix is
-// given, the low shelf measured on sines against the cookbook shelf's corner values, and the
-// impulse response's decay against the decay gains at two tails.
+// given, the low shelf measured on sines against the cookbook shelf's corner values, the impulse
+// response's decay against the decay gains at two tails, the weights of early and late sound
+// when "tail_el" changes, the "hicut" low-passes on each late branch, and the LFO and the late
+// delays it swings.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -125,6 +128,224 @@ TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)
   }
   EXPECT_NEAR(product[1], product[0], 0.15 * std::fabs(product[0]));
   EXPECT_LT(product[0], 0.0);
+}
+
+// The response to an impulse on the left input of an engine settled on settle samples of silence
+// at full mix (dry gain 0, wet gain 1), the impulse arriving at a tick boundary; with "tail_el"
+// changed to tailLater at sample 640 when it is not negative.
+struct Response {
+  Rig rig;
+  std::vector<float> l, r;
+};
+Response impulseResponse(float rate, float tail, float hicut, std::size_t n, float tailLater = -1.0f,
+                         std::size_t settle = 64 * 69)
+{
+  Response out{reverb_rig::make("OTDrumverb", rate, 1.0f, {0.1296f, tail, 0.0f, hicut}, settle), {}, {}};
+  out.l = signals::impulse(n);
+  out.r = signals::silence(n);
+  if (tailLater < 0.0f) {
+    out.rig.bench->process(out.l, out.r);
+  } else {
+    out.rig.bench->process(out.l.data(), out.r.data(), 640);
+    out.rig.bench->setParameter(OTDrumverb::kTail, tailLater);
+    out.rig.bench->process(out.l.data() + 640, out.r.data() + 640, n - 640);
+  }
+  return out;
+}
+
+TEST(Drumverb, RightWeightsJumpWithTailWhileTheLeftOnesGlideOverATick)
+{
+  // Before the long lines deliver (about 1860 samples) "tail_el" changes nothing in the network,
+  // only the weights of early and late sound: an engine switched from 0.16 to 1 at sample 640
+  // sounds like one at 0.16 until then; from the next tick on its right channel is that of an
+  // engine at 1 at once, and its left channel moves from one to the other in a straight line
+  // over the 64 samples of that tick.
+  const Response before = impulseResponse(44100.0f, 0.16f, 1.0f, 704);
+  const Response after = impulseResponse(44100.0f, 1.0f, 1.0f, 704);
+  const Response switched = impulseResponse(44100.0f, 0.16f, 1.0f, 704, 1.0f);
+  for (std::size_t i = 0; i < 640; ++i) {
+    ASSERT_EQ(switched.l[i], before.l[i]) << i;
+    ASSERT_EQ(switched.r[i], before.r[i]) << i;
+  }
+  const double top = std::max(signals::peak(after.r, 640, 64), signals::peak(before.r, 640, 64));
+  ASSERT_GT(top, 0.01);
+  double moved = 0.0;
+  for (std::size_t i = 640; i < 704; ++i) {
+    EXPECT_NEAR(switched.r[i], after.r[i], 1e-6 * top) << i;
+    moved = std::max(moved, static_cast<double>(std::fabs(after.r[i] - before.r[i])));
+    const double share = static_cast<double>(i - 639) / 64.0;
+    EXPECT_NEAR(switched.l[i], before.l[i] + share * (after.l[i] - before.l[i]), 1e-5 * top) << i;
+  }
+  EXPECT_GT(moved, 0.2 * top);  // the weights do change the sound
+}
+
+// Early sound (yG, yH) and late sound (yL, yR) apart, from two engines that differ only in
+// "tail_el" (0 and 1), before the long lines deliver.
+struct Parts {
+  std::vector<double> yG, yH, yL, yR;
+};
+Parts splitParts(Response& mixed, const Response& late)
+{
+  OTDrumverb& d = drum(mixed.rig);
+  const double gw = 0.70710677;
+  Parts p;
+  for (std::size_t i = 0; i < mixed.l.size(); ++i) {
+    const double lateL = late.l[i] / gw, lateR = late.r[i] / gw;
+    const double earlyL = (mixed.l[i] / gw - d.l0 * lateL) / d.e0, earlyR = (mixed.r[i] / gw - d.l0 * lateR) / d.e0;
+    p.yG.push_back(0.5 * (earlyL + earlyR));
+    p.yH.push_back(0.5 * (earlyL - earlyR));
+    p.yL.push_back(0.5 * (lateL + lateR));
+    p.yR.push_back(0.5 * (lateL - lateR));
+  }
+  return p;
+}
+
+TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
+{
+  // Until a late all-pass's line delivers, each damped section passes k times its input, so the
+  // late sound is k^3 times each branch's entry low-pass of its early signal: the left branch
+  // filters yG with set 1, the right one yH with set 2. Two engines that differ only in
+  // "tail_el" (0 and 1) share the network and give early and late sound apart.
+  struct Case {
+    float rate, hicut;
+  };
+  for (const Case c : {Case{44100.0f, 0.0f}, Case{44100.0f, 0.5f}, Case{22050.0f, 1.0f}}) {
+    const std::size_t n = static_cast<std::size_t>(c.rate * 0.02f);
+    Response mixed = impulseResponse(c.rate, 0.0f, c.hicut, n);
+    Response late = impulseResponse(c.rate, 1.0f, c.hicut, n);
+    OTDrumverb& d = drum(mixed.rig);
+    // Note 135 - 49 (1 - hicut), at most 0.46382192 of the rate.
+    const float note = (86.0f - 135.0f) * (1.0f - c.hicut) + 135.0f;
+    double f = 8.17742 * std::pow(1.0594600439071655, static_cast<double>(note));
+    f = std::min(f, 0.46382192 * c.rate);
+    double c0[2], c1[2];
+    for (int set = 0; set < 2; ++set) {
+      const double z = f * (set == 0 ? 3.1415927 : 3.14159) / c.rate;
+      const double theta = z + 0.333333 * z * z * z + 1.333333 * std::pow(z, 5);
+      c0[set] = theta / (1.0 + theta);
+      c1[set] = (1.0 - theta) / (1.0 + theta);
+      EXPECT_NEAR(d.c0[set], c0[set], 1e-6) << c.rate << " " << c.hicut;
+      EXPECT_NEAR(d.c1[set], c1[set], 1e-6) << c.rate << " " << c.hicut;
+    }
+    const double k3 = std::pow(d.k, 3.0);
+    // The first damped line to deliver is R1, at the pre-delay plus its delay less the depth.
+    const auto end = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + d.slot(OTDrumverb::kR1) - d.M - 2.0f);
+    ASSERT_LT(end, n);
+    const Parts p = splitParts(mixed, late);
+    const std::vector<double>* branch[2] = {&p.yG, &p.yH};
+    const std::vector<double>* got[2] = {&p.yL, &p.yR};
+    double lp[2] = {0.0, 0.0}, prev[2] = {0.0, 0.0}, top = 0.0;
+    std::vector<double> want[2];
+    for (std::size_t i = 0; i < end; ++i) {
+      for (int b = 0; b < 2; ++b) {
+        lp[b] = c0[b] * ((*branch[b])[i] + prev[b]) + c1[b] * lp[b];
+        prev[b] = (*branch[b])[i];
+        want[b].push_back(k3 * lp[b]);
+        top = std::max(top, std::fabs((*got[b])[i]));
+      }
+    }
+    ASSERT_GT(top, 1e-3);
+    for (int b = 0; b < 2; ++b)
+      for (std::size_t i = 0; i < end; ++i)
+        ASSERT_NEAR((*got[b])[i], want[b][i], 1e-4 * top)
+            << c.rate << " hicut " << c.hicut << " branch " << b << " at " << i;
+  }
+}
+
+TEST(Drumverb, LfoSwingsTheFirstLateDelaysApart)
+{
+  // A quarter of an LFO turn after construction its sine is near 1: the first damped all-pass of
+  // the left branch reads M samples later than its glided delay, the right one's M earlier.
+  // Until the second sections deliver, those pass k times their input, so each late signal is
+  // k^2 times its first section, whose input is the branch's low-passed early signal.
+  const float rate = 44100.0f;
+  const std::size_t settle = 64 * 522;  // 33408 samples: phase 0.2500
+  Response mixed = impulseResponse(rate, 0.0f, 1.0f, 1200, -1.0f, settle);
+  const Response late = impulseResponse(rate, 1.0f, 1.0f, 1200, -1.0f, settle);
+  OTDrumverb& d = drum(mixed.rig);
+  const Parts p = splitParts(mixed, late);
+  const auto end = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + d.slot(OTDrumverb::kR1 + 1) - d.M - 2.0f);
+  ASSERT_LT(end, p.yL.size());
+  // The LFO phase as the engine keeps it, a float gaining 0.33 / rate per sample from 0.
+  float phase = 0.0f;
+  const float step = 0.33f / rate;
+  for (std::size_t i = 0; i < settle; ++i) {
+    phase += step;
+    if (phase >= 1.0f) phase -= 1.0f;
+  }
+  // The damped section: v = x - k f; d read at the delay with v written; f follows
+  // c0 (d + d') + c1 f; out = k v + f (the old f). Run with and without the LFO's offset.
+  auto section = [&](const std::vector<double>& early, int branch, double depth) {
+    std::vector<double> v, out;
+    double lp = 0.0, prevIn = 0.0, f = 0.0, dPrev = 0.0;
+    float ph = phase;
+    const double base = d.slot(branch == 0 ? OTDrumverb::kL1 : OTDrumverb::kR1);
+    for (std::size_t i = 0; i < end; ++i) {
+      ph += step;
+      if (ph >= 1.0f) ph -= 1.0f;
+      const double s = std::sin(2.0 * signals::kPi * static_cast<double>(ph));
+      lp = d.c0[branch] * (early[i] + prevIn) + d.c1[branch] * lp;
+      prevIn = early[i];
+      v.push_back(lp - d.k * f);
+      const double at = static_cast<double>(i) - (base + (branch == 0 ? depth : -depth) * s);
+      const double lo = std::floor(at), fr = at - lo;
+      auto vAt = [&](double k) { return k < 0.0 ? 0.0 : v[static_cast<std::size_t>(k)]; };
+      const double read = vAt(lo) + (vAt(lo + 1.0) - vAt(lo)) * fr;
+      const double fNew = d.c0[0] * (read + dPrev) + d.c1[0] * f;
+      dPrev = read;
+      out.push_back(d.k * d.k * (d.k * v.back() + f));
+      f = fNew;
+    }
+    return out;
+  };
+  for (int branch = 0; branch < 2; ++branch) {
+    const std::vector<double>& got = branch == 0 ? p.yL : p.yR;
+    const std::vector<double> want = section(branch == 0 ? p.yG : p.yH, branch, d.M);
+    const std::vector<double> still = section(branch == 0 ? p.yG : p.yH, branch, 0.0);
+    double top = 0.0, miss = 0.0, missStill = 0.0;
+    for (std::size_t i = 0; i < end; ++i) top = std::max(top, std::fabs(got[i]));
+    for (std::size_t i = 0; i < end; ++i) {
+      miss = std::max(miss, std::fabs(got[i] - want[i]));
+      missStill = std::max(missStill, std::fabs(got[i] - still[i]));
+    }
+    EXPECT_LT(miss, 1e-3 * top) << branch;
+    EXPECT_GT(missStill, 0.05 * top) << branch;  // the offset matters
+  }
+}
+
+TEST(Drumverb, LfoTurnsAtAThirdOfAHertzWithItsQuadrature)
+{
+  // The LFO phase moves 0.33 / rate per sample from 0; once the first-order all-pass (-90 degrees
+  // at 0.33 Hz) has settled, Q (refreshed at each tick, here called right after the block) is
+  // 0.866025 cos(2 pi phase) of the last sample before the tick.
+  for (float rate : {44100.0f, 48000.0f}) {
+    Rig rig = reverb_rig::make("OTDrumverb", rate, 1.0f, {}, 0);
+    OTDrumverb& d = drum(rig);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    std::size_t done = 0;
+    double worst = 0.0;
+    int crossings = 0;
+    float last = 0.0f;
+    // The phase as the engine keeps it: a float that gains 0.33 / rate per sample.
+    float phase = 0.0f;
+    const float step = 0.33f / rate;
+    while (done < static_cast<std::size_t>(rate * 10.0f)) {
+      rig.bench->process(l, r);
+      done += 64;
+      for (int i = 0; i < 64; ++i) {
+        phase += step;
+        if (phase >= 1.0f) phase -= 1.0f;
+      }
+      d.clock();
+      if (done > rate * 4.0f) {
+        worst = std::max(worst, std::fabs(d.Q - 0.866025 * std::cos(2.0 * signals::kPi * static_cast<double>(phase))));
+        crossings += (last < 0.0f) != (d.Q < 0.0f);
+      }
+      last = d.Q;
+    }
+    EXPECT_LT(worst, 0.006) << rate;
+    EXPECT_EQ(crossings, 4) << rate;  // two turns in the six seconds from 4 s on
+  }
 }
 
 }  // namespace

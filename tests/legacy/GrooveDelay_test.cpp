@@ -1,6 +1,7 @@
 // The groove delay: the first echo at the groove delay and its linear split at two tempos and
-// rates, the rotation routing the repeats, the 12-bit dithered quantiser and the shared noise
-// state, the menus, the mix and stereo laws, and the squared-mix target before setdrywet.
+// rates, each channel's repeat period, the rotation routing the repeats, the 12-bit dithered
+// quantiser and the shared noise state, the menus, the mix and stereo laws, and the squared-mix
+// target before setdrywet.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,57 @@ TEST(OTGrooveDelay, FirstEchoLandsAtTheGrooveDelayOfTheDefaults)
     EXPECT_NEAR(out.right[n + 1], 0.5 * frac, 0.004);
     EXPECT_LT(signals::peak(out.right, 1, n - 2), 0.003);
     EXPECT_NEAR(out.left[n] + out.left[n + 1], 0.5, 0.006);
+  }
+}
+
+TEST(OTGrooveDelay, EachChannelRepeatsAtItsOwnLoopPeriod)
+{
+  // Left "1/16" and right "1/8." at 120 BPM: loop times of 0.125 s and 0.375 s, loop delays
+  // 5511.5 and 16536.5 samples. Straight repeats (rotate 1), a long decay and a flat shelf.
+  // The left quantiser reads the loop tap of two samples before, so the left repeats come
+  // every loop delay + 2 samples; the right one reads the tap of the same sample, so the right
+  // repeats come every loop delay + 1 samples, exactly the loop time.
+  LegacyBench bench;
+  auto& fx = makeGroove(bench);
+  fx.setAttribute(0, 3);
+  fx.setAttribute(1, 7);
+  bench.setParameter(OTGrooveDelay::kRotate, 1.0f);
+  bench.setParameter(OTGrooveDelay::kTone, 0.5f);
+  probe::settle(bench, 64 * 600);
+  struct Channel {
+    const char* name;
+    double loopDelay, grooveDelay, extra;
+  };
+  const Channel channels[] = {{"left", 5511.5, 5512.5 * 1.333 - 1.0, 2.0},
+                              {"right", 16536.5, 16537.5 * 1.333 - 1.0, 1.0}};
+  const double reached[2][2] = {{fx.delayCur[OTGrooveDelay::kLeftLoop], fx.delayCur[OTGrooveDelay::kLeftGroove]},
+                                {fx.delayCur[OTGrooveDelay::kRightLoop], fx.delayCur[OTGrooveDelay::kRightGroove]}};
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(reached[c][0], channels[c].loopDelay, 0.05) << channels[c].name;
+    EXPECT_NEAR(reached[c][1], channels[c].grooveDelay, 0.05) << channels[c].name;
+  }
+  const auto out = probe::impulse(bench, 62000, 0.5f);
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<float>& y = c == 0 ? out.left : out.right;
+    const double period = reached[c][0] + channels[c].extra;
+    // Each echo's place: the centre of its samples above the quantiser's noise.
+    std::vector<double> places;
+    for (int k = 0; k < 4; ++k) {
+      const double expected = reached[c][1] + k * period;
+      if (expected + 8.0 >= static_cast<double>(y.size())) break;
+      double sum = 0.0, weighted = 0.0;
+      for (auto i = static_cast<std::size_t>(expected) - 6; i <= static_cast<std::size_t>(expected) + 8; ++i) {
+        const double a = std::fabs(y[i]) > 0.01f ? std::fabs(y[i]) : 0.0;
+        sum += a;
+        weighted += a * static_cast<double>(i);
+      }
+      ASSERT_GT(sum, 0.3) << channels[c].name << " echo " << k;
+      places.push_back(weighted / sum);
+      EXPECT_NEAR(places.back(), expected, 0.15) << channels[c].name << " echo " << k;
+    }
+    ASSERT_GE(places.size(), 3u) << channels[c].name;
+    for (std::size_t k = 1; k < places.size(); ++k)
+      EXPECT_NEAR(places[k] - places[k - 1], period, 0.15) << channels[c].name << " echo " << k;
   }
 }
 

@@ -1,8 +1,10 @@
 // The macro reverb: its default mapping against the hand-worked values, no dry signal at the
-// output, and the impulse response's decay against the decay gains at two tails.
+// output, the impulse response's decay against the decay gains at two tails, and each late
+// branch's first sound through the fixed low and high shelves.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +65,100 @@ TEST(OxaVerb, ImpulseDecayFollowsTheDecayGains)
   }
   EXPECT_NEAR(product[1], product[0], 0.15 * std::fabs(product[0]));
   EXPECT_LT(product[0], 0.0);
+}
+
+// A biquad in double precision, coefficients divided by a0.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+  double step(double x)
+  {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+// The shelves' frequency limits and their sin w0 sinh(beta) with the two-octave bandwidth.
+double shelfAngle(double f, double rate)
+{
+  f = 0.47058824 * rate < f ? 0.47058824 * rate : std::max(f, 0.000040690105 * rate);
+  return f * 6.2831855 / rate;
+}
+double twoSinh(double w0)
+{
+  const double beta = std::min(0.69314766 * w0 / std::sin(w0), 1.5707999);
+  return std::sin(w0) * (std::exp(0.99999934 * beta) - std::exp(-0.99999934 * beta));
+}
+
+// The fixed low shelf (the "locut" setting 0.2: 108.74 Hz, -6.48 dB) and high shelf (note 135,
+// 19908 Hz, -3 dB) of the late branches, from the cookbook formulas.
+Biquad lowShelf(double rate)
+{
+  const double w0 = shelfAngle(8.17742 * std::pow(1.0594600439071655, static_cast<double>((64.0f - 40.0f) * 0.2f + 40.0f)), rate);
+  const double A = std::exp(0.5 * std::log(std::exp(-2.0723267 * 0.2 * (2.0 - 0.2))));
+  const double t = std::exp(0.5 * std::log(A)) * twoSinh(w0), c = std::cos(w0);
+  const double a0 = (A + 1) + (A - 1) * c + t;
+  return {A * ((A + 1) - (A - 1) * c + t) / a0, 2 * A * ((A - 1) - (A + 1) * c) / a0,
+          A * ((A + 1) - (A - 1) * c - t) / a0, -2 * ((A - 1) + (A + 1) * c) / a0, ((A + 1) + (A - 1) * c - t) / a0};
+}
+Biquad highShelf(double rate)
+{
+  const double w0 = shelfAngle(8.17742 * std::pow(1.0594600439071655, 135.0), rate);
+  const double A = 0.84139514, t = 0.917275965 * twoSinh(w0), c = std::cos(w0);
+  const double a0 = (A + 1) - (A - 1) * c + t;
+  return {A * ((A + 1) + (A - 1) * c + t) / a0, (0.266898721 - 3.09868193 * c) / a0,
+          A * ((A + 1) + (A - 1) * c - t) / a0, (-0.317209721 - 3.68279028 * c) / a0, ((A + 1) - (A - 1) * c - t) / a0};
+}
+
+TEST(OxaVerb, LateBranchesPassTheirEarlySoundThroughBothFixedShelves)
+{
+  // Until the first late line delivers (R1: its delay less the depth), each late all-pass passes
+  // 0.666667 times its input and the long lines are silent, so each branch's late sound is
+  // 0.666667^3 times its early sound through the low and the high shelf. "tail_el" 1 gives the
+  // late sound alone (balance 1), "tail_el" 0 a quarter of it with three quarters of the early
+  // sound; the network is the same for both.
+  for (float rate : {44100.0f, 22050.0f, 96000.0f}) {
+    Rig at[2] = {reverb_rig::make("OTOxaVerb", rate, 1.0f, {0.5998f, 0.0f}, 64 * 69),
+                 reverb_rig::make("OTOxaVerb", rate, 1.0f, {0.5998f, 1.0f}, 64 * 69)};
+    ASSERT_EQ(oxa(at[0]).bal, 0.25f);
+    ASSERT_EQ(oxa(at[1]).bal, 1.0f);
+    const auto end = static_cast<std::size_t>(oxa(at[0]).slot(OTOxaVerb::kR1) - oxa(at[0]).M - 2.0f);
+    std::vector<float> out[2][2];
+    for (int k = 0; k < 2; ++k) {
+      out[k][0] = signals::impulse(end);
+      out[k][1] = signals::silence(end);
+      at[k].bench->process(out[k][0], out[k][1]);
+    }
+    const double k3 = std::pow(0.666667, 3.0);
+    for (int ch = 0; ch < 2; ++ch) {
+      Biquad low = lowShelf(rate), high = highShelf(rate);
+      const std::vector<float>& mixed = out[0][ch];
+      const std::vector<float>& late = out[1][ch];
+      const double top = signals::peak(late);
+      ASSERT_GT(top, 1e-3) << rate;
+      for (std::size_t i = 0; i < end; ++i) {
+        const double early = (mixed[i] - 0.25 * late[i]) / 0.75;
+        const double want = k3 * high.step(low.step(early));
+        ASSERT_NEAR(late[i], want, 2e-4 * top) << rate << " channel " << ch << " at " << i;
+      }
+    }
+    // The coefficients themselves: the high shelf's corner is held at 0.47058824 of the rate
+    // (19908 Hz at 44.1 and 96 kHz, 10376 Hz at 22.05 kHz), where little of the sound lies.
+    const OTOxaVerb& o = oxa(at[0]);
+    for (const auto& [got, want] : {std::pair{o.lo, lowShelf(rate)}, std::pair{o.hi, highShelf(rate)}}) {
+      EXPECT_NEAR(got.b0, want.b0, 2e-6 * std::fabs(want.b0) + 1e-6) << rate;
+      EXPECT_NEAR(got.b1, want.b1, 2e-6 * std::fabs(want.b1) + 1e-6) << rate;
+      EXPECT_NEAR(got.b2, want.b2, 2e-6 * std::fabs(want.b2) + 1e-6) << rate;
+      EXPECT_NEAR(got.a1, want.a1, 2e-6 * std::fabs(want.a1) + 1e-6) << rate;
+      EXPECT_NEAR(got.a2, want.a2, 2e-6 * std::fabs(want.a2) + 1e-6) << rate;
+    }
+    // The low shelf takes 6.48 dB off the bottom.
+    EXPECT_NEAR(o.lo.b0 + o.lo.b1 + o.lo.b2, std::pow(10.0, -6.48 / 20.0) * (1.0 + o.lo.a1 + o.lo.a2), 1e-4) << rate;
+  }
 }
 
 }  // namespace

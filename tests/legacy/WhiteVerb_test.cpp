@@ -1,9 +1,12 @@
 // The white reverb: its default mapping, the lengths at the ends of Size, the impulse response's
-// decay against the lanes' loop gains and lengths at two settings, and the absorption held below
-// 1 so that no lane rings on at the Nyquist frequency.
+// decay against the lanes' loop gains and lengths at two settings, the absorption held below 1 so
+// that no lane rings on at the Nyquist frequency, and the first arrival of every line: at its
+// delay (network B's included), with the signs of the output sums, and filtered by the "hicut"
+// shelf and the "locut" absorption.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -92,6 +95,118 @@ TEST(WhiteVerb, AbsorptionBelowOneLetsEveryLaneDecay)
   r.resize(l.size(), 0.0f);
   rig.bench->process(l, r);
   EXPECT_LT(signals::rms(l, l.size() - 4410), 1e-3 * signals::rms(l, 0, 4410));
+}
+
+// The response to an impulse on the left input, its first 700 samples, at "Size" 0.22 and full
+// mix. A second pass through lines i and j arrives at DL_i + DL_j + 1 (the feedback waits a
+// sample), the first of them at 527.
+struct FirstArrivals {
+  Rig rig;
+  std::vector<float> l, r;
+};
+FirstArrivals firstArrivals(float hicut, float locut)
+{
+  FirstArrivals f{reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {0.22f, 1.0f, hicut, locut}, 4410), {}, {}};
+  f.l = signals::impulse(700);
+  f.r = signals::silence(700);
+  f.rig.bench->process(f.l, f.r);
+  return f;
+}
+
+TEST(WhiteVerb, EachLineArrivesOnceAtItsDelayWithItsOutputSigns)
+{
+  // Network B's delay lines at Size 0.22 and 0: prime(P kB_l), P the period of note N + oB_l.
+  Rig at0 = reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {0.0f, 1.0f, 0.0f, 0.0f}, 64);
+  expectLanes(white(at0).B.AP, {691, 757, 829, 911}, "all-pass B at 0");
+  expectLanes(white(at0).B.DL, {163, 199, 269, 347}, "delay B at 0");
+  expectLanes(white(at0).A.DL, {139, 181, 233, 307}, "delay A at 0");
+
+  // Without shelf and absorption, the high-passed input e0 = -0.125 / (1 + tin) passes each
+  // line's all-pass directly (x 0.707107) and arrives at the line's delay, times its gain g.
+  // A line of network A leaves its matrix as -Q on both outputs; line l of network B as +-Q,
+  // with the signs of the output sums at matrix row l + 1: (-, +), (+, -), (+, -), (-, +).
+  FirstArrivals f = firstArrivals(0.0f, 0.0f);
+  OTWhiteVerb& w = white(f.rig);
+  expectLanes(w.B.DL, {293, 383, 491, 631}, "delay B");
+  const double x = w.fin * 3.14159 / 44100.0;
+  const double tin = x + 0.333333 * x * x * x + 1.333333 * std::pow(x, 5);
+  const double e0 = -0.125 / (1.0 + tin);
+  const double signB[4] = {-1.0, 1.0, 1.0, -1.0};
+  std::vector<float> lengths;
+  for (const OTWhiteVerb::Network* n : {&w.A, &w.B})
+    for (int lane = 0; lane < 4; ++lane) lengths.push_back(n->DL[lane]);
+  int checked = 0;
+  for (int net = 0; net < 2; ++net) {
+    const OTWhiteVerb::Network& n = net == 0 ? w.A : w.B;
+    for (int lane = 0; lane < 4; ++lane) {
+      const auto at = static_cast<std::size_t>(n.DL[lane]);
+      bool secondPass = false;  // network B's last line (631) meets the pass 293 + 337 + 1
+      for (float a : lengths)
+        for (float b : lengths) secondPass = secondPass || a + b + 1.0f == n.DL[lane];
+      if (secondPass) continue;
+      ++checked;
+      const double q = 0.707107 * n.g[lane] * e0;
+      const double wantL = net == 0 ? -q : signB[lane] * q, wantR = net == 0 ? -q : -signB[lane] * q;
+      EXPECT_NEAR(f.l[at], wantL, 0.03 * std::fabs(q)) << net << " lane " << lane;
+      EXPECT_NEAR(f.r[at], wantR, 0.03 * std::fabs(q)) << net << " lane " << lane;
+      EXPECT_LT(std::fabs(f.l[at - 1]), 0.05 * std::fabs(q)) << net << " lane " << lane;
+    }
+  }
+  EXPECT_EQ(checked, 7);
+  // Nothing before the shortest line.
+  EXPECT_EQ(signals::peak(f.l, 0, 263), 0.0);
+  EXPECT_EQ(signals::peak(f.r, 0, 263), 0.0);
+}
+
+TEST(WhiteVerb, HicutShelfAndLocutAbsorptionFilterEachLine)
+{
+  // Between the first line's arrival (263, network A lane 1) and the next one (293) the output
+  // is that line alone: with "hicut" or "locut" set it is the plain arrival filtered by the
+  // lane's shelf or absorption filter, worked out from the mapping.
+  FirstArrivals plain = firstArrivals(0.0f, 0.0f);
+  const double g = white(plain.rig).A.g[0];
+  // hicut 1: shelf frequency 329.63 Hz / G in lane 1, G = 1.059^-6; DC gain G^2, none at the top.
+  const double G = std::pow(1.059, -6.0);
+  const double x = 329.6276 / G * 3.14159 / 44100.0;
+  const double t = x + 0.333333 * x * x * x + 1.333333 * std::pow(x, 5);
+  std::vector<double> shelf(30);
+  double s1 = 0.0;
+  for (std::size_t n = 0; n < shelf.size(); ++n) {
+    const double y = n == 0 ? 1.0 : 0.0;
+    const double s = (y - (t - 1.0) * s1) / (1.0 + t);
+    shelf[n] = y + (G * G - 1.0) * (s + s1) * t;
+    s1 = s;
+  }
+  // locut 1: c = (ln g / ln 10) Lc with Lc = 0.5756466 (1 - 0.122312196 / p); the filter is
+  // Q = (1 - c) g r - c Q'.
+  const double p = std::pow(1.0594630, -41.6935 - 36.3763);
+  const double c = std::clamp(std::log(g) / 2.3025851 * 0.5756466 * (1.0 - 0.122312196 / p), 0.0, 1.0);
+  ASSERT_GT(c, 0.2);
+  std::vector<double> absorb(30);
+  for (std::size_t n = 0; n < absorb.size(); ++n) absorb[n] = (1.0 - c) * std::pow(-c, static_cast<double>(n));
+
+  struct Case {
+    float hicut, locut;
+    const std::vector<double>* filter;
+  };
+  for (const Case& k : {Case{1.0f, 0.0f, &shelf}, Case{0.0f, 1.0f, &absorb}}) {
+    FirstArrivals f = firstArrivals(k.hicut, k.locut);
+    if (k.hicut > 0.0f) {
+      EXPECT_NEAR(white(f.rig).G, G, 1e-5);
+      EXPECT_NEAR(white(f.rig).Fh, 329.6276f, 0.01f);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+      const std::vector<float>& in = ch == 0 ? plain.l : plain.r;
+      const std::vector<float>& out = ch == 0 ? f.l : f.r;
+      const double top = signals::peak(in, 263, 30);
+      ASSERT_GT(top, 0.01);
+      for (std::size_t n = 263; n < 293; ++n) {
+        double want = 0.0;
+        for (std::size_t j = 0; j <= n - 263; ++j) want += (*k.filter)[j] * in[n - j];
+        EXPECT_NEAR(out[n], want, 2e-4 * top) << "hicut " << k.hicut << " locut " << k.locut << " at " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The YAX multi-type filter: its parameter mapping and control tick on the stated values, its
-// fresh output stage, its comb buffers across rate changes, and responses measured on sines
-// against the responses of the sections the tick set up.
+// fresh output stage, its comb buffers across rate changes, every network dying away after a loud
+// sweep, responses of every section network measured on sines against the sections the tick set
+// up, the combs' resonances and the reducers' hold rates.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -214,6 +216,15 @@ TEST(YAXFilter, EveryNetworkStaysWithinTheOutputRange)
         for (std::size_t i = 0; i < l.size(); ++i) {
           ASSERT_TRUE(std::fabs(l[i]) <= 1.0f && std::fabs(r[i]) <= 1.0f) << mode << "/" << type << " at " << cut;
         }
+        // The output stage hides a network that runs away while the sweep plays; once the input
+        // stops, a stable network dies away (the slowest, a comb at full feedback, by more than
+        // 30 dB in half a second) where a runaway one would stay at the clip.
+        std::vector<float> tl(22050, 0.0f), tr(22050, 0.0f);
+        rig.run(tl, tr);
+        for (const std::vector<float>* tail : {&tl, &tr}) {
+          const double start = signals::peak(*tail, 0, 2048), end = signals::peak(*tail, 18000);
+          EXPECT_LT(end, 0.03 * start + 1e-9) << mode << "/" << type << " at " << cut << " from " << start;
+        }
       }
 }
 
@@ -232,24 +243,28 @@ cd network(const OTYAXFilter& fx, int mode, int type, double hz, double rate)
 {
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
   const auto* k = fx.coef[mode][type];
+  const SectionResponse a = yaxSection(k[0], zi), b = yaxSection(k[1], zi);
   if (mode == 0) {
     const double g = fx.gainCurrent;
     switch (type) {
-      case 0: return g * yaxSection(k[0], zi).high;
-      case 1: return g * yaxSection(k[0], zi).high * yaxSection(k[1], zi).high;
-      case 2: return g * yaxSection(k[0], zi).band;
-      case 3: return g * yaxSection(k[0], zi).band * yaxSection(k[1], zi).band;
-      case 4: return yaxSection(k[0], zi).low;
-      case 5: return yaxSection(k[0], zi).low * yaxSection(k[1], zi).low;
-      default: return yaxSection(k[0], zi).high + yaxSection(k[1], zi).low;
+      case 0: return g * a.high;
+      case 1: return g * a.high * b.high;
+      case 2: return g * a.band;
+      case 3: return g * a.band * b.band;
+      case 4: return a.low;
+      case 5: return a.low * b.low;
+      default: return a.high + b.low;
     }
   }
+  const SectionResponse c = yaxSection(k[2], zi), d = yaxSection(k[3], zi);
   switch (type) {
-    case 0: return 0.7 * (yaxSection(k[0], zi).high + yaxSection(k[1], zi).high);
-    case 2: return 0.7 * (yaxSection(k[0], zi).band + yaxSection(k[1], zi).band);
-    case 5: return 0.7 * (yaxSection(k[0], zi).low * yaxSection(k[1], zi).low + yaxSection(k[2], zi).low * yaxSection(k[3], zi).low);
-    default:
-      return 0.7 * (yaxSection(k[0], zi).high + yaxSection(k[1], zi).low + yaxSection(k[2], zi).high + yaxSection(k[3], zi).low);
+    case 0: return 0.7 * (a.high + b.high);
+    case 1: return 0.7 * (a.high * b.high + c.high * d.high);
+    case 2:
+    case 4: return 0.7 * (a.band + b.band);
+    case 3: return 0.7 * (a.band * b.band + c.band * d.band);
+    case 5: return 0.7 * (a.low * b.low + c.low * d.low);
+    default: return 0.7 * (a.high + b.low + c.high + d.low);
   }
 }
 
@@ -257,7 +272,8 @@ TEST(YAXFilter, MeasuredResponsesMatchTheSections)
 {
   const double rate = 44100.0;
   const float amplitude = 0.004f;  // low enough that the saturation stays within 0.5 %
-  struct Net { int mode, type; } nets[] = {{0, 1}, {0, 2}, {0, 4}, {0, 5}, {0, 7}, {1, 0}, {1, 5}, {1, 7}};
+  struct Net { int mode, type; } nets[] = {{0, 1}, {0, 2}, {0, 4}, {0, 5}, {0, 7}, {1, 0}, {1, 5}, {1, 7},
+                                           {0, 0}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {1, 4}};
   for (const Net& net : nets)
     for (float cut : {0.2f, 0.5f, 0.8f})
       for (double hz : {150.0, 1000.0, 4000.0}) {
@@ -273,6 +289,151 @@ TEST(YAXFilter, MeasuredResponsesMatchTheSections)
         EXPECT_NEAR(measured, expected, 0.02 * expected + 2e-3)
             << net.mode << "/" << net.type << " cut " << cut << " at " << hz;
       }
+}
+
+// A comb's wet response: the input through the output low-pass after the fractional delay D
+// (linear interpolation), with the low-pass output fed back negatively (-p) one sample later.
+cd comb(const OTYAXFilter& fx, double delay, double hz, double rate)
+{
+  const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
+  const double n = std::floor(delay), frac = delay - n;
+  const cd late = (1.0 - frac) * std::pow(zi, n) + frac * std::pow(zi, n + 1.0);
+  const double a0 = fx.combA0, b1 = fx.combB1, t = fx.combGain;
+  const cd lp = t * a0 * (1.0 + zi) / (1.0 + a0 * b1 * zi);
+  return lp * late / (1.0 + static_cast<double>(fx.shape) * lp * late * zi);
+}
+
+TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
+{
+  // The loop is the delay plus one sample with negative feedback: peaks at odd multiples of
+  // rate / (2 (D + 1)), dips at the even ones, deeper the more resonance. Both channels have the
+  // same magnitude (the right one runs one sample later).
+  const double rate = 44100.0;
+  const float amplitude = 0.002f;
+  for (int mode : {0, 1})
+    for (float res : {0.4f, 0.8f})
+      for (float cut : {0.2f, 0.35f}) {
+        YaxRig rig;
+        rig.select(mode, 6);
+        rig.fx.setParameter(1, res);
+        rig.fx.setParameter(0, cut);
+        rig.settle(64 * 40);
+        const double d0 = mode == 0 ? rig.fx.comb0.delay.current : rig.fx.comb1[0].delay.current;
+        const double d1 = mode == 0 ? 0.0 : rig.fx.comb1[1].delay.current;
+        // Half a period of the cutoff (mode 0) or of the first formant (mode 1), in samples.
+        const double wanted = mode == 0 ? 500.0 / rig.fx.cutoffHz * 44.1 : 500.0 / rig.fx.formant1 * 44.1;
+        ASSERT_NEAR(d0, wanted, 0.01 * wanted) << mode << " " << cut;
+        auto expected = [&](double hz) {
+          return mode == 0 ? comb(rig.fx, d0, hz, rate) : 0.7 * (comb(rig.fx, d0, hz, rate) + comb(rig.fx, d1, hz, rate));
+        };
+        const double loop = rate / (2.0 * (d0 + 1.0));
+        double peak = 0.0, dip = 0.0;
+        for (double share : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
+          const double hz = share * loop;
+          std::vector<float> l = signals::sine(hz, rate, 8192, amplitude), r = l;
+          rig.run(l, r);
+          const double want = std::abs(expected(hz));
+          for (const std::vector<float>* y : {&l, &r}) {
+            const double measured = signals::goertzel(*y, hz, rate, 4096) / amplitude;
+            EXPECT_NEAR(measured, want, 0.03 * want + 2e-3) << mode << " res " << res << " cut " << cut << " at " << hz;
+          }
+          const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
+          if (share == 1.0) peak = measured;
+          if (share == 2.0) dip = measured;
+        }
+        if (mode == 0) {
+          // The first peak and dip: gains of 1 / (1 - p) and 1 / (1 + p), less what the 6 kHz
+          // low-pass takes from the feedback.
+          const double p = std::pow(res, 0.84);
+          EXPECT_GT(peak, 0.5 * (1.0 + p) / (1.0 - p) * dip) << res << " " << cut;
+          EXPECT_LT(peak, (1.0 + p) / (1.0 - p) * dip) << res << " " << cut;
+        }
+      }
+}
+
+TEST(YAXFilter, ReducerNetworksFilterTheHeldInput)
+{
+  // Well below its hold rate a reducer passes a sine with the sinc loss of a sample-and-hold
+  // (16 new samples every ceil(8 rate / f) samples); the section after it then shapes it as
+  // measured for the other networks. Mode 1's second reducer holds what the first one holds.
+  const double rate = 44100.0;
+  const float amplitude = 0.004f;
+  auto holdLoss = [&](double f, double hz) {
+    const double holdRate = 16.0 * rate / std::ceil(16.0 / (2.0 * f / rate) - 1e-6);
+    const double x = kPi * hz / holdRate;
+    return std::sin(x) / x;
+  };
+  struct Net { int mode, type; float cut; double hz; } nets[] = {
+      {0, 8, 0.6f, 300.0}, {0, 8, 0.6f, 1500.0}, {0, 8, 0.8f, 1000.0}, {0, 9, 0.6f, 1500.0}, {0, 9, 0.8f, 150.0},
+      {1, 8, 0.5f, 60.0},  {1, 8, 1.0f, 40.0},   {1, 9, 0.5f, 60.0},  {1, 9, 1.0f, 40.0}};
+  for (const Net& net : nets) {
+    YaxRig rig;
+    rig.select(net.mode, net.type);
+    rig.fx.setParameter(1, 0.4f);
+    rig.fx.setParameter(0, net.cut);
+    rig.settle(64 * 40);
+    std::vector<float> l = signals::sine(net.hz, rate, 16384, amplitude), r = l;
+    rig.run(l, r);
+    const cd zi = std::exp(cd(0.0, -2 * kPi * net.hz / rate));
+    const auto* k = rig.fx.coef[net.mode][net.type];
+    const SectionResponse a = yaxSection(k[0], zi);
+    cd expected;
+    if (net.mode == 0) {
+      const double hold = holdLoss(rig.fx.cutoffHz, net.hz);
+      expected = hold * (net.type == 8 ? a.band : a.low);
+    } else {
+      const SectionResponse b = yaxSection(k[1], zi);
+      const double first = holdLoss(rig.fx.formant1, net.hz), second = first * holdLoss(rig.fx.formant2, net.hz);
+      expected = 0.7 * (net.type == 8 ? second * a.band + first * b.band : second * a.low + first * b.low);
+    }
+    const double measured = signals::goertzel(l, net.hz, rate, 8192) / amplitude;
+    EXPECT_NEAR(measured, std::abs(expected), 0.03 * std::abs(expected) + 2e-3)
+        << net.mode << "/" << net.type << " cut " << net.cut << " at " << net.hz;
+  }
+}
+
+TEST(YAXFilter, ReducersHoldAtTwiceTheirFrequency)
+{
+  // The counter adds 2 f / rate per sample and restarts at 0 once it reaches 16, dropping the
+  // excess: the held sample changes 16 times every ceil(8 rate / f) samples, just under 2 f per
+  // second. Mode 0 follows the cutoff f, mode 1's first reducer the first formant and its second
+  // the second formant.
+  const double rate = 44100.0;
+  struct Case { int mode, type; float cut; } cases[] = {
+      {0, 8, 0.2f}, {0, 9, 0.5f}, {0, 8, 0.95f}, {1, 8, 0.3f}, {1, 9, 0.8f}};
+  for (const Case& c : cases) {
+    YaxRig rig;
+    rig.select(c.mode, c.type);
+    rig.fx.setParameter(0, c.cut);
+    rig.settle(64 * 40);
+    const double k = 0.87 * (c.cut + 0.13);
+    const double hz[2] = {c.mode == 0 ? 16011.0 * k * k * k : rig.fx.formant1, rig.fx.formant2};
+    OTYAXFilter::Reducer* reducers[2] = {c.mode == 0 ? &rig.fx.reducer0 : &rig.fx.reducer1, &rig.fx.reducer2};
+    const int count = c.mode == 0 ? 1 : 2;
+    // One second of noise, a sample at a time, counting the moments each reducer takes a new
+    // sample; mode 0's reducer takes the input itself.
+    std::vector<float> l = signals::noise(44100, 0.3, 21u), r = signals::noise(44100, 0.3, 22u);
+    int changes[2] = {0, 0};
+    int last[2] = {reducers[0]->last[0], reducers[1]->last[0]};
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      const float input = l[i];
+      rig.bench.process(l.data() + i, r.data() + i, 1);
+      for (int j = 0; j < count; ++j) {
+        if (reducers[j]->last[0] == last[j]) continue;
+        last[j] = reducers[j]->last[0];
+        ++changes[j];
+        if (c.mode == 0) {
+          ASSERT_EQ(reducers[0]->held[0], input) << i;
+        }
+      }
+    }
+    for (int j = 0; j < count; ++j) {
+      const double perCycle = std::ceil(16.0 / (2.0 * hz[j] / rate) - 1e-6);
+      const double expected = 16.0 * rate / perCycle;
+      EXPECT_NEAR(changes[j], expected, 20.0) << c.mode << "/" << c.type << " cut " << c.cut << " reducer " << j;
+      EXPECT_LT(changes[j], 2.0 * hz[j] + 1.0) << c.mode << "/" << c.type << " cut " << c.cut << " reducer " << j;
+    }
+  }
 }
 
 }  // namespace

@@ -128,18 +128,23 @@ inline int runTool(const std::vector<std::string>& args, const std::string& outp
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs a program and answers the lines of its output, kept in outputPath; no lines when the
-// program is not installed, and a test failure when it exits with a status other than 0.
+// Runs a program and answers the lines of its output, kept in outputPath. The cross-checks
+// through these tools are part of the test, so a tool that cannot be started (scripts/deps.sh
+// installs every one), exits with a status other than 0 or prints nothing is a test failure,
+// never a check passed by default.
 inline std::vector<std::string> toolOutputLines(const std::vector<std::string>& args, const std::string& outputPath)
 {
     const int status = runTool(args, outputPath);
-    if (status == -1)
+    if (status == -1) {
+        ADD_FAILURE() << args[0] << " could not be started: scripts/deps.sh installs it";
         return {};
+    }
     EXPECT_EQ(status, 0) << args[0] << " " << args.back();
     std::ifstream in(outputPath);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << args[0] << " printed nothing for " << args.back();
     return lines;
 }
 

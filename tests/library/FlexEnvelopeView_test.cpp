@@ -7,9 +7,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/ChunkTestSupport.h"
 #include "gui/GuiTestSupport.h"
@@ -185,34 +188,102 @@ TEST_F(FlexEnvelopeViewTest, ButtonsDisplaysAndMenus)
     level->setValue(0.25f);
     view->valueChanged(level);
     EXPECT_EQ(envelope.points[1].value, 0.25f);
-    view->selected = -1;  // nothing chosen: a display edit touches no point
+    // Nothing chosen: a display edit leaves every level, slope and position as it was.
+    view->selected = -1;
+    OTFlexEnvelopePoint before[4];
+    std::copy(envelope.points, envelope.points + 4, before);
     level->setValue(0.75f);
     view->valueChanged(level);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(envelope.points[i].value, before[i].value) << i;
+        EXPECT_EQ(envelope.points[i].slope, before[i].slope) << i;
+        EXPECT_EQ(envelope.points[i].position, before[i].position) << i;
+    }
+    EXPECT_EQ(envelope.points[1].value, 0.25f);
 
     // "1/2" halves every position after point 0 at speed 1.
     OTOptionMenu* lengths = view->getNoteLengthMenu();
     EXPECT_EQ(lengths->getNbEntries(), 24);
     lengths->setValue(1);
     view->valueChanged(lengths);
-    EXPECT_EQ(envelope.points[1].position, 400);
-    EXPECT_EQ(envelope.points[3].position, 1500);
+    EXPECT_EQ(envelope.speed, 0.5f);
+    auto positions = [&] {
+        std::vector<long> p;
+        for (int i = 0; i < envelope.count; ++i)
+            p.push_back(static_cast<long>(envelope.points[i].position));
+        return p;
+    };
+    EXPECT_EQ(positions(), (std::vector<long>{0, 400, 800, 1500}));
 
-    // "reverse" and "mirror" do what the envelope's own operations do.
-    OTFlexEnvelope expected(ctx.sys);
-    for (int i = 0; i < OTFlexEnvelope::kMaxRecords; ++i)
-        expected.points[i] = envelope.points[i];
-    expected.count = envelope.count;
-    expected.flags = envelope.flags;
-    expected.sustainPoint = envelope.sustainPoint;
-    expected.releasePoint = envelope.releasePoint;
-    expected.backward();
     OTOptionMenu* edit = view->getEditMenu();
-    edit->setValue(OTFlexEnvelopeView::kReverse);
-    view->valueChanged(edit);
-    for (int i = 0; i < envelope.count; ++i)
-        EXPECT_EQ(envelope.points[i].position, expected.points[i].position) << i;
-    // Presses that start no drag need no release, so only the four child reports reach the listener.
-    EXPECT_EQ(listener.values.size(), 4u);
+    const char* entries[] = {"Load", "Save", "Sync to Speed", "mirror", "reverse", "random", "rnd slope"};
+    ASSERT_EQ(edit->getNbEntries(), 7);
+    for (int k = 0; k < 7; ++k) {
+        std::string text;
+        EXPECT_TRUE(edit->getEntry(k, &text));
+        EXPECT_EQ(text, entries[k]) << k;
+    }
+    auto choose = [&](int entry) {
+        edit->setValue(static_cast<float>(entry));
+        view->valueChanged(edit);
+    };
+    auto levels = [&] {
+        std::vector<float> v;
+        for (int i = 0; i < envelope.count; ++i)
+            v.push_back(envelope.points[i].value);
+        return v;
+    };
+
+    // "Sync to Speed": a beat of 100 at speed 1/2 is a grid of 200; 1500 snaps down to 1400.
+    float beat = 100.0f;
+    envelope.beatLength = &beat;
+    choose(OTFlexEnvelopeView::kSyncToSpeed);
+    EXPECT_EQ(positions(), (std::vector<long>{0, 400, 800, 1400}));
+
+    // "reverse": levels 0, 0.25, 0.8 come out back to front and the last point keeps its 0; the
+    // recompute then lifts that 0 by 0.000001 off the equal level before it.
+    choose(OTFlexEnvelopeView::kReverse);
+    EXPECT_EQ(levels(), (std::vector<float>{0.8f, 0.25f, 0.0f, 0.000001f}));
+    EXPECT_EQ(positions(), (std::vector<long>{0, 400, 800, 1400}));
+    EXPECT_EQ(envelope.points[1].slope, 1000.0f);
+    EXPECT_EQ(envelope.points[2].slope, 0.9f);
+    EXPECT_EQ(envelope.points[3].slope, 10.2f);
+
+    // "mirror": every level but the last one's becomes 1 - level.
+    choose(OTFlexEnvelopeView::kMirror);
+    EXPECT_EQ(levels(), (std::vector<float>{1.0f - 0.8f, 0.75f, 1.0f, 0.000001f}));
+
+    // "random": the C library generator's numbers times 2^-31 on every point but the last.
+    std::srand(1234);
+    std::vector<float> drawn;
+    for (int i = 0; i < 3; ++i)
+        drawn.push_back(static_cast<float>(std::rand() / 2147483648.0));
+    drawn.push_back(0.000001f);
+    std::srand(1234);
+    choose(OTFlexEnvelopeView::kRandom);
+    const std::vector<float> randomLevels = levels();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(randomLevels[i], drawn[i]) << i;
+
+    // "rnd slope": segments 1 and 2 take the slope of a drawn relative value, the last keeps 10.2.
+    std::srand(99);
+    std::vector<double> slopes;
+    for (int i = 0; i < 2; ++i) {
+        const double r = std::rand() / 2147483648.0;
+        const double x = (0.5 - r) * 1.999999999999999 + 1.0;
+        slopes.push_back(r < 0.5 ? std::pow(2.0 * r, 12.0) : 1.0 / (x * x));
+    }
+    std::srand(99);
+    choose(OTFlexEnvelopeView::kRandomSlope);
+    for (int i = 1; i <= 2; ++i) {
+        const double want = std::clamp(slopes[i - 1], 0.00001, 3.3e30);
+        EXPECT_NEAR(envelope.points[i].slope / want, 1.0, 1e-5) << i << " " << want;
+    }
+    EXPECT_EQ(envelope.points[3].slope, 10.2f);
+    EXPECT_EQ(levels(), randomLevels);
+
+    // Presses that start no drag need no release, so only the child reports reach the listener.
+    EXPECT_EQ(listener.values.size(), 8u);
 }
 
 TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)

@@ -1,26 +1,22 @@
 // Breakpoint envelope: the curve along each kind of segment, the edit rules, relative slopes,
-// quantise and rescale, the envelope block and its ".ote" file (also read by an independent
-// python3 struct reader), and refused blocks.
+// quantise and rescale, reverse, normalize and the random levels and slopes, the envelope block
+// and its ".ote" file (also read by an independent python3 struct reader), and refused blocks.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
+#include "AudioTestFiles.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/models/OTFlexEnvelope.h"
 #include "base/ChunkTestSupport.h"
 #include "library/ModelTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -198,6 +194,142 @@ TEST(FlexEnvelopeTest, QuantiseAndRescale)
     EXPECT_FLOAT_EQ(scaled.points[3].value, 0.01f);
 }
 
+std::vector<float> levels(const OTFlexEnvelope& env)
+{
+    std::vector<float> out;
+    for (int i = 0; i < env.count; ++i)
+        out.push_back(env.points[i].value);
+    return out;
+}
+
+// The derived fields of every point, which the operations that recompute nothing leave alone.
+std::vector<float> derived(const OTFlexEnvelope& env)
+{
+    std::vector<float> out;
+    for (int i = 0; i < env.count; ++i)
+        for (float f : {env.points[i].offset, env.points[i].ratio, env.points[i].amplitude})
+            out.push_back(f);
+    return out;
+}
+
+TEST(FlexEnvelopeTest, WholeEnvelopeLevelAndSlopeOperations)
+{
+    ModelContext ctx;
+    // Reverse: the levels before the last point come out back to front, positions and slopes
+    // stay; the last point keeps its level, which the recompute lifts by 0.000001 off an equal
+    // level before it.
+    struct Reverse
+    {
+        float insertLevel;  // a fifth point at 2000 with this level, or none when negative
+        std::vector<float> after;
+    };
+    const Reverse reverses[] = {{-1.0f, {0.8f, 1.0f, 0.0f, 0.000001f}}, {0.4f, {0.4f, 0.8f, 1.0f, 0.0f, 0.000001f}}};
+    for (const Reverse& c : reverses)
+    {
+        OTFlexEnvelope env(ctx.sys);
+        if (c.insertLevel >= 0.0f)
+            env.insertpoint(2000, c.insertLevel);
+        const std::vector<std::int64_t> places = positions(env);
+        std::vector<float> slopes;
+        for (int i = 0; i < env.count; ++i)
+            slopes.push_back(env.points[i].slope);
+        env.backward();
+        EXPECT_EQ(levels(env), c.after) << c.insertLevel;
+        EXPECT_EQ(positions(env), places);
+        for (int i = 0; i < env.count; ++i)
+            EXPECT_EQ(env.points[i].slope, slopes[i]) << i;
+        EXPECT_EQ(env.ready, 1);
+    }
+
+    // normalize limits every level to 0..1 (not a number to 0) and recomputes nothing.
+    OTFlexEnvelope wild(ctx.sys);
+    const std::vector<float> before = derived(wild);
+    wild.points[0].value = 1.5f;
+    wild.points[1].value = std::nanf("");
+    wild.points[2].value = -0.2f;
+    wild.points[3].value = 0.3f;
+    wild.normalize();
+    EXPECT_EQ(levels(wild), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.3f}));
+    EXPECT_EQ(derived(wild), before);
+
+    // randomize: the C library's numbers times 2^-31 on every point but the last, nothing
+    // recomputed; randomizeSlope: the slope of a drawn relative value on segments 1 to count - 2,
+    // each recomputed, the last segment kept.
+    OTFlexEnvelope shaken(ctx.sys);
+    const std::vector<float> shape = derived(shaken);
+    std::srand(321);
+    std::vector<float> drawn;
+    for (int i = 0; i < 3; ++i)
+        drawn.push_back(static_cast<float>(std::rand() / 2147483648.0));
+    std::srand(321);
+    shaken.randomize();
+    const std::vector<float> random = levels(shaken);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(random[i], drawn[i]) << i;
+    EXPECT_EQ(random[3], 0.0f);
+    EXPECT_EQ(derived(shaken), shape);
+
+    OTFlexEnvelope bent(ctx.sys);
+    std::srand(77);
+    std::vector<double> relative;
+    for (int i = 0; i < 2; ++i)
+        relative.push_back(std::rand() / 2147483648.0);
+    std::srand(77);
+    bent.randomizeSlope();
+    for (int i = 1; i <= 2; ++i)
+    {
+        const double r = relative[i - 1];
+        const double x = (0.5 - r) * 1.999999999999999 + 1.0;
+        const double want = std::max(r < 0.5 ? std::pow(2.0 * r, 12.0) : 1.0 / (x * x), 0.00001);
+        EXPECT_NEAR(bent.points[i].slope / want, 1.0, 1e-5) << i << " r " << r;
+        EXPECT_FLOAT_EQ(bent.points[i].ratio,
+                        static_cast<float>(std::pow(static_cast<double>(bent.points[i].slope),
+                                                    1.0 / (bent.points[i].position - bent.points[i - 1].position))))
+            << i;
+    }
+    EXPECT_EQ(bent.points[3].slope, 10.2f);
+    EXPECT_EQ(levels(bent), (std::vector<float>{0.0f, 1.0f, 0.8f, 0.0f}));
+}
+
+TEST(FlexEnvelopeTest, QuantisePositionSnapsOnePointAgainstAGivenPosition)
+{
+    // Grid 400 (beat 100, speed 1): the grid line is found from the stored position, the upper
+    // line taken only when it lies at or below the given position; never before the previous
+    // point; nothing recomputed.
+    struct Case
+    {
+        int index;
+        std::int64_t stored, previous;  // the point's stored position and its predecessor's
+        long given;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 500, 0},              // point 0 never moves
+        {1, 800, 0, 800, 800},          // on the line
+        {1, 800, 0, 1300, 1200},        // the line above lies below the given position
+        {1, 800, 0, 1200, 1200},        // ... or on it
+        {1, 799, 0, 700, 400},          // the stored 799 lies in the cell 400..800
+        {1, 799, 0, 1000, 800},         // ... whose upper line lies below 1000
+        {2, 1600, 800, 1700, 1600},
+        {3, 3000, 1600, 2900, 2800},
+        {2, 1000, 900, 1000, 900},      // 800 lies before point 1 at 900
+    };
+    ModelContext ctx;
+    for (const Case& c : cases)
+    {
+        OTFlexEnvelope env(ctx.sys);
+        float beat = 100.0f;
+        env.beatLength = &beat;
+        if (c.index > 1)
+            env.points[c.index - 1].position = c.previous;
+        env.points[c.index].position = c.stored;
+        const std::vector<float> before = derived(env);
+        env.quantizeposition(c.index, c.given);
+        EXPECT_EQ(env.points[c.index].position, c.expected) << c.index << " " << c.stored << " " << c.given;
+        EXPECT_EQ(derived(env), before);
+    }
+}
+
 Words defaultEnvelopeBlock()
 {
     return {0x1C4, fw(100.0f), fw(1.0f), 1, 2, 4, fw(0.0f), fw(0.0f), 0, fw(1.0f), fw(1000.0f), 800,
@@ -261,9 +393,9 @@ TEST(FlexEnvelopeTest, BlockGoldenWordsAndRefusedBlocks)
     EXPECT_EQ(big.releasePoint, 2);
 }
 
-// The ".ote" file as read by python3's struct module from the layout alone, or nothing without
-// python3.
-std::optional<std::string> readWithPython(const std::string& path)
+// The ".ote" file as read by python3's struct module from the layout alone, in one line; python3
+// that cannot be started, fails or prints nothing is a test failure.
+std::string readWithPython(const std::string& path)
 {
     static const char* script =
         "import struct, sys\n"
@@ -279,25 +411,8 @@ std::optional<std::string> readWithPython(const std::string& path)
         "    level, slope, pos = struct.unpack_from('<ffi', data, 44 + 12 * k)\n"
         "    out.append('%g %g %d' % (level, slope, pos))\n"
         "sys.stdout.write('|'.join(out))\n";
-    const std::string out = path + ".txt";
-    std::vector<std::string> args{"python3", "-c", script, path};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return std::nullopt;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    std::ifstream result(out);
-    return std::string(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+    const auto lines = audiotest::toolOutputLines({"python3", "-c", script, path}, path + ".txt");
+    return lines.empty() ? std::string() : lines[0];
 }
 
 TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
@@ -320,10 +435,7 @@ TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
     std::memcpy(fileWords.data(), bytes.data(), bytes.size());
     EXPECT_EQ(fileWords, expected);
 
-    const std::optional<std::string> python = readWithPython(path);
-    if (!python)
-        GTEST_SKIP() << "no python3";
-    EXPECT_EQ(*python, "23 16 0 0 26101977 452 100 1 1 2 4 92|0 0 0|1 1000 800|0.8 0.9 1600|0 10.2 3000");
+    EXPECT_EQ(readWithPython(path), "23 16 0 0 26101977 452 100 1 1 2 4 92|0 0 0|1 1000 800|0.8 0.9 1600|0 10.2 3000");
 
     OTFlexEnvelope loaded(ctx.sys);
     loaded.insertpoint(100, 0.1f);

@@ -37,21 +37,17 @@ protected:
 
     std::string path(const char* name) const { return (folder / name).string(); }
 
-    // midicsv's lines of the file; none when midicsv is not installed.
+    // midicsv's lines of the file.
     std::vector<std::string> csv(const std::string& file) const
     {
         return audiotest::toolOutputLines({"midicsv", file}, file + ".csv");
     }
 
+    // file(1)'s verdict on the file.
     std::string fileType(const std::string& file) const
     {
-        const std::string out = file + ".type";
-        if (audiotest::runTool({"file", "-b", file}, out) != 0)
-            return {};
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        return line;
+        const auto lines = audiotest::toolOutputLines({"file", "-b", file}, file + ".type");
+        return lines.empty() ? std::string() : lines[0];
     }
 
     std::filesystem::path folder;
@@ -88,15 +84,13 @@ TEST_F(MidiFileTest, EmptyRecordingIsOneTrackOfMetaEvents)
     EXPECT_EQ(audiotest::readBytes(p), expected);
     EXPECT_EQ(expected.size(), 41u);
 
-    if (audiotest::haveTool("file")) {
-        EXPECT_NE(fileType(p).find("Standard MIDI data (format 0) using 1 track"), std::string::npos) << fileType(p);
-    }
+    const std::string type = fileType(p);
+    EXPECT_NE(type.find("Standard MIDI data (format 0) using 1 track"), std::string::npos) << type;
     const auto lines = csv(p);
-    if (!lines.empty()) {
-        EXPECT_EQ(lines[0], "0, 0, Header, 0, 1, 480");
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "1, 0, Tempo, 500000"), lines.end());
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "1, 0, Time_signature, 4, 2, 24, 8"), lines.end());
-    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "0, 0, Header, 0, 1, 480");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1, 0, Tempo, 500000"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1, 0, Time_signature, 4, 2, 24, 8"), lines.end());
 }
 
 TEST_F(MidiFileTest, RecordingQuantisesFilesPerChannelAndClosesHeldNotes)
@@ -133,18 +127,15 @@ TEST_F(MidiFileTest, RecordingQuantisesFilesPerChannelAndClosesHeldNotes)
     expected.insert(expected.end(), third.begin(), third.end());
     EXPECT_EQ(audiotest::readBytes(p), expected);
 
-    if (audiotest::haveTool("file")) {
-        EXPECT_NE(fileType(p).find("Standard MIDI data (format 1) using 2 tracks"), std::string::npos) << fileType(p);
-    }
+    const std::string type = fileType(p);
+    EXPECT_NE(type.find("Standard MIDI data (format 1) using 2 tracks"), std::string::npos) << type;
     const auto lines = csv(p);
-    if (!lines.empty()) {
-        const std::vector<std::string> wanted = {
-            "0, 0, Header, 1, 2, 96",       "1, 0, Note_on_c, 0, 60, 100", "1, 96, Note_off_c, 0, 60, 0",
-            "1, 336, Note_on_c, 0, 64, 90", "1, 576, Note_off_c, 0, 64, 0", "2, 48, Control_c, 2, 7, 100",
-            "2, 192, Note_on_c, 2, 50, 70", "2, 480, Note_on_c, 2, 50, 0",  "2, 480, End_track"};
-        for (const std::string& line : wanted)
-            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
-    }
+    const std::vector<std::string> wanted = {
+        "0, 0, Header, 1, 2, 96",       "1, 0, Note_on_c, 0, 60, 100", "1, 96, Note_off_c, 0, 60, 0",
+        "1, 336, Note_on_c, 0, 64, 90", "1, 576, Note_off_c, 0, 64, 0", "2, 48, Control_c, 2, 7, 100",
+        "2, 192, Note_on_c, 2, 50, 70", "2, 480, Note_on_c, 2, 50, 0",  "2, 480, End_track"};
+    for (const std::string& line : wanted)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 TEST_F(MidiFileTest, VariableLengthQuantitiesAndTimes)

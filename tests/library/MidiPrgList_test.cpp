@@ -33,11 +33,9 @@ TEST_F(MidiPrgListTest, EmptyListFileIsHeaderVersionNameAndZeros)
     text(expected, "Live");  // the file carries the name the list had before
     expected.insert(expected.end(), 128, 0);
     EXPECT_EQ(readWords(path("set.otmp")), expected);
-    const auto lines = pythonRead(folder.path, "list", path("set.otmp"));
-    if (!lines.empty()) {
-        EXPECT_EQ(lines, (std::vector<std::string>{"header 136 16 120 44100 26101977 bytes 544",
-                                                   "version 1010101 name Live", "rest 0"}));
-    }
+    EXPECT_EQ(pythonRead(folder.path, "list", path("set.otmp")),
+              (std::vector<std::string>{"header 136 16 120 44100 26101977 bytes 544", "version 1010101 name Live",
+                                        "rest 0"}));
 
     OTMidiPrgList back;
     EXPECT_EQ(back.read(path("set.otmp").c_str()), 1);
@@ -93,8 +91,8 @@ TEST_F(MidiPrgListTest, SlotsHoldWholePresetsAndMove)
     expected[0] = static_cast<unsigned int>(expected.size());
     EXPECT_EQ(readWords(path("two.otmp")), expected);
     const auto lines = pythonRead(folder.path, "list", path("two.otmp"));
-    if (!lines.empty()) {
-        ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.size(), 5u);
+    if (lines.size() == 5u) {
         EXPECT_EQ(lines[2], "slot 0 Warm Pad 7 7 16 1123024896 1194083328 26101977 7 8");
         EXPECT_EQ(lines[3], "slot 10 Lead 14 14 16 1123024896 1194083328 26101978 11003 0 0 0 0 0 2 0 9");
         EXPECT_EQ(lines[4], "rest 0");

@@ -92,7 +92,8 @@ out.append('rest %d' % (len(d) - p))
 print('\n'.join(out))
 )PY";
 
-// The python reader's lines for a file ("db" or "list"); empty when python3 is missing.
+// The python reader's lines for a file ("db" or "list"); a test failure when python3 is missing,
+// fails or prints nothing.
 inline std::vector<std::string> pythonRead(const std::string& folder, const char* kind, const std::string& file)
 {
     const std::string script = folder + "/reader.py";

@@ -119,12 +119,10 @@ TEST_F(PresetStorageTest, DatabaseFilesMatchTheirGoldenWords)
     expected[0] = static_cast<unsigned int>(expected.size());
     EXPECT_EQ(readWords(db), expected);
     EXPECT_EQ(OTLIB::randStart.load(), 1680700000);
-    const auto lines = pythonRead(folder.path, "db", db);
-    if (!lines.empty()) {
-        EXPECT_EQ(lines, (std::vector<std::string>{"header 25 16 120 44100 26101977 bytes 100", "first 1",
-                                                   "record 54398725 Pad.otpg|Pads|Orvik Tone|Pads||Komisch| 0",
-                                                   "end", "rest 0"}));
-    }
+    EXPECT_EQ(pythonRead(folder.path, "db", db),
+              (std::vector<std::string>{"header 25 16 120 44100 26101977 bytes 100", "first 1",
+                                        "record 54398725 Pad.otpg|Pads|Orvik Tone|Pads||Komisch| 0", "end",
+                                        "rest 0"}));
 
     OTPresetStorage s;
     s.readDatabaseFile();

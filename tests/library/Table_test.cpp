@@ -1,13 +1,17 @@
 // Step table and table stack: value access and the wrap entry, resize modes, length in bars,
-// integer mode and the repeat rule, counting tables, randomize, the clipboard, the table and
-// stack blocks in every form, blended stack reads, and the stack's clipboards.
+// integer mode and the repeat rule, counting tables, randomize, smoothing, clean-ups, shifts,
+// mutate, loop points, whole-number writes, morph vectors, the clipboard, the table and stack
+// blocks in every form, blended stack reads, and the stack's clipboards.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTModelStatics.h"
+#include "OTLib/base/OTMorphChunk.h"
 #include "OTLib/models/OTTable.h"
 #include "OTLib/models/OTTableXY.h"
 #include "library/ModelTestSupport.h"
@@ -158,6 +162,180 @@ TEST(TableTest, CountingTablesAndRandomize)
     EXPECT_GE(low, 0.0f);
     EXPECT_LE(high, 1.0f);
     EXPECT_GT(high - low, 0.5f);
+}
+
+std::vector<float> entries(const OTTable& table, bool withWrap = false)
+{
+    return std::vector<float>(table.values, table.values + table.size + (withWrap ? 1 : 0));
+}
+
+TEST(TableTest, CleanUpsSmoothingAndDownShift)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 5);
+    const float ramp[] = {0.5f, 1.0f, 0.0f, 1.0f, 0.0f};
+    auto load = [&] {
+        for (unsigned long i = 0; i < 5; ++i)
+            table.setValue(i, ramp[i]);
+    };
+
+    // Smoothing walks forward with the value just written on the left and the old one on the
+    // right; the last entry reads the wrap entry (entry 0's 0.5); entry 0 is never touched.
+    load();
+    table.middlefilter(0, 100);
+    const float smoothed[] = {0.5f, 0.85f, 0.185f, 0.8185f, 0.13185f};
+    for (unsigned long i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(table.values[i], smoothed[i]) << i;
+    load();
+    table.middlefilter(2, 3);  // only entry 2: 0.1 x (1 + 1)
+    EXPECT_EQ(entries(table), (std::vector<float>{0.5f, 1.0f, 0.2f, 1.0f, 0.0f}));
+    table.middlefilter(3, 3);
+    EXPECT_EQ(table.values[3], 1.0f);
+
+    // Out-of-range entries, the wrap entry included: outofrangefix puts the default there,
+    // normalize the nearer end of the range (not a number goes to the bottom).
+    const float wild[] = {1.5f, -0.1f, 0.7f, std::nanf(""), 1.0f};
+    table.defaultValue = 0.25f;
+    for (unsigned long i = 0; i < 5; ++i)
+        table.setValue(i, wild[i]);
+    table.outofrangefix();
+    std::vector<float> fixed = entries(table, true);
+    EXPECT_EQ(fixed[0], 0.25f);
+    EXPECT_EQ(fixed[1], 0.25f);
+    EXPECT_EQ(fixed[2], 0.7f);
+    EXPECT_TRUE(std::isnan(fixed[3]));  // neither above nor below the range
+    EXPECT_EQ(fixed[4], 1.0f);
+    EXPECT_EQ(fixed[5], 0.25f);  // the wrap entry held 1.5
+    for (unsigned long i = 0; i < 5; ++i)
+        table.setValue(i, wild[i]);
+    table.normalize();
+    EXPECT_EQ(entries(table, true), (std::vector<float>{1.0f, 0.0f, 0.7f, 0.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(table.flags.load() & OTTable::kBusy, 0u);
+
+    // downShift: 0.05 on the range 0..1, 1 on any other, stopping at the bottom of the range;
+    // an empty range of entries changes nothing.
+    struct Shift
+    {
+        float min, max;
+        std::vector<float> before, after;
+    };
+    const Shift shifts[] = {{0.0f, 1.0f, {0.03f, 0.5f, 1.0f}, {0.0f, 0.45f, 1.0f}},
+                            {-1.0f, 1.0f, {0.5f, -0.5f, 1.0f}, {-0.5f, -1.0f, 1.0f}},
+                            {0.0f, 127.0f, {64.0f, 0.5f, 3.0f}, {63.0f, 0.0f, 3.0f}}};
+    for (const Shift& c : shifts)
+    {
+        OTTable shifted(ctx.sys, 3);
+        shifted.min = c.min;
+        shifted.max = c.max;
+        for (unsigned long i = 0; i < 3; ++i)
+            shifted.setValue(i, c.before[i]);
+        shifted.downShift(1, 1);
+        EXPECT_EQ(entries(shifted), c.before) << c.max;
+        shifted.downShift(0, 2);
+        for (unsigned long i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(shifted.values[i], c.after[i]) << c.max << " " << i;
+    }
+}
+
+TEST(TableTest, MutateLoopPointsAndIntegerWrites)
+{
+    ModelContext ctx;
+    OTTable table(ctx.sys, 4);
+    table.max = 10.0f;
+    const float start[] = {0.0f, 2.5f, 7.0f, 10.0f};
+    for (unsigned long i = 0; i < 4; ++i)
+        table.setValue(i, start[i]);
+    // Each entry moves by a share of the range of the next generator state x 0.2 x 2^-32,
+    // limited to the range.
+    OTLIB::randStart.store(4242);
+    std::int32_t state = 4242;
+    table.mutate();
+    for (unsigned long i = 0; i < 4; ++i)
+    {
+        state = generatorAfter(state, 1);
+        const double share = std::clamp(start[i] / 10.0 + state * 0.2 / 4294967296.0, 0.0, 1.0);
+        EXPECT_NEAR(table.values[i], 10.0 * share, 1e-5) << i;
+    }
+    EXPECT_EQ(OTLIB::randStart.load(), state);
+    EXPECT_EQ(table.values[4], table.values[0]);  // the wrap entry follows entry 0
+    EXPECT_EQ(table.flags.load() & OTTable::kBusy, 0u);
+
+    // Loop points take positions 0 to size, both ends included.
+    struct Loop
+    {
+        float position;
+        bool taken;
+    };
+    const Loop loops[] = {{2.5f, true}, {0.0f, true}, {4.0f, true}, {4.5f, false}, {-0.5f, false},
+                          {std::nanf(""), false}};
+    for (const Loop& c : loops)
+    {
+        table.loopStart = 1.0f;
+        table.loopEnd = 3.0f;
+        table.setLoopS(c.position);
+        table.setLoopE(c.position);
+        EXPECT_EQ(table.loopStart, c.taken ? c.position : 1.0f) << c.position;
+        EXPECT_EQ(table.loopEnd, c.taken ? c.position : 3.0f) << c.position;
+    }
+
+    // setValueInteger writes v + 0.5 truncated at the write position, with no clamping.
+    struct Whole
+    {
+        float position, value, written;
+    };
+    const Whole wholes[] = {{1.0f, 2.5f, 3.0f}, {1.7f, 2.49f, 2.0f}, {2.0f, -0.7f, 0.0f}, {2.0f, -1.5f, -1.0f},
+                            {3.0f, 12.6f, 13.0f}};
+    for (const Whole& c : wholes)
+    {
+        table.writePosition = c.position;
+        table.setValueInteger(c.value);
+        EXPECT_EQ(table.values[static_cast<unsigned long>(c.position)], c.written) << c.value;
+    }
+    table.writePosition = 0.0f;
+    table.setValueInteger(6.4f);
+    EXPECT_EQ(table.values[0], 6.0f);
+    EXPECT_EQ(table.values[4], 6.0f);
+    table.writePosition = 4.0f;  // past the table: refused
+    table.setValueInteger(9.0f);
+    EXPECT_EQ(table.values[4], 6.0f);
+}
+
+TEST(TableTest, MorphVectorsCarrySharesOfTheStoredRange)
+{
+    ModelContext ctx;
+    // The older block form holds shares: the vector takes as many as the table has entries.
+    OTTable reader(ctx.sys, 3);
+    OTMorphChunk morph;
+    WordChunk older(Words{fw(0.0f), fw(10.0f), fw(0.0f), 4, fw(0.1f), fw(0.5f), fw(1.0f), fw(0.75f)});
+    reader.writeMorphChunk(older.chunk, morph);
+    EXPECT_EQ(std::vector<float>(morph.begin(), morph.end()), (std::vector<float>{0.1f, 0.5f, 1.0f}));
+    EXPECT_EQ(older.chunk.position, 7u);
+    EXPECT_EQ(entries(reader), (std::vector<float>{0.0f, 0.0f, 0.0f}));  // the table is not changed
+
+    // Applied as shares of the receiving table's range; elements past its size are refused.
+    OTTable target(ctx.sys, 2);
+    target.min = -2.0f;
+    target.max = 2.0f;
+    target.readMorphChunk(morph);
+    EXPECT_EQ(entries(target, true), (std::vector<float>{-1.6f, 0.0f, -1.6f}));
+
+    // A block in the current form holds absolute values; the vector still gets shares of the
+    // block's range, so a table of the same range reads the written values back.
+    OTTable source(ctx.sys, 3);
+    source.min = -4.0f;
+    source.max = 4.0f;
+    const float written[] = {-4.0f, 1.0f, 3.0f};
+    for (unsigned long i = 0; i < 3; ++i)
+        source.setValue(i, written[i]);
+    WordChunk current(writtenWords([&](OTChunk& c) { source.write(c); }));
+    OTMorphChunk shares;
+    reader.writeMorphChunk(current.chunk, shares);
+    EXPECT_EQ(std::vector<float>(shares.begin(), shares.end()), (std::vector<float>{0.0f, 0.625f, 0.875f}));
+    OTTable same(ctx.sys, 3);
+    same.min = -4.0f;
+    same.max = 4.0f;
+    same.readMorphChunk(shares);
+    EXPECT_EQ(entries(same), entries(source));
 }
 
 TEST(TableTest, BusyTableRefusesOtherThreads)

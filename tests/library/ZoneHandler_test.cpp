@@ -1,9 +1,11 @@
-// Zone handler: zone order, lookups, possible ranges, deferred removal, the zone block, copy and
-// paste, the random layout, and the float tables of the float zone handler.
+// Zone handler: zone order, lookups, possible ranges, deferred removal, consolidation, the zone
+// block, copy and paste, the random layout, and the float tables of the float zone handler.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTModelStatics.h"
@@ -87,6 +89,48 @@ TEST(ZoneHandlerTest, ListenersHearRangeChanges)
     zone.setLo(0);
     EXPECT_EQ(second.calls, 2);
     EXPECT_EQ(first.calls, 3);
+}
+
+TEST(ZoneHandlerTest, ConsolidateLimitsEveryZoneMarkedOnesIncluded)
+{
+    // consolidate (12, 110): a low key below 12 becomes 12, a high key of 110 or more becomes
+    // 109; nothing checks that a zone stays in order, and a marked zone is limited as well.
+    struct Case
+    {
+        int low, high;
+        int lowAfter, highAfter;
+        int calls;  // one per setLo and setHi
+    };
+    const Case cases[] = {
+        {0, 10, 12, 10, 1},     // the low key alone moves, past the high key
+        {11, 40, 12, 40, 1},
+        {12, 109, 12, 109, 0},  // on both limits: untouched
+        {20, 110, 20, 109, 1},
+        {100, 127, 100, 109, 1},
+        {5, 120, 12, 109, 2},
+    };
+    ModelContext ctx;
+    OTZoneHandler handler(&ctx.sys, 0, false);
+    std::vector<OTZone*> zones;
+    std::vector<CountingListener> listeners(std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+    {
+        zones.push_back(addKeys(handler, cases[k].low, cases[k].high));
+        zones.back()->addZoneListener(&listeners[k]);
+    }
+    zones.back()->inUse.store(1);
+    handler.remZone(zones.back());  // marked and queued, still in the list
+    ASSERT_EQ(handler.getNumZones(), std::size(cases));
+    handler.consolidate(12, 110);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+    {
+        EXPECT_EQ(zones[k]->lowKey, cases[k].lowAfter) << k;
+        EXPECT_EQ(zones[k]->highKey, cases[k].highAfter) << k;
+        EXPECT_EQ(listeners[k].calls, cases[k].calls) << k;
+    }
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        zones[k]->removeZoneListener(&listeners[k]);
+    zones.back()->inUse.store(0);
 }
 
 TEST(ZoneHandlerTest, BlockGoldenWordsRoundTripAndSkip)
