@@ -35,13 +35,18 @@ class HostAudioFileTest : public ::testing::Test {
 
   std::string path(const char* name) const { return (dir / name).string(); }
 
-  // A stereo WAV of the sample format: a 997 Hz sine left, its negative right.
-  void writeSine(const std::string& file, int sampleFormat, int frames, double level) const {
+  // A new stereo 44.1 kHz WAV of the sample format, written by libsndfile alone.
+  static SNDFILE* createStereo(const std::string& file, int sampleFormat) {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | sampleFormat;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    return sf_open(file.c_str(), SFM_WRITE, &info);
+  }
+
+  // A stereo WAV of the sample format: a 997 Hz sine left, its negative right.
+  void writeSine(const std::string& file, int sampleFormat, int frames, double level) const {
+    SNDFILE* f = createStereo(file, sampleFormat);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<double> samples(2 * static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -184,11 +189,7 @@ TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
   // Reading: every 16-bit word, as a stereo file.
   const std::string words = path("words.wav");
   {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(words.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = createStereo(words, SF_FORMAT_PCM_16);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<int16_t> all(65536);
     for (int v = -32768; v < 32768; ++v) all[static_cast<size_t>(v + 32768)] = static_cast<int16_t>(v);
@@ -236,11 +237,7 @@ TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
     for (size_t done = 0, k = 0; done < frames; done += pieces[k++ % 7])
       ASSERT_TRUE(writer.write(samples.data() + 2 * done, std::min(pieces[k % 7], frames - done)));
     ASSERT_TRUE(writer.finish(error)) << error;
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(theirs.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = createStereo(theirs, SF_FORMAT_PCM_16);
     ASSERT_NE(f, nullptr);
     sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     ASSERT_EQ(sf_writef_float(f, samples.data(), static_cast<sf_count_t>(frames)), static_cast<sf_count_t>(frames));
