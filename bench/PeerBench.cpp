@@ -507,6 +507,9 @@ void compareFigures(benchmark::State& state, const FileProcess& process, const s
     std::vector<double> passes;
     for (auto _ : state)
         passes.push_back(fileSeconds(process));
+    // At least five passes for the median and its spread, also where the entry runs once.
+    while (passes.size() < 5)
+        passes.push_back(fileSeconds(process));
     const Figure ours = figureOf(passes);
     state.counters["ours_s"] = ours.seconds;
     state.counters["ours_iqr"] = ours.iqr;
