@@ -425,10 +425,11 @@ public:
         OTEffect* engine = slot.getEffect();
         if (engine == nullptr || engine->type != model->type)
             return;
+        // The engines answer 0 for an attribute they do not have and ignore setting it.
         for (int i = 0; i < 16; ++i)
-            if (model->hasAttribute(i))
+            if (engine->getAttribute(i) != model->getAttribute(i))
                 engine->setAttribute(i, model->getAttribute(i));
-        if (model->hasEffectAttribute())
+        if (engine->getEffectAttribute() != model->getEffectAttribute())
             engine->setEffectAttribute(model->getEffectAttribute());
         for (unsigned int i = 0; i < 4; ++i) {
             params[KnobEngine::kParam1 + i] = bench.parameter(i);
