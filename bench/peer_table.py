@@ -10,7 +10,7 @@ minute of noise (and inside a slot, where the entry gives it), and per peer the 
 Each figure is the median over the rounds; its spread is the interquartile range as a percentage
 of the median, over the rounds when there are several, else over the runs inside the one round
 (the benchmark's passes for ours, the seven alternating pairs for a peer). The load average is
-printed before and after. With the defaults (three rounds) the table takes about six minutes.
+printed before and after. With the defaults (three rounds) the table takes four to six minutes.
 
 usage: bench/peer_table.py [--bench PATH] [--core N] [--rounds N] [--filter REGEX]
 """
