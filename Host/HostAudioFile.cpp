@@ -5,10 +5,52 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
+
+void shortsToFloats(const int16_t* from, float* to, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = static_cast<float>(from[i]) * (1.0f / 32768.0f);
+}
+
+// libsndfile's clipping conversion: the sample scaled to 32-bit full scale (2^31), rounded to
+// the nearest integer, and its top 16 bits; from 2^31 up the largest word, and the smallest
+// from -2^31 down and for NaN (what the processor's conversion, which libsndfile uses, gives
+// for a value it cannot convert).
+void floatsToShorts(const float* from, int16_t* to, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The processor's conversion gives 0x80000000 for whatever it cannot convert: flipped to
+    // 0x7fffffff where the sample reached 2^31.
+    const __m128 fullScale = _mm_set1_ps(2147483648.0f);
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(from + i), fullScale);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(from + i + 4), fullScale);
+        const __m128i wa = _mm_xor_si128(_mm_cvtps_epi32(a), _mm_castps_si128(_mm_cmpge_ps(a, fullScale)));
+        const __m128i wb = _mm_xor_si128(_mm_cvtps_epi32(b), _mm_castps_si128(_mm_cmpge_ps(b, fullScale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packs_epi32(_mm_srai_epi32(wa, 16), _mm_srai_epi32(wb, 16)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float scaled = from[i] * 2147483648.0f;
+        if (scaled >= 2147483648.0f)
+            to[i] = 32767;
+        else if (!(scaled > -2147483648.0f))
+            to[i] = -32768;
+        else
+            to[i] = static_cast<int16_t>(static_cast<int32_t>(std::lrintf(scaled)) >> 16);
+    }
+}
 
 AudioReader::~AudioReader()
 {
@@ -49,6 +91,18 @@ void AudioReader::take(AudioData&& audio)
 
 size_t AudioReader::read(float* interleaved, size_t n)
 {
+    if (file && (fileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16) {
+        const size_t count = n * static_cast<size_t>(channelCount);
+        if (count > wordCapacity) {
+            words.reset(new int16_t[count]);
+            wordCapacity = count;
+        }
+        const sf_count_t got = sf_readf_short(file, words.get(), static_cast<sf_count_t>(n));
+        if (got <= 0)
+            return 0;
+        shortsToFloats(words.get(), interleaved, static_cast<size_t>(got) * static_cast<size_t>(channelCount));
+        return static_cast<size_t>(got);
+    }
     if (file) {
         const sf_count_t got = sf_readf_float(file, interleaved, static_cast<sf_count_t>(n));
         return got > 0 ? static_cast<size_t>(got) : 0;
@@ -109,6 +163,8 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         return false;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    channelCount = channels;
+    sixteenBit = (sampleFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     descriptor = fd;
     target = path;
     failed = false;
@@ -119,6 +175,17 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
 {
     if (!file || failed)
         return false;
+    if (sixteenBit) {
+        // Whole frames at a time through a buffer of words on the stack.
+        int16_t buffer[8192];
+        const size_t step = sizeof(buffer) / sizeof(buffer[0]) / static_cast<size_t>(channelCount);
+        for (size_t done = 0; done < frames && !failed; done += step) {
+            const size_t part = std::min(step, frames - done);
+            floatsToShorts(interleaved + done * static_cast<size_t>(channelCount), buffer, part * static_cast<size_t>(channelCount));
+            failed = sf_writef_short(file, buffer, static_cast<sf_count_t>(part)) != static_cast<sf_count_t>(part);
+        }
+        return !failed;
+    }
     failed = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames);
     return !failed;
 }

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,13 @@ struct AudioData {
         samples.reset(new float[sampleCount]);
     }
 };
+
+// 16-bit samples as libsndfile gives and takes them through its float calls (full scale 1.0
+// read as 32768; written clipped, as with SFC_SET_CLIPPING). libsndfile converts one sample
+// at a time, most of a plain render's own work: these convert whole pieces at once to the
+// same values, and the files pass as 16-bit words.
+void shortsToFloats(const int16_t* from, float* to, size_t n);
+void floatsToShorts(const float* from, int16_t* to, size_t n);
 
 // The frames of a file, or of generated audio, in order.
 class AudioReader {
@@ -54,6 +62,8 @@ public:
 private:
     SNDFILE* file = nullptr;
     AudioData generated;
+    std::unique_ptr<int16_t[]> words;  // a 16-bit file's samples on their way to float
+    size_t wordCapacity = 0;
     size_t position = 0;
     int rate = 0;
     int channelCount = 0;
@@ -87,6 +97,8 @@ public:
 
 private:
     SNDFILE* file = nullptr;
+    int channelCount = 0;
+    bool sixteenBit = false;
     int descriptor = -1;
     std::string target;
     std::string partial;

@@ -1,12 +1,15 @@
 // The filter engines (Filter, Vowel Filter, Filter Pattern, Phaser, Flanger) on the same minute
 // of stereo noise as their closest outside peers: sox's lowpass, bandpass, phaser and
-// flanger, and Calf's Filter and Flanger through lv2file, each less its program's copy-only
-// run. Each engine is driven like a slot (one control tick per 64-sample block); the counters
-// give CPU seconds per file and ours / peer (below 1: ours costs less). Engines without a peer
-// give their own figure only.
+// flanger, and Calf's Filter, Phaser and Flanger (through lv2file and in-process), by the
+// methods PeerBench.h lists. Each engine is driven like a slot (one control tick per 64-sample
+// block); the counters give CPU seconds per file and ours / peer (below 1: ours costs less).
+// The peers' modulation moves their delay or filters all the time: the "/swept" entries move
+// ours the same way, block by block. Engines without a peer give their own figure only.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,27 @@ struct Engine {
   unsigned int type;
   int attribute0;
   std::vector<peer::Peer> peers;
+  peer::Sweep sweep = {};
 };
+
+double blockSeconds(size_t block) { return static_cast<double>(block * peer::kBlock) / peer::kRate; }
+
+// Calf Flanger's default modulation: a 0.1 Hz sine taking the delay from 0.5 to 2.5 ms, the
+// right channel 90 degrees ahead. Our delay knob gives 19 v^2 + 1 ms, so below 1 ms ours holds
+// at its shortest.
+void sweepLikeCalfFlanger(size_t block, const peer::ParameterSetter& set) {
+  const double phase = 2.0 * M_PI * 0.1 * blockSeconds(block);
+  for (unsigned int channel = 0; channel < 2; ++channel) {
+    const double ms = 0.5 + 2.0 * (0.5 + 0.5 * std::sin(phase + channel * M_PI / 2.0));
+    set(channel, static_cast<float>(std::sqrt(std::max(ms - 1.0, 0.0) / 19.0)));
+  }
+}
+
+// sox phaser's modulation (-t, speed 0.5): a 0.5 Hz triangle, here across the whole Phase range.
+void sweepLikeSoxPhaser(size_t block, const peer::ParameterSetter& set) {
+  const double cycle = std::fmod(0.5 * blockSeconds(block), 1.0);
+  set(0, static_cast<float>(cycle < 0.5 ? 2.0 * cycle : 2.0 - 2.0 * cycle));
+}
 
 void engineFile(benchmark::State& state, const Engine& engine) {
   EngineBench bench(static_cast<float>(peer::kRate), 120.0);
@@ -33,7 +56,7 @@ void engineFile(benchmark::State& state, const Engine& engine) {
   for (unsigned int i = 0; i < 4; ++i) bench.setParameter(i, 0.6f);
   bench.setSubBlockSizes({64});
   bench.switchOn();
-  peer::compare(state, bench, engine.peers);
+  peer::compare(state, bench, engine.peers, engine.sweep);
 }
 
 const bool filtersRegistered = [] {
@@ -46,8 +69,13 @@ const bool filtersRegistered = [] {
       {"Vowel Filter/Comp", FX_VOWEL_FILTER, 3, {}},
       {"Filter Pattern/Var1", FX_FILTER_PATTERN, 0, {}},
       {"Phaser/3 Stages", FX_PHASER, 0, {peer::sox("sox", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"})}},
+      {"Phaser/3 Stages/swept", FX_PHASER, 0,
+       {peer::sox("sox", {"phaser", "0.8", "0.74", "3", "0.4", "0.5", "-t"}), peer::calf("calf", "Phaser")},
+       sweepLikeSoxPhaser},
       {"Phaser/8 Stages", FX_PHASER, 5, {}},
       {"Flanger", FX_FLANGER, 0, {peer::sox("sox", {"flanger"}), peer::calf("calf", "Flanger")}},
+      {"Flanger/swept", FX_FLANGER, 0, {peer::sox("sox", {"flanger"}), peer::calf("calf", "Flanger")},
+       sweepLikeCalfFlanger},
   };
   for (const Engine& e : engines)
     benchmark::RegisterBenchmark((std::string("Filters/") + e.name).c_str(), engineFile, e)

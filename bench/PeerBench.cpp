@@ -6,14 +6,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <utility>
 
+#if defined(PLEXIMA_HAVE_LILV)
+#include <lilv/lilv.h>
+#endif
+
+#include "BenchSlotOwner.h"
 #include "HeapCheck.h"
+#include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/OTEffect.h"
+#include "engine/KnobEngine.h"
 #include "support/Signals.h"
 
 extern char** environ;
@@ -110,21 +123,30 @@ std::vector<std::string> resolve(std::vector<std::string> args)
     return args;
 }
 
-// What the effect costs beyond the copy: effect and copy runs alternate, so that both see the
-// same load on a shared machine, and the median of the seven pairs' differences stands for the
-// peer (one disturbed run moves a median less than a best or a mean). Negative when a run
-// fails.
-double medianBeyondCopy(const Peer& peer)
+// What the effect costs beyond the copy, run by run: effect and copy runs alternate, so that
+// both see the same load on a shared machine, and the median of the seven pairs' differences
+// stands for the peer (one disturbed run moves a median less than a best or a mean). Empty
+// when a run fails.
+std::vector<double> differencesBeyondCopy(const Peer& peer)
 {
     std::vector<double> differences;
     for (int k = 0; k < 7; ++k) {
         const double effect = processSeconds(resolve(peer.effect)), copy = processSeconds(resolve(peer.copy));
         if (effect < 0.0 || copy < 0.0)
-            return -1.0;
+            return {};
         differences.push_back(effect - copy);
     }
-    std::sort(differences.begin(), differences.end());
-    return differences[differences.size() / 2];
+    return differences;
+}
+
+// A peer's figure from its runs' differences: kAbsent for none, kWithinNoise when the effect
+// cost no more than its reference.
+Figure beyondReference(const std::vector<double>& differences)
+{
+    if (differences.empty())
+        return {kAbsent, 0.0};
+    const Figure figure = figureOf(differences);
+    return figure.seconds > 0.0 ? figure : Figure{kWithinNoise, 0.0};
 }
 
 double threadSeconds()
@@ -144,7 +166,9 @@ const TestFile& testFile()
 
 Peer sox(const std::string& name, std::vector<std::string> effect)
 {
-    Peer p{name, {"sox", "-V1", "IN", "OUT"}, {"sox", "-V1", "IN", "OUT"}};
+    // -D on both runs: sox dithers a 16-bit output whenever an effect ran and never for a plain
+    // copy, so the dither would count as the effect's work.
+    Peer p{name, {"sox", "-V1", "-D", "IN", "OUT"}, {"sox", "-V1", "-D", "IN", "OUT"}, {}, {}, {}};
     p.effect.insert(p.effect.end(), effect.begin(), effect.end());
     return p;
 }
@@ -152,27 +176,224 @@ Peer sox(const std::string& name, std::vector<std::string> effect)
 Peer calf(const std::string& name, const std::string& plugin, std::vector<std::string> options)
 {
     // lv2file's own clipping scan would cost more than a light plug-in's work.
-    Peer p{name, {"lv2file", "--ignore-clipping", "-i", "IN", "-o", "OUT"},
+    Peer p{name,
+           {"lv2file", "--ignore-clipping", "-i", "IN", "-o", "OUT"},
            {"lv2file", "--ignore-clipping", "-i", "IN", "-o", "OUT", "-p", "bypass:1",
-            "http://calf.sourceforge.net/plugins/StereoTools"}};
+            "http://calf.sourceforge.net/plugins/StereoTools"},
+           "http://calf.sourceforge.net/plugins/" + plugin,
+           {},
+           {}};
+    for (size_t i = 0; i + 1 < options.size(); i += 2) {
+        const std::string& value = options[i + 1];
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos)
+            continue;
+        if (options[i] == "-p")
+            p.controls.emplace_back(value.substr(0, colon), std::strtof(value.c_str() + colon + 1, nullptr));
+        else if (options[i] == "-c")
+            p.inputs.emplace_back(std::atoi(value.substr(0, colon).c_str()), value.substr(colon + 1));
+    }
     p.effect.insert(p.effect.end(), options.begin(), options.end());
-    p.effect.push_back("http://calf.sourceforge.net/plugins/" + plugin);
+    p.effect.push_back(p.plugin);
     return p;
 }
 
-double peerSeconds(const Peer& peer)
+Figure figureOf(std::vector<double> runs)
 {
-    static std::map<std::pair<std::vector<std::string>, std::vector<std::string>>, double> measured;
+    if (runs.empty())
+        return {};
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    const double median = n % 2 ? runs[n / 2] : 0.5 * (runs[n / 2 - 1] + runs[n / 2]);
+    const double iqr = runs[(3 * n) / 4] - runs[n / 4];
+    return {median, median != 0.0 ? std::fabs(iqr / median) : 0.0};
+}
+
+Figure peerFigure(const Peer& peer)
+{
+    static std::map<std::pair<std::vector<std::string>, std::vector<std::string>>, Figure> measured;
     if (testFile().path.empty())
-        return kAbsent;
+        return {kAbsent, 0.0};
     const auto key = std::make_pair(peer.effect, peer.copy);
     auto found = measured.find(key);
     if (found == measured.end())
-        found = measured.emplace(key, medianBeyondCopy(peer)).first;
-    const double beyond = found->second;
-    if (beyond == -1.0)
-        return kAbsent;
-    return beyond > 0.0 ? beyond : kWithinNoise;
+        found = measured.emplace(key, beyondReference(differencesBeyondCopy(peer))).first;
+    return found->second;
+}
+
+namespace {
+
+#if defined(PLEXIMA_HAVE_LILV)
+
+// Every LV2 bundle of the system (LV2_PATH when set), loaded once.
+class Lv2World {
+public:
+    Lv2World()
+        : world(lilv_world_new()),
+          audio(lilv_new_uri(world, LILV_URI_AUDIO_PORT)),
+          control(lilv_new_uri(world, LILV_URI_CONTROL_PORT)),
+          input(lilv_new_uri(world, LILV_URI_INPUT_PORT))
+    {
+        lilv_world_load_all(world);
+    }
+    ~Lv2World()
+    {
+        for (LilvNode* node : {audio, control, input})
+            lilv_node_free(node);
+        lilv_world_free(world);
+    }
+    Lv2World(const Lv2World&) = delete;
+    Lv2World& operator=(const Lv2World&) = delete;
+
+    LilvWorld* const world;
+    LilvNode* const audio;
+    LilvNode* const control;
+    LilvNode* const input;
+};
+
+Lv2World& lv2World()
+{
+    static Lv2World world;
+    return world;
+}
+
+// One running instance of a peer's plug-in at the file's rate, every port connected: the audio
+// inputs to the block of the file channel they take (or to silence), the audio outputs to
+// scratch blocks, the controls to their defaults and the peer's values, anything else (event
+// ports) to nothing, which the Calf plug-ins accept.
+class Lv2Instance {
+public:
+    explicit Lv2Instance(const Peer& peer)
+    {
+        Lv2World& w = lv2World();
+        LilvNode* uri = lilv_new_uri(w.world, peer.plugin.c_str());
+        const LilvPlugin* plugin = uri ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w.world), uri) : nullptr;
+        lilv_node_free(uri);
+        if (plugin == nullptr)
+            return;
+        instance = lilv_plugin_instantiate(plugin, kRate, nullptr);
+        if (instance == nullptr)
+            return;
+        const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+        std::vector<float> minimum(ports), maximum(ports), defaults(ports);
+        lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+        controls.assign(ports, 0.0f);
+        outputs.assign(ports, std::vector<float>(kBlock));
+        int nextChannel = 0;
+        for (uint32_t i = 0; i < ports; ++i) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+            const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+            const bool isInput = lilv_port_is_a(plugin, port, w.input);
+            void* to = nullptr;
+            if (lilv_port_is_a(plugin, port, w.audio)) {
+                if (!isInput) {
+                    to = outputs[i].data();
+                } else {
+                    int channel = peer.inputs.empty() ? ++nextChannel : 0;
+                    for (const auto& [fileChannel, name] : peer.inputs)
+                        if (name == symbol)
+                            channel = fileChannel;
+                    to = channel == 1 ? left : channel == 2 ? right : silence;
+                }
+            } else if (lilv_port_is_a(plugin, port, w.control)) {
+                controls[i] = std::isnan(defaults[i]) ? (std::isnan(minimum[i]) ? 0.0f : minimum[i]) : defaults[i];
+                for (const auto& [name, value] : peer.controls)
+                    if (isInput && name == symbol)
+                        controls[i] = value;
+                to = &controls[i];
+            }
+            lilv_instance_connect_port(instance, i, to);
+        }
+        lilv_instance_activate(instance);
+    }
+    ~Lv2Instance()
+    {
+        if (instance == nullptr)
+            return;
+        lilv_instance_deactivate(instance);
+        lilv_instance_free(instance);
+    }
+    Lv2Instance(const Lv2Instance&) = delete;
+    Lv2Instance& operator=(const Lv2Instance&) = delete;
+
+    bool ready() const { return instance != nullptr; }
+
+    // CPU seconds of the whole file in 64-frame blocks, each copied into the input blocks.
+    double fileSeconds()
+    {
+        const TestFile& file = testFile();
+        const size_t frames = file.left.size() - file.left.size() % kBlock;
+        const double start = threadSeconds();
+        for (size_t at = 0; at < frames; at += kBlock) {
+            std::memcpy(left, file.left.data() + at, sizeof left);
+            std::memcpy(right, file.right.data() + at, sizeof right);
+            lilv_instance_run(instance, kBlock);
+        }
+        const double spent = threadSeconds() - start;
+        benchmark::DoNotOptimize(outputs.data());
+        return spent;
+    }
+
+private:
+    LilvInstance* instance = nullptr;
+    float left[kBlock] = {};
+    float right[kBlock] = {};
+    float silence[kBlock] = {};
+    std::vector<float> controls;
+    std::vector<std::vector<float>> outputs;
+};
+
+// The in-process counterpart of differencesBeyondCopy: the peer's plug-in and the bypassed
+// one of its copy run, each once through the file unmeasured (first touches of their memory),
+// then seven alternating pairs; the runs of each in turn.
+std::pair<std::vector<double>, std::vector<double>> inProcessRuns(const Peer& peer)
+{
+    Lv2Instance effect(peer), copy(calf("", "StereoTools", {"-p", "bypass:1"}));
+    if (!effect.ready() || !copy.ready())
+        return {};
+    effect.fileSeconds();
+    copy.fileSeconds();
+    std::vector<double> effectRuns, copyRuns;
+    for (int k = 0; k < 7; ++k) {
+        effectRuns.push_back(effect.fileSeconds());
+        copyRuns.push_back(copy.fileSeconds());
+    }
+    return {effectRuns, copyRuns};
+}
+
+#else
+
+std::pair<std::vector<double>, std::vector<double>> inProcessRuns(const Peer&)
+{
+    return {};
+}
+
+#endif
+
+}  // namespace
+
+InProcess inProcessFigures(const Peer& peer)
+{
+    static std::map<std::tuple<std::string, std::vector<std::pair<std::string, float>>, std::vector<std::pair<int, std::string>>>,
+                    InProcess>
+        measured;
+    const InProcess absent{{kAbsent, 0.0}, {kAbsent, 0.0}, {kAbsent, 0.0}};
+    if (peer.plugin.empty() || testFile().path.empty())
+        return absent;
+    const auto key = std::make_tuple(peer.plugin, peer.controls, peer.inputs);
+    auto found = measured.find(key);
+    if (found == measured.end()) {
+        const auto [effect, copy] = inProcessRuns(peer);
+        InProcess figures = absent;
+        if (!effect.empty()) {
+            std::vector<double> differences;
+            for (size_t k = 0; k < effect.size(); ++k)
+                differences.push_back(effect[k] - copy[k]);
+            figures = {beyondReference(differences), figureOf(effect), figureOf(copy)};
+        }
+        found = measured.emplace(key, figures).first;
+    }
+    return found->second;
 }
 
 double fileSeconds(const FileProcess& process)
@@ -189,56 +410,171 @@ double fileSeconds(const FileProcess& process)
 
 namespace {
 
-FileProcess onBench(EngineBench& bench)
+// A slot running an engine of the bench's type with the bench engine's attributes, and its
+// parameters as the slot's own four with no knob or modulator share, fully wet.
+class PeerSlot {
+public:
+    explicit PeerSlot(EngineBench& bench)
+    {
+        const OTEffect* model = bench.effect();
+        sys.setSampleRate(bench.info().sampleRate);
+        sys.setTempo(bench.info().tempo);
+        sys.setCRate(EngineBench::kControlRate);
+        slot.bindSettings(params, mods, &knob);
+        slot.init(&sys, &owner, 0, model->type);
+        OTEffect* engine = slot.getEffect();
+        if (engine == nullptr || engine->type != model->type)
+            return;
+        // The engines answer 0 for an attribute they do not have and ignore setting it.
+        for (int i = 0; i < 16; ++i)
+            if (engine->getAttribute(i) != model->getAttribute(i))
+                engine->setAttribute(i, model->getAttribute(i));
+        if (engine->getEffectAttribute() != model->getEffectAttribute())
+            engine->setEffectAttribute(model->getEffectAttribute());
+        for (unsigned int i = 0; i < 4; ++i) {
+            params[KnobEngine::kParam1 + i] = bench.parameter(i);
+            params[KnobEngine::kParam1KnobAmt + i] = 0.5f;
+        }
+        params[KnobEngine::kDryWet] = 1.0f;
+        params[KnobEngine::kDryWetKnobAmt] = 0.5f;
+        params[KnobEngine::kBypass] = 0.0f;
+        for (float& m : mods)
+            m = 0.0f;
+        slot.updateAllFXKnobAmounts();
+        slot.calcallbehaviors(knob);
+        slot.updateFromGui();
+        slot.turnOn();
+        slot.runLevel = 1.0f;
+        running = true;
+    }
+    ~PeerSlot() { slot.deinit(); }
+    PeerSlot(const PeerSlot&) = delete;
+    PeerSlot& operator=(const PeerSlot&) = delete;
+
+    bool ready() const { return running; }
+
+    void process(float* left, float* right, size_t frames, const Sweep& sweep)
+    {
+        const ParameterSetter set = [this](unsigned int index, float value) {
+            if (index < 4)
+                params[KnobEngine::kParam1 + index] = value;
+            slot.updateFromGui();
+        };
+        for (size_t at = 0, block = 0; at < frames; at += kBlock, ++block) {
+            if (sweep)
+                sweep(block, set);
+            slot.blockprocess(left + at, right + at, static_cast<int>(std::min(kBlock, frames - at)));
+        }
+    }
+
+private:
+    OTBPMChangeManager listeners;
+    OTSystemInfo sys{1, nullptr, &listeners, nullptr};
+    BenchSlotOwner owner;
+    float params[KnobEngine::kNumSlotParams] = {};
+    float mods[KnobEngine::kNumModAmounts] = {};
+    float knob = 0.5f;
+    KnobEngine slot;
+    bool running = false;
+};
+
+// Ours in a slot: the file five times, after one pass unmeasured.
+Figure slotFigure(EngineBench& bench, const Sweep& sweep)
 {
-    return [&bench](float* left, float* right, size_t frames) { bench.process(left, right, frames); };
+    PeerSlot slot(bench);
+    if (!slot.ready())
+        return {kAbsent, 0.0};
+    const FileProcess process = [&](float* left, float* right, size_t frames) { slot.process(left, right, frames, sweep); };
+    fileSeconds(process);
+    std::vector<double> runs;
+    for (int k = 0; k < 5; ++k)
+        runs.push_back(fileSeconds(process));
+    return figureOf(runs);
 }
 
-}  // namespace
-
-double engineSeconds(EngineBench& bench)
+std::string listed(const std::string& list, const std::string& name)
 {
-    return fileSeconds(onBench(bench));
+    return list + (list.empty() ? "" : ", ") + name;
 }
 
-void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers)
+// Times process in the benchmark's loop and sets ours_s and the peers' counters; ours_slot_s
+// when a slot figure is given.
+void compareFigures(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers, const Figure* slot)
 {
     if (testFile().path.empty()) {
         state.SkipWithError("no temporary test file");
         return;
     }
-    double ours = 0.0;
-    int64_t passes = 0;
-    for (auto _ : state) {
-        ours += fileSeconds(process);
-        ++passes;
+    std::vector<double> passes;
+    for (auto _ : state)
+        passes.push_back(fileSeconds(process));
+    // At least five passes for the median and its spread, also where the entry runs once.
+    while (passes.size() < 5)
+        passes.push_back(fileSeconds(process));
+    const Figure ours = figureOf(passes);
+    state.counters["ours_s"] = ours.seconds;
+    state.counters["ours_iqr"] = ours.iqr;
+    std::string methods = "ours: in-process, 64-frame blocks";
+    if (slot != nullptr && slot->seconds > 0.0) {
+        state.counters["ours_slot_s"] = slot->seconds;
+        state.counters["ours_slot_iqr"] = slot->iqr;
+        methods += "; ours_slot: in a slot";
     }
-    ours /= static_cast<double>(std::max<int64_t>(passes, 1));
-    state.counters["ours_s"] = ours;
     std::string absent, noise;
+    auto report = [&](const std::string& name, const Figure& figure) {
+        if (figure.seconds == kAbsent)
+            absent = listed(absent, name);
+        else if (figure.seconds == kWithinNoise)
+            noise = listed(noise, name);
+        if (figure.seconds < 0.0)
+            return;
+        state.counters[name + "_s"] = figure.seconds;
+        state.counters[name + "_iqr"] = figure.iqr;
+        state.counters[name + "_ratio"] = ours.seconds / figure.seconds;
+    };
     for (const Peer& p : peers) {
-        const double seconds = peerSeconds(p);
-        if (seconds == kAbsent)
-            absent += (absent.empty() ? "" : ", ") + p.name;
-        else if (seconds == kWithinNoise)
-            noise += (noise.empty() ? "" : ", ") + p.name;
-        if (seconds < 0.0)
-            continue;
-        state.counters[p.name + "_s"] = seconds;
-        state.counters[p.name + "_ratio"] = ours / seconds;
+        const bool isSox = p.effect.front() == "sox";
+        methods += "; " + p.name + ": whole " + p.effect.front() + " process less " +
+                   (isSox ? "its copy (-D on both)" : "a bypassed plug-in");
+        report(p.name, peerFigure(p));
+        if (!p.plugin.empty()) {
+            methods += "; " + p.name + "_lv2: lilv in-process, 64-frame blocks, less a bypassed plug-in";
+            const InProcess figures = inProcessFigures(p);
+            report(p.name + "_lv2", figures.net);
+            if (figures.gross.seconds > 0.0)
+                state.counters[p.name + "_lv2_gross_s"] = figures.gross.seconds;
+        }
     }
-    std::string label;
+    std::string label = methods;
     if (!absent.empty())
-        label = "peer not available: " + absent;
+        label += " | not available: " + absent;
     if (!noise.empty())
-        label += (label.empty() ? "" : "; ") + ("no cost above its copy: " + noise);
-    if (!label.empty())
-        state.SetLabel(label);
+        label += " | no cost above the reference: " + noise;
+    state.SetLabel(label);
 }
 
-void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers)
+}  // namespace
+
+void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers)
 {
-    compare(state, onBench(bench), peers);
+    compareFigures(state, process, peers, nullptr);
+}
+
+void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers, const Sweep& sweep)
+{
+    const FileProcess process = [&](float* left, float* right, size_t frames) {
+        if (!sweep) {
+            bench.process(left, right, frames);
+            return;
+        }
+        const ParameterSetter set = [&bench](unsigned int index, float value) { bench.setParameter(index, value); };
+        for (size_t at = 0, block = 0; at < frames; at += kBlock, ++block) {
+            sweep(block, set);
+            bench.process(left + at, right + at, std::min(kBlock, frames - at));
+        }
+    };
+    const Figure slot = slotFigure(bench, sweep);
+    compareFigures(state, process, peers, &slot);
     checkAudioHeapCalls(state, bench);
 }
 

@@ -9,8 +9,8 @@
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
+#include "BenchSlotOwner.h"
 #include "engine/KnobEngine.h"
-#include "engine/KnobEngineOwner.h"
 
 namespace {
 
@@ -26,31 +26,13 @@ OTEffect* trivialFactory(OTSystemInfo& info, FXType type)
     return new TrivialEngine(info, static_cast<int>(type));
 }
 
-class BenchOwner : public KnobEngineOwner
-{
-public:
-    bool isAudioBlocked() const override { return false; }
-    void setAudioBlocked(bool) override {}
-    bool isProcessing() const override { return false; }
-    float getKnobThreshold() const override { return 0.01f; }
-    bool getGlobalWetMode() const override { return false; }
-    bool getDynamicSignalFlow() const override { return false; }
-    bool getBypassLock() const override { return false; }
-    int* getDynamicOrderTable() override { return order; }
-    const char* getSlotPresetName(int) const override { return "Default"; }
-    void setSlotPresetName(int, const char*) override {}
-    float getFxGainParameter(int) const override { return 0.5f; }
-    void setFxGainParameter(int, float) override {}
-    int order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-};
-
 enum class Setting { kPlain, kModulated, kBypass };
 
 void runSlot(benchmark::State& state, Setting setting)
 {
     OTBPMChangeManager listeners;
     OTSystemInfo sys(1, nullptr, &listeners, nullptr);
-    BenchOwner owner;
+    BenchSlotOwner owner;
     float params[KnobEngine::kNumSlotParams] = {};
     float mods[KnobEngine::kNumModAmounts] = {};
     float knob = 0.7f;

@@ -7,8 +7,8 @@ runs, the CPU (user + system) and peak memory of:
   plexima-host render IN OUT                   no slot active: the host's own cost
   plexima-host describe
   plexima-host render IN OUT --set 0..7=0.5    eight slots running their default engines
-and reports each against its target (render within 2x the copy, describe under 50 ms, eight
-slots under 64 MiB). The machine may be shared: the rows' runs take turns, so that a change in
+and reports each against its target (render within 2x the copy, describe under 10 ms, eight
+slots under 20 MiB), with the spread of the CPU figures (lowest..highest run). The machine may be shared: the rows' runs take turns, so that a change in
 the load reaches every row alike, and --core pins every run to one core.
 
 usage: bench/host_fixed_cost.py [--host PATH] [--seconds S] [--runs N] [--core N]
@@ -61,7 +61,8 @@ def medians(rows, runs, tmp):
         if any(x is None for x in cpu[name] + peak[name]):
             figures[name] = None
         else:
-            figures[name] = statistics.median(cpu[name]), statistics.median(peak[name])
+            figures[name] = (statistics.median(cpu[name]), statistics.median(peak[name]), min(cpu[name]),
+                             max(cpu[name]))
     return figures
 
 
@@ -99,15 +100,16 @@ def main():
         pinned = f", pinned to core {args.core}" if args.core is not None else ""
         print(f"{args.seconds:g} s stereo 44.1 kHz 16-bit pink noise, median of {args.runs} runs{pinned}; "
               f"load average {os.getloadavg()[0]:.1f}")
-        print(f"{'':30s} {'CPU s':>8s} {'peak MiB':>9s} {'x sox':>7s}")
+        print(f"{'':30s} {'CPU ms':>8s} {'spread':>13s} {'peak MiB':>9s} {'x sox':>7s}")
         figures = medians(rows, args.runs, tmp)
         for name, argv in rows:
             if figures[name] is None:
                 print(f"{name:30s} failed")
                 continue
-            cpu, peak = figures[name]
+            cpu, peak, low, high = figures[name]
             ratio = cpu / figures["sox copy"][0] if figures.get("sox copy") else float("nan")
-            print(f"{name:30s} {cpu:8.3f} {peak:9.1f} {ratio:7.2f}")
+            print(f"{name:30s} {cpu * 1e3:8.1f} {low * 1e3:6.1f}..{high * 1e3:5.1f} {peak:9.1f} {ratio:7.2f}")
+        print(f"load average after the runs {os.getloadavg()[0]:.1f}")
 
     def verdict(ok):
         return "met" if ok else "MISSED"
@@ -119,9 +121,9 @@ def main():
     if sox and render:
         print(f"target render <= 2x sox CPU: {render[0] / sox[0]:.2f}x, {verdict(render[0] <= 2 * sox[0])}")
     if describe:
-        print(f"target describe < 50 ms CPU: {describe[0] * 1000:.0f} ms, {verdict(describe[0] < 0.05)}")
+        print(f"target describe < 10 ms CPU: {describe[0] * 1000:.1f} ms, {verdict(describe[0] < 0.01)}")
     if eight:
-        print(f"target eight slots < 64 MiB peak: {eight[1]:.1f} MiB, {verdict(eight[1] < 64)}")
+        print(f"target eight slots < 20 MiB peak: {eight[1]:.1f} MiB, {verdict(eight[1] < 20)}")
     return 0
 
 

@@ -1,5 +1,6 @@
 #include "avfoundation/OTAudioDecoderMacPlexima.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -12,8 +13,75 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/macros.h>
 #include <libswresample/swresample.h>
 }
+
+namespace {
+
+// FFmpeg's libraries are opened when the first file is decoded, not linked: programs reach
+// this reader through the sample players, and a linked FFmpeg made every one of them (the
+// host's short runs above all) map and relocate it and the hundred-odd libraries under it at
+// each start. The names carry the major versions of the headers the calls were compiled
+// against, so a library whose calls would not match is not opened.
+#define OT_FFMPEG_LIBRARIES(X)                                             \
+    X(avutil, "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR))       \
+    X(swresample, "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)) \
+    X(avcodec, "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR))    \
+    X(avformat, "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR))
+
+#define OT_FFMPEG_CALLS(X)                                                                        \
+    X(avformat, avformat_close_input) X(avformat, avformat_open_input)                           \
+    X(avformat, avformat_find_stream_info) X(avformat, av_read_frame)                            \
+    X(avcodec, avcodec_free_context) X(avcodec, avcodec_find_decoder)                            \
+    X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_parameters_to_context)                 \
+    X(avcodec, avcodec_open2) X(avcodec, avcodec_send_packet) X(avcodec, avcodec_receive_frame)  \
+    X(avcodec, av_packet_alloc) X(avcodec, av_packet_unref) X(avcodec, av_packet_free)           \
+    X(avutil, av_dict_get) X(avutil, av_dict_set) X(avutil, av_dict_free)                        \
+    X(avutil, av_channel_layout_default) X(avutil, av_channel_layout_copy)                       \
+    X(avutil, av_channel_layout_uninit) X(avutil, av_frame_alloc) X(avutil, av_frame_unref)      \
+    X(avutil, av_frame_free) X(avutil, av_rescale_q) X(avutil, av_get_bytes_per_sample)          \
+    X(avutil, av_sample_fmt_is_planar) X(swresample, swr_free) X(swresample, swr_alloc_set_opts2) \
+    X(swresample, swr_init) X(swresample, swr_get_out_samples) X(swresample, swr_convert)
+
+// Every FFmpeg call the decoder makes, each null until loaded; loaded tells all are there.
+struct OTFFmpegCalls {
+#define OT_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+    OT_FFMPEG_CALLS(OT_FFMPEG_POINTER)
+#undef OT_FFMPEG_POINTER
+    bool loaded = false;
+};
+
+OTFFmpegCalls loadFFmpeg()
+{
+    OTFFmpegCalls calls;
+    // The libraries stay open for the life of the process: decoded files keep no tie to them,
+    // and closing would only make the next file pay the load again.
+#define OT_FFMPEG_OPEN(library, soname)                          \
+    void* const library = dlopen(soname, RTLD_NOW | RTLD_LOCAL); \
+    if (!library)                                                \
+        return calls;
+    OT_FFMPEG_LIBRARIES(OT_FFMPEG_OPEN)
+#undef OT_FFMPEG_OPEN
+#define OT_FFMPEG_FIND(library, name)                                                     \
+    calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, #name));          \
+    if (!calls.name)                                                                      \
+        return OTFFmpegCalls{};
+    OT_FFMPEG_CALLS(OT_FFMPEG_FIND)
+#undef OT_FFMPEG_FIND
+    calls.loaded = true;
+    return calls;
+}
+
+// The calls, loaded on the first use from any thread; without FFmpeg, loaded stays false and
+// every file fails to open like an unreadable one.
+const OTFFmpegCalls& ff()
+{
+    static const OTFFmpegCalls calls = loadFFmpeg();
+    return calls;
+}
+
+}  // namespace
 
 // The decoding half of an open file: the first audio stream's decoder and the converter to
 // interleaved float at the requested rate.
@@ -28,8 +96,8 @@ struct OTDecoderTrackOutput {
 
     ~OTDecoderTrackOutput()
     {
-        swr_free(&resampler);
-        avcodec_free_context(&codec);
+        ff().swr_free(&resampler);
+        ff().avcodec_free_context(&codec);
     }
 };
 
@@ -48,9 +116,9 @@ std::string localUrl(const char* path)
 
 std::string titleTag(AVFormatContext* format, AVStream* stream)
 {
-    const AVDictionaryEntry* entry = av_dict_get(format->metadata, "title", nullptr, 0);
+    const AVDictionaryEntry* entry = ff().av_dict_get(format->metadata, "title", nullptr, 0);
     if (!entry || !*entry->value)
-        entry = av_dict_get(stream->metadata, "title", nullptr, 0);
+        entry = ff().av_dict_get(stream->metadata, "title", nullptr, 0);
     return entry ? entry->value : "";
 }
 
@@ -83,9 +151,11 @@ OTAudioDecoderMacPlexima::~OTAudioDecoderMacPlexima()
 
 void OTAudioDecoderMacPlexima::release()
 {
+    // Both are set only once FFmpeg is loaded: a decoder that never opened a file loads nothing.
     delete _assetReaderTrackOutput;
     _assetReaderTrackOutput = nullptr;
-    avformat_close_input(&_assetReader);
+    if (_assetReader)
+        ff().avformat_close_input(&_assetReader);
 }
 
 uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* title, float sampleRate)
@@ -95,15 +165,15 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
     if (!path || !(sampleRate >= 1.0f && sampleRate <= 1.0e6f))
         return 0;
     const std::string url = localUrl(path);
-    if (url.empty())
+    if (url.empty() || !ff().loaded)
         return 0;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&_assetReader, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = ff().avformat_open_input(&_assetReader, url.c_str(), nullptr, &options);
+    ff().av_dict_free(&options);
     if (opened < 0)
         return 0;
-    if (avformat_find_stream_info(_assetReader, nullptr) < 0) {
+    if (ff().avformat_find_stream_info(_assetReader, nullptr) < 0) {
         release();
         return 0;
     }
@@ -131,18 +201,18 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
     auto* output = new OTDecoderTrackOutput;
     _assetReaderTrackOutput = output;
     output->streamIndex = stream->index;
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    output->codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-    if (!output->codec || avcodec_parameters_to_context(output->codec, stream->codecpar) < 0 ||
-        avcodec_open2(output->codec, decoder, nullptr) < 0) {
+    const AVCodec* decoder = ff().avcodec_find_decoder(stream->codecpar->codec_id);
+    output->codec = decoder ? ff().avcodec_alloc_context3(decoder) : nullptr;
+    if (!output->codec || ff().avcodec_parameters_to_context(output->codec, stream->codecpar) < 0 ||
+        ff().avcodec_open2(output->codec, decoder, nullptr) < 0) {
         release();
         return 0;
     }
     AVChannelLayout inLayout;
     if (output->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, output->codec->ch_layout.nb_channels);
+        ff().av_channel_layout_default(&inLayout, output->codec->ch_layout.nb_channels);
     else
-        av_channel_layout_copy(&inLayout, &output->codec->ch_layout);
+        ff().av_channel_layout_copy(&inLayout, &output->codec->ch_layout);
     output->inputFormat = output->codec->sample_fmt;
     output->inputRate = output->codec->sample_rate;
     output->inputChannels = inLayout.nb_channels;
@@ -150,13 +220,13 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
     // by the centre mix level. Wider streams are down-mixed to two channels.
     output->outputChannels = inLayout.nb_channels == 1 ? 1 : 2;
     AVChannelLayout outLayout;
-    av_channel_layout_default(&outLayout, output->outputChannels);
-    const int made = swr_alloc_set_opts2(&output->resampler, &outLayout, AV_SAMPLE_FMT_FLT, int(sampleRate),
+    ff().av_channel_layout_default(&outLayout, output->outputChannels);
+    const int made = ff().swr_alloc_set_opts2(&output->resampler, &outLayout, AV_SAMPLE_FMT_FLT, int(sampleRate),
                                          &inLayout, output->codec->sample_fmt, output->codec->sample_rate, 0,
                                          nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (made < 0 || output->inputChannels < 1 || output->inputRate < 1 || swr_init(output->resampler) < 0) {
+    ff().av_channel_layout_uninit(&inLayout);
+    ff().av_channel_layout_uninit(&outLayout);
+    if (made < 0 || output->inputChannels < 1 || output->inputRate < 1 || ff().swr_init(output->resampler) < 0) {
         release();
         return 0;
     }
@@ -172,8 +242,8 @@ bool OTAudioDecoderMacPlexima::getData(float** buffers)
         release();
         return false;
     }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = ff().av_packet_alloc();
+    AVFrame* frame = ff().av_frame_alloc();
     const AVStream* stream = _assetReader->streams[output->streamIndex];
     std::vector<float> converted;
     std::vector<const uint8_t*> planes;
@@ -187,12 +257,12 @@ bool OTAudioDecoderMacPlexima::getData(float** buffers)
         }
     };
     auto convert = [&](const uint8_t** in, int inFrames) {
-        const int room = swr_get_out_samples(output->resampler, inFrames);
+        const int room = ff().swr_get_out_samples(output->resampler, inFrames);
         if (room <= 0)
             return;
         converted.resize(size_t(room) * output->outputChannels);
         auto* out = reinterpret_cast<uint8_t*>(converted.data());
-        const int made = swr_convert(output->resampler, &out, room, in, inFrames);
+        const int made = ff().swr_convert(output->resampler, &out, room, in, inFrames);
         if (made > 0)
             deliver(made);
     };
@@ -204,36 +274,36 @@ bool OTAudioDecoderMacPlexima::getData(float** buffers)
         int64_t skip = 0;
         const int64_t pts = frame->best_effort_timestamp;
         if (pts != AV_NOPTS_VALUE && pts < 0)
-            skip = av_rescale_q(-pts, stream->time_base, AVRational{1, frame->sample_rate});
+            skip = ff().av_rescale_q(-pts, stream->time_base, AVRational{1, frame->sample_rate});
         if (skip >= frame->nb_samples)
             return;
-        const int bytes = av_get_bytes_per_sample(AVSampleFormat(frame->format));
-        const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+        const int bytes = ff().av_get_bytes_per_sample(AVSampleFormat(frame->format));
+        const bool planar = ff().av_sample_fmt_is_planar(AVSampleFormat(frame->format));
         planes.assign(planar ? size_t(output->inputChannels) : 1, nullptr);
         for (size_t c = 0; c < planes.size(); ++c)
             planes[c] = frame->extended_data[c] + skip * bytes * (planar ? 1 : output->inputChannels);
         convert(planes.data(), frame->nb_samples - int(skip));
     };
     auto drain = [&]() {
-        while (avcodec_receive_frame(output->codec, frame) == 0) {
+        while (ff().avcodec_receive_frame(output->codec, frame) == 0) {
             takeFrame();
-            av_frame_unref(frame);
+            ff().av_frame_unref(frame);
         }
     };
 
     bool ok = packet && frame;
-    while (ok && av_read_frame(_assetReader, packet) >= 0) {
-        if (packet->stream_index == output->streamIndex && avcodec_send_packet(output->codec, packet) >= 0)
+    while (ok && ff().av_read_frame(_assetReader, packet) >= 0) {
+        if (packet->stream_index == output->streamIndex && ff().avcodec_send_packet(output->codec, packet) >= 0)
             drain();
-        av_packet_unref(packet);
+        ff().av_packet_unref(packet);
     }
     if (ok) {
-        avcodec_send_packet(output->codec, nullptr);
+        ff().avcodec_send_packet(output->codec, nullptr);
         drain();
         convert(nullptr, 0);
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    ff().av_frame_free(&frame);
+    ff().av_packet_free(&packet);
     release();
     return ok;
 }

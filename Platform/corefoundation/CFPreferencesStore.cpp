@@ -130,21 +130,45 @@ bool readFile(const std::string& path, std::string& contents, bool& exists)
 
 using Entries = std::vector<std::pair<std::string, CFPreferencesStore::Value>>;
 
-// Reads the domain file; a missing file is empty. corrupt tells whether an existing file
-// could not be read or parsed.
-Entries loadEntries(const std::string& path, bool& corrupt)
-{
+// The last domain file parsed, by its bytes. Reading the options asks for dozens of keys one
+// by one, each reading the whole file; parsing it again every time was most of a short
+// program's start. A file whose bytes are the same parses the same.
+struct ParsedFile {
+    std::string path;
+    std::string contents;
     Entries entries;
+    bool corrupt = false;
+};
+
+ParsedFile& lastParsed()
+{
+    static ParsedFile parsed;
+    return parsed;
+}
+
+// Reads the domain file; a missing file is empty. corrupt tells whether an existing file
+// could not be read or parsed. Under the store's lock; the entries stay valid until the next
+// call.
+const Entries& loadEntries(const std::string& path, bool& corrupt)
+{
+    static const Entries none;
     std::string contents;
     bool exists = false;
     corrupt = false;
     if (!readFile(path, contents, exists)) {
         corrupt = exists;
-        return entries;
+        return none;
     }
-    if (exists && !CFPreferencesStore::parse(contents, entries))
-        corrupt = true;
-    return entries;
+    if (!exists)
+        return none;
+    ParsedFile& last = lastParsed();
+    if (last.path != path || last.contents != contents) {
+        last.corrupt = !CFPreferencesStore::parse(contents, last.entries);
+        last.path = path;
+        last.contents = std::move(contents);
+    }
+    corrupt = last.corrupt;
+    return last.entries;
 }
 
 } // namespace
@@ -314,7 +338,7 @@ bool CFPreferencesStore::copyAppValue(const char* key, const char* domain, Value
         return false;
     std::lock_guard<std::mutex> lock(storeMutex());
     bool corrupt = false;
-    const Entries entries = loadEntries(path, corrupt);
+    const Entries& entries = loadEntries(path, corrupt);
     for (const auto& entry : entries) {
         if (entry.first == key) {
             value = entry.second;

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "OTLib/base/OTChunkableClass.h"
@@ -288,6 +292,33 @@ TEST_F(SettingsTest, StoringTheValueAlreadyThereLeavesTheFileAlone)
     Value read;
     ASSERT_TRUE(CFPreferencesStore::copyAppValue("zoom", domain, read));
     EXPECT_TRUE(read == Value::ofInteger(4));
+}
+
+// The store keeps what it last parsed: a file rewritten behind it in place, with the same length
+// and within the same instant, still reads as its new content, and a removed one as empty.
+TEST_F(SettingsTest, AFileChangedBehindTheStoreReadsAsItsNewContent)
+{
+    ASSERT_TRUE(setkeyvalue("colour", "red"));
+    ASSERT_TRUE(setkeyvalue("shape", "round"));
+    char text[512] = "";
+    ASSERT_TRUE(getkeyvalue("colour", text));
+    EXPECT_STREQ(text, "red");
+    {
+        std::fstream file(domainFile(), std::ios::in | std::ios::out | std::ios::binary);
+        std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t at = contents.find("red");
+        ASSERT_NE(at, std::string::npos);
+        file.seekp(static_cast<std::streamoff>(at));
+        file << "tan";
+    }
+    ASSERT_TRUE(getkeyvalue("colour", text));
+    EXPECT_STREQ(text, "tan");
+    ASSERT_TRUE(getkeyvalue("shape", text));
+    EXPECT_STREQ(text, "round");
+    std::filesystem::remove(domainFile());
+    std::strcpy(text, "none");
+    EXPECT_FALSE(getkeyvalue("colour", text));
+    EXPECT_STREQ(text, "none");
 }
 
 TEST(SettingsFolderTest, WithoutHomeThePasswordDatabaseNamesTheFolder)

@@ -7,9 +7,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,13 +35,18 @@ class HostAudioFileTest : public ::testing::Test {
 
   std::string path(const char* name) const { return (dir / name).string(); }
 
-  // A stereo WAV of the sample format: a 997 Hz sine left, its negative right.
-  void writeSine(const std::string& file, int sampleFormat, int frames, double level) const {
+  // A new stereo 44.1 kHz WAV of the sample format, written by libsndfile alone.
+  static SNDFILE* createStereo(const std::string& file, int sampleFormat) {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | sampleFormat;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    return sf_open(file.c_str(), SFM_WRITE, &info);
+  }
+
+  // A stereo WAV of the sample format: a 997 Hz sine left, its negative right.
+  void writeSine(const std::string& file, int sampleFormat, int frames, double level) const {
+    SNDFILE* f = createStereo(file, sampleFormat);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<double> samples(2 * static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -171,6 +181,81 @@ TEST_F(HostAudioFileTest, TargetChangesOnlyWhenTheWholeFileIsWritten) {
   }
   EXPECT_EQ(readInts(file, format), after);
   EXPECT_EQ(filesInDir(), 1u);
+}
+
+// 16-bit files are converted by the host itself: what it reads and the bytes it writes must be
+// what libsndfile's own float calls give.
+TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
+  // Reading: every 16-bit word, as a stereo file.
+  const std::string words = path("words.wav");
+  {
+    SNDFILE* f = createStereo(words, SF_FORMAT_PCM_16);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<int16_t> all(65536);
+    for (int v = -32768; v < 32768; ++v) all[static_cast<size_t>(v + 32768)] = static_cast<int16_t>(v);
+    ASSERT_EQ(sf_write_short(f, all.data(), 65536), 65536);
+    sf_close(f);
+  }
+  std::vector<float> expected(65536);
+  {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(words.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sf_read_float(f, expected.data(), 65536), 65536);
+    sf_close(f);
+  }
+  host::AudioReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(words, error)) << error;
+  std::vector<float> got(65536);
+  for (size_t done = 0, n; (n = reader.read(got.data() + 2 * done, std::min<size_t>(5003, 32768 - done))) > 0;) done += n;
+  EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0);
+  EXPECT_EQ(got[0], -1.0f);
+  EXPECT_EQ(got[65535], 32767.0f / 32768.0f);
+
+  // Writing: the edges of rounding and clipping, values that are not numbers, and a sweep
+  // over more than full scale, long enough to pass through the writer in several parts.
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> samples = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999f, -0.99999f, 1.0000001f, -1.0000001f,
+                                0.5f / 32768, 1.5f / 32768, -0.5f / 32768, -1.5f / 32768, 1e-30f, -1e-30f, 1e-42f,
+                                40.0f, -40.0f, 3e38f, -3e38f, inf, -inf, std::nanf(""), -std::nanf("")};
+  const std::vector<float> edges = samples;
+  for (int k = -70000; k <= 70000; ++k) samples.push_back(static_cast<float>(k) / 65536.0f + 1.0f / 262144.0f * (k % 3));
+  samples.insert(samples.end(), edges.begin(), edges.end());
+  uint32_t seed = 12345;
+  while (samples.size() % 2 != 0 || samples.size() < 200001) {
+    seed = seed * 1664525u + 1013904223u;
+    samples.push_back((static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.4f);
+  }
+  const size_t frames = samples.size() / 2;
+  const std::string ours = path("ours.wav"), theirs = path("theirs.wav");
+  {
+    host::AudioWriter writer;
+    ASSERT_TRUE(writer.open(ours, 44100, 2, SF_FORMAT_PCM_16, error)) << error;
+    // Short calls first, so that the edges pass both the one-by-one and the bulk conversion.
+    const size_t pieces[] = {1, 2, 3, 1, 2, 3, 4099};
+    for (size_t done = 0, k = 0; done < frames; done += pieces[k++ % 7])
+      ASSERT_TRUE(writer.write(samples.data() + 2 * done, std::min(pieces[k % 7], frames - done)));
+    ASSERT_TRUE(writer.finish(error)) << error;
+    SNDFILE* f = createStereo(theirs, SF_FORMAT_PCM_16);
+    ASSERT_NE(f, nullptr);
+    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    ASSERT_EQ(sf_writef_float(f, samples.data(), static_cast<sf_count_t>(frames)), static_cast<sf_count_t>(frames));
+    sf_close(f);
+  }
+  auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string ourBytes = bytesOf(ours), theirBytes = bytesOf(theirs);
+  ASSERT_EQ(ourBytes.size(), theirBytes.size());
+  EXPECT_TRUE(ourBytes == theirBytes);
+  for (size_t i = 0; i < ourBytes.size(); ++i)
+    if (ourBytes[i] != theirBytes[i]) {
+      const size_t sample = (i - (ourBytes.size() - 2 * samples.size())) / 2;
+      ADD_FAILURE() << "first difference at byte " << i << ", sample " << sample << " = " << samples[sample];
+      break;
+    }
 }
 
 TEST_F(HostAudioFileTest, MissingOrEmptyInputIsAnError) {

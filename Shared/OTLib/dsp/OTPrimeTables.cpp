@@ -31,11 +31,6 @@ void initReverbPrimeTables()
   });
 }
 
-namespace {
-// The tables exist from load time on; users built earlier (static order) fill them themselves.
-const bool primeTablesAtLoad = (initReverbPrimeTables(), true);
-}  // namespace
-
 const float* getPrime44100()
 {
   initReverbPrimeTables();

@@ -1,6 +1,8 @@
 #pragma once
 // Prime rounding of delay lengths, shared by every delay-network reverb: one copy of the tables,
-// filled once (thread-safe) before first use, never written afterwards.
+// filled once (thread-safe) by the first reverb built, never written afterwards; a program that
+// builds no reverb never fills them. Read them through the accessors or after
+// initReverbPrimeTables.
 // sroundPrime136table[n]: position in sDataList135table of the largest prime not above n (0 below 2).
 // sDataList135table: the first 4590 primes (2 .. 44101) as floats, then two zeros.
 
