@@ -23,6 +23,9 @@ bool countsMalloc();
 // Where malloc-family calls are counted: this thread's requests of at least bytes fail from now
 // on (0 lets everything through again), to reach the paths taken when memory runs out.
 void failFrom(std::size_t bytes);
+// The largest single request this thread made while armed since the last reset (counted where
+// allocations are counted), to show that a reader asks for no more than its input can hold.
+std::size_t largestRequest();
 
 // Counts heap calls of this thread for its lifetime.
 class Scope {
