@@ -238,6 +238,35 @@ TEST_F(HostInputs, AWrongOptionIsNamedInOneLineBeforeTheUsage)
     }
 }
 
+TEST_F(HostInputs, DescribeHeadsItsColumnsAndRenderSetTakesTheIdColumn)
+{
+    const Outcome described = run({"describe"});
+    ASSERT_EQ(described.status, 0) << described.err;
+    const std::vector<std::string> lines = linesOf(described.out);
+    size_t header = 0;
+    while (header < lines.size() && lines[header].find("host parameters") == std::string::npos)
+        ++header;
+    ASSERT_LT(header + 3, lines.size());
+    EXPECT_NE(lines[header].find("--set ID=VALUE takes the id column"), std::string::npos) << lines[header];
+    std::istringstream columns(lines[header + 1]);
+    std::vector<std::string> names;
+    for (std::string word; columns >> word;)
+        names.push_back(word);
+    EXPECT_EQ(names, (std::vector<std::string>{"index", "id", "name", "kind", "value"}));
+    // The master bypass has no id (render sets it with --bypass); the first control's id 0
+    // stands at index 1.
+    std::istringstream bypass(lines[header + 2]), first(lines[header + 3]);
+    std::string index, id;
+    bypass >> index >> id;
+    EXPECT_EQ(index + " " + id, "0 -");
+    first >> index >> id;
+    EXPECT_EQ(index + " " + id, "1 0");
+
+    const Outcome help = run({"render", "--help"});
+    EXPECT_NE(help.out.find("--set ID=VALUE[@S]     set the parameter with that id (describe's id column"), std::string::npos)
+        << help.out;
+}
+
 // A float WAV of 12 stereo frames, the samples as their bit patterns.
 std::string floatWavBytes(const std::vector<uint32_t>& bits)
 {
