@@ -38,6 +38,8 @@ int runDescribe(int argc, char** argv)
 {
     if (argc > 0) {
         const bool help = std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0;
+        if (!help)
+            std::fprintf(stderr, "plexima-host describe: unknown option '%s'\n", argv[0]);
         std::fprintf(help ? stdout : stderr,
                      "usage: plexima-host describe\n"
                      "  prints the effect description (every call in order), the components with their\n"
@@ -81,12 +83,15 @@ int runDescribe(int argc, char** argv)
         return 1;
     }
     AAX_CEffectParameters* parameters = instance->parameters();
-    std::printf("\n%d host parameters\n", parameters->NumberOfParameters());
+    // The host's own order beside each parameter's id: render's --set takes the id.
+    std::printf("\n%d host parameters (render --set ID=VALUE takes the id column)\n", parameters->NumberOfParameters());
+    std::printf("  %5s  %-4s  %-28s %-10s %s\n", "index", "id", "name", "kind", "value");
     for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
         const AAX_IParameter* p = parameters->GetParameter(i);
         std::string text;
         p->GetValueString(&text);
-        std::printf("  %4d  id \"%s\"  %-28s %-10s %s\n", i, p->Identifier(), p->Name(), p->IsBinary() ? "two-state" : "continuous",
+        const std::string id = *p->Identifier() ? p->Identifier() : "-";
+        std::printf("  %5d  %-4s  %-28s %-10s %s\n", i, id.c_str(), p->Name(), p->IsBinary() ? "two-state" : "continuous",
                     text.c_str());
     }
     std::printf("\neffect menu\n");

@@ -17,6 +17,7 @@
 #include "HostAudioFile.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
+#include "HostInputFile.h"
 #include "HostSession.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
@@ -151,10 +152,18 @@ int runEdit(int argc, char** argv)
         } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
             (option == "--state" ? statePath : saveStatePath) = argv[++i];
         } else {
+            const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
+                                                                                       : "unknown option '" + option + "'";
+            std::fprintf(stderr, "plexima-host edit: %s\n", wrong.c_str());
             editUsage(stderr);
             return 2;
         }
     }
+    // The state is read before anything starts, as render reads it.
+    std::vector<char> stateBytes;
+    std::string error;
+    if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
+        return editFail(error);
 
     // A stop asked for while the editor is still being built (which takes a while on a busy
     // machine) is kept for the first turn of the event loop: the state is still saved. A
@@ -175,11 +184,11 @@ int runEdit(int argc, char** argv)
     if (!instance)
         return editFail(session.error());
     if (!statePath.empty()) {
-        std::vector<char> bytes;
-        if (!readBytes(statePath, bytes))
-            return editFail("cannot read state '" + statePath + "'");
-        if (instance->loadState(bytes) != AAX_SUCCESS)
-            return editFail("the plug-in refused the state in '" + statePath + "'");
+        NoticeCapture notices;
+        const AAX_Result result = instance->loadState(stateBytes);
+        if (result != AAX_SUCCESS)
+            return editFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
+                            notices.reason());
     } else {
         applyDemoSetting(*instance, effectMenu());
     }

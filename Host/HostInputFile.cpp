@@ -1,5 +1,10 @@
 #include "HostInputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,11 @@ bool checkInputFile(const std::string& path, const std::string& what, std::strin
         error = "the " + what + " file '" + path + "' is a folder";
         return false;
     }
+    // The readers measure and seek in the file: a device or a pipe has no length to measure.
+    if (!fs::is_regular_file(status)) {
+        error = "the " + what + " file '" + path + "' is not a regular file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot read the " + what + " file '" + path + "': " + std::strerror(errno);
@@ -42,6 +52,11 @@ bool checkInputFile(const std::string& path, const std::string& what, std::strin
         return false;
     }
     return true;
+}
+
+std::string sizeText(size_t bytes)
+{
+    return bytes % (size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 uint32_t littleEndian(const unsigned char* p)
@@ -58,6 +73,58 @@ bool checkInputFiles(const std::vector<InputFile>& files, std::string& error)
         if (!path.empty() && !checkInputFile(path, what, error))
             return false;
     return true;
+}
+
+bool readInputFile(const std::string& path, const std::string& what, size_t limit, std::vector<char>& bytes,
+                   std::string& error)
+{
+    bytes.clear();
+    const std::string file = "the " + what + " file '" + path + "'";
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = errno == ENOENT ? file + " does not exist" : "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(descriptor, &info) == 0;
+    if (!ok) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        error = file + " is a folder";
+        ok = false;
+    } else if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > limit) {
+        error = file + " is larger than " + sizeText(limit);
+        ok = false;
+    }
+    // Whatever its kind claims, no more than one byte past the limit is read: a device or a
+    // pipe that never ends is refused as too large.
+    std::vector<char> piece(size_t{1} << 16);
+    while (ok) {
+        const size_t want = std::min(piece.size(), limit + 1 - bytes.size());
+        const ssize_t got = ::read(descriptor, piece.data(), want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "cannot read " + file + ": " + std::strerror(errno);
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            bytes.insert(bytes.end(), piece.data(), piece.data() + got);
+            if (bytes.size() > limit) {
+                error = file + " is larger than " + sizeText(limit);
+                ok = false;
+            }
+        }
+    }
+    ::close(descriptor);
+    if (ok && bytes.empty()) {
+        error = file + " is empty";
+        ok = false;
+    }
+    if (!ok)
+        bytes.clear();
+    return ok;
 }
 
 bool promisedWavFrames(const std::string& path, uint64_t& frames)

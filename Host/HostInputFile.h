@@ -1,7 +1,9 @@
 #pragma once
-// The files plexima-host reads, checked before any reader opens them: a folder, a missing or
-// unreadable file and an empty one are refused with one line naming the file and the reason.
+// The files plexima-host reads, checked before any reader opens them or read whole with a limit
+// fitting their kind: a folder, a missing or unreadable file, an empty one and one too large
+// are refused with one line naming the file and the reason.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,6 +16,20 @@ using InputFile = std::pair<std::string, std::string>;
 
 // False with the reason for the first file refused.
 bool checkInputFiles(const std::vector<InputFile>& files, std::string& error);
+
+// The most a file option read whole into memory may hold, by its kind: a state chunk or a
+// preset (settings of eight slots, sample data included) and a text MIDI list (about 20 bytes
+// a message).
+constexpr size_t kStateFileLimit = size_t{64} << 20;
+constexpr size_t kPresetFileLimit = size_t{64} << 20;
+constexpr size_t kMidiListFileLimit = size_t{16} << 20;
+
+// Reads the whole file of an option (what: "state", "MIDI list") into bytes, reading no more
+// than limit bytes of it, so that a device or a pipe without end is refused like a file too
+// large; false with one line naming the file and the reason (missing, a folder, unreadable, a
+// read error, empty, larger than the limit).
+bool readInputFile(const std::string& path, const std::string& what, size_t limit, std::vector<char>& bytes,
+                   std::string& error);
 
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.

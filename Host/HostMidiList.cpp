@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "HostInputFile.h"
 
 namespace host {
 
@@ -27,11 +28,10 @@ bool parseByte(const std::string& text, unsigned long limit, unsigned char& out)
 
 bool readMidiList(const std::string& path, std::vector<TimedMidi>& list, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read MIDI list '" + path + "'";
+    std::vector<char> bytes;
+    if (!readInputFile(path, "MIDI list", kMidiListFileLimit, bytes, error))
         return false;
-    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

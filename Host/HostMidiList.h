@@ -14,7 +14,8 @@ struct TimedMidi {
     AAX_CMidiPacket packet;  // timestamp set when delivered
 };
 
-// Sorted by time; false with the line and reason of the first bad line.
+// Sorted by time; false with the reason the file cannot be read (at most kMidiListFileLimit
+// bytes of it) or with the line and reason of the first bad line.
 bool readMidiList(const std::string& path, std::vector<TimedMidi>& list, std::string& error);
 
 }  // namespace host

@@ -10,8 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +41,8 @@ void renderUsage(std::FILE* to)
                  "  --state FILE           load a saved state chunk first\n"
                  "  --preset FILE.otpg     load a whole-plug-in preset first\n"
                  "  --effect SLOT=NAME     switch slot 1..8 to the named engine of the effect menu (repeatable)\n"
-                 "  --set INDEX=VALUE[@S]  set parameter 0..251 to 0..1, at S seconds for automation (repeatable)\n"
+                 "  --set ID=VALUE[@S]     set the parameter with that id (describe's id column, 0..251) to 0..1,\n"
+                 "                         at S seconds for automation (repeatable)\n"
                  "  --midi FILE            timed MIDI: lines of 'SECONDS STATUS DATA1 [DATA2]' in hex\n"
                  "  --tempo BPM            transport tempo, 45..500 (default 120)\n"
                  "  --sample-rate HZ       rate of the demo, 22050..192000 (default 44100)\n"
@@ -81,7 +81,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
             sumIn[c] += static_cast<double>(x) * x;
             sumOut[c] += static_cast<double>(y) * y;
             sumDifference[c] += static_cast<double>(y - x) * (y - x);
-            finite &= std::fabs(y) <= 3.4e38f;
+            finite &= std::fabs(y) <= std::numeric_limits<float>::max();  // false for NaN
             frame[i * Channels + c] = y;
         }
     }
@@ -107,6 +107,41 @@ int renderFail(const std::string& message)
 {
     std::fprintf(stderr, "plexima-host render: %s\n", message.c_str());
     return 1;
+}
+
+// A command line that is wrong as a whole: what is wrong in one line, then the usage.
+int renderUsageFail(const std::string& message)
+{
+    renderFail(message);
+    renderUsage(stderr);
+    return 1;
+}
+
+bool takesValue(const std::string& option)
+{
+    for (const char* known : {"--state", "--preset", "--midi", "--save-state", "--tempo", "--sample-rate", "--seconds",
+                              "--block", "--effect", "--set"})
+        if (option == known)
+            return true;
+    return false;
+}
+
+// The preset file reader takes no file shorter than a chunk header (five words), and the
+// plug-in no header announcing less than its own ten words; both refuse without a notice, so
+// the host names the reason from the bytes it read.
+std::string silentPresetReason(const std::vector<char>& bytes)
+{
+    constexpr size_t kChunkHeaderBytes = 20;
+    constexpr uint32_t kPresetHeaderWords = 10;
+    if (bytes.size() < kChunkHeaderBytes)
+        return ": it holds " + std::to_string(bytes.size()) + " bytes, less than the " +
+               std::to_string(kChunkHeaderBytes) + " of a preset file's header";
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data(), sizeof(size));
+    if (size < kPresetHeaderWords)
+        return ": its header gives a size of " + std::to_string(size) + ", less than the " +
+               std::to_string(kPresetHeaderWords) + " words of a preset's header";
+    return ": the plug-in gave no reason";
 }
 
 }  // namespace
@@ -144,11 +179,11 @@ int runRender(int argc, char** argv)
             forceFloat = true;
             continue;
         }
+        if (!takesValue(option))
+            return renderUsageFail("unknown option '" + option + "'");
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value) {
-            renderUsage(stderr);
-            return renderFail("'" + option + "' needs a value");
-        }
+        if (!value)
+            return renderUsageFail("'" + option + "' needs a value");
         ++i;
         bool ok = true;
         std::string left, right;
@@ -188,23 +223,26 @@ int runRender(int argc, char** argv)
             }
             if (ok)
                 sets.push_back(TimedSet{at, static_cast<int>(index), v});
-        } else {
-            renderUsage(stderr);
-            return renderFail("unknown option '" + option + "'");
         }
         if (!ok)
             return renderFail("bad value for " + option + ": '" + value + "'");
     }
-    if (files.empty() || files.size() > 2) {
-        renderUsage(stderr);
-        return renderFail("give OUT.wav, or IN.wav and OUT.wav");
-    }
+    if (files.empty() || files.size() > 2)
+        return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
+    // Every file is read (or, the input, checked) before an instance is made; the preset's
+    // reader opens it by its name again, so it must be a regular file.
     std::string error;
-    if (!checkInputFiles({{"state", statePath}, {"preset", presetPath}, {"MIDI list", midiPath},
-                          {"input", demo ? std::string() : files.front()}},
-                         error))
+    if (!checkInputFiles({{"preset", presetPath}, {"input", demo ? std::string() : files.front()}}, error))
+        return renderFail(error);
+    std::vector<char> stateBytes, presetBytes;
+    if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
+        return renderFail(error);
+    if (!presetPath.empty() && !readInputFile(presetPath, "preset", kPresetFileLimit, presetBytes, error))
+        return renderFail(error);
+    std::vector<TimedMidi> midi;
+    if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
         return renderFail(error);
 
     AudioReader input;
@@ -231,10 +269,6 @@ int runRender(int argc, char** argv)
     const int fileChannels = input.channels();
     const int channels = mono ? 1 : 2;
 
-    std::vector<TimedMidi> midi;
-    if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
-        return renderFail(error);
-
     HostSession session;
     AAXHostTransport& transport = session.transport();
     transport.setTempo(tempo);
@@ -248,22 +282,19 @@ int runRender(int argc, char** argv)
 
     if (!statePath.empty()) {
         NoticeCapture notices;
-        std::vector<char> bytes;
-        if (!readBytes(statePath, bytes))
-            return renderFail("cannot read state '" + statePath + "'");
-        const AAX_Result result = instance->loadState(bytes);
+        const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
-                        notices.reason());
-        std::printf("  loaded state %s (%zu bytes)\n", statePath.c_str(), bytes.size());
+                              notices.reason());
+        std::printf("  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
     }
     if (!presetPath.empty()) {
         NoticeCapture notices;
-        std::ifstream probe(presetPath, std::ios::binary);
-        if (!probe)
-            return renderFail("cannot read preset '" + presetPath + "'");
-        if (!plugin->load(presetPath.c_str(), -1, "otpg", nullptr))
-            return renderFail("the plug-in could not load the preset '" + presetPath + "'" + notices.reason());
+        if (!plugin->load(presetPath.c_str(), -1, "otpg", nullptr)) {
+            const std::string reason = notices.reason();
+            return renderFail("the plug-in could not load the preset '" + presetPath + "'" +
+                              (reason.empty() ? silentPresetReason(presetBytes) : reason));
+        }
         std::printf("  loaded preset %s\n", presetPath.c_str());
     }
 

@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/effects/createFX.h"
@@ -71,15 +70,6 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 {
     OTUniClientEditor* editor = plugin ? plugin->getUniEditor() : nullptr;
     return editor && editor->changeEffect(slot, entry.position);
-}
-
-bool readBytes(const std::string& path, std::vector<char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes)

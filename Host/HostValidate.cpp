@@ -122,6 +122,13 @@ int runValidate(int argc, char** argv)
             ++i;
         } else {
             const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            if (!help) {
+                const std::string option = argv[i];
+                const std::string wrong = option != "--strictness" ? "unknown option '" + option + "'"
+                                          : i + 1 < argc           ? "--strictness takes 1 to 10, not '" + std::string(argv[i + 1]) + "'"
+                                                                   : "'--strictness' needs a value";
+                std::fprintf(stderr, "plexima-host validate: %s\n", wrong.c_str());
+            }
             std::fprintf(help ? stdout : stderr,
                          "usage: plexima-host validate [--strictness N] [--quick]\n"
                          "  one line per case with its category: plug-in information, programs, parameters,\n"

@@ -4,6 +4,7 @@
 // and parameters from other threads while audio runs.
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -289,31 +290,48 @@ bool automatableParameters(ValidateContext& context, std::string& why)
     return true;
 }
 
-bool everyEngine(ValidateContext& context, float rate, std::string& why)
+// Every engine of the menu at every block size from 1 to 4096, for the given seconds of audio
+// per block size (every block at least twice). A plain run gives block size 1 an eighth of
+// that; a swept run gives it all and turns the knob from 0 to 1 over each run in a hundred
+// steps, as a user turns it while the music plays, so that every block size meets the engine's
+// whole range and not one setting.
+bool everyEngine(ValidateContext& context, float rate, double seconds, bool swept, std::string& why)
 {
     OTUniClient* plugin = nullptr;
     auto instance = makeInstance(context, false, rate, 4096, plugin, why);
     if (!instance)
         return false;
     const int32_t blocks[] = {1, 31, 64, 128, 256, 512, 1024, 4096};
-    const auto stretch = static_cast<size_t>(rate * (context.quick ? 0.005 : 0.01));
+    const auto stretch = static_cast<size_t>(rate * seconds);
+    const std::string knob = idOf(0);
     int engines = 0;
+    size_t samples = 0;
     std::string missing;
     for (const EngineEntry& engine : context.menu) {
         if (!playEngine(*instance, engine)) {
             missing += (missing.empty() ? "" : ", ") + engine.name;
             continue;
         }
+        samples = 0;
         for (int32_t block : blocks) {
-            const size_t length = block == 1 ? stretch / 8 : std::max(stretch, static_cast<size_t>(block) * 2);
-            if (!run(*instance, length, {block}, why)) {
+            const size_t length = block == 1 && !swept ? stretch / 8 : std::max(stretch, static_cast<size_t>(block) * 2);
+            size_t nextStep = 0;
+            const auto sweep = [&](size_t call) {
+                const size_t position = call * static_cast<size_t>(block);
+                if (position < nextStep)
+                    return;
+                instance->setParameter(knob.c_str(), std::min(1.0, static_cast<double>(position) / static_cast<double>(length)));
+                nextStep = position + length / 100;
+            };
+            if (!run(*instance, length, {block}, why, swept ? std::function<void(size_t)>(sweep) : nullptr)) {
                 why = engine.name + ", block " + std::to_string(block) + ": " + why;
                 return false;
             }
+            samples += length;
         }
         ++engines;
     }
-    why = std::to_string(engines) + " engines";
+    why = std::to_string(engines) + " engines" + (swept ? ", " + std::to_string(samples) + " samples each" : "");
     if (!missing.empty()) {
         why = "no engine for " + missing;
         return false;
@@ -529,7 +547,9 @@ void addCategoryCases(ValidateSuite& suite, ValidateContext& context)
                 [&](std::string& why) { return programs(context, why); });
     for (float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f})
         suite.check("processing", 6, "every engine of the menu at " + std::to_string(static_cast<int>(rate)) + " Hz, blocks 1 to 4096",
-                    [&](std::string& why) { return everyEngine(context, rate, why); });
+                    [&](std::string& why) { return everyEngine(context, rate, context.quick ? 0.005 : 0.01, false, why); });
+    suite.check("processing", 10, "every engine of the menu for a second at each block size from 1 to 4096 at 48000 Hz, its knob swept",
+                [&](std::string& why) { return everyEngine(context, 48000.0f, context.quick ? 0.1 : 1.0, true, why); });
     suite.check("processing", 7, "non-releasing: rate and block size changed on a running instance",
                 [&](std::string& why) { return nonReleasing(context, why); });
     suite.check("automation", 7, "sample-accurate automation in 32-sample sub-blocks of every parameter kind",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: an optimised build, then the same suites under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded suites (ctest label
-# "threads") under ThreadSanitizer.
+# Builds and runs every test: an optimised build, then the fuzz targets (clang) on their seeds,
+# then the same suites under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded
+# suites (ctest label "threads") under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,6 +22,10 @@ configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON
 cmake --build build/release -j "$jobs"
 echo "=== release tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900
+
+# Every fuzz target built with clang and run on its seeds (the release tests leave them) for a
+# few seconds each.
+scripts/test-fuzz.sh "$jobs"
 
 configure asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DPLEXIMA_SANITIZE=ON -DPLEXIMA_BENCH=OFF

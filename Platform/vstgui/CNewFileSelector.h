@@ -42,7 +42,8 @@ public:
 private:
   CNewFileSelector(CFrame* parent, Style style);
 
-  CFrame* frame;
+  // The window the dialog belongs to; the stand-in's dialogs open on their own.
+  [[maybe_unused]] CFrame* frame;
   CFileSelectorRequest request;
   std::vector<std::string> selected;
 };

@@ -1,6 +1,7 @@
 // The audio side of the adapter: one context of the process procedure (MIDI in, audio, MIDI
 // out) and the host callback the plug-in object reaches the host through.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -12,10 +13,22 @@
 
 namespace {
 
+// The input as it is, bit for bit, except that a NaN or an infinity becomes silence: a host
+// that reads the output (or the next plug-in on the track) must never meet one from us, not
+// even while we are bypassed. Compared as bits, so that no floating-point mode (flush to zero)
+// can change a finite sample on its way through.
 void copyChannel(float* out, const float* in, int32_t samples)
 {
-    if (out && in && out != in && samples > 0)
-        std::memmove(out, in, sizeof(float) * static_cast<size_t>(samples));
+    if (!out || !in || samples <= 0)
+        return;
+    constexpr uint32_t kExponent = 0x7F800000u;
+    for (int32_t i = 0; i < samples; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, in + i, sizeof(bits));
+        if ((bits & kExponent) == kExponent)
+            bits = 0;
+        std::memcpy(out + i, &bits, sizeof(bits));
+    }
 }
 
 void passThrough(const OTAAXWrapper_Alg_Context& context, int channels, int32_t samples)

@@ -1,6 +1,8 @@
 // plexima-host run as a user would run it, with every file option pointing at a folder, a
-// missing file, an empty file, a file of the wrong kind: one line on stderr and exit status 1.
-// A WAV file cut short renders with a one-line warning naming what was read and promised.
+// missing file, an empty file, a file of the wrong kind, a device without end: one line on
+// stderr and exit status 1. A WAV file cut short renders with a one-line warning naming what
+// was read and promised. A wrong option is named in one line before the usage, and the master
+// bypass passes the input through bit for bit but for its non-finite samples.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +80,13 @@ protected:
         write("text.txt", "not a file of any kind the host reads\n");
         write("good.wav", wavBytes(2205, 2205));
         write("cut.wav", wavBytes(4410, 1000));
+        write("short.otpg", std::string(10, '\x01'));
+        // A preset header of the plug-in's own type, format and tag whose size word (5) is
+        // below the ten words of the plug-in's header.
+        std::string header;
+        for (uint32_t word : {5u, 1u, 0x42F00000u, 0x472C4400u, 26101977u, 0u, 1u, 16u, 18467u})
+            putWord(header, word, 4);
+        write("small-size.otpg", header);
     }
     void TearDown() override
     {
@@ -87,7 +98,8 @@ protected:
     {
         std::ofstream(root + "/" + name, std::ios::binary) << bytes;
     }
-    std::string path(const std::string& name) const { return root + "/" + name; }
+    // A name in the test's folder, or an absolute path as it stands.
+    std::string path(const std::string& name) const { return name[0] == '/' ? name : root + "/" + name; }
 
     // Runs the host with an argument vector (no shell), stdout and stderr into files.
     Outcome run(std::vector<std::string> args) const
@@ -145,18 +157,24 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
         {"--state", "missing", "the state file '%' does not exist"},
         {"--state", "empty", "the state file '%' is empty"},
         {"--state", "text.txt", "the plug-in refused the state in '%'"},
+        {"--state", "/dev/zero", "the state file '%' is larger than 64 MiB"},
         {"--preset", "folder", "the preset file '%' is a folder"},
         {"--preset", "missing", "the preset file '%' does not exist"},
         {"--preset", "empty", "the preset file '%' is empty"},
-        {"--preset", "good.wav", "the plug-in could not load the preset '%'"},
+        {"--preset", "good.wav", "the plug-in could not load the preset '%': "},
+        {"--preset", "/dev/zero", "the preset file '%' is not a regular file"},
+        {"--preset", "short.otpg", "the plug-in could not load the preset '%': it holds 10 bytes, less than the 20"},
+        {"--preset", "small-size.otpg", "the plug-in could not load the preset '%': its header gives a size of 5, less than"},
         {"--midi", "folder", "the MIDI list file '%' is a folder"},
         {"--midi", "missing", "the MIDI list file '%' does not exist"},
         {"--midi", "empty", "the MIDI list file '%' is empty"},
         {"--midi", "good.wav", "%:1: expected 'SECONDS STATUS DATA1 [DATA2]'"},
+        {"--midi", "/dev/zero", "the MIDI list file '%' is larger than 16 MiB"},
         {"", "folder", "the input file '%' is a folder"},
         {"", "missing", "the input file '%' does not exist"},
         {"", "empty", "the input file '%' is empty"},
         {"", "text.txt", "cannot read '%'"},
+        {"", "/dev/zero", "the input file '%' is not a regular file"},
     };
     for (const Case& c : cases) {
         const std::string option = c.option;
@@ -180,6 +198,132 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
         EXPECT_EQ(lines[0].rfind("plexima-host render: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(expected), std::string::npos) << lines[0];
         EXPECT_FALSE(fs::exists(path("out.wav")));
+    }
+
+    // The editor's state is read the same way, before any window opens.
+    for (const char* file : {"folder", "missing", "/dev/zero"}) {
+        const Outcome outcome = run({"edit", "--state", path(file)});
+        EXPECT_EQ(outcome.status, 1) << file;
+        const std::vector<std::string> lines = linesOf(outcome.err);
+        ASSERT_EQ(lines.size(), 1u) << outcome.err;
+        EXPECT_EQ(lines[0].rfind("plexima-host edit: the state file '" + path(file) + "' ", 0), 0u) << lines[0];
+    }
+}
+
+TEST_F(HostInputs, AWrongOptionIsNamedInOneLineBeforeTheUsage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* line;
+    };
+    const std::string in = path("good.wav"), out = path("out.wav");
+    const Case cases[] = {
+        {{"render", in, out, "--junk"}, 1, "plexima-host render: unknown option '--junk'"},
+        {{"render", in, out, "--tempo"}, 1, "plexima-host render: '--tempo' needs a value"},
+        {{"render"}, 1, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav"},
+        {{"validate", "--strictness", "99"}, 2, "plexima-host validate: --strictness takes 1 to 10, not '99'"},
+        {{"validate", "--junk"}, 2, "plexima-host validate: unknown option '--junk'"},
+        {{"describe", "--junk"}, 2, "plexima-host describe: unknown option '--junk'"},
+        {{"edit", "--junk"}, 2, "plexima-host edit: unknown option '--junk'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, c.status);
+        const std::vector<std::string> lines = linesOf(outcome.err);
+        ASSERT_GE(lines.size(), 2u) << outcome.err;
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(lines[1].rfind("usage: plexima-host ", 0), 0u) << lines[1];
+    }
+}
+
+TEST_F(HostInputs, DescribeHeadsItsColumnsAndRenderSetTakesTheIdColumn)
+{
+    const Outcome described = run({"describe"});
+    ASSERT_EQ(described.status, 0) << described.err;
+    const std::vector<std::string> lines = linesOf(described.out);
+    size_t header = 0;
+    while (header < lines.size() && lines[header].find("host parameters") == std::string::npos)
+        ++header;
+    ASSERT_LT(header + 3, lines.size());
+    EXPECT_NE(lines[header].find("--set ID=VALUE takes the id column"), std::string::npos) << lines[header];
+    std::istringstream columns(lines[header + 1]);
+    std::vector<std::string> names;
+    for (std::string word; columns >> word;)
+        names.push_back(word);
+    EXPECT_EQ(names, (std::vector<std::string>{"index", "id", "name", "kind", "value"}));
+    // The master bypass has no id (render sets it with --bypass); the first control's id 0
+    // stands at index 1.
+    std::istringstream bypass(lines[header + 2]), first(lines[header + 3]);
+    std::string index, id;
+    bypass >> index >> id;
+    EXPECT_EQ(index + " " + id, "0 -");
+    first >> index >> id;
+    EXPECT_EQ(index + " " + id, "1 0");
+
+    const Outcome help = run({"render", "--help"});
+    EXPECT_NE(help.out.find("--set ID=VALUE[@S]     set the parameter with that id (describe's id column"), std::string::npos)
+        << help.out;
+}
+
+// A float WAV of 12 stereo frames, the samples as their bit patterns.
+std::string floatWavBytes(const std::vector<uint32_t>& bits)
+{
+    std::string w = "RIFF";
+    putWord(w, static_cast<uint32_t>(36 + bits.size() * 4), 4);
+    w += "WAVEfmt ";
+    putWord(w, 16, 4);
+    putWord(w, 3, 2);  // IEEE float
+    putWord(w, 2, 2);
+    putWord(w, 44100, 4);
+    putWord(w, 44100 * 8, 4);
+    putWord(w, 8, 2);
+    putWord(w, 32, 2);
+    w += "data";
+    putWord(w, static_cast<uint32_t>(bits.size() * 4), 4);
+    for (uint32_t b : bits)
+        putWord(w, b, 4);
+    return w;
+}
+
+// The samples of a WAV file's data chunk as 32-bit words.
+std::vector<uint32_t> dataWords(const std::string& bytes)
+{
+    std::vector<uint32_t> words;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            for (size_t i = at + 8; i + 4 <= std::min(bytes.size(), at + 8 + size); i += 4) {
+                uint32_t w = 0;
+                std::memcpy(&w, bytes.data() + i, 4);
+                words.push_back(w);
+            }
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return words;
+}
+
+TEST_F(HostInputs, TheMasterBypassPassesFiniteSamplesBitForBitAndSilencesTheRest)
+{
+    // NaNs (quiet, signalling, negative), infinities, -0, the smallest subnormal, the largest
+    // and smallest normal numbers and ordinary samples.
+    const std::vector<uint32_t> input = {0x7FC00000u, 0x3F000000u, 0xFF800000u, 0x7F800000u, 0x80000000u, 0x00000001u,
+                                         0x7F7FFFFFu, 0x00800000u, 0x7FA00001u, 0xBE99999Au, 0xFFC00000u, 0x3DCCCCCDu,
+                                         0x3F800000u, 0xBF800000u, 0x007FFFFFu, 0x80000001u, 0x40490FDBu, 0x7FC00001u,
+                                         0x3C23D70Au, 0xBC23D70Au, 0x00000000u, 0xFF7FFFFFu, 0x7F800000u, 0x3E800000u};
+    write("nan.wav", floatWavBytes(input));
+    const Outcome outcome = run({"render", path("nan.wav"), path("out.wav"), "--bypass", "--block", "5"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::ifstream in(path("out.wav"), std::ios::binary);
+    const std::vector<uint32_t> output = dataWords(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    ASSERT_EQ(output.size(), input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        const bool finite = (input[i] & 0x7F800000u) != 0x7F800000u;
+        EXPECT_EQ(output[i], finite ? input[i] : 0u) << "sample " << i;
     }
 }
 

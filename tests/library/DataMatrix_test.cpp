@@ -167,8 +167,12 @@ TEST(DataMatrixTest, BlocksGoldenWordsAndRefusedDimensions)
     EXPECT_EQ(in.chunk.position, words.size());
     EXPECT_EQ(writtenWords([&](OTChunk& c) { back.write(c); }), expected);
 
+    // Shapes without cells are bounded by the block's length too: no columns but 719 million
+    // layers (a 23-byte block), columns by rows without layers, a million empty rows.
     for (const Words& bad : {Words{81991533u, 1, 100000, 100000, 100000, 2}, Words{81991533u, 1, 2, 3, 2, 4, 0, 0},
-                             Words{81991533u, 1, static_cast<std::uint32_t>(-2), 3, 1, 2}})
+                             Words{81991533u, 1, static_cast<std::uint32_t>(-2), 3, 1, 2},
+                             Words{81991533u, 1, 0, 29700, 719488768u, 4}, Words{81991533u, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0, 2},
+                             Words{81991533u, 1, 0x7FFFFFFF, 0, 0, 2}, Words{81991533u, 1, 1u << 20, 0, 1, 2}})
     {
         OTDataMatrixPolyFloat kept(&ctx.sys, false);
         kept.init(2, 1, 1, 2);

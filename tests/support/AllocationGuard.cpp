@@ -1,6 +1,7 @@
 #include "support/AllocationGuard.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -18,6 +19,7 @@ __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allocation
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_releases = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_failFrom = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_failBelow = 0;
+__attribute__((tls_model("initial-exec"))) thread_local std::size_t t_largest = 0;
 
 // A request this thread has been told to refuse.
 inline bool refused(std::size_t bytes)
@@ -25,8 +27,11 @@ inline bool refused(std::size_t bytes)
   return t_failFrom != 0 && bytes >= t_failFrom && (t_failBelow == 0 || bytes < t_failBelow);
 }
 
-inline void note() {
-  if (t_armed > 0) ++t_allocations;
+inline void note(std::size_t bytes = 0) {
+  if (t_armed > 0) {
+    ++t_allocations;
+    if (bytes > t_largest) t_largest = bytes;
+  }
 }
 // Releasing nothing touches no heap state.
 inline void noteRelease(const void* p) {
@@ -47,6 +52,7 @@ std::size_t releases() { return t_releases; }
 void reset() {
   t_allocations = 0;
   t_releases = 0;
+  t_largest = 0;
 }
 bool countsMalloc() { return !PLEXIMA_GUARD_OPERATOR_NEW; }
 void failFrom(std::size_t bytes, std::size_t below)
@@ -54,6 +60,7 @@ void failFrom(std::size_t bytes, std::size_t below)
   t_failFrom = bytes;
   t_failBelow = below;
 }
+std::size_t largestRequest() { return t_largest; }
 
 }  // namespace alloc_guard
 
@@ -68,17 +75,17 @@ void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t n) {
-  note();
+  note(n);
   if (refused(n)) return nullptr;
   return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
-  note();
+  note(size != 0 && n > SIZE_MAX / size ? SIZE_MAX : n * size);
   if (size != 0 && refused(n * size)) return nullptr;
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
-  note();
+  note(n);
   return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -86,17 +93,17 @@ void free(void* p) {
   __libc_free(p);
 }
 void* memalign(std::size_t alignment, std::size_t n) {
-  note();
+  note(n);
   if (refused(n)) return nullptr;
   return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t n) {
-  note();
+  note(n);
   if (refused(n)) return nullptr;
   return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
-  note();
+  note(n);
   if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
   void* p = __libc_memalign(alignment, n);
   if (p == nullptr) return ENOMEM;
@@ -109,21 +116,21 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
 
 // Sanitizer runtimes own malloc; count the C++ allocation functions instead.
 void* operator new(std::size_t n) {
-  note();
+  note(n);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  note();
+  note(n);
   return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  note();
+  note(n);
   return std::malloc(n ? n : 1);
 }
 void* operator new(std::size_t n, std::align_val_t a) {
-  note();
+  note(n);
   const std::size_t al = static_cast<std::size_t>(a);
   if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
   throw std::bad_alloc();
@@ -132,7 +139,7 @@ void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n,
 // The aligned nothrow forms too: the runtime's own would hand out blocks that the replaced
 // aligned deletes below give back to free, which the sanitizer reports as a mismatch.
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  note();
+  note(n);
   const std::size_t al = static_cast<std::size_t>(a);
   return std::aligned_alloc(al, (n + al - 1) / al * al);
 }

@@ -24,6 +24,9 @@ bool countsMalloc();
 // below is not 0, of fewer than below bytes) fail from now on (0 lets everything through again),
 // to reach the paths taken when memory runs out.
 void failFrom(std::size_t bytes, std::size_t below = 0);
+// The largest single request this thread made while armed since the last reset (counted where
+// allocations are counted), to show that a reader asks for no more than its input can hold.
+std::size_t largestRequest();
 
 // Counts heap calls of this thread for its lifetime.
 class Scope {

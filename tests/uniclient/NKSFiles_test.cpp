@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "NKSTestSupport.h"
+#include "support/AllocationGuard.h"
 #include "OTLib/effects/FXType.h"
 #include "UniClient/OTChunkNKS.h"
 #include "UniClientFixture.h"
@@ -267,6 +268,40 @@ TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
     owner.setChunk(const_cast<unsigned char*>(kState), 4);
     ASSERT_TRUE(owner.getChunk(&data, &length));
     EXPECT_EQ(length, 4u);
+}
+
+TEST_F(NKSFiles, MetadataAsksForNoMoreMemoryThanTheFileHolds)
+{
+    if (!alloc_guard::countsMalloc())
+        GTEST_SKIP() << "the sanitizer's allocator is not counted";
+    // 250-byte files whose metadata claims counts and lengths far beyond its bytes: a map, an
+    // array and a string of 2^32 - 1, an array of arrays of 65535, and a map of 65535 pairs
+    // behind a valid name.
+    const std::vector<std::vector<int>> claims = {
+        {0xDF, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x81, 0xA9, 'b', 'a', 'n', 'k', 'c', 'h', 'a', 'i', 'n', 0xDD, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x81, 0xA4, 'n', 'a', 'm', 'e', 0xDB, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0x9F, 0xDC, 0xFF, 0xFF, 0xDC, 0xFF, 0xFF, 0xDC, 0xFF, 0xFF},
+        {0x82, 0xA4, 'n', 'a', 'm', 'e', 0xA1, 'x', 0xA5, 't', 'y', 'p', 'e', 's', 0xDE, 0xFF, 0xFF},
+    };
+    for (const std::vector<int>& claim : claims) {
+        Bytes info(claim.begin(), claim.end());
+        info.resize(250 - 12 - 12, 0xC0);  // nil elements up to 250 bytes
+        Bytes image(24 + info.size());
+        std::memcpy(image.data(), "RIFF....NIKSNISI", 16);
+        putLe(image, 4, static_cast<uint32_t>(4 + 12 + info.size()));
+        putLe(image, 16, static_cast<uint32_t>(4 + info.size()));
+        putLe(image, 20, 1);
+        std::copy(info.begin(), info.end(), image.begin() + 24);
+        ASSERT_EQ(image.size(), 250u);
+        writeFile(file("claims.nksf"), image);
+        alloc_guard::reset();
+        alloc_guard::arm();
+        const OTChunkNKS read(file("claims.nksf").c_str(), 7);
+        alloc_guard::disarm();
+        EXPECT_TRUE(read.readFromFile);
+        EXPECT_LE(alloc_guard::largestRequest(), 64u * 1024u) << "claim starting " << claim[0];
+    }
 }
 
 // ---------------------------------------------------------------- converters

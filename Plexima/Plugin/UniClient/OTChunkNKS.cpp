@@ -2,6 +2,7 @@
 
 #include <msgpack.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -199,6 +200,89 @@ void appendTexts(const msgpack_object& o, std::vector<std::string>& list)
     }
 }
 
+// The big-endian length of 1, 2 or 4 bytes at p[at]; false when the bytes end first.
+bool packedLength(const unsigned char* p, std::size_t n, std::size_t& at, unsigned int bytes, uint64_t& value)
+{
+    if (bytes > n - at)
+        return false;
+    value = 0;
+    for (unsigned int i = 0; i < bytes; ++i)
+        value = value << 8 | p[at + i];
+    at += bytes;
+    return true;
+}
+
+// Whether every container, string, binary and extension in the packed bytes claims no more than
+// the bytes after its header can hold (an element takes one byte at least). msgpack's reader
+// allocates for an array's or a map's count before it reads one element, so without this a
+// 250-byte file could ask for hundreds of gigabytes; with it, what the reader allocates is a
+// small multiple of the bytes given.
+bool packedCountsFit(const unsigned char* p, std::size_t n)
+{
+    std::size_t at = 0;
+    uint64_t pending = 1;  // elements still to come, each at least one byte
+    while (pending > 0) {
+        if (at >= n)
+            return false;
+        --pending;
+        const unsigned char type = p[at++];
+        uint64_t opens = 0, payload = 0, length = 0;
+        if (type <= 0x7f || type >= 0xe0 || type == 0xc0 || type == 0xc2 || type == 0xc3) {
+            // fixint, nil, false, true: the type byte is all
+        } else if (type <= 0x8f) {
+            opens = 2u * (type & 0x0fu);
+        } else if (type <= 0x9f) {
+            opens = type & 0x0fu;
+        } else if (type <= 0xbf) {
+            payload = type & 0x1fu;
+        } else {
+            switch (type) {
+            case 0xc4: case 0xd9:  // bin 8, str 8
+            case 0xc5: case 0xda:  // bin 16, str 16
+            case 0xc6: case 0xdb:  // bin 32, str 32
+            {
+                const unsigned int width = type == 0xc4 || type == 0xd9 ? 1 : type == 0xc5 || type == 0xda ? 2 : 4;
+                if (!packedLength(p, n, at, width, length))
+                    return false;
+                payload = length;
+                break;
+            }
+            case 0xc7: case 0xc8: case 0xc9:  // ext 8, 16, 32: length, then a type byte
+                if (!packedLength(p, n, at, type == 0xc7 ? 1 : type == 0xc8 ? 2 : 4, length))
+                    return false;
+                payload = length + 1;
+                break;
+            case 0xca: case 0xce: case 0xd2: payload = 4; break;  // float 32, uint 32, int 32
+            case 0xcb: case 0xcf: case 0xd3: payload = 8; break;  // float 64, uint 64, int 64
+            case 0xcc: case 0xd0: payload = 1; break;
+            case 0xcd: case 0xd1: payload = 2; break;
+            case 0xd4: case 0xd5: case 0xd6: case 0xd7: case 0xd8:  // fixext 1 .. 16 and the type byte
+                payload = 1 + (1u << (type - 0xd4));
+                break;
+            case 0xdc: case 0xdd:  // array 16, 32
+                if (!packedLength(p, n, at, type == 0xdc ? 2 : 4, length))
+                    return false;
+                opens = length;
+                break;
+            case 0xde: case 0xdf:  // map 16, 32
+                if (!packedLength(p, n, at, type == 0xde ? 2 : 4, length))
+                    return false;
+                opens = 2 * length;
+                break;
+            default:  // 0xc1 is never used
+                return false;
+            }
+        }
+        if (payload > n - at)
+            return false;
+        at += static_cast<std::size_t>(payload);
+        pending += opens;
+        if (pending > n - at)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- OTChunkNKS
@@ -360,6 +444,8 @@ void OTChunkNKS::read(const char* path)
 
 void OTChunkNKS::decodeInfo(const unsigned char* bytes, unsigned int length)
 {
+    if (!packedCountsFit(bytes, length))
+        return;
     msgpack_unpacked result;
     msgpack_unpacked_init(&result);
     std::size_t offset = 0;

@@ -449,8 +449,12 @@ void OTFlangerT::blockprocessVector(float* left, float* right, int n) {
 #endif
 
 #if defined(FLANGER_WIDE_LOOP)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace {
 
@@ -614,7 +618,11 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
   line.store(envL, envR, writePos);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #else
 void OTFlangerT::blockprocessWide(float* left, float* right, int n) { blockprocessWet(left, right, n); }
 #endif

@@ -218,12 +218,18 @@ void OTDataMatrixPolyFloat::write(OTChunk& chunk)
 int OTDataMatrixPolyFloat::read(OTChunk& chunk, bool skip)
 {
     const OTDataMatrixDimensions d = readHead(chunk);
-    // Dimensions the chunk cannot hold: nothing is allocated and the matrix stays as it was.
-    if (d.negative() ||
-        static_cast<unsigned long long>(d.columns) * static_cast<unsigned long long>(d.layers) > kMaxColumns ||
-        static_cast<unsigned long long>(d.columns) * static_cast<unsigned long long>(d.rows) *
-                static_cast<unsigned long long>(d.layers) >
-            chunk.wordsRemaining())
+    // Dimensions the chunk cannot hold: nothing is allocated and the matrix stays as it was. A
+    // shape without cells (a dimension of 0) is bounded too, so that a short block cannot name
+    // a matrix whose walks take seconds.
+    if (d.negative())
+        return 1;
+    const auto c = static_cast<unsigned long long>(d.columns);
+    const auto r = static_cast<unsigned long long>(d.rows);
+    const auto l = static_cast<unsigned long long>(d.layers);
+    const unsigned long long words = chunk.wordsRemaining();
+    const unsigned long long budget = words + kShapeAllowance;
+    if (c > budget || r > budget || l > budget || c * l > budget || c * r > budget || r * l > budget ||
+        c * l > kMaxColumns || c * r * l > words)
         return 1;
     init(static_cast<unsigned long>(d.columns), static_cast<unsigned long>(d.rows),
          static_cast<unsigned long>(d.layers), static_cast<unsigned long>(d.states));

@@ -16,6 +16,10 @@ public:
     static constexpr int kVersion = 1;
     // Most columns x layers a stored block may ask for (a block without rows carries no cells).
     static constexpr unsigned long long kMaxColumns = 1ull << 20;
+    // Every dimension and every pair of them costs work (row allocations, the walks of writing,
+    // defaulting and filling) even where the block carries no cell: each may exceed the words
+    // the block still holds by this much at most.
+    static constexpr unsigned long long kShapeAllowance = 4096;
 
     OTDataMatrixPolyFloat(OTSystemInfo* sys, bool isClone);
     ~OTDataMatrixPolyFloat() override;

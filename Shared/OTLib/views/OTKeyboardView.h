@@ -27,7 +27,7 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
-    bool isTypeOf(const char* type) const;
+    bool isTypeOf(const char* type) const override;
     void update(CDrawContext* context) override;
     void valueChanged(CControl* sender) override;
 
