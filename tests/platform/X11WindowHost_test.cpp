@@ -35,7 +35,9 @@ public:
           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
         continue;
       name = ":" + std::to_string(n);
-      std::vector<std::string> args{"Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+      // Without -noreset the server resets when its last client leaves, and a connection
+      // made during the reset (the window host's, right after the probe below) is refused.
+      std::vector<std::string> args{"Xvfb", name, "-noreset", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
