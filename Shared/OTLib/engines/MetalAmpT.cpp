@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "OTLib/base/OTBPMChangeManager.h"
@@ -26,6 +27,35 @@ constexpr double kDbBase = 1.05925;  // close to 10^(1/40): A^2 is about the lin
 
 float dbGain(double exponent) { return static_cast<float>(std::pow(kDbBase, exponent)); }
 
+// The saturator s / (1 + |s|^2.5)^0.4 without pow, which cost more than all the amp's filters:
+// |s|^2.5 is s^2 sqrt|s|, and x^-0.4 is the inverse fifth root of x^2, found from a first guess
+// off the float exponent bits (within 9 %) by Newton steps y <- y (6 - x^2 y^5) / 5, each of
+// which squares the error: five steps reach double precision. The exponent has always been the
+// float 0.4, a little above 0.4: the factor x^-(0.4f - 0.4), one minus that excess times ln x,
+// makes up the difference (left out, it moves one sample in a thousand by a float step, which
+// the hard limiter's division by the output envelope magnifies). Beyond the guess's range (and
+// for NaN) pow takes over.
+inline double saturate(double s) {
+  const double m = std::fabs(s);
+  const double x = 1.0 + m * m * std::sqrt(m);
+  if (!(x < 1e30)) return s / std::pow(x, static_cast<double>(0.4f));
+  const float xf = static_cast<float>(x);
+  int32_t bits = 0;
+  std::memcpy(&bits, &xf, sizeof bits);
+  // The bits of x^p lie near p times the bits of x plus (1 - p) times those of 1.0.
+  const int32_t guessBits = static_cast<int32_t>(1.4 * 1065353216.0 - 0.4 * static_cast<double>(bits));
+  float guess = 0.0f;
+  std::memcpy(&guess, &guessBits, sizeof guess);
+  const double a = x * x;
+  double y = guess;
+  for (int k = 0; k < 5; ++k) {
+    const double y2 = y * y;
+    y = y * (6.0 - a * (y2 * y2 * y)) * 0.2;
+  }
+  constexpr double excess = static_cast<double>(0.4f) - 0.4;
+  return s * (y * (1.0 - excess * std::log(x)));
+}
+
 }  // namespace
 
 float OTMetalAmpT::prewarp(float f, float fs, float pi) {
@@ -37,15 +67,6 @@ void OTMetalAmpT::Band::setTangent(float tangent) {
   t = tangent;
   tt1 = t * t + 1.0f;
   tt2 = 2.0f * (t * t - 1.0f);
-}
-
-float OTMetalAmpT::Band::process(float x, int c) {
-  const float w = (t * (x - x2[c]) - tt2 * w1[c] - (tt1 - t * q) * w2[c]) / (tt1 + t * q);
-  x2[c] = x1[c];
-  x1[c] = x;
-  w2[c] = w1[c];
-  w1[c] = w;
-  return x + a2m1 * q * w;
 }
 
 void OTMetalAmpT::OnePole::setTangent(float tangent) {
@@ -86,7 +107,6 @@ void OTMetalAmpT::onSRATEChange() {
   presence.setTangent(prewarp(std::min(kPresenceHz, fs), fs));
   low.setTangent(prewarp(std::min(kLowHz, fs), fs));
   lowpass.setTangent(prewarp(std::min(kLowpassHz, fs), fs, 3.14159f));
-  saturationExponent = 0.4f;
   const int limiter = limiterMode.load(std::memory_order_relaxed);
   setEnvelopeCoefficients(limiter == kNormal ? kSoftLimit : limiter);
   // The shelf corner is a frequency too: retune it to the new rate now rather than at the
@@ -184,56 +204,74 @@ int OTMetalAmpT::prepare() {
   return 1;
 }
 
-float OTMetalAmpT::processChannel(float in, int c) {
-  const float x = in * inCurrent;
-  const float v1 = (x - highpass.tm1 * highpass.prev[c]) * highpass.inv;
-  const float y1 = x - highpass.t * (v1 + highpass.prev[c]);
-  highpass.prev[c] = v1;
-  const float y2 = mid.process(y1, c);
-  const float u = (y2 - shelf.tm1 * shelf.prev[c]) * shelf.inv;
-  const float y3 = y2 + shelfGainM1 * (u - shelf.prev[c]);
-  shelf.prev[c] = u;
-  const double s = static_cast<double>(y3);
-  const float y4 = static_cast<float>(s / std::pow(1.0 + std::pow(std::fabs(s), 2.5), saturationExponent));
-  const float y5 = presence.process(y4, c);
-  const float y6 = low.process(y5, c);
-  const float y7 = y6 * outCurrent;
-  const float v7 = (y7 - lowpass.tm1 * lowpass.prev[c]) * lowpass.inv;
-  const float out = lowpass.t * (v7 + lowpass.prev[c]);
-  lowpass.prev[c] = v7;
-  return out;
-}
-
+// The block runs on local copies of the stages, gains and envelopes and stores them back at its
+// end: in members, every sample stored and reloaded each filter memory, since the audio buffers
+// might have been any of them.
 void OTMetalAmpT::blockprocessWet(float* left, float* right, int n) {
   const bool stereo = channelMode.load(std::memory_order_relaxed) == kStereo;
   const int limiter = limiterMode.load(std::memory_order_relaxed);
   const double c = envCoeff[0][0];
   auto follow = [c](double& e, double a) { e = (e - a) * c + a; };
+  OnePole hp = highpass, sh = shelf, lp = lowpass;
+  Band md = mid, pr = presence, lo = low;
+  const float shelfGain = shelfGainM1;
+  float gainIn = inCurrent, gainOut = outCurrent;
+  const float stepIn = inStep, stepOut = outStep;
+  double e0 = env[0], e1 = env[1], e2 = env[2], e3 = env[3];
+  float in0 = rawInput[0], in1 = rawInput[1];
+  auto channel = [&](float in, int ch) {
+    const float x = in * gainIn;
+    const float v1 = (x - hp.tm1 * hp.prev[ch]) * hp.inv;
+    const float y1 = x - hp.t * (v1 + hp.prev[ch]);
+    hp.prev[ch] = v1;
+    const float y2 = md.process(y1, ch);
+    const float u = (y2 - sh.tm1 * sh.prev[ch]) * sh.inv;
+    const float y3 = y2 + shelfGain * (u - sh.prev[ch]);
+    sh.prev[ch] = u;
+    const float y4 = static_cast<float>(saturate(static_cast<double>(y3)));
+    const float y5 = pr.process(y4, ch);
+    const float y6 = lo.process(y5, ch);
+    const float y7 = y6 * gainOut;
+    const float v7 = (y7 - lp.tm1 * lp.prev[ch]) * lp.inv;
+    const float out = lp.t * (v7 + lp.prev[ch]);
+    lp.prev[ch] = v7;
+    return out;
+  };
   for (int i = 0; i < n; ++i) {
-    rawInput[0] = left[i];
-    rawInput[1] = right[i];
-    inCurrent += inStep;
-    outCurrent += outStep;
-    float outL = processChannel(rawInput[0], 0);
-    const float resultR = processChannel(rawInput[1], 1);
+    in0 = left[i];
+    in1 = right[i];
+    gainIn += stepIn;
+    gainOut += stepOut;
+    float outL = channel(in0, 0);
+    const float resultR = channel(in1, 1);
     float outR = stereo ? resultR : outL;
     if (limiter != kNormal) {
       if (limiter == kEvilLimit) {
         outL *= 4.0f;
         outR *= 4.0f;
       }
-      follow(env[0], std::fabs(static_cast<double>(rawInput[0])));
-      follow(env[1], std::fabs(static_cast<double>(rawInput[1])));
-      follow(env[2], std::fabs(static_cast<double>(outL)));
-      follow(env[3], std::fabs(static_cast<double>(outR)));
-      if (env[0] < env[2]) {
-        const float factor = static_cast<float>(env[0] / env[2]);
+      follow(e0, std::fabs(static_cast<double>(in0)));
+      follow(e1, std::fabs(static_cast<double>(in1)));
+      follow(e2, std::fabs(static_cast<double>(outL)));
+      follow(e3, std::fabs(static_cast<double>(outR)));
+      if (e0 < e2) {
+        const float factor = static_cast<float>(e0 / e2);
         outL *= factor;
         if (!stereo) outR *= factor;
       }
-      if (stereo && env[1] < env[3]) outR *= static_cast<float>(env[1] / env[3]);
+      if (stereo && e1 < e3) outR *= static_cast<float>(e1 / e3);
     }
     left[i] = outL;
     right[i] = outR;
   }
+  highpass = hp;
+  shelf = sh;
+  lowpass = lp;
+  mid = md;
+  presence = pr;
+  low = lo;
+  inCurrent = gainIn;
+  outCurrent = gainOut;
+  env[0] = e0, env[1] = e1, env[2] = e2, env[3] = e3;
+  rawInput[0] = in0, rawInput[1] = in1;
 }
