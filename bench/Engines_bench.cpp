@@ -1,16 +1,19 @@
 // Cost of every engine the factory creates per 64-sample stereo sub-block, driven like a slot
 // (one control tick per block), with its real-time factor at 44.1 kHz. Types without engine
 // are skipped, so new engines join as soon as the factory creates them. The engines whose blocks
-// once ran at one of two speeds also report the spread of their per-block cost.
+// once ran at one of two speeds also report the spread of their per-block cost; the Flanger also
+// runs with its delays swept.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "OTLib/engines/FlangerT.h"
 #include "HeapCheck.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
@@ -42,7 +45,11 @@ bool startEngine(EngineBench& bench, unsigned int type, const std::vector<float>
   return true;
 }
 
-void engineBlock(benchmark::State& state, unsigned int type) {
+// Called before each timed block with the block's index, to move parameters as a slot's
+// modulation would; null for an engine with still settings.
+using PerBlock = void (*)(EngineBench&, size_t);
+
+void engineBlock(benchmark::State& state, unsigned int type, PerBlock perBlock) {
   EngineBench bench(kEngineRate, 120.0);
   const std::vector<float> input = signals::noise(kEngineBlock * 1024, 0.5);
   std::vector<float> l(kEngineBlock), r(kEngineBlock);
@@ -52,6 +59,7 @@ void engineBlock(benchmark::State& state, unsigned int type) {
   }
   size_t k = 0;
   for (auto _ : state) {
+    if (perBlock != nullptr) perBlock(bench, k);
     feedBlock(input, k, l, r);
     bench.process(l.data(), r.data(), kEngineBlock);
     benchmark::DoNotOptimize(l.data());
@@ -130,12 +138,24 @@ const bool spreadRegistered = [] {
   return true;
 }();
 
+// The Flanger's delays swept the way Calf's Flanger sweeps its own by default: a sine between
+// its shortest delay and 2 ms above it at 0.1 Hz, the right side a quarter turn ahead. Ours
+// starts at 1 ms, so the sweep runs from 1 to 3 ms (a delay parameter v gives 19 v^2 + 1 ms).
+void sweepFlangerDelays(EngineBench& bench, size_t block) {
+  constexpr double kTwoPi = 6.283185307179586;
+  const double phase = kTwoPi * 0.1 * static_cast<double>(block * kEngineBlock) / kEngineRate;
+  auto parameter = [](double ms) { return static_cast<float>(std::sqrt((ms - 1.0) / 19.0)); };
+  bench.setParameter(OTFlangerT::kDelayLeft, parameter(2.0 + std::sin(phase)));
+  bench.setParameter(OTFlangerT::kDelayRight, parameter(2.0 + std::sin(phase + 0.25 * kTwoPi)));
+}
+
 const bool enginesRegistered = [] {
   // Every menu type; those the factory does not create yet report "no engine" and are skipped.
   for (unsigned int type : GUILIST) {
     const std::string name = std::string("Engine/") + fxinfo[type].name;
-    benchmark::RegisterBenchmark(name.c_str(), engineBlock, type);
+    benchmark::RegisterBenchmark(name.c_str(), engineBlock, type, nullptr);
   }
+  benchmark::RegisterBenchmark("Engine/Flanger swept", engineBlock, FX_FLANGER, sweepFlangerDelays);
   return true;
 }();
 
