@@ -142,7 +142,7 @@ int OTReverseDelayV::wrappedIndex(double readPos) const {
   return i >= bufferLength ? 0 : i;
 }
 
-float OTReverseDelayV::processChannel(Channel& c, int& index, OTArray<float>& buffer, uint32_t segmentTime,
+inline float OTReverseDelayV::processChannel(Channel& c, int& index, OTArray<float>& buffer, uint32_t segmentTime,
                                       float input, float fb, float fade) {
   if (c.countdown < 1) {
     const int t = static_cast<int>(segmentTime);
