@@ -1,6 +1,6 @@
-// The Guitar Amp's block loop (locals, and the saturator without pow) against the loop it
-// replaced: the same script of drive, band and high sweeps in mono and stereo with every limiter
-// and sample-rate changes gives the same output within 1e-5.
+// The Guitar Amp's block loop (both channels side by side, and the saturator without pow)
+// against the loop it replaced: the same script of drive, band and high sweeps in mono and
+// stereo with every limiter and sample-rate changes gives the same output within 1e-5.
 
 #include <gtest/gtest.h>
 
@@ -14,24 +14,34 @@ namespace {
 
 using AMP = OTMetalAmpT;
 
-// The former loop: every stage stepped in its member, the saturator by two calls of pow.
+// The former loop: one channel after the other, every stage stepped in its member, the
+// saturator by two calls of pow.
 class ScalarMetalAmp : public OTMetalAmpT {
  public:
   using OTMetalAmpT::OTMetalAmpT;
+
+  static float band(Band& b, float x, int c) {
+    const float w = (b.t * (x - b.x2[c]) - b.tt2 * b.w1[c] - (b.tt1 - b.t * b.q) * b.w2[c]) / (b.tt1 + b.t * b.q);
+    b.x2[c] = b.x1[c];
+    b.x1[c] = x;
+    b.w2[c] = b.w1[c];
+    b.w1[c] = w;
+    return x + b.a2m1 * b.q * w;
+  }
 
   float channel(float in, int c) {
     const float x = in * inCurrent;
     const float v1 = (x - highpass.tm1 * highpass.prev[c]) * highpass.inv;
     const float y1 = x - highpass.t * (v1 + highpass.prev[c]);
     highpass.prev[c] = v1;
-    const float y2 = mid.process(y1, c);
+    const float y2 = band(mid, y1, c);
     const float u = (y2 - shelf.tm1 * shelf.prev[c]) * shelf.inv;
     const float y3 = y2 + shelfGainM1 * (u - shelf.prev[c]);
     shelf.prev[c] = u;
     const double s = static_cast<double>(y3);
     const float y4 = static_cast<float>(s / std::pow(1.0 + std::pow(std::fabs(s), 2.5), static_cast<double>(0.4f)));
-    const float y5 = presence.process(y4, c);
-    const float y6 = low.process(y5, c);
+    const float y5 = band(presence, y4, c);
+    const float y6 = band(low, y5, c);
     const float y7 = y6 * outCurrent;
     const float v7 = (y7 - lowpass.tm1 * lowpass.prev[c]) * lowpass.inv;
     const float out = lowpass.t * (v7 + lowpass.prev[c]);

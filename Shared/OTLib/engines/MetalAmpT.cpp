@@ -3,10 +3,14 @@
 #include "OTLib/engines/EngineHelpers.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -33,12 +37,34 @@ float dbGain(double exponent) { return static_cast<float>(std::pow(kDbBase, expo
 // which squares the error: five steps reach double precision. The exponent has always been the
 // float 0.4, a little above 0.4: the factor x^-(0.4f - 0.4), one minus that excess times ln x,
 // makes up the difference (left out, it moves one sample in a thousand by a float step, which
-// the hard limiter's division by the output envelope magnifies). Beyond the guess's range (and
-// for NaN) pow takes over.
+// the hard limiter's division by the output envelope magnifies). ln x needs only eight digits
+// there: the exponent times ln 2 and the series 2 atanh((m - 1) / (m + 1)) of the mantissa m.
+// Beyond the guess's range (and for NaN) pow takes over. The same steps run on two values at
+// once where the processor has SSE2.
+constexpr double kSaturationExcess = static_cast<double>(0.4f) - 0.4;
+constexpr double kSaturationLimit = 1e30;
+
+// 2 atanh(s) for |s| <= 1/3, to 1e-8.
+template <class T>
+inline T twiceAtanh(T s) {
+  const T s2 = s * s;
+  return 2.0 * s * (1.0 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11 + s2 / 13))))));
+}
+
+// The Newton steps from a first guess y for a = x^2.
+template <class T>
+inline T inverseFifthRootSteps(T a, T y) {
+  for (int k = 0; k < 5; ++k) {
+    const T y2 = y * y;
+    y = y * (6.0 - a * (y2 * y2 * y)) * 0.2;
+  }
+  return y;
+}
+
 inline double saturate(double s) {
   const double m = std::fabs(s);
   const double x = 1.0 + m * m * std::sqrt(m);
-  if (!(x < 1e30)) return s / std::pow(x, static_cast<double>(0.4f));
+  if (!(x < kSaturationLimit)) return s / std::pow(x, static_cast<double>(0.4f));
   const float xf = static_cast<float>(x);
   int32_t bits = 0;
   std::memcpy(&bits, &xf, sizeof bits);
@@ -46,15 +72,42 @@ inline double saturate(double s) {
   const int32_t guessBits = static_cast<int32_t>(1.4 * 1065353216.0 - 0.4 * static_cast<double>(bits));
   float guess = 0.0f;
   std::memcpy(&guess, &guessBits, sizeof guess);
-  const double a = x * x;
-  double y = guess;
-  for (int k = 0; k < 5; ++k) {
-    const double y2 = y * y;
-    y = y * (6.0 - a * (y2 * y2 * y)) * 0.2;
-  }
-  constexpr double excess = static_cast<double>(0.4f) - 0.4;
-  return s * (y * (1.0 - excess * std::log(x)));
+  const double y = inverseFifthRootSteps(x * x, static_cast<double>(guess));
+  int exponent = 0;
+  const double mantissa = std::frexp(x, &exponent);  // 0.5 .. 1
+  const double lnX = static_cast<double>(exponent - 1) * 0.69314718055994531 +
+                     twiceAtanh((2.0 * mantissa - 1.0) / (2.0 * mantissa + 1.0));
+  return s * (y * (1.0 - kSaturationExcess * lnX));
 }
+
+#if defined(__SSE2__)
+// Two values through the saturator; lanes beyond the guess's range go through saturate.
+inline __m128d saturatePair(__m128d s) {
+  const __m128d m = _mm_andnot_pd(_mm_set1_pd(-0.0), s);
+  const __m128d x = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_mul_pd(m, m), _mm_sqrt_pd(m)));
+  if (_mm_movemask_pd(_mm_cmplt_pd(x, _mm_set1_pd(kSaturationLimit))) != 3) {
+    alignas(16) double v[2];
+    _mm_store_pd(v, s);
+    return _mm_set_pd(saturate(v[1]), saturate(v[0]));
+  }
+  const __m128i bits = _mm_castps_si128(_mm_cvtpd_ps(x));
+  const __m128d guessBits =
+      _mm_sub_pd(_mm_set1_pd(1.4 * 1065353216.0), _mm_mul_pd(_mm_set1_pd(0.4), _mm_cvtepi32_pd(bits)));
+  const __m128d guess = _mm_cvtps_pd(_mm_castsi128_ps(_mm_cvttpd_epi32(guessBits)));
+  typedef double Pair __attribute__((vector_size(16)));
+  const Pair y = inverseFifthRootSteps<Pair>(Pair(_mm_mul_pd(x, x)), Pair(guess));
+  // x = 2^e m with m in 1 .. 2: the exponent field, and the mantissa under the exponent of 1.0.
+  const __m128i xBits = _mm_castpd_si128(x);
+  const __m128i exponentField = _mm_srli_epi64(xBits, 52);
+  const __m128d exponent = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(exponentField, _mm_castpd_si128(_mm_set1_pd(4503599627370496.0)))),
+                                      _mm_set1_pd(4503599627370496.0 + 1023.0));
+  const __m128d mantissa = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(xBits, _mm_set1_epi64x(0x000FFFFFFFFFFFFFll)),
+                                                         _mm_castpd_si128(_mm_set1_pd(1.0))));
+  const Pair ratio = Pair(_mm_div_pd(_mm_sub_pd(mantissa, _mm_set1_pd(1.0)), _mm_add_pd(mantissa, _mm_set1_pd(1.0))));
+  const Pair lnX = Pair(exponent) * 0.69314718055994531 + twiceAtanh(ratio);
+  return _mm_mul_pd(s, __m128d(y * (1.0 - kSaturationExcess * lnX)));
+}
+#endif
 
 }  // namespace
 
@@ -204,47 +257,77 @@ int OTMetalAmpT::prepare() {
   return 1;
 }
 
-// The block runs on local copies of the stages, gains and envelopes and stores them back at its
-// end: in members, every sample stored and reloaded each filter memory, since the audio buffers
-// might have been any of them.
+namespace {
+
+// Left and right side by side in one register (upper lanes idle).
+typedef float AmpLanes __attribute__((vector_size(16)));
+inline AmpLanes ampLanes(const float (&v)[2]) { return AmpLanes{v[0], v[1], 0.0f, 0.0f}; }
+inline void storeLanes(const AmpLanes& l, float (&v)[2]) { v[0] = l[0], v[1] = l[1]; }
+
+// A peaking band's step on both channels at once, on local memories.
+struct BandLanes {
+  float t, tt1, tt2, a2m1, q;
+  AmpLanes x1, x2, w1, w2;
+  AmpLanes process(AmpLanes x) {
+    const AmpLanes w = (t * (x - x2) - tt2 * w1 - (tt1 - t * q) * w2) / (tt1 + t * q);
+    x2 = x1;
+    x1 = x;
+    w2 = w1;
+    w1 = w;
+    return x + a2m1 * q * w;
+  }
+};
+
+// Both channels through the saturator.
+inline AmpLanes saturateLanes(AmpLanes y) {
+#if defined(__SSE2__)
+  return AmpLanes(_mm_movelh_ps(_mm_cvtpd_ps(saturatePair(_mm_cvtps_pd(__m128(y)))), _mm_setzero_ps()));
+#else
+  return AmpLanes{static_cast<float>(saturate(y[0])), static_cast<float>(saturate(y[1])), 0.0f, 0.0f};
+#endif
+}
+
+}  // namespace
+
+// The block runs both channels through the stages side by side in one register, every operation
+// in the order one channel alone would see it, on local copies of the stage memories, gains and
+// envelopes stored back at its end (kept in members, every sample stored and reloaded each
+// memory, since the audio buffers might have been any of them).
 void OTMetalAmpT::blockprocessWet(float* left, float* right, int n) {
   const bool stereo = channelMode.load(std::memory_order_relaxed) == kStereo;
   const int limiter = limiterMode.load(std::memory_order_relaxed);
   const double c = envCoeff[0][0];
   auto follow = [c](double& e, double a) { e = (e - a) * c + a; };
-  OnePole hp = highpass, sh = shelf, lp = lowpass;
-  Band md = mid, pr = presence, lo = low;
   const float shelfGain = shelfGainM1;
   float gainIn = inCurrent, gainOut = outCurrent;
   const float stepIn = inStep, stepOut = outStep;
   double e0 = env[0], e1 = env[1], e2 = env[2], e3 = env[3];
   float in0 = rawInput[0], in1 = rawInput[1];
-  auto channel = [&](float in, int ch) {
-    const float x = in * gainIn;
-    const float v1 = (x - hp.tm1 * hp.prev[ch]) * hp.inv;
-    const float y1 = x - hp.t * (v1 + hp.prev[ch]);
-    hp.prev[ch] = v1;
-    const float y2 = md.process(y1, ch);
-    const float u = (y2 - sh.tm1 * sh.prev[ch]) * sh.inv;
-    const float y3 = y2 + shelfGain * (u - sh.prev[ch]);
-    sh.prev[ch] = u;
-    const float y4 = static_cast<float>(saturate(static_cast<double>(y3)));
-    const float y5 = pr.process(y4, ch);
-    const float y6 = lo.process(y5, ch);
-    const float y7 = y6 * gainOut;
-    const float v7 = (y7 - lp.tm1 * lp.prev[ch]) * lp.inv;
-    const float out = lp.t * (v7 + lp.prev[ch]);
-    lp.prev[ch] = v7;
-    return out;
+  AmpLanes hp = ampLanes(highpass.prev), sh = ampLanes(shelf.prev), lp = ampLanes(lowpass.prev);
+  auto bandLanes = [](const Band& b) {
+    return BandLanes{b.t, b.tt1, b.tt2, b.a2m1, b.q, ampLanes(b.x1), ampLanes(b.x2), ampLanes(b.w1), ampLanes(b.w2)};
   };
+  BandLanes md = bandLanes(mid), pr = bandLanes(presence), lo = bandLanes(low);
   for (int i = 0; i < n; ++i) {
     in0 = left[i];
     in1 = right[i];
     gainIn += stepIn;
     gainOut += stepOut;
-    float outL = channel(in0, 0);
-    const float resultR = channel(in1, 1);
-    float outR = stereo ? resultR : outL;
+    const AmpLanes x = AmpLanes{in0, in1, 0.0f, 0.0f} * gainIn;
+    const AmpLanes v1 = (x - highpass.tm1 * hp) * highpass.inv;
+    const AmpLanes y1 = x - highpass.t * (v1 + hp);
+    hp = v1;
+    const AmpLanes y2 = md.process(y1);
+    const AmpLanes u = (y2 - shelf.tm1 * sh) * shelf.inv;
+    const AmpLanes y3 = y2 + shelfGain * (u - sh);
+    sh = u;
+    const AmpLanes y6 = lo.process(pr.process(saturateLanes(y3)));
+    const AmpLanes y7 = y6 * gainOut;
+    const AmpLanes v7 = (y7 - lowpass.tm1 * lp) * lowpass.inv;
+    const AmpLanes out = lowpass.t * (v7 + lp);
+    lp = v7;
+    float outL = out[0];
+    float outR = stereo ? out[1] : outL;
     if (limiter != kNormal) {
       if (limiter == kEvilLimit) {
         outL *= 4.0f;
@@ -264,12 +347,15 @@ void OTMetalAmpT::blockprocessWet(float* left, float* right, int n) {
     left[i] = outL;
     right[i] = outR;
   }
-  highpass = hp;
-  shelf = sh;
-  lowpass = lp;
-  mid = md;
-  presence = pr;
-  low = lo;
+  storeLanes(hp, highpass.prev);
+  storeLanes(sh, shelf.prev);
+  storeLanes(lp, lowpass.prev);
+  for (auto [lanes, band] : {std::pair{&md, &mid}, std::pair{&pr, &presence}, std::pair{&lo, &low}}) {
+    storeLanes(lanes->x1, band->x1);
+    storeLanes(lanes->x2, band->x2);
+    storeLanes(lanes->w1, band->w1);
+    storeLanes(lanes->w2, band->w2);
+  }
   inCurrent = gainIn;
   outCurrent = gainOut;
   env[0] = e0, env[1] = e1, env[2] = e2, env[3] = e3;

@@ -54,14 +54,6 @@ class OTMetalAmpT : public OTEffect {
     float a2m1 = 0.0f, q = 0.0f;
     float x1[2] = {}, x2[2] = {}, w1[2] = {}, w2[2] = {};
     void setTangent(float tangent);
-    float process(float x, int c) {
-      const float w = (t * (x - x2[c]) - tt2 * w1[c] - (tt1 - t * q) * w2[c]) / (tt1 + t * q);
-      x2[c] = x1[c];
-      x1[c] = x;
-      w2[c] = w1[c];
-      w1[c] = w;
-      return x + a2m1 * q * w;
-    }
   };
   // A first-order bilinear section: tangent, 1 / (t + 1), t - 1 and the previous state.
   struct OnePole {

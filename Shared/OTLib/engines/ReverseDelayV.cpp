@@ -143,7 +143,7 @@ int OTReverseDelayV::wrappedIndex(double readPos) const {
 }
 
 inline float OTReverseDelayV::processChannel(Channel& c, int& index, OTArray<float>& buffer, uint32_t segmentTime,
-                                      float input, float fb, float fade) {
+                                             float input, float fb, float fade) {
   if (c.countdown < 1) {
     const int t = static_cast<int>(segmentTime);
     if (firstPass && t > writePos) {
