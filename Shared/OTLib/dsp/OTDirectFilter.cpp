@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/dsp/OTFilterCurveTables.h"
@@ -514,7 +517,7 @@ void OTDirectFilter::blockprocessRealMono(float* samples, int count) {
     processChannel(samples, 0, count);
 }
 
-void OTDirectFilter::blockprocessMonoPair(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+void OTDirectFilter::blockprocessMonoPairPortable(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
   if (count < 1) return;
   const int m = f.mode;
   if (m != g.mode || !(m == kHighpass || m == kLowpass || m == kBandpass)) {
@@ -558,6 +561,116 @@ void OTDirectFilter::blockprocessMonoPair(OTDirectFilter& f, float* x, OTDirectF
   f.glideA = a[0], f.glideB = b[0];
   g.glideA = a[1], g.glideB = b[1];
 }
+
+// x86-64 processors with AVX2 and FMA get the wide pair loop; the choice is made once, before main.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define DIRECT_FILTER_WIDE_PAIR 1
+namespace {
+bool detectWidePair() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+const bool widePairSupported = detectWidePair();
+}  // namespace
+#endif
+
+bool OTDirectFilter::widePairRuns() {
+#if defined(DIRECT_FILTER_WIDE_PAIR)
+  return widePairSupported;
+#else
+  return false;
+#endif
+}
+
+void OTDirectFilter::blockprocessMonoPair(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+  if (widePairRuns())
+    blockprocessMonoPairWide(f, x, g, y, count);
+  else
+    blockprocessMonoPairPortable(f, x, g, y, count);
+}
+
+#if defined(DIRECT_FILTER_WIDE_PAIR)
+namespace {
+
+// One state-variable step of both lanes with the high-pass output taken as (in - old low) -
+// (a + b) * new band, which is in - b * band - new low rearranged: band, then high, each one fused
+// multiply-add from the last.
+__attribute__((target("avx2,fma"))) inline void wideStateVariableStep(__m128& band, __m128& low, __m128& high, __m128 in, __m128 a, __m128 ab) {
+  const __m128 rest = _mm_sub_ps(in, low);
+  band = _mm_fmadd_ps(a, high, band);
+  low = _mm_fmadd_ps(a, band, low);
+  high = _mm_fnmadd_ps(ab, band, rest);
+}
+
+__attribute__((target("avx2,fma"))) inline __m128 widePair(float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); }
+
+}  // namespace
+
+__attribute__((target("avx2,fma"))) void OTDirectFilter::blockprocessMonoPairWide(OTDirectFilter& f, float* x,
+                                                                               OTDirectFilter& g, float* y,
+                                                                               int count) {
+  const int m = f.mode;
+  if (count < 1 || m != g.mode || !(m == kHighpass || m == kLowpass)) {
+    blockprocessMonoPairPortable(f, x, g, y, count);
+    return;
+  }
+  __m128 a = widePair(f.glideA, g.glideA), b = widePair(f.glideB, g.glideB);
+  const __m128 sa = widePair(f.glideStepA, g.glideStepA), sb = widePair(f.glideStepB, g.glideStepB);
+  __m128 ab = _mm_add_ps(a, b);
+  const bool gliding = _mm_movemask_ps(_mm_cmpneq_ps(_mm_or_ps(sa, sb), _mm_setzero_ps())) != 0;
+  auto advance = [&] {
+    if (!gliding) return;
+    a = _mm_add_ps(a, sa);
+    b = _mm_add_ps(b, sb);
+    ab = _mm_add_ps(a, b);
+  };
+  if (!gliding) ab = _mm_add_ps(a, b);
+  if (m == kHighpass) {
+    __m128 band = widePair(f.hpBand[0], g.hpBand[0]), low = widePair(f.hpLow[0], g.hpLow[0]);
+    __m128 high = widePair(f.hpHigh[0], g.hpHigh[0]);
+    for (int i = 0; i < count; ++i) {
+      advance();
+      wideStateVariableStep(band, low, high, widePair(x[i], y[i]), a, ab);
+      x[i] = _mm_cvtss_f32(high);
+      y[i] = _mm_cvtss_f32(_mm_shuffle_ps(high, high, 1));
+    }
+    alignas(16) float v[3][4];
+    _mm_store_ps(v[0], band);
+    _mm_store_ps(v[1], low);
+    _mm_store_ps(v[2], high);
+    f.hpBand[0] = v[0][0], f.hpLow[0] = v[1][0], f.hpHigh[0] = v[2][0];
+    g.hpBand[0] = v[0][1], g.hpLow[0] = v[1][1], g.hpHigh[0] = v[2][1];
+  } else {
+    __m128 band1 = widePair(f.lpBand1[0], g.lpBand1[0]), low1 = widePair(f.lpLow1[0], g.lpLow1[0]);
+    __m128 high1 = widePair(f.lpHigh1[0], g.lpHigh1[0]);
+    __m128 band2 = widePair(f.lpBand2[0], g.lpBand2[0]), low2 = widePair(f.lpLow2[0], g.lpLow2[0]);
+    __m128 high2 = widePair(f.lpHigh2[0], g.lpHigh2[0]);
+    for (int i = 0; i < count; ++i) {
+      advance();
+      wideStateVariableStep(band1, low1, high1, widePair(x[i], y[i]), a, ab);
+      wideStateVariableStep(band2, low2, high2, low1, a, ab);
+      x[i] = _mm_cvtss_f32(low2);
+      y[i] = _mm_cvtss_f32(_mm_shuffle_ps(low2, low2, 1));
+    }
+    alignas(16) float v[6][4];
+    const __m128 all[6] = {band1, low1, high1, band2, low2, high2};
+    for (int k = 0; k < 6; ++k) _mm_store_ps(v[k], all[k]);
+    f.lpBand1[0] = v[0][0], f.lpLow1[0] = v[1][0], f.lpHigh1[0] = v[2][0];
+    f.lpBand2[0] = v[3][0], f.lpLow2[0] = v[4][0], f.lpHigh2[0] = v[5][0];
+    g.lpBand1[0] = v[0][1], g.lpLow1[0] = v[1][1], g.lpHigh1[0] = v[2][1];
+    g.lpBand2[0] = v[3][1], g.lpLow2[0] = v[4][1], g.lpHigh2[0] = v[5][1];
+  }
+  alignas(16) float av[4], bv[4];
+  _mm_store_ps(av, a);
+  _mm_store_ps(bv, b);
+  f.glideA = av[0], f.glideB = bv[0];
+  g.glideA = av[1], g.glideB = bv[1];
+}
+#else
+void OTDirectFilter::blockprocessMonoPairWide(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+  blockprocessMonoPairPortable(f, x, g, y, count);
+}
+#endif
 
 // The delay may run longer than the line (a frequency in Hz below about 14 Hz, or a glide that
 // started before a sample-rate change shortened the line): it is held at the longest delay the
