@@ -1,6 +1,6 @@
-// The Pattern Delay's vector loop and its portable loop against the scalar loop they replaced:
+// The Pattern Delay's vector loops and its portable loop against the scalar loop they replaced:
 // the same script of settings, sweeps, tempo and sample-rate changes gives the same output
-// within 1e-5.
+// within 1e-5, and the wide loop gives the four-tap loop's very samples.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +97,31 @@ class ScalarPatternDelay : public OTPatternDelay {
 };
 
 using PatternPair = reference::Pair<ScalarPatternDelay, FX_PATTERN_DELAY, OTPatternDelay>;
+
+#if defined(__SSE2__)
+// The four-tap vector loop in place of the loop the processor picks.
+class FourTapPatternDelay : public OTPatternDelay {
+ public:
+  using OTPatternDelay::OTPatternDelay;
+  void blockprocessWet(float* left, float* right, int n) override { blockprocessVector(left, right, n); }
+};
+
+// The wide loop reads both heads of four taps at once and adds them as the four-tap loop does:
+// its samples are that loop's to the bit, with every tap sounding and with taps dropped.
+TEST(PatternDelayScalar, WideLoopGivesTheFourTapLoopsSamples) {
+  if (!OTPatternDelay::wideLoopRuns()) GTEST_SKIP() << "this processor has no AVX2 for the wide loop";
+  EngineBench wide{44100.0f, 120.0}, fourTap{44100.0f, 120.0};
+  ASSERT_TRUE(wide.create(FX_PATTERN_DELAY));
+  fourTap.adopt(new FourTapPatternDelay(FX_PATTERN_DELAY, fourTap.info(), nullptr));
+  const std::vector<reference::Segment> script = {
+      {60, {{PDL::kPattern, 0.0f, 1.0f}, {PDL::kDelayTime, 0.97f, 0.9f}, {PDL::kDecay, 0.0f, 0.0f}},
+       {{PDL::kAttrVariant, PDL::kFade}, {PDL::kAttrTimeMode, PDL::kFree}}},
+      {60, {{PDL::kAmount, 1.0f, 0.2f}, {PDL::kDecay, 0.0f, 1.0f}}, {{PDL::kAttrTaps, PDL::k3rd}}, 97.0, 48000.0f},
+      {60, {{PDL::kDelayTime, 0.99f, 0.92f}, {PDL::kDecay, 0.6f, 0.6f}}, {{PDL::kAttrTaps, PDL::kAllTaps}}},
+  };
+  EXPECT_EQ(reference::largestDifference(wide, fourTap, script), 0.0f);
+}
+#endif
 
 TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {
   for (const reference::Loop loop : reference::kLoops) {

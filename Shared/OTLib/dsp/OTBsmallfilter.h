@@ -19,11 +19,17 @@ class OTBsmallfilter {
   // One sample through the filter; returns the selected output. The tiny constant added to
   // the input and band memory and taken from the low memory keeps them clear of denormals.
   double process(float x) {
+    step(x, low, high, band, f, q);
+    return *output;
+  }
+
+  // The same step on state an owner holds in locals across a block, so that a sample loop
+  // need not store and reload the members every sample.
+  static void step(float x, double& low, double& high, double& band, double f, double q) {
     constexpr double e = static_cast<double>(1e-10f);
     high = (static_cast<double>(x) + e) - low - q * band;
     band = band + e + f * high;
     low = low - e + f * band;
-    return *output;
   }
 
   double low = 0.0;   // low-pass memory

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/dsp/OTFilterCurveTables.h"
@@ -16,8 +19,57 @@ constexpr int kLastCurveEntry = kOTCurveTableEntries - 1;
 // same to the bit, while the two channels' feedback chains run in one pass instead of two.
 using Lanes = OTSeriesFilterRun::Lanes;
 inline Lanes pair(float left, float right) { return OTSeriesFilterRun::pair(left, right); }
-inline void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, float a, float b) {
+template <class Coefficient>
+inline void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, Coefficient a, Coefficient b) {
   OTSeriesFilterRun::stateVariableStep(band, low, high, in, a, b);
+}
+
+// The gliding and fixed loops over two lanes, for a stereo filter (one coefficient for both
+// lanes) and for a pair of mono filters (a coefficient per lane); the owners load and store the
+// state around them.
+template <class Coefficient>
+void highpassLanes(Lanes& band, Lanes& low, Lanes& high, Coefficient& a, Coefficient& b, Coefficient sa,
+                   Coefficient sb, float* x, float* y, int count) {
+  for (int i = 0; i < count; ++i) {
+    a += sa;
+    b += sb;
+    stateVariableStep(band, low, high, pair(x[i], y[i]), a, b);
+    x[i] = high[0];
+    y[i] = high[1];
+  }
+}
+
+template <class Coefficient>
+void lowpassLanes(Lanes (&state)[6], Coefficient& a, Coefficient& b, Coefficient sa, Coefficient sb, float* x,
+                  float* y, int count) {
+  Lanes& band1 = state[0];
+  Lanes& low1 = state[1];
+  Lanes& high1 = state[2];
+  Lanes& band2 = state[3];
+  Lanes& low2 = state[4];
+  Lanes& high2 = state[5];
+  for (int i = 0; i < count; ++i) {
+    a += sa;
+    b += sb;
+    stateVariableStep(band1, low1, high1, pair(x[i], y[i]), a, b);
+    stateVariableStep(band2, low2, high2, low1, a, b);
+    x[i] = low2[0];
+    y[i] = low2[1];
+  }
+}
+
+template <class Coefficient>
+void bandpassLanes(Lanes& x1, Lanes& y1, Lanes& y2, Coefficient b0, Coefficient b2, Coefficient a1, Coefficient a2,
+                   float* x, float* y, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Lanes in = pair(x[i], y[i]);
+    const Lanes out = b0 * in + b2 * x1 + a1 * y1 + a2 * y2;
+    x1 = in;
+    y2 = y1;
+    y1 = out;
+    x[i] = out[0];
+    y[i] = out[1];
+  }
 }
 
 void zeroLine(OTArray<float>& line, std::uint64_t count) {
@@ -385,45 +437,24 @@ void OTDirectFilter::processStereo(float* left, float* right, int count) {
   switch (mode) {
     case kHighpass: {
       Lanes band = pair(hpBand[0], hpBand[1]), low = pair(hpLow[0], hpLow[1]), high = pair(hpHigh[0], hpHigh[1]);
-      for (int i = 0; i < count; ++i) {
-        a += sa;
-        b += sb;
-        stateVariableStep(band, low, high, pair(left[i], right[i]), a, b);
-        left[i] = high[0];
-        right[i] = high[1];
-      }
+      highpassLanes(band, low, high, a, b, sa, sb, left, right, count);
       hpBand[0] = band[0], hpLow[0] = low[0], hpHigh[0] = high[0];
       hpBand[1] = band[1], hpLow[1] = low[1], hpHigh[1] = high[1];
       break;
     }
     case kBandpass: {
       Lanes x1 = pair(bpX1[0], bpX1[1]), y1 = pair(bpY1[0], bpY1[1]), y2 = pair(bpY2[0], bpY2[1]);
-      for (int i = 0; i < count; ++i) {
-        const Lanes in = pair(left[i], right[i]);
-        const Lanes y = bpB0 * in + bpB2 * x1 + bpA1 * y1 + bpA2 * y2;
-        x1 = in;
-        y2 = y1;
-        y1 = y;
-        left[i] = y[0];
-        right[i] = y[1];
-      }
+      bandpassLanes(x1, y1, y2, bpB0, bpB2, bpA1, bpA2, left, right, count);
       for (int c = 0; c < 2; ++c) bpX1[c] = x1[c], bpY1[c] = y1[c], bpY2[c] = y2[c];
       break;
     }
     case kLowpass: {
-      Lanes band1 = pair(lpBand1[0], lpBand1[1]), low1 = pair(lpLow1[0], lpLow1[1]), high1 = pair(lpHigh1[0], lpHigh1[1]);
-      Lanes band2 = pair(lpBand2[0], lpBand2[1]), low2 = pair(lpLow2[0], lpLow2[1]), high2 = pair(lpHigh2[0], lpHigh2[1]);
-      for (int i = 0; i < count; ++i) {
-        a += sa;
-        b += sb;
-        stateVariableStep(band1, low1, high1, pair(left[i], right[i]), a, b);
-        stateVariableStep(band2, low2, high2, low1, a, b);
-        left[i] = low2[0];
-        right[i] = low2[1];
-      }
+      Lanes st[6] = {pair(lpBand1[0], lpBand1[1]), pair(lpLow1[0], lpLow1[1]), pair(lpHigh1[0], lpHigh1[1]),
+                     pair(lpBand2[0], lpBand2[1]), pair(lpLow2[0], lpLow2[1]), pair(lpHigh2[0], lpHigh2[1])};
+      lowpassLanes(st, a, b, sa, sb, left, right, count);
       for (int c = 0; c < 2; ++c) {
-        lpBand1[c] = band1[c], lpLow1[c] = low1[c], lpHigh1[c] = high1[c];
-        lpBand2[c] = band2[c], lpLow2[c] = low2[c], lpHigh2[c] = high2[c];
+        lpBand1[c] = st[0][c], lpLow1[c] = st[1][c], lpHigh1[c] = st[2][c];
+        lpBand2[c] = st[3][c], lpLow2[c] = st[4][c], lpHigh2[c] = st[5][c];
       }
       break;
     }
@@ -485,6 +516,161 @@ void OTDirectFilter::blockprocessRealMono(float* samples, int count) {
   else
     processChannel(samples, 0, count);
 }
+
+void OTDirectFilter::blockprocessMonoPairPortable(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+  if (count < 1) return;
+  const int m = f.mode;
+  if (m != g.mode || !(m == kHighpass || m == kLowpass || m == kBandpass)) {
+    f.blockprocessRealMono(x, count);
+    g.blockprocessRealMono(y, count);
+    return;
+  }
+  // Lane 0 is the first filter's channel 0, lane 1 the second's.
+  Lanes a = pair(f.glideA, g.glideA), b = pair(f.glideB, g.glideB);
+  const Lanes sa = pair(f.glideStepA, g.glideStepA), sb = pair(f.glideStepB, g.glideStepB);
+  switch (m) {
+    case kHighpass: {
+      Lanes band = pair(f.hpBand[0], g.hpBand[0]), low = pair(f.hpLow[0], g.hpLow[0]);
+      Lanes high = pair(f.hpHigh[0], g.hpHigh[0]);
+      highpassLanes(band, low, high, a, b, sa, sb, x, y, count);
+      f.hpBand[0] = band[0], f.hpLow[0] = low[0], f.hpHigh[0] = high[0];
+      g.hpBand[0] = band[1], g.hpLow[0] = low[1], g.hpHigh[0] = high[1];
+      break;
+    }
+    case kLowpass: {
+      Lanes st[6] = {pair(f.lpBand1[0], g.lpBand1[0]), pair(f.lpLow1[0], g.lpLow1[0]),
+                     pair(f.lpHigh1[0], g.lpHigh1[0]), pair(f.lpBand2[0], g.lpBand2[0]),
+                     pair(f.lpLow2[0], g.lpLow2[0]),   pair(f.lpHigh2[0], g.lpHigh2[0])};
+      lowpassLanes(st, a, b, sa, sb, x, y, count);
+      f.lpBand1[0] = st[0][0], f.lpLow1[0] = st[1][0], f.lpHigh1[0] = st[2][0];
+      f.lpBand2[0] = st[3][0], f.lpLow2[0] = st[4][0], f.lpHigh2[0] = st[5][0];
+      g.lpBand1[0] = st[0][1], g.lpLow1[0] = st[1][1], g.lpHigh1[0] = st[2][1];
+      g.lpBand2[0] = st[3][1], g.lpLow2[0] = st[4][1], g.lpHigh2[0] = st[5][1];
+      break;
+    }
+    default: {  // band-pass: fixed coefficients, no glide
+      const Lanes b0 = pair(f.bpB0, g.bpB0), b2 = pair(f.bpB2, g.bpB2);
+      const Lanes a1 = pair(f.bpA1, g.bpA1), a2 = pair(f.bpA2, g.bpA2);
+      Lanes x1 = pair(f.bpX1[0], g.bpX1[0]), y1 = pair(f.bpY1[0], g.bpY1[0]), y2 = pair(f.bpY2[0], g.bpY2[0]);
+      bandpassLanes(x1, y1, y2, b0, b2, a1, a2, x, y, count);
+      f.bpX1[0] = x1[0], f.bpY1[0] = y1[0], f.bpY2[0] = y2[0];
+      g.bpX1[0] = x1[1], g.bpY1[0] = y1[1], g.bpY2[0] = y2[1];
+      return;
+    }
+  }
+  f.glideA = a[0], f.glideB = b[0];
+  g.glideA = a[1], g.glideB = b[1];
+}
+
+// x86-64 processors with AVX2 and FMA get the wide pair loop; the choice is made once, before main.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define DIRECT_FILTER_WIDE_PAIR 1
+namespace {
+bool detectWidePair() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+const bool widePairSupported = detectWidePair();
+}  // namespace
+#endif
+
+bool OTDirectFilter::widePairRuns() {
+#if defined(DIRECT_FILTER_WIDE_PAIR)
+  return widePairSupported;
+#else
+  return false;
+#endif
+}
+
+void OTDirectFilter::blockprocessMonoPair(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+  if (widePairRuns())
+    blockprocessMonoPairWide(f, x, g, y, count);
+  else
+    blockprocessMonoPairPortable(f, x, g, y, count);
+}
+
+#if defined(DIRECT_FILTER_WIDE_PAIR)
+namespace {
+
+// One state-variable step of both lanes with the high-pass output taken as (in - old low) -
+// (a + b) * new band, which is in - b * band - new low rearranged: band, then high, each one fused
+// multiply-add from the last.
+__attribute__((target("avx2,fma"))) inline void wideStateVariableStep(__m128& band, __m128& low, __m128& high, __m128 in, __m128 a, __m128 ab) {
+  const __m128 rest = _mm_sub_ps(in, low);
+  band = _mm_fmadd_ps(a, high, band);
+  low = _mm_fmadd_ps(a, band, low);
+  high = _mm_fnmadd_ps(ab, band, rest);
+}
+
+__attribute__((target("avx2,fma"))) inline __m128 widePair(float first, float second) { return _mm_setr_ps(first, second, 0.0f, 0.0f); }
+
+}  // namespace
+
+__attribute__((target("avx2,fma"))) void OTDirectFilter::blockprocessMonoPairWide(OTDirectFilter& f, float* x,
+                                                                               OTDirectFilter& g, float* y,
+                                                                               int count) {
+  const int m = f.mode;
+  if (count < 1 || m != g.mode || !(m == kHighpass || m == kLowpass)) {
+    blockprocessMonoPairPortable(f, x, g, y, count);
+    return;
+  }
+  __m128 a = widePair(f.glideA, g.glideA), b = widePair(f.glideB, g.glideB);
+  const __m128 sa = widePair(f.glideStepA, g.glideStepA), sb = widePair(f.glideStepB, g.glideStepB);
+  __m128 ab = _mm_add_ps(a, b);
+  const bool gliding = _mm_movemask_ps(_mm_cmpneq_ps(_mm_or_ps(sa, sb), _mm_setzero_ps())) != 0;
+  auto advance = [&] {
+    if (!gliding) return;
+    a = _mm_add_ps(a, sa);
+    b = _mm_add_ps(b, sb);
+    ab = _mm_add_ps(a, b);
+  };
+  if (!gliding) ab = _mm_add_ps(a, b);
+  if (m == kHighpass) {
+    __m128 band = widePair(f.hpBand[0], g.hpBand[0]), low = widePair(f.hpLow[0], g.hpLow[0]);
+    __m128 high = widePair(f.hpHigh[0], g.hpHigh[0]);
+    for (int i = 0; i < count; ++i) {
+      advance();
+      wideStateVariableStep(band, low, high, widePair(x[i], y[i]), a, ab);
+      x[i] = _mm_cvtss_f32(high);
+      y[i] = _mm_cvtss_f32(_mm_shuffle_ps(high, high, 1));
+    }
+    alignas(16) float v[3][4];
+    _mm_store_ps(v[0], band);
+    _mm_store_ps(v[1], low);
+    _mm_store_ps(v[2], high);
+    f.hpBand[0] = v[0][0], f.hpLow[0] = v[1][0], f.hpHigh[0] = v[2][0];
+    g.hpBand[0] = v[0][1], g.hpLow[0] = v[1][1], g.hpHigh[0] = v[2][1];
+  } else {
+    __m128 band1 = widePair(f.lpBand1[0], g.lpBand1[0]), low1 = widePair(f.lpLow1[0], g.lpLow1[0]);
+    __m128 high1 = widePair(f.lpHigh1[0], g.lpHigh1[0]);
+    __m128 band2 = widePair(f.lpBand2[0], g.lpBand2[0]), low2 = widePair(f.lpLow2[0], g.lpLow2[0]);
+    __m128 high2 = widePair(f.lpHigh2[0], g.lpHigh2[0]);
+    for (int i = 0; i < count; ++i) {
+      advance();
+      wideStateVariableStep(band1, low1, high1, widePair(x[i], y[i]), a, ab);
+      wideStateVariableStep(band2, low2, high2, low1, a, ab);
+      x[i] = _mm_cvtss_f32(low2);
+      y[i] = _mm_cvtss_f32(_mm_shuffle_ps(low2, low2, 1));
+    }
+    alignas(16) float v[6][4];
+    const __m128 all[6] = {band1, low1, high1, band2, low2, high2};
+    for (int k = 0; k < 6; ++k) _mm_store_ps(v[k], all[k]);
+    f.lpBand1[0] = v[0][0], f.lpLow1[0] = v[1][0], f.lpHigh1[0] = v[2][0];
+    f.lpBand2[0] = v[3][0], f.lpLow2[0] = v[4][0], f.lpHigh2[0] = v[5][0];
+    g.lpBand1[0] = v[0][1], g.lpLow1[0] = v[1][1], g.lpHigh1[0] = v[2][1];
+    g.lpBand2[0] = v[3][1], g.lpLow2[0] = v[4][1], g.lpHigh2[0] = v[5][1];
+  }
+  alignas(16) float av[4], bv[4];
+  _mm_store_ps(av, a);
+  _mm_store_ps(bv, b);
+  f.glideA = av[0], f.glideB = bv[0];
+  g.glideA = av[1], g.glideB = bv[1];
+}
+#else
+void OTDirectFilter::blockprocessMonoPairWide(OTDirectFilter& f, float* x, OTDirectFilter& g, float* y, int count) {
+  blockprocessMonoPairPortable(f, x, g, y, count);
+}
+#endif
 
 // The delay may run longer than the line (a frequency in Hz below about 14 Hz, or a glide that
 // started before a sample-rate change shortened the line): it is held at the longest delay the

@@ -43,6 +43,21 @@ class OTDirectFilter {
 
   void blockprocessReal(float* left, float* right, int count);
   void blockprocessRealMono(float* samples, int count);
+  // Two filters, each over its own mono signal on channel 0's state (say one per side with
+  // separate settings): a blockprocessRealMono call on each, but in one pass with the two side
+  // by side in one register when both run the same gliding state-variable or band-pass mode, so
+  // the two feedback chains overlap instead of taking turns. Picks the wide loop where it runs.
+  static void blockprocessMonoPair(OTDirectFilter& first, float* firstSamples, OTDirectFilter& second,
+                                   float* secondSamples, int count);
+  // The loop every processor runs: the same samples as the two mono calls.
+  static void blockprocessMonoPairPortable(OTDirectFilter& first, float* firstSamples, OTDirectFilter& second,
+                                           float* secondSamples, int count);
+  // The state-variable modes on processors with AVX2 and FMA, rearranged so that the feedback
+  // chain runs through two fused multiply-adds a sample: within a millionth of full scale of the
+  // portable loop. Other modes (and other processors) take the portable loop.
+  static void blockprocessMonoPairWide(OTDirectFilter& first, float* firstSamples, OTDirectFilter& second,
+                                       float* secondSamples, int count);
+  static bool widePairRuns();
   void blockprocessWet(float* left, float* right, int count, int mode, float frequency, float resonance);
   // This filter and then next over the block, both already clocked. A low-pass followed by a
   // high-pass runs in one pass, each sample through both: the two filters' feedback chains are
@@ -128,7 +143,9 @@ class OTSeriesFilterRun {
 
   // One sample through a state-variable stage with frequency coefficient a and damping b: band
   // and low integrate, high is what remains of the input.
-  static void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, float a, float b) {
+  // The coefficients are one float for both lanes, or a pair of their own per lane.
+  template <class Coefficient>
+  static void stateVariableStep(Lanes& band, Lanes& low, Lanes& high, Lanes in, Coefficient a, Coefficient b) {
     band += a * high;
     low += a * band;
     high = in - b * band - low;

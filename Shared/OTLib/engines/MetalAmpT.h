@@ -47,14 +47,13 @@ class OTMetalAmpT : public OTEffect {
   float outputGainTarget() const { return outTarget; }
   double envelopeCoefficient() const { return envCoeff[0][0]; }
 
- private:
+ protected:
   // A peaking band: tangent, t^2 + 1, 2 (t^2 - 1), the gain A^2 - 1 and the width term q.
   struct Band {
     float t = 0.0f, tt1 = 0.0f, tt2 = 0.0f;
     float a2m1 = 0.0f, q = 0.0f;
     float x1[2] = {}, x2[2] = {}, w1[2] = {}, w2[2] = {};
     void setTangent(float tangent);
-    float process(float x, int channel);
   };
   // A first-order bilinear section: tangent, 1 / (t + 1), t - 1 and the previous state.
   struct OnePole {
@@ -63,7 +62,6 @@ class OTMetalAmpT : public OTEffect {
     void setTangent(float tangent);
   };
 
-  float processChannel(float x, int channel);
   void setEnvelopeCoefficients(int limiter);
   void updateOutputTarget();
   void updateShelf();
@@ -83,6 +81,5 @@ class OTMetalAmpT : public OTEffect {
   Band presence;     // 3600 Hz
   Band low;          // 240 Hz
   OnePole lowpass;   // 4500 Hz
-  float saturationExponent = 0.4f;
   float rawInput[2] = {};
 };

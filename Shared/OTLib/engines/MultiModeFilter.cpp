@@ -189,8 +189,7 @@ void OTMultiModeFilter::blockprocessWet(float* left, float* right, int n) {
     if (link.load(std::memory_order_relaxed) != 0) {
       blockL.blockprocessReal(left, right, n);
     } else {
-      blockL.blockprocessRealMono(left, n);
-      blockR.blockprocessRealMono(right, n);
+      OTDirectFilter::blockprocessMonoPair(blockL, left, blockR, right, n);
     }
   } else {
     stage1L.process(left, n);

@@ -48,7 +48,7 @@ class OTMultiModeFilter : public OTEffect {
   // The smoothed block cutoff of one side (0 left, 1 right), read by tests.
   float smoothedCutoff(int side) const { return smooth[side].current; }
 
- private:
+ protected:
   // Moves a block cutoff to its parameter over 15 ms of control ticks.
   struct CutoffSmoother {
     float target = 0.0f;

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
@@ -255,9 +258,32 @@ inline void OTPatternDelay::writeFrame(float inL, float inR) {
   }
 }
 
+// x86-64 processors with AVX2 get the wide loop; the choice is made once, before main.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#define PATTERN_DELAY_WIDE_LOOP 1
+namespace {
+bool detectPatternWideLoop() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool patternWideLoopSupported = detectPatternWideLoop();
+}  // namespace
+#endif
+
+bool OTPatternDelay::wideLoopRuns() {
+#if defined(PATTERN_DELAY_WIDE_LOOP)
+  return patternWideLoopSupported;
+#else
+  return false;
+#endif
+}
+
 void OTPatternDelay::blockprocessWet(float* left, float* right, int n) {
 #if defined(__SSE2__)
-  blockprocessVector(left, right, n);
+  if (wideLoopRuns())
+    blockprocessWide(left, right, n);
+  else
+    blockprocessVector(left, right, n);
 #else
   blockprocessPortable(left, right, n);
 #endif
@@ -462,4 +488,153 @@ void OTPatternDelay::blockprocessVector(float* left, float* right, int n) {
   _mm_storeu_ps(headB, headsB[0]);
   _mm_storeu_ps(headB + 4, headsB[1]);
 }
+#endif
+
+#if defined(PATTERN_DELAY_WIDE_LOOP)
+namespace {
+
+#define PATTERN_WIDE __attribute__((target("avx2")))
+
+// The four-tap helpers on all eight taps at once, lane for lane the same operations.
+PATTERN_WIDE inline __m256 wrapHeads8(__m256 h) {
+  const __m256 span = _mm256_set1_ps(2048.0f);
+  h = _mm256_sub_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, span, _CMP_GE_OQ)));
+  h = _mm256_add_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ)));
+  return _mm256_and_ps(h, _mm256_cmp_ps(h, span, _CMP_LT_OQ));
+}
+
+PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
+  const __m256 u = _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f)),
+                                 _mm256_set1_ps(255.0f));
+  const __m256 rise = _mm256_min_ps(u, _mm256_set1_ps(127.0f));
+  return _mm256_mul_ps(_mm256_min_ps(rise, _mm256_sub_ps(_mm256_set1_ps(255.0f), u)), _mm256_set1_ps(1.0f / 128.0f));
+}
+
+struct TapOrigins8 {
+  __m256i whole;
+  __m256 fraction;
+};
+
+// Eight heads read from the stereo line: the windowed, interpolated frames added to out. Heads
+// k and k + 4 share a register's two halves, so one in-lane transpose turns the eight rows into
+// left, right, next left and next right.
+PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, const TapOrigins8& origin,
+                                    __m256& outL, __m256& outR) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256i whole = _mm256_cvttps_epi32(h);
+  __m256 frac = _mm256_add_ps(_mm256_sub_ps(h, _mm256_cvtepi32_ps(whole)), origin.fraction);
+  const __m256 carry = _mm256_cmp_ps(frac, one, _CMP_GE_OQ);
+  frac = _mm256_sub_ps(frac, _mm256_and_ps(carry, one));
+  __m256i j = _mm256_sub_epi32(_mm256_add_epi32(whole, origin.whole), _mm256_castps_si256(carry));
+  const __m256i ringV = _mm256_set1_epi32(static_cast<int32_t>(ring));
+  const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
+  for (;;) {
+    const __m256i over = _mm256_cmpgt_epi32(j, last);
+    if (_mm256_movemask_epi8(over) == 0) break;
+    j = _mm256_sub_epi32(j, _mm256_and_si256(over, ringV));
+  }
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(j, j));
+  __m256 rows[4];
+  for (int k = 0; k < 4; ++k)
+    rows[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + at[k])), _mm_loadu_ps(line + at[k + 4]), 1);
+  const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
+  const __m256 l0 = _mm256_shuffle_ps(t0, t2, 0x44), r0 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 l1 = _mm256_shuffle_ps(t1, t3, 0x44), r1 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 w = headWeights8(h);
+  outL = _mm256_add_ps(outL, _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w));
+  outR = _mm256_add_ps(outR, _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w));
+}
+
+PATTERN_WIDE inline __m256 bothHalves(__m128 low, __m128 high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Both groups' origins, each in both halves of a register.
+PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fractions, TapOrigins8 (&origins)[2]) {
+  for (int g = 0; g < 2; ++g) {
+    const __m128 w = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(wholes + 4 * g)));
+    const __m128 f = _mm_load_ps(fractions + 4 * g);
+    origins[g] = {_mm256_castps_si256(bothHalves(w, w)), bothHalves(f, f)};
+  }
+}
+
+// The four-tap loop's sum of four lanes.
+PATTERN_WIDE inline float horizontalSum4(__m128 v) {
+  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+}
+
+}  // namespace
+
+PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
+  alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
+
+  // As in the four-tap loop, taps 0-3 and 4-7 are two groups; here a group's heads A sit in the
+  // lower half of one register and its heads B in the upper half, so both heads of four taps
+  // are read at once, and adding the halves gives the four-tap loop's sum of A and B.
+  __m256 heads[2], speeds[2];
+  __m128 weights[2], kept[2];
+  bool sounding[2];
+  for (int g = 0; g < 2; ++g) {
+    heads[g] = bothHalves(_mm_loadu_ps(headA + 4 * g), _mm_loadu_ps(headB + 4 * g));
+    const __m128 v = _mm_load_ps(speed + 4 * g);
+    speeds[g] = bothHalves(v, v);
+    weights[g] = _mm_load_ps(weight + 4 * g);
+    // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
+    // NaN) reaches the sum; a group with every tap dropped reads nothing.
+    kept[g] = _mm_cmpneq_ps(weights[g], _mm_setzero_ps());
+    sounding[g] = _mm_movemask_ps(kept[g]) != 0;
+  }
+
+  const uint32_t ring = lineLength + 1;
+  alignas(32) int32_t wholes[kNumTaps];
+  alignas(32) float fractions[kNumTaps];
+  TapOrigins8 origins[2];
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time.
+  const bool gliding = delay.isRamping();
+  if (!gliding) {
+    tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
+    loadOrigins8(wholes, fractions, origins);
+  }
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
+  for (int s = 0; s < n; ++s) {
+    if (gliding) {
+      tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
+      loadOrigins8(wholes, fractions, origins);
+    } else if (s > 0) {
+      for (TapOrigins8& o : origins)
+        o.whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(o.whole, last), _mm256_add_epi32(o.whole, one));
+    }
+    writeFrame(left[s], right[s]);
+
+    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+    for (int g = 0; g < 2; ++g) {
+      if (sounding[g]) {
+        __m256 bothL = _mm256_setzero_ps(), bothR = _mm256_setzero_ps();
+        readHeads8(line.data, ring, heads[g], origins[g], bothL, bothR);
+        const __m128 tapL = _mm_add_ps(_mm256_castps256_ps128(bothL), _mm256_extractf128_ps(bothL, 1));
+        const __m128 tapR = _mm_add_ps(_mm256_castps256_ps128(bothR), _mm256_extractf128_ps(bothR, 1));
+        sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
+        sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
+      }
+      heads[g] = wrapHeads8(_mm256_add_ps(heads[g], speeds[g]));
+    }
+    left[s] = horizontalSum4(sumL);
+    right[s] = horizontalSum4(sumR);
+    writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
+  }
+  for (int g = 0; g < 2; ++g) {
+    _mm_storeu_ps(headA + 4 * g, _mm256_castps256_ps128(heads[g]));
+    _mm_storeu_ps(headB + 4 * g, _mm256_extractf128_ps(heads[g], 1));
+  }
+}
+
+#undef PATTERN_WIDE
+#else
+void OTPatternDelay::blockprocessWide(float* left, float* right, int n) { blockprocessWet(left, right, n); }
 #endif

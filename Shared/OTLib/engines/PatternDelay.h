@@ -72,11 +72,19 @@ class OTPatternDelay : public OTEffect {
   void tapOrigins(float d, const float* spacing, int32_t* wholes, float* fractions) const;
   // Writes one input frame to the line, faded in after prepare.
   void writeFrame(float inL, float inR);
-  // The block's loop: four taps per vector register, or one tap after the other in plain C++
-  // where the processor has no vector unit (blockprocessWet picks at compile time; tests run
-  // both).
+  // The block's loop: all eight taps in one register on processors with AVX2 (picked at load
+  // time), four taps per register with SSE2, or one tap after the other in plain C++ where the
+  // processor has no vector unit (tests run each). The wide loop gives the four-tap loop's
+  // samples; on other processors it runs that loop.
+  void blockprocessWide(float* left, float* right, int n);
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
+
+ public:
+  // Whether blockprocessWet runs the wide loop on this processor.
+  static bool wideLoopRuns();
+
+ protected:
 
   float lastTarget = 0.0f;
   float glideStep = 0.0f;

@@ -25,9 +25,11 @@ constexpr int kLaneOrder[2][4] = {{4, 6, 0, 2}, {5, 7, 1, 3}};
 
 // 0..1; NaN reads 0.
 
-// Position p - offset in a line of len samples, wrapped by a true modulo.
+// Position p - offset in a line of len samples, wrapped by a true modulo. An offset within one
+// line length, the usual case, wraps by one addition; the division is kept for the rest.
 inline unsigned int readIndex(unsigned int p, float offset, unsigned int len) {
   long idx = static_cast<long>(p) - static_cast<long>(offset);
+  if (idx < 0) idx += static_cast<long>(len);
   if (idx < 0 || idx >= static_cast<long>(len)) {
     idx %= static_cast<long>(len);
     if (idx < 0) idx += len;
@@ -287,27 +289,10 @@ void OTReverbHQ::unprepare() {
   std::memset(z2, 0, sizeof z2);
 }
 
-// One sample of one channel's lanes: input plus feedback through the all-pass diffusers and
-// the long lines; the four long-line taps go to tapsOut.
-inline void OTReverbHQ::processChannel(float input, float g, int c, float* tapsOut) {
-  const float coefficient = -allpassCoefficient;  // 0.667
-  const float* offA = offCurrent[kAllpassLeft + c];
-  const float* offB = offCurrent[kLongLeft + c];
-  for (int j = 0; j < 4; ++j) {
-    const float u = input * g + fb[c][j];
-    const float y = coefficient * u + z2[c][j];
-    const float w = u - coefficient * y;
-    float* lineA = allpassLines[c][j].data;
-    lineA[p] = w;
-    const float read = lineA[readIndex(p, offA[j], lenA)];
-    z2[c][j] = z1[c][j];
-    z1[c][j] = read;
-    float* lineB = longLines[c][j].data;
-    lineB[q] = y;
-    tapsOut[j] = lineB[readIndex(q, offB[j], lenB)];
-  }
-}
-
+// The block keeps the lanes' states, read offsets and line positions in locals and writes them
+// back at its end. Kept in members, every sample stored them lane by lane and loaded them again
+// four at a time, a load the processor cannot serve from its pending narrow stores, which held
+// some blocks up and not others.
 void OTReverbHQ::blockprocessWet(float* left, float* right, int n) {
   if (n < 1) return;
   if (!linesReady) {
@@ -315,32 +300,74 @@ void OTReverbHQ::blockprocessWet(float* left, float* right, int n) {
     std::memset(right, 0, static_cast<size_t>(n) * sizeof(float));
     return;
   }
-  alignas(16) float d[2][4];
+  const float coefficient = -allpassCoefficient;  // 0.667
+  const float mix = mixGain;
+  const unsigned int la = lenA, lb = lenB;
+  unsigned int pa = p, pb = q;
+  double in = inputCurrent;
+  const double inStep = inputStep;
+  alignas(16) float off[4][4], step[4][4], s1[2][4], s2[2][4], hs[2][4], back[2][4], kk[2][4], cc[2][4];
+  std::memcpy(off, offCurrent, sizeof off);
+  std::memcpy(step, offStep, sizeof step);
+  std::memcpy(s1, z1, sizeof s1);
+  std::memcpy(s2, z2, sizeof s2);
+  std::memcpy(hs, h, sizeof hs);
+  std::memcpy(back, fb, sizeof back);
+  std::memcpy(kk, loopK, sizeof kk);
+  std::memcpy(cc, loopC, sizeof cc);
+  float* linesA[2][4];
+  float* linesB[2][4];
+  for (int c = 0; c < 2; ++c)
+    for (int j = 0; j < 4; ++j) {
+      linesA[c][j] = allpassLines[c][j].data;
+      linesB[c][j] = longLines[c][j].data;
+    }
   for (int i = 0; i < n; ++i) {
-    inputCurrent += inputStep;
-    const float g = static_cast<float>(inputCurrent) * 0.5f;
+    in += inStep;
+    const float g = static_cast<float>(in) * 0.5f;
     for (int grp = 0; grp < 4; ++grp)
-      for (int j = 0; j < 4; ++j) offCurrent[grp][j] += offStep[grp][j];
+      for (int j = 0; j < 4; ++j) off[grp][j] += step[grp][j];
 
-    processChannel(left[i], g, 0, d[0]);
-    processChannel(right[i], g, 1, d[1]);
-    if (++p >= lenA) p = 0;
-    if (++q >= lenB) q = 0;
+    // Each lane: the all-pass diffuser, then the long line; the four long-line taps to d.
+    alignas(16) float d[2][4];
+    const float input[2] = {left[i], right[i]};
+    for (int c = 0; c < 2; ++c)
+      for (int j = 0; j < 4; ++j) {
+        const float u = input[c] * g + back[c][j];
+        const float y = coefficient * u + s2[c][j];
+        const float w = u - coefficient * y;
+        linesA[c][j][pa] = w;
+        const float read = linesA[c][j][readIndex(pa, off[kAllpassLeft + c][j], la)];
+        s2[c][j] = s1[c][j];
+        s1[c][j] = read;
+        linesB[c][j][pb] = y;
+        d[c][j] = linesB[c][j][readIndex(pb, off[kLongLeft + c][j], lb)];
+      }
+    if (++pa >= la) pa = 0;
+    if (++pb >= lb) pb = 0;
 
     for (int c = 0; c < 2; ++c)
-      for (int j = 0; j < 4; ++j) h[c][j] = loopK[c][j] * d[c][j] - loopC[c][j] * h[c][j];
+      for (int j = 0; j < 4; ++j) hs[c][j] = kk[c][j] * d[c][j] - cc[c][j] * hs[c][j];
 
-    const float sL = 0.5f * (h[0][0] + h[0][1] + h[0][2] + h[0][3]);
-    const float sR = 0.5f * (h[1][0] + h[1][1] + h[1][2] + h[1][3]);
-    const float mL[4] = {h[0][1] - sL, h[0][2] - sL, h[0][3] - sL, h[0][0] - sL};
-    const float mR[4] = {h[1][3] - sR, h[1][0] - sR, h[1][1] - sR, h[1][2] - sR};
+    const float sL = 0.5f * (hs[0][0] + hs[0][1] + hs[0][2] + hs[0][3]);
+    const float sR = 0.5f * (hs[1][0] + hs[1][1] + hs[1][2] + hs[1][3]);
+    const float mL[4] = {hs[0][1] - sL, hs[0][2] - sL, hs[0][3] - sL, hs[0][0] - sL};
+    const float mR[4] = {hs[1][3] - sR, hs[1][0] - sR, hs[1][1] - sR, hs[1][2] - sR};
     for (int j = 0; j < 4; ++j) {
-      fb[1][j] = mixGain * (mL[j] - mR[j]);
-      fb[0][j] = mixGain * (mL[j] + mR[j]);
+      back[1][j] = mix * (mL[j] - mR[j]);
+      back[0][j] = mix * (mL[j] + mR[j]);
     }
-    left[i] = fb[1][0] + fb[1][1] + fb[0][2] + fb[0][3];
-    right[i] = fb[0][0] + fb[0][1] + fb[1][2] + fb[1][3];
+    left[i] = back[1][0] + back[1][1] + back[0][2] + back[0][3];
+    right[i] = back[0][0] + back[0][1] + back[1][2] + back[1][3];
   }
+  p = pa;
+  q = pb;
+  inputCurrent = in;
+  std::memcpy(offCurrent, off, sizeof off);
+  std::memcpy(z1, s1, sizeof s1);
+  std::memcpy(z2, s2, sizeof s2);
+  std::memcpy(h, hs, sizeof hs);
+  std::memcpy(fb, back, sizeof back);
 
   const int option = filterOption.load(std::memory_order_relaxed);
   if (option == 0) return;

@@ -59,14 +59,13 @@ class OTReverbHQ : public OTEffect, public OTAligned {
   unsigned int longLineLength() const { return lenB; }
   double inputGain() const { return inputCurrent; }
 
- private:
+ protected:
   enum Group { kAllpassLeft = 0, kAllpassRight = 1, kLongLeft = 2, kLongRight = 3 };
 
   void computeLaneLengths();
   void computeDecayTerms();
   void computeLoopFilter();
   void filterSettings(int option, int& mode, float& frequency, float& resonance) const;
-  void processChannel(float input, float g, int channel, float* tapsOut);
 
   OTDirectFilter filter;
   // [channel][lane]; the all-pass lines share lenA and p, the long lines lenB and q.

@@ -133,8 +133,17 @@ void OTReverseDelayV::clock() {
   feedback.clock(static_cast<double>(info->controlPeriod));
 }
 
-float OTReverseDelayV::processChannel(Channel& c, OTArray<float>& buffer, uint32_t segmentTime, float input,
-                                      float fb, float fade) {
+int OTReverseDelayV::wrappedIndex(double readPos) const {
+  // A segment may be longer than the buffer (its time was set at a slower tempo), so the read
+  // position wraps as often as it needs to.
+  double position = std::fmod(readPos, static_cast<double>(bufferLength));
+  if (position < 0.0) position += bufferLength;
+  const int i = static_cast<int>(position);
+  return i >= bufferLength ? 0 : i;
+}
+
+inline float OTReverseDelayV::processChannel(Channel& c, int& index, OTArray<float>& buffer, uint32_t segmentTime,
+                                             float input, float fb, float fade) {
   if (c.countdown < 1) {
     const int t = static_cast<int>(segmentTime);
     if (firstPass && t > writePos) {
@@ -147,18 +156,13 @@ float OTReverseDelayV::processChannel(Channel& c, OTArray<float>& buffer, uint32
     }
     c.fadeLength = static_cast<int>(std::trunc(static_cast<float>(c.segmentLength / 2 - 128) * fade)) + 64;
     c.countdown = c.segmentLength;
+    index = wrappedIndex(c.readPos);
   } else {
     --c.countdown;
   }
 
-  // A segment may be longer than the buffer (its time was set at a slower tempo), so the read
-  // position wraps as often as it needs to.
-  double position = std::fmod(c.readPos, static_cast<double>(bufferLength));
-  if (position < 0.0) position += bufferLength;
-  int i = static_cast<int>(position);
-  if (i >= bufferLength) i = 0;
-  const int j = i + 1 >= bufferLength ? 0 : i + 1;
-  float y = buffer.data[i] + (buffer.data[j] - buffer.data[i]) * static_cast<float>(position - i);
+  // The read position moves by whole samples, so it reads one sample, no blend of two.
+  float y = buffer.data[index];
 
   const int elapsed = c.segmentLength - c.countdown;
   float g = 1.0f;
@@ -182,15 +186,21 @@ void OTReverseDelayV::blockprocessWet(float* left, float* right, int n) {
   const float fade = unit(values[kFade]);
   const uint32_t timeL = time[0].load(std::memory_order_relaxed);
   const uint32_t timeR = time[1].load(std::memory_order_relaxed);
+  // The read positions' buffer indexes: found by a division when a segment or block starts,
+  // then stepped back one sample at a time.
+  int indexL = wrappedIndex(chan[0].readPos), indexR = wrappedIndex(chan[1].readPos);
+  const int last = bufferLength - 1;
   for (int k = 0; k < n; ++k) {
     const float fb = static_cast<float>(feedback.next());
-    left[k] = processChannel(chan[0], bufL, timeL, left[k], fb, fade);
-    right[k] = processChannel(chan[1], bufR, timeR, right[k], fb, fade);
+    left[k] = processChannel(chan[0], indexL, bufL, timeL, left[k], fb, fade);
+    right[k] = processChannel(chan[1], indexR, bufR, timeR, right[k], fb, fade);
     if (++writePos >= bufferLength) {
       writePos = 0;
       firstPass = false;
     }
     chan[0].readPos -= 1.0;
     chan[1].readPos -= 1.0;
+    indexL = indexL > 0 ? indexL - 1 : last;
+    indexR = indexR > 0 ? indexR - 1 : last;
   }
 }

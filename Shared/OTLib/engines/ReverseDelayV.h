@@ -48,7 +48,7 @@ class OTReverseDelayV : public OTEffect {
   int getSegmentLength(int channel) const { return chan[channel & 1].segmentLength; }
   int getFadeLength(int channel) const { return chan[channel & 1].fadeLength; }
 
- private:
+ protected:
   // One channel's running segment.
   struct Channel {
     int segmentLength = 0;
@@ -57,7 +57,11 @@ class OTReverseDelayV : public OTEffect {
     int countdown = 0;     // samples left in the running segment
   };
 
-  float processChannel(Channel& c, OTArray<float>& buffer, uint32_t segmentTime, float input, float fb, float fade);
+  // The buffer index of a read position.
+  int wrappedIndex(double readPos) const;
+  // One sample of one side; index is the buffer index of c.readPos.
+  float processChannel(Channel& c, int& index, OTArray<float>& buffer, uint32_t segmentTime, float input, float fb,
+                       float fade);
 
   OTArray<float> bufL;
   OTArray<float> bufR;

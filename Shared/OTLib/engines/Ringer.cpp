@@ -111,7 +111,7 @@ void OTRinger::clock() {
 
 // One morphed wave value at a phase 0..1: waves a and b read with linear interpolation and
 // blended by the morph fraction.
-float OTRinger::waveAt(const float* a, const float* b, float phase, float morph) const {
+float OTRinger::waveAt(const float* a, const float* b, float phase, float morph) {
   const float x = phase * 1023.5f;
   int j = static_cast<int>(x);
   if (!(j >= 0 && j < kWaveTableLength)) j = 0;  // a phase gone astray reads the start
@@ -121,35 +121,80 @@ float OTRinger::waveAt(const float* a, const float* b, float phase, float morph)
   return va + (vb - va) * morph;
 }
 
+// The block works on local copies of every per-sample state (phases, ramps, filter, limiters)
+// and writes them back at its end: kept in members, each sample stored them and the next loaded
+// them again, and a wrap's narrow store followed by a wide load of the neighbouring phases could
+// not be forwarded, which stalled the loop on some blocks and not on others. Both filters see the
+// same modulator with the same coefficient from the same state, so one of them runs and the
+// other takes its state.
 void OTRinger::blockprocessWet(float* left, float* right, int n) {
   if (n < 1) return;
   const float s = info->sampleRate;
-  for (int i = 0; i < n; ++i) {
-    const float h = static_cast<float>(amtRamp.next());
-    const float t = std::min(5.0f * values[kWaveform], 3.0f);
-    int k = static_cast<int>(t);
-    if (!(k >= 0 && k <= 3)) k = 0;
-    const float u = t - static_cast<float>(k);
-    const float* A = waves[k];
-    const float* B = waves[k + 1];
-    const float p = static_cast<float>(pitchRamp.next());
-    phase1 += 1.0f / (s / p);
-    phase2 += 1.0f / (s / (2.0f * p));
-    phase3 += 1.0f / (s / (3.0f * p));
-    for (float* ph : {&phase1, &phase2, &phase3}) {
-      if (*ph >= 1.0f) *ph -= 1.0f;
-      if (!(*ph >= 0.0f && *ph < 1.0f)) *ph = 0.0f;  // keeps a runaway pitch inside the table
-    }
-    const float m = waveAt(A, B, phase1, u) + h * (waveAt(A, B, phase2, u) + waveAt(A, B, phase3, u));
-    const double c = filterRamp.next();
-    if (c <= 1.0) filterL.f = filterR.f = static_cast<double>(static_cast<float>(c));
-    const float mL = static_cast<float>(filterL.process(m));
-    const float mR = static_cast<float>(filterR.process(m));
-    const float v = static_cast<float>(vcaRamp.next());
-    float L = left[i], R = right[i];
-    L = mL * L + (std::fabs(mL) * L - mL * L) * v;
-    R = mR * R + (std::fabs(mR) * R - mR * R) * v;
-    left[i] = limiterL.process(L);
-    right[i] = limiterR.process(R);
+  const float t = std::min(5.0f * values[kWaveform], 3.0f);
+  int k = static_cast<int>(t);
+  if (!(k >= 0 && k <= 3)) k = 0;
+  const float u = t - static_cast<float>(k);
+  const float* const A = waves[k];
+  const float* const B = waves[k + 1];
+
+  OTValueRampD amt = amtRamp, pitch = pitchRamp, cutoff = filterRamp, vca = vcaRamp;
+  float ph1 = phase1, ph2 = phase2, ph3 = phase3;
+  double low = filterL.low, high = filterL.high, band = filterL.band, f = filterL.f;
+  const double q = filterL.q;
+  const bool lowOutput = filterL.output == &filterL.low;
+  OTSoftLimiter limL = limiterL, limR = limiterR;
+  // A still pitch gives the same increments every sample.
+  const bool gliding = pitch.isRamping();
+  float inc1 = 0.0f, inc2 = 0.0f, inc3 = 0.0f;
+  if (!gliding) {
+    const float p = static_cast<float>(pitch.value());
+    inc1 = 1.0f / (s / p);
+    inc2 = 1.0f / (s / (2.0f * p));
+    inc3 = 1.0f / (s / (3.0f * p));
   }
+  auto wrap = [](float& ph) {
+    if (ph >= 1.0f) ph -= 1.0f;
+    if (!(ph >= 0.0f && ph < 1.0f)) ph = 0.0f;  // keeps a runaway pitch inside the table
+  };
+  for (int i = 0; i < n; ++i) {
+    const float h = static_cast<float>(amt.next());
+    const float p = static_cast<float>(pitch.next());
+    if (gliding) {
+      inc1 = 1.0f / (s / p);
+      inc2 = 1.0f / (s / (2.0f * p));
+      inc3 = 1.0f / (s / (3.0f * p));
+    }
+    ph1 += inc1;
+    ph2 += inc2;
+    ph3 += inc3;
+    wrap(ph1);
+    wrap(ph2);
+    wrap(ph3);
+    const float m = waveAt(A, B, ph1, u) + h * (waveAt(A, B, ph2, u) + waveAt(A, B, ph3, u));
+    const double c = cutoff.next();
+    if (c <= 1.0) f = static_cast<double>(static_cast<float>(c));
+    OTBsmallfilter::step(m, low, high, band, f, q);
+    const float mod = static_cast<float>(lowOutput ? low : high);
+    const float v = static_cast<float>(vca.next());
+    float L = left[i], R = right[i];
+    L = mod * L + (std::fabs(mod) * L - mod * L) * v;
+    R = mod * R + (std::fabs(mod) * R - mod * R) * v;
+    left[i] = limL.process(L);
+    right[i] = limR.process(R);
+  }
+  amtRamp = amt;
+  pitchRamp = pitch;
+  filterRamp = cutoff;
+  vcaRamp = vca;
+  phase1 = ph1;
+  phase2 = ph2;
+  phase3 = ph3;
+  for (OTBsmallfilter* flt : {&filterL, &filterR}) {
+    flt->low = low;
+    flt->high = high;
+    flt->band = band;
+    flt->f = f;
+  }
+  limiterL = limL;
+  limiterR = limR;
 }

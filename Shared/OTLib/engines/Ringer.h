@@ -39,8 +39,8 @@ class OTRinger : public OTEffect {
   double pitchTarget() const { return pitchRamp.getTarget(); }
   double filterTarget() const { return filterRamp.getTarget(); }
 
- private:
-  float waveAt(const float* a, const float* b, float phase, float morph) const;
+ protected:
+  static float waveAt(const float* a, const float* b, float phase, float morph);
 
   OTBsmallfilter filterL;
   OTBsmallfilter filterR;
