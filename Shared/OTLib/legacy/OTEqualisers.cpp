@@ -52,8 +52,8 @@ void OTEQ::run(float* left, float* right, int n)
   }
 }
 
-void OTEQ::blockprocess(float* left, float* right, int n) { run<true>(left, right, n); }
-void OTEQ::blockprocessWet(float* left, float* right, int n) { run<false>(left, right, n); }
+void OTEQ::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
+void OTEQ::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
 
 void OTEQ::getParameterValueString(unsigned int index, float, char*)
 {
@@ -155,6 +155,7 @@ void OTEZQ2::getAttributeOptions(int attribute, std::vector<std::string>& out)
 
 void OTEZQ2::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mix = x;
   dryWet.retarget(x, kGlideMs, info->controlTicksPerMs);
 }
@@ -177,6 +178,7 @@ void OTEZQ2::clock()
 
 void OTEZQ2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   float* io[2] = {left, right};
   for (int i = 0; i < n; ++i) {
