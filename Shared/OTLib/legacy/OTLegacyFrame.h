@@ -91,38 +91,37 @@ inline float wrapPosition(float pos, float length)
     return pos;
 }
 
-// True when a sample's magnitude bits lie above the given ones (a NaN lies above every finite
-// magnitude and above infinity's). One read-only pass with an OR of the tests, which has no order,
-// so it runs several samples at a time.
-inline bool anyBeyond(const float* x, int n, uint32_t magnitudeBits)
-{
-    uint32_t found = 0;
-    for (int k = 0; k < n; ++k) {
-        uint32_t bits;
-        std::memcpy(&bits, x + k, sizeof(bits));
-        found |= static_cast<uint32_t>((bits & 0x7fffffffu) > magnitudeBits);
-    }
-    return found != 0;
-}
-
-// NaN and infinite samples of a block become silence; true when there was one.
-inline bool silenceNonFinite(float* x, int n)
-{
-    if (!anyBeyond(x, n, 0x7f7fffffu)) return false;  // the largest finite magnitude
-    for (int k = 0; k < n; ++k)
-        if (!std::isfinite(x[k])) x[k] = 0.0f;
-    return true;
-}
-
 // Input samples beyond +-65536 (96 dB over full scale, where no signal comes) are held there, so
 // that an engine's products and feedback cannot overflow to infinity on absurd input.
 inline constexpr float kInputLimit = 65536.0f;
 
+// A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
+// sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
+// nothing bad passes unseen; it is exact for signals below 2.0, and a louder block merely gets
+// the sample-by-sample taming too.
+inline bool mayHoldBadSamples(const float* left, const float* right, int n)
+{
+    uint32_t any = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t a, b;
+        std::memcpy(&a, left + k, sizeof(a));
+        std::memcpy(&b, right + k, sizeof(b));
+        any |= a | b;
+    }
+    return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
+}
+
+// NaN and infinite samples of a block become silence.
+inline void silenceNonFinite(float* x, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(x[k])) x[k] = 0.0f;
+}
+
 // Hosts and broken sources do send NaN, infinite and absurdly large samples: the first become
-// silence, the others are held at the input limit. Only a block that holds one is rewritten.
+// silence, the others are held at the input limit.
 inline void tameInput(float* x, int n)
 {
-    if (!anyBeyond(x, n, 0x47800000u)) return;  // the bits of kInputLimit
     for (int k = 0; k < n; ++k) {
         if (!std::isfinite(x[k])) x[k] = 0.0f;
         else if (x[k] > kInputLimit) x[k] = kInputLimit;
@@ -131,11 +130,12 @@ inline void tameInput(float* x, int n)
 }
 
 // Guards one audio call of an older engine, for the call's scope: the input is tamed before any
-// line or filter of the engine keeps a bad sample, and when the engine's output holds a NaN or
-// an infinity (a state went non-finite, on a value far outside 0..1 say) those samples are
-// silenced and the engine's states are cleared: by its reset, and by the clear function given
-// for engines whose reset keeps them. One bad block thus cannot leave an instance dead for good,
-// at the cost of one pass over the block each way instead of a test per sample.
+// line or filter of the engine keeps a bad sample, and when a state went non-finite (on a value
+// far outside 0..1, say) the block's non-finite samples are silenced and the engine's states are
+// cleared: by its reset, and by the clear function given for engines whose reset keeps them. One
+// bad block thus cannot leave an instance dead for good. The cost is one read-only screen of the
+// input and a test of the last output sample of each channel, since a state that went
+// non-finite keeps the output non-finite from there on.
 class BlockGuard {
  public:
     using Clear = void (*)(OTEffect& fx);
@@ -143,16 +143,15 @@ class BlockGuard {
     BlockGuard(OTEffect& fx, float* left, float* right, int n, Clear clear = nullptr)
         : fx_(fx), left_(left), right_(right), n_(n), clear_(clear)
     {
-        if (n_ <= 0) return;
+        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_)) return;
         tameInput(left_, n_);
         if (right_ != left_) tameInput(right_, n_);
     }
     ~BlockGuard()
     {
-        if (n_ <= 0) return;
-        bool bad = silenceNonFinite(left_, n_);
-        if (right_ != left_) bad = silenceNonFinite(right_, n_) || bad;
-        if (!bad) return;
+        if (n_ <= 0 || (std::isfinite(left_[n_ - 1]) && std::isfinite(right_[n_ - 1]))) return;
+        silenceNonFinite(left_, n_);
+        if (right_ != left_) silenceNonFinite(right_, n_);
         fx_.reset();
         if (clear_ != nullptr) clear_(fx_);
     }
