@@ -97,8 +97,17 @@ void OT3StateFilter::run(float* left, float* right, int n)
   lowL = lL, highL = hL, bandL = bL, lowR = lR, highR = hR, bandR = bR;
 }
 
-void OT3StateFilter::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
-void OT3StateFilter::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
+void OT3StateFilter::blockprocess(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<true>(left, right, n);
+}
+
+void OT3StateFilter::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
 
 void OT3StateFilter::getParameterValueString(unsigned int index, float value, char* out)
 {

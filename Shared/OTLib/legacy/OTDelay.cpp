@@ -379,8 +379,17 @@ void OTDelay::run(float* left, float* right, int n)
   }
 }
 
-void OTDelay::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
-void OTDelay::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
+void OTDelay::blockprocess(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
+
+void OTDelay::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<true>(left, right, n);
+}
 
 void OTDelay::getParameterValueString(unsigned int index, float value, char* out)
 {

@@ -52,8 +52,17 @@ void OTEQ::run(float* left, float* right, int n)
   }
 }
 
-void OTEQ::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
-void OTEQ::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
+void OTEQ::blockprocess(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<true>(left, right, n);
+}
+
+void OTEQ::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
 
 void OTEQ::getParameterValueString(unsigned int index, float, char*)
 {

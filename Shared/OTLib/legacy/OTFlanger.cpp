@@ -180,8 +180,17 @@ void OTFlanger::run(float* left, float* right, int n)
   }
 }
 
-void OTFlanger::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
-void OTFlanger::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
+void OTFlanger::blockprocess(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
+
+void OTFlanger::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<true>(left, right, n);
+}
 
 void OTFlanger::getParameterValueString(unsigned int index, float value, char* out)
 {
@@ -549,8 +558,17 @@ void OTPhaser::run(float* left, float* right, int n)
   }
 }
 
-void OTPhaser::blockprocess(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
-void OTPhaser::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<true>(left, right, n); }
+void OTPhaser::blockprocess(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
+
+void OTPhaser::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<true>(left, right, n);
+}
 
 void OTPhaser::getParameterValueString(unsigned int index, float value, char* out)
 {

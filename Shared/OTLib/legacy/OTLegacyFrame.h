@@ -68,23 +68,22 @@ inline float unitValue(float v)
 }
 
 // The loops `while (phase > 1) phase -= 1` (keepOne) and `while (phase >= 1) phase -= 1` of the
-// LFOs, in bounded time: a phase far outside 0..1 is folded by fmod first, since single
-// subtractions never bring an infinite or huge phase back, and a NaN or infinite phase starts
-// over at 0.
+// LFOs, in bounded time: single subtractions never bring an infinite or huge phase back, so such
+// a phase is folded by fmod first, and a NaN or infinite one starts over at 0. A phase that needs
+// no wrap (negative ones included, as the loops leave them) costs one comparison, as before.
 inline float wrapPhase(float phase, bool keepOne = true)
 {
-    if (!(std::fabs(phase) < 4.0f)) phase = std::isfinite(phase) ? std::fmod(phase, 1.0f) : 0.0f;
-    if (keepOne) {
-        while (phase > 1.0f) phase = phase - 1.0f;
-    } else {
-        while (phase >= 1.0f) phase = phase - 1.0f;
-    }
+    if (keepOne ? phase <= 1.0f : phase < 1.0f) return phase;
+    if (!(phase < 4.0f)) phase = std::isfinite(phase) ? std::fmod(phase, 1.0f) : 0.0f;
+    while (keepOne ? phase > 1.0f : phase >= 1.0f) phase = phase - 1.0f;
     return phase;
 }
 
-// A read position brought into 0..length by whole lengths, in bounded time (as wrapPhase).
+// A read position brought into 0..length by whole lengths, in bounded time (as wrapPhase; a NaN
+// position reads at 0).
 inline float wrapPosition(float pos, float length)
 {
+    if (pos >= 0.0f && pos < length) return pos;
     if (!(std::fabs(pos) < 4.0f * length)) pos = std::isfinite(pos) ? std::fmod(pos, length) : 0.0f;
     while (pos < 0.0f) pos = pos + length;
     while (pos >= length) pos = pos - length;

@@ -49,7 +49,11 @@ void OTLofi::blockprocess(float* left, float* right, int n)
   run<true>(left, right, n);
 }
 
-void OTLofi::blockprocessWet(float* left, float* right, int n) { const otlegacy::BlockGuard guard(*this, left, right, n); run<false>(left, right, n); }
+void OTLofi::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
 
 template <bool Mixed>
 void OTLofi::run(float* left, float* right, int n)
