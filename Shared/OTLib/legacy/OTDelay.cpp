@@ -353,6 +353,7 @@ void OTDelay::clock()
 template <bool Wet>
 void OTDelay::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || !ready()) return;
   for (int s = 0; s < n; ++s) {
     readPos = wrapPosition(readPos, capacity);
@@ -379,18 +380,8 @@ void OTDelay::run(float* left, float* right, int n)
   }
 }
 
-void OTDelay::blockprocess(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<false>(left, right, n);
-}
-
-void OTDelay::blockprocessWet(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<true>(left, right, n);
-}
-
+void OTDelay::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
+void OTDelay::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
 void OTDelay::getParameterValueString(unsigned int index, float value, char* out)
 {
   if (index == kDelay && mode == kNote) {

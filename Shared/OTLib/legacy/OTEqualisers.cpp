@@ -42,6 +42,7 @@ inline float OTEQ::section(Section& s, float c, float u) const
 template <bool kDry>
 void OTEQ::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   const float dry = drygain, wet = wetgain;
   for (int i = 0; i < n; ++i) {
@@ -52,18 +53,8 @@ void OTEQ::run(float* left, float* right, int n)
   }
 }
 
-void OTEQ::blockprocess(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<true>(left, right, n);
-}
-
-void OTEQ::blockprocessWet(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<false>(left, right, n);
-}
-
+void OTEQ::blockprocess(float* left, float* right, int n) { run<true>(left, right, n); }
+void OTEQ::blockprocessWet(float* left, float* right, int n) { run<false>(left, right, n); }
 void OTEQ::getParameterValueString(unsigned int index, float, char*)
 {
   if (index < kNumParams) notice.post(kAssertionText);

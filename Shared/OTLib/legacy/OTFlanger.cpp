@@ -155,6 +155,7 @@ void OTFlanger::internalUpdate()
 template <bool Wet>
 void OTFlanger::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   constexpr int kMask = kLineLength - 1;
   for (int s = 0; s < n; ++s) {
     if (--countdown <= 0) {
@@ -180,18 +181,8 @@ void OTFlanger::run(float* left, float* right, int n)
   }
 }
 
-void OTFlanger::blockprocess(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<false>(left, right, n);
-}
-
-void OTFlanger::blockprocessWet(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<true>(left, right, n);
-}
-
+void OTFlanger::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
+void OTFlanger::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
 void OTFlanger::getParameterValueString(unsigned int index, float value, char* out)
 {
   if (index == kRate && sync == 1) {
@@ -513,6 +504,7 @@ void OTPhaser::clock()
 template <bool Wet>
 void OTPhaser::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1) return;
   if (!Wet && currentMix == 0.0f) {
     if (mixStep == 0.0f) return;
@@ -558,18 +550,8 @@ void OTPhaser::run(float* left, float* right, int n)
   }
 }
 
-void OTPhaser::blockprocess(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<false>(left, right, n);
-}
-
-void OTPhaser::blockprocessWet(float* left, float* right, int n)
-{
-  const otlegacy::BlockGuard guard(*this, left, right, n);
-  run<true>(left, right, n);
-}
-
+void OTPhaser::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
+void OTPhaser::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
 void OTPhaser::getParameterValueString(unsigned int index, float value, char* out)
 {
   switch (index) {

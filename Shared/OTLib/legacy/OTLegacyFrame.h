@@ -134,13 +134,13 @@ inline void tameInput(float* x, int n)
 // cleared: by its reset, and by the clear function given for engines whose reset keeps them. One
 // bad block thus cannot leave an instance dead for good. The cost is one read-only screen of the
 // input and a test of the last output sample of each channel, since a state that went
-// non-finite keeps the output non-finite from there on.
+// non-finite keeps the output non-finite from there on. Null buffers are left to the engine.
 class BlockGuard {
  public:
     using Clear = void (*)(OTEffect& fx);
 
     BlockGuard(OTEffect& fx, float* left, float* right, int n, Clear clear = nullptr)
-        : fx_(fx), left_(left), right_(right), n_(n), clear_(clear)
+        : fx_(fx), left_(left), right_(right), n_(left != nullptr && right != nullptr ? n : 0), clear_(clear)
     {
         if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_)) return;
         tameInput(left_, n_);
