@@ -122,7 +122,7 @@ TEST(AnalogFilter, FrequencyAndResonanceEdges)
   a.setParameter(0, 0.0f);
   EXPECT_NEAR(a.chains[0].g * 2.0f, 0.07f * 0.07f * 3.14159265f / 3.0f, 1e-6f);
 
-  struct Res { float v, makeup; } res[] = {{0.0f, 1.3182f}, {1.0f, 1.3612f}, {NAN, 1.3182f}, {5.0f, 1.3612f}};
+  struct Res { float v, makeup; } res[] = {{0.0f, 1.3182f}, {1.0f, 1.3612f}, {NAN, 1.3612f} /* ignored */, {5.0f, 1.3612f}};
   for (const Res& r : res) {
     a.setParameter(1, r.v);
     EXPECT_NEAR(a.chains[0].makeup, r.makeup, 1e-4f) << r.v;

@@ -145,7 +145,7 @@ TEST(OTFilterDelayPell, SlowTemposReadInsideTheLineAndSizesAreClamped)
   bench.setTempo(120.0);
   for (float v : {-3.0f, 2.0f, std::nanf("")}) {
     fx.setParameter(OTFilterDelayPell::kSize, v);
-    const float entry = v > 1.0f ? 128.0f : 0.25f;
+    const float entry = v > 1.0f || std::isnan(v) ? 128.0f : 0.25f;  // a NaN is ignored
     EXPECT_EQ(fx.sizeTarget(), 4.0f / entry * 22050.0f) << v;
   }
 }

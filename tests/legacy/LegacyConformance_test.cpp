@@ -17,6 +17,8 @@ TEST_P(LegacyConformance, BadCallsAreHarmless) { legacy_conformance::checkBadCal
 TEST_P(LegacyConformance, QuietUntilMix) { legacy_conformance::checkQuietUntilMix(*GetParam()); }
 TEST_P(LegacyConformance, CleanOutputAndNoAudioAllocation) { legacy_conformance::checkSignals(*GetParam()); }
 TEST_P(LegacyConformance, TempoAndRateJumps) { legacy_conformance::checkTempoAndRateJumps(*GetParam()); }
+TEST_P(LegacyConformance, HostileValuesAreHarmless) { legacy_conformance::checkHostileValues(*GetParam()); }
+TEST_P(LegacyConformance, RecoversFromBadAudio) { legacy_conformance::checkBadAudio(*GetParam()); }
 TEST_P(LegacyConformance, RegistrationsInOrder) { legacy_conformance::checkRegistrations(*GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, LegacyConformance, ::testing::ValuesIn(legacy::allEntries()),

@@ -6,16 +6,93 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTBtest.h"
 #include "OTLib/legacy/OTFlanger.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 
 namespace {
+
+const float kNaNValue = std::numeric_limits<float>::quiet_NaN();
+const float kInfValue = std::numeric_limits<float>::infinity();
+
+// An engine that records the input its loop sees and, while broken, puts out NaN until its
+// clear function mends it.
+class GuardedProbe : public OTEffect {
+ public:
+  explicit GuardedProbe(OTSystemInfo& info) : OTEffect(0, 1, info, nullptr) {}
+  void blockprocess(float* left, float* right, int n) override
+  {
+    const otlegacy::BlockGuard guard(*this, left, right, n,
+                                     [](OTEffect& fx) { static_cast<GuardedProbe&>(fx).broken = false; });
+    seen.assign(left, left + (n > 0 ? n : 0));
+    for (int i = 0; i < n && broken; ++i) left[i] = kNaNValue;
+  }
+  void reset() override { ++resets; }
+  std::vector<float> seen;
+  bool broken = false;
+  int resets = 0;
+};
+
+TEST(LegacyFrame, GuardTamesTheInputAndClearsAnEngineThatWentNonFinite)
+{
+  LegacyBench bench;
+  GuardedProbe fx(bench.info());
+  const std::vector<float> in = {0.5f, kNaNValue, kInfValue, -kInfValue, 3.4e38f, -3.4e38f, 70000.0f, -0.25f};
+  std::vector<float> l = in, r = in;
+  fx.blockprocess(l.data(), r.data(), 8);
+  const std::vector<float> tamed = {0.5f, 0.0f, 0.0f, 0.0f, 65536.0f, -65536.0f, 65536.0f, -0.25f};
+  EXPECT_EQ(fx.seen, tamed);
+  EXPECT_EQ(r, tamed);
+  EXPECT_EQ(fx.resets, 0);
+
+  fx.broken = true;
+  l = {0.5f, -0.5f, 0.25f}, r = l;
+  fx.blockprocess(l.data(), r.data(), 3);
+  EXPECT_EQ(l, std::vector<float>(3, 0.0f));  // silenced
+  EXPECT_EQ(r, (std::vector<float>{0.5f, -0.5f, 0.25f}));
+  EXPECT_EQ(fx.resets, 1);
+  EXPECT_FALSE(fx.broken);  // cleared
+  fx.blockprocess(l.data(), r.data(), 3);
+  EXPECT_EQ(fx.resets, 1);
+
+  // Nothing is touched without samples.
+  l = {kNaNValue}, r = l;
+  fx.blockprocess(l.data(), r.data(), 0);
+  EXPECT_TRUE(std::isnan(l[0]) && std::isnan(r[0]));
+}
+
+// The LFO and read-position wraps agree with the loops they bound, and end on any value.
+TEST(LegacyFrame, WrapsMatchTheLoopsAndEndOnAnyValue)
+{
+  for (float p : {-0.5f, 0.0f, 0.3f, 1.0f, 1.0001f, 1.7f, 2.0f, 3.25f}) {
+    float above = p, atOrAbove = p;
+    while (above > 1.0f) above -= 1.0f;
+    while (atOrAbove >= 1.0f) atOrAbove -= 1.0f;
+    EXPECT_EQ(otlegacy::wrapPhase(p), above) << p;
+    EXPECT_EQ(otlegacy::wrapPhase(p, false), atOrAbove) << p;
+  }
+  for (float d : {-3000.5f, -1024.0f, -1.0f, -1e-8f, 0.0f, 1023.5f, 1024.0f, 4000.25f}) {
+    float pos = d;
+    while (pos < 0.0f) pos += 1024.0f;
+    while (pos >= 1024.0f) pos -= 1024.0f;
+    EXPECT_EQ(otlegacy::wrapPosition(d, 1024.0f), pos) << d;
+  }
+  for (float huge : {1e30f, 2147483648.5f, kInfValue, kNaNValue}) {
+    const float phase = otlegacy::wrapPhase(huge);
+    EXPECT_TRUE(phase >= 0.0f && phase <= 1.0f) << huge;
+  }
+  for (float huge : {1e30f, -1e30f, 2147483648.5f, kInfValue, -kInfValue, kNaNValue}) {
+    const float pos = otlegacy::wrapPosition(huge, 1024.0f);
+    EXPECT_TRUE(pos >= 0.0f && pos < 1024.0f) << huge;
+  }
+}
 
 TEST(LegacyFrame, BtestKeepsTheBaseNamesDefaultsAndTexts)
 {

@@ -75,8 +75,8 @@ TEST(ReverbFaults, ValuesOutsideTheUnitRangeAreHeldForLookups)
       rig.bench->process(l, r);
       EXPECT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << cls << " with " << bad;
       EXPECT_LT(signals::peak(l), 20.0) << cls << " with " << bad;
-      // The values are kept as given.
-      if (!std::isnan(bad)) {
+      // Finite values are kept as given; a NaN or an infinity is ignored.
+      if (std::isfinite(bad)) {
         EXPECT_EQ(rig.fx->values[1], bad) << cls;
       }
     }

@@ -57,8 +57,9 @@ TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
   EXPECT_GT(fx.core.inputGain, 0.585786f);
   EXPECT_LT(fx.core.inputGain, 0.648876f);
   EXPECT_NEAR(fx.core.inputGain, 0.6065f, 5e-5f);
-  bench.setParameter(1, NAN);
-  EXPECT_EQ(fx.core.inputGain, 1.0f);
+  const float held = fx.core.inputGain;
+  bench.setParameter(1, NAN);  // ignored
+  EXPECT_EQ(fx.core.inputGain, held);
 }
 
 // g of a cutoff note by the filter's cutoff law at 44.1 kHz.

@@ -150,7 +150,7 @@ TEST(StateFilter, WeightsDampingModesAndTexts)
   LegacyBench bench;
   OT3StateFilter& fx = static_cast<OT3StateFilter&>(bench.create(*legacy::find("OT3StateFilter")));
   struct W { float t; double low, band, high; } weights[] = {
-      {0.0f, 1, 0, 0}, {0.25f, 0.5, 0, 0}, {0.5f, 0, 1, 0}, {0.75f, 0, 0, 0.5}, {1.0f, 0, 0, 1}, {NAN, 1, 0, 0}};
+      {0.0f, 1, 0, 0}, {0.25f, 0.5, 0, 0}, {0.5f, 0, 1, 0}, {0.75f, 0, 0, 0.5}, {1.0f, 0, 0, 1}, {NAN, 0, 0, 1} /* ignored */};
   for (const W& w : weights) {
     bench.setParameter(2, w.t);
     EXPECT_DOUBLE_EQ(fx.lowWeight, w.low) << w.t;

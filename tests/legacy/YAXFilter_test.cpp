@@ -52,7 +52,7 @@ TEST(YAXFilter, TypeAndModeSelection)
   EXPECT_EQ(rig.fx.mode, 0);
   EXPECT_FLOAT_EQ(rig.fx.getDefaultValue(3), 0.1499f);
   struct Case { unsigned index; float v; int expected; } cases[] = {
-      {2, 0.0f, 0}, {2, 0.099f, 0}, {2, 0.1f, 1}, {2, 1.0f, 9}, {2, 5.0f, 9}, {2, NAN, 0},
+      {2, 0.0f, 0}, {2, 0.099f, 0}, {2, 0.1f, 1}, {2, 1.0f, 9}, {2, 5.0f, 9}, {2, NAN, 9} /* ignored */,
       {3, 0.4994f, 0}, {3, 0.4995f, 1}, {3, 1.0f, 1}, {3, -1.0f, 0}};
   for (const Case& c : cases) {
     rig.fx.setParameter(c.index, c.v);

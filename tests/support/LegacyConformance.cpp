@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OTLib/effects/OTEffect.h"
@@ -61,6 +67,130 @@ void prepareAndRun(LegacyBench& bench, std::vector<float>& left, std::vector<flo
 {
   bench.effect()->prepare();
   bench.process(left, right);
+}
+
+// Aborts the test program with the step it was in when one step runs longer than the bound: a
+// hang shows as a named failure within seconds instead of a suite that never ends.
+class HangWatchdog {
+ public:
+  explicit HangWatchdog(const char* engine) : engine_(engine), thread_([this] { watch(); }) {}
+  ~HangWatchdog()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  HangWatchdog(const HangWatchdog&) = delete;
+  HangWatchdog& operator=(const HangWatchdog&) = delete;
+
+  // Starts the bound of the next step: what runs, at which index and value, at which rate.
+  void step(const char* what, int index, float value, float rate)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    what_ = what;
+    index_ = index;
+    value_ = value;
+    rate_ = rate;
+    ++beat_;
+    wake_.notify_one();
+  }
+
+ private:
+  static constexpr std::chrono::seconds kBound{20};
+
+  void watch()
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!done_) {
+      const unsigned long seen = beat_;
+      if (!wake_.wait_for(lock, kBound, [&] { return done_ || beat_ != seen; })) {
+        std::fprintf(stderr, "%s hangs: %s (index %d, value %g) at %g Hz still runs after %lld s\n", engine_,
+                     what_, index_, static_cast<double>(value_), static_cast<double>(rate_),
+                     static_cast<long long>(kBound.count()));
+        std::fflush(stderr);
+        std::abort();
+      }
+    }
+  }
+
+  const char* engine_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  unsigned long beat_ = 0;
+  const char* what_ = "setup";
+  int index_ = -1;
+  float value_ = 0.0f;
+  float rate_ = 0.0f;
+  std::thread thread_;  // last: starts once the fields above exist
+};
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kHostileRates[] = {22050.0f, 44100.0f, 96000.0f};
+
+// Runs seconds of noise through the bench in blocks of a tenth of a second.
+void runNoise(LegacyBench& bench, double seconds, uint32_t seed)
+{
+  const std::size_t block = static_cast<std::size_t>(bench.info().sampleRate * 0.1f);
+  for (double t = 0.0; t < seconds - 1e-9; t += 0.1) {
+    std::vector<float> l = signals::noise(block, 0.5, seed++), r = signals::noise(block, 0.5, seed++);
+    bench.process(l, r);
+  }
+}
+
+LegacyBench::Options hostileBench(float rate)
+{
+  LegacyBench::Options options;
+  options.sampleRate = rate;
+  return options;
+}
+
+// A fresh engine at the mix 0.8 with every value 0.5, prepared and playing for 50 ms.
+OTEffect& startHostile(LegacyBench& bench, const legacy::EngineEntry& entry)
+{
+  OTEffect& fx = bench.create(entry, 0.8f);
+  setAll(bench, std::vector<float>(entry.numParams, 0.5f));
+  fx.prepare();
+  const std::size_t n = static_cast<std::size_t>(bench.info().sampleRate * 0.05f);
+  std::vector<float> l = signals::noise(n, 0.5, 5u), r = signals::noise(n, 0.5, 6u);
+  bench.process(l, r);
+  return fx;
+}
+
+// After an attack: half a second that may still be dirty, then a quarter second that must be
+// finite in both channels and, when the same engine untouched plays there (aliveRms above 0),
+// must play too: an engine that only ever gives silenced samples again is dead, not recovered.
+// Returns the quarter second's RMS.
+double expectRecovered(LegacyBench& bench, HangWatchdog& watchdog, const char* what, float value,
+                       double aliveRms)
+{
+  const float rate = bench.info().sampleRate;
+  watchdog.step(what, -1, value, rate);
+  runNoise(bench, 0.5, 31u);
+  const std::size_t n = static_cast<std::size_t>(rate * 0.25f);
+  std::vector<float> l = signals::noise(n, 0.5, 41u), r = signals::noise(n, 0.5, 42u);
+  bench.process(l, r);
+  EXPECT_TRUE(signals::allFinite(l) && signals::allFinite(r))
+      << bench.entry()->className << " after " << what << " " << value << " at " << rate << " Hz";
+  const double level = signals::rms(l) + signals::rms(r);
+  if (aliveRms > 0.0) {
+    EXPECT_GT(level, 0.01 * aliveRms) << bench.entry()->className << " silent after " << what << " " << value
+                                      << " at " << rate << " Hz";
+  }
+  return level;
+}
+
+// The quarter second's RMS of the same schedule without an attack.
+double untouchedRms(const legacy::EngineEntry& entry, float rate, HangWatchdog& watchdog)
+{
+  LegacyBench bench(hostileBench(rate));
+  startHostile(bench, entry);
+  std::vector<float> l(static_cast<std::size_t>(rate * 0.01f), 0.0f), r = l;
+  bench.process(l, r);
+  return expectRecovered(bench, watchdog, "untouched run", 0.0f, 0.0);
 }
 
 }  // namespace
@@ -245,6 +375,65 @@ void checkTempoAndRateJumps(const legacy::EngineEntry& entry)
       run("prepare at rate", rate);
     }
     EXPECT_EQ(bench.audioAllocations(), 0u) << entry.className;
+  }
+}
+
+void checkHostileValues(const legacy::EngineEntry& entry)
+{
+  // Non-finite values leave the value as it was; huge ones are held at 0 or 1; values up to 16
+  // outside 0..1 are taken as passed.
+  struct Case {
+    float value;
+    float stored;  // what the value array holds after it, from 0.25; NaN: the 0.25 stays
+  };
+  const Case cases[] = {{kNaN, kNaN},   {kInf, kNaN},   {-kInf, kNaN}, {1e30f, 1.0f},   {-1e30f, 0.0f},
+                        {2147483648.0f, 1.0f},          {17.0f, 1.0f}, {-1.0f, -1.0f},  {2.0f, 2.0f},
+                        {16.0f, 16.0f}, {-16.0f, -16.0f}};
+  HangWatchdog watchdog(entry.className);
+  for (float rate : kHostileRates) {
+    const double alive = untouchedRms(entry, rate, watchdog);
+    for (const Case& c : cases) {
+      LegacyBench bench(hostileBench(rate));
+      OTEffect& fx = startHostile(bench, entry);
+      for (unsigned int i = 0; i < entry.numParams; ++i) {
+        watchdog.step("parameter", static_cast<int>(i), c.value, rate);
+        bench.setParameter(i, 0.25f);
+        const bool stores = fx.values[i] == 0.25f;
+        bench.setParameter(i, c.value);
+        if (stores) {
+          EXPECT_EQ(fx.values[i], std::isnan(c.stored) ? 0.25f : c.stored)
+              << entry.className << " parameter " << i << " given " << c.value;
+        }
+        std::vector<float> l = signals::noise(64, 0.5, 7u), r = signals::noise(64, 0.5, 8u);
+        bench.process(l, r);
+      }
+      watchdog.step("mix", -1, c.value, rate);
+      bench.setdrywet(c.value);
+      std::vector<float> l = signals::noise(64, 0.5, 9u), r = signals::noise(64, 0.5, 10u);
+      bench.process(l, r);
+      setAll(bench, std::vector<float>(entry.numParams, 0.5f));
+      bench.setdrywet(0.8f);
+      expectRecovered(bench, watchdog, "values", c.value, alive);
+      EXPECT_EQ(bench.audioAllocations(), 0u) << entry.className;
+    }
+  }
+}
+
+void checkBadAudio(const legacy::EngineEntry& entry)
+{
+  const float bursts[] = {kNaN, kInf, -kInf, 3.4e38f, -3.4e38f};
+  HangWatchdog watchdog(entry.className);
+  for (float rate : kHostileRates) {
+    const double alive = untouchedRms(entry, rate, watchdog);
+    for (float burst : bursts) {
+      LegacyBench bench(hostileBench(rate));
+      startHostile(bench, entry);
+      watchdog.step("input burst", -1, burst, rate);
+      std::vector<float> l(static_cast<std::size_t>(rate * 0.01f), burst), r = l;
+      bench.process(l, r);
+      expectRecovered(bench, watchdog, "input burst", burst, alive);
+      EXPECT_EQ(bench.audioAllocations(), 0u) << entry.className;
+    }
   }
 }
 

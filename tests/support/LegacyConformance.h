@@ -23,6 +23,14 @@ void checkQuietUntilMix(const legacy::EngineEntry& entry);
 void checkSignals(const legacy::EngineEntry& entry);
 // Tempo jumps (45..500 BPM) and sample-rate jumps (11050..196000 Hz, down and up) while playing.
 void checkTempoAndRateJumps(const legacy::EngineEntry& entry);
+// NaN, infinite, 1e30, -1e30 and 2^31 values on every parameter and on the mix, at three rates:
+// no crash, no hang (a watchdog of seconds per step), a non-finite value leaves the stored value
+// as it was, a huge one is held inside 0..1, and the output is finite again 0.5 s after the last
+// one.
+void checkHostileValues(const legacy::EngineEntry& entry);
+// 10 ms bursts of NaN, +-infinity and +-3.4e38 input at three rates: no crash, no hang, and the
+// output is finite again 0.5 s after each burst.
+void checkBadAudio(const legacy::EngineEntry& entry);
 // Engines built and destroyed around others, with and without a memory manager and a listener
 // list, add and remove only their own entries and leave the others in order.
 void checkRegistrations(const legacy::EngineEntry& entry);

@@ -75,6 +75,7 @@ const char* OTEffect::getParameterName(unsigned int index) {
 int OTEffect::prepareWithTotalRunTime(double totalRunTime, bool flag) { return prepare(); }
 
 void OTEffect::setdrywet(float x) {
+  if (!usableUnitValue(x)) return;
   mix = x;
   wetgain = newtonSqrt(x);
   drygain = newtonSqrt(1.0f - x);

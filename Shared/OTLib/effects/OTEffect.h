@@ -3,6 +3,7 @@
 // parameter values, names and defaults, the type number, the timing context, and the 35
 // virtual operations through which the slot, the plug-in object and the editor drive an engine.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ class OTChunk;
 
 // Sync filter of the older engines; the base only stores it.
 enum OTSyncFilter : int {};
+
+// A 0..1 control value (a parameter value, a mix) as an engine takes it from any caller: false
+// for a NaN or an infinity, which the engine ignores and keeps what it had; otherwise true, with
+// the value held inside 0..1, so that no derived index, delay or rate leaves its range.
+inline bool usableUnitValue(float& value)
+{
+  if (!std::isfinite(value)) return false;
+  value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+  return true;
+}
 
 class OTEffect {
  public:
@@ -48,7 +59,7 @@ class OTEffect {
   virtual bool needsClock() const { return false; }                 // 23
   virtual void setNote(unsigned int note, unsigned int velocity) {} // 24
   virtual void setGate(unsigned int gate) {}                        // 25
-  virtual void setdrywet(float x);                                  // 26: x 0..1
+  virtual void setdrywet(float x);                                  // 26: x 0..1 (NaN ignored)
   virtual float getDefaultValue(int index) const;                   // 27
   virtual int read(OTChunk& chunk, bool skip) { return 1; }         // 28
   virtual void write(OTChunk& chunk) {}                             // 29

@@ -78,6 +78,7 @@ void OT3StateFilter::setParameter(unsigned int index, float value)
 template <bool kDry>
 void OT3StateFilter::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   double lL = lowL, hL = highL, bL = bandL, lR = lowR, hR = highR, bR = bandR;
   const double f = F, d = D, wh = highWeight, wl = lowWeight, wb = bandWeight;
@@ -99,7 +100,6 @@ void OT3StateFilter::run(float* left, float* right, int n)
 
 void OT3StateFilter::blockprocess(float* left, float* right, int n) { run<true>(left, right, n); }
 void OT3StateFilter::blockprocessWet(float* left, float* right, int n) { run<false>(left, right, n); }
-
 void OT3StateFilter::getParameterValueString(unsigned int index, float value, char* out)
 {
   if (index == kCutoff || index == kResonance) {

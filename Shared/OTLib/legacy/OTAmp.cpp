@@ -95,6 +95,7 @@ void OTAmp::gateStep(float v)
 
 void OTAmp::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     const float g = level * gateEnvelope;
     left[i] *= g * leftGain + drygain;

@@ -114,6 +114,7 @@ void OTAnalogFilter::setParameter(unsigned int index, float value)
 
 void OTAnalogFilter::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   Chain& a = chains[0];
   Chain& b = chains[1];

@@ -115,7 +115,7 @@ void OTBeatStretcher::setParameter(unsigned int index, float v)
     notice.post("unknown parameter called in OTBeatStretcher");
     return;
   }
-  otlegacy::storeValue(*this, index, v);
+  if (!otlegacy::storeValue(*this, index, v)) return;
   switch (index) {
     case kAmount: stretch = otlegacy::unitValue(v); break;  // a step past 1 would read beyond the loop
     case kGrainsize: takeGrainsize(v); break;
@@ -148,6 +148,7 @@ int OTBeatStretcher::internalprepare()
 
 void OTBeatStretcher::blockcontinuescall(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || span == 0 || ringLength == 0) return;
   const auto captureEnd = static_cast<uint32_t>(span + ringLength - 1);
   for (int i = 0; i < n && capturing; ++i) {
@@ -168,6 +169,7 @@ void OTBeatStretcher::blockcontinuescall(float* left, float* right, int n)
 
 void OTBeatStretcher::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (!scratch.ready()) return;
   scratch.inPieces(left, right, n, [this](float* a, float* b, int k) { run(a, b, k); });
 }

@@ -31,7 +31,7 @@ class OTBeatStretcher : public OTEffect {
   int prepare() override { return internalprepare(); }
   void unprepare() override { active = false; }
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetgain = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetgain = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -54,6 +54,7 @@ void OTBitCrushPell::setParameter(unsigned int index, float value)
 
 void OTBitCrushPell::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     phase += phaseInc;
     if (!(phase < 32.0f)) phase = 0.0f;
@@ -132,6 +133,7 @@ void OTBitCrushPell2::clock()
 
 void OTBitCrushPell2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || (wetgain == 0.0f && mixInc == 0.0f)) return;
   const float inv = 1.0f / step;
   for (int i = 0; i < n; ++i) {

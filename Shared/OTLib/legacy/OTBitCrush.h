@@ -17,7 +17,7 @@ class OTBitCrushPell : public OTEffect {
   void onSRATEChange() override;
   void blockprocess(float* left, float* right, int n) override;
   void setParameter(unsigned int index, float value) override;
-  void setdrywet(float x) override { crushMix = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) crushMix = x; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
 
   float crushMix = 1.0f;
@@ -44,7 +44,7 @@ class OTBitCrushPell2 : public OTEffect {
   void reset() override;
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float x) override { wetgain = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) wetgain = x; }
   void getParameterValueString(unsigned int, float, char*) override {}
 
   float mixNow = 0.0f;

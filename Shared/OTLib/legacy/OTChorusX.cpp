@@ -130,6 +130,7 @@ void OTChorusX::clock()
 
 void OTChorusX::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || line.data == nullptr) return;
   float* buf = line.data;
   for (int i = 0; i < n; ++i) {
@@ -209,6 +210,7 @@ void OTChorusXStereo::clock()
 
 void OTChorusXStereo::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0) return;
   for (const auto& l : lines)
     if (l.data == nullptr) return;
@@ -300,6 +302,7 @@ void OTChorusYStereo::clock()
 
 void OTChorusYStereo::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* bl = lineL.data;
   float* br = lineR.data;

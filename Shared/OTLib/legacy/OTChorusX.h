@@ -50,7 +50,7 @@ class OTChorusX : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 
@@ -77,7 +77,7 @@ class OTChorusXStereo : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 
@@ -103,7 +103,7 @@ class OTChorusYStereo : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -130,6 +130,7 @@ void OTCompMax::clock()
 
 void OTCompMax::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) {
     const float L = left[i], R = right[i];
@@ -223,6 +224,7 @@ void OTTCompMax::setParameter(unsigned int index, float value)
 
 void OTTCompMax::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   const float dry = std::sin((1.0f - m) * 1.5707964f), wet = std::sin(m * 1.5707964f);
   dryL.target = dryR.target = dry;
@@ -237,6 +239,7 @@ void OTTCompMax::clock()
 
 void OTTCompMax::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) {
     for (Glide* g : {&T, &w, &dryL, &wetL, &dryR, &wetR}) g->value = g->value + g->increment;

@@ -50,7 +50,7 @@ class OTCompMax : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float x) override { dryWetTarget = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) dryWetTarget = x; }
   using OTEffect::getParameterValueString;
   void getParameterValueString(unsigned int index, float value, char* out) override;
 

@@ -204,6 +204,7 @@ void OTCorpus::clock()
 
 void OTCorpus::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   float* line[4] = {lines[0].data, lines[1].data, lines[2].data, lines[3].data};
   const float lastIndex = static_cast<float>(lineLength - 1);

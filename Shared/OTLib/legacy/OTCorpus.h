@@ -32,7 +32,7 @@ class OTCorpus : public OTEffect, public OTAligned {
   void clock() override;
   bool needsClock() const override { return true; }
   // Mix 0..1, reached over one control period.
-  void setdrywet(float x) override { mixTarget = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) mixTarget = x; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -6,15 +6,17 @@
 // epsilon and the order of its statements within a sample.
 
 #include "OTLib/base/OTWaveTables.h"
+#include "OTLib/legacy/OTLegacyFrame.h"
 
 namespace otcurve {
 
 // ---- Tick ramp: once per control tick, toward target t; r = 1 / samples per tick. ----
-// A step strictly inside (-eps, eps) is snapped: the current value jumps to the target.
+// A step strictly inside (-eps, eps) is snapped: the current value jumps to the target. So is a
+// step that is not finite, since from a NaN or an infinite current value no step ever arrives.
 inline void tickRamp(float& current, float& step, float target, float r, float eps = 1e-7f)
 {
     step = (target - current) * r;
-    if (step > -eps && step < eps) {
+    if ((step > -eps && step < eps) || !std::isfinite(step)) {
         step = 0.0f;
         current = target;
     }
@@ -65,8 +67,7 @@ struct Glide {
 // A phase of exactly 1.0 is kept (it reads entry 1024 AND 1023 = 0).
 inline float wavetableLfo(float& phase, float rate, float k, int w)
 {
-    phase = phase + rate * k;
-    while (phase > 1.0f) phase = phase - 1.0f;
+    phase = otlegacy::wrapPhase(phase + rate * k);
     const float p = phase * 1024.0f;
     const int i = static_cast<int>(p);
     const float f = p - static_cast<float>(i);
@@ -96,9 +97,7 @@ inline float positionRead(const float* line, int length, float pos)
 // Position form, variant W: the position is wrapped into 0 .. length.
 inline float readWrapped(const float* line, int length, int write, float d)
 {
-    float pos = static_cast<float>(write) - d;
-    while (pos < 0.0f) pos = pos + static_cast<float>(length);
-    while (pos >= static_cast<float>(length)) pos = pos - static_cast<float>(length);
+    const float pos = otlegacy::wrapPosition(static_cast<float>(write) - d, static_cast<float>(length));
     return detail::positionRead(line, length, pos);
 }
 
@@ -144,7 +143,9 @@ struct Selector {
     {
         if (c == control) return;
         control = c;
-        const float cc = c > 0.0f ? c : 0.0f;  // NaN and negatives select the first entry
+        // NaN and negatives select the first entry; past 2 every control selects the last entry
+        // alike, and holding it there keeps the conversions below inside int.
+        const float cc = c > 0.0f ? (c < 2.0f ? c : 2.0f) : 0.0f;
         int l = static_cast<int>(cc + eps);
         int h = static_cast<int>(cc + 0.999999f);
         l = l > 2 ? 2 : l;

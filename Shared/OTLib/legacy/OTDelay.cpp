@@ -77,7 +77,7 @@ float driftSpeed(unsigned int d, unsigned int target, int controlRate, bool squa
 unsigned int headDistance(unsigned int write, float read, unsigned int capacity)
 {
   float d = static_cast<float>(write) - read;
-  while (d < 0.0f) d += static_cast<float>(capacity);
+  if (d < 0.0f) d = otlegacy::wrapPosition(d, static_cast<float>(capacity));
   return static_cast<unsigned int>(otlegacy::clampedTrunc(d, 0, static_cast<int>(capacity)));
 }
 
@@ -353,6 +353,7 @@ void OTDelay::clock()
 template <bool Wet>
 void OTDelay::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || !ready()) return;
   for (int s = 0; s < n; ++s) {
     readPos = wrapPosition(readPos, capacity);
@@ -381,7 +382,6 @@ void OTDelay::run(float* left, float* right, int n)
 
 void OTDelay::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
 void OTDelay::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
-
 void OTDelay::getParameterValueString(unsigned int index, float value, char* out)
 {
   if (index == kDelay && mode == kNote) {
@@ -461,7 +461,7 @@ int OTTonalDelay::prepare()
   return 1;
 }
 
-void OTTonalDelay::setdrywet(float x) { wetgain = x; }
+void OTTonalDelay::setdrywet(float x) { if (usableUnitValue(x)) wetgain = x; }
 
 void OTTonalDelay::clock()
 {
@@ -481,6 +481,7 @@ void OTTonalDelay::clock()
 
 void OTTonalDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || lineL == nullptr || lineR == nullptr || filterL == nullptr || filterR == nullptr) return;
   if (currentWet == 0.0f && wetStep == 0.0f && currentLevel == 1.0f && levelStep == 0.0f) return;
   for (int s = 0; s < n; ++s) {
@@ -554,12 +555,13 @@ void OTPitcher::reset()
 
 void OTPitcher::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   constexpr int kMask = kLineLength - 1;
   const float w = static_cast<float>(window);
   const float invW = 1.0f / w;
   for (int s = 0; s < n; ++s) {
     position += speed;
-    if (position >= w || position < 0.0f) {
+    if (!(position >= 0.0f && position < w)) {  // NaN too: it would reach the int conversion below
       position -= std::floor(position * invW) * w;
       if (!(position >= 0.0f && position < w)) position = 0.0f;
     }

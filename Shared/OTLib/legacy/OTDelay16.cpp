@@ -150,6 +150,7 @@ void OTDelay16::clock()
 
 void OTDelay16::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || state != 0 || lineL.data == nullptr || lineR.data == nullptr || length < 4) return;
   float* a = lineL.data;
   float* b = lineR.data;
@@ -267,6 +268,7 @@ inline float windowAt(const float* table, double x)
 
 void OTPitchDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || state != 0 || lineL.data == nullptr || lineR.data == nullptr || length < 4) return;
   float* a = lineL.data;
   float* b = lineR.data;

@@ -29,7 +29,7 @@ class OTDelay16 : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 
@@ -57,7 +57,7 @@ class OTPitchDelay : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

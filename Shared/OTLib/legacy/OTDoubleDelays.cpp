@@ -138,6 +138,7 @@ float OTDoubleDelay::readLine(const float* line, double d) const
 
 void OTDoubleDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || state != 0 || lineA.data == nullptr || lineB.data == nullptr || length < 4) return;
   float* a = lineA.data;
   float* b = lineB.data;
@@ -273,6 +274,7 @@ void OTLevelDelay::clock()
 
 void OTLevelDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || state != 0 || lineL.data == nullptr || lineR.data == nullptr || length < 4) return;
   float* lL = lineL.data;
   float* lR = lineR.data;

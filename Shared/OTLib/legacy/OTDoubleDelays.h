@@ -31,7 +31,7 @@ class OTDoubleDelay : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 
@@ -69,7 +69,7 @@ class OTLevelDelay : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

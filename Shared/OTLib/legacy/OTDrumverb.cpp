@@ -189,6 +189,7 @@ void OTDrumverb::setParameter(unsigned int index, float value)
 
 void OTDrumverb::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   const float x2 = x * x;
   dry0 = std::sin((1.0f - x2) * kHalfPi);
   wet0 = std::sin(x2 * kHalfPi);
@@ -253,6 +254,7 @@ float OTDrumverb::dampedChain(Damped* s, int slot0, float x, const float* mod, u
 
 void OTDrumverb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   const unsigned int len = length;
   for (int i = 0; i < n; ++i) {

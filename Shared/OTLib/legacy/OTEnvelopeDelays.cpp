@@ -174,6 +174,7 @@ void OTDynPitchDelay::clock()
 
 void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* a = lineL.data;
   float* b = lineR.data;
@@ -317,6 +318,7 @@ float svfOut(int type, float low, float band, float high)
 
 void OTIcebergDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* a = lineL.data;
   float* b = lineR.data;

@@ -27,7 +27,7 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
   void onSRATEChange() override;
   void reset() override {}
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

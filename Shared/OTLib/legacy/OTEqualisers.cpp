@@ -42,6 +42,7 @@ inline float OTEQ::section(Section& s, float c, float u) const
 template <bool kDry>
 void OTEQ::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   const float dry = drygain, wet = wetgain;
   for (int i = 0; i < n; ++i) {
@@ -54,7 +55,6 @@ void OTEQ::run(float* left, float* right, int n)
 
 void OTEQ::blockprocess(float* left, float* right, int n) { run<true>(left, right, n); }
 void OTEQ::blockprocessWet(float* left, float* right, int n) { run<false>(left, right, n); }
-
 void OTEQ::getParameterValueString(unsigned int index, float, char*)
 {
   if (index < kNumParams) notice.post(kAssertionText);
@@ -155,6 +155,7 @@ void OTEZQ2::getAttributeOptions(int attribute, std::vector<std::string>& out)
 
 void OTEZQ2::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mix = x;
   dryWet.retarget(x, kGlideMs, info->controlTicksPerMs);
 }
@@ -177,6 +178,7 @@ void OTEZQ2::clock()
 
 void OTEZQ2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   float* io[2] = {left, right};
   for (int i = 0; i < n; ++i) {

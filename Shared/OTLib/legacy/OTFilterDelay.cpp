@@ -195,6 +195,7 @@ void OTFilterDelayPell::setParameter(unsigned int index, float value)
 
 void OTFilterDelayPell::setdrywet(float mixValue)
 {
+  if (!usableUnitValue(mixValue)) return;
   mixMirror = mixValue;
   wetL.set(mixValue, 1e-6f);
   wetR.set(mixValue, 1e-6f);
@@ -266,6 +267,7 @@ float OTFilterDelayPell::readLine(const float* line, float posF) const
 
 void OTFilterDelayPell::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || state != 0 || lineL.data == nullptr || lineR.data == nullptr || length < 4) return;
   float* a = lineL.data;
   float* b = lineR.data;

@@ -155,6 +155,7 @@ void OTFlanger::internalUpdate()
 template <bool Wet>
 void OTFlanger::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   constexpr int kMask = kLineLength - 1;
   for (int s = 0; s < n; ++s) {
     if (--countdown <= 0) {
@@ -182,7 +183,6 @@ void OTFlanger::run(float* left, float* right, int n)
 
 void OTFlanger::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
 void OTFlanger::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
-
 void OTFlanger::getParameterValueString(unsigned int index, float value, char* out)
 {
   if (index == kRate && sync == 1) {
@@ -295,6 +295,7 @@ float OTChorus::readAt(const float* line, float pos, int w) const
 
 void OTChorus::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1) return;
   constexpr int kMask = kLineLength - 1;
   const float target = wetgain;
@@ -342,6 +343,7 @@ void OTChorus::blockprocess(float* left, float* right, int n)
 
 void OTChorus::blockprocessWet(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   constexpr int kMask = kLineLength - 1;
   for (int s = 0; s < n; ++s) {
     lineL[writeIndex] = left[s];
@@ -472,7 +474,7 @@ int OTPhaser::prepare()
   return 1;
 }
 
-void OTPhaser::setdrywet(float x) { wetgain = x; }
+void OTPhaser::setdrywet(float x) { if (usableUnitValue(x)) wetgain = x; }
 
 void OTPhaser::clock()
 {
@@ -502,6 +504,7 @@ void OTPhaser::clock()
 template <bool Wet>
 void OTPhaser::run(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1) return;
   if (!Wet && currentMix == 0.0f) {
     if (mixStep == 0.0f) return;
@@ -549,7 +552,6 @@ void OTPhaser::run(float* left, float* right, int n)
 
 void OTPhaser::blockprocess(float* left, float* right, int n) { run<false>(left, right, n); }
 void OTPhaser::blockprocessWet(float* left, float* right, int n) { run<true>(left, right, n); }
-
 void OTPhaser::getParameterValueString(unsigned int index, float value, char* out)
 {
   switch (index) {

@@ -181,6 +181,7 @@ void OTGrooveDelay::setParameter(unsigned int index, float v)
 
 void OTGrooveDelay::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mixValue = m;
   mixTarget = m * m;
 }
@@ -223,6 +224,16 @@ void OTGrooveDelay::runChannel(Channel& ch, float u, float loopDelay, float groo
 
 void OTGrooveDelay::blockprocess(float* outL, float* outR, int n)
 {
+  // A tone outside 0..1 can turn the shelf unstable; the reset keeps lines and states.
+  const otlegacy::BlockGuard guard(*this, outL, outR, n, [](OTEffect& fx) {
+    auto& e = static_cast<OTGrooveDelay&>(fx);
+    for (Channel* c : {&e.left, &e.right}) {
+      otlegacy::clearLine(c->line);
+      c->sx1 = c->sx2 = c->sy1 = c->sy2 = c->hpPrev = c->hp1 = c->hp2 = 0.0f;
+      c->loopTap = c->loopTapBefore = c->grooveTap = 0.0f;
+    }
+    e.feedRight = e.qL = e.qR = 0.0f;
+  });
   if (state != 0 || left.line.data == nullptr || right.line.data == nullptr) return;
   for (int k = 0; k < n; ++k) {
     mixCur += mixStep;

@@ -1,11 +1,13 @@
 #pragma once
 // What the older engines share around OTEffect: the guarded value store, clamped integer
-// conversions of values, the parabolic sine of their LFOs, buffer registration with the
+// conversions of values, bounded phase and position wraps, the guard of their audio calls
+// against non-finite samples, the parabolic sine of their LFOs, buffer registration with the
 // context's memory manager and listener registration, and 32-byte value texts.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "OTLib/base/OTArray.h"
@@ -25,10 +27,18 @@ inline float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(
 inline constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                                  "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
-// Stores value at index; false (nothing stored) for an index at or beyond the parameter count.
-inline bool storeValue(OTEffect& fx, unsigned int index, float value)
+// Parameter values are 0..1; an engine takes a value somewhat outside as passed (several hold it
+// themselves), but one beyond +-16 is garbage from its sender, and multiplied up into samples,
+// steps or table indices it would leave every range: it is held at 0 or 1.
+inline constexpr float kHugeValue = 16.0f;
+
+// Stores value at index (a huge one held at 0 or 1, which the setter then derives from); false,
+// with nothing stored, for an index at or beyond the parameter count and for a NaN or an
+// infinity, which the engine ignores.
+inline bool storeValue(OTEffect& fx, unsigned int index, float& value)
 {
-    if (index >= fx.numParams || fx.values == nullptr) return false;
+    if (index >= fx.numParams || fx.values == nullptr || !std::isfinite(value)) return false;
+    if (std::fabs(value) > kHugeValue) value = value > 0.0f ? 1.0f : 0.0f;
     fx.values[index] = value;
     return true;
 }
@@ -55,6 +65,110 @@ inline float unitValue(float v)
 {
     if (!(v > 0.0f)) return 0.0f;
     return v < 1.0f ? v : 1.0f;
+}
+
+// The loops `while (phase > 1) phase -= 1` (keepOne) and `while (phase >= 1) phase -= 1` of the
+// LFOs, in bounded time: single subtractions never bring an infinite or huge phase back, so such
+// a phase is folded by fmod first, and a NaN or infinite one starts over at 0. A phase that needs
+// no wrap (negative ones included, as the loops leave them) costs one comparison, as before.
+inline float wrapPhase(float phase, bool keepOne = true)
+{
+    if (keepOne ? phase <= 1.0f : phase < 1.0f) return phase;
+    if (!(phase < 4.0f)) phase = std::isfinite(phase) ? std::fmod(phase, 1.0f) : 0.0f;
+    while (keepOne ? phase > 1.0f : phase >= 1.0f) phase = phase - 1.0f;
+    return phase;
+}
+
+// A read position brought into 0..length by whole lengths, in bounded time (as wrapPhase; a NaN
+// position reads at 0).
+inline float wrapPosition(float pos, float length)
+{
+    if (pos >= 0.0f && pos < length) return pos;
+    if (!(std::fabs(pos) < 4.0f * length)) pos = std::isfinite(pos) ? std::fmod(pos, length) : 0.0f;
+    while (pos < 0.0f) pos = pos + length;
+    while (pos >= length) pos = pos - length;
+    return pos;
+}
+
+// Input samples beyond +-65536 (96 dB over full scale, where no signal comes) are held there, so
+// that an engine's products and feedback cannot overflow to infinity on absurd input.
+inline constexpr float kInputLimit = 65536.0f;
+
+// A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
+// sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
+// nothing bad passes unseen; it is exact for signals below 2.0, and a louder block merely gets
+// the sample-by-sample taming too.
+inline bool mayHoldBadSamples(const float* left, const float* right, int n)
+{
+    uint32_t any = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t a, b;
+        std::memcpy(&a, left + k, sizeof(a));
+        std::memcpy(&b, right + k, sizeof(b));
+        any |= a | b;
+    }
+    return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
+}
+
+// NaN and infinite samples of a block become silence.
+inline void silenceNonFinite(float* x, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(x[k])) x[k] = 0.0f;
+}
+
+// Hosts and broken sources do send NaN, infinite and absurdly large samples: the first become
+// silence, the others are held at the input limit.
+inline void tameInput(float* x, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(x[k])) x[k] = 0.0f;
+        else if (x[k] > kInputLimit) x[k] = kInputLimit;
+        else if (x[k] < -kInputLimit) x[k] = -kInputLimit;
+    }
+}
+
+// Guards one audio call of an older engine, for the call's scope: the input is tamed before any
+// line or filter of the engine keeps a bad sample, and when a state went non-finite (on a value
+// far outside 0..1, say) the block's non-finite samples are silenced and the engine's states are
+// cleared: by its reset, and by the clear function given for engines whose reset keeps them. One
+// bad block thus cannot leave an instance dead for good. The cost is one read-only screen of the
+// input and a test of the last output sample of each channel, since a state that went
+// non-finite keeps the output non-finite from there on. Null buffers are left to the engine.
+class BlockGuard {
+ public:
+    using Clear = void (*)(OTEffect& fx);
+
+    BlockGuard(OTEffect& fx, float* left, float* right, int n, Clear clear = nullptr)
+        : fx_(fx), left_(left), right_(right), n_(left != nullptr && right != nullptr ? n : 0), clear_(clear)
+    {
+        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_)) return;
+        tameInput(left_, n_);
+        if (right_ != left_) tameInput(right_, n_);
+    }
+    ~BlockGuard()
+    {
+        if (n_ <= 0 || (std::isfinite(left_[n_ - 1]) && std::isfinite(right_[n_ - 1]))) return;
+        silenceNonFinite(left_, n_);
+        if (right_ != left_) silenceNonFinite(right_, n_);
+        fx_.reset();
+        if (clear_ != nullptr) clear_(fx_);
+    }
+    BlockGuard(const BlockGuard&) = delete;
+    BlockGuard& operator=(const BlockGuard&) = delete;
+
+ private:
+    OTEffect& fx_;
+    float* left_;
+    float* right_;
+    int n_;
+    Clear clear_;
+};
+
+// Zeroes a whole line (its capacity), as after a fault.
+inline void clearLine(OTArray<float>& line)
+{
+    if (line.data != nullptr) std::memset(line.data, 0, line.capacity * sizeof(float));
 }
 
 // A delay read is held inside its line: at least 0, at most the length - 2 (NaN reads 0).

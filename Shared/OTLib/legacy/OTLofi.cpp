@@ -44,11 +44,16 @@ void OTLofi::setParameter(unsigned int index, float value)
 
 void OTLofi::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (wetgain == 0.0f || n < 1) return;
   run<true>(left, right, n);
 }
 
-void OTLofi::blockprocessWet(float* left, float* right, int n) { run<false>(left, right, n); }
+void OTLofi::blockprocessWet(float* left, float* right, int n)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, n);
+  run<false>(left, right, n);
+}
 
 template <bool Mixed>
 void OTLofi::run(float* left, float* right, int n)

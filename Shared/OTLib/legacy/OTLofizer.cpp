@@ -74,6 +74,7 @@ void OTLofizer::setParameter(unsigned int index, float value)
 
 void OTLofizer::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   storedMix = x;
   if (x != mixTarget) {
     mixTarget = x;
@@ -119,6 +120,7 @@ float OTLofizer::channelStep(Channel& c, float in, float k, float m)
 
 void OTLofizer::blockprocess(float* l, float* r, int n)
 {
+  const otlegacy::BlockGuard guard(*this, l, r, n);
   const float* sine = audiotable[1];
   const float* slope = audiotablestep[1];
   const float oscStep = info->invSampleRate * oscIncFactor;
@@ -130,8 +132,7 @@ void OTLofizer::blockprocess(float* l, float* r, int n)
     holdPhase += holdInc;
     if (!(holdPhase < 2.0f)) holdPhase = 0.0f;
     const float k = holdPhase < 1.0f ? 0.0f : 1.0f;
-    oscPhase += oscStep;
-    while (oscPhase > 1.0f) oscPhase -= 1.0f;
+    oscPhase = otlegacy::wrapPhase(oscPhase + oscStep);
     const float pos = 1024.0f * oscPhase;
     const int j = otlegacy::clampedTrunc(pos, 0, 1024);
     oscValue = sine[j & 1023] + (pos - static_cast<float>(j)) * slope[j & 1023];

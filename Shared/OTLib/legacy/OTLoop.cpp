@@ -143,6 +143,7 @@ void OTLoop::onBPMChange()
 
 void OTLoop::blockcontinuescall(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state == 2 || n < 1 || !ready()) return;
   const int twice = 2 * static_cast<int>(capacity);
   for (int s = 0; s < n; ++s) {
@@ -252,6 +253,7 @@ void OTLoop::setAttribute(int index, int value)
 
 void OTLoop::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (wetgain == 0.0f || n < 1 || !ready() || size == 0) return;
   const float s = static_cast<float>(size);
   const float x = crossfade;

@@ -133,6 +133,7 @@ int OTLooperX::internalprepare()
 
 void OTLooperX::blockcontinuescall(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || bar < 1) return;
   const int captureEnd = 2 * bar - 2;
   for (int i = 0; i < n && capturing; ++i) {
@@ -153,6 +154,7 @@ void OTLooperX::blockcontinuescall(float* left, float* right, int n)
 
 void OTLooperX::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   // Without a bar (no valid tempo) the input passes.
   if (n < 1 || bar < 1) return;
   blockcontinuescall(left, right, n);

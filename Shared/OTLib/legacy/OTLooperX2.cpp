@@ -144,6 +144,7 @@ int OTLooperX2::internalprepare()
 
 void OTLooperX2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1) return;
   if (ramp.current == 0.0f && ramp.step == 0.0f) return;
   if (bar < 1 || loopL.data == nullptr || loopR.data == nullptr) return;  // no valid tempo: the input passes

@@ -31,7 +31,7 @@ class OTLooperX2 : public OTEffect {
   // Playback goes on; the next start begins from the hold phase.
   void unprepare() override { active = false; }
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetgain = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetgain = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
   bool getBipolarDisplay(unsigned int index) override { return index == kSChng || index == kPChng; }

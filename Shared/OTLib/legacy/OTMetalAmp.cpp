@@ -88,6 +88,7 @@ void OTMetalAmp::clock()
 
 void OTMetalAmp::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     drive += driveInc;
     outGain += outInc;

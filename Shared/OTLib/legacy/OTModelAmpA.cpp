@@ -84,6 +84,7 @@ void OTModelAmpA::clock()
 
 void OTModelAmpA::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     drive += driveInc;
     outGain += outInc;

@@ -189,6 +189,7 @@ void OTOctaverb::setParameter(unsigned int index, float value)
 
 void OTOctaverb::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mixValue = x;
   mixTarget = x * x;
 }
@@ -238,6 +239,7 @@ void OTOctaverb::clock()
 
 void OTOctaverb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   float* apAL[4];
   float* longL[4];

@@ -93,6 +93,7 @@ void OTOxaDelay::clock()
 
 void OTOxaDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* a = lineL.data;
   float* b = lineR.data;

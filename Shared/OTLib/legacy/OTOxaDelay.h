@@ -24,7 +24,7 @@ class OTOxaDelay : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { sendTarget = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) sendTarget = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

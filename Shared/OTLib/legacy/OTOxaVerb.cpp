@@ -166,6 +166,7 @@ void OTOxaVerb::getParameterValueString(unsigned int index, float, char* out)
 
 void OTOxaVerb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   const unsigned int len = length;
   const float kEarly = 0.8f, kLate = 0.666667f;

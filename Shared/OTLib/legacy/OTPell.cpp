@@ -129,6 +129,7 @@ void OTFlangerPell::clock()
 
 void OTFlangerPell::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* a = lineL.data;
   float* c = lineR.data;
@@ -156,6 +157,7 @@ void OTFlangerPell::blockprocess(float* left, float* right, int n)
 
 void OTFlangerPell::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   selL.set(m, 1e-6f);
   selR.set(m, 1e-6f);
@@ -284,6 +286,7 @@ float OTChorusPell::channel(float x, PreFilter& pf, int line, float d, float& we
 
 void OTChorusPell::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (wetgain == 0.0f || state != 0) return;
   for (const auto& line : lines)
     if (line.data == nullptr) return;
@@ -405,6 +408,7 @@ void OTChorusPell2::internalclock()
 
 void OTChorusPell2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (mixCur == 0.0f) {
     if (mixTarget == 0.0f) return;
     phase = 0.0f;

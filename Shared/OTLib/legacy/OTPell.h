@@ -62,7 +62,7 @@ class OTChorusPell : public OTEffect {
   void setParameter(unsigned int index, float value) override;
   void reset() override {}
   bool needsClock() const override { return false; }
-  void setdrywet(float m) override { mixTarget = m * m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = m * m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
   void internalclock();
@@ -104,7 +104,7 @@ class OTChorusPell2 : public OTEffect {
   void setParameter(unsigned int index, float value) override;
   void reset() override {}
   bool needsClock() const override { return false; }
-  void setdrywet(float m) override { mixTarget = 0.99f * m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixTarget = 0.99f * m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
   void internalclock();

@@ -81,8 +81,7 @@ float OTPhaser2::allpassCoefficient(float f) const { return otphase::allpassCoef
 
 void OTPhaser2::clock()
 {
-  phase = phase + rate * info->controlFraction;
-  while (phase > 1.0f) phase = phase - 1.0f;
+  phase = otlegacy::wrapPhase(phase + rate * info->controlFraction);
   lfo = sineAt(phase);
   note = clampNote(lfo * half + centre);
   aHi = allpassCoefficient(info->noteFrequencyAt(note + 36.0f));
@@ -91,6 +90,7 @@ void OTPhaser2::clock()
 
 void OTPhaser2::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   const float x = m * 0.785398f;
   dry = std::sin(1.570796f - x);
@@ -101,6 +101,7 @@ void OTPhaser2::getParameterValueString(unsigned int index, float, char* out) { 
 
 void OTPhaser2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     const float x = left[i];
     const float fb = feedback * stages[7].y1;
@@ -149,6 +150,7 @@ void OTStereoPhaser::setParameter(unsigned int index, float v)
 
 void OTStereoPhaser::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   const float t = m / 2.0f;
   if (t == mixTarget) return;
@@ -187,14 +189,14 @@ void OTStereoPhaser::clock()
 
 void OTStereoPhaser::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   const float inc = rate / info->sampleRate;
   for (int i = 0; i < n; ++i) {
     half = half + halfStep;
     centre = centre + centreStep;
     dry = dry + dryStep;
     wet = wet + wetStep;
-    phase = phase + inc;
-    while (phase > 1.0f) phase = phase - 1.0f;
+    phase = otlegacy::wrapPhase(phase + inc);
     lfo = sineAt(phase);
     note = clampNote(lfo * half + centre);
     aHi = allpassCoefficient(info->noteFrequencyAt(note + 36.0f), halfRate, piOverRate);
@@ -279,6 +281,7 @@ void OTShepherdPhaser::setParameter(unsigned int index, float v)
 
 void OTShepherdPhaser::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   const float q = m / 4.0f;
   const float w = q > 0.0f ? std::sqrt(q) : 0.0f;
@@ -293,6 +296,7 @@ void OTShepherdPhaser::getParameterValueString(unsigned int index, float, char* 
 
 void OTShepherdPhaser::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     const float x = left[i];
     const float g = feedback * last;
@@ -306,8 +310,7 @@ void OTShepherdPhaser::blockprocess(float* left, float* right, int n)
     float a = v, b = v;
     for (int s = 0; s < 6; ++s) a = allpass(stages[4 + s], aA[s], a);
     for (int s = 0; s < 6; ++s) b = allpass(stages[10 + s], aB[s], b);
-    phase = phase + increment;
-    while (phase >= 1.0f) phase = phase - 1.0f;
+    phase = otlegacy::wrapPhase(phase + increment, false);
     const float theta = twoPi * phase;
     const float sn = std::sin(theta);
     float shifted = theta + halfPi;

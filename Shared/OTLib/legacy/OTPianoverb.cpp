@@ -154,6 +154,7 @@ void OTPianoverb::getParameterValueString(unsigned int index, float, char* out)
 
 void OTPianoverb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   float* line[4] = {lines[0].data, lines[1].data, lines[2].data, lines[3].data};
   const float lastIndex = static_cast<float>(lineLength - 1);

@@ -29,7 +29,7 @@ class OTPianoverb : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float x) override { mixTarget = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) mixTarget = x; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -272,6 +272,7 @@ int OTPitchDelayPlexima::prepare()
 
 void OTPitchDelayPlexima::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (!wet.ready()) return;
   wet.inPieces(left, right, n, [this](float* a, float* b, int k) { run(a, b, k); });
 }

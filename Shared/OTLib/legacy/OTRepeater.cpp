@@ -75,6 +75,7 @@ int OTRepeater::internalprepare()
 
 void OTRepeater::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || !active) return;
   // The capture stops at the end of the slice buffers when the slice is longer.
   const auto room = static_cast<int32_t>(sliceL.size < sliceR.size ? sliceL.size : sliceR.size);

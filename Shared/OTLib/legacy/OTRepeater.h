@@ -28,7 +28,7 @@ class OTRepeater : public OTEffect {
   int prepare() override { return internalprepare(); }
   void unprepare() override { active = false; }
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetgain = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetgain = m; }
   bool getBipolarDisplay(unsigned int index) override { return index == kRepeats; }
   void getParameterValueString(unsigned int, float, char*) override {}
   using OTEffect::getParameterValueString;

@@ -290,6 +290,7 @@ void RevTavrelEco::setParameter(unsigned int index, float value)
 
 void RevTavrelEco::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mixMirror = x;
   mixCopy = x;
   mixTarget = x;
@@ -307,6 +308,7 @@ void RevTavrelEco::clock()
 
 void RevTavrelEco::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   for (int i = 0; i < n; ++i) {
     const float l = left[i], r = right[i];
@@ -358,6 +360,7 @@ void RevTavrelEcoShot::setParameter(unsigned int index, float value)
 
 void RevTavrelEcoShot::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mixMirror = x;
   // The table has three rows: a mix outside 0..1 would pick rows that do not exist.
   const float m = otlegacy::unitValue(x);
@@ -371,6 +374,7 @@ void RevTavrelEcoShot::clock() { net.tick(*info); }
 
 void RevTavrelEcoShot::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   const float gain = values[kInput] > 0.5f ? 0.25f : 0.0f;
   for (int i = 0; i < n; ++i) {

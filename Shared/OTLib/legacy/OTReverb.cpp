@@ -214,11 +214,12 @@ void destroy(Engine& fx)
   fx.lines.release(fx);
 }
 
-// The parameters both classes share (the caller has checked the index).
+// The parameters both classes share (the caller has checked the index); false when the value
+// was refused.
 template <class Engine>
-void setShared(Engine& fx, unsigned int index, float value)
+bool setShared(Engine& fx, unsigned int index, float& value)
 {
-  fx.values[index] = value;
+  if (!otlegacy::storeValue(fx, index, value)) return false;
   // A feedback or wet scale from a value outside 0..1 would let the combs run away.
   const float v = otlegacy::unitValue(value);
   switch (index) {
@@ -248,6 +249,7 @@ void setShared(Engine& fx, unsigned int index, float value)
     default:
       break;
   }
+  return true;
 }
 
 template <class Engine>
@@ -312,6 +314,7 @@ void OTReverb::clock() { weights(*this); }
 
 void OTReverb::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mix = x * x * x;
   wetgain = x;
   drygain = 1.0f - x;
@@ -321,6 +324,7 @@ void OTReverb::process(float* left, float* right) { processOne(*this, left, righ
 
 void OTReverb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 0 || !lines.ready) return;
   if (drygain != 1.0f) {
     silence = 0;
@@ -351,6 +355,7 @@ void OTReverb::blockprocess(float* left, float* right, int n)
 
 void OTReverb::blockprocessWet(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !lines.ready) return;
   const bool unfiltered = static_cast<float>(filterA->f) == 0.0f;
   for (int i = 0; i < n; ++i) {
@@ -385,8 +390,7 @@ void OTReverb2::setParameter(unsigned int index, float value)
     notice.post("unknown parameter called in OTBreverb");
     return;
   }
-  setShared(*this, index, value);
-  if (index == kDry) drygain = otlegacy::unitValue(value);
+  if (setShared(*this, index, value) && index == kDry) drygain = otlegacy::unitValue(value);
 }
 
 void OTReverb2::reset() { resetBoth(*this); }
@@ -411,6 +415,7 @@ void OTReverb2::process(float* left, float* right) { processOne(*this, left, rig
 
 void OTReverb2::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !lines.ready) return;
   if (curWet == 0.0f && wetStep == 0.0f && curDry == 1.0f && dryStep == 0.0f) {
     if (cleared == 0) {

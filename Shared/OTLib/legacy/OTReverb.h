@@ -102,7 +102,7 @@ class OTReverb2 : public OTEffect {
   int prepare() override { return 1; }
   bool needsClock() const override { return true; }
   // The wet level only, smoothed over a control period.
-  void setdrywet(float x) override { wetgain = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) wetgain = x; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

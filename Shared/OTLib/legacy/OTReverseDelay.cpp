@@ -36,7 +36,7 @@ void OTReverseDelay::setParameter(unsigned int index, float v)
     notice.post(text);
     return;
   }
-  otlegacy::storeValue(*this, index, v);
+  if (!otlegacy::storeValue(*this, index, v)) return;
   timeRaw = v;
   timeLimited = v >= 0.0f && v <= 1.0f ? v : (v > 1.0f ? 1.0f : 0.0f);
   timeBeats = timeLimited * 4.0f;
@@ -82,6 +82,7 @@ void OTReverseDelay::reset()
 
 void OTReverseDelay::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (wetgain == 0.0f || n < 1) return;
   if (left1.values == nullptr || left2.values == nullptr || right1.values == nullptr || right2.values == nullptr) return;
   const auto size = static_cast<float>(left1.size);

@@ -135,6 +135,7 @@ int OTReverseDelayPlexima::prepare()
 
 void OTReverseDelayPlexima::blockprocess(float* l, float* r, int n)
 {
+  const otlegacy::BlockGuard guard(*this, l, r, n);
   if (!wet.ready()) return;
   wet.inPieces(l, r, n, [this](float* a, float* b, int k) { run(a, b, k); });
 }

@@ -31,7 +31,7 @@ class OTReverseDelayPlexima : public OTEffect, public OTAligned {
   int prepare() override;
   void unprepare() override {}
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { mixer.setdrywet(m); }
+  void setdrywet(float m) override { if (usableUnitValue(m)) mixer.setdrywet(m); }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -68,7 +68,7 @@ void OTReverserX::setParameter(unsigned int index, float v)
     notice.post("unknown parameter called in OTReverserX");
     return;
   }
-  otlegacy::storeValue(*this, index, v);
+  if (!otlegacy::storeValue(*this, index, v)) return;
   switch (index) {
     case kSize: {
       const auto length = static_cast<uint32_t>(otlegacy::loopLength(*this, v));
@@ -121,6 +121,7 @@ void OTReverserX::recordAlwaysBuffer(float* left, float* right, int n)
 
 void OTReverserX::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || ringLength == 0 || ringL.data == nullptr || ringR.data == nullptr) return;
   const uint32_t blockStart = ringWrite;
   recordAlwaysBuffer(left, right, n);

@@ -31,7 +31,7 @@ class OTReverserX : public OTEffect {
   void clock() override { ramp.clock(wetgain, *info, 1e-7f); }
   void unprepare() override { active = false; }
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetgain = m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetgain = m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
   void fillParamMenu(unsigned int index, std::vector<std::string>& out) const override;

@@ -57,6 +57,7 @@ void OTShatter::setParameter(unsigned int index, float v)
 
 void OTShatter::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mix = m;
   dry = std::sin((1.0f - m) * 1.570796f);
   wet = std::sin(m * 1.570796f);
@@ -66,6 +67,7 @@ void OTShatter::getParameterValueString(unsigned int index, float, char* out) { 
 
 void OTShatter::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   const float sr = info->sampleRate;
   for (int i = 0; i < n; ++i) {
     const float xL = left[i];
@@ -157,6 +159,11 @@ void OTCryBaby::getParameterValueString(unsigned int index, float, char* out) { 
 
 void OTCryBaby::blockprocess(float* left, float* right, int n)
 {
+  // A wah far above the top turns the resonance unstable; its reset keeps the states.
+  const otlegacy::BlockGuard guard(*this, left, right, n, [](OTEffect& fx) {
+    auto& e = static_cast<OTCryBaby&>(fx);
+    e.xPrev = e.y1 = e.y2 = e.delayed = 0.0f;
+  });
   for (int i = 0; i < n; ++i) {
     const float x = left[i];
     const float d = x - xPrev;

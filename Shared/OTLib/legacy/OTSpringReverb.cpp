@@ -275,6 +275,7 @@ void OTSpringReverb::getAttributeOptions(int index, std::vector<std::string>& ou
 
 void OTSpringReverb::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mixValue = x;
   if (mixRamp.retarget(x, 22.0f * info->controlTicksPerMs)) mixSquared = mixRamp.current * mixRamp.current;
 }
@@ -314,6 +315,7 @@ void OTSpringReverb::clock()
 
 void OTSpringReverb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   const float gain = g;
   for (int i = 0; i < n; ++i) {

@@ -128,6 +128,7 @@ void OTSpringTime::setParameter(unsigned int index, float value)
 
 void OTSpringTime::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mixValue = x;
   dry = std::sin((1.0f - x) * 1.570796f);
   wet = std::sin(x * 1.570796f);
@@ -140,6 +141,7 @@ void OTSpringTime::getParameterValueString(unsigned int index, float, char* out)
 
 void OTSpringTime::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0) return;
   if (!ready) {
     for (int i = 0; i < n; ++i) right[i] = 0.0f;

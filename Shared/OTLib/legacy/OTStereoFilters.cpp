@@ -235,6 +235,7 @@ void OTStereoFilter::setAttribute(int attribute, int type)
 
 void OTStereoFilter::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mix = x;
   core.dryWet.retarget(x, kRampMs, info->controlTicksPerMs);
   dryWet2.retarget(core.dryWet.current, kRampMs, info->controlTicksPerMs);
@@ -251,6 +252,7 @@ void OTStereoFilter::clock()
 
 void OTStereoFilter::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) core.mixSample(left[i], right[i]);
 }
@@ -323,6 +325,7 @@ void OTFollowFilter::setAttribute(int attribute, int type)
 
 void OTFollowFilter::setdrywet(float x)
 {
+  if (!usableUnitValue(x)) return;
   mix = x;
   core.dryWet.retarget(x, kRampMs, info->controlTicksPerMs);
 }
@@ -340,6 +343,7 @@ void OTFollowFilter::clock()
 
 void OTFollowFilter::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) {
     amount = amount + amountIncrement;

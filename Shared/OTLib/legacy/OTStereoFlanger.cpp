@@ -120,6 +120,7 @@ void OTStereoFlanger::setParameter(unsigned int index, float v)
 
 void OTStereoFlanger::setdrywet(float m)
 {
+  if (!usableUnitValue(m)) return;
   mixValue = m;
   mixGlide.retarget(m, 8.0f, info->controlTicksPerMs);
   retargetSquare();
@@ -152,6 +153,14 @@ void OTStereoFlanger::clock()
 
 void OTStereoFlanger::blockprocess(float* left, float* right, int n)
 {
+  // A resonance far below 0 turns the feedback above 1; the reset keeps lines and ramps.
+  const otlegacy::BlockGuard guard(*this, left, right, n, [](OTEffect& fx) {
+    auto& e = static_cast<OTStereoFlanger&>(fx);
+    otlegacy::clearLine(e.lineA);
+    otlegacy::clearLine(e.lineB);
+    e.yA = e.yB = 0.0f;
+    for (int k = 0; k < 4; ++k) e.ramp[k] = e.rampStep[k] = 0.0f;
+  });
   if (state != 0 || lineA.data == nullptr || lineB.data == nullptr) return;
   float* a = lineA.data;
   float* b = lineB.data;

@@ -157,6 +157,7 @@ void OTTapeFingerX::clock()
 
 void OTTapeFingerX::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || (wetgain == 0.0f && mixStep == 0.0f)) return;
   const auto length = static_cast<uint32_t>(tapeL.size < tapeR.size ? tapeL.size : tapeR.size);
   const float r = 1.0f - shaped;
@@ -169,8 +170,9 @@ void OTTapeFingerX::blockprocess(float* left, float* right, int n)
     gain += gainStep;
     declick += declickStep;
     const float dry = 1.0f - mixCurrent;
-    // A stop longer than the tape ends as stopped rather than reading past its end.
-    if (!wasStopped && !(readPos + 1.0f < static_cast<float>(length))) stopped = true;
+    // A stop longer than the tape ends as stopped rather than reading past its end, and so does
+    // a read that a slope below 0 drives back before its start.
+    if (!wasStopped && !(readPos >= 0.0f && readPos + 1.0f < static_cast<float>(length))) stopped = true;
     if (wasStopped || stopped) {
       if (afterStop == 0.0f) {
         left[i] *= dry;
@@ -274,7 +276,7 @@ void OTScratchLooper::setParameter(unsigned int index, float v)
     notice.post("unknown parameter called in OTScratchLooper::setParameter");
     return;
   }
-  otlegacy::storeValue(*this, index, v);
+  if (!otlegacy::storeValue(*this, index, v)) return;
   const auto target = [&](float& t) {
     if (v != t) {
       t = v;
@@ -344,6 +346,7 @@ void OTScratchLooper::recordAlwaysBuffer(float* left, float* right, int n)
 
 void OTScratchLooper::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || ringLength < 1024) return;
   recordAlwaysBuffer(left, right, n);
   if (!active) return;

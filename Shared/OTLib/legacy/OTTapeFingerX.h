@@ -34,6 +34,7 @@ class OTTapeFingerX : public OTEffect {
   bool needsClock() const override { return true; }
   void setdrywet(float m) override
   {
+    if (!usableUnitValue(m)) return;
     drygain = 1.0f - m;
     wetgain = m;
   }
@@ -85,6 +86,7 @@ class OTScratchLooper : public OTEffect {
   bool needsClock() const override { return true; }
   void setdrywet(float m) override
   {
+    if (!usableUnitValue(m)) return;
     wetgain = m;
     drygain = 1.0f - m;
   }

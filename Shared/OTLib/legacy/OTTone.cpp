@@ -43,6 +43,7 @@ void OTTone::setParameter(unsigned int index, float value)
 
 void OTTone::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) {
     lastLeft = left[i];

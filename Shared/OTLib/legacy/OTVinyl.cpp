@@ -109,6 +109,7 @@ void OTVinyl::clock()
 
 void OTVinyl::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || length < 2 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* ll = lineL.data;
   float* lr = lineR.data;

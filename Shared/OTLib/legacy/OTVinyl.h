@@ -31,7 +31,7 @@ class OTVinyl : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float m) override { wetgain = 0.99f * m; }
+  void setdrywet(float m) override { if (usableUnitValue(m)) wetgain = 0.99f * m; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -98,6 +98,7 @@ void OTPhaseWah::clock()
 
 void OTPhaseWah::setdrywet(float mixValue)
 {
+  if (!usableUnitValue(mixValue)) return;
   mix = mixValue;
   const float x = mixValue * 0.785398f;
   dry = std::sin(1.570796f - x);
@@ -108,6 +109,7 @@ void OTPhaseWah::getParameterValueString(unsigned int index, float, char* out) {
 
 void OTPhaseWah::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     const float x = left[i];
     env.step(x);
@@ -182,6 +184,7 @@ void OTAutoWah::clock()
 
 void OTAutoWah::setdrywet(float mixValue)
 {
+  if (!usableUnitValue(mixValue)) return;
   mix = mixValue;
   oneMinusMix = 1.0f - mixValue;
   dryAngle = oneMinusMix * 1.570796f;
@@ -211,6 +214,7 @@ void OTAutoWah::halfStep(float u, float& prev)
 
 void OTAutoWah::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   for (int i = 0; i < n; ++i) {
     const float x = left[i];
     env.step(x);

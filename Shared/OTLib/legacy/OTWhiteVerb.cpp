@@ -210,6 +210,7 @@ void OTWhiteVerb::runNetwork(Network& net, float e)
 
 void OTWhiteVerb::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n <= 0 || !ready) return;
   for (int i = 0; i < n; ++i) {
     const float L = left[i], R = right[i];

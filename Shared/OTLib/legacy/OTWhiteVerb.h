@@ -41,7 +41,7 @@ class OTWhiteVerb : public OTEffect, public OTAligned {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float x) override { mixGoal = x * x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) mixGoal = x * x; }
   void getParameterValueString(unsigned int index, float value, char* out) override;
   using OTEffect::getParameterValueString;
 

@@ -82,6 +82,7 @@ inline float OTYAXClassic::process(Channel& ch, float u, float w, float m) const
 
 void OTYAXClassic::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (n < 1 || left == nullptr || right == nullptr) return;
   for (int i = 0; i < n; ++i) {
     mixCurrent += mixStep;

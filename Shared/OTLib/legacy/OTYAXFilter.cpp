@@ -358,6 +358,7 @@ void OTYAXFilter::run(float* left, float* right, int n)
 
 void OTYAXFilter::blockprocess(float* left, float* right, int n)
 {
+  const otlegacy::BlockGuard guard(*this, left, right, n);
   if (mixCurrent == 0.0f && mixStep == 0.0f) return;
   if (n < 1 || left == nullptr || right == nullptr || state != 0) return;
   // The network is chosen once per block, so each loop runs without a type switch inside.

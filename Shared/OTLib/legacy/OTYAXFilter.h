@@ -47,7 +47,7 @@ class OTYAXFilter : public OTEffect {
   void reset() override {}
   void clock() override;
   bool needsClock() const override { return true; }
-  void setdrywet(float x) override { mixTarget = x; }
+  void setdrywet(float x) override { if (usableUnitValue(x)) mixTarget = x; }
   using OTEffect::getParameterValueString;
   void getParameterValueString(unsigned int, float, char*) override {}
 
