@@ -32,9 +32,10 @@ class OTSpringTime : public OTEffect {
   };
   Loop loop() const { return {L1, L2, L3, L4, G, c}; }
 
- protected:
+ private:
   void computeGain();
 
+ protected:
   float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = 0.2599f;
   // The prime tables are the program's shared ones: the content is the same for every object.
   const float* primeIndex = nullptr;
