@@ -343,6 +343,9 @@ void OTPitchDelayPlexima::run(float* left, float* right, int n)
   };
   float* L = lineL.data;
   float* R = lineR.data;
+  // The constructor gives the limiter one time for both directions; then there is no choice
+  // to make in the envelope's chain.
+  const bool oneTime = attack == release;
 
   for (int s = 0; s < n; ++s) {
     const double w = write;
@@ -354,7 +357,7 @@ void OTPitchDelayPlexima::run(float* left, float* right, int n)
       const double a = std::fabs(static_cast<double>(tap));
       // Attack or release follows the signal's every turn, which no branch predicts: the
       // choice is a mask.
-      const double c = chooseAbove(a, e, attack, release);
+      const double c = oneTime ? attack : chooseAbove(a, e, attack, release);
       e = (e - a) * c + a;
       if (e > 1.0) tap = static_cast<float>(tap / e);
     };
