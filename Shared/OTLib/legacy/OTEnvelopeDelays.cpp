@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
 #include "OTLib/legacy/OTLineFit.h"
@@ -94,14 +98,90 @@ float OTEnvelopeDelayFrame::follow(float v)
   return e;
 }
 
-float OTEnvelopeDelayFrame::condition(float u, float& prev, float& p1, float& p2) const
+float OTEnvelopeDelayFrame::highPass(float u, float& prev, float& p1, float& p2) const
 {
   const float p = hpB * (u + prev) + hpA * p2;
   prev = u;
   p2 = p1;
   p1 = p;
-  const float h = u - p;
-  return h / std::pow(1.0f + std::pow(std::fabs(h), 2.5f), 0.4f);
+  return u - p;
+}
+
+void OTEnvelopeDelayFrame::saturate(float* h, int count)
+{
+#if defined(__SSE2__)
+  // Four values at a time. x^-0.4 is w^2 for w = x^-0.2, found by Newton's steps
+  // w <- w (1 + (1 - x w^5) / 5) from a first guess read off the float's bits: four steps bring
+  // it to full float precision. From 2^24 on, 1 + |h|^2.5 rounds to |h|^2.5 and the quotient is
+  // h / |h|; where |h|^2.5 leaves the float range the powf form divides by infinity.
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 fifth = _mm_set1_ps(0.2f);
+  for (int k = 0; k < count; k += 4) {
+    // A short tail is padded with zeros.
+    alignas(16) float in[4] = {};
+    const bool whole = k + 4 <= count;
+    if (!whole)
+      for (int j = 0; k + j < count; ++j) in[j] = h[k + j];
+    const __m128 x = whole ? _mm_loadu_ps(h + k) : _mm_load_ps(in);
+    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 p = _mm_mul_ps(_mm_mul_ps(a, a), _mm_sqrt_ps(a));  // |h|^2.5
+    const __m128 u = _mm_add_ps(one, p);
+    // bits(u^-0.2) ~ 1.2 bits(1) - 0.2 bits(u)
+    const __m128 bits = _mm_cvtepi32_ps(_mm_castps_si128(u));
+    __m128 w = _mm_castsi128_ps(
+        _mm_cvtps_epi32(_mm_sub_ps(_mm_set1_ps(1.2f * 1065353216.0f), _mm_mul_ps(fifth, bits))));
+    for (int step = 0; step < 4; ++step) {
+      const __m128 w2 = _mm_mul_ps(w, w);
+      const __m128 w5 = _mm_mul_ps(_mm_mul_ps(w2, w2), w);
+      w = _mm_mul_ps(w, _mm_add_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(u, w5)), fifth)));
+    }
+    __m128 y = _mm_mul_ps(x, _mm_mul_ps(w, w));
+    const __m128 big = _mm_cmpge_ps(u, _mm_set1_ps(16777216.0f));
+    const __m128 beyond = _mm_cmpeq_ps(u, _mm_set1_ps(INFINITY));
+    const __m128 divisor = _mm_or_ps(_mm_and_ps(beyond, u), _mm_andnot_ps(beyond, a));
+    y = _mm_or_ps(_mm_and_ps(big, _mm_div_ps(x, divisor)), _mm_andnot_ps(big, y));
+    if (whole) {
+      _mm_storeu_ps(h + k, y);
+    } else {
+      _mm_store_ps(in, y);
+      for (int j = 0; k + j < count; ++j) h[k + j] = in[j];
+    }
+  }
+#else
+  for (int k = 0; k < count; ++k) h[k] = h[k] / std::pow(1.0f + std::pow(std::fabs(h[k]), 2.5f), 0.4f);
+#endif
+}
+
+void OTEnvelopeDelayFrame::queueLines(float hL, float hR)
+{
+  if (waitingCount == 0) waitingAt = write;
+  waiting[2 * waitingCount] = hL;
+  waiting[2 * waitingCount + 1] = hR;
+  if (++waitingCount == kWaitingSamples) writeWaiting();
+}
+
+void OTEnvelopeDelayFrame::writeWaiting()
+{
+  if (waitingCount == 0) return;
+  // The whole queue in whole vectors; places beyond the count hold older values, unused.
+  saturate(waiting, 2 * kWaitingSamples);
+  for (int k = 0; k < waitingCount; ++k) {
+    const unsigned int at = (waitingAt + static_cast<unsigned int>(k)) & mask;
+    lineL.data[at] = waiting[2 * k];
+    lineR.data[at] = waiting[2 * k + 1];
+  }
+  waitingCount = 0;
+}
+
+void OTEnvelopeDelayFrame::beforeRead(double position)
+{
+  if (waitingCount == 0) return;
+  // The read covers trunc(position) - 1 .. + 2; the waiting samples lie just behind the write
+  // position. Measured back from the newest waiting sample, the read's newest point must be
+  // past every waiting sample and its oldest must not wrap round to them.
+  const unsigned int newest = static_cast<unsigned int>(position) + 2u;
+  const unsigned int back = (write - 1u - newest) & mask;
+  if (back < static_cast<unsigned int>(waitingCount) || back > length - 4u) writeWaiting();
 }
 
 double OTEnvelopeDelayFrame::limited(double d) const
@@ -111,10 +191,11 @@ double OTEnvelopeDelayFrame::limited(double d) const
   return d > top ? top : d;
 }
 
-float OTEnvelopeDelayFrame::cubicRead(const float* line, double position) const
+namespace {
+
+// The Catmull-Rom cubic between line[i] and line[i + 1] at fraction f, indices wrapped by mask.
+inline float cubicAt(const float* line, unsigned int i, float f, unsigned int mask)
 {
-  const auto i = static_cast<unsigned int>(position);
-  const float f = static_cast<float>(position - static_cast<double>(i));
   const float xm = line[(i - 1) & mask];
   const float x0 = line[i & mask];
   const float x1 = line[(i + 1) & mask];
@@ -123,6 +204,23 @@ float OTEnvelopeDelayFrame::cubicRead(const float* line, double position) const
   const float c2 = xm - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
   const float c3 = (x2 - xm) * 0.5f + 1.5f * (x0 - x1);
   return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+// Both lines read at one position.
+inline void cubicPair(const float* a, const float* b, double position, unsigned int mask, float& l, float& r)
+{
+  const auto i = static_cast<unsigned int>(position);
+  const float f = static_cast<float>(position - static_cast<double>(i));
+  l = cubicAt(a, i, f, mask);
+  r = cubicAt(b, i, f, mask);
+}
+
+}  // namespace
+
+float OTEnvelopeDelayFrame::cubicRead(const float* line, double position) const
+{
+  const auto i = static_cast<unsigned int>(position);
+  return cubicAt(line, i, static_cast<float>(position - static_cast<double>(i)), mask);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +270,7 @@ void OTDynPitchDelay::clock()
   otcurve::tickRamp(gainCur, gainStep, gainTarget, r);
 }
 
-void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
+[[gnu::flatten]] void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
 {
   const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
@@ -186,16 +284,16 @@ void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
     const float xR = right[k];
     const float e = follow(gainCur * (xL > xR ? xL : xR));
     // Both lines are fed back from the left tap.
-    const float sL = condition(xL + feedback * tapL, hpPrevL, hpL1, hpL2);
-    const float sR = condition(xR + feedback * tapL, hpPrevR, hpR1, hpR2);
+    const float hL = highPass(xL + feedback * tapL, hpPrevL, hpL1, hpL2);
+    const float hR = highPass(xR + feedback * tapL, hpPrevR, hpR1, hpR2);
     // The stretched delay is held inside the line before a position is formed from it, so a
     // loud input never turns an out-of-range value into an index.
     const double d = limited((1.0 + static_cast<double>(e)) * static_cast<double>(delayCur));
     const double p = static_cast<double>(write) - d + static_cast<double>(length);
-    const float newL = cubicRead(a, p);
-    const float newR = cubicRead(b, p);
-    a[write] = sL;
-    b[write] = sR;
+    beforeRead(p);
+    float newL, newR;
+    cubicPair(a, b, p, mask, newL, newR);
+    queueLines(hL, hR);
     write = (write + 1) & mask;
     const float q = mixCur * mixCur;
     left[k] = q * newL + (1.0f - q) * xL;
@@ -203,6 +301,7 @@ void OTDynPitchDelay::blockprocess(float* left, float* right, int n)
     tapL = newL;
     tapR = newR;
   }
+  writeWaiting();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,13 +415,14 @@ float svfOut(int type, float low, float band, float high)
 
 }  // namespace
 
-void OTIcebergDelay::blockprocess(float* left, float* right, int n)
+[[gnu::flatten]] void OTIcebergDelay::blockprocess(float* left, float* right, int n)
 {
   const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
   float* a = lineL.data;
   float* b = lineR.data;
   const float rowScale = 2.5f * static_cast<float>(resonance);
+  float gridRow = NAN, phi = 0.0f, q = 0.0f;  // the grid's values at row gridRow
   for (int k = 0; k < n; ++k) {
     delayCur += delayStep;
     gainCur += gainStep;
@@ -336,18 +436,22 @@ void OTIcebergDelay::blockprocess(float* left, float* right, int n)
     inputPeak.run(xL, inputFall);
     hold.run(inputPeak.level > 0.001f ? 1.0f : 0.0f, holdFall);
     // Grid read at the envelope's column and the held resonance's row.
+    // The column is the tick's; the row changes only while the held resonance falls.
     const float v = rowScale * hold.level;
-    const int ay = static_cast<int>(v - 0.5f);
-    const float wy = v - static_cast<float>(ay);
-    const float wx = colWeight;
-    const int i = 11 * ay + colIndex;
-    const int i11 = i + 11 > 120 ? 120 : i + 11;
-    const int i12 = i + 12 > 120 ? 120 : i + 12;
-    const float w00 = (1.0f - wx) * (1.0f - wy), w01 = wx * (1.0f - wy), w10 = (1.0f - wx) * wy, w11 = wx * wy;
-    const otcurve::GridPoint* F = otcurve::sftable251table;
-    const otcurve::GridPoint* Q = otcurve::sftable285table;
-    const float phi = F[i].value * w00 + F[i + 1].value * w01 + F[i11].value * w10 + F[i12].value * w11;
-    const float q = Q[i].value * w00 + Q[i + 1].value * w01 + Q[i11].value * w10 + Q[i12].value * w11;
+    if (!(v == gridRow)) {
+      const int ay = static_cast<int>(v - 0.5f);
+      const float wy = v - static_cast<float>(ay);
+      const float wx = colWeight;
+      const int i = 11 * ay + colIndex;
+      const int i11 = i + 11 > 120 ? 120 : i + 11;
+      const int i12 = i + 12 > 120 ? 120 : i + 12;
+      const float w00 = (1.0f - wx) * (1.0f - wy), w01 = wx * (1.0f - wy), w10 = (1.0f - wx) * wy, w11 = wx * wy;
+      const otcurve::GridPoint* F = otcurve::sftable251table;
+      const otcurve::GridPoint* Q = otcurve::sftable285table;
+      phi = F[i].value * w00 + F[i + 1].value * w01 + F[i11].value * w10 + F[i12].value * w11;
+      q = Q[i].value * w00 + Q[i + 1].value * w01 + Q[i11].value * w10 + Q[i12].value * w11;
+      gridRow = v;
+    }
     bandL = bandL + phi * highL;
     lowL = lowL + phi * bandL;
     highL = tapL - q * bandL - lowL;
@@ -356,13 +460,13 @@ void OTIcebergDelay::blockprocess(float* left, float* right, int n)
     highR = tapR - q * bandR - lowR;
     const float fL = svfOut(static_cast<int>(typeCurL), lowL, bandL, highL);
     const float fR = svfOut(static_cast<int>(typeCurR), lowR, bandR, highR);
-    const float sL = condition(xL + fbCur * fL, hpPrevL, hpL1, hpL2);
-    const float sR = condition(xR + fbCur * fR, hpPrevR, hpR1, hpR2);
+    const float hL = highPass(xL + fbCur * fL, hpPrevL, hpL1, hpL2);
+    const float hR = highPass(xR + fbCur * fR, hpPrevR, hpR1, hpR2);
     const double p = static_cast<double>(write) - limited(static_cast<double>(delayCur)) + static_cast<double>(length);
-    const float newL = cubicRead(a, p);
-    const float newR = cubicRead(b, p);
-    a[write] = sL;
-    b[write] = sR;
+    beforeRead(p);
+    float newL, newR;
+    cubicPair(a, b, p, mask, newL, newR);
+    queueLines(hL, hR);
     write = (write + 1) & mask;
     tapL = newL;
     tapR = newR;
@@ -370,4 +474,5 @@ void OTIcebergDelay::blockprocess(float* left, float* right, int n)
     left[k] = m * newL + (1.0f - m) * xL;
     right[k] = m * newR + (1.0f - m) * xR;
   }
+  writeWaiting();
 }

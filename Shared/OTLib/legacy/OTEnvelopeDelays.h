@@ -33,6 +33,8 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
 
   // Line length for a sample rate: the smallest power of two not below 1,920,000 x rate / 44100.
   static unsigned int lineLengthFor(float sampleRate);
+  // The soft saturator of the line inputs, count values in place: h / (1 + |h|^2.5)^0.4.
+  static void saturate(float* h, int count);
 
   // Peak detector: falls linearly to 0 within the fall time after its last peak.
   struct Peak {
@@ -65,6 +67,12 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
   float hpPrevR = 0.0f, hpR1 = 0.0f, hpR2 = 0.0f;
   float clampLo = 0.0f, clampHi = 0.0f, piOverRate = 0.0f;
   float tapL = 0.0f, tapR = 0.0f;  // taps of the previous sample
+  // Saturator inputs of the latest samples (left and right interleaved) not yet in the lines:
+  // the saturator's long chain runs for a few samples at once, so that the chains overlap.
+  static constexpr int kWaitingSamples = 16;
+  float waiting[2 * kWaitingSamples] = {};
+  int waitingCount = 0;
+  unsigned int waitingAt = 0;
 
  protected:
   OTEnvelopeDelayFrame(long type, OTSystemInfo& info, OTPowerSyncList* list);
@@ -72,8 +80,15 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
   // Smoothing coefficients from a frequency in Hz (clamped to the stable range).
   void setSmoothing(float hz);
   float follow(float v);
-  float condition(float u, float& prev, float& p1, float& p2) const;
+  // The 60 Hz high-pass of a line input.
+  float highPass(float u, float& prev, float& p1, float& p2) const;
   float cubicRead(const float* line, double position) const;
+  // Queues the line inputs of the sample at the write position, before the position advances.
+  void queueLines(float hL, float hR);
+  // Saturates the waiting samples and writes them into the lines.
+  void writeWaiting();
+  // Writes the waiting samples first when a cubic read around position would reach one.
+  void beforeRead(double position);
   // Limits a delay in samples to the line (length - 2).
   double limited(double d) const;
   void start(const char* name, const char* const* names, const float* defs);

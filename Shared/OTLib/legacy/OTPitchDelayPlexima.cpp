@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTLegacyFrame.h"
@@ -91,6 +95,17 @@ inline double wrapRead(double q, double n)
   if (q >= n) q -= n;
   if (!(q >= 0.0 && q < n)) q = 0.0;  // out-of-range settings only
   return q;
+}
+
+// a > b ? x : y, without a branch.
+inline double chooseAbove(double a, double b, double x, double y)
+{
+#if defined(__SSE2__)
+  const __m128d above = _mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(above, _mm_set_sd(x)), _mm_andnot_pd(above, _mm_set_sd(y))));
+#else
+  return a > b ? x : y;
+#endif
 }
 
 // Back into 0..2048 by one span; a rate beyond a span per sample (out-of-range "Pitch") folds.
@@ -329,6 +344,9 @@ void OTPitchDelayPlexima::run(float* left, float* right, int n)
   };
   float* L = lineL.data;
   float* R = lineR.data;
+  // The constructor gives the limiter one time for both directions; then there is no choice
+  // to make in the envelope's chain.
+  const bool oneTime = attack == release;
 
   for (int s = 0; s < n; ++s) {
     const double w = write;
@@ -338,7 +356,9 @@ void OTPitchDelayPlexima::run(float* left, float* right, int n)
 
     const auto limit = [&](float& tap, double& e) {
       const double a = std::fabs(static_cast<double>(tap));
-      const double c = a > e ? attack : release;
+      // Attack or release follows the signal's every turn, which no branch predicts: the
+      // choice is a mask.
+      const double c = oneTime ? attack : chooseAbove(a, e, attack, release);
       e = (e - a) * c + a;
       if (e > 1.0) tap = static_cast<float>(tap / e);
     };

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/dsp/OTNewtonSqrt.h"
 #include "OTLib/dsp/OTPrimeTables.h"
@@ -156,7 +160,9 @@ void OTSpringTime::blockprocess(float* left, float* right, int n)
   float* b3 = lines[2].data;
   float* b4 = lines[3].data;
   const float cc = c, gg = g, gain = G, keepLo = oneMinusLo, keepHi = oneMinusHi;
-  for (int i = 0; i < n; ++i) {
+
+  // One sample; `chained` is the dispersion chain's output when it was run ahead, else null.
+  const auto sample = [&](int i, const float* chained) {
     const float x = left[i];
     // Stage 1, fed by the loop's high cut.
     const float a1 = -0.61803f * h2 + older[0];
@@ -182,15 +188,20 @@ void OTSpringTime::blockprocess(float* left, float* right, int n)
     stageOut[2] = a3;
     // Plain delay.
     b4[pos[3]] = a3;
-    float xs = b4[otlanes::wrapIndex(static_cast<int>(static_cast<float>(pos[3]) - d4), sz)];
-    if (++pos[3] >= sz) pos[3] = 0;
-    // Dispersion: the row of this sample holds every section's state four samples back.
-    float* st = chain[row];
-    for (int j = 0; j < kSections; ++j) {
-      const float v = xs + cc * st[j];
-      xs = st[j] - cc * v;
-      st[j] = v;
+    float xs;
+    if (chained != nullptr) {
+      xs = *chained;
+    } else {
+      xs = b4[otlanes::wrapIndex(static_cast<int>(static_cast<float>(pos[3]) - d4), sz)];
+      // Dispersion: the row of this sample holds every section's state four samples back.
+      for (int j = 0; j < kSections; ++j) {
+        float& st = chain[j][row];
+        const float v = xs + cc * st;
+        xs = st - cc * v;
+        st = v;
+      }
     }
+    if (++pos[3] >= sz) pos[3] = 0;
     row = (row + 1) & (kRows - 1);
     // Low cut, then the two-pole high cut whose second pole closes the loop.
     lp = lp + (xs - lp) * keepLo;
@@ -199,5 +210,53 @@ void OTSpringTime::blockprocess(float* left, float* right, int n)
     h2 = h2 + (h1 - h2) * keepHi;
     left[i] = x * dry + h1 * wet;
     right[i] = 0.0f;
+  };
+
+  int i = 0;
+#if defined(__SSE2__)
+  // The chain's input is read d4 samples back, and its rows repeat every four samples: when the
+  // plain delay is at least a group long, the group's inputs lie in the line before the group
+  // starts and its samples can run the chain side by side, one row per lane, the group's second
+  // half one section behind its first half. Each lane does the scalar loop's arithmetic.
+  if (d4 >= static_cast<float>(2 * kRows)) {
+    const __m128 c4 = _mm_set1_ps(cc);
+    for (; i + 2 * kRows <= n; i += 2 * kRows) {
+      const int r0 = row;
+      alignas(16) float in[2 * kRows];
+      for (int k = 0; k < 2 * kRows; ++k) {
+        int p = pos[3] + k;
+        if (p >= sz) p -= sz;
+        in[(k & ~(kRows - 1)) + ((r0 + k) & (kRows - 1))] =
+            b4[otlanes::wrapIndex(static_cast<int>(static_cast<float>(p) - d4), sz)];
+      }
+      __m128 xa = _mm_load_ps(in), xb = _mm_load_ps(in + kRows);
+      float* st = &chain[0][0];
+      __m128 sa = _mm_load_ps(st);
+      __m128 v = _mm_add_ps(xa, _mm_mul_ps(c4, sa));
+      xa = _mm_sub_ps(sa, _mm_mul_ps(c4, v));
+      _mm_store_ps(st, v);
+      for (int j = 1; j < kSections; ++j) {
+        float* s1 = st + kRows * j;
+        float* s0 = s1 - kRows;
+        sa = _mm_load_ps(s1);
+        const __m128 sb = _mm_load_ps(s0);
+        const __m128 va = _mm_add_ps(xa, _mm_mul_ps(c4, sa));
+        const __m128 vb = _mm_add_ps(xb, _mm_mul_ps(c4, sb));
+        xa = _mm_sub_ps(sa, _mm_mul_ps(c4, va));
+        xb = _mm_sub_ps(sb, _mm_mul_ps(c4, vb));
+        _mm_store_ps(s1, va);
+        _mm_store_ps(s0, vb);
+      }
+      float* last = st + kRows * (kSections - 1);
+      const __m128 sb = _mm_load_ps(last);
+      v = _mm_add_ps(xb, _mm_mul_ps(c4, sb));
+      xb = _mm_sub_ps(sb, _mm_mul_ps(c4, v));
+      _mm_store_ps(last, v);
+      _mm_store_ps(in, xa);
+      _mm_store_ps(in + kRows, xb);
+      for (int k = 0; k < 2 * kRows; ++k) sample(i + k, &in[(k & ~(kRows - 1)) + ((r0 + k) & (kRows - 1))]);
+    }
   }
+#endif
+  for (; i < n; ++i) sample(i, nullptr);
 }

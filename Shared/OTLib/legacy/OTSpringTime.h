@@ -43,6 +43,7 @@ class OTSpringTime : public OTEffect {
  private:
   void computeGain();
 
+ protected:
   float decayValue = 0.8499f, lenValue = 0.0f, loCutValue = 0.8999f, hiCutValue = 0.9099f, mixValue = 0.2599f;
   float L1 = 0.0f, L1seconds = 0.0f, L2 = 0.0f, L3 = 0.0f, L4 = 0.0f;
   float decayExponent = 0.0f, invD = 0.0f, decayProduct = 0.0f, G = 1.0f;
@@ -53,7 +54,9 @@ class OTSpringTime : public OTEffect {
   bool ready = false;  // false when a line could not be had: the input passes through
 
   float older[3] = {}, newer[3] = {}, stageOut[3] = {};
-  float chain[kRows][kSections] = {};
+  // Each section's state of the last four samples, one row per sample: section j of the
+  // sample in row r is chain[j][r], so the four rows of a section load as one vector.
+  alignas(16) float chain[kSections][kRows] = {};
   int row = 0;
   float c = 0.0f;
 
