@@ -495,12 +495,18 @@ namespace {
 
 #define PATTERN_WIDE __attribute__((target("avx2")))
 
-// The four-tap helpers on all eight taps at once, lane for lane the same operations.
-PATTERN_WIDE inline __m256 wrapHeads8(__m256 h) {
+// Eight heads' positions brought into 0 .. 2048, each lane to the very value wrapHeads gives,
+// but with every test made on the unwrapped position at once: the heads' positions carry from
+// sample to sample, so the chain of dependent steps bounds the loop. A position in 0 .. 2048
+// stays, one at or past 2048 loses a turn, and a negative one gains a turn unless it is so
+// close to 0 that the sum rounds up to 2048 (then, as for a NaN, 0).
+PATTERN_WIDE inline __m256 wrapHeads8(__m256 x) {
   const __m256 span = _mm256_set1_ps(2048.0f);
-  h = _mm256_sub_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, span, _CMP_GE_OQ)));
-  h = _mm256_add_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ)));
-  return _mm256_and_ps(h, _mm256_cmp_ps(h, span, _CMP_LT_OQ));
+  const __m256 inside = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ);
+  const __m256 belowTurn = _mm256_cmp_ps(x, _mm256_set1_ps(-0x1p-14f), _CMP_LT_OQ);
+  const __m256 past = _mm256_cmp_ps(x, span, _CMP_GE_OQ);
+  const __m256 kept = _mm256_or_ps(_mm256_and_ps(inside, x), _mm256_and_ps(belowTurn, _mm256_add_ps(x, span)));
+  return _mm256_blendv_ps(kept, _mm256_sub_ps(x, span), past);
 }
 
 PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
@@ -515,10 +521,12 @@ struct TapOrigins8 {
   __m256 fraction;
 };
 
-// Eight heads read from the stereo line: the windowed, interpolated frames added to out. Heads
-// k and k + 4 share a register's two halves, so one in-lane transpose turns the eight rows into
-// left, right, next left and next right.
-PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, const TapOrigins8& origin,
+// Eight heads read from the stereo line: the windowed, interpolated frames of head k in lane k
+// (left) and lane k of right. Heads k and k + 4 share a register's two halves, so one in-lane
+// transpose turns the eight rows into left, right, next left and next right. A read passes the
+// ring's end by less than one turn when the ring is longer than the window (oneTurn), else it
+// may take several.
+PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, bool oneTurn, __m256 h, const TapOrigins8& origin,
                                     __m256& outL, __m256& outR) {
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256i whole = _mm256_cvttps_epi32(h);
@@ -528,12 +536,16 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   __m256i j = _mm256_sub_epi32(_mm256_add_epi32(whole, origin.whole), _mm256_castps_si256(carry));
   const __m256i ringV = _mm256_set1_epi32(static_cast<int32_t>(ring));
   const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
-  for (;;) {
-    const __m256i over = _mm256_cmpgt_epi32(j, last);
-    if (_mm256_movemask_epi8(over) == 0) break;
-    j = _mm256_sub_epi32(j, _mm256_and_si256(over, ringV));
+  if (oneTurn) {
+    j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, last), ringV));
+  } else {
+    for (;;) {
+      const __m256i over = _mm256_cmpgt_epi32(j, last);
+      if (_mm256_movemask_epi8(over) == 0) break;
+      j = _mm256_sub_epi32(j, _mm256_and_si256(over, ringV));
+    }
   }
-  alignas(32) int32_t at[8];
+  alignas(32) uint32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(j, j));
   __m256 rows[4];
   for (int k = 0; k < 4; ++k)
@@ -543,8 +555,8 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   const __m256 l0 = _mm256_shuffle_ps(t0, t2, 0x44), r0 = _mm256_shuffle_ps(t0, t2, 0xEE);
   const __m256 l1 = _mm256_shuffle_ps(t1, t3, 0x44), r1 = _mm256_shuffle_ps(t1, t3, 0xEE);
   const __m256 w = headWeights8(h);
-  outL = _mm256_add_ps(outL, _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w));
-  outR = _mm256_add_ps(outR, _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w));
+  outL = _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w);
+  outR = _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w);
 }
 
 PATTERN_WIDE inline __m256 bothHalves(__m128 low, __m128 high) {
@@ -560,36 +572,47 @@ PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fracti
   }
 }
 
-// The four-tap loop's sum of four lanes.
-PATTERN_WIDE inline float horizontalSum4(__m128 v) {
-  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
-  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+// One group's four taps: the sum of heads A and B of each tap, weighted, dropped taps masked.
+PATTERN_WIDE inline void groupSums(const float* line, uint32_t ring, bool oneTurn, __m256 heads,
+                                   const TapOrigins8& origin, __m128 weights, __m128 kept, __m128& sumL, __m128& sumR) {
+  __m256 bothL, bothR;
+  readHeads8(line, ring, oneTurn, heads, origin, bothL, bothR);
+  const __m128 tapL = _mm_add_ps(_mm256_castps256_ps128(bothL), _mm256_extractf128_ps(bothL, 1));
+  const __m128 tapR = _mm_add_ps(_mm256_castps256_ps128(bothR), _mm256_extractf128_ps(bothR, 1));
+  sumL = _mm_and_ps(kept, _mm_mul_ps(tapL, weights));
+  sumR = _mm_and_ps(kept, _mm_mul_ps(tapR, weights));
+}
+
+// Both channels' sums of four lanes at once, each added as the four-tap loop adds them:
+// (lane 0 + lane 2) + (lane 1 + lane 3).
+PATTERN_WIDE inline void storeSums(__m128 sumL, __m128 sumR, float* left, float* right) {
+  const __m128 pairs = _mm_add_ps(_mm_movelh_ps(sumL, sumR), _mm_movehl_ps(sumR, sumL));
+  const __m128 both = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  _mm_store_ss(left, both);
+  _mm_store_ss(right, _mm_movehl_ps(both, both));
 }
 
 }  // namespace
 
-PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
-  alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
-  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
-
+template <bool kLow, bool kHigh>
+PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, const float* speed, const float* weight,
+                                           const float* spacing) {
   // As in the four-tap loop, taps 0-3 and 4-7 are two groups; here a group's heads A sit in the
   // lower half of one register and its heads B in the upper half, so both heads of four taps
-  // are read at once, and adding the halves gives the four-tap loop's sum of A and B.
-  __m256 heads[2], speeds[2];
-  __m128 weights[2], kept[2];
-  bool sounding[2];
-  for (int g = 0; g < 2; ++g) {
-    heads[g] = bothHalves(_mm_loadu_ps(headA + 4 * g), _mm_loadu_ps(headB + 4 * g));
-    const __m128 v = _mm_load_ps(speed + 4 * g);
-    speeds[g] = bothHalves(v, v);
-    weights[g] = _mm_load_ps(weight + 4 * g);
-    // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
-    // NaN) reaches the sum; a group with every tap dropped reads nothing.
-    kept[g] = _mm_cmpneq_ps(weights[g], _mm_setzero_ps());
-    sounding[g] = _mm_movemask_ps(kept[g]) != 0;
-  }
+  // are read at once, and adding the halves gives the four-tap loop's sum of A and B. kLow and
+  // kHigh tell which groups have a tap that sounds; a silent group's heads still move.
+  __m256 heads0 = bothHalves(_mm_loadu_ps(headA), _mm_loadu_ps(headB));
+  __m256 heads1 = bothHalves(_mm_loadu_ps(headA + 4), _mm_loadu_ps(headB + 4));
+  const __m256 speeds0 = bothHalves(_mm_load_ps(speed), _mm_load_ps(speed));
+  const __m256 speeds1 = bothHalves(_mm_load_ps(speed + 4), _mm_load_ps(speed + 4));
+  const __m128 weights0 = _mm_load_ps(weight), weights1 = _mm_load_ps(weight + 4);
+  // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
+  // NaN) reaches the sum.
+  const __m128 kept0 = _mm_cmpneq_ps(weights0, _mm_setzero_ps()), kept1 = _mm_cmpneq_ps(weights1, _mm_setzero_ps());
 
   const uint32_t ring = lineLength + 1;
+  const bool oneTurn = ring > 2049;
+  const float* const frames = line.data;
   alignas(32) int32_t wholes[kNumTaps];
   alignas(32) float fractions[kNumTaps];
   TapOrigins8 origins[2];
@@ -607,31 +630,45 @@ PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, in
       tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
       loadOrigins8(wholes, fractions, origins);
     } else if (s > 0) {
-      for (TapOrigins8& o : origins)
-        o.whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(o.whole, last), _mm256_add_epi32(o.whole, one));
+      if (kLow) origins[0].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[0].whole, last), _mm256_add_epi32(origins[0].whole, one));
+      if (kHigh) origins[1].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[1].whole, last), _mm256_add_epi32(origins[1].whole, one));
     }
     writeFrame(left[s], right[s]);
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
-    for (int g = 0; g < 2; ++g) {
-      if (sounding[g]) {
-        __m256 bothL = _mm256_setzero_ps(), bothR = _mm256_setzero_ps();
-        readHeads8(line.data, ring, heads[g], origins[g], bothL, bothR);
-        const __m128 tapL = _mm_add_ps(_mm256_castps256_ps128(bothL), _mm256_extractf128_ps(bothL, 1));
-        const __m128 tapR = _mm_add_ps(_mm256_castps256_ps128(bothR), _mm256_extractf128_ps(bothR, 1));
-        sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
-        sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
-      }
-      heads[g] = wrapHeads8(_mm256_add_ps(heads[g], speeds[g]));
+    if (kLow) groupSums(frames, ring, oneTurn, heads0, origins[0], weights0, kept0, sumL, sumR);
+    if (kHigh) {
+      __m128 highL, highR;
+      groupSums(frames, ring, oneTurn, heads1, origins[1], weights1, kept1, highL, highR);
+      sumL = kLow ? _mm_add_ps(sumL, highL) : highL;
+      sumR = kLow ? _mm_add_ps(sumR, highR) : highR;
     }
-    left[s] = horizontalSum4(sumL);
-    right[s] = horizontalSum4(sumR);
+    heads0 = wrapHeads8(_mm256_add_ps(heads0, speeds0));
+    heads1 = wrapHeads8(_mm256_add_ps(heads1, speeds1));
+    storeSums(sumL, sumR, left + s, right + s);
     writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
   }
-  for (int g = 0; g < 2; ++g) {
-    _mm_storeu_ps(headA + 4 * g, _mm256_castps256_ps128(heads[g]));
-    _mm_storeu_ps(headB + 4 * g, _mm256_extractf128_ps(heads[g], 1));
-  }
+  _mm_storeu_ps(headA, _mm256_castps256_ps128(heads0));
+  _mm_storeu_ps(headB, _mm256_extractf128_ps(heads0, 1));
+  _mm_storeu_ps(headA + 4, _mm256_castps256_ps128(heads1));
+  _mm_storeu_ps(headB + 4, _mm256_extractf128_ps(heads1, 1));
+}
+
+PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
+  alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
+  const auto sounds = [&](int from) {
+    return weight[from] != 0.0f || weight[from + 1] != 0.0f || weight[from + 2] != 0.0f || weight[from + 3] != 0.0f;
+  };
+  const bool low = sounds(0), high = sounds(4);
+  if (low && high)
+    wideTaps<true, true>(left, right, n, speed, weight, spacing);
+  else if (low)
+    wideTaps<true, false>(left, right, n, speed, weight, spacing);
+  else if (high)
+    wideTaps<false, true>(left, right, n, speed, weight, spacing);
+  else
+    wideTaps<false, false>(left, right, n, speed, weight, spacing);
 }
 
 #undef PATTERN_WIDE

@@ -79,6 +79,9 @@ class OTPatternDelay : public OTEffect {
   void blockprocessWide(float* left, float* right, int n);
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
+  // The wide loop for the groups of four taps that sound (kLow: taps 0-3, kHigh: taps 4-7).
+  template <bool kLow, bool kHigh>
+  void wideTaps(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
 
  public:
   // Whether blockprocessWet runs the wide loop on this processor.
