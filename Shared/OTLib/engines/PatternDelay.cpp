@@ -244,15 +244,15 @@ void OTPatternDelay::tapOrigins(float d, const float* spacing, int32_t* wholes, 
   }
 }
 
-inline void OTPatternDelay::writeFrame(float inL, float inR) {
-  if (inputFade < 1.0f) {
+inline void OTPatternDelay::writeFrame(uint32_t at, float inL, float inR, bool fading) {
+  if (fading && inputFade < 1.0f) {
     inputFade = std::min(inputFade + info->controlPeriod, 1.0f);
     inL *= inputFade;
     inR *= inputFade;
   }
-  line.data[2 * writePosition] = inL;
-  line.data[2 * writePosition + 1] = inR;
-  if (writePosition == 0) {
+  line.data[2 * at] = inL;
+  line.data[2 * at + 1] = inR;
+  if (at == 0) {
     line.data[2 * (lineLength + 1)] = inL;
     line.data[2 * (lineLength + 1) + 1] = inR;
   }
@@ -345,7 +345,7 @@ void OTPatternDelay::blockprocessPortable(float* left, float* right, int n) {
     } else if (s > 0) {
       for (int32_t& whole : wholes) whole = whole == static_cast<int32_t>(ring) - 1 ? 0 : whole + 1;
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(writePosition, left[s], right[s]);
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < kNumTaps; ++k) {
       // A dropped tap reads nothing, so nothing it would read (not even a NaN) reaches the sum.
@@ -464,7 +464,7 @@ void OTPatternDelay::blockprocessVector(float* left, float* right, int n) {
       for (TapOrigins& o : origins)
         o.whole = _mm_andnot_si128(_mm_cmpeq_epi32(o.whole, last), _mm_add_epi32(o.whole, one));
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(writePosition, left[s], right[s]);
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
@@ -509,9 +509,9 @@ PATTERN_WIDE inline __m256 wrapHeads8(__m256 x) {
   return _mm256_blendv_ps(kept, _mm256_sub_ps(x, span), past);
 }
 
+// The wrapped heads stay below 2048, so the four-tap loop's clamp of u at 255 never acts here.
 PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
-  const __m256 u = _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f)),
-                                 _mm256_set1_ps(255.0f));
+  const __m256 u = _mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f));
   const __m256 rise = _mm256_min_ps(u, _mm256_set1_ps(127.0f));
   return _mm256_mul_ps(_mm256_min_ps(rise, _mm256_sub_ps(_mm256_set1_ps(255.0f), u)), _mm256_set1_ps(1.0f / 128.0f));
 }
@@ -523,10 +523,9 @@ struct TapOrigins8 {
 
 // Eight heads read from the stereo line: the windowed, interpolated frames of head k in lane k
 // (left) and lane k of right. Heads k and k + 4 share a register's two halves, so one in-lane
-// transpose turns the eight rows into left, right, next left and next right. A read passes the
-// ring's end by less than one turn when the ring is longer than the window (oneTurn), else it
-// may take several.
-PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, bool oneTurn, __m256 h, const TapOrigins8& origin,
+// transpose turns the eight rows into left, right, next left and next right. The ring is longer
+// than the window, so a read passes its end by less than one turn.
+PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, const TapOrigins8& origin,
                                     __m256& outL, __m256& outR) {
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256i whole = _mm256_cvttps_epi32(h);
@@ -534,22 +533,19 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, bool oneTu
   const __m256 carry = _mm256_cmp_ps(frac, one, _CMP_GE_OQ);
   frac = _mm256_sub_ps(frac, _mm256_and_ps(carry, one));
   __m256i j = _mm256_sub_epi32(_mm256_add_epi32(whole, origin.whole), _mm256_castps_si256(carry));
-  const __m256i ringV = _mm256_set1_epi32(static_cast<int32_t>(ring));
-  const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
-  if (oneTurn) {
-    j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, last), ringV));
-  } else {
-    for (;;) {
-      const __m256i over = _mm256_cmpgt_epi32(j, last);
-      if (_mm256_movemask_epi8(over) == 0) break;
-      j = _mm256_sub_epi32(j, _mm256_and_si256(over, ringV));
-    }
-  }
+  j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(static_cast<int32_t>(ring) - 1)),
+                                           _mm256_set1_epi32(static_cast<int32_t>(ring))));
+  // The frames go through memory: taking them out of the register one by one would queue on
+  // the same execution port as the transpose below, and so would inserting the upper rows,
+  // which are loaded into both halves and blended instead.
   alignas(32) uint32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(j, j));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), j);
+  __asm__("" : "+m"(at));
   __m256 rows[4];
   for (int k = 0; k < 4; ++k)
-    rows[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + at[k])), _mm_loadu_ps(line + at[k + 4]), 1);
+    rows[k] = _mm256_blend_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + 2 * static_cast<size_t>(at[k]))),
+                              _mm256_broadcast_ps(reinterpret_cast<const __m128*>(line + 2 * static_cast<size_t>(at[k + 4]))),
+                              0xF0);
   const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
   const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
   const __m256 l0 = _mm256_shuffle_ps(t0, t2, 0x44), r0 = _mm256_shuffle_ps(t0, t2, 0xEE);
@@ -572,29 +568,28 @@ PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fracti
   }
 }
 
-// One group's four taps: the sum of heads A and B of each tap, weighted, dropped taps masked.
-PATTERN_WIDE inline void groupSums(const float* line, uint32_t ring, bool oneTurn, __m256 heads,
-                                   const TapOrigins8& origin, __m128 weights, __m128 kept, __m128& sumL, __m128& sumR) {
+// One group's four taps, left in the lower half and right in the upper: the sum of heads A and
+// B of each tap, weighted (weights in both halves), dropped taps masked.
+PATTERN_WIDE inline __m256 groupSums(const float* line, uint32_t ring, __m256 heads, const TapOrigins8& origin,
+                                     __m256 weights, __m256 kept) {
   __m256 bothL, bothR;
-  readHeads8(line, ring, oneTurn, heads, origin, bothL, bothR);
-  const __m128 tapL = _mm_add_ps(_mm256_castps256_ps128(bothL), _mm256_extractf128_ps(bothL, 1));
-  const __m128 tapR = _mm_add_ps(_mm256_castps256_ps128(bothR), _mm256_extractf128_ps(bothR, 1));
-  sumL = _mm_and_ps(kept, _mm_mul_ps(tapL, weights));
-  sumR = _mm_and_ps(kept, _mm_mul_ps(tapR, weights));
+  readHeads8(line, ring, heads, origin, bothL, bothR);
+  const __m256 taps = _mm256_add_ps(_mm256_permute2f128_ps(bothL, bothR, 0x20), _mm256_permute2f128_ps(bothL, bothR, 0x31));
+  return _mm256_and_ps(kept, _mm256_mul_ps(taps, weights));
 }
 
-// Both channels' sums of four lanes at once, each added as the four-tap loop adds them:
+// Both channels' sums of four lanes, each added as the four-tap loop adds them:
 // (lane 0 + lane 2) + (lane 1 + lane 3).
-PATTERN_WIDE inline void storeSums(__m128 sumL, __m128 sumR, float* left, float* right) {
-  const __m128 pairs = _mm_add_ps(_mm_movelh_ps(sumL, sumR), _mm_movehl_ps(sumR, sumL));
-  const __m128 both = _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
-  _mm_store_ss(left, both);
-  _mm_store_ss(right, _mm_movehl_ps(both, both));
+PATTERN_WIDE inline void storeSums(__m256 sums, float* left, float* right) {
+  const __m256 pairs = _mm256_add_ps(sums, _mm256_permute_ps(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m256 both = _mm256_add_ps(pairs, _mm256_permute_ps(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  _mm_store_ss(left, _mm256_castps256_ps128(both));
+  _mm_store_ss(right, _mm256_extractf128_ps(both, 1));
 }
 
 }  // namespace
 
-template <bool kLow, bool kHigh>
+template <bool kLow, bool kHigh, bool kGliding>
 PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, const float* speed, const float* weight,
                                            const float* spacing) {
   // As in the four-tap loop, taps 0-3 and 4-7 are two groups; here a group's heads A sit in the
@@ -603,58 +598,75 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
   // kHigh tell which groups have a tap that sounds; a silent group's heads still move.
   __m256 heads0 = bothHalves(_mm_loadu_ps(headA), _mm_loadu_ps(headB));
   __m256 heads1 = bothHalves(_mm_loadu_ps(headA + 4), _mm_loadu_ps(headB + 4));
-  const __m256 speeds0 = bothHalves(_mm_load_ps(speed), _mm_load_ps(speed));
-  const __m256 speeds1 = bothHalves(_mm_load_ps(speed + 4), _mm_load_ps(speed + 4));
-  const __m128 weights0 = _mm_load_ps(weight), weights1 = _mm_load_ps(weight + 4);
+  const __m256 speeds0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed));
+  const __m256 speeds1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed + 4));
+  const __m256 weights0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight));
+  const __m256 weights1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight + 4));
   // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
   // NaN) reaches the sum.
-  const __m128 kept0 = _mm_cmpneq_ps(weights0, _mm_setzero_ps()), kept1 = _mm_cmpneq_ps(weights1, _mm_setzero_ps());
+  const __m256 kept0 = _mm256_cmp_ps(weights0, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+  const __m256 kept1 = _mm256_cmp_ps(weights1, _mm256_setzero_ps(), _CMP_NEQ_UQ);
 
   const uint32_t ring = lineLength + 1;
-  const bool oneTurn = ring > 2049;
   const float* const frames = line.data;
   alignas(32) int32_t wholes[kNumTaps];
   alignas(32) float fractions[kNumTaps];
   TapOrigins8 origins[2];
   // While the spacing holds still every origin only moves on with the write position, one
   // whole sample each time.
-  const bool gliding = delay.isRamping();
-  if (!gliding) {
+  if (!kGliding) {
     tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
     loadOrigins8(wholes, fractions, origins);
   }
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
+  const bool fading = inputFade < 1.0f;
+  uint32_t at = writePosition;
   for (int s = 0; s < n; ++s) {
-    if (gliding) {
+    if (kGliding) {
+      writePosition = at;
       tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
       loadOrigins8(wholes, fractions, origins);
     } else if (s > 0) {
       if (kLow) origins[0].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[0].whole, last), _mm256_add_epi32(origins[0].whole, one));
       if (kHigh) origins[1].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[1].whole, last), _mm256_add_epi32(origins[1].whole, one));
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(at, left[s], right[s], fading);
 
-    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
-    if (kLow) groupSums(frames, ring, oneTurn, heads0, origins[0], weights0, kept0, sumL, sumR);
+    __m256 sums = _mm256_setzero_ps();
+    if (kLow) sums = groupSums(frames, ring, heads0, origins[0], weights0, kept0);
     if (kHigh) {
-      __m128 highL, highR;
-      groupSums(frames, ring, oneTurn, heads1, origins[1], weights1, kept1, highL, highR);
-      sumL = kLow ? _mm_add_ps(sumL, highL) : highL;
-      sumR = kLow ? _mm_add_ps(sumR, highR) : highR;
+      const __m256 high = groupSums(frames, ring, heads1, origins[1], weights1, kept1);
+      sums = kLow ? _mm256_add_ps(sums, high) : high;
     }
     heads0 = wrapHeads8(_mm256_add_ps(heads0, speeds0));
     heads1 = wrapHeads8(_mm256_add_ps(heads1, speeds1));
-    storeSums(sumL, sumR, left + s, right + s);
-    writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
+    storeSums(sums, left + s, right + s);
+    at = at >= lineLength ? 0 : at + 1;
   }
+  writePosition = at;
   _mm_storeu_ps(headA, _mm256_castps256_ps128(heads0));
   _mm_storeu_ps(headB, _mm256_extractf128_ps(heads0, 1));
   _mm_storeu_ps(headA + 4, _mm256_castps256_ps128(heads1));
   _mm_storeu_ps(headB + 4, _mm256_extractf128_ps(heads1, 1));
 }
 
+template <bool kLow, bool kHigh>
+PATTERN_WIDE void OTPatternDelay::wideGroups(float* left, float* right, int n, const float* speed, const float* weight,
+                                             const float* spacing) {
+  if (delay.isRamping())
+    wideTaps<kLow, kHigh, true>(left, right, n, speed, weight, spacing);
+  else
+    wideTaps<kLow, kHigh, false>(left, right, n, speed, weight, spacing);
+}
+
 PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
+  // A ring no longer than the heads' window (only at very low sample rates) may be passed more
+  // than once by one read: the four-tap loop, which gives the same samples, handles it.
+  if (lineLength + 1 <= 2049) {
+    blockprocessVector(left, right, n);
+    return;
+  }
   alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
   if (!beginBlock(left, right, n, spacing, speed, weight)) return;
   const auto sounds = [&](int from) {
@@ -662,13 +674,13 @@ PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, in
   };
   const bool low = sounds(0), high = sounds(4);
   if (low && high)
-    wideTaps<true, true>(left, right, n, speed, weight, spacing);
+    wideGroups<true, true>(left, right, n, speed, weight, spacing);
   else if (low)
-    wideTaps<true, false>(left, right, n, speed, weight, spacing);
+    wideGroups<true, false>(left, right, n, speed, weight, spacing);
   else if (high)
-    wideTaps<false, true>(left, right, n, speed, weight, spacing);
+    wideGroups<false, true>(left, right, n, speed, weight, spacing);
   else
-    wideTaps<false, false>(left, right, n, speed, weight, spacing);
+    wideGroups<false, false>(left, right, n, speed, weight, spacing);
 }
 
 #undef PATTERN_WIDE

@@ -70,8 +70,9 @@ class OTPatternDelay : public OTEffect {
   bool beginBlock(float* left, float* right, int n, float* spacing, float* speed, float* weight);
   // Each tap's origin in the ring for a spacing d: whole frames (0 .. N) and the fraction.
   void tapOrigins(float d, const float* spacing, int32_t* wholes, float* fractions) const;
-  // Writes one input frame to the line, faded in after prepare.
-  void writeFrame(float inL, float inR);
+  // Writes one input frame to the line at frame `at`, faded in after prepare (fading: whether the
+  // fade may still run).
+  void writeFrame(uint32_t at, float inL, float inR, bool fading = true);
   // The block's loop: all eight taps in one register on processors with AVX2 (picked at load
   // time), four taps per register with SSE2, or one tap after the other in plain C++ where the
   // processor has no vector unit (tests run each). The wide loop gives the four-tap loop's
@@ -79,8 +80,11 @@ class OTPatternDelay : public OTEffect {
   void blockprocessWide(float* left, float* right, int n);
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
-  // The wide loop for the groups of four taps that sound (kLow: taps 0-3, kHigh: taps 4-7).
+  // The wide loop for the groups of four taps that sound (kLow: taps 0-3, kHigh: taps 4-7),
+  // with the spacing gliding or held.
   template <bool kLow, bool kHigh>
+  void wideGroups(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
+  template <bool kLow, bool kHigh, bool kGliding>
   void wideTaps(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
 
  public:
