@@ -509,6 +509,13 @@ PATTERN_WIDE inline __m256 wrapHeads8(__m256 x) {
   return _mm256_blendv_ps(kept, _mm256_sub_ps(x, span), past);
 }
 
+// The same for heads that only move forward (every speed at least 0): a position past 2048 loses
+// a turn, and the other tests could never act.
+PATTERN_WIDE inline __m256 wrapRisingHeads8(__m256 x) {
+  const __m256 span = _mm256_set1_ps(2048.0f);
+  return _mm256_sub_ps(x, _mm256_and_ps(span, _mm256_cmp_ps(x, span, _CMP_GE_OQ)));
+}
+
 // The wrapped heads stay below 2048, so the four-tap loop's clamp of u at 255 never acts here.
 PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
   const __m256 u = _mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f));
@@ -606,6 +613,9 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
   // NaN) reaches the sum.
   const __m256 kept0 = _mm256_cmp_ps(weights0, _mm256_setzero_ps(), _CMP_NEQ_UQ);
   const __m256 kept1 = _mm256_cmp_ps(weights1, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+  // Which groups' heads all move forward (most patterns): their wrap has one test.
+  const bool rising0 = _mm256_movemask_ps(_mm256_cmp_ps(speeds0, _mm256_setzero_ps(), _CMP_GE_OQ)) == 0xFF;
+  const bool rising1 = _mm256_movemask_ps(_mm256_cmp_ps(speeds1, _mm256_setzero_ps(), _CMP_GE_OQ)) == 0xFF;
 
   const uint32_t ring = lineLength + 1;
   const float* const frames = line.data;
@@ -639,8 +649,10 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
       const __m256 high = groupSums(frames, ring, heads1, origins[1], weights1, kept1);
       sums = kLow ? _mm256_add_ps(sums, high) : high;
     }
-    heads0 = wrapHeads8(_mm256_add_ps(heads0, speeds0));
-    heads1 = wrapHeads8(_mm256_add_ps(heads1, speeds1));
+    heads0 = _mm256_add_ps(heads0, speeds0);
+    heads0 = rising0 ? wrapRisingHeads8(heads0) : wrapHeads8(heads0);
+    heads1 = _mm256_add_ps(heads1, speeds1);
+    heads1 = rising1 ? wrapRisingHeads8(heads1) : wrapHeads8(heads1);
     storeSums(sums, left + s, right + s);
     at = at >= lineLength ? 0 : at + 1;
   }
