@@ -186,14 +186,19 @@ int OTPatternDelay::prepare() {
   return 1;
 }
 
-void OTPatternDelay::tapSettings(float* spacing, float* speed, float* weight) const {
-  const float P = unit(values[kPattern]);
+OTPatternDelay::TapInputs OTPatternDelay::tapInputs() const {
+  return {values[kPattern], values[kAmount], values[kDecay], variant.load(std::memory_order_relaxed),
+          tapSelection.load(std::memory_order_relaxed)};
+}
+
+void OTPatternDelay::tapSettings(const TapInputs& in, float* spacing, float* speed, float* weight) {
+  const float P = unit(in.pattern);
   const int row = static_cast<int>(15.0f * P + 0.5f);
-  const int v = variant.load(std::memory_order_relaxed);
+  const int v = in.variant;
   const float fraction = v == kFade ? 15.0f * P + 0.5f - static_cast<float>(row) : 0.0f;
-  const float amount = unit(values[kAmount]);
-  const float q = 0.66f * (1.0f - unit(values[kDecay]));
-  const int selection = tapSelection.load(std::memory_order_relaxed);
+  const float amount = unit(in.amount);
+  const float q = 0.66f * (1.0f - unit(in.decay));
+  const int selection = in.selection;
   for (int k = 0; k < kNumTaps; ++k) {
     const Step& a = inctable[row][k];
     const Step& b = inctable[row + 1][k];
@@ -221,7 +226,14 @@ bool OTPatternDelay::beginBlock(float* left, float* right, int n, float* spacing
     return false;
   }
   if (writePosition > lineLength) writePosition = 0;
-  tapSettings(spacing, speed, weight);
+  const TapInputs inputs = tapInputs();
+  if (std::memcmp(&inputs, &settingsFrom, sizeof inputs) != 0) {
+    tapSettings(inputs, settingsSpacing, settingsSpeed, settingsWeight);
+    settingsFrom = inputs;
+  }
+  std::copy_n(settingsSpacing, kNumTaps, spacing);
+  std::copy_n(settingsSpeed, kNumTaps, speed);
+  std::copy_n(settingsWeight, kNumTaps, weight);
   return true;
 }
 

@@ -62,9 +62,17 @@ class OTPatternDelay : public OTEffect {
   float getHeadB(int tap) const { return headB[tap & 7]; }
 
  protected:
+  // What the taps' settings are made from: the Pattern, Amount and Decay values, the variant and
+  // the tap selection.
+  struct TapInputs {
+    float pattern, amount, decay;
+    int variant, selection;
+  };
+  TapInputs tapInputs() const;
   // Per tap for the current settings: spacing factor, head speed and weight (0 for a dropped
   // tap).
-  void tapSettings(float* spacing, float* speed, float* weight) const;
+  void tapSettings(float* spacing, float* speed, float* weight) const { tapSettings(tapInputs(), spacing, speed, weight); }
+  static void tapSettings(const TapInputs& in, float* spacing, float* speed, float* weight);
   // Settles the block's start: false (output silenced) while the line is too short, else the
   // taps' settings for the block.
   bool beginBlock(float* left, float* right, int n, float* spacing, float* speed, float* weight);
@@ -103,6 +111,9 @@ class OTPatternDelay : public OTEffect {
   // N + 1 frames a guard frame repeating frame 0, so a read and its successor are one load.
   OTArray<float> line;
   OTDSPWindow window;
+  // The taps' settings of the last block and what they were made from: most blocks reuse them.
+  TapInputs settingsFrom{-1.0f, -1.0f, -1.0f, -1, -1};  // no real input: the first block makes them
+  float settingsSpacing[kNumTaps] = {}, settingsSpeed[kNumTaps] = {}, settingsWeight[kNumTaps] = {};
   float headA[kNumTaps] = {};
   float headB[kNumTaps] = {};
   uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 frames
