@@ -543,7 +543,9 @@ struct TapOrigins8 {
 // Eight heads read from the stereo line: the windowed, interpolated frames of head k in lane k
 // (left) and lane k of right. Heads k and k + 4 share a register's two halves, so one in-lane
 // transpose turns the eight rows into left, right, next left and next right. The ring is longer
-// than the window, so a read passes its end by less than one turn.
+// than the window, so a read passes its end by less than one turn; kPassing tells whether any
+// read of the block may pass it.
+template <bool kPassing>
 PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, const TapOrigins8& origin,
                                     __m256& outL, __m256& outR) {
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -552,8 +554,9 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   const __m256 carry = _mm256_cmp_ps(frac, one, _CMP_GE_OQ);
   frac = _mm256_sub_ps(frac, _mm256_and_ps(carry, one));
   __m256i j = _mm256_sub_epi32(_mm256_add_epi32(whole, origin.whole), _mm256_castps_si256(carry));
-  j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(static_cast<int32_t>(ring) - 1)),
-                                           _mm256_set1_epi32(static_cast<int32_t>(ring))));
+  if (kPassing)
+    j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(static_cast<int32_t>(ring) - 1)),
+                                             _mm256_set1_epi32(static_cast<int32_t>(ring))));
   // The frames go through memory: taking them out of the register one by one would queue on
   // the same execution port as the transpose below, and so would inserting the upper rows,
   // which are loaded into both halves and blended instead.
@@ -589,10 +592,19 @@ PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fracti
 
 // One group's four taps, left in the lower half and right in the upper: the sum of heads A and
 // B of each tap, weighted (weights in both halves), dropped taps masked.
+// A group's origins one frame on: past the ring's last frame (last) back to 0, unless the block
+// stays clear of it.
+template <bool kPassing>
+PATTERN_WIDE inline __m256i nextOrigins(__m256i whole, __m256i last) {
+  const __m256i on = _mm256_add_epi32(whole, _mm256_set1_epi32(1));
+  return kPassing ? _mm256_andnot_si256(_mm256_cmpeq_epi32(whole, last), on) : on;
+}
+
+template <bool kPassing>
 PATTERN_WIDE inline __m256 groupSums(const float* line, uint32_t ring, __m256 heads, const TapOrigins8& origin,
                                      __m256 weights, __m256 kept) {
   __m256 bothL, bothR;
-  readHeads8(line, ring, heads, origin, bothL, bothR);
+  readHeads8<kPassing>(line, ring, heads, origin, bothL, bothR);
   const __m256 taps = _mm256_add_ps(_mm256_permute2f128_ps(bothL, bothR, 0x20), _mm256_permute2f128_ps(bothL, bothR, 0x31));
   return _mm256_and_ps(kept, _mm256_mul_ps(taps, weights));
 }
@@ -608,9 +620,11 @@ PATTERN_WIDE inline void storeSums(__m256 sums, float* left, float* right) {
 
 }  // namespace
 
-template <bool kLow, bool kHigh, bool kGliding>
+template <bool kLow, bool kHigh, int kOrigins>
 PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, const float* speed, const float* weight,
-                                           const float* spacing) {
+                                           const float* spacing, int32_t* wholes, float* fractions) {
+  constexpr bool kGliding = kOrigins == kOriginsGliding;
+  constexpr bool kPassing = kOrigins != kOriginsClear;
   // As in the four-tap loop, taps 0-3 and 4-7 are two groups; here a group's heads A sit in the
   // lower half of one register and its heads B in the upper half, so both heads of four taps
   // are read at once, and adding the halves gives the four-tap loop's sum of A and B. kLow and
@@ -631,16 +645,8 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
 
   const uint32_t ring = lineLength + 1;
   const float* const frames = line.data;
-  alignas(32) int32_t wholes[kNumTaps];
-  alignas(32) float fractions[kNumTaps];
   TapOrigins8 origins[2];
-  // While the spacing holds still every origin only moves on with the write position, one
-  // whole sample each time.
-  if (!kGliding) {
-    tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
-    loadOrigins8(wholes, fractions, origins);
-  }
-  const __m256i one = _mm256_set1_epi32(1);
+  if (!kGliding) loadOrigins8(wholes, fractions, origins);
   const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
   const bool fading = inputFade < 1.0f;
   uint32_t at = writePosition;
@@ -650,15 +656,15 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
       tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
       loadOrigins8(wholes, fractions, origins);
     } else if (s > 0) {
-      if (kLow) origins[0].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[0].whole, last), _mm256_add_epi32(origins[0].whole, one));
-      if (kHigh) origins[1].whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(origins[1].whole, last), _mm256_add_epi32(origins[1].whole, one));
+      if (kLow) origins[0].whole = nextOrigins<kPassing>(origins[0].whole, last);
+      if (kHigh) origins[1].whole = nextOrigins<kPassing>(origins[1].whole, last);
     }
     writeFrame(at, left[s], right[s], fading);
 
     __m256 sums = _mm256_setzero_ps();
-    if (kLow) sums = groupSums(frames, ring, heads0, origins[0], weights0, kept0);
+    if (kLow) sums = groupSums<kPassing>(frames, ring, heads0, origins[0], weights0, kept0);
     if (kHigh) {
-      const __m256 high = groupSums(frames, ring, heads1, origins[1], weights1, kept1);
+      const __m256 high = groupSums<kPassing>(frames, ring, heads1, origins[1], weights1, kept1);
       sums = kLow ? _mm256_add_ps(sums, high) : high;
     }
     heads0 = _mm256_add_ps(heads0, speeds0);
@@ -678,10 +684,21 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
 template <bool kLow, bool kHigh>
 PATTERN_WIDE void OTPatternDelay::wideGroups(float* left, float* right, int n, const float* speed, const float* weight,
                                              const float* spacing) {
-  if (delay.isRamping())
-    wideTaps<kLow, kHigh, true>(left, right, n, speed, weight, spacing);
+  alignas(32) int32_t wholes[kNumTaps];
+  alignas(32) float fractions[kNumTaps];
+  if (delay.isRamping()) {
+    wideTaps<kLow, kHigh, kOriginsGliding>(left, right, n, speed, weight, spacing, wholes, fractions);
+    return;
+  }
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time; most blocks read no frame past the ring's end, so neither the
+  // origins nor the reads need to wrap.
+  tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
+  const int64_t furthest = static_cast<int64_t>(*std::max_element(wholes, wholes + kNumTaps)) + n + 2048;
+  if (furthest < static_cast<int64_t>(lineLength) + 1)
+    wideTaps<kLow, kHigh, kOriginsClear>(left, right, n, speed, weight, spacing, wholes, fractions);
   else
-    wideTaps<kLow, kHigh, false>(left, right, n, speed, weight, spacing);
+    wideTaps<kLow, kHigh, kOriginsPassing>(left, right, n, speed, weight, spacing, wholes, fractions);
 }
 
 PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {

@@ -89,11 +89,14 @@ class OTPatternDelay : public OTEffect {
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
   // The wide loop for the groups of four taps that sound (kLow: taps 0-3, kHigh: taps 4-7),
-  // with the spacing gliding or held.
+  // with the spacing gliding, or held with reads that may pass the ring's end or stay clear of
+  // it (kOrigins; held origins given in wholes and fractions).
+  enum Origins : int { kOriginsGliding = 0, kOriginsPassing, kOriginsClear };
   template <bool kLow, bool kHigh>
   void wideGroups(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
-  template <bool kLow, bool kHigh, bool kGliding>
-  void wideTaps(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
+  template <bool kLow, bool kHigh, int kOrigins>
+  void wideTaps(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing,
+                int32_t* wholes, float* fractions);
 
  public:
   // Whether blockprocessWet runs the wide loop on this processor.
