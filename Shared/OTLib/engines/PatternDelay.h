@@ -84,7 +84,8 @@ class OTPatternDelay : public OTEffect {
   // The block's loop: all eight taps in one register on processors with AVX2 (picked at load
   // time), four taps per register with SSE2, or one tap after the other in plain C++ where the
   // processor has no vector unit (tests run each). The wide loop gives the four-tap loop's
-  // samples; on other processors it runs that loop.
+  // samples; on other processors, and on a ring no longer than the heads' window, it runs that
+  // loop.
   void blockprocessWide(float* left, float* right, int n);
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
