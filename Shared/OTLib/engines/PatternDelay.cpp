@@ -590,8 +590,6 @@ PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fracti
   }
 }
 
-// One group's four taps, left in the lower half and right in the upper: the sum of heads A and
-// B of each tap, weighted (weights in both halves), dropped taps masked.
 // A group's origins one frame on: past the ring's last frame (last) back to 0, unless the block
 // stays clear of it.
 template <bool kPassing>
@@ -600,6 +598,8 @@ PATTERN_WIDE inline __m256i nextOrigins(__m256i whole, __m256i last) {
   return kPassing ? _mm256_andnot_si256(_mm256_cmpeq_epi32(whole, last), on) : on;
 }
 
+// One group's four taps, left in the lower half and right in the upper: the sum of heads A and
+// B of each tap, weighted (weights in both halves), dropped taps masked.
 template <bool kPassing>
 PATTERN_WIDE inline __m256 groupSums(const float* line, uint32_t ring, __m256 heads, const TapOrigins8& origin,
                                      __m256 weights, __m256 kept) {
