@@ -121,6 +121,41 @@ TEST(PatternDelayScalar, WideLoopGivesTheFourTapLoopsSamples) {
   };
   EXPECT_EQ(reference::largestDifference(wide, fourTap, script), 0.0f);
 }
+
+// With the spacing held the wide loop moves its origins on by whole frames and wraps neither
+// them nor its reads in blocks that stay clear of the ring's end; at the fastest tempo the
+// render passes that end. Heads all moving forward, all moving back and both, in one group or
+// two, with taps dropped: the four-tap loop's very samples.
+TEST(PatternDelayScalar, WideLoopGivesTheFourTapLoopsSamplesWithTheSpacingHeld) {
+  if (!OTPatternDelay::wideLoopRuns()) GTEST_SKIP() << "this processor has no AVX2 for the wide loop";
+  struct Case {
+    float pattern;
+    float decay;
+    int variant;
+    int taps;
+  };
+  const Case cases[] = {
+      {0.4f, 1.0f, PDL::kOff, PDL::kAllTaps},           // every head forward
+      {0.8f, 1.0f, PDL::kOff, PDL::k2nd},               // every head back, odd taps dropped
+      {0.47f, 1.0f, PDL::kPitchFlip1, PDL::k3rd},       // both ways within a group
+      {0.6f, 0.6f, PDL::kOff, PDL::kAllTaps},           // taps 4-7 silent
+      {0.0f, 0.3f, PDL::kLengthFlip2, PDL::kAllTaps},   // taps 3-7 silent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EngineBench wide{44100.0f, 120.0}, fourTap{44100.0f, 120.0};
+    ASSERT_TRUE(wide.create(FX_PATTERN_DELAY));
+    fourTap.adopt(new FourTapPatternDelay(FX_PATTERN_DELAY, fourTap.info(), nullptr));
+    const std::vector<reference::Segment> script = {
+        {1500,
+         {{PDL::kPattern, c.pattern, c.pattern}, {PDL::kDelayTime, 0.3f, 0.3f}, {PDL::kDecay, c.decay, c.decay},
+          {PDL::kAmount, 0.7f, 0.7f}},
+         {{PDL::kAttrVariant, c.variant}, {PDL::kAttrTaps, c.taps}},
+         499.0},
+    };
+    EXPECT_EQ(reference::largestDifference(wide, fourTap, script), 0.0f);
+  }
+}
 #endif
 
 TEST(PatternDelayScalar, EveryPatternAndVariantMatchesTheScalarLoop) {

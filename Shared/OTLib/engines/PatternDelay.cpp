@@ -186,14 +186,19 @@ int OTPatternDelay::prepare() {
   return 1;
 }
 
-void OTPatternDelay::tapSettings(float* spacing, float* speed, float* weight) const {
-  const float P = unit(values[kPattern]);
+OTPatternDelay::TapInputs OTPatternDelay::tapInputs() const {
+  return {values[kPattern], values[kAmount], values[kDecay], variant.load(std::memory_order_relaxed),
+          tapSelection.load(std::memory_order_relaxed)};
+}
+
+void OTPatternDelay::tapSettings(const TapInputs& in, float* spacing, float* speed, float* weight) {
+  const float P = unit(in.pattern);
   const int row = static_cast<int>(15.0f * P + 0.5f);
-  const int v = variant.load(std::memory_order_relaxed);
+  const int v = in.variant;
   const float fraction = v == kFade ? 15.0f * P + 0.5f - static_cast<float>(row) : 0.0f;
-  const float amount = unit(values[kAmount]);
-  const float q = 0.66f * (1.0f - unit(values[kDecay]));
-  const int selection = tapSelection.load(std::memory_order_relaxed);
+  const float amount = unit(in.amount);
+  const float q = 0.66f * (1.0f - unit(in.decay));
+  const int selection = in.selection;
   for (int k = 0; k < kNumTaps; ++k) {
     const Step& a = inctable[row][k];
     const Step& b = inctable[row + 1][k];
@@ -221,7 +226,14 @@ bool OTPatternDelay::beginBlock(float* left, float* right, int n, float* spacing
     return false;
   }
   if (writePosition > lineLength) writePosition = 0;
-  tapSettings(spacing, speed, weight);
+  const TapInputs inputs = tapInputs();
+  if (std::memcmp(&inputs, &settingsFrom, sizeof inputs) != 0) {
+    tapSettings(inputs, settingsSpacing, settingsSpeed, settingsWeight);
+    settingsFrom = inputs;
+  }
+  std::copy_n(settingsSpacing, kNumTaps, spacing);
+  std::copy_n(settingsSpeed, kNumTaps, speed);
+  std::copy_n(settingsWeight, kNumTaps, weight);
   return true;
 }
 
@@ -244,15 +256,15 @@ void OTPatternDelay::tapOrigins(float d, const float* spacing, int32_t* wholes, 
   }
 }
 
-inline void OTPatternDelay::writeFrame(float inL, float inR) {
-  if (inputFade < 1.0f) {
+inline void OTPatternDelay::writeFrame(uint32_t at, float inL, float inR, bool fading) {
+  if (fading && inputFade < 1.0f) {
     inputFade = std::min(inputFade + info->controlPeriod, 1.0f);
     inL *= inputFade;
     inR *= inputFade;
   }
-  line.data[2 * writePosition] = inL;
-  line.data[2 * writePosition + 1] = inR;
-  if (writePosition == 0) {
+  line.data[2 * at] = inL;
+  line.data[2 * at + 1] = inR;
+  if (at == 0) {
     line.data[2 * (lineLength + 1)] = inL;
     line.data[2 * (lineLength + 1) + 1] = inR;
   }
@@ -345,7 +357,7 @@ void OTPatternDelay::blockprocessPortable(float* left, float* right, int n) {
     } else if (s > 0) {
       for (int32_t& whole : wholes) whole = whole == static_cast<int32_t>(ring) - 1 ? 0 : whole + 1;
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(writePosition, left[s], right[s]);
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < kNumTaps; ++k) {
       // A dropped tap reads nothing, so nothing it would read (not even a NaN) reaches the sum.
@@ -464,7 +476,7 @@ void OTPatternDelay::blockprocessVector(float* left, float* right, int n) {
       for (TapOrigins& o : origins)
         o.whole = _mm_andnot_si128(_mm_cmpeq_epi32(o.whole, last), _mm_add_epi32(o.whole, one));
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(writePosition, left[s], right[s]);
 
     __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
@@ -495,17 +507,30 @@ namespace {
 
 #define PATTERN_WIDE __attribute__((target("avx2")))
 
-// The four-tap helpers on all eight taps at once, lane for lane the same operations.
-PATTERN_WIDE inline __m256 wrapHeads8(__m256 h) {
+// Eight heads' positions brought into 0 .. 2048, each lane to the very value wrapHeads gives,
+// but with every test made on the unwrapped position at once: the heads' positions carry from
+// sample to sample, so the chain of dependent steps bounds the loop. A position in 0 .. 2048
+// stays, one at or past 2048 loses a turn, and a negative one gains a turn unless it is so
+// close to 0 that the sum rounds up to 2048 (then, as for a NaN, 0).
+PATTERN_WIDE inline __m256 wrapHeads8(__m256 x) {
   const __m256 span = _mm256_set1_ps(2048.0f);
-  h = _mm256_sub_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, span, _CMP_GE_OQ)));
-  h = _mm256_add_ps(h, _mm256_and_ps(span, _mm256_cmp_ps(h, _mm256_setzero_ps(), _CMP_LT_OQ)));
-  return _mm256_and_ps(h, _mm256_cmp_ps(h, span, _CMP_LT_OQ));
+  const __m256 inside = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ);
+  const __m256 belowTurn = _mm256_cmp_ps(x, _mm256_set1_ps(-0x1p-14f), _CMP_LT_OQ);
+  const __m256 past = _mm256_cmp_ps(x, span, _CMP_GE_OQ);
+  const __m256 kept = _mm256_or_ps(_mm256_and_ps(inside, x), _mm256_and_ps(belowTurn, _mm256_add_ps(x, span)));
+  return _mm256_blendv_ps(kept, _mm256_sub_ps(x, span), past);
 }
 
+// The same for heads that only move forward (every speed at least 0): a position past 2048 loses
+// a turn, and the other tests could never act.
+PATTERN_WIDE inline __m256 wrapRisingHeads8(__m256 x) {
+  const __m256 span = _mm256_set1_ps(2048.0f);
+  return _mm256_sub_ps(x, _mm256_and_ps(span, _mm256_cmp_ps(x, span, _CMP_GE_OQ)));
+}
+
+// The wrapped heads stay below 2048, so the four-tap loop's clamp of u at 255 never acts here.
 PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
-  const __m256 u = _mm256_min_ps(_mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f)),
-                                 _mm256_set1_ps(255.0f));
+  const __m256 u = _mm256_mul_ps(_mm256_mul_ps(h, _mm256_set1_ps(1.0f / 2048.0f)), _mm256_set1_ps(255.0f));
   const __m256 rise = _mm256_min_ps(u, _mm256_set1_ps(127.0f));
   return _mm256_mul_ps(_mm256_min_ps(rise, _mm256_sub_ps(_mm256_set1_ps(255.0f), u)), _mm256_set1_ps(1.0f / 128.0f));
 }
@@ -515,9 +540,12 @@ struct TapOrigins8 {
   __m256 fraction;
 };
 
-// Eight heads read from the stereo line: the windowed, interpolated frames added to out. Heads
-// k and k + 4 share a register's two halves, so one in-lane transpose turns the eight rows into
-// left, right, next left and next right.
+// Eight heads read from the stereo line: the windowed, interpolated frames of head k in lane k
+// (left) and lane k of right. Heads k and k + 4 share a register's two halves, so one in-lane
+// transpose turns the eight rows into left, right, next left and next right. The ring is longer
+// than the window, so a read passes its end by less than one turn; kPassing tells whether any
+// read of the block may pass it.
+template <bool kPassing>
 PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, const TapOrigins8& origin,
                                     __m256& outL, __m256& outR) {
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -526,25 +554,27 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   const __m256 carry = _mm256_cmp_ps(frac, one, _CMP_GE_OQ);
   frac = _mm256_sub_ps(frac, _mm256_and_ps(carry, one));
   __m256i j = _mm256_sub_epi32(_mm256_add_epi32(whole, origin.whole), _mm256_castps_si256(carry));
-  const __m256i ringV = _mm256_set1_epi32(static_cast<int32_t>(ring));
-  const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
-  for (;;) {
-    const __m256i over = _mm256_cmpgt_epi32(j, last);
-    if (_mm256_movemask_epi8(over) == 0) break;
-    j = _mm256_sub_epi32(j, _mm256_and_si256(over, ringV));
-  }
-  alignas(32) int32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(j, j));
+  if (kPassing)
+    j = _mm256_sub_epi32(j, _mm256_and_si256(_mm256_cmpgt_epi32(j, _mm256_set1_epi32(static_cast<int32_t>(ring) - 1)),
+                                             _mm256_set1_epi32(static_cast<int32_t>(ring))));
+  // The frames go through memory: taking them out of the register one by one would queue on
+  // the same execution port as the transpose below, and so would inserting the upper rows,
+  // which are loaded into both halves and blended instead.
+  alignas(32) uint32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), j);
+  __asm__("" : "+m"(at));
   __m256 rows[4];
   for (int k = 0; k < 4; ++k)
-    rows[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + at[k])), _mm_loadu_ps(line + at[k + 4]), 1);
+    rows[k] = _mm256_blend_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + 2 * static_cast<size_t>(at[k]))),
+                              _mm256_broadcast_ps(reinterpret_cast<const __m128*>(line + 2 * static_cast<size_t>(at[k + 4]))),
+                              0xF0);
   const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
   const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
   const __m256 l0 = _mm256_shuffle_ps(t0, t2, 0x44), r0 = _mm256_shuffle_ps(t0, t2, 0xEE);
   const __m256 l1 = _mm256_shuffle_ps(t1, t3, 0x44), r1 = _mm256_shuffle_ps(t1, t3, 0xEE);
   const __m256 w = headWeights8(h);
-  outL = _mm256_add_ps(outL, _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w));
-  outR = _mm256_add_ps(outR, _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w));
+  outL = _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w);
+  outR = _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w);
 }
 
 PATTERN_WIDE inline __m256 bothHalves(__m128 low, __m128 high) {
@@ -560,78 +590,138 @@ PATTERN_WIDE inline void loadOrigins8(const int32_t* wholes, const float* fracti
   }
 }
 
-// The four-tap loop's sum of four lanes.
-PATTERN_WIDE inline float horizontalSum4(__m128 v) {
-  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
-  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+// A group's origins one frame on: past the ring's last frame (last) back to 0, unless the block
+// stays clear of it.
+template <bool kPassing>
+PATTERN_WIDE inline __m256i nextOrigins(__m256i whole, __m256i last) {
+  const __m256i on = _mm256_add_epi32(whole, _mm256_set1_epi32(1));
+  return kPassing ? _mm256_andnot_si256(_mm256_cmpeq_epi32(whole, last), on) : on;
+}
+
+// One group's four taps, left in the lower half and right in the upper: the sum of heads A and
+// B of each tap, weighted (weights in both halves), dropped taps masked.
+template <bool kPassing>
+PATTERN_WIDE inline __m256 groupSums(const float* line, uint32_t ring, __m256 heads, const TapOrigins8& origin,
+                                     __m256 weights, __m256 kept) {
+  __m256 bothL, bothR;
+  readHeads8<kPassing>(line, ring, heads, origin, bothL, bothR);
+  const __m256 taps = _mm256_add_ps(_mm256_permute2f128_ps(bothL, bothR, 0x20), _mm256_permute2f128_ps(bothL, bothR, 0x31));
+  return _mm256_and_ps(kept, _mm256_mul_ps(taps, weights));
+}
+
+// Both channels' sums of four lanes, each added as the four-tap loop adds them:
+// (lane 0 + lane 2) + (lane 1 + lane 3).
+PATTERN_WIDE inline void storeSums(__m256 sums, float* left, float* right) {
+  const __m256 pairs = _mm256_add_ps(sums, _mm256_permute_ps(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  const __m256 both = _mm256_add_ps(pairs, _mm256_permute_ps(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+  _mm_store_ss(left, _mm256_castps256_ps128(both));
+  _mm_store_ss(right, _mm256_extractf128_ps(both, 1));
 }
 
 }  // namespace
 
-PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
-  alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
-  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
-
+template <bool kLow, bool kHigh, int kOrigins>
+PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, const float* speed, const float* weight,
+                                           const float* spacing, int32_t* wholes, float* fractions) {
+  constexpr bool kGliding = kOrigins == kOriginsGliding;
+  constexpr bool kPassing = kOrigins != kOriginsClear;
   // As in the four-tap loop, taps 0-3 and 4-7 are two groups; here a group's heads A sit in the
   // lower half of one register and its heads B in the upper half, so both heads of four taps
-  // are read at once, and adding the halves gives the four-tap loop's sum of A and B.
-  __m256 heads[2], speeds[2];
-  __m128 weights[2], kept[2];
-  bool sounding[2];
-  for (int g = 0; g < 2; ++g) {
-    heads[g] = bothHalves(_mm_loadu_ps(headA + 4 * g), _mm_loadu_ps(headB + 4 * g));
-    const __m128 v = _mm_load_ps(speed + 4 * g);
-    speeds[g] = bothHalves(v, v);
-    weights[g] = _mm_load_ps(weight + 4 * g);
-    // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
-    // NaN) reaches the sum; a group with every tap dropped reads nothing.
-    kept[g] = _mm_cmpneq_ps(weights[g], _mm_setzero_ps());
-    sounding[g] = _mm_movemask_ps(kept[g]) != 0;
-  }
+  // are read at once, and adding the halves gives the four-tap loop's sum of A and B. kLow and
+  // kHigh tell which groups have a tap that sounds; a silent group's heads still move.
+  __m256 heads0 = bothHalves(_mm_loadu_ps(headA), _mm_loadu_ps(headB));
+  __m256 heads1 = bothHalves(_mm_loadu_ps(headA + 4), _mm_loadu_ps(headB + 4));
+  const __m256 speeds0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed));
+  const __m256 speeds1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed + 4));
+  const __m256 weights0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight));
+  const __m256 weights1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight + 4));
+  // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
+  // NaN) reaches the sum.
+  const __m256 kept0 = _mm256_cmp_ps(weights0, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+  const __m256 kept1 = _mm256_cmp_ps(weights1, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+  // Which groups' heads all move forward (most patterns): their wrap has one test.
+  const bool rising0 = _mm256_movemask_ps(_mm256_cmp_ps(speeds0, _mm256_setzero_ps(), _CMP_GE_OQ)) == 0xFF;
+  const bool rising1 = _mm256_movemask_ps(_mm256_cmp_ps(speeds1, _mm256_setzero_ps(), _CMP_GE_OQ)) == 0xFF;
 
   const uint32_t ring = lineLength + 1;
-  alignas(32) int32_t wholes[kNumTaps];
-  alignas(32) float fractions[kNumTaps];
+  const float* const frames = line.data;
   TapOrigins8 origins[2];
-  // While the spacing holds still every origin only moves on with the write position, one
-  // whole sample each time.
-  const bool gliding = delay.isRamping();
-  if (!gliding) {
-    tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
-    loadOrigins8(wholes, fractions, origins);
-  }
-  const __m256i one = _mm256_set1_epi32(1);
+  if (!kGliding) loadOrigins8(wholes, fractions, origins);
   const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(ring) - 1);
+  const bool fading = inputFade < 1.0f;
+  uint32_t at = writePosition;
   for (int s = 0; s < n; ++s) {
-    if (gliding) {
+    if (kGliding) {
+      writePosition = at;
       tapOrigins(static_cast<float>(delay.next()), spacing, wholes, fractions);
       loadOrigins8(wholes, fractions, origins);
     } else if (s > 0) {
-      for (TapOrigins8& o : origins)
-        o.whole = _mm256_andnot_si256(_mm256_cmpeq_epi32(o.whole, last), _mm256_add_epi32(o.whole, one));
+      if (kLow) origins[0].whole = nextOrigins<kPassing>(origins[0].whole, last);
+      if (kHigh) origins[1].whole = nextOrigins<kPassing>(origins[1].whole, last);
     }
-    writeFrame(left[s], right[s]);
+    writeFrame(at, left[s], right[s], fading);
 
-    __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
-    for (int g = 0; g < 2; ++g) {
-      if (sounding[g]) {
-        __m256 bothL = _mm256_setzero_ps(), bothR = _mm256_setzero_ps();
-        readHeads8(line.data, ring, heads[g], origins[g], bothL, bothR);
-        const __m128 tapL = _mm_add_ps(_mm256_castps256_ps128(bothL), _mm256_extractf128_ps(bothL, 1));
-        const __m128 tapR = _mm_add_ps(_mm256_castps256_ps128(bothR), _mm256_extractf128_ps(bothR, 1));
-        sumL = _mm_add_ps(sumL, _mm_and_ps(kept[g], _mm_mul_ps(tapL, weights[g])));
-        sumR = _mm_add_ps(sumR, _mm_and_ps(kept[g], _mm_mul_ps(tapR, weights[g])));
-      }
-      heads[g] = wrapHeads8(_mm256_add_ps(heads[g], speeds[g]));
+    __m256 sums = _mm256_setzero_ps();
+    if (kLow) sums = groupSums<kPassing>(frames, ring, heads0, origins[0], weights0, kept0);
+    if (kHigh) {
+      const __m256 high = groupSums<kPassing>(frames, ring, heads1, origins[1], weights1, kept1);
+      sums = kLow ? _mm256_add_ps(sums, high) : high;
     }
-    left[s] = horizontalSum4(sumL);
-    right[s] = horizontalSum4(sumR);
-    writePosition = writePosition >= lineLength ? 0 : writePosition + 1;
+    heads0 = _mm256_add_ps(heads0, speeds0);
+    heads0 = rising0 ? wrapRisingHeads8(heads0) : wrapHeads8(heads0);
+    heads1 = _mm256_add_ps(heads1, speeds1);
+    heads1 = rising1 ? wrapRisingHeads8(heads1) : wrapHeads8(heads1);
+    storeSums(sums, left + s, right + s);
+    at = at >= lineLength ? 0 : at + 1;
   }
-  for (int g = 0; g < 2; ++g) {
-    _mm_storeu_ps(headA + 4 * g, _mm256_castps256_ps128(heads[g]));
-    _mm_storeu_ps(headB + 4 * g, _mm256_extractf128_ps(heads[g], 1));
+  writePosition = at;
+  _mm_storeu_ps(headA, _mm256_castps256_ps128(heads0));
+  _mm_storeu_ps(headB, _mm256_extractf128_ps(heads0, 1));
+  _mm_storeu_ps(headA + 4, _mm256_castps256_ps128(heads1));
+  _mm_storeu_ps(headB + 4, _mm256_extractf128_ps(heads1, 1));
+}
+
+template <bool kLow, bool kHigh>
+PATTERN_WIDE void OTPatternDelay::wideGroups(float* left, float* right, int n, const float* speed, const float* weight,
+                                             const float* spacing) {
+  alignas(32) int32_t wholes[kNumTaps];
+  alignas(32) float fractions[kNumTaps];
+  if (delay.isRamping()) {
+    wideTaps<kLow, kHigh, kOriginsGliding>(left, right, n, speed, weight, spacing, wholes, fractions);
+    return;
   }
+  // While the spacing holds still every origin only moves on with the write position, one
+  // whole sample each time; most blocks read no frame past the ring's end, so neither the
+  // origins nor the reads need to wrap.
+  tapOrigins(static_cast<float>(delay.value()), spacing, wholes, fractions);
+  const int64_t furthest = static_cast<int64_t>(*std::max_element(wholes, wholes + kNumTaps)) + n + 2048;
+  if (furthest < static_cast<int64_t>(lineLength) + 1)
+    wideTaps<kLow, kHigh, kOriginsClear>(left, right, n, speed, weight, spacing, wholes, fractions);
+  else
+    wideTaps<kLow, kHigh, kOriginsPassing>(left, right, n, speed, weight, spacing, wholes, fractions);
+}
+
+PATTERN_WIDE void OTPatternDelay::blockprocessWide(float* left, float* right, int n) {
+  // A ring no longer than the heads' window (only at very low sample rates) may be passed more
+  // than once by one read: the four-tap loop, which gives the same samples, handles it.
+  if (lineLength + 1 <= 2049) {
+    blockprocessVector(left, right, n);
+    return;
+  }
+  alignas(32) float spacing[kNumTaps], speed[kNumTaps], weight[kNumTaps];
+  if (!beginBlock(left, right, n, spacing, speed, weight)) return;
+  const auto sounds = [&](int from) {
+    return weight[from] != 0.0f || weight[from + 1] != 0.0f || weight[from + 2] != 0.0f || weight[from + 3] != 0.0f;
+  };
+  const bool low = sounds(0), high = sounds(4);
+  if (low && high)
+    wideGroups<true, true>(left, right, n, speed, weight, spacing);
+  else if (low)
+    wideGroups<true, false>(left, right, n, speed, weight, spacing);
+  else if (high)
+    wideGroups<false, true>(left, right, n, speed, weight, spacing);
+  else
+    wideGroups<false, false>(left, right, n, speed, weight, spacing);
 }
 
 #undef PATTERN_WIDE

@@ -62,23 +62,42 @@ class OTPatternDelay : public OTEffect {
   float getHeadB(int tap) const { return headB[tap & 7]; }
 
  protected:
+  // What the taps' settings are made from: the Pattern, Amount and Decay values, the variant and
+  // the tap selection.
+  struct TapInputs {
+    float pattern, amount, decay;
+    int variant, selection;
+  };
+  TapInputs tapInputs() const;
   // Per tap for the current settings: spacing factor, head speed and weight (0 for a dropped
   // tap).
-  void tapSettings(float* spacing, float* speed, float* weight) const;
+  void tapSettings(float* spacing, float* speed, float* weight) const { tapSettings(tapInputs(), spacing, speed, weight); }
+  static void tapSettings(const TapInputs& in, float* spacing, float* speed, float* weight);
   // Settles the block's start: false (output silenced) while the line is too short, else the
   // taps' settings for the block.
   bool beginBlock(float* left, float* right, int n, float* spacing, float* speed, float* weight);
   // Each tap's origin in the ring for a spacing d: whole frames (0 .. N) and the fraction.
   void tapOrigins(float d, const float* spacing, int32_t* wholes, float* fractions) const;
-  // Writes one input frame to the line, faded in after prepare.
-  void writeFrame(float inL, float inR);
+  // Writes one input frame to the line at frame `at`, faded in after prepare (fading: whether the
+  // fade may still run).
+  void writeFrame(uint32_t at, float inL, float inR, bool fading = true);
   // The block's loop: all eight taps in one register on processors with AVX2 (picked at load
   // time), four taps per register with SSE2, or one tap after the other in plain C++ where the
   // processor has no vector unit (tests run each). The wide loop gives the four-tap loop's
-  // samples; on other processors it runs that loop.
+  // samples; on other processors, and on a ring no longer than the heads' window, it runs that
+  // loop.
   void blockprocessWide(float* left, float* right, int n);
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
+  // The wide loop for the groups of four taps that sound (kLow: taps 0-3, kHigh: taps 4-7),
+  // with the spacing gliding, or held with reads that may pass the ring's end or stay clear of
+  // it (kOrigins; held origins given in wholes and fractions).
+  enum Origins : int { kOriginsGliding = 0, kOriginsPassing, kOriginsClear };
+  template <bool kLow, bool kHigh>
+  void wideGroups(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing);
+  template <bool kLow, bool kHigh, int kOrigins>
+  void wideTaps(float* left, float* right, int n, const float* speed, const float* weight, const float* spacing,
+                int32_t* wholes, float* fractions);
 
  public:
   // Whether blockprocessWet runs the wide loop on this processor.
@@ -96,6 +115,9 @@ class OTPatternDelay : public OTEffect {
   // N + 1 frames a guard frame repeating frame 0, so a read and its successor are one load.
   OTArray<float> line;
   OTDSPWindow window;
+  // The taps' settings of the last block and what they were made from: most blocks reuse them.
+  TapInputs settingsFrom{-1.0f, -1.0f, -1.0f, -1, -1};  // no real input: the first block makes them
+  float settingsSpacing[kNumTaps] = {}, settingsSpeed[kNumTaps] = {}, settingsWeight[kNumTaps] = {};
   float headA[kNumTaps] = {};
   float headB[kNumTaps] = {};
   uint32_t lineLength = 0;  // N: 16 beats; the ring holds N + 1 frames
