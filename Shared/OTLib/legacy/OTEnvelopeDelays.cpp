@@ -88,23 +88,40 @@ void OTEnvelopeDelayFrame::setSmoothing(float hz)
   onePole(hz, piOverRate, smoothA, smoothB);
 }
 
-float OTEnvelopeDelayFrame::follow(float v)
+namespace {
+
+// The envelope follower's step: the peak, then the smoothing pair over its two latest levels.
+inline float followStep(float v, OTEnvelopeDelayFrame::Peak& peak, float fallSamples, float a, float b,
+                        float& prevLevel, float& env1, float& env2)
 {
   peak.run(v, fallSamples);
-  const float e = smoothB * (peak.level + prevLevel) + smoothA * env2;
+  const float e = b * (peak.level + prevLevel) + a * env2;
   prevLevel = peak.level;
   env2 = env1;
   env1 = e;
   return e;
 }
 
-float OTEnvelopeDelayFrame::highPass(float u, float& prev, float& p1, float& p2) const
+// The 60 Hz high-pass's step.
+inline float highPassStep(float u, float a, float b, float& prev, float& p1, float& p2)
 {
-  const float p = hpB * (u + prev) + hpA * p2;
+  const float p = b * (u + prev) + a * p2;
   prev = u;
   p2 = p1;
   p1 = p;
   return u - p;
+}
+
+}  // namespace
+
+float OTEnvelopeDelayFrame::follow(float v)
+{
+  return followStep(v, peak, fallSamples, smoothA, smoothB, prevLevel, env1, env2);
+}
+
+float OTEnvelopeDelayFrame::highPass(float u, float& prev, float& p1, float& p2) const
+{
+  return highPassStep(u, hpA, hpB, prev, p1, p2);
 }
 
 void OTEnvelopeDelayFrame::saturate(float* h, int count)
@@ -152,38 +169,6 @@ void OTEnvelopeDelayFrame::saturate(float* h, int count)
 #endif
 }
 
-void OTEnvelopeDelayFrame::queueLines(float hL, float hR)
-{
-  if (waitingCount == 0) waitingAt = write;
-  waiting[2 * waitingCount] = hL;
-  waiting[2 * waitingCount + 1] = hR;
-  if (++waitingCount == kWaitingSamples) writeWaiting();
-}
-
-void OTEnvelopeDelayFrame::writeWaiting()
-{
-  if (waitingCount == 0) return;
-  // The whole queue in whole vectors; places beyond the count hold older values, unused.
-  saturate(waiting, 2 * kWaitingSamples);
-  for (int k = 0; k < waitingCount; ++k) {
-    const unsigned int at = (waitingAt + static_cast<unsigned int>(k)) & mask;
-    lineL.data[at] = waiting[2 * k];
-    lineR.data[at] = waiting[2 * k + 1];
-  }
-  waitingCount = 0;
-}
-
-void OTEnvelopeDelayFrame::beforeRead(double position)
-{
-  if (waitingCount == 0) return;
-  // The read covers trunc(position) - 1 .. + 2; the waiting samples lie just behind the write
-  // position. Measured back from the newest waiting sample, the read's newest point must be
-  // past every waiting sample and its oldest must not wrap round to them.
-  const unsigned int newest = static_cast<unsigned int>(position) + 2u;
-  const unsigned int back = (write - 1u - newest) & mask;
-  if (back < static_cast<unsigned int>(waitingCount) || back > length - 4u) writeWaiting();
-}
-
 double OTEnvelopeDelayFrame::limited(double d) const
 {
   const double top = static_cast<double>(length) - 2.0;
@@ -214,6 +199,111 @@ inline void cubicPair(const float* a, const float* b, double position, unsigned 
   l = cubicAt(a, i, f, mask);
   r = cubicAt(b, i, f, mask);
 }
+
+// The frame's per-sample state for one block, held in locals: the blocks write the outputs
+// through float pointers the compiler must assume may point into the engine, so state kept in
+// members is stored and loaded again on every sample, and those loads then wait on the stores
+// and on line reads that fall 4 KiB away from them. The state goes back into the frame once at
+// the end of the block.
+struct EnvelopeRun {
+  explicit EnvelopeRun(OTEnvelopeDelayFrame& f)
+      : frame(f), a(f.lineL.data), b(f.lineR.data), mask(f.mask), length(f.length), write(f.write),
+        peak(f.peak), fallSamples(f.fallSamples), smoothA(f.smoothA), smoothB(f.smoothB),
+        prevLevel(f.prevLevel), env1(f.env1), env2(f.env2), hpA(f.hpA), hpB(f.hpB),
+        hpPrevL(f.hpPrevL), hpL1(f.hpL1), hpL2(f.hpL2), hpPrevR(f.hpPrevR), hpR1(f.hpR1), hpR2(f.hpR2),
+        tapL(f.tapL), tapR(f.tapR), top(static_cast<double>(f.length) - 2.0)
+  {
+  }
+
+  // Writes the waiting samples and hands the state back to the frame.
+  void finish()
+  {
+    writeWaiting();
+    frame.write = write;
+    frame.peak = peak;
+    frame.prevLevel = prevLevel;
+    frame.env1 = env1;
+    frame.env2 = env2;
+    frame.hpPrevL = hpPrevL;
+    frame.hpL1 = hpL1;
+    frame.hpL2 = hpL2;
+    frame.hpPrevR = hpPrevR;
+    frame.hpR1 = hpR1;
+    frame.hpR2 = hpR2;
+    frame.tapL = tapL;
+    frame.tapR = tapR;
+  }
+
+  // The envelope follower: peak, then the smoothing pair.
+  float follow(float v) { return followStep(v, peak, fallSamples, smoothA, smoothB, prevLevel, env1, env2); }
+
+  // The 60 Hz high-passes of the line inputs.
+  void highPass(float uL, float uR, float& hL, float& hR)
+  {
+    hL = highPassStep(uL, hpA, hpB, hpPrevL, hpL1, hpL2);
+    hR = highPassStep(uR, hpA, hpB, hpPrevR, hpR1, hpR2);
+  }
+
+  // A delay in samples held inside the line (0 .. length - 2), as a read position.
+  double position(double d) const
+  {
+    if (!(d > 0.0)) d = 0.0;
+    else if (d > top) d = top;
+    return static_cast<double>(write) - d + static_cast<double>(length);
+  }
+
+  // Reads both lines at position, then queues the line inputs at the write position and moves
+  // it on. The saturator's long chain runs for several samples at once, so that the chains
+  // overlap; the waiting samples go into the lines first when the read would reach one.
+  void readAndWrite(double p, float hL, float hR, float& newL, float& newR)
+  {
+    if (count != 0) {
+      // The read covers trunc(p) - 1 .. + 2; the waiting samples lie just behind the write
+      // position. Measured back from the newest waiting sample, the read's newest point must be
+      // past every waiting sample and its oldest must not wrap round to them.
+      const unsigned int newest = static_cast<unsigned int>(p) + 2u;
+      const unsigned int back = (write - 1u - newest) & mask;
+      if (back < static_cast<unsigned int>(count) || back > length - 4u) writeWaiting();
+    }
+    cubicPair(a, b, p, mask, newL, newR);
+    if (count == 0) at = write;
+    waiting[2 * count] = hL;
+    waiting[2 * count + 1] = hR;
+    if (++count == kWaiting) writeWaiting();
+    write = (write + 1) & mask;
+  }
+
+  void writeWaiting()
+  {
+    if (count == 0) return;
+    // The whole queue in whole vectors; places beyond the count hold older values, unused.
+    OTEnvelopeDelayFrame::saturate(waiting, 2 * kWaiting);
+    for (int k = 0; k < count; ++k) {
+      const unsigned int i = (at + static_cast<unsigned int>(k)) & mask;
+      a[i] = waiting[2 * k];
+      b[i] = waiting[2 * k + 1];
+    }
+    count = 0;
+  }
+
+  static constexpr int kWaiting = 16;
+  OTEnvelopeDelayFrame& frame;
+  float* const a;
+  float* const b;
+  const unsigned int mask, length;
+  unsigned int write;
+  OTEnvelopeDelayFrame::Peak peak;
+  const float fallSamples, smoothA, smoothB;
+  float prevLevel, env1, env2;
+  const float hpA, hpB;
+  float hpPrevL, hpL1, hpL2, hpPrevR, hpR1, hpR2;
+  float tapL, tapR;
+  const double top;
+  // Saturator inputs of the latest samples (left and right interleaved) not yet in the lines.
+  int count = 0;
+  unsigned int at = 0;
+  alignas(16) float waiting[2 * kWaiting] = {};
+};
 
 }  // namespace
 
@@ -274,34 +364,35 @@ void OTDynPitchDelay::clock()
 {
   const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
-  float* a = lineL.data;
-  float* b = lineR.data;
+  EnvelopeRun run(*this);
+  const float fb = feedback;
+  const float mixS = mixStep, delayS = delayStep, gainS = gainStep;
+  float mix = mixCur, delay = delayCur, gain = gainCur;
   for (int k = 0; k < n; ++k) {
-    mixCur += mixStep;
-    delayCur += delayStep;
-    gainCur += gainStep;
+    mix += mixS;
+    delay += delayS;
+    gain += gainS;
     const float xL = left[k];
     const float xR = right[k];
-    const float e = follow(gainCur * (xL > xR ? xL : xR));
+    const float e = run.follow(gain * (xL > xR ? xL : xR));
     // Both lines are fed back from the left tap.
-    const float hL = highPass(xL + feedback * tapL, hpPrevL, hpL1, hpL2);
-    const float hR = highPass(xR + feedback * tapL, hpPrevR, hpR1, hpR2);
+    float hL, hR;
+    run.highPass(xL + fb * run.tapL, xR + fb * run.tapL, hL, hR);
     // The stretched delay is held inside the line before a position is formed from it, so a
     // loud input never turns an out-of-range value into an index.
-    const double d = limited((1.0 + static_cast<double>(e)) * static_cast<double>(delayCur));
-    const double p = static_cast<double>(write) - d + static_cast<double>(length);
-    beforeRead(p);
+    const double p = run.position((1.0 + static_cast<double>(e)) * static_cast<double>(delay));
     float newL, newR;
-    cubicPair(a, b, p, mask, newL, newR);
-    queueLines(hL, hR);
-    write = (write + 1) & mask;
-    const float q = mixCur * mixCur;
+    run.readAndWrite(p, hL, hR, newL, newR);
+    const float q = mix * mix;
     left[k] = q * newL + (1.0f - q) * xL;
-    right[k] = q * tapR + (1.0f - q) * xR;  // the right output lags by one sample
-    tapL = newL;
-    tapR = newR;
+    right[k] = q * run.tapR + (1.0f - q) * xR;  // the right output lags by one sample
+    run.tapL = newL;
+    run.tapR = newR;
   }
-  writeWaiting();
+  run.finish();
+  mixCur = mix;
+  delayCur = delay;
+  gainCur = gain;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -419,30 +510,36 @@ float svfOut(int type, float low, float band, float high)
 {
   const otlegacy::BlockGuard guard(*this, left, right, n);
   if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
-  float* a = lineL.data;
-  float* b = lineR.data;
+  EnvelopeRun run(*this);
   const float rowScale = 2.5f * static_cast<float>(resonance);
   float gridRow = NAN, phi = 0.0f, q = 0.0f;  // the grid's values at row gridRow
+  const float delayS = delayStep, gainS = gainStep, typeSL = typeStepL, typeSR = typeStepR;
+  const float mixS = mixStep, fbS = fbStep;
+  float delay = delayCur, gain = gainCur, typeL = typeCurL, typeR = typeCurR, mix = mixCur, fb = fbCur;
+  Peak input = inputPeak, held = hold;
+  const float inFall = inputFall, heldFall = holdFall;
+  const int col = colIndex;
+  const float wx = colWeight;
+  float bL = bandL, lL = lowL, hiL = highL, bR = bandR, lR = lowR, hiR = highR;
   for (int k = 0; k < n; ++k) {
-    delayCur += delayStep;
-    gainCur += gainStep;
-    typeCurL += typeStepL;
-    typeCurR += typeStepR;
-    mixCur += mixStep;
-    fbCur += fbStep;
+    delay += delayS;
+    gain += gainS;
+    typeL += typeSL;
+    typeR += typeSR;
+    mix += mixS;
+    fb += fbS;
     const float xL = left[k];
     const float xR = right[k];
-    follow(gainCur * (tapL < tapR ? tapL : tapR));
-    inputPeak.run(xL, inputFall);
-    hold.run(inputPeak.level > 0.001f ? 1.0f : 0.0f, holdFall);
+    run.follow(gain * (run.tapL < run.tapR ? run.tapL : run.tapR));
+    input.run(xL, inFall);
+    held.run(input.level > 0.001f ? 1.0f : 0.0f, heldFall);
     // Grid read at the envelope's column and the held resonance's row.
     // The column is the tick's; the row changes only while the held resonance falls.
-    const float v = rowScale * hold.level;
+    const float v = rowScale * held.level;
     if (!(v == gridRow)) {
       const int ay = static_cast<int>(v - 0.5f);
       const float wy = v - static_cast<float>(ay);
-      const float wx = colWeight;
-      const int i = 11 * ay + colIndex;
+      const int i = 11 * ay + col;
       const int i11 = i + 11 > 120 ? 120 : i + 11;
       const int i12 = i + 12 > 120 ? 120 : i + 12;
       const float w00 = (1.0f - wx) * (1.0f - wy), w01 = wx * (1.0f - wy), w10 = (1.0f - wx) * wy, w11 = wx * wy;
@@ -452,27 +549,38 @@ float svfOut(int type, float low, float band, float high)
       q = Q[i].value * w00 + Q[i + 1].value * w01 + Q[i11].value * w10 + Q[i12].value * w11;
       gridRow = v;
     }
-    bandL = bandL + phi * highL;
-    lowL = lowL + phi * bandL;
-    highL = tapL - q * bandL - lowL;
-    bandR = bandR + phi * highR;
-    lowR = lowR + phi * bandR;
-    highR = tapR - q * bandR - lowR;
-    const float fL = svfOut(static_cast<int>(typeCurL), lowL, bandL, highL);
-    const float fR = svfOut(static_cast<int>(typeCurR), lowR, bandR, highR);
-    const float hL = highPass(xL + fbCur * fL, hpPrevL, hpL1, hpL2);
-    const float hR = highPass(xR + fbCur * fR, hpPrevR, hpR1, hpR2);
-    const double p = static_cast<double>(write) - limited(static_cast<double>(delayCur)) + static_cast<double>(length);
-    beforeRead(p);
+    bL = bL + phi * hiL;
+    lL = lL + phi * bL;
+    hiL = run.tapL - q * bL - lL;
+    bR = bR + phi * hiR;
+    lR = lR + phi * bR;
+    hiR = run.tapR - q * bR - lR;
+    const float fL = svfOut(static_cast<int>(typeL), lL, bL, hiL);
+    const float fR = svfOut(static_cast<int>(typeR), lR, bR, hiR);
+    float hL, hR;
+    run.highPass(xL + fb * fL, xR + fb * fR, hL, hR);
+    const double p = run.position(static_cast<double>(delay));
     float newL, newR;
-    cubicPair(a, b, p, mask, newL, newR);
-    queueLines(hL, hR);
-    write = (write + 1) & mask;
-    tapL = newL;
-    tapR = newR;
-    const float m = mixCur * mixCur;
+    run.readAndWrite(p, hL, hR, newL, newR);
+    run.tapL = newL;
+    run.tapR = newR;
+    const float m = mix * mix;
     left[k] = m * newL + (1.0f - m) * xL;
     right[k] = m * newR + (1.0f - m) * xR;
   }
-  writeWaiting();
+  run.finish();
+  delayCur = delay;
+  gainCur = gain;
+  typeCurL = typeL;
+  typeCurR = typeR;
+  mixCur = mix;
+  fbCur = fb;
+  inputPeak = input;
+  hold = held;
+  bandL = bL;
+  lowL = lL;
+  highL = hiL;
+  bandR = bR;
+  lowR = lR;
+  highR = hiR;
 }

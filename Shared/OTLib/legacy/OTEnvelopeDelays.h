@@ -67,12 +67,6 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
   float hpPrevR = 0.0f, hpR1 = 0.0f, hpR2 = 0.0f;
   float clampLo = 0.0f, clampHi = 0.0f, piOverRate = 0.0f;
   float tapL = 0.0f, tapR = 0.0f;  // taps of the previous sample
-  // Saturator inputs of the latest samples (left and right interleaved) not yet in the lines:
-  // the saturator's long chain runs for a few samples at once, so that the chains overlap.
-  static constexpr int kWaitingSamples = 16;
-  float waiting[2 * kWaitingSamples] = {};
-  int waitingCount = 0;
-  unsigned int waitingAt = 0;
 
  protected:
   OTEnvelopeDelayFrame(long type, OTSystemInfo& info, OTPowerSyncList* list);
@@ -83,12 +77,6 @@ class OTEnvelopeDelayFrame : public OTEffect, public OTAligned {
   // The 60 Hz high-pass of a line input.
   float highPass(float u, float& prev, float& p1, float& p2) const;
   float cubicRead(const float* line, double position) const;
-  // Queues the line inputs of the sample at the write position, before the position advances.
-  void queueLines(float hL, float hR);
-  // Saturates the waiting samples and writes them into the lines.
-  void writeWaiting();
-  // Writes the waiting samples first when a cubic read around position would reach one.
-  void beforeRead(double position);
   // Limits a delay in samples to the line (length - 2).
   double limited(double d) const;
   void start(const char* name, const char* const* names, const float* defs);
