@@ -61,26 +61,24 @@ struct Pair {
   }
 };
 
-// The largest difference between the two renders at any sample of either channel; non-finite
-// output counts as a failure.
-inline float largestDifference(EngineBench& engine, EngineBench& scalar, const std::vector<Segment>& script) {
+// Runs the script through an engine's bench and its reference's on the same noise of the given
+// peak and returns the largest difference at any sample of either channel; non-finite output
+// counts as a failure. atStart(bench, first segment) runs on each bench once the first segment's
+// attributes, tempo and rate are in place, before its first block.
+template <class Bench, class AtStart>
+float scriptDifference(Bench& engine, Bench& scalar, const std::vector<Segment>& script, double level, AtStart atStart) {
   constexpr int kBlock = 64;
-  EngineBench* const both[2] = {&engine, &scalar};
-  for (EngineBench* b : both) b->setRandomSubBlocks(11);
-  const std::vector<float> noiseL = signals::noise(kBlock * 256, 0.7, 21), noiseR = signals::noise(kBlock * 256, 0.7, 22);
+  Bench* const both[2] = {&engine, &scalar};
+  const std::vector<float> noiseL = signals::noise(kBlock * 256, level, 21), noiseR = signals::noise(kBlock * 256, level, 22);
   std::vector<float> l[2], r[2];
   float largest = 0.0f, peak = 0.0f;
   int block = 0;
   for (const Segment& s : script) {
-    for (EngineBench* b : both) {
+    for (Bench* b : both) {
       for (const auto& [index, value] : s.attributes) b->effect()->setAttribute(index, value);
       if (s.tempo > 0.0) b->setTempo(s.tempo);
       if (s.rate > 0.0f) b->setSampleRate(s.rate);
-      // The first segment's settings are in place when the engine switches on.
-      if (block == 0) {
-        for (const Sweep& w : s.sweeps) b->setParameter(w.index, w.from);
-        b->switchOn();
-      }
+      if (block == 0) atStart(*b, s);
     }
     for (int k = 0; k < s.blocks; ++k, ++block) {
       const float t = s.blocks > 1 ? static_cast<float>(k) / static_cast<float>(s.blocks - 1) : 0.0f;
@@ -100,6 +98,16 @@ inline float largestDifference(EngineBench& engine, EngineBench& scalar, const s
   }
   EXPECT_GT(peak, 0.1f) << "the script never sounds";
   return largest;
+}
+
+// The same for an engine of the effect menu: the first segment's settings are in place when the
+// engine switches on.
+inline float largestDifference(EngineBench& engine, EngineBench& scalar, const std::vector<Segment>& script) {
+  for (EngineBench* b : {&engine, &scalar}) b->setRandomSubBlocks(11);
+  return scriptDifference(engine, scalar, script, 0.7, [](EngineBench& b, const Segment& s) {
+    for (const Sweep& w : s.sweeps) b.setParameter(w.index, w.from);
+    b.switchOn();
+  });
 }
 
 }  // namespace reference
