@@ -50,7 +50,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
         amount->setDefaultValue(0.5f);
         amount->mouseMargin = -5;
         amount->addMenu(learnMenu);
-        // The knob lays its mouse area inside the margin now: placing only carries the area along.
+        // Setting the rectangle lays the mouse area inside the margin; placing then carries it along.
         CRect unplaced = amount->getViewSize();
         amount->setViewSize(unplaced);
         addControl(amount, x, 73);
