@@ -99,6 +99,57 @@ TEST_F(ModulatorPanelsTest, ChildrenSitWithTheirNeedlesAndMouseAreasWhereThePane
     auto* rate = dynamic_cast<K2ModulatableKnob*>(panel(0)->getControlByTag(23));
     ASSERT_NE(rate, nullptr);
     EXPECT_EQ(rate->getNeedleRect(), CRect(61, 376, 88, 403));
+
+    // The effect page's own knob amounts (slot 0, in the window) take the panels' mouse area:
+    // 5 pixels inside the knob on the left and right, 8 at top and bottom.
+    const struct {
+        long tag;
+        CRect rect;
+        CRect mouse;
+    } pageAmounts[] = {
+        {18, CRect(37, 137, 92, 192), CRect(42, 145, 87, 184)},
+        {19, CRect(167, 137, 222, 192), CRect(172, 145, 217, 184)},
+        {20, CRect(297, 137, 352, 192), CRect(302, 145, 347, 184)},
+        {21, CRect(427, 137, 482, 192), CRect(432, 145, 477, 184)},
+        {22, CRect(627, 137, 682, 192), CRect(632, 145, 677, 184)},
+    };
+    for (const auto& a : pageAmounts) {
+        OTControl* child = page->getControlByTag(a.tag);
+        ASSERT_NE(dynamic_cast<OTKnob*>(child), nullptr) << a.tag;
+        EXPECT_EQ(child->getViewSize(), a.rect) << a.tag;
+        EXPECT_EQ(child->getMouseableArea(), a.mouse) << a.tag;
+    }
+}
+
+// A press on the effect page turns a knob amount only inside its mouse area: the edges of the
+// knob's square, where its round image leaves the page showing, take no press.
+TEST_F(ModulatorPanelsTest, TheEffectPagesKnobAmountsTakePressesOnlyInsideTheirMouseArea)
+{
+    openWithEditButton(0);
+    // Points relative to the knob's rectangle (55 x 55), on each side just outside and just
+    // inside the area; the top and bottom ones stand left of the curve button below.
+    const struct {
+        int x, y;
+        bool turns;
+    } points[] = {
+        {4, 27, false}, {5, 27, true}, {51, 27, false}, {50, 27, true},
+        {8, 7, false},  {8, 8, true},  {8, 48, false},  {8, 47, true},
+    };
+    for (int k = 0; k < EditView::kColumns; ++k) {
+        const long tag = EditView::amountTag(0, k);
+        OTControl* amount = page->getControlByTag(tag);
+        ASSERT_NE(amount, nullptr) << k;
+        const CRect& box = amount->getViewSize();
+        for (const auto& p : points) {
+            plugin->setParameter(tag, 0.5f);
+            window.tick();
+            const CPoint from(box.left + p.x, box.top + p.y);
+            drag(from, CPoint(from.x, from.y - 30));
+            const float turned = plugin->getParameter(tag);
+            EXPECT_EQ(turned != 0.5f, p.turns) << "column " << k << " at " << p.x << ", " << p.y << ": " << turned;
+            ASSERT_TRUE(page->isVisible());
+        }
+    }
 }
 
 // A turn of a panel's knob reaches the slot engine's modulator input at once while the slot is

@@ -100,6 +100,22 @@ VSTGUI::CBitmap* EditView::image(const char* fileName)
     return nullptr;
 }
 
+OTKnob* EditView::knobAmount(VSTGUI::CControlListener* listener, int tag, OTFrame* frame, OTControl* learnMenu)
+{
+    auto* amount = new OTKnob(CRect(0, 0, 55, 55), listener, tag, frame, image("Edit KNB.png"), 55, 129, 0.5f);
+    amount->setDefaultValue(0.5f);
+    amount->mouseMargin = -5;
+    amount->addMenu(learnMenu);
+    // The knob lays its mouse area inside the margin when its rectangle is set.
+    CRect view = amount->getViewSize();
+    amount->setViewSize(view);
+    CRect mouse = amount->getMouseableArea();
+    mouse.top += 3;
+    mouse.bottom -= 3;
+    amount->setMouseableArea(mouse);
+    return amount;
+}
+
 template <typename T>
 T* EditView::place(T* control, int x, int y, int dl, int dt, int dr, int db)
 {
@@ -201,11 +217,7 @@ void EditView::build()
             place(mark, x - 7, 56);
             mark->setVisible(false);
         }
-        auto* amount = new OTKnob(CRect(0, 0, 55, 55), this, amountTag(0, k), root, image("Edit KNB.png"), 55, 129, 0.5f);
-        amount->setDefaultValue(0.5f);
-        amount->mouseMargin = -5;
-        amount->addMenu(learnMenu);
-        place(amount, x + (k < 4 ? -33 : 37), 137, 0, 3, 0, -3);
+        addControl(knobAmount(this, amountTag(0, k), root, learnMenu), x + (k < 4 ? -33 : 37), 137);
         auto* curve = new BehaviorCurve(CRect(0, 0, 27, 27), this, kCurvePicture + k, root);
         curve->setBackground(image("Edit KNB DSP Curve.png"));
         curve->setMouseEnabled(false);

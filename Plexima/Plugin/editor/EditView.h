@@ -16,6 +16,7 @@ class LfoAddView;
 class LfoView;
 class ModulatorView;
 class OTBackgroundImage;
+class OTKnob;
 class OTLfo;
 class OTOptionMenu;
 class OTUniClient;
@@ -99,6 +100,11 @@ public:
 
     // The factory's bitmap of a file name; null for a name it does not hold.
     static VSTGUI::CBitmap* image(const char* fileName);
+    // A knob amount of the page or of a modulator panel, not yet placed: the small knob,
+    // centred by default, with the MIDI-learn menu. Its mouse area lies 5 pixels inside the
+    // knob on the left and right and 8 at top and bottom, which keeps it clear of the base knob
+    // above and the curve button below; placing the knob carries the area along.
+    static OTKnob* knobAmount(VSTGUI::CControlListener* listener, int tag, OTFrame* frame, OTControl* learnMenu);
     LfoView* getLfoView(int lfo) const { return lfo == 0 || lfo == 1 ? lfoViews[lfo] : nullptr; }
     ModulatorView* getModulatorView() const { return modulatorView; }
     LfoAddView* getShapeView(int lfo) const { return lfo == 0 || lfo == 1 ? shapeViews[lfo] : nullptr; }

@@ -46,19 +46,7 @@ ModulatorPanel::ModulatorPanel(CRect size, VSTGUI::CControlListener* listener, i
         knob->setDefaultValue(0.5f);
         knob->learnMenu = learnMenu;
         place(knob, x, 11, 0);
-        auto* amount = new OTKnob(CRect(0, 0, 55, 55), this, amountTag(0, i), frame, EditView::image("Edit KNB.png"), 55, 129, 0.5f);
-        amount->setDefaultValue(0.5f);
-        amount->mouseMargin = -5;
-        amount->addMenu(learnMenu);
-        // Setting the rectangle lays the mouse area inside the margin; placing then carries it along.
-        CRect unplaced = amount->getViewSize();
-        amount->setViewSize(unplaced);
-        addControl(amount, x, 73);
-        // 3 pixels less at top and bottom keep it clear of the base knob and the curve button.
-        CRect mouse = amount->getMouseableArea();
-        mouse.top += 3;
-        mouse.bottom -= 3;
-        amount->setMouseableArea(mouse);
+        addControl(EditView::knobAmount(this, amountTag(0, i), frame, learnMenu), x, 73);
     }
     for (int i = 0; i < kInputs; ++i) {
         auto* curve = new BehaviorCurve(CRect(0, 0, 27, 27), this, layout.curveTag + i, frame);
