@@ -1,8 +1,12 @@
 #pragma once
 // Helpers of the chunk, settings and file tests: a notice sink that records and answers as
-// scripted, a temporary folder that is removed again, and an environment variable that is
-// put back.
+// scripted, a temporary folder that is removed again, an environment variable that is put
+// back, and a file-size limit that makes writes fail.
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +49,45 @@ public:
     std::string file(const std::string& name) const { return path + "/" + name; }
 
     std::string path;
+};
+
+// While it lives, no file of the process grows beyond `bytes`: a write past the limit fails
+// with EFBIG, SIGXFSZ being ignored (its default ends the process). A failing write made this
+// way needs no special file and, as root too, touches nothing outside the test's own folder.
+// The limit holds for every thread of the process, so keep it around the one write under test,
+// in a suite that runs no other writing thread meanwhile.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0 || sigaction(SIGXFSZ, &ignore, &oldAction) != 0)
+            return;
+        rlimit lowered = old;
+        lowered.rlim_cur = std::min(bytes, old.rlim_max);
+        active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+        if (!active)
+            sigaction(SIGXFSZ, &oldAction, nullptr);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        if (!active)
+            return;
+        setrlimit(RLIMIT_FSIZE, &old);
+        sigaction(SIGXFSZ, &oldAction, nullptr);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    // False when the limit could not be set; nothing was changed then.
+    bool active = false;
+
+private:
+    rlimit old = {};
+    struct sigaction oldAction = {};
 };
 
 class ScopedEnvironment

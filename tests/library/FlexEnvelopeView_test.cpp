@@ -315,11 +315,19 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     view->valueChanged(edit);
     EXPECT_EQ(envelope.points[1].position, 1000);
     EXPECT_TRUE(notices.requests.empty());
-    for (const char* bad : {"/nonexistent-folder/x.ote", "/dev/full"}) {
-        answer = bad;
-        edit->setValue(OTFlexEnvelopeView::kSave);
+    // A missing folder, then a write cut short after 16 bytes.
+    answer = temp.path + "/missing/x.ote";
+    edit->setValue(OTFlexEnvelopeView::kSave);
+    view->valueChanged(edit);
+    answer = temp.path + "/cut.ote";
+    bool limited = false;
+    {
+        ScopedFileSizeLimit limit(16);
+        limited = limit.active;
         view->valueChanged(edit);
     }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(readFileBytes(answer).size(), 16u);
     ASSERT_EQ(notices.requests.size(), 2u);
     EXPECT_EQ(notices.requests[0].text, "saving failed");
     EXPECT_EQ(notices.requests[1].text, "saving failed");

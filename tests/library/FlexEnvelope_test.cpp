@@ -443,7 +443,18 @@ TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
     EXPECT_EQ(positions(loaded), (std::vector<std::int64_t>{0, 800, 1600, 3000}));
 
     EXPECT_FALSE(env.saveToFile((folder.path + "/missing/x.ote").c_str()));
-    EXPECT_FALSE(env.saveToFile("/dev/full"));
+    // A write cut short after 16 of the 92 bytes fails the save.
+    const std::string cut = folder.path + "/cut.ote";
+    bool limited = false;
+    bool saved = true;
+    {
+        ScopedFileSizeLimit limit(16);
+        limited = limit.active;
+        saved = env.saveToFile(cut.c_str());
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFileBytes(cut).size(), 16u);
     EXPECT_FALSE(loaded.loadFromFile((folder.path + "/none.ote").c_str()));
 }
 
