@@ -1,7 +1,7 @@
 // The reverbs' named tables: the octave and white reverbs' own prime-rounding tables and the
 // springtime reverb's per-object copy hold the shared content, and each engine rounds through its
-// own copy (a changed entry there moves its length, a changed shared entry does not); the lane
-// tables hold their numbers and are the ones the engines point at.
+// own copy (a changed entry there moves its length); the lane tables hold their numbers and are
+// the ones the engines point at.
 
 #include <gtest/gtest.h>
 
@@ -55,29 +55,32 @@ TEST(ReverbTables, OwnPrimeCopiesHoldTheSharedContentAndTheEnginesReadThem)
 
   struct Copy {
     const char* what;
-    float* index;
-    float* list;
+    const float* index;
+    const float* list;
+    const float* heldIndex;  // the engine's pointers
+    const float* heldList;
   };
-  for (const Copy& c : {Copy{"octave", sDataList_c150table, sDataList_c_c151table},
-                        Copy{"white", sDataList_c172table, sDataList_c_c173table}}) {
+  for (const Copy& c : {Copy{"octave", sDataList_c150table, sDataList_c_c151table, oct.primeIndex, oct.primeList},
+                        Copy{"white", sDataList_c172table, sDataList_c_c173table, white.primeIndex, white.primeList}}) {
     EXPECT_NE(c.index, getPrime44100()) << c.what;
     EXPECT_NE(c.list, getPrime4590()) << c.what;
+    EXPECT_EQ(c.heldIndex, c.index) << c.what;
+    EXPECT_EQ(c.heldList, c.list) << c.what;
     EXPECT_TRUE(sameContent(c.index, c.list, kPrimeListSize + 2)) << c.what;  // the two zeros too
     EXPECT_EQ(c.list[kPrimeListSize - 1], 44101.0f) << c.what;
     EXPECT_EQ(c.list[kPrimeListSize + 1], 0.0f) << c.what;
   }
 
+  // The tables are constant: the engine's list is pointed at a changed copy for a while.
   // The octave reverb's first long lane of bank A is 1039 at the defaults.
   ASSERT_EQ(oct.glideLongA.target[0], 1039.0f);
+  std::vector<float> octList(oct.primeList, oct.primeList + kPrimeListSize);
   {
-    EntryChange shared(sDataList135table, 1039.0f, 1033.0f);
-    octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
-    EXPECT_EQ(oct.glideLongA.target[0], 1039.0f);
-  }
-  {
-    EntryChange own(sDataList_c_c151table, 1039.0f, 1033.0f);
+    EntryChange own(octList.data(), 1039.0f, 1033.0f);
+    oct.primeList = octList.data();
     octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
     EXPECT_EQ(oct.glideLongA.target[0], 1033.0f);
+    oct.primeList = sDataList_c_c151table;
   }
   octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
   EXPECT_EQ(oct.glideLongA.target[0], 1039.0f);
@@ -86,15 +89,13 @@ TEST(ReverbTables, OwnPrimeCopiesHoldTheSharedContentAndTheEnginesReadThem)
   const float ap = white.A.AP[0];
   const float below = getPrime4590()[static_cast<int>(getPrime44100()[static_cast<int>(ap) - 1])];
   ASSERT_LT(below, ap);
+  std::vector<float> whiteList(white.primeList, white.primeList + kPrimeListSize);
   {
-    EntryChange shared(sDataList135table, ap, below);
-    whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
-    EXPECT_EQ(white.A.AP[0], ap);
-  }
-  {
-    EntryChange own(sDataList_c_c173table, ap, below);
+    EntryChange own(whiteList.data(), ap, below);
+    white.primeList = whiteList.data();
     whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
     EXPECT_EQ(white.A.AP[0], below);
+    white.primeList = sDataList_c_c173table;
   }
   whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
   EXPECT_EQ(white.A.AP[0], ap);
