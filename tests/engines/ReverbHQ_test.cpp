@@ -81,7 +81,6 @@ class ReverbHQTest : public ::testing::Test {
 };
 
 TEST(ReverbPrimeTables, RoundDownToPrimes) {
-  initReverbPrimeTables();
   EXPECT_EQ(sDataList135table[0], 2.0f);
   EXPECT_EQ(sDataList135table[kPrimeListSize - 1], 44101.0f);
   EXPECT_EQ(sDataList135table[kPrimeListSize], 0.0f);

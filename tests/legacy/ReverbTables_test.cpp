@@ -1,11 +1,12 @@
 // The reverbs' named tables: the octave and white reverbs' own prime-rounding tables and the
 // springtime reverb's per-object copy hold the shared content, and each engine rounds through its
-// own copy (a changed entry there moves its length, a changed shared entry does not); the lane
-// tables hold their numbers and are the ones the engines point at.
+// own copy (a changed entry there moves its length); the lane tables hold their numbers, and each
+// engine reads its lanes from its table (reversed lane numbers reverse its lane values).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "OTLib/dsp/OTPrimeTables.h"
@@ -55,29 +56,32 @@ TEST(ReverbTables, OwnPrimeCopiesHoldTheSharedContentAndTheEnginesReadThem)
 
   struct Copy {
     const char* what;
-    float* index;
-    float* list;
+    const float* index;
+    const float* list;
+    const float* heldIndex;  // the engine's pointers
+    const float* heldList;
   };
-  for (const Copy& c : {Copy{"octave", sDataList_c150table, sDataList_c_c151table},
-                        Copy{"white", sDataList_c172table, sDataList_c_c173table}}) {
+  for (const Copy& c : {Copy{"octave", sDataList_c150table, sDataList_c_c151table, oct.primeIndex, oct.primeList},
+                        Copy{"white", sDataList_c172table, sDataList_c_c173table, white.primeIndex, white.primeList}}) {
     EXPECT_NE(c.index, getPrime44100()) << c.what;
     EXPECT_NE(c.list, getPrime4590()) << c.what;
+    EXPECT_EQ(c.heldIndex, c.index) << c.what;
+    EXPECT_EQ(c.heldList, c.list) << c.what;
     EXPECT_TRUE(sameContent(c.index, c.list, kPrimeListSize + 2)) << c.what;  // the two zeros too
     EXPECT_EQ(c.list[kPrimeListSize - 1], 44101.0f) << c.what;
     EXPECT_EQ(c.list[kPrimeListSize + 1], 0.0f) << c.what;
   }
 
+  // The tables are constant: the engine's list is pointed at a changed copy for a while.
   // The octave reverb's first long lane of bank A is 1039 at the defaults.
   ASSERT_EQ(oct.glideLongA.target[0], 1039.0f);
+  std::vector<float> octList(oct.primeList, oct.primeList + kPrimeListSize);
   {
-    EntryChange shared(sDataList135table, 1039.0f, 1033.0f);
-    octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
-    EXPECT_EQ(oct.glideLongA.target[0], 1039.0f);
-  }
-  {
-    EntryChange own(sDataList_c_c151table, 1039.0f, 1033.0f);
+    EntryChange own(octList.data(), 1039.0f, 1033.0f);
+    oct.primeList = octList.data();
     octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
     EXPECT_EQ(oct.glideLongA.target[0], 1033.0f);
+    oct.primeList = sDataList_c_c151table;
   }
   octRig.bench->setParameter(OTOctaverb::kSize, oct.values[OTOctaverb::kSize]);
   EXPECT_EQ(oct.glideLongA.target[0], 1039.0f);
@@ -86,15 +90,13 @@ TEST(ReverbTables, OwnPrimeCopiesHoldTheSharedContentAndTheEnginesReadThem)
   const float ap = white.A.AP[0];
   const float below = getPrime4590()[static_cast<int>(getPrime44100()[static_cast<int>(ap) - 1])];
   ASSERT_LT(below, ap);
+  std::vector<float> whiteList(white.primeList, white.primeList + kPrimeListSize);
   {
-    EntryChange shared(sDataList135table, ap, below);
-    whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
-    EXPECT_EQ(white.A.AP[0], ap);
-  }
-  {
-    EntryChange own(sDataList_c_c173table, ap, below);
+    EntryChange own(whiteList.data(), ap, below);
+    white.primeList = whiteList.data();
     whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
     EXPECT_EQ(white.A.AP[0], below);
+    white.primeList = sDataList_c_c173table;
   }
   whiteRig.bench->setParameter(OTWhiteVerb::kSize, white.values[OTWhiteVerb::kSize]);
   EXPECT_EQ(white.A.AP[0], ap);
@@ -121,37 +123,94 @@ TEST(ReverbTables, EverySpringtimeObjectRoundsThroughItsOwnCopy)
   EXPECT_EQ(second.loop().L1, 1103.0f);
 }
 
-TEST(ReverbTables, LaneTablesHoldTheirNumbersAndTheEnginesPointAtThem)
+// Lane values of an engine, in groups of lanes that the lane table numbers.
+std::vector<float> lanesOf(std::initializer_list<const otlanes::Lane4*> groups, int used)
 {
-  Rig octRig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {}, 64);
-  Rig whiteRig = reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {}, 64);
-  Rig corpusRig = reverb_rig::make("OTCorpus", 44100.0f, 1.0f, {}, 64);
-  Rig pianoRig = reverb_rig::make("OTPianoverb", 44100.0f, 1.0f, {}, 64);
-  Rig springRig = reverb_rig::make("OTSpringReverb", 44100.0f, 1.0f, {}, 64);
-  const OTPianoverb& piano = static_cast<OTPianoverb&>(*pianoRig.fx);
+  std::vector<float> out;
+  for (const otlanes::Lane4* g : groups)
+    for (int k = 0; k < used; ++k) out.push_back((*g)[k]);
+  return out;
+}
 
+TEST(ReverbTables, LaneTablesHoldTheirNumbersAndTheEnginesReadThem)
+{
   struct Case {
     const char* what;
+    const char* engine;
     const float* table;
-    const float* held;  // the engine's pointer
     std::vector<float> values;
+    int used;  // lanes the engine takes from the table
+    std::function<const float*&(OTEffect&)> held;  // the engine's pointer
+    std::function<void(Rig&)> recompute;           // makes the engine read its table again
+    std::function<std::vector<float>(OTEffect&)> lanes;
   };
-  const std::vector<float> oneToFour = {1, 2, 3, 4};
   std::vector<float> oneTo16(16), zeroTo15(16);
   for (int i = 0; i < 16; ++i) {
     oneTo16[static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
     zeroTo15[static_cast<std::size_t>(i)] = static_cast<float>(i);
   }
+  auto size = [](unsigned index, float v) { return [index, v](Rig& rig) { rig.bench->setParameter(index, v); }; };
   const Case cases[] = {
-      {"octave lanes", sPolyvoice131table, static_cast<OTOctaverb&>(*octRig.fx).laneNumbers, oneToFour},
-      {"white lanes", sPolyvoice155table, static_cast<OTWhiteVerb&>(*whiteRig.fx).laneNumbers, oneToFour},
-      {"body lanes", sPolyvoice88table, static_cast<OTCorpus&>(*corpusRig.fx).laneIndex, {0, 1, 2, 3}},
-      {"piano lane numbers", sPolyvoice54table, piano.laneNumbers, oneTo16},
-      {"piano lane offsets", sPolyvoice128table, piano.laneOffsets, zeroTo15},
-      {"spring stages", sPolyvoice410table, static_cast<OTSpringReverb&>(*springRig.fx).stageNumbers, oneToFour}};
+      {"octave lanes", "OTOctaverb", sPolyvoice131table, {1, 2, 3, 4}, 4,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTOctaverb&>(fx).laneNumbers; },
+       size(OTOctaverb::kSize, 0.5f),
+       [](OTEffect& fx) {
+         const OTOctaverb& o = static_cast<OTOctaverb&>(fx);
+         return lanesOf({&o.glideLongA.target, &o.glideApA.target, &o.glideLongB.target, &o.glideApB.target}, 4);
+       }},
+      {"white lanes", "OTWhiteVerb", sPolyvoice155table, {1, 2, 3, 4}, 4,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTWhiteVerb&>(fx).laneNumbers; },
+       size(OTWhiteVerb::kSize, 0.5f),
+       [](OTEffect& fx) {
+         const OTWhiteVerb& w = static_cast<OTWhiteVerb&>(fx);
+         return lanesOf({&w.A.AP, &w.A.DL, &w.B.AP, &w.B.DL}, 4);
+       }},
+      {"body lanes", "OTCorpus", sPolyvoice88table, {0, 1, 2, 3}, 4,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTCorpus&>(fx).laneIndex; },
+       size(OTCorpus::kShape, 0.5f),
+       [](OTEffect& fx) { return lanesOf({&static_cast<OTCorpus&>(fx).offsets}, 4); }},
+      {"piano lane numbers", "OTPianoverb", sPolyvoice54table, oneTo16, 4,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTPianoverb&>(fx).laneNumbers; },
+       [](Rig& rig) { rig.fx->onSRATEChange(); },
+       [](OTEffect& fx) {
+         const OTPianoverb& p = static_cast<OTPianoverb&>(fx);
+         return lanesOf({&p.panLeft, &p.panRight}, 4);
+       }},
+      {"piano lane offsets", "OTPianoverb", sPolyvoice128table, zeroTo15, 4,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTPianoverb&>(fx).laneOffsets; },
+       size(OTPianoverb::kSize, 0.3f), [](OTEffect& fx) { return lanesOf({&static_cast<OTPianoverb&>(fx).P}, 4); }},
+      {"spring stages", "OTSpringReverb", sPolyvoice410table, {1, 2, 3, 4}, 3,
+       [](OTEffect& fx) -> const float*& { return static_cast<OTSpringReverb&>(fx).stageNumbers; },
+       [](Rig& rig) { rig.fx->setAttribute(OTSpringReverb::kDispersion, 1); },
+       [](OTEffect& fx) {
+         const OTSpringReverb& s = static_cast<OTSpringReverb&>(fx);
+         std::vector<float> out;
+         for (const otlanes::TickRamp* ramps : {s.disp1, s.disp2})
+           for (int l = 0; l < 3; ++l) out.push_back(ramps[l].target);
+         return out;
+       }}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.held, c.table) << c.what;
+    Rig plain = reverb_rig::make(c.engine, 44100.0f, 1.0f, {}, 64);
+    Rig reversed = reverb_rig::make(c.engine, 44100.0f, 1.0f, {}, 64);
+    EXPECT_EQ(c.held(*plain.fx), c.table) << c.what;
     EXPECT_EQ(std::vector<float>(c.table, c.table + c.values.size()), c.values) << c.what;
+
+    // The same engine reading its lane numbers in reverse order gives its lane values in
+    // reverse order.
+    std::vector<float> reversedTable(c.table, c.table + c.values.size());
+    std::reverse(reversedTable.begin(), reversedTable.begin() + c.used);
+    c.held(*reversed.fx) = reversedTable.data();
+    c.recompute(plain);
+    c.recompute(reversed);
+    const std::vector<float> want = c.lanes(*plain.fx), got = c.lanes(*reversed.fx);
+    c.held(*reversed.fx) = c.table;
+    const std::size_t used = static_cast<std::size_t>(c.used);
+    ASSERT_EQ(want.size() % used, 0u) << c.what;
+    for (std::size_t group = 0; group < want.size(); group += used) {
+      ASSERT_NE(want[group], want[group + used - 1]) << c.what << ": the reversal would not show";
+      for (std::size_t k = 0; k < used; ++k)
+        EXPECT_EQ(got[group + k], want[group + used - 1 - k]) << c.what << " value " << group + k;
+    }
   }
 }
 

@@ -1,22 +1,43 @@
 #pragma once
-// Prime rounding of delay lengths, shared by every delay-network reverb: one copy of the tables,
-// filled once (thread-safe) by the first reverb built, never written afterwards; a program that
-// builds no reverb never fills them. Read them through the accessors or after
-// initReverbPrimeTables.
+// Prime rounding of delay lengths, shared by every delay-network reverb. The tables are constant
+// data computed while the program is built, so they hold their content from the program's start
+// and nothing ever writes them; any thread may read them.
 // sroundPrime136table[n]: position in sDataList135table of the largest prime not above n (0 below 2).
 // sDataList135table: the first 4590 primes (2 .. 44101) as floats, then two zeros.
 
 constexpr int kPrimeRoundTableSize = 44100;
 constexpr int kPrimeListSize = 4590;
-extern float sroundPrime136table[kPrimeRoundTableSize];
-extern float sDataList135table[kPrimeListSize + 2];
 
-// Fills both tables the first time it is called; later calls return at once.
-void initReverbPrimeTables();
+// One holder's pair: the index table and the prime list with its two trailing zeros.
+struct PrimeRoundingTables {
+  float index[kPrimeRoundTableSize];
+  float list[kPrimeListSize + 2];
+};
 
-// First entry of the index table / of the prime list (filled).
-const float* getPrime44100();
-const float* getPrime4590();
+// The content of both tables, for a constexpr definition of a holder's pair. A sieve up to the
+// last listed prime, 44101, cheap enough for the compilers' default evaluation limits.
+constexpr PrimeRoundingTables makePrimeRoundingTables()
+{
+  constexpr int kLimit = 44102;
+  bool composite[kLimit] = {};
+  for (int p = 2; p * p < kLimit; ++p)
+    if (!composite[p])
+      for (int m = p * p; m < kLimit; m += p) composite[m] = true;
+  PrimeRoundingTables tables{};  // entries 0 and 1 of the index and the two trailing zeros stay 0
+  int count = 0;
+  for (int n = 2; n < kLimit; ++n) {
+    if (!composite[n]) tables.list[count++] = static_cast<float>(n);
+    if (n < kPrimeRoundTableSize) tables.index[n] = static_cast<float>(count - 1);
+  }
+  return tables;
+}
+
+extern const float (&sroundPrime136table)[kPrimeRoundTableSize];
+extern const float (&sDataList135table)[kPrimeListSize + 2];
+
+// First entry of the index table / of the prime list.
+inline const float* getPrime44100() { return sroundPrime136table; }
+inline const float* getPrime4590() { return sDataList135table; }
 
 // Fills an engine's own copy of the tables with the shared content: every index entry and the
 // first listEntries entries of the prime list (kPrimeListSize + 2 takes the two zeros too).

@@ -45,7 +45,6 @@ float OTReverbHQ::roundToPrime(float x) {
 
 OTReverbHQ::OTReverbHQ(int type, OTSystemInfo& info, OTPowerSyncList* list)
     : OTEffect(type, kNumParams, info, list), filter(info) {
-  initReverbPrimeTables();
   for (int c = 0; c < 2; ++c)
     for (int j = 0; j < 4; ++j)
       for (OTArray<float>* line : {&allpassLines[c][j], &longLines[c][j]}) {

@@ -25,10 +25,12 @@ float wrapUnitPhase(float x) { return x - std::round(x); }
 // sum of all four.
 Lane4 reflect(const Lane4& s) { return s.rotated() - 0.5f * s.sum(); }
 
+constexpr PrimeRoundingTables kOctaverbPrimeTables = makePrimeRoundingTables();
+
 }  // namespace
 
-float sDataList_c150table[kPrimeRoundTableSize];
-float sDataList_c_c151table[kPrimeListSize + 2];
+const float (&sDataList_c150table)[kPrimeRoundTableSize] = kOctaverbPrimeTables.index;
+const float (&sDataList_c_c151table)[kPrimeListSize + 2] = kOctaverbPrimeTables.list;
 const float sPolyvoice131table[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 
 void OTOctaverb::Glide::start(const Lane4& value, float ticksToGo)
@@ -57,9 +59,6 @@ void OTOctaverb::Glide::advance()
 OTOctaverb::OTOctaverb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {
-  static const bool tablesCopied =
-      (copyPrimeTables(sDataList_c150table, sDataList_c_c151table, kPrimeListSize + 2), true);
-  (void)tablesCopied;
   primeIndex = sDataList_c150table;
   primeList = sDataList_c_c151table;
   ready = true;

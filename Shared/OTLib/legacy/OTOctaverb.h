@@ -12,9 +12,9 @@
 #include "OTLib/legacy/OTReverbLanes.h"
 
 // The octave reverb's own copies of the prime-rounding tables (the shared content, the prime list
-// followed by two zeros), filled when the first engine is built, and its lane numbers 1..4.
-extern float sDataList_c150table[kPrimeRoundTableSize];
-extern float sDataList_c_c151table[kPrimeListSize + 2];
+// followed by two zeros), constant data like the shared pair, and its lane numbers 1..4.
+extern const float (&sDataList_c150table)[kPrimeRoundTableSize];
+extern const float (&sDataList_c_c151table)[kPrimeListSize + 2];
 extern const float sPolyvoice131table[4];
 
 class OTOctaverb : public OTEffect, public OTAligned {

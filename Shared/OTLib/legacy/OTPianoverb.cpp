@@ -63,7 +63,8 @@ void OTPianoverb::onSRATEChange()
   }
   for (int l = 0; l < 4; ++l) {
     const float i = laneNumbers[l];
-    const float s = 2.0f * static_cast<float>(l & 1) - 1.0f;
+    // Odd lane numbers pan to one side, even ones to the other.
+    const float s = 2.0f * static_cast<float>((static_cast<int>(i) - 1) & 1) - 1.0f;
     const float pos = (1.0f + s * ((i - 0.5f) / 16.0f - 0.5f)) / 2.0f;
     panLeft[l] = std::sqrt(1.0f - pos);
     panRight[l] = std::sqrt(pos);

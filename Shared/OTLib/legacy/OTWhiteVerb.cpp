@@ -22,18 +22,17 @@ float whiteVerbNote(float f)
   return static_cast<float>(39.884094 * std::log10((static_cast<double>(f) + 0.00000001) * 0.12231219));
 }
 
+constexpr PrimeRoundingTables kWhiteVerbPrimeTables = makePrimeRoundingTables();
+
 }  // namespace
 
-float sDataList_c172table[kPrimeRoundTableSize];
-float sDataList_c_c173table[kPrimeListSize + 2];
+const float (&sDataList_c172table)[kPrimeRoundTableSize] = kWhiteVerbPrimeTables.index;
+const float (&sDataList_c_c173table)[kPrimeListSize + 2] = kWhiteVerbPrimeTables.list;
 const float sPolyvoice155table[4] = {1.0f, 2.0f, 3.0f, 4.0f};
 
 OTWhiteVerb::OTWhiteVerb(long type, OTSystemInfo& info, OTPowerSyncList* syncList)
     : OTEffect(static_cast<int>(type), kNumParams, info, syncList)
 {
-  static const bool tablesCopied =
-      (copyPrimeTables(sDataList_c172table, sDataList_c_c173table, kPrimeListSize + 2), true);
-  (void)tablesCopied;
   primeIndex = sDataList_c172table;
   primeList = sDataList_c_c173table;
   ready = true;

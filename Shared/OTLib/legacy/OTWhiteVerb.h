@@ -12,9 +12,9 @@
 #include "OTLib/legacy/OTReverbLanes.h"
 
 // The white reverb's own copies of the prime-rounding tables (the shared content, the prime list
-// followed by two zeros), filled when the first engine is built, and its lane numbers 1..4.
-extern float sDataList_c172table[kPrimeRoundTableSize];
-extern float sDataList_c_c173table[kPrimeListSize + 2];
+// followed by two zeros), constant data like the shared pair, and its lane numbers 1..4.
+extern const float (&sDataList_c172table)[kPrimeRoundTableSize];
+extern const float (&sDataList_c_c173table)[kPrimeListSize + 2];
 extern const float sPolyvoice155table[4];
 
 class OTWhiteVerb : public OTEffect, public OTAligned {
@@ -50,14 +50,14 @@ class OTWhiteVerb : public OTEffect, public OTAligned {
   float Fh = 0.0f, G = 0.0f, G2m1 = 0.0f, Lc = 0.0f;
   Network A, B;
   const float* laneNumbers = sPolyvoice155table;
+  const float* primeIndex = nullptr;
+  const float* primeList = nullptr;
 
  private:
   void gains();
   void shelves();
   void runNetwork(Network& net, float e);
 
-  const float* primeIndex = nullptr;
-  const float* primeList = nullptr;
   float sizeFactor = 0.0f, sizeShape = 0.0f;  // 2.994012 S and 0.035 v + 0.005
   float inInv = 1.0f, inTm1 = -1.0f, hPrev = 0.0f;
   float mixGoal = 0.0f, mixPos = 0.0f, mixInc = 0.0f, halfPi = 1.5707964f;
