@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "corefoundation/CFAtomicFile.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -129,6 +131,33 @@ int outputSampleFormat(int inputFormat, bool forceFloat)
     }
 }
 
+namespace {
+
+// The whole of a file, from its start, into a descriptor; false on a read or write error.
+bool copyWhole(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
+}  // namespace
+
 AudioWriter::~AudioWriter() { abandon(); }
 
 bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error)
@@ -141,10 +170,24 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         error = "cannot write '" + path + "': no WAV of that sample format";
         return false;
     }
-    // A name of its own, made new here (never an existing file or link).
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    replaced = destination.path;
+    partial.clear();
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        partial = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    if (!destination.replace) {
+        // A WAV's header is complete only once its last sample is written, and a FIFO or a
+        // device takes its bytes once, in order: the file takes shape in an unnamed temporary
+        // file and goes into the node in one pass when finished.
+        node = ::open(replaced.c_str(), O_WRONLY | O_CLOEXEC);
+        std::FILE* staging = node >= 0 ? std::tmpfile() : nullptr;
+        if (staging) {
+            fd = ::fcntl(fileno(staging), F_DUPFD_CLOEXEC, 0);
+            std::fclose(staging);
+        }
+    }
+    // A name of its own, made new here (never an existing file or link).
+    for (int attempt = 0; destination.replace && attempt < 100 && fd < 0; ++attempt) {
+        partial = replaced + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -152,14 +195,14 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     if (fd < 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         partial.clear();
+        abandon();
         return false;
     }
     file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
         ::close(fd);
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-        std::remove(partial.c_str());
-        partial.clear();
+        abandon();
         return false;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -198,14 +241,17 @@ bool AudioWriter::finish(std::string& error)
     }
     const int closed = sf_close(file);
     file = nullptr;
+    const bool copied = node < 0 || (!failed && closed == 0 && copyWhole(descriptor, node));
     const int released = ::close(descriptor);
     descriptor = -1;
-    if (failed || closed != 0 || released != 0) {
+    const int nodeReleased = node >= 0 ? ::close(node) : 0;
+    node = -1;
+    if (failed || closed != 0 || !copied || released != 0 || nodeReleased != 0) {
         error = "could not write all of '" + target + "'";
         abandon();
         return false;
     }
-    if (std::rename(partial.c_str(), target.c_str()) != 0) {
+    if (!partial.empty() && std::rename(partial.c_str(), replaced.c_str()) != 0) {
         error = "cannot write '" + target + "': " + std::strerror(errno);
         abandon();
         return false;
@@ -223,6 +269,10 @@ void AudioWriter::abandon()
     if (descriptor >= 0) {
         ::close(descriptor);
         descriptor = -1;
+    }
+    if (node >= 0) {
+        ::close(node);
+        node = -1;
     }
     if (!partial.empty()) {
         std::remove(partial.c_str());

@@ -78,7 +78,9 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 
 // A WAV file written piece by piece into a new file beside the target, which takes the
 // target's name only when everything was written; until then the target (which may be the
-// very file being read) stays as it was. Integer formats clip at full scale instead of wrapping.
+// very file being read) stays as it was. A symbolic link's target is the file replaced; an
+// existing node that is not a regular file (a device, a FIFO) is written straight into.
+// Integer formats clip at full scale instead of wrapping.
 class AudioWriter {
 public:
     AudioWriter() = default;
@@ -99,9 +101,11 @@ private:
     SNDFILE* file = nullptr;
     int channelCount = 0;
     bool sixteenBit = false;
-    int descriptor = -1;
-    std::string target;
-    std::string partial;
+    int descriptor = -1;      // the file libsndfile writes
+    int node = -1;            // a node written straight into once the file is finished
+    std::string target;       // the path as given, for the messages
+    std::string replaced;     // the file the finished one takes the name of
+    std::string partial;      // empty while a node is written into (the file is then unnamed)
     bool failed = false;
 };
 

@@ -2,11 +2,10 @@
 
 #include <strings.h>
 
-#include <fstream>
-
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
+#include "corefoundation/CFAtomicFile.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace host {
@@ -74,9 +73,7 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return CFAtomicFile::writeWhole(path.c_str(), bytes.data(), bytes.size());
 }
 
 }  // namespace host

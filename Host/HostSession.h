@@ -54,7 +54,8 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
 // editor object's change of effect (undo snapshot, engine, preset name, default preset).
 bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
 
-// Bytes into a file (replaced); false when it cannot be done. Files are read with
+// Bytes into a file, replaced once complete the way every atomic save replaces its file;
+// false when it cannot be done. Files are read with
 // readInputFile (HostInputFile.h), which bounds what it reads.
 bool writeBytes(const std::string& path, const std::vector<char>& bytes);
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -44,32 +45,57 @@ namespace {
     X(avutil, av_sample_fmt_is_planar) X(swresample, swr_free) X(swresample, swr_alloc_set_opts2) \
     X(swresample, swr_init) X(swresample, swr_get_out_samples) X(swresample, swr_convert)
 
-// Every FFmpeg call the decoder makes, each null until loaded; loaded tells all are there.
+// Every FFmpeg call the decoder makes, each null until loaded; loaded tells all are there,
+// failure why not (the library's name and the loader's reason) when the load was tried.
 struct OTFFmpegCalls {
 #define OT_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
     OT_FFMPEG_CALLS(OT_FFMPEG_POINTER)
 #undef OT_FFMPEG_POINTER
     bool loaded = false;
+    std::string failure;
 };
 
-OTFFmpegCalls loadFFmpeg()
+// Set once the load was tried, so that asking why it failed never loads FFmpeg itself.
+std::atomic<bool> s_ffmpegLoadTried{false};
+// Set once the failure was handed out: it is told once per process.
+std::atomic<bool> s_ffmpegFailureTaken{false};
+
+// No calls, and the loader's reason for the library that could not be used.
+OTFFmpegCalls ffmpegUnusable(const char* soname)
+{
+    const char* reason = dlerror();
+    OTFFmpegCalls calls;
+    calls.failure = std::string("Compressed audio needs FFmpeg: its library ") + soname + " could not be used (" +
+                    (reason ? reason : "no reason given") + ").";
+    return calls;
+}
+
+OTFFmpegCalls openFFmpeg()
 {
     OTFFmpegCalls calls;
     // The libraries stay open for the life of the process: decoded files keep no tie to them,
     // and closing would only make the next file pay the load again.
 #define OT_FFMPEG_OPEN(library, soname)                          \
+    const char* const library##Name = soname;                    \
     void* const library = dlopen(soname, RTLD_NOW | RTLD_LOCAL); \
     if (!library)                                                \
-        return calls;
+        return ffmpegUnusable(library##Name);
     OT_FFMPEG_LIBRARIES(OT_FFMPEG_OPEN)
 #undef OT_FFMPEG_OPEN
 #define OT_FFMPEG_FIND(library, name)                                                     \
     calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, #name));          \
     if (!calls.name)                                                                      \
-        return OTFFmpegCalls{};
+        return ffmpegUnusable(library##Name);
     OT_FFMPEG_CALLS(OT_FFMPEG_FIND)
 #undef OT_FFMPEG_FIND
     calls.loaded = true;
+    return calls;
+}
+
+OTFFmpegCalls loadFFmpeg()
+{
+    OTFFmpegCalls calls = openFFmpeg();
+    s_ffmpegLoadTried.store(true, std::memory_order_release);
     return calls;
 }
 
@@ -141,6 +167,13 @@ double durationSeconds(AVFormatContext* format, AVStream* stream)
 }
 
 }  // namespace
+
+std::string OTAudioDecoderMacPlexima::takeLoadFailure()
+{
+    if (!s_ffmpegLoadTried.load(std::memory_order_acquire) || ff().loaded || s_ffmpegFailureTaken.exchange(true))
+        return {};
+    return ff().failure;
+}
 
 OTAudioDecoderMacPlexima::OTAudioDecoderMacPlexima() = default;
 

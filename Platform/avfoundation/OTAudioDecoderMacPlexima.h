@@ -26,6 +26,11 @@ public:
     // openFromFile; samples before time 0 are dropped. Releases the reader: once only.
     bool getData(float** buffers);
 
+    // Why FFmpeg's libraries could not be used (the library's name and the loader's reason),
+    // answered once: to the first call after a failed load. Empty otherwise, and while no file
+    // has needed FFmpeg yet.
+    static std::string takeLoadFailure();
+
     int32_t numChannels() const { return _numChannels; }
     int32_t numSamples() const { return _numSamples; }
 

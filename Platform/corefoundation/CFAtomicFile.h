@@ -2,9 +2,22 @@
 // CFAtomicFile: writes a file the way the desktop's atomic writes do: into a temporary file
 // beside the target, which replaces the target only once every byte and the close succeeded.
 // A failed or abandoned write leaves the previous file untouched.
+// A symbolic link is followed and the file it names is replaced, the link stays. An existing
+// path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
+// never replaced: a rename would put a regular file in the place of the node.
 
 #include <cstdio>
 #include <string>
+
+// Where a write that replaces its path once complete goes.
+struct CFWriteDestination
+{
+    // The file to replace: the path with its symbolic links followed (a relative link from the
+    // link's folder); it need not exist. The path itself when written straight into.
+    std::string path;
+    // False for an existing node that is not a regular file: opened for writing as it is.
+    bool replace = true;
+};
 
 class CFAtomicFile
 {
@@ -15,27 +28,33 @@ public:
     // Abandons a write that was not committed.
     ~CFAtomicFile();
 
-    // Creates the temporary file for the target path (readable and writable); false when it
-    // cannot be created. A write in progress is abandoned first.
+    // The destination of every write that replaces a path once complete.
+    static CFWriteDestination destinationOf(const std::string& path);
+
+    // Creates the temporary file for the target path (readable and writable), or opens a node
+    // that is not a regular file for writing; false when it cannot be created or opened. A
+    // write in progress is abandoned first.
     bool open(const char* targetPath);
     bool isOpen() const { return stream != nullptr; }
-    // The temporary file's stream while open.
+    // The temporary file's (or the node's) stream while open.
     FILE* file() const { return stream; }
 
     // Flushes, syncs and closes the temporary file and renames it onto the target; false
-    // (and the temporary file removed) when any of it failed or markFailed was called.
+    // (and the temporary file removed) when any of it failed or markFailed was called. A node
+    // written straight into is flushed and closed.
     bool commit();
-    // Closes and removes the temporary file.
+    // Closes and removes the temporary file (a node written straight into is only closed).
     void abandon();
     // Records a failed write so that commit refuses to replace the target.
     void markFailed() { failed = true; }
 
-    // Writes size bytes to path in one go; false when anything failed (path unchanged).
+    // Writes size bytes to path in one go; false when anything failed (path unchanged unless
+    // it is a node written straight into).
     static bool writeWhole(const char* path, const void* data, std::size_t size);
 
 private:
     FILE* stream = nullptr;
     std::string target;
-    std::string temporary;
+    std::string temporary; // empty while a node is written straight into
     bool failed = false;
 };

@@ -2,15 +2,23 @@
 // missing file, an empty file, a file of the wrong kind, a device without end: one line on
 // stderr and exit status 1. A WAV file cut short renders with a one-line warning naming what
 // was read and promised. A wrong option is named in one line before the usage, and the master
-// bypass passes the input through bit for bit but for its non-finite samples.
+// bypass passes the input through bit for bit but for its non-finite samples. Every output
+// that replaces its file once complete (render's OUT and --save-state, the atomic writer behind
+// the preferences and states) follows symbolic links and writes into a FIFO or a device
+// without putting a regular file in its place.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -18,9 +26,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "corefoundation/CFAtomicFile.h"
 
 extern char** environ;
 
@@ -345,6 +357,143 @@ TEST_F(HostInputs, ATruncatedWavRendersWithAWarning)
     const Outcome whole = run({"render", path("good.wav"), path("out.wav")});
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.err.find("warning"), std::string::npos) << whole.err;
+}
+
+// Everything written into a FIFO, read from before a writer opens it until stop() after the
+// writers are done; a FIFO no writer ever opened yields nothing instead of blocking.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        reader = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t got = fd >= 0 ? ::read(fd, buffer, sizeof(buffer)) : 0;
+                if (got > 0) {
+                    bytes.append(buffer, static_cast<size_t>(got));
+                    continue;
+                }
+                if (done.load())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~FifoReader() { stop(); }
+    std::string stop()
+    {
+        done.store(true);
+        if (reader.joinable())
+            reader.join();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        return bytes;
+    }
+
+private:
+    int fd;
+    std::atomic<bool> done{false};
+    std::string bytes;
+    std::thread reader;
+};
+
+std::string contentsOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HostInputs, OutputsFollowLinksAndWriteIntoNodesThatAreNotRegularFiles)
+{
+    // Reference bytes: each writer into a path that does not exist yet.
+    fs::create_directories(path("reference"));
+    ASSERT_EQ(run({"render", path("good.wav"), path("reference/out.wav"), "--save-state", path("reference/state")}).status, 0);
+    const std::string payload = "the bytes of a preference file";
+    const std::string expected[] = {contentsOf(path("reference/out.wav")), contentsOf(path("reference/state")), payload};
+    ASSERT_EQ(expected[0].rfind("RIFF", 0), 0u);
+    ASSERT_FALSE(expected[1].empty());
+    const char* const writers[] = {"render's OUT", "render's --save-state", "the atomic writer"};
+
+    enum Kind { Missing, Regular, Link, DanglingLink, Fifo, Device };
+    struct Case {
+        Kind kind;
+        const char* name;
+    };
+    const Case cases[] = {{Missing, "missing"}, {Regular, "regular"}, {Link, "link"},
+                          {DanglingLink, "dangling-link"}, {Fifo, "fifo"}, {Device, "device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path(c.name);
+        fs::create_directories(folder);
+        const std::string outputs[] = {folder + "/out.wav", folder + "/state", folder + "/preferences"};
+        std::unique_ptr<FifoReader> readers[3];
+        for (int w = 0; w < 3; ++w) {
+            const std::string& node = outputs[w];
+            // Links name their target relative to the link's own folder.
+            const std::string target = node + ".target", relativeTarget = fs::path(target).filename().string();
+            switch (c.kind) {
+            case Missing:
+                break;
+            case Regular:
+                write(fs::path(node).lexically_relative(root).string(), "old");
+                break;
+            case Link:
+                write(fs::path(target).lexically_relative(root).string(), "old");
+                ASSERT_EQ(::symlink(relativeTarget.c_str(), node.c_str()), 0);
+                break;
+            case DanglingLink:
+                ASSERT_EQ(::symlink(relativeTarget.c_str(), node.c_str()), 0);
+                break;
+            case Fifo:
+                ASSERT_EQ(::mkfifo(node.c_str(), 0644), 0);
+                readers[w] = std::make_unique<FifoReader>(node);
+                break;
+            case Device:
+                if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                    ASSERT_EQ(errno, EPERM);
+                    GTEST_SKIP() << "no right to make a device node";
+                }
+                break;
+            }
+        }
+
+        const Outcome outcome = run({"render", path("good.wav"), outputs[0], "--save-state", outputs[1]});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(CFAtomicFile::writeWhole(outputs[2].c_str(), payload.data(), payload.size()));
+
+        for (int w = 0; w < 3; ++w) {
+            SCOPED_TRACE(writers[w]);
+            const std::string& node = outputs[w];
+            struct stat entry {};
+            ASSERT_EQ(::lstat(node.c_str(), &entry), 0);
+            switch (c.kind) {
+            case Missing:
+            case Regular:
+                EXPECT_TRUE(S_ISREG(entry.st_mode));
+                EXPECT_EQ(contentsOf(node), expected[w]);
+                break;
+            case Link:
+            case DanglingLink:
+                EXPECT_TRUE(S_ISLNK(entry.st_mode));
+                EXPECT_EQ(contentsOf(node + ".target"), expected[w]);
+                break;
+            case Fifo:
+                EXPECT_TRUE(S_ISFIFO(entry.st_mode));
+                EXPECT_EQ(readers[w]->stop(), expected[w]);
+                break;
+            case Device:
+                EXPECT_TRUE(S_ISCHR(entry.st_mode));
+                EXPECT_EQ(entry.st_rdev, makedev(1, 3));
+                break;
+            }
+        }
+        // No temporary file is left beside the outputs.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".partial") == std::string::npos) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "OTLib/audiofile/OTAudioFileDecoder.h"
 
+#include "OTLib/base/OTMessageBox.h"
 #include "avfoundation/OTAudioDecoderMacPlexima.h"
 
 OTAudioFileDecoder::OTAudioFileDecoder()
@@ -24,6 +25,10 @@ uint32_t OTAudioFileDecoder::openFile(const char* path, std::string* title, floa
     sampleRate = uint32_t(rate);
     decoder_ = std::make_unique<OTAudioDecoderMacPlexima>();
     numFrames = decoder_->openFromFile(path, title, rate);
+    // Without FFmpeg every compressed file fails like an unreadable one: the user is told why once.
+    const std::string failure = OTAudioDecoderMacPlexima::takeLoadFailure();
+    if (!failure.empty())
+        MBREAKT(failure.c_str());
     return numFrames;
 }
 
