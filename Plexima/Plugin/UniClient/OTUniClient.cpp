@@ -614,7 +614,10 @@ void OTUniClient::requestActivation(int s, float v)
     if (knobSwitchesOff(v)) {
         slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
     } else if (running) {
-        slot.activationRequest = KnobEngine::kRequestNone;
+        // A running slot may be fading out after a knob that went down a moment ago. The start
+        // turns that fade around, or starts the slot again when the fade ends first (or this
+        // thread saw the slot a moment late); a slot that runs on just drops it.
+        slot.activationRequest = KnobEngine::kRequestStart;
     } else if (slot.startQuantisation.get() != 0) {
         slot.quantiseCountdown = 0;
         slot.activationRequest = KnobEngine::kRequestQuantisedStart;
@@ -900,6 +903,12 @@ int OTUniClient::checkEngineActivation(int processed)
                 slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
         } else if (request == KnobEngine::kRequestStop) {
             slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
+            slot.startDue = 0;
+        } else if (slot.runLevel.get() != 0.0f) {
+            // A start for a slot that still runs: its knob came back up. A fade-out turns into
+            // a fade-in; a slot fading in or running on is already where the knob wants it.
+            slot.resumeFadeIn();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
         }
