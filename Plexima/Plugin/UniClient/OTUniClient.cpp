@@ -611,13 +611,12 @@ void OTUniClient::requestActivation(int s, float v)
     // the run level stored there, at least one side sees the other's.
     slot.knobHandshake();
     const bool running = slot.runLevel.get() != 0.0f;
+    // Above the threshold the knob asks for its slot whether or not the slot runs: a running
+    // slot may be fading out after a knob that went down a moment ago, and processing turns
+    // that fade around (a slot that runs on drops the request). Should the fade end first, or
+    // this thread see the slot a moment late, the slot starts again as a stopped one does.
     if (knobSwitchesOff(v)) {
         slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
-    } else if (running) {
-        // A running slot may be fading out after a knob that went down a moment ago. The start
-        // turns that fade around, or starts the slot again when the fade ends first (or this
-        // thread saw the slot a moment late); a slot that runs on just drops it.
-        slot.activationRequest = KnobEngine::kRequestStart;
     } else if (slot.startQuantisation.get() != 0) {
         slot.quantiseCountdown = 0;
         slot.activationRequest = KnobEngine::kRequestQuantisedStart;
