@@ -5,25 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "HostAudioFile.h"
+#include "host/HostProgramTest.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 constexpr int kFrames = kRate;         // one second
@@ -36,13 +28,11 @@ struct KnobMove {
     double value;
 };
 
-class HostKnobReturn : public ::testing::Test {
+class HostKnobReturn : public hosttest::HostProgramTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-knob-return-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/home/config");
+        HostProgramTest::SetUp();
         std::vector<float> frames(2 * static_cast<size_t>(kFrames));
         for (int i = 0; i < kFrames; ++i)
             frames[2 * static_cast<size_t>(i)] = frames[2 * static_cast<size_t>(i) + 1] =
@@ -50,52 +40,30 @@ protected:
         dry.assign(frames.begin(), frames.end());
         host::AudioWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(root + "/in.wav", kRate, 2, SF_FORMAT_FLOAT, error)) << error;
+        ASSERT_TRUE(writer.open(path("in.wav"), kRate, 2, SF_FORMAT_FLOAT, error)) << error;
         ASSERT_TRUE(writer.write(frames.data(), static_cast<size_t>(kFrames)));
         ASSERT_TRUE(writer.finish(error)) << error;
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(root, error);
     }
 
     // The left channel of a render of the sine with slot 1 a ring modulator and its knob moved
     // as given (each move lands with the process block that holds its sample).
     std::vector<float> render(int block, const std::vector<KnobMove>& moves) const
     {
-        std::vector<std::string> args = {PLEXIMA_HOST_PROGRAM, "render", root + "/in.wav", root + "/out.wav", "--float",
-                                         "--block", std::to_string(block), "--effect", "1=Ringmodulator"};
+        std::vector<std::string> args = {"render", path("in.wav"), path("out.wav"), "--float", "--block",
+                                         std::to_string(block), "--effect", "1=Ringmodulator"};
         for (const KnobMove& move : moves) {
             char set[64];
             std::snprintf(set, sizeof(set), "0=%g@%.9f", move.value, (move.sample + 0.5) / kRate);
             args.push_back("--set");
             args.push_back(set);
         }
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
-                                        "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
-            waitpid(pid, &status, 0);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(status, 0);
+        const hosttest::Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
 
         host::AudioReader reader;
         std::string error;
         std::vector<float> left;
-        if (!reader.open(root + "/out.wav", error)) {
+        if (!reader.open(path("out.wav"), error)) {
             ADD_FAILURE() << error;
             return left;
         }
@@ -118,7 +86,6 @@ protected:
         return std::sqrt(sum / (kFrames - kTailFrom));
     }
 
-    std::string root;
     std::vector<float> dry;  // interleaved, both channels the same
 };
 
