@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,17 +31,13 @@
 #include <vector>
 
 #include "corefoundation/CFAtomicFile.h"
-
-extern char** environ;
+#include "host/HostProgramTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using hosttest::Outcome;
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -80,13 +74,11 @@ std::string wavBytes(uint32_t promised, uint32_t held)
     return w;
 }
 
-class HostInputs : public ::testing::Test {
+class HostInputs : public hosttest::HostProgramTest {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-host-inputs-XXXXXX";
-        root = mkdtemp(pattern);
-        fs::create_directories(root + "/home/config");
+        HostProgramTest::SetUp();
         fs::create_directories(root + "/folder");
         write("empty", "");
         write("text.txt", "not a file of any kind the host reads\n");
@@ -100,61 +92,6 @@ protected:
             putWord(header, word, 4);
         write("small-size.otpg", header);
     }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-
-    void write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(root + "/" + name, std::ios::binary) << bytes;
-    }
-    // A name in the test's folder, or an absolute path as it stands.
-    std::string path(const std::string& name) const { return name[0] == '/' ? name : root + "/" + name; }
-
-    // Runs the host with an argument vector (no shell), stdout and stderr into files.
-    Outcome run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), PLEXIMA_HOST_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
-                                        "PATH=/usr/bin:/bin"};
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_OPTIONS=", 0) == 0)
-                env.push_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        const std::string outPath = root + "/stdout", errPath = root + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome outcome;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return outcome;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        auto slurp = [](const std::string& p) {
-            std::ifstream in(p, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        };
-        outcome.out = slurp(outPath);
-        outcome.err = slurp(errPath);
-        return outcome;
-    }
-
-    std::string root;
 };
 
 TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)

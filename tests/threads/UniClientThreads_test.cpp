@@ -2,9 +2,10 @@
 // another thread sets parameters, edits the learn tables and switches effects; while a thread
 // loads states, then while three threads set parameters of a slot each (NaN and out-of-range
 // values among them); while three threads set the parameters and modulation amounts of one
-// slot that the knob keeps switching on and off; and while states load as other threads move the Vedorave fader, the
-// knobs and the slots' parameters; and while knob moves record Vedorave keys and a lane is
-// randomized as another thread morphs and a third saves states.
+// slot that the knob keeps switching on and off, last bringing it back during a fade-out; and
+// while states load as other threads move the Vedorave fader, the knobs and the slots'
+// parameters; and while knob moves record Vedorave keys and a lane is randomized as another
+// thread morphs and a third saves states.
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,17 @@ std::vector<double> derivedSettings(KnobEngine& slot)
     return out;
 }
 
+// Spins until the condition holds, at most for the time given; false when it never did.
+template <typename Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+    return true;
+}
+
 TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
 {
     ScopedSettings settings;
@@ -252,6 +264,19 @@ TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
             plugin->setParameter(0, i % 2 ? 0.0f : 0.6f);
             std::this_thread::sleep_for(std::chrono::microseconds(700));
         }
+        // Last, up, down, and up again as soon as the fade-out has begun, so that the knob
+        // comes back before the slot is off (again from the start should this thread miss the
+        // fade, which the audio thread runs through in microseconds).
+        const std::chrono::milliseconds limit(200);
+        spinUntil([&] { return slot.runLevel.get() == 0.0f; }, limit);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            plugin->setParameter(0, 0.6f);
+            spinUntil([&] { return slot.runLevel.get() != 0.0f && slot.fadeStep.get() == 0.0f; }, limit);
+            plugin->setParameter(0, 0.0f);
+            if (spinUntil([&] { return slot.fadeStep.get() < 0.0f; }, limit))
+                break;
+        }
+        plugin->setParameter(0, 0.6f);
         knobDone.store(true);
     });
     auto setter = [&](unsigned int seed, int atLeast) {
@@ -275,7 +300,12 @@ TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
         c.join();
     }
     knob.join();
+    // The knob is up: the slot runs.
+    audio.waitBlocks(20);
+    EXPECT_NE(slot.runLevel.get(), 0.0f);
+    EXPECT_GE(slot.fadeStep.get(), 0.0f);
     // The knob is down: the slot fades out and stays off.
+    plugin->setParameter(0, 0.0f);
     for (int i = 0; i < 2000 && slot.runLevel.get() != 0.0f; ++i)
         audio.waitBlocks(1);
     ASSERT_EQ(slot.runLevel.get(), 0.0f);

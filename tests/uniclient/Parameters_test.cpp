@@ -144,7 +144,7 @@ TEST_F(ParametersTest, KnobThresholdRequests)
     plugin->setParameter(2, 0.01f);
     EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStop);
     plugin->setParameter(2, 1.0f);
-    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestNone);  // without offontop: stays on
+    EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStart);  // without offontop: stays on
     plugin->options.offontop = true;
     plugin->setParameter(2, 0.99f);
     EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestStop);

@@ -86,6 +86,105 @@ TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
     EXPECT_EQ(total(second->pieces), 2048 - start);
 }
 
+// Hands one controller change on MIDI channel 1 to the plug-in, due at the next buffer's start.
+void sendController(OTUniClient& plugin, int controller, int value)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(0xB0);
+    event.midiData[1] = static_cast<char>(controller);
+    event.midiData[2] = static_cast<char>(value);
+    struct {
+        VstInt32 numEvents;
+        VstInt32 pad;
+        VstIntPtr reserved;
+        VstEvent* list[2];
+    } block{1, 0, 0, {reinterpret_cast<VstEvent*>(&event), nullptr}};
+    plugin.processEvents(reinterpret_cast<VstEvents*>(&block));
+}
+
+// The roads a knob moves on: host automation, the editor's knob (an automated set), a learnt
+// MIDI controller, the Vedorave morph, and host automation of a slot whose start is quantised
+// while the transport plays.
+enum class KnobRoad { kAutomation, kEditor, kMidiLearn, kVedorave, kQuantisedStart };
+
+class KnobReturn : public UniClientTest, public ::testing::WithParamInterface<KnobRoad> {
+protected:
+    void SetUp() override
+    {
+        UniClientTest::SetUp();
+        plugin->getSlot(0).startQuantisation = GetParam() == KnobRoad::kQuantisedStart ? 1 : 0;
+        if (GetParam() == KnobRoad::kQuantisedStart)
+            host.playAt(2.2);
+        if (GetParam() == KnobRoad::kMidiLearn) {
+            plugin->setLearnTarget(0);
+            sendController(*plugin, 20, 0);
+            run(64);
+        }
+        if (GetParam() == KnobRoad::kVedorave) {
+            // A lane that holds 0.6 over the whole fader: the Vedorave at 0.5 morphs the knob
+            // to 0.6, at 0 (below the threshold) to 0.
+            KeyFrameHandler& lane = plugin->getKeyFrames(0);
+            for (int step : {0, 16}) {
+                lane.steps[step].value = 0.6f;
+                lane.steps[step].key = true;
+            }
+            lane.calculateValues();
+        }
+    }
+    void knob(bool up)
+    {
+        switch (GetParam()) {
+        case KnobRoad::kEditor:
+            plugin->setParameterAutomated(0, up ? 0.6f : 0.0f);
+            break;
+        case KnobRoad::kMidiLearn:
+            sendController(*plugin, 20, up ? 76 : 0);
+            break;
+        case KnobRoad::kVedorave:
+            plugin->setParameter(OTUniClient::kVedorave, up ? 0.5f : 0.0f);
+            break;
+        default:
+            plugin->setParameter(0, up ? 0.6f : 0.0f);
+            break;
+        }
+    }
+    void run(int frames)
+    {
+        std::vector<float> left(static_cast<size_t>(frames), 0.1f), right(static_cast<size_t>(frames), 0.1f);
+        process(left, right);
+    }
+};
+
+// A knob that goes down and comes back one control block later, while its slot fades out,
+// keeps the slot running; down again, it lets the slot go off.
+TEST_P(KnobReturn, AKnobBackDuringTheFadeOutKeepsItsSlotRunning)
+{
+    KnobEngine& slot = plugin->getSlot(0);
+    knob(true);
+    run(4096);
+    ASSERT_EQ(slot.runLevel.get(), 1.0f);
+    ASSERT_EQ(slot.fadeLevel.get(), 1.0f);
+    knob(false);
+    run(64);
+    ASSERT_LT(slot.fadeStep.get(), 0.0f);  // fading out
+    knob(true);
+    run(4096);
+    EXPECT_GT(plugin->getParameter(0), 0.5f);
+    EXPECT_EQ(slot.runLevel.get(), 1.0f);
+    EXPECT_EQ(slot.fadeLevel.get(), 1.0f);
+    EXPECT_EQ(slot.fadeStep.get(), 0.0f);
+    knob(false);
+    run(4096);
+    EXPECT_EQ(plugin->getParameter(0), 0.0f);
+    EXPECT_EQ(slot.runLevel.get(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KnobReturn,
+                         ::testing::Values(KnobRoad::kAutomation, KnobRoad::kEditor, KnobRoad::kMidiLearn,
+                                           KnobRoad::kVedorave, KnobRoad::kQuantisedStart));
+
 // The input signal from the output, undoing the DC filter from the state before the call.
 std::vector<float> beforeDC(const std::vector<float>& out, float previousIn, float previousOut)
 {

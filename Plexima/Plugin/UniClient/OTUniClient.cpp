@@ -611,10 +611,12 @@ void OTUniClient::requestActivation(int s, float v)
     // the run level stored there, at least one side sees the other's.
     slot.knobHandshake();
     const bool running = slot.runLevel.get() != 0.0f;
+    // Above the threshold the knob asks for its slot whether or not the slot runs: a running
+    // slot may be fading out after a knob that went down a moment ago, and processing turns
+    // that fade around (a slot that runs on drops the request). Should the fade end first, or
+    // this thread see the slot a moment late, the slot starts again as a stopped one does.
     if (knobSwitchesOff(v)) {
         slot.activationRequest = running ? KnobEngine::kRequestStop : KnobEngine::kRequestNone;
-    } else if (running) {
-        slot.activationRequest = KnobEngine::kRequestNone;
     } else if (slot.startQuantisation.get() != 0) {
         slot.quantiseCountdown = 0;
         slot.activationRequest = KnobEngine::kRequestQuantisedStart;
@@ -900,6 +902,12 @@ int OTUniClient::checkEngineActivation(int processed)
                 slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
         } else if (request == KnobEngine::kRequestStop) {
             slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
+            slot.startDue = 0;
+        } else if (slot.runLevel.get() != 0.0f) {
+            // A start for a slot that still runs: its knob came back up. A fade-out turns into
+            // a fade-in; a slot fading in or running on is already where the knob wants it.
+            slot.resumeFadeIn();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
         }

@@ -391,6 +391,20 @@ void KnobEngine::turnOff()
     fadeStep = sys != nullptr ? -100.0f * sys->controlFraction : -1.0f;
 }
 
+void KnobEngine::resumeFadeIn()
+{
+    if (!(fadeStep.get() < 0.0f) || sys == nullptr)
+        return;
+    // The fade goes on over the levels a fade-in from off passes through, from the first at or
+    // above the level reached: the wet gain only rises, and it overshoots and settles at 1 as
+    // after a switch-on. A level already below 0 (the tick that would end the slot is next)
+    // starts over from 0.
+    const float step = 100.0f * sys->controlFraction;
+    const float below = std::ceil(fadeLevel.get() / step) - 1.0f;
+    fadeLevel = below > 0.0f ? below * step : 0.0f;
+    fadeStep = step;
+}
+
 bool KnobEngine::update()
 {
     calcAndSetModulaterInputParameter();

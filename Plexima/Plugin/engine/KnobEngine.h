@@ -108,6 +108,10 @@ public:
     // Switching: fade in (restarting the modulators) and fade out.
     void turnOn();
     void turnOff();
+    // Turns a fade-out back into a fade-in from the level it has reached, so a slot whose knob
+    // returns keeps running without a restart; nothing while the slot is not fading out.
+    // Audio thread.
+    void resumeFadeIn();
     // The audio thread's switch-on: turnOn and run level 1. False, with nothing changed, while
     // another thread recomputes the stopped slot; the caller tries again at its next pass.
     bool switchOn();
