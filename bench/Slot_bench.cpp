@@ -57,11 +57,15 @@ void runSlot(benchmark::State& state, Setting setting)
     slot.turnOn();
     slot.runLevel = 1.0f;
 
-    std::vector<float> left(64), right(64);
+    std::vector<float> sine(64), left(64), right(64);
     for (int i = 0; i < 64; ++i)
-        left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] = 0.5f * std::sin(0.1425f * i);
+        sine[static_cast<size_t>(i)] = 0.5f * std::sin(0.1425f * i);
     for (auto _ : state)
     {
+        // Each pass takes the sine afresh: the slot's output fed back in grows (the mix gains sum
+        // above 1) until it is no number at all.
+        left = sine;
+        right = sine;
         slot.blockprocess(left.data(), right.data(), 64);
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,9 +22,14 @@ void BM_UniClientIdleSlots(benchmark::State& state)
     auto* plugin = new OTUniClient(nullptr, false);
     plugin->setBlockSize(frames);
     plugin->setSampleRate(48000.0f);
-    std::vector<float> left(static_cast<size_t>(frames), 0.1f), right(static_cast<size_t>(frames), 0.1f);
+    const std::vector<float> input(static_cast<size_t>(frames), 0.1f);
+    std::vector<float> left(input), right(input);
     float* io[2] = {left.data(), right.data()};
     for (auto _ : state) {
+        // Each pass takes the input afresh: the DC filter's output fed back in through it again
+        // and again grows at the highest frequencies until it is held at the input limit.
+        std::copy(input.begin(), input.end(), left.begin());
+        std::copy(input.begin(), input.end(), right.begin());
         plugin->processReplacing(io, io, frames);
         benchmark::DoNotOptimize(left.data());
     }

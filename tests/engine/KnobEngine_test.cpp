@@ -665,4 +665,43 @@ TEST(KnobEngine, NaNInputDoesNotStickInTheModulation)
         EXPECT_TRUE(std::isfinite(v));
 }
 
+// An engine whose state went non-finite is started over (its prepare) by the slot: the chunk
+// where it happened keeps the dry part, and from the next chunk on the slot sounds as one whose
+// engine never overflowed.
+TEST(KnobEngine, AnEngineGoneNonFiniteStartsOverAndTheSlotPlaysOn)
+{
+    SlotFixture hit, clean;
+    SineStream hitStream(44100.0f), cleanStream(44100.0f);
+    for (SlotFixture* s : {&hit, &clean})
+    {
+        s->fx().mode = WetMode::kGain;
+        s->fx().gain = -2.0f;
+        s->engine.mixMode = 0;
+        s->params[KnobEngine::kDryWet] = 0.5f;
+        s->start();
+    }
+    for (int i = 0; i < 12; ++i)
+    {
+        hitStream.process(hit.engine, 64);
+        cleanStream.process(clean.engine, 64);
+    }
+    const int prepares = hit.fx().prepares;
+    hit.fx().overflowed = true;
+    hitStream.process(hit.engine, 64);
+    cleanStream.process(clean.engine, 64);
+    EXPECT_EQ(hit.fx().prepares, prepares + 1);
+    const auto [d, w] = fitGains(hitStream.in, hitStream.left, 1.0);
+    EXPECT_NEAR(d, 0.5, 1e-5) << "the dry part of the chunk";
+    for (size_t k = 0; k < 64; ++k)
+        EXPECT_TRUE(std::isfinite(hitStream.right[k]));
+    for (int i = 0; i < 5; ++i)
+    {
+        hitStream.process(hit.engine, 64);
+        cleanStream.process(clean.engine, 64);
+        EXPECT_EQ(hitStream.left, cleanStream.left);
+        EXPECT_EQ(hitStream.right, cleanStream.right);
+    }
+    EXPECT_EQ(hit.engine.runLevel.get(), 1.0f);
+}
+
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,7 @@ public:
     int prepare() override
     {
         ++prepares;
+        overflowed = false;
         return 1;
     }
     void unprepare() override { ++unprepares; }
@@ -61,6 +64,12 @@ public:
     {
         ++wetCalls;
         wetLengths.push_back(n);
+        if (overflowed)
+        {
+            std::fill(left, left + n, std::numeric_limits<float>::quiet_NaN());
+            std::fill(right, right + n, std::numeric_limits<float>::infinity());
+            return;
+        }
         for (int i = 0; i < n; ++i)
         {
             switch (mode)
@@ -102,6 +111,8 @@ public:
     }
 
     WetMode mode = WetMode::kPass;
+    // A state gone non-finite: the wet signal is NaN (left) and infinity (right) until prepare.
+    bool overflowed = false;
     float gain = 1.0f;
     float constant = 0.0f;
     int setParameterCalls = 0;

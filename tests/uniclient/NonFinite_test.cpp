@@ -2,7 +2,7 @@
 // of the menu in a slot takes a sine with a NaN, a +inf and a -inf burst. The output stays
 // finite, is the output of an instance that heard silence in place of the bursts, and for
 // engines without long memory is back to the output of an instance that never saw them
-// within 50 ms.
+// within 50 ms. Nor do finite samples at the float limit.
 
 #include "UniClientFixture.h"
 
@@ -65,15 +65,7 @@ protected:
     // every render.
     Render render(std::vector<float> left, std::vector<float> right)
     {
-        auto plugin = std::make_unique<OTUniClient>(TestHost::callback, false);
-        plugin->suspend();
-        plugin->setSampleRate(kRate);
-        plugin->setBlockSize(kBlock);
-        plugin->resume();
-        const unsigned int type = GetParam();
-        const bool switched = type <= 23 ? plugin->setCustomVariableInt(0, static_cast<int>(type))
-                                         : plugin->getSlot(0).allocNewFX(type, false);
-        EXPECT_TRUE(switched);
+        const std::unique_ptr<OTUniClient> plugin = instance(kRate, kBlock);
         plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kDryWet, 1.0f);
         OTLIB::randStart.store(12345);
         for (size_t at = 0; at < left.size(); at += kBlock) {
@@ -83,6 +75,21 @@ protected:
             plugin->processReplacing(io, io, static_cast<VstInt32>(std::min<size_t>(kBlock, left.size() - at)));
         }
         return {std::move(left), std::move(right)};
+    }
+
+    // A fresh instance at a rate and host block size with the engine in slot 0.
+    std::unique_ptr<OTUniClient> instance(float rate, int block)
+    {
+        auto plugin = std::make_unique<OTUniClient>(TestHost::callback, false);
+        plugin->suspend();
+        plugin->setSampleRate(rate);
+        plugin->setBlockSize(block);
+        plugin->resume();
+        const unsigned int type = GetParam();
+        const bool switched = type <= 23 ? plugin->setCustomVariableInt(0, static_cast<int>(type))
+                                         : plugin->getSlot(0).allocNewFX(type, false);
+        EXPECT_TRUE(switched);
+        return plugin;
     }
 
     IsolatedSettings settings;
@@ -132,10 +139,71 @@ TEST_P(NonFinite, BurstsOfNaNAndInfinityAreHeardAsSilence)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuEngines, NonFinite, ::testing::ValuesIn(conformance::menuTypes()),
-                         [](const ::testing::TestParamInfo<unsigned int>& info) {
-                             return conformance::typeName(info.param);
-                         });
+// The same instances in a suite of their own, which runs beside the first.
+class HugeInput : public NonFinite {
+};
+
+// Finite samples at the float limit (a damaged float file, a host's garbage) overflow no engine
+// for good: with every engine of the menu in slot 0 and its knob at 0.5, a 0.3 sine takes 10 ms
+// of alternating +-3.4e38 at 0.1 s. From half a second after the burst on, at every rate and with
+// host blocks of 1 and 4096 samples, the output is finite, at least half as loud as that of an
+// instance that never saw the burst (engines that keep what they heard may be far louder), and
+// for engines without long memory the same as that instance's; the slot still runs.
+TEST_P(HugeInput, FiniteBurstAtTheFloatLimitLeavesDryAndWetPlaying)
+{
+    struct Case {
+        float rate;
+        int block;
+    };
+    const Case cases[] = {{22050.0f, 1}, {22050.0f, 4096}, {44100.0f, 1}, {44100.0f, 4096}, {192000.0f, 1}, {192000.0f, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " Hz, block " + std::to_string(c.block));
+        const size_t burstStart = static_cast<size_t>(0.1 * c.rate);
+        const size_t burstEnd = burstStart + static_cast<size_t>(0.01 * c.rate);
+        const size_t from = burstEnd + static_cast<size_t>(0.5 * c.rate);
+        const size_t length = from + static_cast<size_t>(0.1 * c.rate);
+        auto render = [&](bool burst) {
+            std::vector<float> left = signals::sine(441.0, c.rate, length, 0.3);
+            if (burst)
+                for (size_t i = burstStart; i < burstEnd; ++i)
+                    left[i] = i % 2 == 0 ? 3.4e38f : -3.4e38f;
+            std::vector<float> right = left;
+            const std::unique_ptr<OTUniClient> plugin = instance(c.rate, c.block);
+            plugin->setParameter(0, 0.5f);
+            OTLIB::randStart.store(12345);
+            for (size_t at = 0; at < length; at += static_cast<size_t>(c.block)) {
+                float* io[2] = {left.data() + at, right.data() + at};
+                plugin->processReplacing(io, io, static_cast<VstInt32>(std::min<size_t>(c.block, length - at)));
+            }
+            EXPECT_EQ(plugin->getSlot(0).runLevel.get(), 1.0f) << "the slot stopped";
+            return Render{std::move(left), std::move(right)};
+        };
+        const Render hit = render(true);
+        const Render clean = render(false);
+        for (std::vector<float> Render::*channel : {&Render::left, &Render::right}) {
+            const std::vector<float>& y = hit.*channel;
+            const std::vector<float>& undisturbed = clean.*channel;
+            EXPECT_EQ(std::count_if(y.begin() + from, y.end(), [](float v) { return !std::isfinite(v); }), 0);
+            const double level = signals::rms(y, from);
+            const double cleanLevel = signals::rms(undisturbed, from);
+            EXPECT_GE(level, 0.5 * cleanLevel) << "silenced";
+            if (!longMemory(GetParam())) {
+                std::vector<float> difference(y.begin() + from, y.end());
+                for (size_t i = 0; i < difference.size(); ++i)
+                    difference[i] -= undisturbed[from + i];
+                EXPECT_LE(signals::rms(difference), 1e-3 * cleanLevel) << "differs from an undisturbed instance";
+            }
+        }
+    }
+}
+
+std::string engineName(const ::testing::TestParamInfo<unsigned int>& info)
+{
+    return conformance::typeName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuEngines, NonFinite, ::testing::ValuesIn(conformance::menuTypes()), engineName);
+INSTANTIATE_TEST_SUITE_P(MenuEngines, HugeInput, ::testing::ValuesIn(conformance::menuTypes()), engineName);
 
 // Parameter values from the host or MIDI that are NaN or infinite keep the value held
 // before; values outside 0..1 are clamped where they are stored.

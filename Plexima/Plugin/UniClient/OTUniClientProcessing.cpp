@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "OTLib/base/OTSampleLimits.h"
 #include "OTLib/effects/OTEffect.h"
 #include "UniClient/OTUniClient.h"
 #include "editor/OTUniClientEditor.h"
@@ -48,22 +49,23 @@ void copyIfDifferent(float* to, const float* from, int n)
 
 // Hosts do send NaN and infinite samples (a broken instrument before us, a glitching
 // interface). They are taken as silence before any filter keeps them in its state. One pass
-// finds them (only a NaN or an infinity has every exponent bit set; an OR of the tests has no
-// order, so the pass runs four samples at a time); only a block that holds one is rewritten.
+// finds them; only a block that holds one is rewritten.
 bool zeroNonFinite(float* samples, int n)
 {
-    uint32_t found = 0;
-    for (int k = 0; k < n; ++k) {
-        uint32_t bits;
-        std::memcpy(&bits, samples + k, sizeof(bits));
-        found |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-    }
-    if (found == 0)
+    if (!otsample::anyNonFinite(samples, n))
         return false;
-    for (int k = 0; k < n; ++k)
-        if (!std::isfinite(samples[k]))
-            samples[k] = 0.0f;
+    otsample::silenceNonFinite(samples, n);
     return true;
+}
+
+// The input as the slots take it: NaN and infinities become silence (as zeroNonFinite), and finite
+// samples far beyond any real signal (a damaged file, a host's garbage) are held at the input
+// limit, so that no engine's state overflows on them. One pass screens the block; only a block
+// with such a sample is rewritten.
+void takeInput(float* samples, int n)
+{
+    if (otsample::anyBeyondInputLimit(samples, n))
+        otsample::tameInput(samples, n);
 }
 
 }  // namespace
@@ -127,8 +129,8 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
             copyIfDifferent(left, inLeft + done, length);
             copyIfDifferent(right, inRight + done, length);
         }
-        zeroNonFinite(left, length);
-        zeroNonFinite(right, length);
+        takeInput(left, length);
+        takeInput(right, length);
 
         float* dryLeft = scratch[0];
         float* dryRight = scratch[1];

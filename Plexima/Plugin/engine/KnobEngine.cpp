@@ -8,6 +8,7 @@
 #endif
 
 #include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTSampleLimits.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"
@@ -615,6 +616,23 @@ void KnobEngine::mixChunk(float* left, float* right, int count, bool vectorised)
     }
 }
 
+namespace {
+
+// An engine whose state overflowed (on absurd input, say) puts out NaN or infinity from then on,
+// and the plug-in would silence the whole instance's output with it. The chunk's bad samples
+// become silence and the engine starts over as at switch-on, through its prepare (which clears
+// its lines and allocates nothing), so that the slot plays on.
+void restartIfOverflowed(OTEffect& effect, float* left, float* right, int n)
+{
+    if (!otsample::anyNonFinite(left, n) && !otsample::anyNonFinite(right, n))
+        return;
+    otsample::silenceNonFinite(left, n);
+    otsample::silenceNonFinite(right, n);
+    effect.prepare();
+}
+
+} // namespace
+
 void KnobEngine::removeFromDynamicOrder()
 {
     int* order = owner != nullptr ? owner->getDynamicOrderTable() : nullptr;
@@ -668,7 +686,10 @@ int KnobEngine::processPiece(float* left, float* right, int n, bool vectorised)
             wetRight[i] = right[i];
         }
         if (effect != nullptr)
+        {
             effect->blockprocessWet(wetLeft, wetRight, chunk);
+            restartIfOverflowed(*effect, wetLeft, wetRight, chunk);
+        }
 
         mixChunk(left, right, chunk, vectorised);
 

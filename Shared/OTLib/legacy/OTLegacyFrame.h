@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "OTLib/base/OTArray.h"
+#include "OTLib/base/OTSampleLimits.h"
 #include "OTLib/effects/OTEffect.h"
 
 class OTMemoryManager;
@@ -90,9 +91,9 @@ inline float wrapPosition(float pos, float length)
     return pos;
 }
 
-// Input samples beyond +-65536 (96 dB over full scale, where no signal comes) are held there, so
-// that an engine's products and feedback cannot overflow to infinity on absurd input.
-inline constexpr float kInputLimit = 65536.0f;
+using otsample::kInputLimit;
+using otsample::silenceNonFinite;
+using otsample::tameInput;
 
 // A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
 // sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
@@ -108,24 +109,6 @@ inline bool mayHoldBadSamples(const float* left, const float* right, int n)
         any |= a | b;
     }
     return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
-}
-
-// NaN and infinite samples of a block become silence.
-inline void silenceNonFinite(float* x, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (!std::isfinite(x[k])) x[k] = 0.0f;
-}
-
-// Hosts and broken sources do send NaN, infinite and absurdly large samples: the first become
-// silence, the others are held at the input limit.
-inline void tameInput(float* x, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        if (!std::isfinite(x[k])) x[k] = 0.0f;
-        else if (x[k] > kInputLimit) x[k] = kInputLimit;
-        else if (x[k] < -kInputLimit) x[k] = -kInputLimit;
-    }
 }
 
 // Guards one audio call of an older engine, for the call's scope: the input is tamed before any
