@@ -133,8 +133,8 @@ TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
   LegacyBench bench;
   auto& fx = static_cast<OTFlangerPell&>(bench.create(*legacy::find("OTFlangerPell"), 1.0f));
   fx.setParameter(OTFlangerPell::kDpth, 1.5f);
-  EXPECT_EQ(fx.fbTarget, 1.0f);
-  EXPECT_EQ(fx.values[OTFlangerPell::kDpth], 1.5f);
+  EXPECT_EQ(fx.fbTarget, 0.97f);  // "dpth" held at 1
+  EXPECT_EQ(fx.values[OTFlangerPell::kDpth], 1.0f);
   fx.setParameter(OTFlangerPell::kFeed, 1.0f);
   fx.setParameter(OTFlangerPell::kDpth, 0.5f);
   // Entry 9 of the table, 12 half-beat units: at 120 BPM 3 Hz, at 60 BPM 6 Hz, measured on the

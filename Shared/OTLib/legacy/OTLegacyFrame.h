@@ -27,18 +27,13 @@ inline float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(
 inline constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                                  "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
-// Parameter values are 0..1; an engine takes a value somewhat outside as passed (several hold it
-// themselves), but one beyond +-16 is garbage from its sender, and multiplied up into samples,
-// steps or table indices it would leave every range: it is held at 0 or 1.
-inline constexpr float kHugeValue = 16.0f;
-
-// Stores value at index (a huge one held at 0 or 1, which the setter then derives from); false,
-// with nothing stored, for an index at or beyond the parameter count and for a NaN or an
-// infinity, which the engine ignores.
+// Stores value at index, held inside 0..1 (the range of every parameter of these engines, which
+// the setter then derives from: a value outside, multiplied up into a feedback, a resonance or a
+// step, runs the engine away); false, with nothing stored, for an index at or beyond the
+// parameter count and for a NaN or an infinity, which the engine ignores.
 inline bool storeValue(OTEffect& fx, unsigned int index, float& value)
 {
-    if (index >= fx.numParams || fx.values == nullptr || !std::isfinite(value)) return false;
-    if (std::fabs(value) > kHugeValue) value = value > 0.0f ? 1.0f : 0.0f;
+    if (index >= fx.numParams || fx.values == nullptr || !usableUnitValue(value)) return false;
     fx.values[index] = value;
     return true;
 }
@@ -129,12 +124,12 @@ inline void tameInput(float* x, int n)
 }
 
 // Guards one audio call of an older engine, for the call's scope: the input is tamed before any
-// line or filter of the engine keeps a bad sample, and when a state went non-finite (on a value
-// far outside 0..1, say) the block's non-finite samples are silenced and the engine's states are
-// cleared: by its reset, and by the clear function given for engines whose reset keeps them. One
-// bad block thus cannot leave an instance dead for good. The cost is one read-only screen of the
-// input and a test of the last output sample of each channel, since a state that went
-// non-finite keeps the output non-finite from there on. Null buffers are left to the engine.
+// line or filter of the engine keeps a bad sample, and when a state went non-finite the block's
+// non-finite samples are silenced and the engine's states are cleared: by its reset, and by the
+// clear function given for engines whose reset keeps them. One bad block thus cannot leave an
+// instance dead for good. The cost is one read-only screen of the input and a test of the last
+// output sample of each channel, since a state that went non-finite keeps the output non-finite
+// from there on. Null buffers are left to the engine.
 class BlockGuard {
  public:
     using Clear = void (*)(OTEffect& fx);
