@@ -105,6 +105,21 @@ inline bool mayHoldBadSamples(const float* left, const float* right, int n)
     return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
 }
 
+// Whether any sample of either channel is NaN or infinite, exactly, in one pass without branches:
+// a sample's exponent field plus one reaches the sign bit only when the field is all ones, and
+// the sums of the whole block are ORed together and tested once.
+inline bool holdsNonFinite(const float* left, const float* right, int n)
+{
+    uint32_t any = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t a, b;
+        std::memcpy(&a, left + k, sizeof(a));
+        std::memcpy(&b, right + k, sizeof(b));
+        any |= ((a & 0x7f800000u) + 0x00800000u) | ((b & 0x7f800000u) + 0x00800000u);
+    }
+    return (any & 0x80000000u) != 0;
+}
+
 // NaN and infinite samples of a block become silence.
 inline void silenceNonFinite(float* x, int n)
 {
@@ -127,9 +142,9 @@ inline void tameInput(float* x, int n)
 // line or filter of the engine keeps a bad sample, and when a state went non-finite the block's
 // non-finite samples are silenced and the engine's states are cleared: by its reset, and by the
 // clear function given for engines whose reset keeps them. One bad block thus cannot leave an
-// instance dead for good. The cost is one read-only screen of the input and a test of the last
-// output sample of each channel, since a state that went non-finite keeps the output non-finite
-// from there on. Null buffers are left to the engine.
+// instance dead for good. The cost is the same read-only screen of the input and of the output;
+// only an output block the screen flags (a loud one, or a bad one) is tested exactly. Null
+// buffers are left to the engine.
 class BlockGuard {
  public:
     using Clear = void (*)(OTEffect& fx);
@@ -143,7 +158,7 @@ class BlockGuard {
     }
     ~BlockGuard()
     {
-        if (n_ <= 0 || (std::isfinite(left_[n_ - 1]) && std::isfinite(right_[n_ - 1]))) return;
+        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_) || !holdsNonFinite(left_, right_, n_)) return;
         silenceNonFinite(left_, n_);
         if (right_ != left_) silenceNonFinite(right_, n_);
         fx_.reset();
