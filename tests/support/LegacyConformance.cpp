@@ -205,9 +205,9 @@ void expectTame(LegacyBench& bench, int tenths, const char* what, unsigned int i
     bench.process(l, r);
     for (std::size_t s = 0; s < block; ++s) {
       if (!(std::fabs(l[s]) <= 1000.0f && std::fabs(r[s]) <= 1000.0f)) {
-        ADD_FAILURE() << bench.entry()->className << " gives " << l[s] << ", " << r[s] << " at "
-                      << static_cast<double>(static_cast<std::size_t>(k) * block + s) / bench.info().sampleRate << " s with " << what << " "
-                      << index << " at " << value << " at " << bench.info().sampleRate << " Hz";
+        const double at = static_cast<double>(static_cast<std::size_t>(k) * block + s) / bench.info().sampleRate;
+        ADD_FAILURE() << bench.entry()->className << " gives " << l[s] << ", " << r[s] << " at " << at << " s with "
+                      << what << " " << index << " at " << value << " at " << bench.info().sampleRate << " Hz";
         return;
       }
     }
