@@ -128,7 +128,7 @@ TEST(AnalogFilter, FrequencyAndResonanceEdges)
     EXPECT_NEAR(a.chains[0].makeup, r.makeup, 1e-4f) << r.v;
   }
   a.setParameter(2, 0.9f);  // beyond the count: ignored
-  EXPECT_EQ(a.values[1], 5.0f);
+  EXPECT_EQ(a.values[1], 1.0f);
   char text[32] = "keep";
   a.getParameterValueString(2, 0.5f, text);
   EXPECT_STREQ(text, "keep");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -283,6 +284,28 @@ TEST(Freeverb, OneSampleFormAddsTheSameWetPairToTheInput)
       ASSERT_NEAR(r[i] - in2[i], rw[i], 1e-5f) << cls << " " << i;
     }
     EXPECT_GT(signals::rms(lw, 2000), 0.005);
+  }
+}
+
+TEST(Freeverb, OneSampleFormRecoversFromNonFiniteInput)
+{
+  // 10 ms of NaN and infinities through the one-sample form: the reverb goes on adding a finite
+  // tail to the input afterwards.
+  const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  const std::vector<float> in = signals::noise(22050, 0.5, 14u), in2 = signals::noise(22050, 0.5, 15u);
+  for (const char* cls : {"OTReverb", "OTReverb2"}) {
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(cls), 1.0f);
+    for (std::size_t i = 0; i < 441; ++i) {
+      float l = bad[i % 2], r = -bad[(i / 2) % 2];
+      fx.process(&l, &r);
+    }
+    std::vector<float> l = in, r = in2;
+    for (std::size_t i = 0; i < in.size(); ++i) fx.process(&l[i], &r[i]);
+    ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << cls;
+    std::vector<float> wet(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) wet[i] = l[i] - in[i];
+    EXPECT_GT(signals::rms(wet, 11025), 0.005) << cls;
   }
 }
 

@@ -33,11 +33,17 @@ class GuardedProbe : public OTEffect {
                                      [](OTEffect& fx) { static_cast<GuardedProbe&>(fx).broken = false; });
     seen.assign(left, left + (n > 0 ? n : 0));
     for (int i = 0; i < n && broken; ++i) left[i] = kNaNValue;
+    if (glitchAt >= 0 && glitchAt < n) (glitchRight ? right : left)[glitchAt] = glitch;
+    glitchAt = -1;
   }
   void reset() override { ++resets; }
   std::vector<float> seen;
   bool broken = false;
   int resets = 0;
+  // One sample of the next block's output, in either channel, becomes glitch.
+  int glitchAt = -1;
+  bool glitchRight = false;
+  float glitch = 0.0f;
 };
 
 TEST(LegacyFrame, GuardTamesTheInputAndClearsAnEngineThatWentNonFinite)
@@ -66,6 +72,35 @@ TEST(LegacyFrame, GuardTamesTheInputAndClearsAnEngineThatWentNonFinite)
   l = {kNaNValue}, r = l;
   fx.blockprocess(l.data(), r.data(), 0);
   EXPECT_TRUE(std::isnan(l[0]) && std::isnan(r[0]));
+}
+
+TEST(LegacyFrame, GuardSeesEveryOutputSampleAndClearsOnlyOnANonFiniteOne)
+{
+  // A state may go bad and come back within a block, so a block's last sample says nothing of
+  // the others; loud finite output is the engine's own and stays.
+  struct Case {
+    int at;
+    bool right;
+    float value;
+    bool clears;
+  };
+  const Case cases[] = {{0, false, kNaNValue, true},   {17, true, kInfValue, true},  {40, false, -kInfValue, true},
+                        {63, true, kNaNValue, true},   {5, false, 3.0f, false},      {30, true, -3.4e38f, false},
+                        {63, false, 70000.0f, false}};
+  LegacyBench bench;
+  for (const Case& c : cases) {
+    GuardedProbe fx(bench.info());
+    std::vector<float> l(64, 0.25f), r(64, -0.5f);
+    fx.glitchAt = c.at;
+    fx.glitchRight = c.right;
+    fx.glitch = c.value;
+    fx.blockprocess(l.data(), r.data(), 64);
+    std::vector<float> wantL(64, 0.25f), wantR(64, -0.5f);
+    (c.right ? wantR : wantL)[static_cast<std::size_t>(c.at)] = c.clears ? 0.0f : c.value;
+    EXPECT_EQ(l, wantL) << c.at << " " << c.value;
+    EXPECT_EQ(r, wantR) << c.at << " " << c.value;
+    EXPECT_EQ(fx.resets, c.clears ? 1 : 0) << c.at << " " << c.value;
+  }
 }
 
 // The LFO and read-position wraps agree with the loops they bound, and end on any value.

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTPell.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
@@ -133,8 +135,8 @@ TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
   LegacyBench bench;
   auto& fx = static_cast<OTFlangerPell&>(bench.create(*legacy::find("OTFlangerPell"), 1.0f));
   fx.setParameter(OTFlangerPell::kDpth, 1.5f);
-  EXPECT_EQ(fx.fbTarget, 1.0f);
-  EXPECT_EQ(fx.values[OTFlangerPell::kDpth], 1.5f);
+  EXPECT_EQ(fx.fbTarget, 0.97f);  // "dpth" held at 1
+  EXPECT_EQ(fx.values[OTFlangerPell::kDpth], 1.0f);
   fx.setParameter(OTFlangerPell::kFeed, 1.0f);
   fx.setParameter(OTFlangerPell::kDpth, 0.5f);
   // Entry 9 of the table, 12 half-beat units: at 120 BPM 3 Hz, at 60 BPM 6 Hz, measured on the
@@ -282,5 +284,49 @@ TEST(Pell, SampleRateJumpsWhileProcessing)
       bench.setSampleRate(rate);
     }
     EXPECT_EQ(fx.state, 0) << name;
+  }
+}
+
+TEST(Pell, StatesGoneNonFiniteAreClearedAndTheEnginePlaysAgain)
+{
+  // Lines and filters that went non-finite (as a runaway feedback leaves them) are cleared by the
+  // guard, though these engines' reset keeps them: a second later the engine plays as an
+  // untouched one does.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    void (*poison)(OTEffect& fx, float bad);
+  };
+  const Case cases[] = {
+      {"OTChorusPell2",
+       [](OTEffect& fx, float bad) {
+         auto& e = static_cast<OTChorusPell2&>(fx);
+         for (auto& line : e.lines) std::fill_n(line.data, line.size, bad);
+         e.taps[0] = e.s1L = e.s2R = bad;
+       }},
+      {"OTFilterDelayPell",
+       [](OTEffect& fx, float bad) {
+         auto& e = static_cast<OTFilterDelayPell&>(fx);
+         std::fill_n(e.lineL.data, e.lineL.size, bad);
+         std::fill_n(e.lineR.data, e.lineR.size, bad);
+         e.bandL = e.lowR = e.dL = bad;
+       }},
+  };
+  for (const Case& c : cases) {
+    double level[2] = {0.0, 0.0};
+    for (int poisoned = 0; poisoned < 2; ++poisoned) {
+      LegacyBench bench;
+      OTEffect& fx = bench.create(*legacy::find(c.name), 0.8f);
+      for (unsigned p = 0; p < fx.numParams; ++p) fx.setParameter(p, 0.5f);
+      std::vector<float> l = signals::noise(4410, 0.5, 1u), r = signals::noise(4410, 0.5, 2u);
+      bench.process(l, r);
+      if (poisoned == 1) c.poison(fx, nan);
+      l = signals::noise(44100, 0.5, 3u);
+      r = signals::noise(44100, 0.5, 4u);
+      bench.process(l, r);
+      ASSERT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << c.name;
+      level[poisoned] = signals::rms(l, 33075) + signals::rms(r, 33075);
+    }
+    EXPECT_GT(level[1], 0.5 * level[0]) << c.name << " stays silent";
   }
 }

@@ -75,9 +75,9 @@ TEST(ReverbFaults, ValuesOutsideTheUnitRangeAreHeldForLookups)
       rig.bench->process(l, r);
       EXPECT_TRUE(signals::allFinite(l) && signals::allFinite(r)) << cls << " with " << bad;
       EXPECT_LT(signals::peak(l), 20.0) << cls << " with " << bad;
-      // Finite values are kept as given; a NaN or an infinity is ignored.
+      // Finite values are held inside 0..1; a NaN or an infinity is ignored.
       if (std::isfinite(bad)) {
-        EXPECT_EQ(rig.fx->values[1], bad) << cls;
+        EXPECT_EQ(rig.fx->values[1], bad < 0.0f ? 0.0f : 1.0f) << cls;
       }
     }
   }

@@ -193,6 +193,27 @@ double untouchedRms(const legacy::EngineEntry& entry, float rate, HangWatchdog& 
   return expectRecovered(bench, watchdog, "untouched run", 0.0f, 0.0);
 }
 
+// Plays tenths of a second of noise with a value held and fails at the first sample that is not
+// finite or lies beyond +-1000 (a healthy engine stays within a few times full scale) in either
+// channel.
+void expectTame(LegacyBench& bench, int tenths, const char* what, unsigned int index, float value)
+{
+  const std::size_t block = static_cast<std::size_t>(bench.info().sampleRate * 0.1f);
+  uint32_t seed = 51u;
+  for (int k = 0; k < tenths; ++k) {
+    std::vector<float> l = signals::noise(block, 0.5, seed++), r = signals::noise(block, 0.5, seed++);
+    bench.process(l, r);
+    for (std::size_t s = 0; s < block; ++s) {
+      if (!(std::fabs(l[s]) <= 1000.0f && std::fabs(r[s]) <= 1000.0f)) {
+        const double at = static_cast<double>(static_cast<std::size_t>(k) * block + s) / bench.info().sampleRate;
+        ADD_FAILURE() << bench.entry()->className << " gives " << l[s] << ", " << r[s] << " at " << at << " s with "
+                      << what << " " << index << " at " << value << " at " << bench.info().sampleRate << " Hz";
+        return;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void checkIdentity(const legacy::EngineEntry& entry)
@@ -380,19 +401,20 @@ void checkTempoAndRateJumps(const legacy::EngineEntry& entry)
 
 void checkHostileValues(const legacy::EngineEntry& entry)
 {
-  // Non-finite values leave the value as it was; huge ones are held at 0 or 1; values up to 16
-  // outside 0..1 are taken as passed.
+  // Non-finite values leave the value as it was; every other one is held inside 0..1.
   struct Case {
     float value;
     float stored;  // what the value array holds after it, from 0.25; NaN: the 0.25 stays
   };
-  const Case cases[] = {{kNaN, kNaN},   {kInf, kNaN},   {-kInf, kNaN}, {1e30f, 1.0f},   {-1e30f, 0.0f},
-                        {2147483648.0f, 1.0f},          {17.0f, 1.0f}, {-1.0f, -1.0f},  {2.0f, 2.0f},
-                        {16.0f, 16.0f}, {-16.0f, -16.0f}};
+  const Case cases[] = {{kNaN, kNaN},   {kInf, kNaN},   {-kInf, kNaN},  {1e30f, 1.0f},  {-1e30f, 0.0f},
+                        {2147483648.0f, 1.0f},          {17.0f, 1.0f},  {2.0f, 1.0f},   {4.0f, 1.0f},
+                        {16.0f, 1.0f},  {-1.0f, 0.0f},  {-4.0f, 0.0f},  {-16.0f, 0.0f}};
   HangWatchdog watchdog(entry.className);
   for (float rate : kHostileRates) {
     const double alive = untouchedRms(entry, rate, watchdog);
     for (const Case& c : cases) {
+      // A value runs an engine away within a second if at all; an ignored one needs less.
+      const int tenths = std::isfinite(c.value) ? 10 : 1;
       LegacyBench bench(hostileBench(rate));
       OTEffect& fx = startHostile(bench, entry);
       for (unsigned int i = 0; i < entry.numParams; ++i) {
@@ -404,13 +426,12 @@ void checkHostileValues(const legacy::EngineEntry& entry)
           EXPECT_EQ(fx.values[i], std::isnan(c.stored) ? 0.25f : c.stored)
               << entry.className << " parameter " << i << " given " << c.value;
         }
-        std::vector<float> l = signals::noise(64, 0.5, 7u), r = signals::noise(64, 0.5, 8u);
-        bench.process(l, r);
+        expectTame(bench, tenths, "parameter", i, c.value);
+        bench.setParameter(i, 0.5f);
       }
       watchdog.step("mix", -1, c.value, rate);
       bench.setdrywet(c.value);
-      std::vector<float> l = signals::noise(64, 0.5, 9u), r = signals::noise(64, 0.5, 10u);
-      bench.process(l, r);
+      expectTame(bench, tenths, "mix", 0, c.value);
       setAll(bench, std::vector<float>(entry.numParams, 0.5f));
       bench.setdrywet(0.8f);
       expectRecovered(bench, watchdog, "values", c.value, alive);

@@ -267,7 +267,15 @@ float OTFilterDelayPell::readLine(const float* line, float posF) const
 
 void OTFilterDelayPell::blockprocess(float* left, float* right, int n)
 {
-  const otlegacy::BlockGuard guard(*this, left, right, n);
+  // The reset keeps the lines and the filters, so a fault clears them here.
+  const otlegacy::BlockGuard guard(*this, left, right, n, [](OTEffect& fx) {
+    auto& e = static_cast<OTFilterDelayPell&>(fx);
+    otlegacy::clearLine(e.lineL);
+    otlegacy::clearLine(e.lineR);
+    e.dL = e.dR = e.inL = e.inR = 0.0f;
+    e.highL = e.bandL = e.lowL = e.bandOutL = e.lowOutL = e.morphL = 0.0f;
+    e.highR = e.bandR = e.lowR = e.bandOutR = e.lowOutR = e.morphR = 0.0f;
+  });
   if (n < 1 || state != 0 || lineL.data == nullptr || lineR.data == nullptr || length < 4) return;
   float* a = lineL.data;
   float* b = lineR.data;

@@ -28,18 +28,13 @@ inline float noteHz(double note) { return static_cast<float>(8.17742 * std::pow(
 inline constexpr const char* kSyncedTexts[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                                  "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",  "1/1"};
 
-// Parameter values are 0..1; an engine takes a value somewhat outside as passed (several hold it
-// themselves), but one beyond +-16 is garbage from its sender, and multiplied up into samples,
-// steps or table indices it would leave every range: it is held at 0 or 1.
-inline constexpr float kHugeValue = 16.0f;
-
-// Stores value at index (a huge one held at 0 or 1, which the setter then derives from); false,
-// with nothing stored, for an index at or beyond the parameter count and for a NaN or an
-// infinity, which the engine ignores.
+// Stores value at index, held inside 0..1 (the range of every parameter of these engines, which
+// the setter then derives from: a value outside, multiplied up into a feedback, a resonance or a
+// step, runs the engine away); false, with nothing stored, for an index at or beyond the
+// parameter count and for a NaN or an infinity, which the engine ignores.
 inline bool storeValue(OTEffect& fx, unsigned int index, float& value)
 {
-    if (index >= fx.numParams || fx.values == nullptr || !std::isfinite(value)) return false;
-    if (std::fabs(value) > kHugeValue) value = value > 0.0f ? 1.0f : 0.0f;
+    if (index >= fx.numParams || fx.values == nullptr || !usableUnitValue(value)) return false;
     fx.values[index] = value;
     return true;
 }
@@ -95,29 +90,46 @@ using otsample::kInputLimit;
 using otsample::silenceNonFinite;
 using otsample::tameInput;
 
-// A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
-// sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
-// nothing bad passes unseen; it is exact for signals below 2.0, and a louder block merely gets
-// the sample-by-sample taming too.
-inline bool mayHoldBadSamples(const float* left, const float* right, int n)
+// The OR, over every sample of both channels, of what map makes of the sample's bits: one pass
+// without branches, which the compiler runs four or eight samples at a time.
+template <typename Map>
+inline uint32_t orOfBits(const float* left, const float* right, int n, Map map)
 {
     uint32_t any = 0;
     for (int k = 0; k < n; ++k) {
         uint32_t a, b;
         std::memcpy(&a, left + k, sizeof(a));
         std::memcpy(&b, right + k, sizeof(b));
-        any |= a | b;
+        any |= map(a) | map(b);
     }
+    return any;
+}
+
+// A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
+// sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
+// nothing bad passes unseen; it is exact for signals below 2.0, and a louder block merely gets
+// the sample-by-sample taming too.
+inline bool mayHoldBadSamples(const float* left, const float* right, int n)
+{
+    const uint32_t any = orOfBits(left, right, n, [](uint32_t bits) { return bits; });
     return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
 }
 
+// Whether any sample of either channel is NaN or infinite, exactly: a sample's exponent field
+// plus one reaches the sign bit only when the field is all ones.
+inline bool holdsNonFinite(const float* left, const float* right, int n)
+{
+    const uint32_t any = orOfBits(left, right, n, [](uint32_t bits) { return (bits & 0x7f800000u) + 0x00800000u; });
+    return (any & 0x80000000u) != 0;
+}
+
 // Guards one audio call of an older engine, for the call's scope: the input is tamed before any
-// line or filter of the engine keeps a bad sample, and when a state went non-finite (on a value
-// far outside 0..1, say) the block's non-finite samples are silenced and the engine's states are
-// cleared: by its reset, and by the clear function given for engines whose reset keeps them. One
-// bad block thus cannot leave an instance dead for good. The cost is one read-only screen of the
-// input and a test of the last output sample of each channel, since a state that went
-// non-finite keeps the output non-finite from there on. Null buffers are left to the engine.
+// line or filter of the engine keeps a bad sample, and when a state went non-finite the block's
+// non-finite samples are silenced and the engine's states are cleared: by its reset, and by the
+// clear function given for engines whose reset keeps them. One bad block thus cannot leave an
+// instance dead for good. The cost is the same read-only screen of the input and of the output;
+// only an output block the screen flags (a loud one, or a bad one) is tested exactly. Null
+// buffers are left to the engine.
 class BlockGuard {
  public:
     using Clear = void (*)(OTEffect& fx);
@@ -131,7 +143,7 @@ class BlockGuard {
     }
     ~BlockGuard()
     {
-        if (n_ <= 0 || (std::isfinite(left_[n_ - 1]) && std::isfinite(right_[n_ - 1]))) return;
+        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_) || !holdsNonFinite(left_, right_, n_)) return;
         silenceNonFinite(left_, n_);
         if (right_ != left_) silenceNonFinite(right_, n_);
         fx_.reset();

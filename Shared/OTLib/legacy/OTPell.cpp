@@ -408,7 +408,14 @@ void OTChorusPell2::internalclock()
 
 void OTChorusPell2::blockprocess(float* left, float* right, int n)
 {
-  const otlegacy::BlockGuard guard(*this, left, right, n);
+  // The reset keeps lines, taps and ramps, so a fault clears them here.
+  const otlegacy::BlockGuard guard(*this, left, right, n, [](OTEffect& fx) {
+    auto& e = static_cast<OTChorusPell2&>(fx);
+    for (auto& line : e.lines) otlegacy::clearLine(line);
+    for (int k = 0; k < 4; ++k) e.taps[k] = e.d[k] = e.dStep[k] = 0.0f;
+    e.s1L = e.s2L = e.s1R = e.s2R = 0.0f;
+    e.fb = e.fbStep = 0.0f;
+  });
   if (mixCur == 0.0f) {
     if (mixTarget == 0.0f) return;
     phase = 0.0f;

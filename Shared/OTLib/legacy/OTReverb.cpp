@@ -320,7 +320,11 @@ void OTReverb::setdrywet(float x)
   drygain = 1.0f - x;
 }
 
-void OTReverb::process(float* left, float* right) { processOne(*this, left, right); }
+void OTReverb::process(float* left, float* right)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, 1);
+  processOne(*this, left, right);
+}
 
 void OTReverb::blockprocess(float* left, float* right, int n)
 {
@@ -411,7 +415,11 @@ void OTReverb2::clock()
   smooth(curDry, dryStep, drygain);
 }
 
-void OTReverb2::process(float* left, float* right) { processOne(*this, left, right); }
+void OTReverb2::process(float* left, float* right)
+{
+  const otlegacy::BlockGuard guard(*this, left, right, 1);
+  processOne(*this, left, right);
+}
 
 void OTReverb2::blockprocess(float* left, float* right, int n)
 {
