@@ -17,6 +17,7 @@
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTCpuFeatures.h"
 #include "OTLib/effects/OTTimeMode.h"
 
 namespace {
@@ -336,21 +337,14 @@ float OTFlangerT::feedbackGain() const {
   return polarity.load(std::memory_order_relaxed) != 0 ? -g : g;
 }
 
-// x86-64 processors with AVX2 and FMA get the wide loop; the choice is made once, before main.
+// x86-64 processors with AVX2 and FMA get the wide loop.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define FLANGER_WIDE_LOOP 1
-namespace {
-bool detectWideLoop() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-const bool wideLoopSupported = detectWideLoop();
-}  // namespace
 #endif
 
 bool OTFlangerT::wideLoopRuns() {
 #if defined(FLANGER_WIDE_LOOP)
-  return wideLoopSupported;
+  return OTCpuFeatures::avx2Fma();
 #else
   return false;
 #endif
@@ -358,7 +352,7 @@ bool OTFlangerT::wideLoopRuns() {
 
 void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
 #if defined(FLANGER_WIDE_LOOP)
-  if (wideLoopSupported) {
+  if (OTCpuFeatures::avx2Fma()) {
     blockprocessWide(left, right, n);
     return;
   }

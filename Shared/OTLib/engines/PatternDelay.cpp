@@ -17,6 +17,7 @@
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTCpuFeatures.h"
 #include "OTLib/effects/OTTimeMode.h"
 
 namespace {
@@ -270,21 +271,14 @@ inline void OTPatternDelay::writeFrame(uint32_t at, float inL, float inR, bool f
   }
 }
 
-// x86-64 processors with AVX2 get the wide loop; the choice is made once, before main.
+// x86-64 processors with AVX2 get the wide loop.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define PATTERN_DELAY_WIDE_LOOP 1
-namespace {
-bool detectPatternWideLoop() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-const bool patternWideLoopSupported = detectPatternWideLoop();
-}  // namespace
 #endif
 
 bool OTPatternDelay::wideLoopRuns() {
 #if defined(PATTERN_DELAY_WIDE_LOOP)
-  return patternWideLoopSupported;
+  return OTCpuFeatures::avx2();
 #else
   return false;
 #endif
