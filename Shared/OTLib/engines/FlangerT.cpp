@@ -148,8 +148,12 @@ class StereoEchoLine {
   }
   // Sample i of a straight stretch: the same echoes, reads and write as echoes() and write().
   [[gnu::always_inline]] __m128 echoesAlong(const Straight& s, int i, __m128 frac) {
-    __m128 older = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s.readL + i));
-    older = _mm_loadh_pi(older, reinterpret_cast<const __m64*>(s.readR + i));  // left q, r, right q, r
+    // A pair of floats lies on 4 bytes only, so it is copied out rather than read through an
+    // 8-byte type.
+    int64_t pairL, pairR;
+    std::memcpy(&pairL, s.readL + i, sizeof pairL);
+    std::memcpy(&pairR, s.readR + i, sizeof pairR);
+    const __m128 older = _mm_castsi128_ps(_mm_set_epi64x(pairR, pairL));  // left q, r, right q, r
     const __m128 here = _mm_shuffle_ps(older, older, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 there = _mm_shuffle_ps(older, older, _MM_SHUFFLE(2, 0, 2, 0));
     return dividedEchoes(here, there, frac);
