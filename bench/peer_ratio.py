@@ -101,7 +101,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--seconds", type=float, default=600.0, help="length of the peer's file")
     parser.add_argument("--min-time", default="0.3", help="benchmark seconds per measurement of ours")
-    parser.add_argument("--target", type=float, default=0.8, help="the ratio ours / peer to stay within")
+    parser.add_argument("--target", type=float, default=0.7, help="the ratio ours / peer to stay within")
     args = parser.parse_args()
 
     benches = []

@@ -2,7 +2,8 @@
 // side's filter over its own channel in turn): sweeps of separate cutoffs and resonances per
 // side in every block type, and sample-rate changes, give the very same samples in the portable
 // pair loop, and the same within 1e-5 in the loop the processor picks (the wide one, where it
-// runs, rearranges the state-variable step).
+// runs, rearranges the state-variable step) on noise at 0.7 of full scale. At full scale the wide
+// loop keeps to the bound it gives, also at the settings where it strays furthest.
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,38 @@ TEST_P(FilterSides, SeparateSweepsAndRateChangesGiveTheSameSamples) {
     EXPECT_EQ(largest, 0.0f);
   else
     EXPECT_LE(largest, 1e-5f);
+}
+
+// Full-scale noise through the wide loop and the portable pair loop: the rearranged step strays
+// furthest where the filter rings hardest, the high-pass with cutoff and resonance at the top
+// (up to about 2.3e-5 over minutes of noise at 44.1 and 48 kHz), and stays within the bound
+// the wide loop gives.
+TEST(FilterFullScale, WideLoopStaysWithinItsBoundOfThePortableLoop) {
+  struct Case {
+    int type;
+    float cutoff, resonance, rate;
+  };
+  const Case cases[] = {
+      {MMF::kHighpass, 1.0f, 1.0f, 44100.0f}, {MMF::kHighpass, 1.0f, 1.0f, 48000.0f},
+      {MMF::kHighpass, 0.95f, 1.0f, 44100.0f}, {MMF::kHighpass, 0.7f, 1.0f, 22050.0f},
+      {MMF::kLowpass, 0.95f, 1.0f, 44100.0f},  {MMF::kLowpass, 0.7f, 1.0f, 22050.0f},
+      {MMF::kHighpass, 0.5f, 0.5f, 96000.0f},  {MMF::kLowpass, 0.3f, 0.0f, 44100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", cutoff " << c.cutoff << ", resonance " << c.resonance
+                                    << ", " << c.rate << " Hz");
+    EngineBench engine{c.rate, 120.0}, portable{c.rate, 120.0};
+    ASSERT_TRUE(engine.create(FX_FILTER));
+    portable.adopt(new PortablePairFilter(FX_FILTER, portable.info(), nullptr));
+    const std::vector<reference::Segment> script = {
+        {1000,
+         {{MMF::kCutoffL, c.cutoff, c.cutoff}, {MMF::kResoL, c.resonance, c.resonance},
+          {MMF::kCutoffR, c.cutoff, c.cutoff}, {MMF::kResoR, c.resonance, c.resonance}},
+         {{MMF::kAttrType, c.type}}},
+    };
+    const float largest = reference::largestDifference(engine, portable, script, 1.0);
+    EXPECT_LE(largest, OTDirectFilter::kWidePairBound);
+  }
 }
 
 }  // namespace

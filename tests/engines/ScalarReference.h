@@ -101,10 +101,11 @@ float scriptDifference(Bench& engine, Bench& scalar, const std::vector<Segment>&
 }
 
 // The same for an engine of the effect menu: the first segment's settings are in place when the
-// engine switches on.
-inline float largestDifference(EngineBench& engine, EngineBench& scalar, const std::vector<Segment>& script) {
+// engine switches on. The noise peaks at level.
+inline float largestDifference(EngineBench& engine, EngineBench& scalar, const std::vector<Segment>& script,
+                               double level = 0.7) {
   for (EngineBench* b : {&engine, &scalar}) b->setRandomSubBlocks(11);
-  return scriptDifference(engine, scalar, script, 0.7, [](EngineBench& b, const Segment& s) {
+  return scriptDifference(engine, scalar, script, level, [](EngineBench& b, const Segment& s) {
     for (const Sweep& w : s.sweeps) b.setParameter(w.index, w.from);
     b.switchOn();
   });

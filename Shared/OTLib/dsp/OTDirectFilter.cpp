@@ -8,6 +8,7 @@
 #endif
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTCpuFeatures.h"
 #include "OTLib/dsp/OTFilterCurveTables.h"
 
 namespace {
@@ -562,21 +563,14 @@ void OTDirectFilter::blockprocessMonoPairPortable(OTDirectFilter& f, float* x, O
   g.glideA = a[1], g.glideB = b[1];
 }
 
-// x86-64 processors with AVX2 and FMA get the wide pair loop; the choice is made once, before main.
+// x86-64 processors with AVX2 and FMA get the wide pair loop.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define DIRECT_FILTER_WIDE_PAIR 1
-namespace {
-bool detectWidePair() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-const bool widePairSupported = detectWidePair();
-}  // namespace
 #endif
 
 bool OTDirectFilter::widePairRuns() {
 #if defined(DIRECT_FILTER_WIDE_PAIR)
-  return widePairSupported;
+  return OTCpuFeatures::avx2Fma();
 #else
   return false;
 #endif

@@ -53,11 +53,16 @@ class OTDirectFilter {
   static void blockprocessMonoPairPortable(OTDirectFilter& first, float* firstSamples, OTDirectFilter& second,
                                            float* secondSamples, int count);
   // The state-variable modes on processors with AVX2 and FMA, rearranged so that the feedback
-  // chain runs through two fused multiply-adds a sample: within a millionth of full scale of the
-  // portable loop. Other modes (and other processors) take the portable loop.
+  // chain runs through two fused multiply-adds a sample: within kWidePairBound of the portable
+  // loop for input within full scale. Other modes (and other processors) take the portable loop.
   static void blockprocessMonoPairWide(OTDirectFilter& first, float* firstSamples, OTDirectFilter& second,
                                        float* secondSamples, int count);
   static bool widePairRuns();
+  // How far the wide pair loop's output may lie from the portable loop's for input within full
+  // scale. The rounding of the rearranged step grows with the filter's ringing: the high-pass
+  // with cutoff and resonance at the top comes closest, about 2.3e-5 over minutes of
+  // full-scale noise.
+  static constexpr float kWidePairBound = 3e-5f;
   void blockprocessWet(float* left, float* right, int count, int mode, float frequency, float resonance);
   // This filter and then next over the block, both already clocked. A low-pass followed by a
   // high-pass runs in one pass, each sample through both: the two filters' feedback chains are

@@ -17,6 +17,7 @@
 
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTCpuFeatures.h"
 #include "OTLib/effects/OTTimeMode.h"
 
 namespace {
@@ -147,8 +148,12 @@ class StereoEchoLine {
   }
   // Sample i of a straight stretch: the same echoes, reads and write as echoes() and write().
   [[gnu::always_inline]] __m128 echoesAlong(const Straight& s, int i, __m128 frac) {
-    __m128 older = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(s.readL + i));
-    older = _mm_loadh_pi(older, reinterpret_cast<const __m64*>(s.readR + i));  // left q, r, right q, r
+    // A pair of floats lies on 4 bytes only, so it is copied out rather than read through an
+    // 8-byte type.
+    int64_t pairL, pairR;
+    std::memcpy(&pairL, s.readL + i, sizeof pairL);
+    std::memcpy(&pairR, s.readR + i, sizeof pairR);
+    const __m128 older = _mm_castsi128_ps(_mm_set_epi64x(pairR, pairL));  // left q, r, right q, r
     const __m128 here = _mm_shuffle_ps(older, older, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 there = _mm_shuffle_ps(older, older, _MM_SHUFFLE(2, 0, 2, 0));
     return dividedEchoes(here, there, frac);
@@ -336,21 +341,14 @@ float OTFlangerT::feedbackGain() const {
   return polarity.load(std::memory_order_relaxed) != 0 ? -g : g;
 }
 
-// x86-64 processors with AVX2 and FMA get the wide loop; the choice is made once, before main.
+// x86-64 processors with AVX2 and FMA get the wide loop.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define FLANGER_WIDE_LOOP 1
-namespace {
-bool detectWideLoop() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-const bool wideLoopSupported = detectWideLoop();
-}  // namespace
 #endif
 
 bool OTFlangerT::wideLoopRuns() {
 #if defined(FLANGER_WIDE_LOOP)
-  return wideLoopSupported;
+  return OTCpuFeatures::avx2Fma();
 #else
   return false;
 #endif
@@ -358,7 +356,7 @@ bool OTFlangerT::wideLoopRuns() {
 
 void OTFlangerT::blockprocessWet(float* left, float* right, int n) {
 #if defined(FLANGER_WIDE_LOOP)
-  if (wideLoopSupported) {
+  if (OTCpuFeatures::avx2Fma()) {
     blockprocessWide(left, right, n);
     return;
   }
@@ -460,17 +458,25 @@ namespace {
 
 // The clocked low-pass (two stages) and high-pass of the Flanger in one 8-lane register:
 // lanes 0-1 the first low-pass stage (left, right), 2-3 the second, 4-5 the high-pass, 6-7
-// idle at zero. Each stage runs a sample behind the one before it, so the three stages of a
-// step are independent and take one instruction each. A stage's high-pass output is taken as
+// idle at zero. Each stage runs two samples behind the one before it, so the three stages of a
+// step are independent and take one instruction each, and a stage's input (the low-pass of the
+// stage before, moved across the register's lanes) comes from two steps back: the lane move
+// then stays off the chain from one step to the next. A stage's high-pass output is taken as
 // (in - old low) - (a + b) * new band, which is in - b * band - new low rearranged: the chain
 // from one sample's band to the next then runs through two fused multiply-adds alone. The
 // output stays within about a millionth of full scale of the plain order's. The state lives
 // here from load() until store().
 class WideSeriesFilters {
  public:
+  // Steps from a stage's sample to the next stage's.
+  static constexpr int kLag = 2;
+  // Steps from a sample into the first stage to its output from the high-pass.
+  static constexpr int kLatency = 2 * kLag;
+
   void load(const OTDirectFilter& lp, const OTDirectFilter& hp) {
     band = lanes(lp.lpBand1, lp.lpBand2, hp.hpBand);
     low = lanes(lp.lpLow1, lp.lpLow2, hp.hpLow);
+    lowBefore = low;
     high = lanes(lp.lpHigh1, lp.lpHigh2, hp.hpHigh);
     a = _mm256_setr_ps(lp.glideA, lp.glideA, lp.glideA, lp.glideA, hp.glideA, hp.glideA, 0.0f, 0.0f);
     b = _mm256_setr_ps(lp.glideB, lp.glideB, lp.glideB, lp.glideB, hp.glideB, hp.glideB, 0.0f, 0.0f);
@@ -487,13 +493,14 @@ class WideSeriesFilters {
   }
 
   // One step: the first stage takes the stereo sample in lanes 0-1 of x, the second the first
-  // stage's low-pass from the step before, the high-pass the second stage's. Lanes outside
-  // `active` (all ones where a stage runs) keep their state: at a block's first two and last
-  // two steps some stages have no sample. Returns the high-pass output in lanes 4-5.
+  // stage's low-pass from two steps before, the high-pass the second stage's. Lanes outside
+  // `active` (all ones where a stage runs) keep their state: at a block's first four and last
+  // four steps some stages have no sample. Returns the high-pass output in lanes 4-5.
   template <bool kGliding, bool kMasked>
   __m256 step(__m256 x, __m256 active = __m256{}) {
     const __m256i fromStageBefore = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 6, 7);
-    const __m256 in = _mm256_blend_ps(_mm256_permutevar8x32_ps(low, fromStageBefore), x, 0x03);
+    const __m256 in = _mm256_blend_ps(_mm256_permutevar8x32_ps(lowBefore, fromStageBefore), x, 0x03);
+    lowBefore = low;
     if constexpr (kGliding) {
       a = _mm256_add_ps(a, kMasked ? _mm256_and_ps(sa, active) : sa);
       b = _mm256_add_ps(b, kMasked ? _mm256_and_ps(sb, active) : sb);
@@ -513,9 +520,10 @@ class WideSeriesFilters {
     return high;
   }
 
-  // Lanes of the stages that have a sample at step k of a block of n: stage s runs sample k - s.
+  // Lanes of the stages that have a sample at step k of a block of n: stage s runs sample
+  // k - kLag * s.
   static __m256 activeAt(int k, int n) {
-    const __m256i stage = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 0, 0);
+    const __m256i stage = _mm256_setr_epi32(0, 0, kLag, kLag, 2 * kLag, 2 * kLag, 0, 0);
     const __m256i waiting = _mm256_cmpgt_epi32(stage, _mm256_set1_epi32(k));
     const __m256i done = _mm256_cmpgt_epi32(_mm256_set1_epi32(k - n + 1), stage);
     return _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_or_si256(waiting, done), _mm256_set1_epi32(-1)));
@@ -541,7 +549,8 @@ class WideSeriesFilters {
     return _mm256_setr_ps(first[0], first[1], second[0], second[1], third[0], third[1], 0.0f, 0.0f);
   }
 
-  __m256 band{}, low{}, high{}, a{}, b{}, sa{}, sb{};
+  // lowBefore: low as it stood a step earlier.
+  __m256 band{}, low{}, lowBefore{}, high{}, a{}, b{}, sa{}, sb{};
 };
 
 }  // namespace
@@ -572,29 +581,29 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       for (int j = 0; j < n; ++j) flange(pairAt(j), j);
     } else {
       constexpr bool kGlidingFilters = filtering_ == 1;
-      // Step k takes sample k into the first stage and hands sample k - 2, out of the
+      // Step k takes sample k into the first stage and hands sample k - kLatency, out of the
       // high-pass, to the line.
+      constexpr int kLatency = WideSeriesFilters::kLatency;
       const auto edge = [&](int k) {
         const __m256 x = _mm256_castps128_ps256(k < n ? pairAt(k) : _mm_setzero_ps());
         const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
-        if (k >= 2) flange(_mm256_extractf128_ps(y, 1), k - 2);
+        if (k >= kLatency) flange(_mm256_extractf128_ps(y, 1), k - kLatency);
       };
       const auto filter = [&](int k) {
         const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
         return _mm256_extractf128_ps(y, 1);
       };
-      edge(0);
-      edge(1);
+      for (int k = 0; k < kLatency; ++k) edge(k);
       if constexpr (decltype(gliding)::value) {
-        for (int k = 2; k < n; ++k) flange(filter(k), k - 2);
+        for (int k = kLatency; k < n; ++k) flange(filter(k), k - kLatency);
       } else {
         // Held delays read along straight stretches, their positions stepping with the sample.
         const __m128i whole = StereoEchoLine::wholeOf(d);
         const __m128 frac = StereoEchoLine::fractionOf(d, whole);
-        for (int k = 2; k < n;) {
+        for (int k = kLatency; k < n;) {
           const StereoEchoLine::Straight s = line.straight(whole, n - k);
           if (s.length == 0) {
-            flange(filter(k), k - 2);
+            flange(filter(k), k - kLatency);
             ++k;
             continue;
           }
@@ -602,13 +611,13 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
             const __m128 in = filter(k + i);
             const __m128 out = line.echoesAlong(s, i, frac);
             line.writeAlong(s, i, out, in);
-            StereoEchoLine::put(left + k + i - 2, right + k + i - 2, out);
+            StereoEchoLine::put(left + k + i - kLatency, right + k + i - kLatency, out);
           }
           line.passed(s);
           k += s.length;
         }
       }
-      for (int k = std::max(2, n); k < n + 2; ++k) edge(k);
+      for (int k = std::max(kLatency, n); k < n + kLatency; ++k) edge(k);
     }
   };
   FLANGER_RUN_FORM(run, rampL.isRamping() || rampR.isRamping(), fused, fused && filters.glides());

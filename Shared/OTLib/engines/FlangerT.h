@@ -61,7 +61,7 @@ class OTFlangerT : public OTEffect {
   void blockprocessVector(float* left, float* right, int n);
   void blockprocessPortable(float* left, float* right, int n);
   // The loop for processors with AVX2 and FMA: the three filter stages side by side in one
-  // wide register, each a sample behind the one before it. blockprocessWet picks it at run
+  // wide register, each two samples behind the one before it. blockprocessWet picks it at run
   // time where wideLoopRuns(); elsewhere it runs the loop the build picked.
   void blockprocessWide(float* left, float* right, int n);
 

@@ -17,6 +17,7 @@
 #include "OTLib/base/DefSyncListCreator.h"
 #include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/dsp/OTCpuFeatures.h"
 #include "OTLib/effects/OTTimeMode.h"
 
 namespace {
@@ -270,21 +271,14 @@ inline void OTPatternDelay::writeFrame(uint32_t at, float inL, float inR, bool f
   }
 }
 
-// x86-64 processors with AVX2 get the wide loop; the choice is made once, before main.
+// x86-64 processors with AVX2 get the wide loop.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define PATTERN_DELAY_WIDE_LOOP 1
-namespace {
-bool detectPatternWideLoop() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-const bool patternWideLoopSupported = detectPatternWideLoop();
-}  // namespace
 #endif
 
 bool OTPatternDelay::wideLoopRuns() {
 #if defined(PATTERN_DELAY_WIDE_LOOP)
-  return patternWideLoopSupported;
+  return OTCpuFeatures::avx2();
 #else
   return false;
 #endif
@@ -535,6 +529,17 @@ PATTERN_WIDE inline __m256 headWeights8(__m256 h) {
   return _mm256_mul_ps(_mm256_min_ps(rise, _mm256_sub_ps(_mm256_set1_ps(255.0f), u)), _mm256_set1_ps(1.0f / 128.0f));
 }
 
+PATTERN_WIDE inline __m256 bothHalves(__m128 low, __m128 high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Four floats from memory aligned to no more than a float (a stereo frame lies on 8 bytes) in
+// both halves of a register: one broadcast load.
+PATTERN_WIDE inline __m256 bothHalvesOf(const float* p) {
+  const __m128 four = _mm_loadu_ps(p);
+  return bothHalves(four, four);
+}
+
 struct TapOrigins8 {
   __m256i whole;
   __m256 fraction;
@@ -566,8 +571,7 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   __m256 rows[4];
   for (int k = 0; k < 4; ++k)
     rows[k] = _mm256_blend_ps(_mm256_castps128_ps256(_mm_loadu_ps(line + 2 * static_cast<size_t>(at[k]))),
-                              _mm256_broadcast_ps(reinterpret_cast<const __m128*>(line + 2 * static_cast<size_t>(at[k + 4]))),
-                              0xF0);
+                              bothHalvesOf(line + 2 * static_cast<size_t>(at[k + 4])), 0xF0);
   const __m256 t0 = _mm256_unpacklo_ps(rows[0], rows[1]), t1 = _mm256_unpackhi_ps(rows[0], rows[1]);
   const __m256 t2 = _mm256_unpacklo_ps(rows[2], rows[3]), t3 = _mm256_unpackhi_ps(rows[2], rows[3]);
   const __m256 l0 = _mm256_shuffle_ps(t0, t2, 0x44), r0 = _mm256_shuffle_ps(t0, t2, 0xEE);
@@ -575,10 +579,6 @@ PATTERN_WIDE inline void readHeads8(const float* line, uint32_t ring, __m256 h, 
   const __m256 w = headWeights8(h);
   outL = _mm256_mul_ps(_mm256_add_ps(l0, _mm256_mul_ps(_mm256_sub_ps(l1, l0), frac)), w);
   outR = _mm256_mul_ps(_mm256_add_ps(r0, _mm256_mul_ps(_mm256_sub_ps(r1, r0), frac)), w);
-}
-
-PATTERN_WIDE inline __m256 bothHalves(__m128 low, __m128 high) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
 // Both groups' origins, each in both halves of a register.
@@ -631,10 +631,10 @@ PATTERN_WIDE void OTPatternDelay::wideTaps(float* left, float* right, int n, con
   // kHigh tell which groups have a tap that sounds; a silent group's heads still move.
   __m256 heads0 = bothHalves(_mm_loadu_ps(headA), _mm_loadu_ps(headB));
   __m256 heads1 = bothHalves(_mm_loadu_ps(headA + 4), _mm_loadu_ps(headB + 4));
-  const __m256 speeds0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed));
-  const __m256 speeds1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(speed + 4));
-  const __m256 weights0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight));
-  const __m256 weights1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight + 4));
+  const __m256 speeds0 = bothHalvesOf(speed);
+  const __m256 speeds1 = bothHalvesOf(speed + 4);
+  const __m256 weights0 = bothHalvesOf(weight);
+  const __m256 weights1 = bothHalvesOf(weight + 4);
   // A dropped tap is masked out rather than weighted by 0, so nothing it reads (not even a
   // NaN) reaches the sum.
   const __m256 kept0 = _mm256_cmp_ps(weights0, _mm256_setzero_ps(), _CMP_NEQ_UQ);
