@@ -143,4 +143,17 @@ TEST_P(FlangerLoops, HeldDelayMatchesTheScalarLoopAcrossTheRingsEnd) {
   EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
 }
 
+// Gliding delays, whose whole samples step now and then, read across the ring's end as well.
+TEST_P(FlangerLoops, GlidingDelaysMatchTheScalarLoopAcrossTheRingsEnd) {
+  FlangerPair p;
+  useLoop(p);
+  for (EngineBench* b : {&p.engine, &p.scalar}) b->setTempo(499.0);
+  const std::vector<reference::Segment> script = {
+      {800,
+       {{FL::kDelayLeft, 0.9f, 0.1f}, {FL::kDelayRight, 0.1f, 0.6f}, {FL::kFeedback, 0.95f, 0.95f}},
+       {{FL::kAttrModeLeft, FL::kChorus}}},
+  };
+  EXPECT_LE(reference::largestDifference(p.engine, p.scalar, script), 1e-5f);
+}
+
 }  // namespace

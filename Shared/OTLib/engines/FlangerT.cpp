@@ -50,7 +50,7 @@ using Gliding = std::integral_constant<int, 1>;
 using Held = std::integral_constant<int, 2>;
 #define FLANGER_RUN_FORM(run, delayGlides, fused, filtersGlide)                                    \
   do {                                                                                             \
-    const auto form = [&](auto gliding) {                                                          \
+    const auto form = [&](auto gliding) __attribute__((always_inline)) {                           \
       if (!(fused))                                                                                \
         run(gliding, Unfiltered{});                                                                \
       else if (filtersGlide)                                                                       \
@@ -86,9 +86,11 @@ class StereoEchoLine {
         maxDelay(_mm_set1_pd(static_cast<double>(n - 1))) {}
 
   // The two delays in samples, held inside the line (NaN reads as 0).
-  __m128d delays(double l, double r) const {
-    return _mm_min_pd(_mm_max_pd(_mm_set_pd(r, l), _mm_setzero_pd()), maxDelay);
+  __m128d delays(double l, double r) const { return within(l, r, maxDelay); }
+  static __m128d within(double l, double r, __m128d longest) {
+    return _mm_min_pd(_mm_max_pd(_mm_set_pd(r, l), _mm_setzero_pd()), longest);
   }
+  __m128d longest() const { return maxDelay; }
 
   // A left and a right sample in lanes 0-1 (2-3 zero), and back.
   static __m128 pairOf(const float* l, const float* r) { return _mm_unpacklo_ps(_mm_load_ss(l), _mm_load_ss(r)); }
@@ -100,7 +102,10 @@ class StereoEchoLine {
   // The echoes d samples behind the write position, divided down while loud.
   [[gnu::always_inline]] __m128 echoes(__m128d d) {
     const __m128i whole = wholeOf(d);
-    const __m128 frac = fractionOf(d, whole);
+    return echoesAt(whole, fractionOf(d, whole));
+  }
+  // The same for delays already split into whole samples and what is left of them.
+  [[gnu::always_inline]] __m128 echoesAt(__m128i whole, __m128 frac) {
     // Reads wrap by N, so position 0's partner is N - 1.
     int64_t rL = static_cast<int64_t>(w) - _mm_cvtsi128_si32(whole);
     int64_t rR = static_cast<int64_t>(w) - _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
@@ -553,6 +558,57 @@ class WideSeriesFilters {
   __m256 band{}, low{}, lowBefore{}, high{}, a{}, b{}, sa{}, sb{};
 };
 
+// The delays of gliding ramps worked out ahead of the sample loop, up to a stretch of samples at
+// a time: per sample the ramps' next values, held inside the line and split into whole samples
+// and what is left, the same operations in the same order as the loop's own. The loop then
+// reads along the runs whose whole delays hold still as it reads along held delays, and keeps
+// the scalar work of placing each read out of most samples.
+class GlidingDelays {
+ public:
+  static constexpr int kStretch = 64;
+
+  GlidingDelays(const OTValueRampD& left, const OTValueRampD& right, __m128d longest, int n)
+      : rampL(left), rampR(right), longest(longest), n(n) {}
+  // The ramps as far as the samples made ready.
+  const OTValueRampD& left() const { return rampL; }
+  const OTValueRampD& right() const { return rampR; }
+
+  // Makes sample j's delays ready; j runs through the block in order.
+  [[gnu::always_inline]] void reach(int j) {
+    if (j >= end) fill(j);
+  }
+  __m128i whole(int j) const { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&wholes[j - begin])); }
+  __m128 fraction(int j) const { return _mm_castpd_ps(_mm_load_sd(&fractions[j - begin])); }
+  // How many samples from j on, at most `limit`, have sample j's whole delays (j reached).
+  int holding(int j, int limit) const {
+    const int last = std::min(end, j + limit);
+    int k = j + 1;
+    while (k < last && wholes[k - begin] == wholes[j - begin]) ++k;
+    return k - j;
+  }
+
+ private:
+  void fill(int j) {
+    begin = j;
+    end = std::min(n, j + kStretch);
+    for (int i = 0; i < end - begin; ++i) {
+      const __m128d d = StereoEchoLine::within(rampL.next(), rampR.next(), longest);
+      const __m128i w = StereoEchoLine::wholeOf(d);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&wholes[i]), w);
+      _mm_store_sd(&fractions[i], _mm_castps_pd(StereoEchoLine::fractionOf(d, w)));
+    }
+  }
+
+  OTValueRampD rampL;
+  OTValueRampD rampR;
+  const __m128d longest;
+  const int n;
+  int begin = 0, end = 0;
+  // Per sample: the left and right whole delays (two int32 side by side), and the two fractions.
+  int64_t wholes[kStretch];
+  double fractions[kStretch];
+};
+
 }  // namespace
 
 void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
@@ -567,12 +623,27 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
   OTValueRampD rampL = delayL, rampR = delayR;
   const auto pairAt = [&](int k) { return StereoEchoLine::pairOf(left + k, right + k); };
 
-  const auto run = [&](auto gliding, auto filtering) {
-    __m128d d = line.delays(rampL.value(), rampR.value());
+  // The lambdas are kept inline: a call would take the line's and the filters' state out of
+  // registers.
+  const auto run = [&](auto gliding, auto filtering) __attribute__((always_inline)) {
+    const __m128d d = line.delays(rampL.value(), rampR.value());
+    constexpr bool kGlides = decltype(gliding)::value;
+    // Only the gliding forms have one.
+    auto glide = [&]() __attribute__((always_inline)) {
+      if constexpr (kGlides)
+        return GlidingDelays(rampL, rampR, line.longest(), n);
+      else
+        return 0;
+    }();
     // Sample j's echoes into the outputs, its filtered input with their feedback into the line.
-    const auto flange = [&](__m128 in, int j) {
-      if constexpr (decltype(gliding)::value) d = line.delays(rampL.next(), rampR.next());
-      const __m128 out = line.echoes(d);
+    const auto flange = [&](__m128 in, int j) __attribute__((always_inline)) {
+      __m128 out;
+      if constexpr (kGlides) {
+        glide.reach(j);
+        out = line.echoesAt(glide.whole(j), glide.fraction(j));
+      } else {
+        out = line.echoes(d);
+      }
       line.write(out, in);
       StereoEchoLine::put(left + j, right + j, out);
     };
@@ -584,40 +655,51 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       // Step k takes sample k into the first stage and hands sample k - kLatency, out of the
       // high-pass, to the line.
       constexpr int kLatency = WideSeriesFilters::kLatency;
-      const auto edge = [&](int k) {
+      const auto edge = [&](int k) __attribute__((always_inline)) {
         const __m256 x = _mm256_castps128_ps256(k < n ? pairAt(k) : _mm_setzero_ps());
         const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
         if (k >= kLatency) flange(_mm256_extractf128_ps(y, 1), k - kLatency);
       };
-      const auto filter = [&](int k) {
+      const auto filter = [&](int k) __attribute__((always_inline)) {
         const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
         return _mm256_extractf128_ps(y, 1);
       };
       for (int k = 0; k < kLatency; ++k) edge(k);
-      if constexpr (decltype(gliding)::value) {
-        for (int k = kLatency; k < n; ++k) flange(filter(k), k - kLatency);
-      } else {
-        // Held delays read along straight stretches, their positions stepping with the sample.
-        const __m128i whole = StereoEchoLine::wholeOf(d);
-        const __m128 frac = StereoEchoLine::fractionOf(d, whole);
-        for (int k = kLatency; k < n;) {
-          const StereoEchoLine::Straight s = line.straight(whole, n - k);
-          if (s.length == 0) {
-            flange(filter(k), k - kLatency);
-            ++k;
-            continue;
+      // The delays are read along straight stretches, their positions stepping with the sample:
+      // held delays all the block, gliding ones while their whole samples hold still.
+      const __m128i held = StereoEchoLine::wholeOf(d);
+      const __m128 heldFraction = StereoEchoLine::fractionOf(d, held);
+      for (int k = kLatency; k < n;) {
+        const int j = k - kLatency;
+        const StereoEchoLine::Straight s = [&]() __attribute__((always_inline)) {
+          if constexpr (kGlides) {
+            glide.reach(j);
+            return line.straight(glide.whole(j), glide.holding(j, n - k));
+          } else {
+            return line.straight(held, n - k);
           }
-          for (int i = 0; i < s.length; ++i) {
-            const __m128 in = filter(k + i);
-            const __m128 out = line.echoesAlong(s, i, frac);
-            line.writeAlong(s, i, out, in);
-            StereoEchoLine::put(left + k + i - kLatency, right + k + i - kLatency, out);
-          }
-          line.passed(s);
-          k += s.length;
+        }();
+        if (s.length == 0) {
+          flange(filter(k), j);
+          ++k;
+          continue;
         }
+        for (int i = 0; i < s.length; ++i) {
+          const __m128 in = filter(k + i);
+          __m128 frac = heldFraction;
+          if constexpr (kGlides) frac = glide.fraction(j + i);
+          const __m128 out = line.echoesAlong(s, i, frac);
+          line.writeAlong(s, i, out, in);
+          StereoEchoLine::put(left + j + i, right + j + i, out);
+        }
+        line.passed(s);
+        k += s.length;
       }
       for (int k = std::max(kLatency, n); k < n + kLatency; ++k) edge(k);
+    }
+    if constexpr (kGlides) {
+      rampL = glide.left();
+      rampR = glide.right();
     }
   };
   FLANGER_RUN_FORM(run, rampL.isRamping() || rampR.isRamping(), fused, fused && filters.glides());
