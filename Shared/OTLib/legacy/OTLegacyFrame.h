@@ -90,37 +90,20 @@ using otsample::kInputLimit;
 using otsample::silenceNonFinite;
 using otsample::tameInput;
 
-// The OR, over every sample of both channels, of what map makes of the sample's bits: one pass
-// without branches, which the compiler runs four or eight samples at a time.
-template <typename Map>
-inline uint32_t orOfBits(const float* left, const float* right, int n, Map map)
-{
-    uint32_t any = 0;
-    for (int k = 0; k < n; ++k) {
-        uint32_t a, b;
-        std::memcpy(&a, left + k, sizeof(a));
-        std::memcpy(&b, right + k, sizeof(b));
-        any |= map(a) | map(b);
-    }
-    return any;
-}
-
 // A screen for NaN, infinite and absurd samples in either channel, at about one instruction a
 // sample: the OR of every sample's bits. Its magnitude is at least that of the largest sample, so
 // nothing bad passes unseen; it is exact for signals below 2.0, and a louder block merely gets
 // the sample-by-sample taming too.
 inline bool mayHoldBadSamples(const float* left, const float* right, int n)
 {
-    const uint32_t any = orOfBits(left, right, n, [](uint32_t bits) { return bits; });
+    uint32_t any = 0;
+    for (int k = 0; k < n; ++k) {
+        uint32_t a, b;
+        std::memcpy(&a, left + k, sizeof(a));
+        std::memcpy(&b, right + k, sizeof(b));
+        any |= a | b;
+    }
     return (any & 0x7fffffffu) >= 0x47800000u;  // the bits of kInputLimit
-}
-
-// Whether any sample of either channel is NaN or infinite, exactly: a sample's exponent field
-// plus one reaches the sign bit only when the field is all ones.
-inline bool holdsNonFinite(const float* left, const float* right, int n)
-{
-    const uint32_t any = orOfBits(left, right, n, [](uint32_t bits) { return (bits & 0x7f800000u) + 0x00800000u; });
-    return (any & 0x80000000u) != 0;
 }
 
 // Guards one audio call of an older engine, for the call's scope: the input is tamed before any
@@ -143,7 +126,9 @@ class BlockGuard {
     }
     ~BlockGuard()
     {
-        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_) || !holdsNonFinite(left_, right_, n_)) return;
+        if (n_ <= 0 || !mayHoldBadSamples(left_, right_, n_) ||
+            !(otsample::anyNonFinite(left_, n_) || otsample::anyNonFinite(right_, n_)))
+            return;
         silenceNonFinite(left_, n_);
         if (right_ != left_) silenceNonFinite(right_, n_);
         fx_.reset();
