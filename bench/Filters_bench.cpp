@@ -31,14 +31,33 @@ double blockSeconds(size_t block) { return static_cast<double>(block * peer::kBl
 
 // Calf Flanger's default modulation: a 0.1 Hz sine taking the delay from 0.5 to 2.5 ms, the
 // right channel 90 degrees ahead. Our delay knob gives 19 v^2 + 1 ms, so below 1 ms ours holds
-// at its shortest.
-void sweepLikeCalfFlanger(size_t block, const peer::ParameterSetter& set) {
-  const double phase = 2.0 * M_PI * 0.1 * blockSeconds(block);
-  for (unsigned int channel = 0; channel < 2; ++channel) {
-    const double ms = 0.5 + 2.0 * (0.5 + 0.5 * std::sin(phase + channel * M_PI / 2.0));
-    set(channel, static_cast<float>(std::sqrt(std::max(ms - 1.0, 0.0) / 19.0)));
+// at its shortest. The sine runs as a modulator in a plug-in runs it, a phasor turned by the same
+// angle each block (its sine the left side, its cosine the right); it starts again from the
+// block's phase whenever the blocks do not follow one another.
+class CalfFlangerSweep {
+ public:
+  void operator()(size_t block, const peer::ParameterSetter& set) {
+    if (block != next_) {
+      const double phase = kTurn * blockSeconds(block);
+      sine_ = std::sin(phase);
+      cosine_ = std::cos(phase);
+    }
+    next_ = block + 1;
+    const auto parameter = [](double ms) { return static_cast<float>(std::sqrt(std::max(ms - 1.0, 0.0) / 19.0)); };
+    set(0, parameter(1.5 + sine_));
+    set(1, parameter(1.5 + cosine_));
+    const double sine = sine_ * kStepCos + cosine_ * kStepSin;
+    cosine_ = cosine_ * kStepCos - sine_ * kStepSin;
+    sine_ = sine;
   }
-}
+
+ private:
+  static constexpr double kTurn = 2.0 * M_PI * 0.1;  // radians per second
+  static inline const double kStepCos = std::cos(kTurn * blockSeconds(1));
+  static inline const double kStepSin = std::sin(kTurn * blockSeconds(1));
+  size_t next_ = static_cast<size_t>(-1);
+  double sine_ = 0.0, cosine_ = 1.0;
+};
 
 // sox phaser's modulation (-t, speed 0.5): a 0.5 Hz triangle, here across the whole Phase range.
 void sweepLikeSoxPhaser(size_t block, const peer::ParameterSetter& set) {
@@ -75,7 +94,7 @@ const bool filtersRegistered = [] {
       {"Phaser/8 Stages", FX_PHASER, 5, {}},
       {"Flanger", FX_FLANGER, 0, {peer::sox("sox", {"flanger"}), peer::calf("calf", "Flanger")}},
       {"Flanger/swept", FX_FLANGER, 0, {peer::sox("sox", {"flanger"}), peer::calf("calf", "Flanger")},
-       sweepLikeCalfFlanger},
+       CalfFlangerSweep{}},
   };
   for (const Engine& e : engines)
     benchmark::RegisterBenchmark((std::string("Filters/") + e.name).c_str(), engineFile, e)

@@ -73,8 +73,9 @@ void LegacyPeers(benchmark::State& state, const legacy::EngineEntry* entry, cons
   options.sampleRate = static_cast<float>(peer::kRate);
   LegacyBench bench(options);
   start(bench, *entry);
-  peer::compare(state, [&bench](float* left, float* right, std::size_t frames) { bench.process(left, right, frames); },
-                peers);
+  peer::compare(
+      state, [&bench](std::size_t, float* left, float* right, std::size_t frames) { bench.process(left, right, frames); },
+      [](std::size_t, float*, float*, std::size_t) {}, peers);
   if (bench.audioAllocations() != 0)
     state.SkipWithError((std::to_string(bench.audioAllocations()) + " allocations on the audio thread").c_str());
 }

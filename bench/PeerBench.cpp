@@ -156,6 +156,24 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// CPU seconds of process over the file's whole blocks, each copied into left and right (kBlock
+// floats each) first: the same blocks of the same samples for ours and the in-process peers.
+double blocksInto(float* left, float* right, const BlockProcess& process)
+{
+    const TestFile& file = testFile();
+    const size_t frames = file.left.size() - file.left.size() % kBlock;
+    const double start = threadSeconds();
+    for (size_t at = 0, block = 0; at < frames; at += kBlock, ++block) {
+        std::memcpy(left, file.left.data() + at, kBlock * sizeof(float));
+        std::memcpy(right, file.right.data() + at, kBlock * sizeof(float));
+        process(block, left, right, kBlock);
+    }
+    const double spent = threadSeconds() - start;
+    benchmark::DoNotOptimize(left);
+    benchmark::DoNotOptimize(right);
+    return spent;
+}
+
 }  // namespace
 
 const TestFile& testFile()
@@ -321,15 +339,8 @@ public:
     // CPU seconds of the whole file in 64-frame blocks, each copied into the input blocks.
     double fileSeconds()
     {
-        const TestFile& file = testFile();
-        const size_t frames = file.left.size() - file.left.size() % kBlock;
-        const double start = threadSeconds();
-        for (size_t at = 0; at < frames; at += kBlock) {
-            std::memcpy(left, file.left.data() + at, sizeof left);
-            std::memcpy(right, file.right.data() + at, sizeof right);
-            lilv_instance_run(instance, kBlock);
-        }
-        const double spent = threadSeconds() - start;
+        const double spent =
+            blocksInto(left, right, [this](size_t, float*, float*, size_t frames) { lilv_instance_run(instance, static_cast<uint32_t>(frames)); });
         benchmark::DoNotOptimize(outputs.data());
         return spent;
     }
@@ -396,16 +407,10 @@ InProcess inProcessFigures(const Peer& peer)
     return found->second;
 }
 
-double fileSeconds(const FileProcess& process)
+double blockSeconds(const BlockProcess& process)
 {
-    const TestFile& file = testFile();
-    std::vector<float> l = file.left, r = file.right;
-    const double start = threadSeconds();
-    process(l.data(), r.data(), l.size());
-    const double spent = threadSeconds() - start;
-    benchmark::DoNotOptimize(l.data());
-    benchmark::DoNotOptimize(r.data());
-    return spent;
+    alignas(64) float left[kBlock], right[kBlock];
+    return blocksInto(left, right, process);
 }
 
 namespace {
@@ -453,18 +458,11 @@ public:
 
     bool ready() const { return running; }
 
-    void process(float* left, float* right, size_t frames, const Sweep& sweep)
+    void process(size_t block, float* left, float* right, size_t frames, const Sweep& sweep)
     {
-        const ParameterSetter set = [this](unsigned int index, float value) {
-            if (index < 4)
-                params[KnobEngine::kParam1 + index] = value;
-            slot.updateFromGui();
-        };
-        for (size_t at = 0, block = 0; at < frames; at += kBlock, ++block) {
-            if (sweep)
-                sweep(block, set);
-            slot.blockprocess(left + at, right + at, static_cast<int>(std::min(kBlock, frames - at)));
-        }
+        if (sweep)
+            sweep(block, set);
+        slot.blockprocess(left, right, static_cast<int>(frames));
     }
 
 private:
@@ -476,6 +474,11 @@ private:
     float knob = 0.5f;
     KnobEngine slot;
     bool running = false;
+    const ParameterSetter set = [this](unsigned int index, float value) {
+        if (index < 4)
+            params[KnobEngine::kParam1 + index] = value;
+        slot.updateFromGui();
+    };
 };
 
 // Ours in a slot: the file five times, after one pass unmeasured.
@@ -484,11 +487,13 @@ Figure slotFigure(EngineBench& bench, const Sweep& sweep)
     PeerSlot slot(bench);
     if (!slot.ready())
         return {kAbsent, 0.0};
-    const FileProcess process = [&](float* left, float* right, size_t frames) { slot.process(left, right, frames, sweep); };
-    fileSeconds(process);
+    const BlockProcess process = [&](size_t block, float* left, float* right, size_t frames) {
+        slot.process(block, left, right, frames, sweep);
+    };
+    blockSeconds(process);
     std::vector<double> runs;
     for (int k = 0; k < 5; ++k)
-        runs.push_back(fileSeconds(process));
+        runs.push_back(blockSeconds(process));
     return figureOf(runs);
 }
 
@@ -497,24 +502,39 @@ std::string listed(const std::string& list, const std::string& name)
     return list + (list.empty() ? "" : ", ") + name;
 }
 
-// Times process in the benchmark's loop and sets ours_s and the peers' counters; ours_slot_s
-// when a slot figure is given.
-void compareFigures(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers, const Figure* slot)
+// Times process in the benchmark's loop, each pass followed by one of reference, and sets ours_s
+// and the peers' counters; ours_slot_s when a slot figure is given. referenceText says what the
+// reference runs.
+void compareFigures(benchmark::State& state, const BlockProcess& process, const BlockProcess& reference,
+                    const std::string& referenceText, const std::vector<Peer>& peers, const Figure* slot)
 {
     if (testFile().path.empty()) {
         state.SkipWithError("no temporary test file");
         return;
     }
-    std::vector<double> passes;
+    // One pass of each unmeasured (first touches of their memory), then pairs, so that both see
+    // the same load on a shared machine.
+    blockSeconds(process);
+    blockSeconds(reference);
+    std::vector<double> gross, differences;
+    const auto pair = [&] {
+        gross.push_back(blockSeconds(process));
+        differences.push_back(gross.back() - blockSeconds(reference));
+    };
     for (auto _ : state)
-        passes.push_back(fileSeconds(process));
-    // At least five passes for the median and its spread, also where the entry runs once.
-    while (passes.size() < 5)
-        passes.push_back(fileSeconds(process));
-    const Figure ours = figureOf(passes);
+        pair();
+    // At least five pairs for the median and its spread, also where the entry runs once.
+    while (gross.size() < 5)
+        pair();
+    const Figure ours = beyondReference(differences);
+    if (ours.seconds < 0.0) {
+        state.SkipWithError("ours cost no more than its reference");
+        return;
+    }
     state.counters["ours_s"] = ours.seconds;
     state.counters["ours_iqr"] = ours.iqr;
-    std::string methods = "ours: in-process, 64-frame blocks";
+    state.counters["ours_gross_s"] = figureOf(gross).seconds;
+    std::string methods = "ours: in-process, 64-frame blocks, less " + referenceText;
     if (slot != nullptr && slot->seconds > 0.0) {
         state.counters["ours_slot_s"] = slot->seconds;
         state.counters["ours_slot_iqr"] = slot->iqr;
@@ -555,26 +575,37 @@ void compareFigures(benchmark::State& state, const FileProcess& process, const s
 
 }  // namespace
 
-void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers)
+void compare(benchmark::State& state, const BlockProcess& process, const BlockProcess& reference,
+             const std::vector<Peer>& peers)
 {
-    compareFigures(state, process, peers, nullptr);
+    compareFigures(state, process, reference, "the same loop without the engine", peers, nullptr);
 }
+
+namespace {
+
+// Leaves the bench's copy of the input as its wet signal, as a bypassed plug-in leaves its input.
+class IdleEngine : public OTEffect {
+public:
+    IdleEngine(int type, OTSystemInfo& info) : OTEffect(type, 4, info, nullptr) {}
+};
+
+}  // namespace
 
 void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers, const Sweep& sweep)
 {
-    const FileProcess process = [&](float* left, float* right, size_t frames) {
-        if (!sweep) {
-            bench.process(left, right, frames);
-            return;
-        }
-        const ParameterSetter set = [&bench](unsigned int index, float value) { bench.setParameter(index, value); };
-        for (size_t at = 0, block = 0; at < frames; at += kBlock, ++block) {
+    const ParameterSetter set = [&bench](unsigned int index, float value) { bench.setParameter(index, value); };
+    const BlockProcess process = [&](size_t block, float* left, float* right, size_t frames) {
+        if (sweep)
             sweep(block, set);
-            bench.process(left + at, right + at, std::min(kBlock, frames - at));
-        }
+        bench.process(left, right, frames);
     };
+    EngineBench idle(bench.info().sampleRate, bench.info().tempo);
+    idle.adopt(new IdleEngine(bench.effect()->type, idle.info()));
+    idle.setSubBlockSizes(bench.subBlockSizes());
+    idle.switchOn();
+    const BlockProcess reference = [&idle](size_t, float* left, float* right, size_t frames) { idle.process(left, right, frames); };
     const Figure slot = slotFigure(bench, sweep);
-    compareFigures(state, process, peers, &slot);
+    compareFigures(state, process, reference, "an idle engine on the same bench", peers, &slot);
     checkAudioHeapCalls(state, bench);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Our engines against outside programs on one and the same minute of stereo noise, each figure
 // named after the method that gave it:
-//   ours_s          our engine in-process on the file's samples, driven like a slot
-//   ours_slot_s     the same engine inside a slot of the plug-in (framework, ramps, mix)
+//   ours_s          our engine in-process on the file's samples, driven like a slot, on the same
+//                   64-frame blocks copied out of the file as the in-process peer, less the same
+//                   loop with an idle engine in its place (the bench's copies and bookkeeping, as
+//                   the peers' figures leave out their host's); ours_gross_s without that
+//   ours_slot_s     the same engine inside a slot of the plug-in (framework, ramps, mix), whole
 //   <peer>_s        the peer as a whole process on the file less the same program's copy-only
 //                   run (sox with -D on both, so that no dither counts as effect work; lv2file
 //                   against a light Calf plug-in bypassed): start-up and file input and output
@@ -89,20 +92,25 @@ InProcess inProcessFigures(const Peer& peer);
 using ParameterSetter = std::function<void(unsigned int index, float value)>;
 using Sweep = std::function<void(size_t block, const ParameterSetter& set)>;
 
-// CPU seconds of one call of process(left, right, frames) on copies of the whole test file's
-// samples, in place.
-using FileProcess = std::function<void(float* left, float* right, size_t frames)>;
-double fileSeconds(const FileProcess& process);
+// One block of the test file (block is its index, frames at most kBlock), in place.
+using BlockProcess = std::function<void(size_t block, float* left, float* right, size_t frames)>;
+// CPU seconds of process over the whole test file, each block first copied out of the file into
+// a pair of kBlock buffers, as the in-process peers get their blocks.
+double blockSeconds(const BlockProcess& process);
 
-// Times process on the file in the benchmark's loop, then sets ours_s, for each peer <name>_s
-// and <name>_ratio (ours / peer), and for a Calf peer also <name>_lv2_s, <name>_lv2_ratio and
-// <name>_lv2_gross_s;
-// the label names the methods, and the peers that are absent or too cheap to tell from their
-// copy.
-void compare(benchmark::State& state, const FileProcess& process, const std::vector<Peer>& peers);
-// The same for an engine on its bench, which also gives ours_slot_s: an engine of the bench's
-// type, attributes and parameters inside a slot, fully wet. With a sweep, both move their
-// parameters block by block. Fails the benchmark when the engine's audio calls touched the heap.
+// Times process on the file in the benchmark's loop, each pass paired with a pass of reference
+// (the same work less the effect's), then sets ours_s (the median difference), ours_gross_s, for
+// each peer <name>_s and <name>_ratio (ours / peer), and for a Calf peer also <name>_lv2_s,
+// <name>_lv2_ratio and <name>_lv2_gross_s; the label names the methods, and the peers that are
+// absent or too cheap to tell from their copy.
+void compare(benchmark::State& state, const BlockProcess& process, const BlockProcess& reference,
+             const std::vector<Peer>& peers);
+// The same for an engine on its bench, against an idle engine on a bench like it (same rate,
+// tempo and sub-blocks); also gives ours_slot_s: an engine of the bench's type, attributes and
+// parameters inside a slot, fully wet. With a sweep, the engine and the slot move their
+// parameters block by block (the idle engine runs without: the sweep's own work counts as ours,
+// as a peer's modulation counts as the peer's). Fails the benchmark when the engine's audio calls
+// touched the heap.
 void compare(benchmark::State& state, EngineBench& bench, const std::vector<Peer>& peers, const Sweep& sweep = {});
 
 }  // namespace peer

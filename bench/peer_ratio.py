@@ -2,7 +2,9 @@
 """One engine against its Calf peer, both on one core, in many alternating rounds.
 
 Our engine is timed in-process by the benchmark (its CPU ns per stereo 64-sample block, times the
-blocks of the file). The peer is timed by two methods:
+blocks of the file): an Engine/... entry gives the engine with the bench that drives it, a peer
+suite's entry (Filters/..., Peers/...) the engine on the same blocks as the in-process peer, less an
+idle engine on the same bench. The peer is timed by two methods:
   process     a whole lv2file process on a stereo 44.1 kHz 16-bit noise file, less lv2file's run
               of a light Calf plug-in bypassed on the same file, so that start-up and file input
               and output cancel out. The file is ten minutes long by default: on a minute the
@@ -53,7 +55,8 @@ def benchmark_rows(bench, pattern, *options):
 
 def ns_per_block(bench, engine, min_time):
     """CPU ns per block of the benchmark named engine; None when it failed or did not run. A peer-suite
-    entry (Filters/..., Peers/...) gives its file's CPU seconds (ours_s), taken per block."""
+    entry (Filters/..., Peers/...) gives its file's CPU seconds beyond an idle engine (ours_s), taken
+    per block."""
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     for row in benchmark_rows(bench, f"^{engine}(/real_time)?$", f"--benchmark_min_time={min_time}") or []:
         if row.get("name") in (engine, engine + "/real_time") and "error_occurred" not in row:

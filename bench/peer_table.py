@@ -3,8 +3,9 @@
 
 Runs the peer-suite entries of plexima-bench for the engines below (--rounds times, every run
 pinned to one core) and prints per engine: our CPU ns per 64-frame stereo block on the suites'
-minute of noise (and inside a slot, where the entry gives it), and per peer the ratio ours / peer
-(below 1: ours costs less) by each method:
+minute of noise, on the same blocks as the in-process peer and less the same loop with an idle
+engine in its place (gross: without that; slot: inside a slot, where the entry gives it), and per
+peer the ratio ours / peer (below 1: ours costs less) by each method:
   process     the peer as a whole program (sox -D, lv2file) less its copy-only run
   in-process  a Calf peer through lilv on the same 64-frame blocks as ours, less a bypassed plug-in
 Each figure is the median over the rounds; its spread is the interquartile range as a percentage
@@ -102,10 +103,11 @@ def main():
     print(f"every run on core {args.core}, {args.rounds} round(s); before: {load_text()}", flush=True)
     rounds = [run_round(args.bench, entries) for _ in range(args.rounds)]
     print(f"after: {load_text()}; {time.time() - began:.0f} s")
-    print("ours: ns per 64-frame stereo block at 44.1 kHz (in-process; 'slot': inside a slot). "
+    print("ours: ns per 64-frame stereo block at 44.1 kHz (in-process, less an idle engine on the same bench or, "
+          "for the older classes, the same loop without one; 'gross': without that; 'slot': inside a slot). "
           "ratio = ours / peer: 'process' = whole program less its copy run (sox -D, lv2file), "
           "'in-process' = lilv on the same blocks less a bypassed plug-in. ± = half the interquartile range.")
-    print(f"{'engine':24s} {'ours ns':>8s} {'':>5s} {'slot ns':>8s}  {'peer':20s} {'process':>8s} {'':>5s} "
+    print(f"{'engine':24s} {'ours ns':>8s} {'':>5s} {'gross ns':>8s} {'slot ns':>8s}  {'peer':20s} {'process':>8s} {'':>5s} "
           f"{'in-process':>10s} {'':>5s}")
     for name, label in entries:
         rows = [r[name] for r in rounds if name in r]
@@ -117,8 +119,10 @@ def main():
             return [row.get(key) for row in rows]
 
         ours, ours_spread = figure([v * 1e9 / BLOCKS if v else None for v in values("ours_s")], values("ours_iqr"))
+        gross, _ = figure([v * 1e9 / BLOCKS if v else None for v in values("ours_gross_s")], [])
         slot, _ = figure([v * 1e9 / BLOCKS if v else None for v in values("ours_slot_s")], values("ours_slot_iqr"))
-        head = f"{label:24s} {ours:8.0f} {ours_spread:>5s} {(f'{slot:8.0f}' if slot else '-'):>8s}"
+        head = (f"{label:24s} {ours:8.0f} {ours_spread:>5s} {(f'{gross:8.0f}' if gross else '-'):>8s} "
+                f"{(f'{slot:8.0f}' if slot else '-'):>8s}")
         peers = peers_of(rows[0])
         if not peers:
             print(f"{head}  no peer available ({rows[0].get('label', '')})")

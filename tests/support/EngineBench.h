@@ -59,6 +59,7 @@ class EngineBench {
 
   // Sub-block lengths cycle through sizes (each clamped to 1..64); empty means 64.
   void setSubBlockSizes(std::vector<int> sizes);
+  const std::vector<int>& subBlockSizes() const { return sizes_; }
   // Sub-block lengths drawn at random from 1..64 with a fixed seed.
   void setRandomSubBlocks(uint32_t seed);
 
