@@ -77,6 +77,34 @@ void zeroLine(OTArray<float>& line, std::uint64_t count) {
   if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
 }
 
+// mapFrequency, scaleResonance and loadGlideFromTargets, inline for the clock that runs them at
+// every control tick.
+inline float hertzOf(float frequency) {
+  if (frequency > 1.0f) return frequency;
+  const float shape = 0.9f * frequency + 0.1f;
+  return (frequency * 18000.0f + 2000.0f) * shape * shape;
+}
+
+inline float scaledResonance(int forMode, float resonance) {
+  if (forMode == OTDirectFilter::kHighpass) return resonance * 0.9f;
+  if (forMode == OTDirectFilter::kLowpass) return resonance * 0.75f;
+  return resonance;
+}
+
+inline void glideFromTargets(OTDirectFilter& f, int forMode) {
+  f.glideA = f.glideStepA = f.glideB = f.glideStepB = 0.0f;
+  if (forMode == OTDirectFilter::kComb) {
+    f.glideA = f.combTargetDelay;
+    f.glideB = f.combFeedback;
+  } else if (forMode == OTDirectFilter::kLowpass) {
+    f.glideA = f.lpTargetF;
+    f.glideB = f.lpTargetQ;
+  } else if (forMode == OTDirectFilter::kHighpass) {
+    f.glideA = f.hpTargetF;
+    f.glideB = f.hpTargetQ;
+  }
+}
+
 }  // namespace
 
 OTDirectFilter::OTDirectFilter(OTSystemInfo& systemInfo) {
@@ -144,31 +172,11 @@ void OTDirectFilter::clearMemories() {
   zeroLine(lineRight, lineRight.size);
 }
 
-float OTDirectFilter::mapFrequency(float frequency) {
-  if (frequency > 1.0f) return frequency;
-  const float shape = 0.9f * frequency + 0.1f;
-  return (frequency * 18000.0f + 2000.0f) * shape * shape;
-}
+float OTDirectFilter::mapFrequency(float frequency) { return hertzOf(frequency); }
 
-float OTDirectFilter::scaleResonance(int forMode, float resonance) const {
-  if (forMode == kHighpass) return resonance * 0.9f;
-  if (forMode == kLowpass) return resonance * 0.75f;
-  return resonance;
-}
+float OTDirectFilter::scaleResonance(int forMode, float resonance) const { return scaledResonance(forMode, resonance); }
 
-void OTDirectFilter::loadGlideFromTargets(int forMode) {
-  glideA = glideStepA = glideB = glideStepB = 0.0f;
-  if (forMode == kComb) {
-    glideA = combTargetDelay;
-    glideB = combFeedback;
-  } else if (forMode == kLowpass) {
-    glideA = lpTargetF;
-    glideB = lpTargetQ;
-  } else if (forMode == kHighpass) {
-    glideA = hpTargetF;
-    glideB = hpTargetQ;
-  }
-}
+void OTDirectFilter::loadGlideFromTargets(int forMode) { glideFromTargets(*this, forMode); }
 
 void OTDirectFilter::calcFinalCoeff(int forMode) {
   if (info == nullptr) return;
@@ -257,9 +265,9 @@ void OTDirectFilter::calcFinalCoeff(int forMode) {
 void OTDirectFilter::clock(int newMode, float frequency, float resonance, int steps) {
   if (info == nullptr) return;
   lastFrequencyArg = frequency;
-  const float F = mapFrequency(frequency);
-  loadGlideFromTargets(newMode);
-  const float r = scaleResonance(newMode, resonance);
+  const float F = hertzOf(frequency);
+  glideFromTargets(*this, newMode);
+  const float r = scaledResonance(newMode, resonance);
   if (newMode == mode && F == storedFrequency && r == storedResonance) return;
 
   storedFrequency = F;
