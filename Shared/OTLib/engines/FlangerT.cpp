@@ -280,12 +280,17 @@ void OTFlangerT::getParameterValueString(unsigned int index, float value, char* 
 }
 
 void OTFlangerT::clock() {
+  const float rate = info->sampleRate;
+  const auto delayTarget = [&](DelayTarget& target, int mode, float value) {
+    if (mode != target.mode || value != target.value || rate != target.rate)
+      target = {mode, value, rate,
+                static_cast<double>(getSamplesForSyncMode(static_cast<unsigned int>(mode), *info, value))};
+    return target.samples;
+  };
   const double r = info->controlPeriod;
-  delayL.setTarget(static_cast<double>(
-      getSamplesForSyncMode(modeLeft.load(std::memory_order_relaxed), *info, unit(values[kDelayLeft]))));
+  delayL.setTarget(delayTarget(targetL, modeLeft.load(std::memory_order_relaxed), unit(values[kDelayLeft])));
   delayL.clock(r);
-  delayR.setTarget(static_cast<double>(
-      getSamplesForSyncMode(modeRight.load(std::memory_order_relaxed), *info, unit(values[kDelayRight]))));
+  delayR.setTarget(delayTarget(targetR, modeRight.load(std::memory_order_relaxed), unit(values[kDelayRight])));
   delayR.clock(r);
 
   const float v = unit(values[kFilter]);
