@@ -660,13 +660,16 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       // Step k takes sample k into the first stage and hands sample k - kLatency, out of the
       // high-pass, to the line.
       constexpr int kLatency = WideSeriesFilters::kLatency;
+      // A step with every stage running, and one of the block's first or last kLatency steps,
+      // where the stages without a sample hold still: both return the high-pass's sample
+      // k - kLatency.
+      const auto filter = [&](int k) __attribute__((always_inline)) {
+        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
+        return _mm256_extractf128_ps(y, 1);
+      };
       const auto edge = [&](int k) __attribute__((always_inline)) {
         const __m256 x = _mm256_castps128_ps256(k < n ? pairAt(k) : _mm_setzero_ps());
         const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
-        if (k >= kLatency) flange(_mm256_extractf128_ps(y, 1), k - kLatency);
-      };
-      const auto filter = [&](int k) __attribute__((always_inline)) {
-        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
         return _mm256_extractf128_ps(y, 1);
       };
       for (int k = 0; k < kLatency; ++k) edge(k);
@@ -674,33 +677,36 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       // held delays all the block, gliding ones while their whole samples hold still.
       const __m128i held = StereoEchoLine::wholeOf(d);
       const __m128 heldFraction = StereoEchoLine::fractionOf(d, held);
-      for (int k = kLatency; k < n;) {
-        const int j = k - kLatency;
+      for (int j = 0; j < n;) {
+        const int k = j + kLatency;
         const StereoEchoLine::Straight s = [&]() __attribute__((always_inline)) {
           if constexpr (kGlides) {
             glide.reach(j);
-            return line.straight(glide.whole(j), glide.holding(j, n - k));
+            return line.straight(glide.whole(j), glide.holding(j, n - j));
           } else {
-            return line.straight(held, n - k);
+            return line.straight(held, n - j);
           }
         }();
         if (s.length == 0) {
-          flange(filter(k), j);
-          ++k;
+          flange(k < n ? filter(k) : edge(k), j);
+          ++j;
           continue;
         }
-        for (int i = 0; i < s.length; ++i) {
-          const __m128 in = filter(k + i);
+        const auto along = [&](int i, __m128 in) __attribute__((always_inline)) {
           __m128 frac = heldFraction;
           if constexpr (kGlides) frac = glide.fraction(j + i);
           const __m128 out = line.echoesAlong(s, i, frac);
           line.writeAlong(s, i, out, in);
           StereoEchoLine::put(left + j + i, right + j + i, out);
-        }
+        };
+        // The stretch's samples whose step still takes a sample in, then those of the last
+        // kLatency steps: the block's last samples then run along the stretch as well.
+        const int fed = std::clamp(n - k, 0, s.length);
+        for (int i = 0; i < fed; ++i) along(i, filter(k + i));
+        for (int i = fed; i < s.length; ++i) along(i, edge(k + i));
         line.passed(s);
-        k += s.length;
+        j += s.length;
       }
-      for (int k = std::max(kLatency, n); k < n + kLatency; ++k) edge(k);
     }
     if constexpr (kGlides) {
       rampL = glide.left();
