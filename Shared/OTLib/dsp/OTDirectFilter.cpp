@@ -77,8 +77,7 @@ void zeroLine(OTArray<float>& line, std::uint64_t count) {
   if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
 }
 
-// mapFrequency, scaleResonance and loadGlideFromTargets, inline for the clock that runs them at
-// every control tick.
+// mapFrequency and scaleResonance, inline for the clock that runs them at every control tick.
 inline float hertzOf(float frequency) {
   if (frequency > 1.0f) return frequency;
   const float shape = 0.9f * frequency + 0.1f;
@@ -89,20 +88,6 @@ inline float scaledResonance(int forMode, float resonance) {
   if (forMode == OTDirectFilter::kHighpass) return resonance * 0.9f;
   if (forMode == OTDirectFilter::kLowpass) return resonance * 0.75f;
   return resonance;
-}
-
-inline void glideFromTargets(OTDirectFilter& f, int forMode) {
-  f.glideA = f.glideStepA = f.glideB = f.glideStepB = 0.0f;
-  if (forMode == OTDirectFilter::kComb) {
-    f.glideA = f.combTargetDelay;
-    f.glideB = f.combFeedback;
-  } else if (forMode == OTDirectFilter::kLowpass) {
-    f.glideA = f.lpTargetF;
-    f.glideB = f.lpTargetQ;
-  } else if (forMode == OTDirectFilter::kHighpass) {
-    f.glideA = f.hpTargetF;
-    f.glideB = f.hpTargetQ;
-  }
 }
 
 }  // namespace
@@ -176,7 +161,6 @@ float OTDirectFilter::mapFrequency(float frequency) { return hertzOf(frequency);
 
 float OTDirectFilter::scaleResonance(int forMode, float resonance) const { return scaledResonance(forMode, resonance); }
 
-void OTDirectFilter::loadGlideFromTargets(int forMode) { glideFromTargets(*this, forMode); }
 
 void OTDirectFilter::calcFinalCoeff(int forMode) {
   if (info == nullptr) return;
@@ -266,7 +250,7 @@ void OTDirectFilter::clock(int newMode, float frequency, float resonance, int st
   if (info == nullptr) return;
   lastFrequencyArg = frequency;
   const float F = hertzOf(frequency);
-  glideFromTargets(*this, newMode);
+  loadGlideFromTargets(newMode);
   const float r = scaledResonance(newMode, resonance);
   if (newMode == mode && F == storedFrequency && r == storedResonance) return;
 

@@ -312,6 +312,7 @@ void OTFlangerT::clock() {
 
 int OTFlangerT::prepare() {
   writePos = 0;
+  filtersClocked = false;
   for (OTArray<float>* line : {&lineL, &lineR})
     if (line->data != nullptr) std::memset(line->data, 0, line->capacity * sizeof(float));
   delayL.reset(static_cast<double>(
@@ -335,8 +336,18 @@ bool OTFlangerT::clockFilters(float* left, float* right, int n) {
     return false;
   }
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
+  // Clocked again with the same settings, filters whose glides rest on their targets would store
+  // what they already hold: the same frequency argument and glide targets, no steps, and the
+  // stored frequency, resonance and mode the last clock left, which only a prepare or a
+  // sample-rate change (both clear filtersClocked) rewrite in between.
+  if (filtersClocked && filterPos == clockedPos && res == clockedRes && lowpass.glideRestsOnTargets() &&
+      highpass.glideRestsOnTargets())
+    return true;
   lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
   highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  filtersClocked = true;
+  clockedPos = filterPos;
+  clockedRes = res;
   return true;
 }
 
@@ -730,6 +741,7 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) { blockproce
 #endif
 
 void OTFlangerT::onSRATEChange() {
+  filtersClocked = false;
   const float q = 357.14285f / static_cast<float>(info->sampleRateI);
   envCoeff = std::pow(0.01, static_cast<double>(q));
   ticksPerMs = info->controlTicksPerMs;

@@ -90,6 +90,11 @@ class OTFlangerT : public OTEffect {
   int glideTicks = 0;
   float filterPos = 0.0f;
   float ticksPerMs = 0.0f;
+  // The filter position and resonance the filters were last clocked with; clocked is false until
+  // the first clock and again after a prepare or a sample-rate change.
+  bool filtersClocked = false;
+  float clockedPos = 0.0f;
+  float clockedRes = 0.0f;
   OTDirectFilter lowpass;
   OTDirectFilter highpass;
   OTArray<float> lineL;
