@@ -607,12 +607,18 @@ class GlidingDelays {
   void fill(int j) {
     begin = j;
     end = std::min(n, j + kStretch);
-    for (int i = 0; i < end - begin; ++i) {
-      const __m128d d = StereoEchoLine::within(rampL.next(), rampR.next(), longest);
+    // The ramps step in locals: the stores below may alias the members, which would then make
+    // a trip through memory at every step.
+    OTValueRampD left = rampL, right = rampR;
+    const int count = end - begin;
+    for (int i = 0; i < count; ++i) {
+      const __m128d d = StereoEchoLine::within(left.next(), right.next(), longest);
       const __m128i w = StereoEchoLine::wholeOf(d);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&wholes[i]), w);
       _mm_store_sd(&fractions[i], _mm_castps_pd(StereoEchoLine::fractionOf(d, w)));
     }
+    rampL = left;
+    rampR = right;
   }
 
   OTValueRampD rampL;
