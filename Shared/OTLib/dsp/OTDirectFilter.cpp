@@ -259,21 +259,9 @@ void OTDirectFilter::clock(int newMode, float frequency, float resonance, int st
   calcFinalCoeff(newMode);
   if (steps >= 1) {
     const float factor = static_cast<float>(1.0 / static_cast<double>(steps));
-    float targetA = 0.0f, targetB = 0.0f;
-    bool glides = true;
-    if (newMode == kHighpass) {
-      targetA = hpTargetF;
-      targetB = hpTargetQ;
-    } else if (newMode == kLowpass) {
-      targetA = lpTargetF;
-      targetB = lpTargetQ;
-    } else if (newMode == kComb) {
-      targetA = combTargetDelay;
-      targetB = combFeedback;
-    } else {
-      glides = false;
-    }
-    if (glides) {
+    if (newMode == kHighpass || newMode == kLowpass || newMode == kComb) {
+      float targetA = 0.0f, targetB = 0.0f;
+      targetsOf(newMode, targetA, targetB);
       glideStepA = (targetA - glideA) * factor;
       glideStepB = (targetB - glideB) * factor;
     }
