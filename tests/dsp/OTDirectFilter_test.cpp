@@ -345,6 +345,37 @@ TEST_F(DirectFilterTest, GlideArrivesAfterStepsAndStopsOnUnchangedClock) {
   EXPECT_NE(f.glideStepA, 0.0f);
 }
 
+// A glide rests on its targets exactly when a clock with unchanged settings would store nothing
+// new: then such a clock leaves the glide, the stored settings and the mode as they are.
+TEST_F(DirectFilterTest, GlideRestsOnTargetsWhereAnUnchangedClockStoresNothingNew) {
+  const auto state = [](const OTDirectFilter& f) {
+    return std::vector<float>{f.glideA,          f.glideStepA,      f.glideB, f.glideStepB,
+                              f.storedFrequency, f.storedResonance, f.lastFrequencyArg, static_cast<float>(f.mode)};
+  };
+  for (int mode = 0; mode <= 4; ++mode) {
+    SCOPED_TRACE(mode);
+    OTDirectFilter f(info);
+    f.prepare(mode, 0.2f, 0.4f);
+    EXPECT_TRUE(f.glideRestsOnTargets());
+    f.clock(mode, 0.7f, 0.4f, 64);
+    std::vector<float> l = signals::noise(64, 0.3), r = l;
+    f.blockprocessReal(l.data(), r.data(), 64);
+    const bool glides = mode == 0 || mode == 2 || mode == 3;
+    EXPECT_EQ(f.glideRestsOnTargets(), !glides);  // the gliding modes still step
+    f.clock(mode, 0.7f, 0.4f, 64);
+    ASSERT_TRUE(f.glideRestsOnTargets());
+    f.blockprocessReal(l.data(), r.data(), 64);
+    EXPECT_TRUE(f.glideRestsOnTargets());
+    const std::vector<float> before = state(f);
+    f.clock(mode, 0.7f, 0.4f, 64);
+    EXPECT_EQ(state(f), before);
+    if (glides) {
+      f.glideA = std::nextafter(f.glideA, 1.0f);
+      EXPECT_FALSE(f.glideRestsOnTargets());
+    }
+  }
+}
+
 TEST_F(DirectFilterTest, ClockWithoutStepsJumpsToTarget) {
   for (int steps : {0, -5}) {
     OTDirectFilter f(info);

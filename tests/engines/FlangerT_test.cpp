@@ -180,6 +180,32 @@ TEST_F(FlangerTest, WritePositionBeyondAShrunkRingWrapsAndEchoesStillReturn) {
   for (size_t k = 0; k < in.size(); ++k) ASSERT_NEAR(outL[k], k >= 2160 ? f[k - 2160] : 0.0f, 1e-6f) << k;
 }
 
+// Each tick's delay comes from the side's time mode, its value and the sample rate: a change of
+// any one of them alone moves the delay, and a change back returns it.
+TEST_F(FlangerTest, DelayFollowsEachOfTimeModeValueAndSampleRateAlone) {
+  play(0.5f, 0.3f, 0.0f);
+  struct Step {
+    int modeLeft;
+    float valueLeft;
+    float rate;
+  };
+  const Step steps[] = {{Fl::kFlanger, 0.5f, 44100.0f}, {Fl::kFlanger, 0.5f, 96000.0f}, {Fl::kChorus, 0.5f, 96000.0f},
+                        {Fl::kChorus, 0.8f, 96000.0f},  {Fl::kChorus, 0.8f, 22050.0f},  {Fl::kFlanger, 0.8f, 22050.0f},
+                        {Fl::kFlanger, 0.5f, 44100.0f}};
+  for (const Step& s : steps) {
+    engine->setAttribute(Fl::kAttrModeLeft, s.modeLeft);
+    bench.setParameter(Fl::kDelayLeft, s.valueLeft);
+    bench.setSampleRate(s.rate);
+    std::vector<float> l(640, 0.1f), r = l;
+    bench.process(l, r);
+    const auto expected = [&](int mode, float value) {
+      return static_cast<double>(Fl::getSamplesForSyncMode(static_cast<unsigned int>(mode), bench.info(), value));
+    };
+    EXPECT_EQ(engine->delayNow(0), expected(s.modeLeft, s.valueLeft)) << s.rate;
+    EXPECT_EQ(engine->delayNow(1), expected(Fl::kFlanger, 0.3f)) << s.rate;
+  }
+}
+
 TEST_F(FlangerTest, AttributesClampToTheirLists) {
   engine->setAttribute(Fl::kAttrQ, 7);
   EXPECT_EQ(engine->getAttribute(Fl::kAttrQ), Fl::kHighQ);

@@ -77,6 +77,19 @@ void zeroLine(OTArray<float>& line, std::uint64_t count) {
   if (line.data != nullptr && count > 0) std::memset(line.data, 0, count * sizeof(float));
 }
 
+// mapFrequency and scaleResonance, inline for the clock that runs them at every control tick.
+inline float hertzOf(float frequency) {
+  if (frequency > 1.0f) return frequency;
+  const float shape = 0.9f * frequency + 0.1f;
+  return (frequency * 18000.0f + 2000.0f) * shape * shape;
+}
+
+inline float scaledResonance(int forMode, float resonance) {
+  if (forMode == OTDirectFilter::kHighpass) return resonance * 0.9f;
+  if (forMode == OTDirectFilter::kLowpass) return resonance * 0.75f;
+  return resonance;
+}
+
 }  // namespace
 
 OTDirectFilter::OTDirectFilter(OTSystemInfo& systemInfo) {
@@ -144,31 +157,10 @@ void OTDirectFilter::clearMemories() {
   zeroLine(lineRight, lineRight.size);
 }
 
-float OTDirectFilter::mapFrequency(float frequency) {
-  if (frequency > 1.0f) return frequency;
-  const float shape = 0.9f * frequency + 0.1f;
-  return (frequency * 18000.0f + 2000.0f) * shape * shape;
-}
+float OTDirectFilter::mapFrequency(float frequency) { return hertzOf(frequency); }
 
-float OTDirectFilter::scaleResonance(int forMode, float resonance) const {
-  if (forMode == kHighpass) return resonance * 0.9f;
-  if (forMode == kLowpass) return resonance * 0.75f;
-  return resonance;
-}
+float OTDirectFilter::scaleResonance(int forMode, float resonance) const { return scaledResonance(forMode, resonance); }
 
-void OTDirectFilter::loadGlideFromTargets(int forMode) {
-  glideA = glideStepA = glideB = glideStepB = 0.0f;
-  if (forMode == kComb) {
-    glideA = combTargetDelay;
-    glideB = combFeedback;
-  } else if (forMode == kLowpass) {
-    glideA = lpTargetF;
-    glideB = lpTargetQ;
-  } else if (forMode == kHighpass) {
-    glideA = hpTargetF;
-    glideB = hpTargetQ;
-  }
-}
 
 void OTDirectFilter::calcFinalCoeff(int forMode) {
   if (info == nullptr) return;
@@ -257,9 +249,9 @@ void OTDirectFilter::calcFinalCoeff(int forMode) {
 void OTDirectFilter::clock(int newMode, float frequency, float resonance, int steps) {
   if (info == nullptr) return;
   lastFrequencyArg = frequency;
-  const float F = mapFrequency(frequency);
+  const float F = hertzOf(frequency);
   loadGlideFromTargets(newMode);
-  const float r = scaleResonance(newMode, resonance);
+  const float r = scaledResonance(newMode, resonance);
   if (newMode == mode && F == storedFrequency && r == storedResonance) return;
 
   storedFrequency = F;
@@ -267,21 +259,9 @@ void OTDirectFilter::clock(int newMode, float frequency, float resonance, int st
   calcFinalCoeff(newMode);
   if (steps >= 1) {
     const float factor = static_cast<float>(1.0 / static_cast<double>(steps));
-    float targetA = 0.0f, targetB = 0.0f;
-    bool glides = true;
-    if (newMode == kHighpass) {
-      targetA = hpTargetF;
-      targetB = hpTargetQ;
-    } else if (newMode == kLowpass) {
-      targetA = lpTargetF;
-      targetB = lpTargetQ;
-    } else if (newMode == kComb) {
-      targetA = combTargetDelay;
-      targetB = combFeedback;
-    } else {
-      glides = false;
-    }
-    if (glides) {
+    if (newMode == kHighpass || newMode == kLowpass || newMode == kComb) {
+      float targetA = 0.0f, targetB = 0.0f;
+      targetsOf(newMode, targetA, targetB);
       glideStepA = (targetA - glideA) * factor;
       glideStepB = (targetB - glideB) * factor;
     }

@@ -5,6 +5,9 @@
 // over the step count the owner gives at each control tick. Audio-thread use only, by one
 // owner; nothing is allocated outside construction and sample-rate changes.
 
+#include <bit>
+#include <cstdint>
+
 #include "OTLib/base/OTArray.h"
 
 class OTSystemInfo;
@@ -37,6 +40,14 @@ class OTDirectFilter {
   // resonance: 0..1; steps: samples until the next clock (the glide length), at least 1.
   void prepare(int mode, float frequency, float resonance);
   void clock(int mode, float frequency, float resonance, int steps);
+  // Whether the glide holds still on the current mode's targets, to the bit: what a clock that
+  // finds its settings unchanged stores.
+  bool glideRestsOnTargets() const {
+    float a = 0.0f, b = 0.0f;
+    targetsOf(mode, a, b);
+    const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+    return same(glideA, a) && same(glideB, b) && same(glideStepA, 0.0f) && same(glideStepB, 0.0f);
+  }
   // Targets or coefficients of one mode from the stored frequency (Hz) and the stored,
   // mode-scaled resonance.
   void calcFinalCoeff(int mode);
@@ -127,7 +138,23 @@ class OTDirectFilter {
  private:
   void createLines();
   void clearMemories();
-  void loadGlideFromTargets(int forMode);
+  void loadGlideFromTargets(int forMode) {
+    glideA = glideStepA = glideB = glideStepB = 0.0f;
+    targetsOf(forMode, glideA, glideB);
+  }
+  // The glide's targets for a mode (a and b untouched for the modes without a glide).
+  void targetsOf(int forMode, float& a, float& b) const {
+    if (forMode == kComb) {
+      a = combTargetDelay;
+      b = combFeedback;
+    } else if (forMode == kLowpass) {
+      a = lpTargetF;
+      b = lpTargetQ;
+    } else if (forMode == kHighpass) {
+      a = hpTargetF;
+      b = hpTargetQ;
+    }
+  }
   float scaleResonance(int forMode, float resonance) const;
   void processChannel(float* x, int channel, int count);
   void processStereo(float* left, float* right, int count);

@@ -280,12 +280,17 @@ void OTFlangerT::getParameterValueString(unsigned int index, float value, char* 
 }
 
 void OTFlangerT::clock() {
+  const float rate = info->sampleRate;
+  const auto delayTarget = [&](DelayTarget& target, int mode, float value) {
+    if (mode != target.mode || value != target.value || rate != target.rate)
+      target = {mode, value, rate,
+                static_cast<double>(getSamplesForSyncMode(static_cast<unsigned int>(mode), *info, value))};
+    return target.samples;
+  };
   const double r = info->controlPeriod;
-  delayL.setTarget(static_cast<double>(
-      getSamplesForSyncMode(modeLeft.load(std::memory_order_relaxed), *info, unit(values[kDelayLeft]))));
+  delayL.setTarget(delayTarget(targetL, modeLeft.load(std::memory_order_relaxed), unit(values[kDelayLeft])));
   delayL.clock(r);
-  delayR.setTarget(static_cast<double>(
-      getSamplesForSyncMode(modeRight.load(std::memory_order_relaxed), *info, unit(values[kDelayRight]))));
+  delayR.setTarget(delayTarget(targetR, modeRight.load(std::memory_order_relaxed), unit(values[kDelayRight])));
   delayR.clock(r);
 
   const float v = unit(values[kFilter]);
@@ -307,6 +312,7 @@ void OTFlangerT::clock() {
 
 int OTFlangerT::prepare() {
   writePos = 0;
+  filtersClocked = false;
   for (OTArray<float>* line : {&lineL, &lineR})
     if (line->data != nullptr) std::memset(line->data, 0, line->capacity * sizeof(float));
   delayL.reset(static_cast<double>(
@@ -330,8 +336,18 @@ bool OTFlangerT::clockFilters(float* left, float* right, int n) {
     return false;
   }
   const float res = resmodevalue[quality.load(std::memory_order_relaxed)];
+  // Clocked again with the same settings, filters whose glides rest on their targets would store
+  // what they already hold: the same frequency argument and glide targets, no steps, and the
+  // stored frequency, resonance and mode the last clock left, which only a prepare or a
+  // sample-rate change (both clear filtersClocked) rewrite in between.
+  if (filtersClocked && filterPos == clockedPos && res == clockedRes && lowpass.glideRestsOnTargets() &&
+      highpass.glideRestsOnTargets())
+    return true;
   lowpass.clock(OTDirectFilter::kLowpass, lowpassValue(filterPos), res, n);
   highpass.clock(OTDirectFilter::kHighpass, highpassValue(filterPos), res, n);
+  filtersClocked = true;
+  clockedPos = filterPos;
+  clockedRes = res;
   return true;
 }
 
@@ -591,12 +607,18 @@ class GlidingDelays {
   void fill(int j) {
     begin = j;
     end = std::min(n, j + kStretch);
-    for (int i = 0; i < end - begin; ++i) {
-      const __m128d d = StereoEchoLine::within(rampL.next(), rampR.next(), longest);
+    // The ramps step in locals: the stores below may alias the members, which would then make
+    // a trip through memory at every step.
+    OTValueRampD left = rampL, right = rampR;
+    const int count = end - begin;
+    for (int i = 0; i < count; ++i) {
+      const __m128d d = StereoEchoLine::within(left.next(), right.next(), longest);
       const __m128i w = StereoEchoLine::wholeOf(d);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(&wholes[i]), w);
       _mm_store_sd(&fractions[i], _mm_castps_pd(StereoEchoLine::fractionOf(d, w)));
     }
+    rampL = left;
+    rampR = right;
   }
 
   OTValueRampD rampL;
@@ -655,13 +677,16 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       // Step k takes sample k into the first stage and hands sample k - kLatency, out of the
       // high-pass, to the line.
       constexpr int kLatency = WideSeriesFilters::kLatency;
+      // A step with every stage running, and one of the block's first or last kLatency steps,
+      // where the stages without a sample hold still: both return the high-pass's sample
+      // k - kLatency.
+      const auto filter = [&](int k) __attribute__((always_inline)) {
+        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
+        return _mm256_extractf128_ps(y, 1);
+      };
       const auto edge = [&](int k) __attribute__((always_inline)) {
         const __m256 x = _mm256_castps128_ps256(k < n ? pairAt(k) : _mm_setzero_ps());
         const __m256 y = filters.template step<kGlidingFilters, true>(x, WideSeriesFilters::activeAt(k, n));
-        if (k >= kLatency) flange(_mm256_extractf128_ps(y, 1), k - kLatency);
-      };
-      const auto filter = [&](int k) __attribute__((always_inline)) {
-        const __m256 y = filters.template step<kGlidingFilters, false>(_mm256_castps128_ps256(pairAt(k)));
         return _mm256_extractf128_ps(y, 1);
       };
       for (int k = 0; k < kLatency; ++k) edge(k);
@@ -669,33 +694,36 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) {
       // held delays all the block, gliding ones while their whole samples hold still.
       const __m128i held = StereoEchoLine::wholeOf(d);
       const __m128 heldFraction = StereoEchoLine::fractionOf(d, held);
-      for (int k = kLatency; k < n;) {
-        const int j = k - kLatency;
+      for (int j = 0; j < n;) {
+        const int k = j + kLatency;
         const StereoEchoLine::Straight s = [&]() __attribute__((always_inline)) {
           if constexpr (kGlides) {
             glide.reach(j);
-            return line.straight(glide.whole(j), glide.holding(j, n - k));
+            return line.straight(glide.whole(j), glide.holding(j, n - j));
           } else {
-            return line.straight(held, n - k);
+            return line.straight(held, n - j);
           }
         }();
         if (s.length == 0) {
-          flange(filter(k), j);
-          ++k;
+          flange(k < n ? filter(k) : edge(k), j);
+          ++j;
           continue;
         }
-        for (int i = 0; i < s.length; ++i) {
-          const __m128 in = filter(k + i);
+        const auto along = [&](int i, __m128 in) __attribute__((always_inline)) {
           __m128 frac = heldFraction;
           if constexpr (kGlides) frac = glide.fraction(j + i);
           const __m128 out = line.echoesAlong(s, i, frac);
           line.writeAlong(s, i, out, in);
           StereoEchoLine::put(left + j + i, right + j + i, out);
-        }
+        };
+        // The stretch's samples whose step still takes a sample in, then those of the last
+        // kLatency steps: the block's last samples then run along the stretch as well.
+        const int fed = std::clamp(n - k, 0, s.length);
+        for (int i = 0; i < fed; ++i) along(i, filter(k + i));
+        for (int i = fed; i < s.length; ++i) along(i, edge(k + i));
         line.passed(s);
-        k += s.length;
+        j += s.length;
       }
-      for (int k = std::max(kLatency, n); k < n + kLatency; ++k) edge(k);
     }
     if constexpr (kGlides) {
       rampL = glide.left();
@@ -719,6 +747,7 @@ void OTFlangerT::blockprocessWide(float* left, float* right, int n) { blockproce
 #endif
 
 void OTFlangerT::onSRATEChange() {
+  filtersClocked = false;
   const float q = 357.14285f / static_cast<float>(info->sampleRateI);
   envCoeff = std::pow(0.01, static_cast<double>(q));
   ticksPerMs = info->controlTicksPerMs;

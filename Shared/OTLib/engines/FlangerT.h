@@ -73,6 +73,16 @@ class OTFlangerT : public OTEffect {
 
   OTValueRampD delayL{1e-8};
   OTValueRampD delayR{1e-8};
+  // A side's delay in samples as the control tick last worked it out, and the time mode, value
+  // and sample rate it came from: the tick works it out again only when one of them moved.
+  struct DelayTarget {
+    int mode = -1;
+    float value = 0.0f;
+    float rate = 0.0f;
+    double samples = 0.0;
+  };
+  DelayTarget targetL;
+  DelayTarget targetR;
   // Filter glide, run at the control tick.
   float lastFilterValue = 0.0f;
   float glidePos = 0.0f;
@@ -80,6 +90,11 @@ class OTFlangerT : public OTEffect {
   int glideTicks = 0;
   float filterPos = 0.0f;
   float ticksPerMs = 0.0f;
+  // The filter position and resonance the filters were last clocked with; clocked is false until
+  // the first clock and again after a prepare or a sample-rate change.
+  bool filtersClocked = false;
+  float clockedPos = 0.0f;
+  float clockedRes = 0.0f;
   OTDirectFilter lowpass;
   OTDirectFilter highpass;
   OTArray<float> lineL;
