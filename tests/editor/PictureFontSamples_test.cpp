@@ -117,7 +117,10 @@ TEST_F(PictureFontSamples, NeighbouringLettersNeitherTouchNorStandApart) {
           if (a.c == ' ' || b.c == ' ') continue;
           EXPECT_LE(a.right, b.left) << kFontStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
                                      << "' overlap";
-          EXPECT_LE(b.left - a.right, 2) << kFontStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
+          // A wide cell's 'l' is a plain stem in its middle: a stem with a foot filling the cell
+          // would read as an 'L'.
+          const long most = a.c == 'l' || b.c == 'l' ? 3 : 2;
+          EXPECT_LE(b.left - a.right, most) << kFontStrips[f] << " \"" << word << "\": '" << a.c << "' and '" << b.c
                                          << "' stand " << b.left - a.right << " pixels apart";
         }
         // The draw log's record of the whole text covers exactly the letters' ink.
@@ -153,6 +156,36 @@ TEST_F(PictureFontSamples, ThinGlyphsSitCentredInTheirRoom) {
       const long before = ink[size_t(i)].first - lead, after = room - ink[size_t(i)].second;
       EXPECT_LE(std::abs(before - after), 1) << kFontStrips[f] << " '" << c << "' " << before << " | " << after;
     }
+  }
+}
+
+// The sans fonts' 'l' is a plain stem however wide its cell: a foot to one side would read as an
+// 'L' ("DeLay"), a flag at the top as a '1'. Only the display font's monospaced 'l' keeps its
+// serifs.
+TEST_F(PictureFontSamples, TheSansFontsLowercaseLIsAPlainStem) {
+  OTUniClientEditor editor(nullptr);
+  for (int f = 0; f < OTUniClientEditor::kNumPictureFonts; ++f) {
+    if (std::string(kFontStrips[f]) == "FNT DSP.png") continue;
+    const int height = editor.pictureFonts[f]->getHeight();
+    CBitmap strip{VSTGUI::CResourceDescription(kFontStrips[f])};
+    const int w = int(strip.getWidth()), h = int(strip.getHeight());
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
+    strip.CopyRawData(rgba.data());
+    // Columns of clear ink (alpha above a half) in each row of the glyph.
+    std::vector<int> widths;
+    for (int y = ('l' - 32) * height; y < ('l' - 32 + 1) * height; ++y) {
+      int lo = w, hi = -1;
+      for (int x = 0; x < w; ++x)
+        if (rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] > 128) lo = std::min(lo, x), hi = std::max(hi, x);
+      if (hi >= 0) widths.push_back(hi - lo + 1);
+    }
+    ASSERT_GE(widths.size(), 4u) << kFontStrips[f];
+    std::vector<int> sorted = widths;
+    std::sort(sorted.begin(), sorted.end());
+    const int stem = sorted[sorted.size() / 2];
+    for (size_t row = 0; row < widths.size(); ++row)
+      EXPECT_LE(widths[row], stem + 1) << kFontStrips[f] << ": row " << row << " of the 'l' is " << widths[row]
+                                       << " wide, its stem " << stem;
   }
 }
 

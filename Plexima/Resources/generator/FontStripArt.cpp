@@ -94,23 +94,16 @@ void paintGlyph(ArtCanvas& c, const FontDesign& d, int index, double baseline) {
   cairo_text_extents_t te;
   if (s[0] == 'l' && face != d.face) {
     // The monospaced cut's 'l' carries the same flag at its top as the '1' and reads as one at
-    // these sizes: a plain stem of the font's own face with a foot to the right fills the cell
-    // and stays an 'l'.
+    // these sizes, and a stem with a foot reads as an 'L' where the cell is as wide as the
+    // capital's. A plain stem of the font's own height, centred, stays an 'l'; no thinner than
+    // about a third of its room, it leaves at most a pixel more beside it than other letters do.
     ArtFonts::select(cr, d.face, d.size, d.widthScale, d.slant);
     cairo_text_extents(cr, s, &te);
     if (te.width <= 0) return;
-    const double stem = te.width, foot = std::max(1.5, room * 0.4), thick = 1.0;
-    const double x0 = left + rim / 2 + std::max(0.0, (room - rim - stem - foot) / 2.0);
-    const double x1 = left + room - rim / 2;
+    const double stem = std::max(te.width, 0.36 * room);
     const double bottom = double(index) * d.height + baseline, tip = bottom + te.y_bearing;
     cairo_new_path(cr);
-    cairo_move_to(cr, x0, tip);
-    cairo_line_to(cr, x0 + stem, tip);
-    cairo_line_to(cr, x0 + stem, bottom - thick);
-    cairo_line_to(cr, x1, bottom - thick);
-    cairo_line_to(cr, x1, bottom);
-    cairo_line_to(cr, x0, bottom);
-    cairo_close_path(cr);
+    cairo_rectangle(cr, left + (room - stem) / 2.0, tip, stem, bottom - tip);
     inkPath(c, d, rim);
     return;
   }
