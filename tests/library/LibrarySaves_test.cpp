@@ -5,16 +5,49 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "OTLib/audiofile/OTAudioFileAIFF.h"
+#include "OTLib/audiofile/OTAudioFileWAV.h"
+#include "OTLib/audiofile/OTSampleData.h"
+#include "OTLib/audiofile/OTSamplerPlusData.h"
 #include "OTLib/midi/OTMidiFile.h"
 #include "OTLib/models/OTFlexEnvelope.h"
 #include "base/ChunkTestSupport.h"
 #include "library/ModelTestSupport.h"
+#include "library/SampleTestSupport.h"
 
 namespace {
+
+// Frames of the audio writers: more than their stdio buffers hold, so that a write fails
+// before the close.
+constexpr int kSavedFrames = 20000;
+
+std::vector<float> savedRamp()
+{
+    std::vector<float> ramp(kSavedFrames);
+    for (int i = 0; i < kSavedFrames; ++i)
+        ramp[size_t(i)] = float(i % 200) / 200.0f - 0.5f;
+    return ramp;
+}
+
+template <class Writer>
+bool saveWithFamilyWriter(const std::string& path)
+{
+    std::vector<float> ramp = savedRamp();
+    float* buffers[2] = {ramp.data(), ramp.data()};
+    Writer writer;
+    return writer.writeFile(path.c_str(), kSavedFrames, 44100, 0) && writer.setData(buffers, kSavedFrames, true);
+}
+
+// The older writer picks AIFF for a path ending in 'f', else WAV.
+bool saveWithLegacyWriter(const std::string& path)
+{
+    return sampletest::writeToneWav(path, kSavedFrames, 220.0);
+}
 
 bool saveEnvelope(const std::string& path)
 {
@@ -36,6 +69,26 @@ bool saveMidiFile(const std::string& path)
     return file.writeFile(path.c_str());
 }
 
+// The export is named after the sample and goes into the path's folder; it reports nothing.
+bool exportSample(const std::string& path)
+{
+    std::vector<short> frames = sampletest::sine16(kSavedFrames, 220.0, 16000.0);
+    OTSampleData data;
+    data.load(frames.data(), nullptr, kSavedFrames, 44100.0f);
+    data.name = "take";
+    data.save(std::filesystem::path(path).parent_path().string().c_str());
+    return true;
+}
+
+// The pitch cache beside "tone.wav" (written by prepare), made by loading the sample; the
+// load reports the sample, not the cache.
+bool cachePitches(const std::string& path)
+{
+    OTSamplerPlusData data;
+    const std::string sample = std::filesystem::path(path).replace_extension(".wav").string();
+    return data.loadFile(sample.c_str(), false);
+}
+
 struct SaveCase {
     const char* name;
     const char* file;
@@ -46,6 +99,12 @@ struct SaveCase {
 const SaveCase kSaveCases[] = {
     {"envelope file", "shape.ote", true, saveEnvelope},
     {"standard MIDI file", "take.mid", true, saveMidiFile},
+    {"WAV of the file family", "family.wav", true, saveWithFamilyWriter<OTAudioFileWAV>},
+    {"AIFF of the file family", "family.aif", true, saveWithFamilyWriter<OTAudioFileAIFF>},
+    {"WAV of the older writer", "legacy.wav", true, saveWithLegacyWriter},
+    {"AIFF of the older writer", "legacy.aif", true, saveWithLegacyWriter},
+    {"exported sample", "take.wav", false, exportSample},
+    {"pitch cache", "tone.otaf", false, cachePitches},
 };
 
 }  // namespace
@@ -53,6 +112,7 @@ const SaveCase kSaveCases[] = {
 TEST(LibrarySaves, AFailedSaveLeavesTheEarlierFileWholeAndAFinishedOneReplacesIt)
 {
     TemporaryFolder folder;
+    ASSERT_TRUE(sampletest::writeWav16(folder.file("tone.wav"), 1, sampletest::sine16(kSavedFrames, 220.0, 16000.0)));
     for (const SaveCase& c : kSaveCases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.file);
