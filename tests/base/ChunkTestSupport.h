@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the chunk, settings and file tests: a notice sink that records and answers as
 // scripted, a temporary folder that is removed again, an environment variable that is put
-// back, and a file-size limit that makes writes fail.
+// back, and a file-size limit that makes writes fail, with a save made over an earlier file
+// under that limit.
 
 #include <sys/resource.h>
 
@@ -136,6 +137,52 @@ inline void writeFileBytes(const std::string& path, const std::vector<unsigned c
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Names of a folder's entries, sorted.
+inline std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a save over an earlier file left while no file could grow past 16 bytes.
+struct LimitedSave
+{
+    bool limited = false;    // the limit was in force
+    bool result = true;      // what the save reported
+    bool fileKept = false;   // the file still holds the earlier bytes
+    bool folderKept = false; // the folder holds the same entries: no temporary file was left
+};
+
+// The bytes put at the path before the save.
+inline std::vector<unsigned char> earlierFileBytes()
+{
+    const std::string text = "an earlier file, longer than the sixteen bytes allowed";
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// Puts earlierFileBytes() at path and runs save (a callable returning what the save reported)
+// with every file of the process held to 16 bytes.
+template <class Save>
+LimitedSave saveOverUnderLimit(const std::string& path, Save&& save)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    writeFileBytes(path, earlierFileBytes());
+    const std::vector<std::string> before = folderEntries(folder);
+    LimitedSave outcome;
+    {
+        ScopedFileSizeLimit limit(16);
+        outcome.limited = limit.active;
+        outcome.result = save();
+    }
+    outcome.fileKept = readFileBytes(path) == earlierFileBytes();
+    outcome.folderKept = folderEntries(folder) == before;
+    return outcome;
 }
 
 // Little-endian bytes of 32-bit words, as a chunk file holds them.

@@ -315,19 +315,19 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     view->valueChanged(edit);
     EXPECT_EQ(envelope.points[1].position, 1000);
     EXPECT_TRUE(notices.requests.empty());
-    // A missing folder, then a write cut short after 16 bytes.
+    // A missing folder, then a write cut short after 16 bytes over an earlier file, which
+    // stays whole.
     answer = temp.path + "/missing/x.ote";
     edit->setValue(OTFlexEnvelopeView::kSave);
     view->valueChanged(edit);
     answer = temp.path + "/cut.ote";
-    bool limited = false;
-    {
-        ScopedFileSizeLimit limit(16);
-        limited = limit.active;
+    const LimitedSave cut = saveOverUnderLimit(answer, [&] {
         view->valueChanged(edit);
-    }
-    ASSERT_TRUE(limited);
-    EXPECT_EQ(readFileBytes(answer).size(), 16u);
+        return false;
+    });
+    ASSERT_TRUE(cut.limited);
+    EXPECT_TRUE(cut.fileKept);
+    EXPECT_TRUE(cut.folderKept);
     ASSERT_EQ(notices.requests.size(), 2u);
     EXPECT_EQ(notices.requests[0].text, "saving failed");
     EXPECT_EQ(notices.requests[1].text, "saving failed");

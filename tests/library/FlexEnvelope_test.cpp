@@ -443,18 +443,13 @@ TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
     EXPECT_EQ(positions(loaded), (std::vector<std::int64_t>{0, 800, 1600, 3000}));
 
     EXPECT_FALSE(env.saveToFile((folder.path + "/missing/x.ote").c_str()));
-    // A write cut short after 16 of the 92 bytes fails the save.
-    const std::string cut = folder.path + "/cut.ote";
-    bool limited = false;
-    bool saved = true;
-    {
-        ScopedFileSizeLimit limit(16);
-        limited = limit.active;
-        saved = env.saveToFile(cut.c_str());
-    }
-    ASSERT_TRUE(limited);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(readFileBytes(cut).size(), 16u);
+    // A write cut short after 16 of the 92 bytes fails the save and leaves the earlier file whole.
+    const std::string cutPath = folder.path + "/cut.ote";
+    const LimitedSave cut = saveOverUnderLimit(cutPath, [&] { return env.saveToFile(cutPath.c_str()); });
+    ASSERT_TRUE(cut.limited);
+    EXPECT_FALSE(cut.result);
+    EXPECT_TRUE(cut.fileKept);
+    EXPECT_TRUE(cut.folderKept);
     EXPECT_FALSE(loaded.loadFromFile((folder.path + "/none.ote").c_str()));
 }
 

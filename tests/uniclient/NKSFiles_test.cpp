@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "NKSTestSupport.h"
+#include "base/ChunkTestSupport.h"
 #include "support/AllocationGuard.h"
 #include "OTLib/effects/FXType.h"
 #include "UniClient/OTChunkNKS.h"
@@ -268,6 +269,25 @@ TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
     owner.setChunk(const_cast<unsigned char*>(kState), 4);
     ASSERT_TRUE(owner.getChunk(&data, &length));
     EXPECT_EQ(length, 4u);
+}
+
+TEST_F(NKSFiles, AFailedWriteLeavesTheEarlierFileWholeAndAFinishedOneReplacesIt)
+{
+    OTChunkNKS out(const_cast<unsigned char*>(kState), sizeof(kState), 5);
+    out.name = "Lead";
+    const std::string path = file("a.nksf");
+    ASSERT_TRUE(out.writeNKS(path.c_str()));
+    const Bytes fresh = readBytes(path);
+
+    const LimitedSave cut = saveOverUnderLimit(path, [&] { return out.writeNKS(path.c_str()); });
+    ASSERT_TRUE(cut.limited);
+    EXPECT_FALSE(cut.result);
+    EXPECT_TRUE(cut.fileKept);
+    EXPECT_TRUE(cut.folderKept);
+
+    EXPECT_TRUE(out.writeNKS(path.c_str()));
+    EXPECT_EQ(readBytes(path), fresh);
+    EXPECT_EQ(folderEntries(root), std::vector<std::string>{"a.nksf"});
 }
 
 TEST_F(NKSFiles, MetadataAsksForNoMoreMemoryThanTheFileHolds)

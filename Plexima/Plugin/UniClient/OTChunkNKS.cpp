@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "corefoundation/CFAtomicFile.h"
+
 std::vector<std::string> s_MissingNKS;
 
 namespace {
@@ -352,9 +354,12 @@ bool OTChunkNKS::writeNKS(const char* path)
 {
     if (!path)
         return false;
-    std::FILE* file = std::fopen(path, "w+b");
-    if (!file)
+    // Written beside the path, the file takes its place once complete: a failed write leaves
+    // the previous file as it was.
+    CFAtomicFile replacement;
+    if (!replacement.open(path))
         return false;
+    std::FILE* file = replacement.file();
     Packer info, pages, id;
     packInfo(info, *this);
     packPages(pages, parameters);
@@ -372,9 +377,7 @@ bool OTChunkNKS::writeNKS(const char* path)
     putChunk(file, "NICA", pages.data(), pages.size());
     putChunk(file, "PLID", id.data(), id.size());
     putChunk(file, "PCHK", static_cast<const unsigned char*>(stateData), state);
-    std::fflush(file);
-    std::fclose(file);
-    return true;
+    return replacement.commit();
 }
 
 void OTChunkNKS::read(const char* path)

@@ -32,7 +32,8 @@ public:
     // The metadata map in msgpack, as the NISI payload.
     static int toBinary(const otnks::SoundInfoChunk& info, unsigned char** out);
 
-    // Writes the whole file; false only when it cannot be created.
+    // Writes the whole file; false when it cannot be created or a write failed, and the file at
+    // the path then stays as it was.
     bool writeNKS(const char* path);
 
     std::vector<otnks::ParameterAssignment> parameters;

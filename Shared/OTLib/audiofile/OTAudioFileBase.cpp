@@ -50,7 +50,21 @@ bool OTAudioFileBase::open(const char* path, bool forWriting)
 {
     if (!path)
         return false;
-    FILE* f = std::fopen(path, forWriting ? "wb" : "rb");
+    // A write still open is given up: its file never takes the place of its path's.
+    if (replacement_.isOpen()) {
+        if (file == replacement_.file())
+            file = nullptr;
+        replacement_.abandon();
+    }
+    // Written beside the path, a file takes the place of the path's file at the close, unless
+    // a write failed.
+    FILE* f = nullptr;
+    if (forWriting) {
+        if (replacement_.open(path))
+            f = replacement_.file();
+    } else {
+        f = std::fopen(path, "rb");
+    }
     if (!f)
         return false;
     if (!streamBuffer_)
@@ -64,16 +78,30 @@ bool OTAudioFileBase::open(const char* path, bool forWriting)
 
 void OTAudioFileBase::close()
 {
+    closeStream();
+}
+
+bool OTAudioFileBase::closeStream()
+{
+    bool ok = true;
     if (file) {
-        if (writeMode)
-            std::fflush(file);
-        std::fclose(file);
+        if (file == replacement_.file())
+            ok = replacement_.commit();
+        else
+            std::fclose(file);
     }
     file = nullptr;
     writeMode = false;
     bitsPerSample = 0;
     dataOffset = 0;
     numFrames = 0;
+    return ok;
+}
+
+void OTAudioFileBase::abandonWrite()
+{
+    replacement_.markFailed();
+    close();
 }
 
 void OTAudioFileBase::closeFile()
@@ -115,7 +143,7 @@ bool OTAudioFileBase::writeExactly(const void* bytes, size_t n)
 {
     if (file && std::fwrite(bytes, 1, n, file) == n)
         return true;
-    close();
+    abandonWrite();
     return false;
 }
 
@@ -205,16 +233,14 @@ bool OTAudioFileBase::setData(float** buffers, unsigned frames, bool closeAfter)
                 store16(p, uint16_t(toSample16(buffers[c][done + i])), big);
             }
         }
-        if (std::fwrite(chunk, 1, n * 4, file) != n * 4) {
-            close();
+        // A chunk that does not reach the file (a failed flush included) ends the write.
+        if (std::fwrite(chunk, 1, n * 4, file) != n * 4 || std::fflush(file) != 0) {
+            abandonWrite();
             return false;
         }
-        std::fflush(file);
         done += n;
     }
-    if (closeAfter)
-        close();
-    return true;
+    return closeAfter ? closeStream() : true;
 }
 
 void OTAudioFileBase::put8Bit(unsigned char* dst, unsigned char v)

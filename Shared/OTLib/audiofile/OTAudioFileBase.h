@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "corefoundation/CFAtomicFile.h"
+
 class OTAudioFileBase
 {
 public:
@@ -47,11 +49,15 @@ public:
     virtual bool getData(float** buffers);
     virtual void closeFile();
 
-    // Opens with "wb" or "rb"; reads no header and leaves an open file to the caller.
+    // Opens for reading, or creates a file for writing that replaces the path's file once
+    // closed (unless a write failed: the path's file then stays as it was); reads no header
+    // and leaves an open file to the caller.
     bool open(const char* path, bool forWriting);
-    // Flushes a written stream, closes it and clears bits, data offset, frame count, handle.
+    // Closes the stream (a written file takes its place) and clears bits, data offset, frame
+    // count, handle.
     void close();
-    // Appends frames as 16-bit stereo, left then right; closes the file when asked.
+    // Appends frames as 16-bit stereo, left then right; closes the file when asked. False when
+    // a chunk or the close failed (the path's file then stays as it was).
     bool setData(float** buffers, unsigned frames, bool closeAfter);
 
     // The conversion family: whole frames in byteCount bytes into the buffers from frameIndex
@@ -106,14 +112,22 @@ protected:
     bool readChunkHeader(uint64_t position, int64_t length, char id[4], uint32_t& size);
     // Reads exactly n bytes at the current position.
     bool readExactly(void* bytes, size_t n);
-    // Writes exactly n bytes; on a short write the file is closed.
+    // Writes exactly n bytes; on a short write the file is closed and the write given up.
     bool writeExactly(const void* bytes, size_t n);
     // Writes a header at the start of the file in pieces of the given sizes; false without a
     // file, and on a short piece, which closes the file.
     bool writeHeaderPieces(const unsigned char* header, const int* pieces, size_t count);
 
 private:
+    // close, telling whether a written file was put in place.
+    bool closeStream();
+    // Closes a file whose write failed, leaving the path's file as it was.
+    void abandonWrite();
+
     // stdio buffer of the open stream, so the 1024-byte reads and writes cost no system call
     // each; kept across opens.
     std::unique_ptr<char[]> streamBuffer_;
+    // The file being written, while open for writing; declared after the buffer its stream
+    // uses, so that it goes first.
+    CFAtomicFile replacement_;
 };

@@ -73,7 +73,11 @@ void OTAudiofile::reset()
 int OTAudiofile::close()
 {
     if (file_) {
-        std::fclose(file_);
+        // A written file takes the place of the path's file here, unless a write failed.
+        if (file_ == replacement_.file())
+            replacement_.commit();
+        else
+            std::fclose(file_);
         file_ = nullptr;
     }
     reset();
@@ -105,7 +109,12 @@ int OTAudiofile::rawreadreal(void* data, int bytes)
 
 int OTAudiofile::rawwrite(const void* data, int bytes)
 {
-    return file_ && bytes >= 0 && std::fwrite(data, 1, size_t(bytes), file_) == size_t(bytes);
+    if (!file_ || bytes < 0)
+        return 0;
+    if (std::fwrite(data, 1, size_t(bytes), file_) == size_t(bytes))
+        return 1;
+    replacement_.markFailed();
+    return 0;
 }
 
 int OTAudiofile::rawreadswapped(void* data, int bytes)
@@ -391,9 +400,10 @@ int OTAudiofile::openafwrite(const char* path)
         close();
     if (!path || !*path || !block_)
         return 0;
-    file_ = std::fopen(path, "w+b");
-    if (!file_)
+    // Written beside the path, the file replaces the path's file at close once complete.
+    if (!replacement_.open(path))
         return 0;
+    file_ = replacement_.file();
     state_ = kWriting;
     format_ = path[std::strlen(path) - 1] == 'f' ? kAiff : kWave;
     return 1;

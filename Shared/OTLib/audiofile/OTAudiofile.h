@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "corefoundation/CFAtomicFile.h"
+
 class OTAudiofile
 {
 public:
@@ -31,7 +33,9 @@ public:
     int readfloat(float* left, float* right, int frames);
     // All frames as 16-bit values (float times 32767); 1 or 0.
     int readshort(short* left, short* right);
-    // Opens for writing: AIFF when the path ends in a lower-case 'f', else WAV; 1 or 0.
+    // Opens for writing: AIFF when the path ends in a lower-case 'f', else WAV; 1 or 0. The
+    // file is written beside the path and replaces the path's file at close (or destruction),
+    // unless a write failed: then the file at the path stays as it was.
     int openafwrite(const char* path);
     // Header and 16-bit stereo frames; 1, 0, or 3 when not open for writing.
     int writefloat(float* left, float* right, int frames);
@@ -39,7 +43,7 @@ public:
     int writeaifheader(int frames);
     // Writes bytes in the file's byte order (AIFF: every 4-byte word reversed); 1 or 0.
     int rawwritedata(const void* data, int bytes);
-    // Closes an open file and resets; 1.
+    // Closes an open file (putting a written one in place) and resets; 1.
     int close();
 
     int getbitrate() const { return bitsPerSample_; }
@@ -101,4 +105,6 @@ private:
     int state_ = kClosed;
     int bitsPerSample_ = 16;
     FILE* file_ = nullptr;
+    // The file being written, while open for writing.
+    CFAtomicFile replacement_;
 };

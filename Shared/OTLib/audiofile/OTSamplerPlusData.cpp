@@ -19,6 +19,7 @@
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/dsp/OTBufferAnalysis.h"
 #include "OTLib/dsp/OTDSPWindow.h"
+#include "corefoundation/CFAtomicFile.h"
 
 std::string OTSamplerPlusData::cachePath(const std::string& path)
 {
@@ -121,10 +122,9 @@ void OTSamplerPlusData::buildPeriodMap(const std::string& cache)
             periodMap[i] = static_cast<int32_t>(std::min(i, static_cast<size_t>(frames - 1)));
         doYinAnalyse(left, periodMap, frames, analysisMode, static_cast<float>(sampleRate));
         periodMap[frames] = periodMap[frames - 1];
-        if (FILE* f = std::fopen(cache.c_str(), "w+b")) {
-            std::fwrite(periodMap, 1, bytes, f);
-            std::fclose(f);
-        }
+        // Written whole or not at all: a failed write leaves what was there (nothing, or a cache
+        // of another size, which the next load analyses past again).
+        CFAtomicFile::writeWhole(cache.c_str(), periodMap, bytes);
     }
     // A stale or foreign cache must never send a grain outside the buffer.
     const int32_t last = static_cast<int32_t>(frames - 1);

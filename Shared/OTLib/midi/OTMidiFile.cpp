@@ -1,5 +1,7 @@
 #include "OTLib/midi/OTMidiFile.h"
 
+#include "corefoundation/CFAtomicFile.h"
+
 namespace {
 
 constexpr std::uint8_t kNoteOff = 0x80;
@@ -204,17 +206,20 @@ bool OTMidiFile::writeFile(const char* path)
 {
     if (!path || bpm == 0 || !deltasFit())
         return false;
-    file = std::fopen(path, "wb");
-    if (!file)
+    // The file is written beside the path and takes its place once complete: a failed write
+    // leaves the previous file as it was.
+    CFAtomicFile replacement;
+    if (!replacement.open(path))
         return false;
+    file = replacement.file();
     fileName = path;
     bool ok = writeFileHeader();
     const bool anyEvents = getNumTracks() > 0;
     for (int c = 0; ok && c < kTracks; ++c)
         if (!tracks[c].events.empty() || (c == 0 && !anyEvents))
             ok = writeTrack(tracks[c]);
-    ok = ok && std::fflush(file) == 0;
-    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        replacement.markFailed();
     file = nullptr;
-    return ok;
+    return replacement.commit();
 }

@@ -47,7 +47,7 @@ public:
     unsigned getNumTracks() const;
     // Writes the file; false, with nothing written, when the tempo is 0 or a delta needs more
     // than four variable-length bytes, or the path cannot be opened; false after a failed write
-    // (the file is then left partly written).
+    // or close (the file at the path then stays as it was).
     bool writeFile(const char* path);
 
     // The pieces of the layout, written to the open file; false on a failed write.

@@ -1,11 +1,12 @@
 #include "OTLib/models/OTFlexEnvelope.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "OTLib/base/OTChunk.h"
+#include "corefoundation/CFAtomicFile.h"
 
 namespace {
 
@@ -503,12 +504,7 @@ bool OTFlexEnvelope::saveToFile(const char* path) const
     savetochunk(chunk);
     if (chunk.hasOverrun())
         return false;
-    FILE* file = std::fopen(path, "w+b");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(chunk.getBuffer(), 4, total, file) == total;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(total) * 4);
 }
 
 bool OTFlexEnvelope::loadFromFile(const char* path)
