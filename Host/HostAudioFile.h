@@ -91,13 +91,17 @@ public:
 
     // sampleFormat: SF_FORMAT_PCM_16 and the like. False with a message on failure.
     bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error);
+    // False once anything failed (the reason is given by finish).
     bool write(const float* interleaved, size_t frames);
-    // Completes the file under the target's name; false with a message on failure.
+    // Completes the file under the target's name; false with a message naming the system's
+    // reason on failure.
     bool finish(std::string& error);
     // Removes the unfinished file.
     void abandon();
 
 private:
+    bool fail(int reason);
+
     SNDFILE* file = nullptr;
     int channelCount = 0;
     bool sixteenBit = false;
@@ -106,7 +110,7 @@ private:
     std::string target;       // the path as given, for the messages
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
-    bool failed = false;
+    int failure = 0;          // the system's reason for the first failure, 0 while none
 };
 
 }  // namespace host

@@ -1,0 +1,115 @@
+// plexima-host render's outputs as a user meets them: an output that is standard output gets
+// the audio (or the state) alone while the status lines go to standard error; a reader that
+// stops early ends the render with one line naming the write error.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostProgramTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using hosttest::Outcome;
+
+std::string fileBytes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a text that end with the given one.
+size_t linesEndingWith(const std::string& text, const std::string& end)
+{
+    size_t count = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        count += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    return count;
+}
+
+class HostOutputs : public hosttest::HostProgramTest {
+protected:
+    void SetUp() override
+    {
+        HostProgramTest::SetUp();
+        // A second of a sine: its render is larger than what a pipe holds.
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path("in.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        std::vector<float> samples(2 * 44100);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * std::sin(0.03f * static_cast<float>(i / 2));
+        ASSERT_EQ(sf_writef_float(f, samples.data(), 44100), 44100);
+        sf_close(f);
+    }
+
+    // What the same render gives into files of their own.
+    void renderReference()
+    {
+        fs::create_directories(path("reference"));
+        const Outcome outcome = run({"render", path("in.wav"), path("reference/out.wav"), "--save-state", path("reference/state")});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        referenceWav = fileBytes(path("reference/out.wav"));
+        referenceState = fileBytes(path("reference/state"));
+        ASSERT_EQ(referenceWav.rfind("RIFF", 0), 0u);
+        ASSERT_GT(referenceWav.size(), size_t{1} << 17);
+        ASSERT_FALSE(referenceState.empty());
+    }
+
+    std::string referenceWav, referenceState;
+};
+
+TEST_F(HostOutputs, AnOutputThatIsStandardOutputGetsItsBytesAloneAndTheStatusGoesToStandardError)
+{
+    renderReference();
+    struct Case {
+        const char* name;
+        std::string out, state;  // the render's OUT and --save-state
+        bool piped;               // standard output a pipe the test reads, or the file "stdout"
+        bool wantsState;          // standard output should carry the state, else the audio
+    };
+    const Case cases[] = {
+        {"OUT /dev/stdout", "/dev/stdout", path("state"), true, false},
+        {"OUT /proc/self/fd/1", "/proc/self/fd/1", path("state"), true, false},
+        {"--save-state /dev/stdout", path("out.wav"), "/dev/stdout", true, true},
+        {"OUT the file standard output is sent to", path("stdout"), path("state"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> args = {"render", path("in.wav"), c.out, "--save-state", c.state};
+        const Outcome outcome = c.piped ? runIntoPipe(args) : run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string& expected = c.wantsState ? referenceState : referenceWav;
+        EXPECT_EQ(outcome.out.size(), expected.size());
+        EXPECT_TRUE(outcome.out == expected) << "standard output holds other bytes than the output alone";
+        EXPECT_EQ(linesEndingWith(outcome.err, "  wrote " + c.out), 1u) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.err, "  saved state " + c.state + " (" + std::to_string(referenceState.size()) + " bytes)"), 1u)
+            << outcome.err;
+    }
+}
+
+TEST_F(HostOutputs, AReaderThatStopsEarlyEndsTheRenderWithOneLineNamingTheWriteError)
+{
+    renderReference();
+    const Outcome outcome = runIntoPipe({"render", path("in.wav"), "/dev/stdout"}, 1000);
+    EXPECT_EQ(outcome.status, 1) << "128 + " << outcome.status - 128 << " would be a signal";
+    EXPECT_EQ(outcome.out, referenceWav.substr(0, 1000));
+    EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of '/dev/stdout': Broken pipe"), 1u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("wrote"), std::string::npos) << outcome.err;
+}
+
+}  // namespace
