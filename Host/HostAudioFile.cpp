@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "corefoundation/CFAtomicFile.h"
 
@@ -157,11 +158,34 @@ bool copyWhole(int from, int to)
     }
 }
 
+size_t bytesPerSample(int sampleFormat)
+{
+    switch (sampleFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// The frames a plain WAV holds after a header of the given bytes: the RIFF chunk's size, the
+// file less its first 8 bytes with the data padded to an even length, is a 32-bit word.
+size_t plainWavFrames(off_t header, size_t frameBytes)
+{
+    if (header < 0)
+        return 0;
+    const uint64_t room = (uint64_t{0xFFFFFFFF} + 8 - static_cast<uint64_t>(header)) & ~uint64_t{1};
+    return static_cast<size_t>(room / frameBytes);
+}
+
 }  // namespace
 
 AudioWriter::~AudioWriter() { abandon(); }
 
-bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error)
+bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames,
+                       std::string& error)
 {
     abandon();
     SF_INFO info{};
@@ -200,6 +224,24 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         return false;
     }
     file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    // libsndfile writes a plain WAV's header at once: the sizes count what follows it.
+    room = file ? plainWavFrames(::lseek(descriptor, 0, SEEK_CUR), bytesPerSample(sampleFormat) * static_cast<size_t>(channels)) : 0;
+    if (file && frames > room) {
+        // RF64, which libsndfile still writes as a WAV should fewer frames come after all.
+        sf_close(file);
+        file = nullptr;
+        info.format = SF_FORMAT_RF64 | (sampleFormat & SF_FORMAT_SUBMASK);
+        if (!sf_format_check(&info)) {
+            error = "cannot write '" + path + "': its audio passes the 4 GiB of a WAV file, and no RF64 of that sample format can be written";
+            abandon();
+            return false;
+        }
+        if (::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0)
+            file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+        if (file)
+            sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        room = std::numeric_limits<size_t>::max();
+    }
     if (!file) {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         abandon();
@@ -224,6 +266,9 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
 {
     if (!file || failure != 0)
         return false;
+    if (frames > room)
+        return fail(EFBIG);
+    room -= frames;
     errno = 0;
     if (sixteenBit) {
         // Whole frames at a time through a buffer of words on the stack.

@@ -357,7 +357,7 @@ int runRender(int argc, char** argv)
     }
 
     AudioWriter output;
-    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), error))
+    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error))
         return renderFail(error);
 
     // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
