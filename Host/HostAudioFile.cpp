@@ -1,6 +1,7 @@
 #include "HostAudioFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +223,12 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         partial.clear();
         abandon();
         return false;
+    }
+    if (!partial.empty()) {
+        // A replaced file keeps its permission bits.
+        struct stat existing;
+        if (::stat(replaced.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            (void)::fchmod(descriptor, existing.st_mode & 07777);
     }
     file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
     // libsndfile writes a plain WAV's header at once: the sizes count what follows it.

@@ -78,10 +78,10 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 
 // A WAV file written piece by piece into a new file beside the target, which takes the target's
 // name only when everything was written; until then the target (which may be the very file being
-// read) stays as it was. A symbolic link's target is the file replaced; an existing node that is
-// not a regular file (a device, a FIFO) is written straight into. Integer formats clip at full
-// scale instead of wrapping. A RIFF counts its sizes in 32-bit words: audio past what they count
-// is written as RF64.
+// read) stays as it was. A symbolic link's target is the file replaced, and a replaced file keeps
+// its permission bits; an existing node that is not a regular file (a device, a FIFO) is written
+// straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
+// in 32-bit words: audio past what they count is written as RF64.
 class AudioWriter {
 public:
     AudioWriter() = default;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <chrono>
 #include <cmath>
@@ -504,8 +505,10 @@ int runRender(int argc, char** argv)
         const AAX_Result result = instance->saveState(bytes);
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in gave no state (" + std::to_string(result) + ")");
-        if (!writeBytes(saveStatePath, bytes))
-            return renderFail("cannot write state '" + saveStatePath + "'");
+        if (!writeBytes(saveStatePath, bytes)) {
+            const int reason = errno != 0 ? errno : EIO;
+            return renderFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));
+        }
         std::fprintf(status, "  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
@@ -73,6 +75,7 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes)
 {
+    errno = 0;
     return CFAtomicFile::writeWhole(path.c_str(), bytes.data(), bytes.size());
 }
 

@@ -1,9 +1,12 @@
 // plexima-host render's outputs as a user meets them: an output that is standard output gets
 // the audio (or the state) alone while the status lines go to standard error; a reader that
-// stops early ends the render with one line naming the write error.
+// stops early ends the render with one line naming the write error; a replaced file keeps its
+// permission bits; and a state that cannot be written is refused with the system's reason.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -110,6 +113,43 @@ TEST_F(HostOutputs, AReaderThatStopsEarlyEndsTheRenderWithOneLineNamingTheWriteE
     EXPECT_EQ(outcome.out, referenceWav.substr(0, 1000));
     EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of '/dev/stdout': Broken pipe"), 1u) << outcome.err;
     EXPECT_EQ(outcome.err.find("wrote"), std::string::npos) << outcome.err;
+}
+
+TEST_F(HostOutputs, AReplacedOutputKeepsItsPermissionBits)
+{
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
+        const std::string files[] = {path("out.wav"), path("state")};
+        for (const std::string& file : files) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        }
+        const Outcome outcome = run({"render", path("in.wav"), files[0], "--save-state", files[1]});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            struct stat replaced {};
+            ASSERT_EQ(::stat(file.c_str(), &replaced), 0);
+            EXPECT_NE(fileBytes(file), "old");
+            EXPECT_EQ(replaced.st_mode & 07777, mode);
+        }
+    }
+}
+
+TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
+{
+    struct Case {
+        std::string state;
+        const char* reason;
+    };
+    const Case cases[] = {{path("in.wav/state"), "Not a directory"}, {path("missing/state"), "No such file or directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        const Outcome outcome = run({"render", path("in.wav"), path("out.wav"), "--save-state", c.state});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write state '" + c.state + "': " + c.reason), 1u)
+            << outcome.err;
+    }
 }
 
 }  // namespace
