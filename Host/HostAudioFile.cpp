@@ -211,10 +211,15 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
             std::fclose(staging);
         }
     }
-    // A name of its own, made new here (never an existing file or link).
+    // A name of its own, made new here (never an existing file or link). It is armed for a stop
+    // before the file exists, so that no stop finds the file unarmed (a file already of that name
+    // is a leftover of an earlier process with this id).
     for (int attempt = 0; destination.replace && attempt < 100 && descriptor < 0; ++attempt) {
         partial = replaced + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        unfinished.arm(partial);
         descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            unfinished.disarm();
         if (descriptor < 0 && errno != EEXIST)
             break;
     }
@@ -323,6 +328,7 @@ bool AudioWriter::finish(std::string& error)
         abandon();
         return false;
     }
+    unfinished.disarm();
     partial.clear();
     return true;
 }
@@ -345,6 +351,7 @@ void AudioWriter::abandon()
         std::remove(partial.c_str());
         partial.clear();
     }
+    unfinished.disarm();
 }
 
 }  // namespace host

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "HostStopCleanup.h"
+
 namespace host {
 
 // Generated audio held whole (the built-in demo).
@@ -78,7 +80,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 
 // A WAV file written piece by piece into a new file beside the target, which takes the target's
 // name only when everything was written; until then the target (which may be the very file being
-// read) stays as it was. A symbolic link's target is the file replaced, and a replaced file keeps
+// read) stays as it was, and a stop by SIGINT or SIGTERM removes the new file (see
+// HostStopCleanup.h). A symbolic link's target is the file replaced, and a replaced file keeps
 // its permission bits; an existing node that is not a regular file (a device, a FIFO) is written
 // straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
 // in 32-bit words: audio past what they count is written as RF64.
@@ -114,6 +117,7 @@ private:
     std::string target;       // the path as given, for the messages
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
+    RemovedOnStop unfinished; // the partial file while it has its name
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none
 };

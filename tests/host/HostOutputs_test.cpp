@@ -1,20 +1,27 @@
 // plexima-host render's outputs as a user meets them: an output that is standard output gets
 // the audio (or the state) alone while the status lines go to standard error; a reader that
 // stops early ends the render with one line naming the write error; a replaced file keeps its
-// permission bits; and a state that cannot be written is refused with the system's reason.
+// permission bits; a state that cannot be written is refused with the system's reason; and a
+// render stopped by SIGTERM or SIGINT leaves no partial file.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/HostProgramTest.h"
@@ -39,6 +46,24 @@ size_t linesEndingWith(const std::string& text, const std::string& end)
     for (std::string line; std::getline(in, line);)
         count += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
     return count;
+}
+
+// A RIFF/WAVE header of 16-bit stereo at 44.1 kHz announcing dataBytes of samples.
+std::string stereoHeader(uint32_t dataBytes)
+{
+    std::string w;
+    auto word = [&w](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            w.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    w += "RIFF";
+    word(36 + dataBytes, 4);
+    w += "WAVEfmt ";
+    for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{{16, 4}, {1, 2}, {2, 2}, {44100, 4}, {44100 * 4, 4}, {4, 2}, {16, 2}})
+        word(value, bytes);
+    w += "data";
+    word(dataBytes, 4);
+    return w;
 }
 
 class HostOutputs : public hosttest::HostProgramTest {
@@ -149,6 +174,39 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write state '" + c.state + "': " + c.reason), 1u)
             << outcome.err;
+    }
+}
+
+TEST_F(HostOutputs, ARenderStoppedBySigtermOrSigintLeavesNoPartialFile)
+{
+    // Hours of silence, held sparsely: the render is far from done when it is stopped.
+    const uint32_t dataBytes = 0xE0000000u;
+    write("long.wav", stereoHeader(dataBytes));
+    fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        const std::string folder = path("stop-" + std::to_string(number));
+        fs::create_directories(folder);
+        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        ASSERT_GT(pid, 0);
+        // The partial file appears once the instance is ready (seconds under the sanitizers).
+        bool partial = false, ended = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!partial && !ended && std::chrono::steady_clock::now() < limit) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                partial = partial || entry.path().filename().string().rfind("out.wav.partial-", 0) == 0;
+            int status = 0;
+            ended = !partial && ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!partial && !ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(ended) << "the render ended before its partial file was seen";
+        ASSERT_TRUE(partial) << "no partial file within the limit";
+        ASSERT_EQ(::kill(pid, number), 0);
+        const Outcome outcome = finish(pid);
+        EXPECT_EQ(outcome.status, 128 + number) << "the exit status names the signal";
+        for (const auto& entry : fs::directory_iterator(folder))
+            ADD_FAILURE() << "left behind: " << entry.path().filename().string();
     }
 }
 
