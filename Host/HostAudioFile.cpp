@@ -1,6 +1,7 @@
 #include "HostAudioFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "corefoundation/CFAtomicFile.h"
 
@@ -133,7 +135,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat)
 
 namespace {
 
-// The whole of a file, from its start, into a descriptor; false on a read or write error.
+// The whole of a file, from its start, into a descriptor; false (errno says why) on a read or
+// write error.
 bool copyWhole(int from, int to)
 {
     if (::lseek(from, 0, SEEK_SET) != 0)
@@ -156,12 +159,36 @@ bool copyWhole(int from, int to)
     }
 }
 
+size_t bytesPerSample(int sampleFormat)
+{
+    switch (sampleFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// The frames a plain WAV holds after a header of the given bytes: the RIFF chunk's size, the
+// file less its first 8 bytes with the data padded to an even length, is a 32-bit word.
+size_t plainWavFrames(off_t header, size_t frameBytes)
+{
+    if (header < 0)
+        return 0;
+    const uint64_t room = (uint64_t{0xFFFFFFFF} + 8 - static_cast<uint64_t>(header)) & ~uint64_t{1};
+    return static_cast<size_t>(room / frameBytes);
+}
+
 }  // namespace
 
 AudioWriter::~AudioWriter() { abandon(); }
 
-bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error)
+bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames,
+                       std::string& error)
 {
+    abandon();
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -173,7 +200,6 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
     replaced = destination.path;
     partial.clear();
-    int fd = -1;
     if (!destination.replace) {
         // A WAV's header is complete only once its last sample is written, and a FIFO or a
         // device takes its bytes once, in order: the file takes shape in an unnamed temporary
@@ -181,26 +207,54 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         node = ::open(replaced.c_str(), O_WRONLY | O_CLOEXEC);
         std::FILE* staging = node >= 0 ? std::tmpfile() : nullptr;
         if (staging) {
-            fd = ::fcntl(fileno(staging), F_DUPFD_CLOEXEC, 0);
+            descriptor = ::fcntl(fileno(staging), F_DUPFD_CLOEXEC, 0);
             std::fclose(staging);
         }
     }
-    // A name of its own, made new here (never an existing file or link).
-    for (int attempt = 0; destination.replace && attempt < 100 && fd < 0; ++attempt) {
+    // A name of its own, made new here (never an existing file or link). It is armed for a stop
+    // before the file exists, so that no stop finds the file unarmed (a file already of that name
+    // is a leftover of an earlier process with this id).
+    for (int attempt = 0; destination.replace && attempt < 100 && descriptor < 0; ++attempt) {
         partial = replaced + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        unfinished.arm(partial);
+        descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            unfinished.disarm();
+        if (descriptor < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
+    if (descriptor < 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         partial.clear();
         abandon();
         return false;
     }
-    file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!partial.empty()) {
+        // A replaced file keeps its permission bits.
+        struct stat existing;
+        if (::stat(replaced.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            (void)::fchmod(descriptor, existing.st_mode & 07777);
+    }
+    file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    // libsndfile writes a plain WAV's header at once: the sizes count what follows it.
+    room = file ? plainWavFrames(::lseek(descriptor, 0, SEEK_CUR), bytesPerSample(sampleFormat) * static_cast<size_t>(channels)) : 0;
+    if (file && frames > room) {
+        // RF64, which libsndfile still writes as a WAV should fewer frames come after all.
+        sf_close(file);
+        file = nullptr;
+        info.format = SF_FORMAT_RF64 | (sampleFormat & SF_FORMAT_SUBMASK);
+        if (!sf_format_check(&info)) {
+            error = "cannot write '" + path + "': its audio passes the 4 GiB of a WAV file, and no RF64 of that sample format can be written";
+            abandon();
+            return false;
+        }
+        if (::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0)
+            file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+        if (file)
+            sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        room = std::numeric_limits<size_t>::max();
+    }
     if (!file) {
-        ::close(fd);
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         abandon();
         return false;
@@ -208,29 +262,41 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     channelCount = channels;
     sixteenBit = (sampleFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    descriptor = fd;
     target = path;
-    failed = false;
+    failure = 0;
     return true;
+}
+
+bool AudioWriter::fail(int reason)
+{
+    if (failure == 0)
+        failure = reason != 0 ? reason : EIO;
+    return false;
 }
 
 bool AudioWriter::write(const float* interleaved, size_t frames)
 {
-    if (!file || failed)
+    if (!file || failure != 0)
         return false;
+    if (frames > room)
+        return fail(EFBIG);
+    room -= frames;
+    errno = 0;
     if (sixteenBit) {
         // Whole frames at a time through a buffer of words on the stack.
         int16_t buffer[8192];
         const size_t step = sizeof(buffer) / sizeof(buffer[0]) / static_cast<size_t>(channelCount);
-        for (size_t done = 0; done < frames && !failed; done += step) {
+        for (size_t done = 0; done < frames; done += step) {
             const size_t part = std::min(step, frames - done);
             floatsToShorts(interleaved + done * static_cast<size_t>(channelCount), buffer, part * static_cast<size_t>(channelCount));
-            failed = sf_writef_short(file, buffer, static_cast<sf_count_t>(part)) != static_cast<sf_count_t>(part);
+            if (sf_writef_short(file, buffer, static_cast<sf_count_t>(part)) != static_cast<sf_count_t>(part))
+                return fail(errno);
         }
-        return !failed;
+        return true;
     }
-    failed = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames);
-    return !failed;
+    if (sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
+        return fail(errno);
+    return true;
 }
 
 bool AudioWriter::finish(std::string& error)
@@ -239,15 +305,21 @@ bool AudioWriter::finish(std::string& error)
         error = "cannot write '" + target + "'";
         return false;
     }
-    const int closed = sf_close(file);
+    errno = 0;
+    if (sf_close(file) != 0)
+        fail(errno);
     file = nullptr;
-    const bool copied = node < 0 || (!failed && closed == 0 && copyWhole(descriptor, node));
-    const int released = ::close(descriptor);
+    errno = 0;
+    if (node >= 0 && failure == 0 && !copyWhole(descriptor, node))
+        fail(errno);
+    if (::close(descriptor) != 0)
+        fail(errno);
     descriptor = -1;
-    const int nodeReleased = node >= 0 ? ::close(node) : 0;
+    if (node >= 0 && ::close(node) != 0)
+        fail(errno);
     node = -1;
-    if (failed || closed != 0 || !copied || released != 0 || nodeReleased != 0) {
-        error = "could not write all of '" + target + "'";
+    if (failure != 0) {
+        error = "could not write all of '" + target + "': " + std::strerror(failure);
         abandon();
         return false;
     }
@@ -256,6 +328,7 @@ bool AudioWriter::finish(std::string& error)
         abandon();
         return false;
     }
+    unfinished.disarm();
     partial.clear();
     return true;
 }
@@ -278,6 +351,7 @@ void AudioWriter::abandon()
         std::remove(partial.c_str());
         partial.clear();
     }
+    unfinished.disarm();
 }
 
 }  // namespace host

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "HostStopCleanup.h"
+
 namespace host {
 
 // Generated audio held whole (the built-in demo).
@@ -76,11 +78,13 @@ private:
 // audio and when float is asked for.
 int outputSampleFormat(int inputFormat, bool forceFloat);
 
-// A WAV file written piece by piece into a new file beside the target, which takes the
-// target's name only when everything was written; until then the target (which may be the
-// very file being read) stays as it was. A symbolic link's target is the file replaced; an
-// existing node that is not a regular file (a device, a FIFO) is written straight into.
-// Integer formats clip at full scale instead of wrapping.
+// A WAV file written piece by piece into a new file beside the target, which takes the target's
+// name only when everything was written; until then the target (which may be the very file being
+// read) stays as it was, and a stop by SIGINT or SIGTERM removes the new file (see
+// HostStopCleanup.h). A symbolic link's target is the file replaced, and a replaced file keeps
+// its permission bits; an existing node that is not a regular file (a device, a FIFO) is written
+// straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
+// in 32-bit words: audio past what they count is written as RF64.
 class AudioWriter {
 public:
     AudioWriter() = default;
@@ -89,15 +93,22 @@ public:
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
-    // sampleFormat: SF_FORMAT_PCM_16 and the like. False with a message on failure.
-    bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, std::string& error);
+    // sampleFormat: SF_FORMAT_PCM_16 and the like; frames: what will be written, which picks
+    // the container (a plain WAV while it holds them, RF64 beyond). False with a message on
+    // failure.
+    bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames, std::string& error);
+    // False once anything failed (the reason is given by finish); a plain WAV takes no frame
+    // past what its sizes count.
     bool write(const float* interleaved, size_t frames);
-    // Completes the file under the target's name; false with a message on failure.
+    // Completes the file under the target's name; false with a message naming the system's
+    // reason on failure.
     bool finish(std::string& error);
     // Removes the unfinished file.
     void abandon();
 
 private:
+    bool fail(int reason);
+
     SNDFILE* file = nullptr;
     int channelCount = 0;
     bool sixteenBit = false;
@@ -106,7 +117,9 @@ private:
     std::string target;       // the path as given, for the messages
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
-    bool failed = false;
+    RemovedOnStop unfinished; // the partial file while it has its name
+    size_t room = 0;          // the frames the container still takes
+    int failure = 0;          // the system's reason for the first failure, 0 while none
 };
 
 }  // namespace host

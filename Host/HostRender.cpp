@@ -3,11 +3,16 @@
 // the editor object's change of effect, automation, MIDI and transport, processed on a dedicated
 // audio thread.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -23,6 +28,7 @@
 #include "HostDemo.h"
 #include "HostMidiList.h"
 #include "HostSession.h"
+#include "HostStopCleanup.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectParameters.h"
 
@@ -101,6 +107,15 @@ double rms(double sumOfSquares, size_t frames)
 double dB(double level)
 {
     return level > 1e-9 ? 20.0 * std::log10(level) : -180.0;
+}
+
+// Whether a path names what standard output is (its links followed): /dev/stdout, a FIFO or
+// device it is, or the very file it was sent to.
+bool isStandardOutput(const std::string& path)
+{
+    struct stat named {}, opened {};
+    return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 int renderFail(const std::string& message)
@@ -231,6 +246,13 @@ int runRender(int argc, char** argv)
         return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
+    // An output that is standard output keeps it to itself: status lines go to standard error.
+    std::FILE* const status = isStandardOutput(outPath) || isStandardOutput(saveStatePath) ? stderr : stdout;
+    // A reader that stops early fails the output's writes (named, exit status 1) instead of
+    // ending the process without a word; a stop by SIGINT or SIGTERM takes the unfinished files
+    // with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    removeUnfinishedFilesOnStop();
     // Every file is read (or, the input, checked) before an instance is made; the preset's
     // reader opens it by its name again, so it must be a regular file.
     std::string error;
@@ -277,8 +299,8 @@ int runRender(int argc, char** argv)
     if (!instance)
         return renderFail(session.error());
     OTUniClient* plugin = HostSession::pluginOf(*instance);
-    std::printf("plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
-                block, tempo);
+    std::fprintf(status, "plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
+                 block, tempo);
 
     if (!statePath.empty()) {
         NoticeCapture notices;
@@ -286,7 +308,7 @@ int runRender(int argc, char** argv)
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
                               notices.reason());
-        std::printf("  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
+        std::fprintf(status, "  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
     }
     if (!presetPath.empty()) {
         NoticeCapture notices;
@@ -295,7 +317,7 @@ int runRender(int argc, char** argv)
             return renderFail("the plug-in could not load the preset '" + presetPath + "'" +
                               (reason.empty() ? silentPresetReason(presetBytes) : reason));
         }
-        std::printf("  loaded preset %s\n", presetPath.c_str());
+        std::fprintf(status, "  loaded preset %s\n", presetPath.c_str());
     }
 
     const std::vector<EngineEntry> menu = effectMenu();
@@ -315,18 +337,18 @@ int runRender(int argc, char** argv)
         if (!switchEffect(plugin, slot, *entry))
             return renderFail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
-        std::printf("  slot %d: %s\n", slot + 1, entry->name.c_str());
+        std::fprintf(status, "  slot %d: %s\n", slot + 1, entry->name.c_str());
     }
     std::vector<DemoSlot> demoSlots;
     if (demo && statePath.empty() && presetPath.empty() && effects.empty()) {
         demoSlots = applyDemoSetting(*instance, menu);
         if (demoSlots.empty())
-            std::printf("  demo setting: no engine of the effect menu is available; the signal passes dry\n");
+            std::fprintf(status, "  demo setting: no engine of the effect menu is available; the signal passes dry\n");
         for (const DemoSlot& s : demoSlots) {
-            std::printf("  demo setting: slot %d -> %s, knob %.2f", s.slot + 1, s.engine.c_str(), s.knob);
+            std::fprintf(status, "  demo setting: slot %d -> %s, knob %.2f", s.slot + 1, s.engine.c_str(), s.knob);
             if (s.knobEnd != s.knob)
-                std::printf(" swept to %.2f", s.knobEnd);
-            std::printf("\n");
+                std::fprintf(status, " swept to %.2f", s.knobEnd);
+            std::fprintf(status, "\n");
             if (s.knobEnd != s.knob)
                 for (int step = 1; step <= 32; ++step)
                     sets.push_back(TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0});
@@ -335,11 +357,11 @@ int runRender(int argc, char** argv)
     std::stable_sort(sets.begin(), sets.end(), [](const TimedSet& a, const TimedSet& b) { return a.seconds < b.seconds; });
     if (bypass) {
         instance->setBypass(true);
-        std::printf("  master bypass on\n");
+        std::fprintf(status, "  master bypass on\n");
     }
 
     AudioWriter output;
-    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), error))
+    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error))
         return renderFail(error);
 
     // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
@@ -467,31 +489,30 @@ int runRender(int argc, char** argv)
         return renderFail("the audio thread made " + std::to_string(heapCalls.allocations) + " allocations and " +
                     std::to_string(heapCalls.releases) + " releases while rendering");
     if (audioGuardActive())
-        std::printf("  audio thread: no allocation, no release\n");
+        std::fprintf(status, "  audio thread: no allocation, no release\n");
 
     if (!levels.finite)
         return renderFail("the output holds values that are not finite");
-    if (!written) {
-        output.abandon();
-        return renderFail("could not write all of '" + outPath + "'");
-    }
+    // A failed write is named, with its reason, when the file is finished.
     if (!output.finish(error))
         return renderFail(error);
 
     const double difference = std::max(rms(levels.difference[0], frames), channels > 1 ? rms(levels.difference[1], frames) : 0.0);
-    std::printf("  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
-                static_cast<double>(frames) / rate, dB(rms(levels.input[0], frames)), dB(rms(levels.output[0], frames)),
-                dB(difference));
-    std::printf("  wrote %s\n", outPath.c_str());
+    std::fprintf(status, "  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
+                 static_cast<double>(frames) / rate, dB(rms(levels.input[0], frames)), dB(rms(levels.output[0], frames)),
+                 dB(difference));
+    std::fprintf(status, "  wrote %s\n", outPath.c_str());
 
     if (!saveStatePath.empty()) {
         std::vector<char> bytes;
         const AAX_Result result = instance->saveState(bytes);
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in gave no state (" + std::to_string(result) + ")");
-        if (!writeBytes(saveStatePath, bytes))
-            return renderFail("cannot write state '" + saveStatePath + "'");
-        std::printf("  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
+        if (!writeBytes(saveStatePath, bytes)) {
+            const int reason = errno != 0 ? errno : EIO;
+            return renderFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));
+        }
+        std::fprintf(status, "  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }
     return 0;
 }

@@ -38,6 +38,8 @@ public:
     bool isOpen() const { return stream != nullptr; }
     // The temporary file's (or the node's) stream while open.
     FILE* file() const { return stream; }
+    // The temporary file's name while open; empty while a node is written straight into.
+    const std::string& temporaryPath() const { return temporary; }
 
     // Flushes, syncs and closes the temporary file and renames it onto the target; false
     // (and the temporary file removed) when any of it failed or markFailed was called. A node

@@ -76,7 +76,7 @@ class HostAudioFileTest : public ::testing::Test {
     ASSERT_TRUE(reader.open(from, error)) << error;
     host::AudioWriter writer;
     ASSERT_TRUE(writer.open(to, reader.sampleRate(), reader.channels(), host::outputSampleFormat(reader.format(), forceFloat),
-                            error))
+                            reader.frames(), error))
         << error;
     std::vector<float> buffer(piece * static_cast<size_t>(reader.channels()));
     for (size_t got; (got = reader.read(buffer.data(), piece)) > 0;) ASSERT_TRUE(writer.write(buffer.data(), got));
@@ -132,7 +132,7 @@ TEST_F(HostAudioFileTest, IntegerOutputClipsAtFullScale) {
   host::AudioWriter writer;
   std::string error;
   const std::string out = path("clip.wav");
-  ASSERT_TRUE(writer.open(out, 44100, 1, SF_FORMAT_PCM_16, error)) << error;
+  ASSERT_TRUE(writer.open(out, 44100, 1, SF_FORMAT_PCM_16, 4, error)) << error;
   const float samples[] = {1.5f, -1.5f, 0.5f, 40.0f};
   ASSERT_TRUE(writer.write(samples, 4));
   ASSERT_TRUE(writer.finish(error)) << error;
@@ -157,7 +157,7 @@ TEST_F(HostAudioFileTest, TargetChangesOnlyWhenTheWholeFileIsWritten) {
     host::AudioWriter writer;
     std::string error;
     ASSERT_TRUE(reader.open(file, error)) << error;
-    ASSERT_TRUE(writer.open(file, reader.sampleRate(), 2, host::outputSampleFormat(reader.format(), false), error)) << error;
+    ASSERT_TRUE(writer.open(file, reader.sampleRate(), 2, host::outputSampleFormat(reader.format(), false), reader.frames(), error)) << error;
     std::vector<float> buffer(2 * 4096);
     for (size_t got; (got = reader.read(buffer.data(), 4096)) > 0;) {
       for (float& v : buffer) v *= 0.5f;
@@ -175,7 +175,7 @@ TEST_F(HostAudioFileTest, TargetChangesOnlyWhenTheWholeFileIsWritten) {
   {
     host::AudioWriter writer;
     std::string error;
-    ASSERT_TRUE(writer.open(file, 44100, 2, SF_FORMAT_PCM_16, error)) << error;
+    ASSERT_TRUE(writer.open(file, 44100, 2, SF_FORMAT_PCM_16, 100, error)) << error;
     const std::vector<float> silence(2 * 100, 0.0f);
     ASSERT_TRUE(writer.write(silence.data(), 100));
   }
@@ -231,7 +231,7 @@ TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
   const std::string ours = path("ours.wav"), theirs = path("theirs.wav");
   {
     host::AudioWriter writer;
-    ASSERT_TRUE(writer.open(ours, 44100, 2, SF_FORMAT_PCM_16, error)) << error;
+    ASSERT_TRUE(writer.open(ours, 44100, 2, SF_FORMAT_PCM_16, frames, error)) << error;
     // Short calls first, so that the edges pass both the one-by-one and the bulk conversion.
     const size_t pieces[] = {1, 2, 3, 1, 2, 3, 4099};
     for (size_t done = 0, k = 0; done < frames; done += pieces[k++ % 7])
@@ -258,6 +258,69 @@ TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
     }
 }
 
+// A RIFF counts its sizes in 32-bit words. While they count the frames to come the output is
+// the plain WAV libsndfile writes of the same samples, byte for byte; one frame more and the
+// writer asks libsndfile for RF64, which reserves room for its 64-bit sizes in a JUNK chunk at
+// the front and, with so few frames actually written, keeps the file a WAV readers take.
+TEST_F(HostAudioFileTest, APlainWavWhileItsSizesCountTheFramesAndRf64Beyond) {
+  auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    int sampleFormat;
+    int channels;
+    size_t sampleBytes;
+  };
+  const Case cases[] = {{SF_FORMAT_PCM_16, 2, 2}, {SF_FORMAT_PCM_24, 1, 3}, {SF_FORMAT_PCM_24, 2, 3},
+                        {SF_FORMAT_PCM_32, 2, 4}, {SF_FORMAT_FLOAT, 1, 4},  {SF_FORMAT_FLOAT, 2, 4}};
+  constexpr size_t kFrames = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "format " << std::hex << c.sampleFormat << std::dec << ", " << c.channels
+                                      << " channels");
+    const size_t channels = static_cast<size_t>(c.channels), frameBytes = channels * c.sampleBytes;
+    std::vector<float> samples(kFrames * channels);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 1.2f * std::sin(0.01f * static_cast<float>(i));
+    const std::string reference = path("reference.wav");
+    {
+      SF_INFO info{};
+      info.samplerate = 44100;
+      info.channels = c.channels;
+      info.format = SF_FORMAT_WAV | c.sampleFormat;
+      SNDFILE* f = sf_open(reference.c_str(), SFM_WRITE, &info);
+      ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+      sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+      ASSERT_EQ(sf_writef_float(f, samples.data(), kFrames), static_cast<sf_count_t>(kFrames));
+      sf_close(f);
+    }
+    const std::string plain = bytesOf(reference);
+    const size_t header = plain.size() - kFrames * frameBytes;
+    // The most frames whose file, less its first 8 bytes and with the data padded to an even
+    // length, still has a size that fits 32 bits.
+    const size_t most = ((size_t{0xFFFFFFFF} + 8 - header) & ~size_t{1}) / frameBytes;
+    for (const size_t announced : {kFrames, most, most + 1}) {
+      SCOPED_TRACE(::testing::Message() << announced << " frames announced");
+      const std::string out = path("out.wav");
+      host::AudioWriter writer;
+      std::string error;
+      ASSERT_TRUE(writer.open(out, 44100, c.channels, c.sampleFormat, announced, error)) << error;
+      ASSERT_TRUE(writer.write(samples.data(), kFrames));
+      ASSERT_TRUE(writer.finish(error)) << error;
+      const std::string written = bytesOf(out);
+      if (announced <= most) {
+        EXPECT_TRUE(written == plain) << written.size() << " bytes against " << plain.size();
+        continue;
+      }
+      ASSERT_GE(written.size(), 16u);
+      EXPECT_EQ(written.substr(0, 4), "RIFF");
+      EXPECT_EQ(written.substr(8, 8), "WAVEJUNK");
+      int format = 0, plainFormat = 0;
+      EXPECT_EQ(readInts(out, format), readInts(reference, plainFormat));
+      EXPECT_EQ(format & SF_FORMAT_SUBMASK, c.sampleFormat);
+    }
+  }
+}
+
 TEST_F(HostAudioFileTest, MissingOrEmptyInputIsAnError) {
   host::AudioReader reader;
   std::string error;
@@ -269,7 +332,7 @@ TEST_F(HostAudioFileTest, MissingOrEmptyInputIsAnError) {
   EXPECT_FALSE(emptyReader.open(empty, error));
   EXPECT_NE(error.find("no audio"), std::string::npos);
   host::AudioWriter writer;
-  EXPECT_FALSE(writer.open(path("no-such-folder/out.wav"), 44100, 2, SF_FORMAT_PCM_16, error));
+  EXPECT_FALSE(writer.open(path("no-such-folder/out.wav"), 44100, 2, SF_FORMAT_PCM_16, 1, error));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
         dry.assign(frames.begin(), frames.end());
         host::AudioWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(path("in.wav"), kRate, 2, SF_FORMAT_FLOAT, error)) << error;
+        ASSERT_TRUE(writer.open(path("in.wav"), kRate, 2, SF_FORMAT_FLOAT, static_cast<size_t>(kFrames), error)) << error;
         ASSERT_TRUE(writer.write(frames.data(), static_cast<size_t>(kFrames)));
         ASSERT_TRUE(writer.finish(error)) << error;
     }

@@ -1,15 +1,17 @@
 #pragma once
 // plexima-host run as a program from a test: a fresh folder that holds a test's files and the
 // settings of its runs (HOME), and the host started with an argument vector (no shell), its
-// stdout and stderr caught.
+// stdout and stderr caught (stdout also as a pipe the test reads).
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +49,36 @@ protected:
     std::string path(const std::string& name) const { return name[0] == '/' ? name : root + "/" + name; }
 
     // Runs the host with an argument vector (no shell), stdout and stderr into files.
-    Outcome run(std::vector<std::string> args) const
+    Outcome run(std::vector<std::string> args) const { return finish(start(std::move(args))); }
+
+    // Runs the host with its stdout a pipe this test reads: up to keep bytes, after which the
+    // reading end is closed while the host may still be writing. The bytes read are the
+    // outcome's out.
+    Outcome runIntoPipe(std::vector<std::string> args, size_t keep = static_cast<size_t>(-1)) const
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return Outcome{};
+        const pid_t pid = start(std::move(args), ends[1]);
+        ::close(ends[1]);
+        std::string bytes;
+        char buffer[1 << 16];
+        while (pid > 0 && bytes.size() < keep) {
+            const ssize_t got = ::read(ends[0], buffer, std::min(sizeof(buffer), keep - bytes.size()));
+            if (got <= 0)
+                break;
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(ends[0]);
+        Outcome outcome = finish(pid);
+        outcome.out = bytes;
+        return outcome;
+    }
+
+    // Starts the host (no shell) with an argument vector; stdout into the descriptor given or
+    // a file, stderr into a file. The signals a user stops it with keep their default actions,
+    // whatever the test runner ignores. The process id, or -1.
+    pid_t start(std::vector<std::string> args, int outDescriptor = -1) const
     {
         args.insert(args.begin(), PLEXIMA_HOST_PROGRAM);
         std::vector<char*> argv;
@@ -67,13 +98,32 @@ protected:
         const std::string outPath = root + "/stdout", errPath = root + "/stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outDescriptor >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outDescriptor, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int number : {SIGINT, SIGTERM, SIGPIPE})
+            sigaddset(&defaults, number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        Outcome outcome;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Waits for a started host: its exit status (128 + the signal that ended it) and what it
+    // wrote to the files of start.
+    Outcome finish(pid_t pid) const
+    {
+        Outcome outcome;
+        if (pid <= 0)
             return outcome;
         int status = 0;
         waitpid(pid, &status, 0);
@@ -82,8 +132,8 @@ protected:
             std::ifstream in(p, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         };
-        outcome.out = slurp(outPath);
-        outcome.err = slurp(errPath);
+        outcome.out = slurp(root + "/stdout");
+        outcome.err = slurp(root + "/stderr");
         return outcome;
     }
 

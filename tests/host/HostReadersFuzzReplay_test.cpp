@@ -32,7 +32,7 @@ TEST(HostReadersFuzzReplay, SeedsAndTheirDamagedCopies)
     }
     std::string error;
     host::AudioWriter writer;
-    ASSERT_TRUE(writer.open(folder + "/seed.wav", 48000, 2, host::outputSampleFormat(0, true), error)) << error;
+    ASSERT_TRUE(writer.open(folder + "/seed.wav", 48000, 2, host::outputSampleFormat(0, true), 300, error)) << error;
     ASSERT_TRUE(writer.write(interleaved.data(), 300));
     ASSERT_TRUE(writer.finish(error)) << error;
     const std::string list = "# a kick and a controller\n0 90 24 64\n0.25 80 24 00\n0.5 B0 07 7F\n1.5 C0 02\n";
