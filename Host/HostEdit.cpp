@@ -6,10 +6,12 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,8 +236,10 @@ int runEdit(int argc, char** argv)
         std::vector<char> bytes;
         if (instance->saveState(bytes) != AAX_SUCCESS)
             return editFail("the plug-in gave no state");
-        if (!writeBytes(saveStatePath, bytes))
-            return editFail("cannot write state '" + saveStatePath + "'");
+        if (!writeBytes(saveStatePath, bytes)) {
+            const int reason = errno != 0 ? errno : EIO;
+            return editFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));
+        }
         std::printf("saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
     }
     return 0;

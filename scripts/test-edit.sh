@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The edit command on a private X server: with ALSA's null device and with a missing one it runs
-# until SIGTERM, exits 0 and writes the saved state; without a display it fails with a message.
+# until SIGTERM, exits 0 and writes the saved state; a state it cannot write and no display fail
+# with a message.
 # Every step waits for what it needs (the server's display number, the host's "window ... open"
 # line), never for a guessed time, so it holds under load and under the sanitizers.
 # Usage: test-edit.sh PATH/TO/plexima-host
@@ -71,6 +72,16 @@ done
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"; rc=$?
 if [ "$rc" -ne 0 ] || [ ! -s "$work/early.state" ]; then echo "early stop: exit $rc"; cat "$work/out"; status=1; fi
+# A state that cannot be written fails the command and says why.
+touch "$work/plain"
+DISPLAY=$display "$host" edit --save-state "$work/plain/state" >"$work/out" 2>&1 &
+pid=$!
+wait_ready "$pid" "$work/out" || { echo "the window never opened for the unwritable state"; status=1; }
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"; rc=$?
+if [ "$rc" -ne 1 ] || ! grep -q "cannot write state '$work/plain/state': Not a directory" "$work/out"; then
+  echo "unwritable state: exit $rc"; cat "$work/out"; status=1
+fi
 if DISPLAY= "$host" edit >"$work/out" 2>&1; then echo "ran without a display"; status=1; fi
 grep -q "display" "$work/out" || { echo "no message without a display"; status=1; }
 exit $status
