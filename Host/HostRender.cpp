@@ -27,6 +27,7 @@
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostMidiList.h"
+#include "HostRenderDuties.h"
 #include "HostSession.h"
 #include "HostStopCleanup.h"
 #include "UniClient/OTUniClient.h"
@@ -291,6 +292,7 @@ int runRender(int argc, char** argv)
     const int fileChannels = input.channels();
     const int channels = mono ? 1 : 2;
 
+    RenderDuties duties;
     HostSession session;
     AAXHostTransport& transport = session.transport();
     transport.setTempo(tempo);
@@ -366,8 +368,10 @@ int runRender(int argc, char** argv)
 
     // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
     // audio thread, which replaces each block of a piece by its output in place. Two pieces
-    // alternate, so the audio thread works on one while this thread serves the other.
-    enum PieceState { kEmpty, kFull, kDone };
+    // alternate, so the audio thread works on one while this thread serves the other. Between
+    // two blocks the audio thread may hand its piece back for a turn of the plug-in's deferred
+    // duties (kTurn), which run on this thread, and waits until it is full again.
+    enum PieceState { kEmpty, kFull, kDone, kTurn };
     struct Piece {
         std::unique_ptr<float[]> samples;
         size_t frames = 0;  // 0 in a full piece: the input has ended
@@ -389,7 +393,20 @@ int runRender(int argc, char** argv)
         for (int now = piece.state.load(std::memory_order_acquire); now != wanted; now = piece.state.load(std::memory_order_acquire))
             piece.state.wait(now, std::memory_order_acquire);
     };
+    // This thread's wait for a piece, which gives the duty turns the audio thread asks for on the way.
+    auto waitDone = [&duties](Piece& piece) {
+        for (int now = piece.state.load(std::memory_order_acquire); now != kDone; now = piece.state.load(std::memory_order_acquire)) {
+            if (now != kTurn) {
+                piece.state.wait(now, std::memory_order_acquire);
+                continue;
+            }
+            duties.takeTurn();
+            piece.state.store(kFull, std::memory_order_release);
+            piece.state.notify_one();
+        }
+    };
 
+    duties.bind(plugin, rate);
     RenderLevels levels;
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());
@@ -452,6 +469,11 @@ int runRender(int argc, char** argv)
                 transport.advance(n, rate);
                 position += static_cast<size_t>(n);
                 offset += static_cast<size_t>(n);
+                if (duties.turnDue(position)) {
+                    piece.state.store(kTurn, std::memory_order_release);
+                    piece.state.notify_one();
+                    waitFor(piece, kFull);
+                }
             }
             piece.state.store(kDone, std::memory_order_release);
             piece.state.notify_one();
@@ -471,7 +493,7 @@ int runRender(int argc, char** argv)
         Piece& piece = pieces[k % 2];
         if (piece.frames == 0)
             break;
-        waitFor(piece, kDone);
+        waitDone(piece);
         written = written && output.write(piece.samples.get(), piece.frames);
         frames += piece.frames;
         fill(piece);

@@ -59,19 +59,7 @@ protected:
         }
         const hosttest::Outcome outcome = run(args);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-
-        host::AudioReader reader;
-        std::string error;
-        std::vector<float> left;
-        if (!reader.open(path("out.wav"), error)) {
-            ADD_FAILURE() << error;
-            return left;
-        }
-        std::vector<float> frames(2 * reader.frames());
-        frames.resize(2 * reader.read(frames.data(), reader.frames()));
-        for (size_t i = 0; i < frames.size(); i += 2)
-            left.push_back(frames[i]);
-        return left;
+        return leftChannel("out.wav");
     }
 
     // RMS of the output less the dry input over the last quarter second: about 0.26 while the

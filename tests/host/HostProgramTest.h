@@ -1,7 +1,7 @@
 #pragma once
 // plexima-host run as a program from a test: a fresh folder that holds a test's files and the
 // settings of its runs (HOME), and the host started with an argument vector (no shell), its
-// stdout and stderr caught (stdout also as a pipe the test reads).
+// stdout and stderr caught (stdout also as a pipe the test reads); a stereo WAV it wrote read back.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "HostAudioFile.h"
 
 extern char** environ;
 
@@ -135,6 +137,29 @@ protected:
         outcome.out = slurp(root + "/stdout");
         outcome.err = slurp(root + "/stderr");
         return outcome;
+    }
+
+    // The interleaved samples of a stereo WAV file (a failure when it cannot be read).
+    std::vector<float> stereoSamples(const std::string& name) const
+    {
+        host::AudioReader reader;
+        std::string error;
+        std::vector<float> frames;
+        if (!reader.open(path(name), error)) {
+            ADD_FAILURE() << error;
+            return frames;
+        }
+        frames.resize(2 * reader.frames());
+        frames.resize(2 * reader.read(frames.data(), reader.frames()));
+        return frames;
+    }
+    std::vector<float> leftChannel(const std::string& name) const
+    {
+        const std::vector<float> frames = stereoSamples(name);
+        std::vector<float> left;
+        for (size_t i = 0; i < frames.size(); i += 2)
+            left.push_back(frames[i]);
+        return left;
     }
 
     std::string root;

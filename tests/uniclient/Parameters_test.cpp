@@ -1,9 +1,12 @@
 // Parameter names, display texts, properties, switching requests, gestures on a recording host.
 
 #include <algorithm>
+#include <functional>
 
 #include "UniClientFixture.h"
 
+#include "OTLib/base/OTMessageBox.h"
+#include "corefoundation/CFNotice.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
@@ -191,6 +194,39 @@ TEST_F(ParametersTest, DeferredDutiesRunFromThePluginsTimer)
         EXPECT_FALSE(timed->isRandomizePending());
         delete timed;
     }
+    CFRunLoopSetClock(nullptr);
+}
+
+TEST_F(ParametersTest, TheDutiesTellWhileATickHasWorkWaiting)
+{
+    FakeRunLoopClock clock;
+    CFRunLoopSetClock(&clock);
+    int shown = 0;
+    CFNotice::setSink([&shown](const CFNoticeRequest&) {
+        ++shown;
+        return CFNoticeAnswer::OK;
+    });
+    {
+        IsolatedSettings local;
+        auto* timed = new OTUniClient(TestHost::callback, false);
+        timed->options.ignorePrgChange = false;
+        OTNoticePost poster;
+        const std::function<void()> raises[] = {
+            [&] { timed->setParameter(10, 0.7f); },  // no slot runs: the randomize is asked for at once
+            [&] { sendMidiMessage(timed, 0xC0, 3, 0); },
+            [&] { poster.post("a notice raised on the audio thread"); },
+        };
+        EXPECT_FALSE(timed->hasDeferredDuties());
+        for (const std::function<void()>& raise : raises) {
+            raise();
+            EXPECT_TRUE(timed->hasDeferredDuties());
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.03, false);
+            EXPECT_FALSE(timed->hasDeferredDuties());
+        }
+        EXPECT_EQ(shown, 1);
+        delete timed;
+    }
+    CFNotice::setSink(nullptr);
     CFRunLoopSetClock(nullptr);
 }
 

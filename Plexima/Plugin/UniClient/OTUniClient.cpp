@@ -82,6 +82,12 @@ bool OTUniClient::DutyReceiver::onTimer()
     return true;
 }
 
+bool OTUniClient::hasDeferredDuties() const
+{
+    const bool own = uniEditor ? uniEditor->hasDeferredDuties() : midiProgramPending.load();
+    return own || OTNoticePostsWaiting();
+}
+
 OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     : OTPluginBase(audioMaster, kNumPrograms, kNumParams, editorTimer), sysInfo(1, nullptr, &listeners, nullptr)
 {

@@ -238,6 +238,10 @@ public:
     // an entry was loaded.
     bool runMidiProgramChange();
     bool isMidiProgramChangePending() const { return midiProgramPending.load(); }
+    // True while the duty timer has work waiting (a randomize, a program change, a re-binding of
+    // the effect page, a notice posted from the audio thread); a tick finds nothing to do
+    // otherwise. Reads atomics only, so the audio thread may ask.
+    bool hasDeferredDuties() const;
 
     // Vedorave files ("dic") and blocks.
     void saveVedoraveToChunk(OTChunk& chunk);

@@ -120,6 +120,11 @@ public:
     // MIDI program change and the page re-binding. Waits while a page is shown modally. The
     // plug-in's own duty timer also calls it, so each request is carried out exactly once.
     void runDeferredDuties();
+    // True while a request waits for runDeferredDuties; atomics only, so the audio thread may ask.
+    bool hasDeferredDuties() const
+    {
+        return randomizePending.load() || bankLoadPending.load() || reInitPending.load();
+    }
 
     // Raised by the plug-in object (also from the audio thread).
     void requestRandomize() { randomizePending.store(true); }

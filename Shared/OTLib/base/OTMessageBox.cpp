@@ -98,6 +98,11 @@ public:
         }
     }
 
+    bool empty() const
+    {
+        return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire);
+    }
+
     bool pop(char* text)
     {
         uint32_t position = head_.load(std::memory_order_relaxed);
@@ -164,6 +169,11 @@ int OTDrainNoticePosts()
         ++shown;
     }
     return shown;
+}
+
+bool OTNoticePostsWaiting()
+{
+    return !noticeQueue().empty();
 }
 
 OTNoticePostDrainer::OTNoticePostDrainer()

@@ -45,6 +45,9 @@ private:
 // Shows every queued notice with MBREAKT, oldest first, and answers how many were shown. Call it
 // only on the thread that owns the user interface.
 int OTDrainNoticePosts();
+// True while posted notices wait to be shown. Reads two counters only, so the audio thread may
+// ask.
+bool OTNoticePostsWaiting();
 
 // Drains the queued notices from a repeating timer on the run loop of the thread that creates it,
 // for as long as it lives. Create and destroy it on that thread.

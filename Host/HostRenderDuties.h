@@ -1,0 +1,52 @@
+#pragma once
+// The plug-in's deferred duties during a render: Randomize, MIDI program changes and the notices
+// raised on the audio thread wait for the plug-in's 25 ms duty timer, which ticks on the run loop
+// of the thread that made the instance. A host's main thread turns that loop by the wall clock;
+// render turns it by the audio it has rendered, so that the same input and options give the same
+// output however fast the machine is. Every 25 ms of audio, at the end of the block that reaches
+// the mark, the audio thread hands over to the main thread when the plug-in has a duty waiting
+// (a tick finds nothing to do otherwise), and waits until the duties have run.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "corefoundation/CFRunLoop.h"
+
+class OTUniClient;
+
+namespace host {
+
+class RenderDuties {
+public:
+    // Puts the whole process on a run-loop clock that moves with the rendered audio only; make it
+    // before the instance, whose duty timer then starts on it. The system clock comes back when
+    // this is destroyed, after the instance.
+    RenderDuties();
+    ~RenderDuties();
+    RenderDuties(const RenderDuties&) = delete;
+    RenderDuties& operator=(const RenderDuties&) = delete;
+
+    // The instance's plug-in and the rate of the audio; on the instance's thread, before rendering.
+    void bind(OTUniClient* plugin, int sampleRate);
+
+    // Audio thread, after each block, with the frames rendered so far: true when the block reached
+    // a 25 ms mark and the plug-in has a duty waiting; the caller then hands over to the main
+    // thread, which calls takeTurn, and waits for it. Integer arithmetic and atomic loads only.
+    bool turnDue(size_t position);
+
+    // Main thread, while the audio thread waits: moves the clock to the rendered time of the turn
+    // and fires the timers due on this thread's loop.
+    void takeTurn();
+
+private:
+    FakeRunLoopClock clock;
+    RunLoopClock* previousClock = nullptr;
+    CFAbsoluteTime start = 0.0;
+    CFRunLoopRef loop = nullptr;
+    OTUniClient* plugin = nullptr;
+    uint64_t rate = 0;
+    uint64_t nextMark = 1;   // index of the next 25 ms mark
+    size_t turnPosition = 0;  // written by the audio thread before it hands over
+};
+
+}  // namespace host

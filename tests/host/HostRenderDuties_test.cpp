@@ -1,0 +1,115 @@
+// plexima-host render gives the plug-in's deferred duties their turn in rendered time, as a
+// host's main thread gives them theirs: a Randomize is carried out, so the slot it faded out
+// starts again when its knob comes back up; a MIDI program change loads the entry of the
+// "MIDI PROGRAMS" bank when the user's option follows program changes; and a render that
+// draws nothing at random gives the same samples every time.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "HostAudioFile.h"
+#include "OTLib/base/OTRegistry.h"
+#include "corefoundation/CFPreferencesStore.h"
+#include "host/HostProgramTest.h"
+
+namespace {
+
+constexpr int kDutiesRate = 44100;
+constexpr int kDutiesSeconds = 4;
+// Nearly full scale: every engine of the effect menu, fresh from the menu with its knob at 0.6,
+// moves this sine far from itself (the engine that waits for a loud input included).
+constexpr double kDutiesAmplitude = 0.94;
+// RMS of output less input: below it the slots pass the input (the output's DC filter leaves
+// about 0.02), above it a slot runs.
+constexpr double kDutiesWet = 0.08;
+
+class HostRenderDuties : public hosttest::HostProgramTest {
+protected:
+    void SetUp() override
+    {
+        HostProgramTest::SetUp();
+        std::vector<float> frames(2 * static_cast<size_t>(kDutiesRate * kDutiesSeconds));
+        for (size_t i = 0; i < frames.size() / 2; ++i)
+            frames[2 * i] = frames[2 * i + 1] =
+                static_cast<float>(kDutiesAmplitude * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kDutiesRate));
+        dry.assign(frames.begin(), frames.end());
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path("in.wav"), kDutiesRate, 2, SF_FORMAT_FLOAT, error)) << error;
+        ASSERT_TRUE(writer.write(frames.data(), frames.size() / 2));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+
+    // Renders in.wav to the named file with the options; the left channel of the output.
+    std::vector<float> render(const std::string& out, std::vector<std::string> options) const
+    {
+        options.insert(options.begin(), {"render", path("in.wav"), path(out)});
+        const hosttest::Outcome outcome = run(options);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return leftChannel(out);
+    }
+
+    // RMS of the output less the input from one time to another, in seconds.
+    double difference(const std::vector<float>& out, double from, double to) const
+    {
+        const auto first = static_cast<size_t>(from * kDutiesRate), last = static_cast<size_t>(to * kDutiesRate);
+        if (out.size() < last)
+            return -1.0;
+        double sum = 0.0;
+        for (size_t i = first; i < last; ++i) {
+            const double d = out[i] - dry[2 * i];
+            sum += d * d;
+        }
+        return std::sqrt(sum / static_cast<double>(last - first));
+    }
+
+    std::vector<float> dry;  // interleaved, both channels the same
+};
+
+TEST_F(HostRenderDuties, ARandomizeIsCarriedOutAndTheKnobStartsItsSlotAgainAfterwards)
+{
+    // Slot 1 runs; Randomize fades it out and, once it is silent, asks for the randomize, which
+    // holds back every start until it is carried out. The knob then goes down and up again.
+    for (const char* block : {"64", "4096"}) {
+        SCOPED_TRACE(std::string("block ") + block);
+        const std::vector<float> out =
+            render("randomized.wav", {"--block", block, "--effect", "1=Ringmodulator", "--set", "0=0.6", "--set", "10=1@0.5",
+                                      "--set", "10=0@0.7", "--set", "0=0@1.5", "--set", "0=0.6@2.5"});
+        EXPECT_GT(difference(out, 0.1, 0.45), kDutiesWet);
+        EXPECT_LT(difference(out, 1.7, 2.3), kDutiesWet);
+        // Whatever engine the randomize gave slot 1, it runs from the knob's return on.
+        EXPECT_GT(difference(out, 2.6, kDutiesSeconds), kDutiesWet);
+    }
+}
+
+TEST_F(HostRenderDuties, AMidiProgramChangeLoadsItsProgramAndTheRenderRepeatsSampleForSample)
+{
+    // The user's option follows program changes; the program puts a ring modulator on slot 1
+    // with its knob up.
+    std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
+        << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
+    const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
+    std::filesystem::create_directories(bank);
+    render("program.wav", {"--effect", "1=Ringmodulator", "--set", "0=0.6", "--save-state", bank + "/Ring.otpg"});
+    write("change.txt", "1.0 C0 00\n");
+
+    const std::vector<std::string> options = {"--block", "64", "--midi", path("change.txt")};
+    const std::vector<float> out = render("first.wav", options);
+    EXPECT_LT(difference(out, 0.1, 1.0), kDutiesWet);
+    // Loaded at the first 25 ms mark from the change on; the slot fades in over 10 ms.
+    EXPECT_GT(difference(out, 1.04, kDutiesSeconds), kDutiesWet);
+
+    // Float files carry the time of writing in their peak chunk, so the samples are compared.
+    render("second.wav", options);
+    const std::vector<float> first = stereoSamples("first.wav");
+    EXPECT_EQ(first.size(), 2 * static_cast<size_t>(kDutiesRate * kDutiesSeconds));
+    EXPECT_TRUE(first == stereoSamples("second.wav"));
+}
+
+}  // namespace
