@@ -41,7 +41,7 @@ protected:
         dry.assign(frames.begin(), frames.end());
         host::AudioWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(path("in.wav"), kDutiesRate, 2, SF_FORMAT_FLOAT, error)) << error;
+        ASSERT_TRUE(writer.open(path("in.wav"), kDutiesRate, 2, SF_FORMAT_FLOAT, frames.size() / 2, error)) << error;
         ASSERT_TRUE(writer.write(frames.data(), frames.size() / 2));
         ASSERT_TRUE(writer.finish(error)) << error;
     }
