@@ -2,7 +2,8 @@
 // of the menu in a slot takes a sine with a NaN, a +inf and a -inf burst. The output stays
 // finite, is the output of an instance that heard silence in place of the bursts, and for
 // engines without long memory is back to the output of an instance that never saw them
-// within 50 ms. Nor do finite samples at the float limit.
+// within 50 ms. Finite samples beyond +-65536 are heard as silence too: after them every
+// engine's wet output is back at its undisturbed level.
 
 #include "UniClientFixture.h"
 
@@ -143,32 +144,45 @@ TEST_P(NonFinite, BurstsOfNaNAndInfinityAreHeardAsSilence)
 class HugeInput : public NonFinite {
 };
 
-// Finite samples at the float limit (a damaged float file, a host's garbage) overflow no engine
-// for good: with every engine of the menu in slot 0 and its knob at 0.5, a 0.3 sine takes 10 ms
-// of alternating +-3.4e38 at 0.1 s. From half a second after the burst on, at every rate and with
-// host blocks of 1 and 4096 samples, the output is finite, at least half as loud as that of an
-// instance that never saw the burst (engines that keep what they heard may be far louder), and
-// for engines without long memory the same as that instance's; the slot still runs.
-TEST_P(HugeInput, FiniteBurstAtTheFloatLimitLeavesDryAndWetPlaying)
+// Finite samples beyond +-65536 (a damaged float file, a host's garbage) are damage like NaN and
+// are heard as silence: with every engine of the menu in slot 0, fully wet, and its knob at 0.5,
+// a 0.3 sine takes 10 ms of alternating +-3.4e38, +-1e30 or +-65537 at 0.1 s. Over the half
+// second from 0.5 s after the burst, at rates from 22.05 to 192 kHz and with host blocks of 1 and
+// 4096 samples, the wet output is finite and within kLevelFactor of the RMS of an instance that
+// never saw the burst, and for engines without long memory the same as its output; the slot
+// still runs. The bursts behave alike, so each rate and block size takes one of them.
+TEST_P(HugeInput, FiniteBurstsBeyondTheInputLimitLeaveTheWetPathAtItsLevel)
 {
+    // After such a burst the engines measured between 0.957 (a looper replaying the 10 ms gap in
+    // its loop) and 1.03 (a reverb's tail) times the undisturbed level over this window; a burst
+    // an engine kept or rang on measured 1.23 (a reverse delay) to 88,000 (a looper) times it.
+    // The Vocodizer at 192 kHz is silent either way.
+    constexpr double kLevelFactor = 1.15;
     struct Case {
         float rate;
         int block;
+        float burst;
     };
-    const Case cases[] = {{22050.0f, 1}, {22050.0f, 4096}, {44100.0f, 1}, {44100.0f, 4096}, {192000.0f, 1}, {192000.0f, 4096}};
+    const Case cases[] = {{22050.0f, 1, 3.4e38f}, {22050.0f, 4096, 1e30f}, {44100.0f, 1, 65537.0f},
+                          {44100.0f, 4096, 3.4e38f}, {96000.0f, 4096, 65537.0f}, {192000.0f, 1, 1e30f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " Hz, block " + std::to_string(c.block));
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, block " << c.block << ", burst " << c.burst);
         const size_t burstStart = static_cast<size_t>(0.1 * c.rate);
         const size_t burstEnd = burstStart + static_cast<size_t>(0.01 * c.rate);
         const size_t from = burstEnd + static_cast<size_t>(0.5 * c.rate);
-        const size_t length = from + static_cast<size_t>(0.1 * c.rate);
+        const size_t length = from + static_cast<size_t>(0.5 * c.rate);
         auto render = [&](bool burst) {
             std::vector<float> left = signals::sine(441.0, c.rate, length, 0.3);
             if (burst)
                 for (size_t i = burstStart; i < burstEnd; ++i)
-                    left[i] = i % 2 == 0 ? 3.4e38f : -3.4e38f;
+                    left[i] = i % 2 == 0 ? c.burst : -c.burst;
             std::vector<float> right = left;
             const std::unique_ptr<OTUniClient> plugin = instance(c.rate, c.block);
+            // Only the engine's output reaches ours: the slot's mix at full wet, where a knob
+            // amount of 0.5 leaves it, and the global mix at full wet.
+            plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kDryWet, 1.0f);
+            plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kDryWetKnobAmt, 0.5f);
+            plugin->setParameter(OTUniClient::kDryWet, 1.0f);
             plugin->setParameter(0, 0.5f);
             OTLIB::randStart.store(12345);
             for (size_t at = 0; at < length; at += static_cast<size_t>(c.block)) {
@@ -186,7 +200,8 @@ TEST_P(HugeInput, FiniteBurstAtTheFloatLimitLeavesDryAndWetPlaying)
             EXPECT_EQ(std::count_if(y.begin() + from, y.end(), [](float v) { return !std::isfinite(v); }), 0);
             const double level = signals::rms(y, from);
             const double cleanLevel = signals::rms(undisturbed, from);
-            EXPECT_GE(level, 0.5 * cleanLevel) << "silenced";
+            EXPECT_GE(level, cleanLevel / kLevelFactor) << "quieter than an undisturbed instance (" << cleanLevel << ")";
+            EXPECT_LE(level, cleanLevel * kLevelFactor) << "louder than an undisturbed instance (" << cleanLevel << ")";
             if (!longMemory(GetParam())) {
                 std::vector<float> difference(y.begin() + from, y.end());
                 for (size_t i = 0; i < difference.size(); ++i)

@@ -58,14 +58,15 @@ bool zeroNonFinite(float* samples, int n)
     return true;
 }
 
-// The input as the slots take it: NaN and infinities become silence (as zeroNonFinite), and finite
-// samples far beyond any real signal (a damaged file, a host's garbage) are held at the input
-// limit, so that no engine's state overflows on them. One pass screens the block; only a block
-// with such a sample is rewritten.
+// The input as the slots take it: NaN and infinities become silence (as zeroNonFinite), and so do
+// finite samples beyond the input limit (a damaged file, a host's garbage). Held at the limit
+// instead, such a burst would be kept by loopers and delays and rung by reverbs at thousands of
+// times full scale; as silence it leaves a gap no louder than a NaN's. One pass screens the
+// block; only a block with such a sample is rewritten.
 void takeInput(float* samples, int n)
 {
     if (otsample::anyBeyondInputLimit(samples, n))
-        otsample::tameInput(samples, n);
+        otsample::silenceBeyondInputLimit(samples, n);
 }
 
 }  // namespace

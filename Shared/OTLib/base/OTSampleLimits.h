@@ -1,7 +1,8 @@
 #pragma once
 // Screens and repairs for blocks of samples that hosts, broken sources or an overflowed engine
-// hand over: NaN and infinite samples become silence, finite samples far beyond any real signal
-// are held at the input limit. Real-time safe: no allocation, no lock, no system call.
+// hand over: NaN and infinite samples become silence; finite samples far beyond any real signal
+// become silence at the plug-in's input and are held at the input limit by the older engines'
+// own guard. Real-time safe: no allocation, no lock, no system call.
 
 #include <cmath>
 #include <cstdint>
@@ -10,8 +11,11 @@
 
 namespace otsample {
 
-// Input samples beyond +-65536 (96 dB over full scale, where no signal comes) are held there, so
-// that an engine's products and feedback cannot overflow to infinity on absurd input.
+// No signal comes beyond +-65536 (96 dB over full scale): a sample out there is damage, like a
+// NaN. The plug-in's input silences it, since an engine that kept it in a loop, a line or a
+// reverb tail would replay or ring it at thousands of times full scale for seconds or for good;
+// the older engines' guard holds it there, so that their products and feedback cannot overflow
+// to infinity. A sample exactly at the limit is still signal.
 inline constexpr float kInputLimit = 65536.0f;
 
 // True when a sample of x is NaN or infinite: only those have every exponent bit set. An OR of
@@ -46,9 +50,17 @@ inline void silenceNonFinite(float* x, int n)
     for (int k = 0; k < n; ++k) x[k] = std::fabs(x[k]) <= std::numeric_limits<float>::max() ? x[k] : 0.0f;
 }
 
-// NaN and infinite samples become silence, the others are held inside +-kInputLimit. Without
-// branches, so that a block that needs it (or a stream of such blocks) costs a few instructions
-// a sample.
+// Samples beyond +-kInputLimit, NaN and infinite ones become silence; the others, the limit
+// itself included, stay as they are. Without branches, as tameInput; a NaN fails the comparison
+// and becomes silence too.
+inline void silenceBeyondInputLimit(float* x, int n)
+{
+    for (int k = 0; k < n; ++k) x[k] = std::fabs(x[k]) <= kInputLimit ? x[k] : 0.0f;
+}
+
+// The older engines' guard: NaN and infinite samples become silence, the others are held inside
+// +-kInputLimit. Without branches, so that a block that needs it (or a stream of such blocks)
+// costs a few instructions a sample.
 inline void tameInput(float* x, int n)
 {
     for (int k = 0; k < n; ++k) {
