@@ -62,6 +62,17 @@ int rateIndex(float v, const OTSyncList* list) {
   return std::min(static_cast<int>(x), last);
 }
 
+// Above this rate the bands keep the frequencies in Hz they have here, and the followers'
+// silence floor shrinks with the rate (see onSRATEChange).
+constexpr float kVocoderTuningRate = 48000.0f;
+
+// The coefficient 2 sin(pi fc / rate) of the band whose coefficient at the tuning rate is f,
+// at the rate where scale = tuning rate / rate; a scale of 1 or more keeps f as it is.
+float bandCoefficientAtRate(float f, float scale) {
+  if (scale >= 1.0f) return f;
+  return static_cast<float>(2.0 * std::sin(std::asin(0.5 * static_cast<double>(f)) * static_cast<double>(scale)));
+}
+
 }  // namespace
 
 OTVocodil::OTVocodil(long type, OTSystemInfo& info, OTPowerSyncList* list)
@@ -70,7 +81,6 @@ OTVocodil::OTVocodil(long type, OTSystemInfo& info, OTPowerSyncList* list)
       bandFreq(info),
       voiceGain(info) {
   for (int b = 0; b < kNumBands; ++b) {
-    bankL.f[b] = bankR.f[b] = freqspreadtable[b];
     bankL.q[b] = bankR.q[b] = 0.25f;
     bankS.f[b] = 0.5f;
     bankS.q[b] = 0.7f;
@@ -102,6 +112,15 @@ void OTVocodil::onSRATEChange() {
   // Kept per band for the followers; the rate actually used is recomputed every block.
   const float rate = 1.0f / (70.0f * info->samplesPerMs + 1e-9f);
   for (float& r : perBandRate) r = rate;
+  // The band coefficients are tuned for the usual rates, where a band's frequency in Hz grows
+  // with the rate. Past 48 kHz that would lift the bands out of the voice's range and the
+  // synthesis bands above most of the carrier's energy, so there they keep their 48 kHz
+  // frequencies. The same ratio lowers the followers' silence floor: a rise starts with one
+  // step of the band's level times the follower rate, a step that shrinks as the rate grows,
+  // and an envelope still below the floor after it never rises.
+  rateScale = info->sampleRate > kVocoderTuningRate ? kVocoderTuningRate / info->sampleRate : 1.0f;
+  for (int b = 0; b < kNumBands; ++b) bankL.f[b] = bankR.f[b] = bandCoefficientAtRate(freqspreadtable[b], rateScale);
+  if (numParams > kSound) setCutoff();
 }
 
 void OTVocodil::setParameter(unsigned int index, float value) {
@@ -150,7 +169,8 @@ void OTVocodil::setCutoff() {
       const float x = (static_cast<float>(b) / 32.0f) * 2.99f;
       const int i = static_cast<int>(x);
       const float t = x - static_cast<float>(i);
-      bandFreq.target[b] = (1.0f - u) * ((1.0f - t) * R0[i] + t * R0[i + 1]) + u * ((1.0f - t) * R1[i] + t * R1[i + 1]);
+      const float f = (1.0f - u) * ((1.0f - t) * R0[i] + t * R0[i + 1]) + u * ((1.0f - t) * R1[i] + t * R1[i + 1]);
+      bandFreq.target[b] = bandCoefficientAtRate(f, rateScale);
     }
   }
   const float q = 0.9f - 0.87f * S;
@@ -432,9 +452,9 @@ void OTVocodil::arpStep(int n) {
 }
 
 // One channel's band followers: linear rise to a band's peak above the gate, then a fall by
-// the fraction `rate` of itself per sample; gains are the envelopes less a share of their
-// excess over 2, limited to 0..limit.
-void OTVocodil::follow(int c, const float* A, float thr, float k, float limit, float* gains) {
+// the fraction `rate` of itself per sample, an envelope below `silent` dropping to 0; gains
+// are the envelopes less a share of their excess over 2, limited to 0..limit.
+void OTVocodil::follow(int c, const float* A, float thr, float k, float silent, float limit, float* gains) {
   float* e = env[c];
   float* pk = peakLevel[c];
   float* dec = decrement[c];
@@ -447,7 +467,7 @@ void OTVocodil::follow(int c, const float* A, float thr, float k, float limit, f
     }
   }
   for (int b = 0; b < kNumBands; ++b) {
-    if (e[b] < 0.0001f) {
+    if (e[b] < silent) {
       e[b] = 0.0f;
     } else if (e[b] > pk[b]) {
       pk[b] = 0.0f;
@@ -465,6 +485,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
   const float S = values[kSound];
   const float thr = S < 0.5f ? 0.5f * S : 0.5f - 0.5f * S;
   const float k = (4.0f * thr + 1.0f) / (70.0f * info->samplesPerMs + 1e-9f);
+  const float silent = 0.0001f * rateScale;
   const int wf = waveform.load(std::memory_order_relaxed);
   const float w = wf < 7 ? VOCfreqdistribution[44 + wf] : kWaveGainSine2;
   const bool arpRunning = arpLength != 0;
@@ -484,10 +505,10 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
   for (int i = 0; i < n; ++i) {
     for (float& x : io) x = left[i];
     bankL.processInput(io);
-    follow(0, io, thr, k, 1.0f, gainL);
+    follow(0, io, thr, k, silent, 1.0f, gainL);
     for (float& x : io) x = right[i];
     bankR.processInput(io);
-    follow(1, io, thr, k, 1.2f, gainR);
+    follow(1, io, thr, k, silent, 1.2f, gainR);
 
     for (int v = 0; v < kNumVoices; ++v) {
       float ph = phase[v] + freq[v] * inv;
