@@ -310,4 +310,28 @@ TEST_F(VocodilTest, SineKeepsItsLevelAtEveryRate) {
   }
 }
 
+// "Trig2Up": the note a press of "Active" starts rises in 64 samples and falls by 0.0001 per
+// sample, so at 48 kHz it lasts about 210 ms. The RMS of the left output over the 300 ms from
+// a press, the sine of vocodeSineAt at the inputs.
+double triggeredNoteLevel(float rate) {
+  EngineBench bench(rate, 120.0);
+  if (!bench.create(FX_VOCODIZER)) return 0.0;
+  static_cast<V*>(bench.effect())->setAttribute(V::kAttrPattern, 9);
+  bench.setParameter(V::kSpread, 0.35f);
+  bench.setParameter(V::kArp, 0.0f);
+  bench.switchOn();
+  const size_t before = static_cast<size_t>(0.3f * rate), after = static_cast<size_t>(0.3f * rate);
+  std::vector<float> l = signals::sine(440.0, rate, before + after, 0.316), r = l;
+  bench.process(l.data(), r.data(), before);
+  bench.setParameter(V::kArp, 1.0f);
+  bench.process(l.data() + before, r.data() + before, after);
+  return signals::rms(l, before);
+}
+
+TEST_F(VocodilTest, TriggeredNoteLastsAsLongAtHighRates) {
+  const double at48 = triggeredNoteLevel(48000.0f);
+  ASSERT_GT(at48, 0.02);
+  for (float rate : {96000.0f, 192000.0f}) EXPECT_NEAR(triggeredNoteLevel(rate) / at48, 1.0, 0.05) << rate;
+}
+
 }  // namespace

@@ -117,7 +117,8 @@ void OTVocodil::onSRATEChange() {
   // synthesis bands above most of the carrier's energy, so there they keep their 48 kHz
   // frequencies. The same ratio lowers the followers' silence floor: a rise starts with one
   // step of the band's level times the follower rate, a step that shrinks as the rate grows,
-  // and an envelope still below the floor after it never rises.
+  // and an envelope still below the floor after it never rises. The note envelope's steps,
+  // counted in samples, shrink by the same ratio to keep their 48 kHz durations.
   rateScale = info->sampleRate > kVocoderTuningRate ? kVocoderTuningRate / info->sampleRate : 1.0f;
   for (int b = 0; b < kNumBands; ++b) bankL.f[b] = bankR.f[b] = bandCoefficientAtRate(freqspreadtable[b], rateScale);
   if (numParams > kSound) setCutoff();
@@ -386,7 +387,7 @@ void OTVocodil::arpStep(int n) {
   if (pat >= 6 && pat <= 8)
     fall = 0.0f;
   else if (pat >= 9)
-    fall = 0.0001f;
+    fall = 0.0001f * rateScale;  // a note of about 210 ms at 48 kHz and above
   else
     fall = arpLength != 0 ? 1.0f / static_cast<float>(arpLength) : 1.0f;
   const int L = arpLength;
@@ -497,6 +498,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
     return;
   }
   const bool envelopeRuns = arpRunning && pattern.load(std::memory_order_relaxed) >= 3;
+  const float rise = rateScale / 64.0f;  // the note's attack: 64 samples at 48 kHz
   const float* freq = arpRunning ? arpFreq : chordFreq;
   const float inv = info->invSampleRate;
   // The wave follows the stored option, which the editor may change between blocks.
@@ -535,7 +537,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
     }
     float g = G;
     if (envelopeRuns) {
-      noteEnv = std::max(noteEnv - (peaked ? fall : -1.0f / 64.0f), 0.0f);
+      noteEnv = std::max(noteEnv - (peaked ? fall : -rise), 0.0f);
       if (noteEnv > 1.0f) {
         noteEnv = 1.0f;
         peaked = true;
