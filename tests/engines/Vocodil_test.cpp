@@ -2,7 +2,8 @@
 // the arpeggiator steps through the chord at the synced rate and on the trigger; a synthetic
 // speech-like input (a pulse train through formant resonators, in syllables) gives an output
 // whose loudness and spectral balance follow the input's; a sine comes out at a like level at
-// every rate from 22.05 to 192 kHz. Also the "Sound" mapping and texts.
+// every rate from 22.05 to 192 kHz, a triggered note lasts as long above 48 kHz, and "Auto"
+// finds the input's note after a rate change. Also the "Sound" mapping and texts.
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,19 @@ TEST_F(VocodilTest, TriggeredNoteLastsAsLongAtHighRates) {
   const double at48 = triggeredNoteLevel(48000.0f);
   ASSERT_GT(at48, 0.02);
   for (float rate : {96000.0f, 192000.0f}) EXPECT_NEAR(triggeredNoteLevel(rate) / at48, 1.0, 0.05) << rate;
+}
+
+TEST_F(VocodilTest, AutoRangeFollowsTheInputAfterARateChange) {
+  // Made at 44.1 kHz, then told of a new rate: "Auto" still finds an A4 and plays it.
+  engine->setAttribute(V::kAttrRange, V::kAuto);
+  for (float rate : {96000.0f, 192000.0f, 44100.0f}) {
+    bench->setSampleRate(rate);
+    bench->switchOn();
+    std::vector<float> l = signals::sine(440.0, rate, static_cast<size_t>(rate / 2), 0.316), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->pitchDetector().note, 69) << rate;
+    EXPECT_NEAR(engine->chordFrequency(0), 440.0f, 0.01f) << rate;
+  }
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ void OTVocodil::onSRATEChange() {
   rateScale = info->sampleRate > kVocoderTuningRate ? kVocoderTuningRate / info->sampleRate : 1.0f;
   for (int b = 0; b < kNumBands; ++b) bankL.f[b] = bankR.f[b] = bandCoefficientAtRate(freqspreadtable[b], rateScale);
   if (numParams > kSound) setCutoff();
+  detector.followRate(*info);
 }
 
 void OTVocodil::setParameter(unsigned int index, float value) {
