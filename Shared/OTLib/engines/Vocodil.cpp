@@ -62,17 +62,6 @@ int rateIndex(float v, const OTSyncList* list) {
   return std::min(static_cast<int>(x), last);
 }
 
-// Above this rate the bands keep the frequencies in Hz they have here, and the followers'
-// silence floor shrinks with the rate (see onSRATEChange).
-constexpr float kVocoderTuningRate = 48000.0f;
-
-// The coefficient 2 sin(pi fc / rate) of the band whose coefficient at the tuning rate is f,
-// at the rate where scale = tuning rate / rate; a scale of 1 or more keeps f as it is.
-float bandCoefficientAtRate(float f, float scale) {
-  if (scale >= 1.0f) return f;
-  return static_cast<float>(2.0 * std::sin(std::asin(0.5 * static_cast<double>(f)) * static_cast<double>(scale)));
-}
-
 }  // namespace
 
 OTVocodil::OTVocodil(long type, OTSystemInfo& info, OTPowerSyncList* list)
@@ -119,7 +108,7 @@ void OTVocodil::onSRATEChange() {
   // step of the band's level times the follower rate, a step that shrinks as the rate grows,
   // and an envelope still below the floor after it never rises. The note envelope's steps,
   // counted in samples, shrink by the same ratio to keep their 48 kHz durations.
-  rateScale = info->sampleRate > kVocoderTuningRate ? kVocoderTuningRate / info->sampleRate : 1.0f;
+  rateScale = bandTuningScale(info->sampleRate);
   for (int b = 0; b < kNumBands; ++b) bankL.f[b] = bankR.f[b] = bandCoefficientAtRate(freqspreadtable[b], rateScale);
   if (numParams > kSound) setCutoff();
   detector.followRate(*info);
