@@ -1,6 +1,6 @@
 // The Spectralizer on impulses: each band answers one tap spacing after the one before it
 // (synced eighths, free spacing, a note's period), the band count and stride, the line
-// length, and the value texts.
+// length, the value texts, and a sine's level through the bands at rates above 48 kHz.
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,37 @@ TEST_F(FilterBankTest, ValueTexts) {
   }
   engine->getParameterValueString(FB::kResonance, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
+}
+
+// A 440 Hz sine at -10 dBFS through an engine made at the rate, on its defaults but
+// "Frequency" and "Bands", fully wet: the left output's RMS over the second half of one second
+// (0 when a sample is not finite).
+double spectralizedSineLevel(float rate, float frequency, float bands) {
+  EngineBench bench(rate, 120.0);
+  if (!bench.create(FX_SPECTRALIZER)) return 0.0;
+  bench.setParameter(FB::kFrequency, frequency);
+  bench.setParameter(FB::kBands, bands);
+  bench.switchOn();
+  const size_t n = static_cast<size_t>(rate);
+  std::vector<float> l = signals::sine(440.0, rate, n, 0.316), r = l;
+  bench.process(l, r);
+  return signals::allFinite(l) ? signals::rms(l, n / 2) : 0.0;
+}
+
+TEST_F(FilterBankTest, BandsKeepTheir48kHzPlacesAtHigherRates) {
+  // Up to 48 kHz the bands' frequencies in Hz grow with the rate, and a sine's level through
+  // these few resonant bands depends on where they fall (at 44.1 kHz it measured 0.54 to 1.22
+  // times 48 kHz's). Above 48 kHz the bands stay where they are at 48 kHz, and so does the
+  // level: within 6 % at 96 and 192 kHz over these settings.
+  for (float frequency : {0.2f, 0.5f, 0.8f}) {
+    for (float bands : {0.07f, 0.5f, 1.0f}) {
+      const double at48 = spectralizedSineLevel(48000.0f, frequency, bands);
+      ASSERT_GT(at48, 0.02) << frequency << " " << bands;
+      for (float rate : {96000.0f, 192000.0f})
+        EXPECT_NEAR(spectralizedSineLevel(rate, frequency, bands) / at48, 1.0, 0.1)
+            << "Frequency " << frequency << ", Bands " << bands << " at " << rate << " Hz";
+    }
+  }
 }
 
 }  // namespace

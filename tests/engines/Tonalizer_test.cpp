@@ -1,6 +1,6 @@
 // The Tonalizer's combs measured on impulse responses (the resonance sits on the note's
-// frequency), the note modes and root, the hold freezing the loops, the feedback's output
-// compensation, and the note-name texts.
+// frequency), the note modes and root ("Auto" also after a rate change), the hold freezing the
+// loops, the feedback's output compensation, and the note-name texts.
 
 #include <gtest/gtest.h>
 
@@ -159,6 +159,19 @@ TEST_F(TonalizerTest, AutoFollowsTheDetectedNote) {
   bench->process(l, r);
   EXPECT_EQ(engine->pitchDetector().note, 57);
   EXPECT_NEAR(engine->leftPeriod(), kTonalRate / noteHz(57), 0.5);  // glides a tenth per tick
+}
+
+TEST_F(TonalizerTest, AutoFollowsTheDetectedNoteAfterARateChange) {
+  // Made at 44.1 kHz, then told of a new rate: the detector hears the same note.
+  engine->setAttribute(T::kAttrLeftMode, T::kAutoMode);
+  for (float rate : {96000.0f, 192000.0f, 44100.0f}) {
+    bench->setSampleRate(rate);
+    bench->switchOn();
+    std::vector<float> l = signals::sine(noteHz(57), rate, static_cast<size_t>(rate), 0.2), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->pitchDetector().note, 57) << rate;
+    EXPECT_NEAR(engine->leftPeriod(), rate / noteHz(57), 0.5) << rate;
+  }
 }
 
 TEST_F(TonalizerTest, ShorterLinesKeepTheWritePosition) {

@@ -1,7 +1,9 @@
 // The Vocodizer: with the arpeggiator off the output's spectrum peaks at the chord's notes;
 // the arpeggiator steps through the chord at the synced rate and on the trigger; a synthetic
 // speech-like input (a pulse train through formant resonators, in syllables) gives an output
-// whose loudness and spectral balance follow the input's. Also the "Sound" mapping and texts.
+// whose loudness and spectral balance follow the input's; a sine comes out at a like level at
+// every rate from 22.05 to 192 kHz, a triggered note lasts as long above 48 kHz, and "Auto"
+// finds the input's note after a rate change. Also the "Sound" mapping and texts.
 
 #include <gtest/gtest.h>
 
@@ -264,6 +266,86 @@ TEST_F(VocodilTest, ValueTexts) {
   EXPECT_STREQ(text, " 42");
   EXPECT_STREQ(engine->paramnames[V::kArp], "Arp");
   EXPECT_EQ(engine->noteCount(), 8);
+}
+
+// A 440 Hz sine at -10 dBFS on both inputs through an engine made at the rate, fully wet, the
+// arpeggiator off: whether every output sample is finite, and each output's RMS over the
+// second half of one second.
+struct VocodedSine {
+  bool finite;
+  double left, right;
+};
+VocodedSine vocodeSineAt(float rate, float sound) {
+  EngineBench bench(rate, 120.0);
+  if (!bench.create(FX_VOCODIZER)) return {false, 0.0, 0.0};
+  bench.setParameter(V::kSound, sound);
+  bench.setParameter(V::kArp, 0.0f);
+  bench.switchOn();
+  const size_t n = static_cast<size_t>(rate);
+  std::vector<float> l = signals::sine(440.0, rate, n, 0.316), r = l;
+  bench.process(l, r);
+  return {signals::allFinite(l) && signals::allFinite(r), signals::rms(l, n / 2), signals::rms(r, n / 2)};
+}
+
+TEST_F(VocodilTest, SineKeepsItsLevelAtEveryRate) {
+  // Up to 48 kHz the bands' frequencies in Hz grow with the rate: at 22.05 kHz they sit an
+  // octave below 44.1 kHz's, where the carrier is stronger, and the sine came out 1.8 times as
+  // loud. Above 48 kHz they stay where they are at 48 kHz, and so does the level: it measured
+  // within 2 % of 48 kHz's at 88.2 to 192 kHz.
+  for (float sound : {0.1053f, 0.419796f, 0.9f}) {
+    const VocodedSine at44 = vocodeSineAt(44100.0f, sound), at48 = vocodeSineAt(48000.0f, sound);
+    ASSERT_GT(at44.left, 0.1) << sound;
+    for (float rate : {22050.0f, 48000.0f, 96000.0f, 192000.0f}) {
+      SCOPED_TRACE(::testing::Message() << "Sound " << sound << " at " << rate << " Hz");
+      const VocodedSine at = vocodeSineAt(rate, sound);
+      EXPECT_TRUE(at.finite);
+      EXPECT_GT(at.left, at44.left / 2.0);
+      EXPECT_LT(at.left, at44.left * 2.0);
+      EXPECT_GT(at.right, at44.right / 2.0);
+      EXPECT_LT(at.right, at44.right * 2.0);
+      if (rate > 48000.0f) {
+        EXPECT_NEAR(at.left / at48.left, 1.0, 0.05);
+        EXPECT_NEAR(at.right / at48.right, 1.0, 0.05);
+      }
+    }
+  }
+}
+
+// "Trig2Up": the note a press of "Active" starts rises in 64 samples and falls by 0.0001 per
+// sample, so at 48 kHz it lasts about 210 ms. The RMS of the left output over the 300 ms from
+// a press, the sine of vocodeSineAt at the inputs.
+double triggeredNoteLevel(float rate) {
+  EngineBench bench(rate, 120.0);
+  if (!bench.create(FX_VOCODIZER)) return 0.0;
+  static_cast<V*>(bench.effect())->setAttribute(V::kAttrPattern, 9);
+  bench.setParameter(V::kSpread, 0.35f);
+  bench.setParameter(V::kArp, 0.0f);
+  bench.switchOn();
+  const size_t before = static_cast<size_t>(0.3f * rate), after = static_cast<size_t>(0.3f * rate);
+  std::vector<float> l = signals::sine(440.0, rate, before + after, 0.316), r = l;
+  bench.process(l.data(), r.data(), before);
+  bench.setParameter(V::kArp, 1.0f);
+  bench.process(l.data() + before, r.data() + before, after);
+  return signals::rms(l, before);
+}
+
+TEST_F(VocodilTest, TriggeredNoteLastsAsLongAtHighRates) {
+  const double at48 = triggeredNoteLevel(48000.0f);
+  ASSERT_GT(at48, 0.02);
+  for (float rate : {96000.0f, 192000.0f}) EXPECT_NEAR(triggeredNoteLevel(rate) / at48, 1.0, 0.05) << rate;
+}
+
+TEST_F(VocodilTest, AutoRangeFollowsTheInputAfterARateChange) {
+  // Made at 44.1 kHz, then told of a new rate: "Auto" still finds an A4 and plays it.
+  engine->setAttribute(V::kAttrRange, V::kAuto);
+  for (float rate : {96000.0f, 192000.0f, 44100.0f}) {
+    bench->setSampleRate(rate);
+    bench->switchOn();
+    std::vector<float> l = signals::sine(440.0, rate, static_cast<size_t>(rate / 2), 0.316), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->pitchDetector().note, 69) << rate;
+    EXPECT_NEAR(engine->chordFrequency(0), 440.0f, 0.01f) << rate;
+  }
 }
 
 }  // namespace

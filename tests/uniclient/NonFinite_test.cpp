@@ -156,7 +156,6 @@ TEST_P(HugeInput, FiniteBurstsBeyondTheInputLimitLeaveTheWetPathAtItsLevel)
     // After such a burst the engines measured between 0.957 (a looper replaying the 10 ms gap in
     // its loop) and 1.03 (a reverb's tail) times the undisturbed level over this window; a burst
     // an engine kept or rang on measured 1.23 (a reverse delay) to 88,000 (a looper) times it.
-    // The Vocodizer at 192 kHz is silent either way.
     constexpr double kLevelFactor = 1.15;
     struct Case {
         float rate;

@@ -56,6 +56,14 @@ void OTPitchDetector::calcinit(OTSystemInfo& info) {
   }
 }
 
+void OTPitchDetector::followRate(OTSystemInfo& info) {
+  samplesPerMs = info.samplesPerMs;
+  sampleRate = info.sampleRate;
+  calcinit(info);
+  setParameter(kDamping, damping);
+  computeReleaseStep();
+}
+
 void OTPitchDetector::computeReleaseStep() {
   const float step = 1.0f / (samplesPerMs * releaseMs + 1e-9f);
   for (float& s : releaseStep) s = step;

@@ -25,6 +25,10 @@ class OTPitchDetector {
   void setParameter(int index, float value);
   // Runs the bank over count mono samples (only read); count <= 0 does nothing.
   void analyse(const float* samples, int count);
+  // Takes the context's present sample rate, which the detector otherwise keeps from its
+  // construction: band places, coefficients (at the present damping) and release step follow
+  // it, so the bands stay on their notes. Owners call it when told of a rate change.
+  void followRate(OTSystemInfo& info);
   // Back to the construction settings without recomputing; calcinit and parameters 0 and 1
   // must follow before analyse is useful.
   void init();

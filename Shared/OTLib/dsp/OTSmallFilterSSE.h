@@ -4,6 +4,7 @@
 // Banks of band filters (spectral filters, vocoders) run one step per sample through
 // processInput. Header-only; nothing is allocated after construction.
 
+#include <cmath>
 #include <cstddef>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
@@ -14,6 +15,23 @@
 #endif
 
 #include "OTLib/base/OTMemoryManager.h"
+
+// Owners whose lane coefficients are fixed numbers tuned for the usual rates, where a band's
+// frequency in Hz grows with the rate, keep above this rate the frequencies they have at it:
+// further up the bands would leave the range they were laid out for.
+inline constexpr float kOTBandTuningRate = 48000.0f;
+
+// The tuning rate over the sample rate above the tuning rate, else 1.
+inline float bandTuningScale(float sampleRate) {
+  return sampleRate > kOTBandTuningRate ? kOTBandTuningRate / sampleRate : 1.0f;
+}
+
+// The coefficient 2 sin(pi fc / rate) of the lane whose coefficient at the tuning rate is f,
+// at the rate of the given tuning scale; a scale of 1 keeps f as it is, bit for bit.
+inline float bandCoefficientAtRate(float f, float scale) {
+  if (scale >= 1.0f) return f;
+  return static_cast<float>(2.0 * std::sin(std::asin(0.5 * static_cast<double>(f)) * static_cast<double>(scale)));
+}
 
 template <int N>
 class OTSmallFilterSSE {

@@ -69,6 +69,10 @@ void OTFilterBank::onBPMChange() {
 
 void OTFilterBank::onSRATEChange() {
   ticksPerMs = info->controlTicksPerMs;
+  // The band coefficients are tuned for the usual rates; above 48 kHz the bands keep their
+  // 48 kHz frequencies instead of rising with the rate.
+  rateScale = bandTuningScale(info->sampleRate);
+  setCutoff();
   onBPMChange();
 }
 
@@ -120,7 +124,7 @@ void OTFilterBank::setCutoff() {
       continue;
     }
     if (riga) {
-      freqRamp.target[k] = 0.4f * F;
+      freqRamp.target[k] = bandCoefficientAtRate(0.4f * F, rateScale);
       continue;
     }
     const float x = 2.99f * static_cast<float>(k) / static_cast<float>(n);
@@ -128,8 +132,8 @@ void OTFilterBank::setCutoff() {
     const float fx = x - static_cast<float>(j);
     const float* T0 = freqdistribution[r];
     const float* T1 = freqdistribution[r + 1];
-    freqRamp.target[k] = 0.5f * ((1.0f - fr) * ((1.0f - fx) * T0[j] + fx * T0[j + 1]) +
-                                 fr * ((1.0f - fx) * T1[j] + fx * T1[j + 1]));
+    const float f = 0.5f * ((1.0f - fr) * ((1.0f - fx) * T0[j] + fx * T0[j + 1]) + fr * ((1.0f - fx) * T1[j] + fx * T1[j + 1]));
+    freqRamp.target[k] = bandCoefficientAtRate(f, rateScale);
   }
 }
 

@@ -77,6 +77,8 @@ class OTFilterBank : public OTEffect, public OTAligned {
   Glide resonance;
   float bandsValue = 0.0f;
   float frequencyValue = 0.5f;
+  // 48 kHz over the sample rate above 48 kHz, else 1 (set by onSRATEChange).
+  float rateScale = 1.0f;
   float lineLen = 0.0f;
   Glide delays[kNumBands];
   OTArray<float> lineL;

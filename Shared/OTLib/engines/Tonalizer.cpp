@@ -74,6 +74,7 @@ void OTTonalizer::onBPMChange() {
 void OTTonalizer::onSRATEChange() {
   limiterL.setSampleRate(info->sampleRateI);
   limiterR.setSampleRate(info->sampleRateI);
+  detector.followRate(*info);
   onBPMChange();
 }
 

@@ -70,7 +70,6 @@ OTVocodil::OTVocodil(long type, OTSystemInfo& info, OTPowerSyncList* list)
       bandFreq(info),
       voiceGain(info) {
   for (int b = 0; b < kNumBands; ++b) {
-    bankL.f[b] = bankR.f[b] = freqspreadtable[b];
     bankL.q[b] = bankR.q[b] = 0.25f;
     bankS.f[b] = 0.5f;
     bankS.q[b] = 0.7f;
@@ -102,6 +101,17 @@ void OTVocodil::onSRATEChange() {
   // Kept per band for the followers; the rate actually used is recomputed every block.
   const float rate = 1.0f / (70.0f * info->samplesPerMs + 1e-9f);
   for (float& r : perBandRate) r = rate;
+  // The band coefficients are tuned for the usual rates, where a band's frequency in Hz grows
+  // with the rate. Past 48 kHz that would lift the bands out of the voice's range and the
+  // synthesis bands above most of the carrier's energy, so there they keep their 48 kHz
+  // frequencies. The same ratio lowers the followers' silence floor: a rise starts with one
+  // step of the band's level times the follower rate, a step that shrinks as the rate grows,
+  // and an envelope still below the floor after it never rises. The note envelope's steps,
+  // counted in samples, shrink by the same ratio to keep their 48 kHz durations.
+  rateScale = bandTuningScale(info->sampleRate);
+  for (int b = 0; b < kNumBands; ++b) bankL.f[b] = bankR.f[b] = bandCoefficientAtRate(freqspreadtable[b], rateScale);
+  if (numParams > kSound) setCutoff();
+  detector.followRate(*info);
 }
 
 void OTVocodil::setParameter(unsigned int index, float value) {
@@ -150,7 +160,8 @@ void OTVocodil::setCutoff() {
       const float x = (static_cast<float>(b) / 32.0f) * 2.99f;
       const int i = static_cast<int>(x);
       const float t = x - static_cast<float>(i);
-      bandFreq.target[b] = (1.0f - u) * ((1.0f - t) * R0[i] + t * R0[i + 1]) + u * ((1.0f - t) * R1[i] + t * R1[i + 1]);
+      const float f = (1.0f - u) * ((1.0f - t) * R0[i] + t * R0[i + 1]) + u * ((1.0f - t) * R1[i] + t * R1[i + 1]);
+      bandFreq.target[b] = bandCoefficientAtRate(f, rateScale);
     }
   }
   const float q = 0.9f - 0.87f * S;
@@ -366,7 +377,7 @@ void OTVocodil::arpStep(int n) {
   if (pat >= 6 && pat <= 8)
     fall = 0.0f;
   else if (pat >= 9)
-    fall = 0.0001f;
+    fall = 0.0001f * rateScale;  // a note of about 210 ms at 48 kHz and above
   else
     fall = arpLength != 0 ? 1.0f / static_cast<float>(arpLength) : 1.0f;
   const int L = arpLength;
@@ -432,9 +443,9 @@ void OTVocodil::arpStep(int n) {
 }
 
 // One channel's band followers: linear rise to a band's peak above the gate, then a fall by
-// the fraction `rate` of itself per sample; gains are the envelopes less a share of their
-// excess over 2, limited to 0..limit.
-void OTVocodil::follow(int c, const float* A, float thr, float k, float limit, float* gains) {
+// the fraction `rate` of itself per sample, an envelope below `silent` dropping to 0; gains
+// are the envelopes less a share of their excess over 2, limited to 0..limit.
+void OTVocodil::follow(int c, const float* A, float thr, float k, float silent, float limit, float* gains) {
   float* e = env[c];
   float* pk = peakLevel[c];
   float* dec = decrement[c];
@@ -447,7 +458,7 @@ void OTVocodil::follow(int c, const float* A, float thr, float k, float limit, f
     }
   }
   for (int b = 0; b < kNumBands; ++b) {
-    if (e[b] < 0.0001f) {
+    if (e[b] < silent) {
       e[b] = 0.0f;
     } else if (e[b] > pk[b]) {
       pk[b] = 0.0f;
@@ -465,6 +476,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
   const float S = values[kSound];
   const float thr = S < 0.5f ? 0.5f * S : 0.5f - 0.5f * S;
   const float k = (4.0f * thr + 1.0f) / (70.0f * info->samplesPerMs + 1e-9f);
+  const float silent = 0.0001f * rateScale;
   const int wf = waveform.load(std::memory_order_relaxed);
   const float w = wf < 7 ? VOCfreqdistribution[44 + wf] : kWaveGainSine2;
   const bool arpRunning = arpLength != 0;
@@ -476,6 +488,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
     return;
   }
   const bool envelopeRuns = arpRunning && pattern.load(std::memory_order_relaxed) >= 3;
+  const float rise = rateScale / 64.0f;  // the note's attack: 64 samples at 48 kHz
   const float* freq = arpRunning ? arpFreq : chordFreq;
   const float inv = info->invSampleRate;
   // The wave follows the stored option, which the editor may change between blocks.
@@ -484,10 +497,10 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
   for (int i = 0; i < n; ++i) {
     for (float& x : io) x = left[i];
     bankL.processInput(io);
-    follow(0, io, thr, k, 1.0f, gainL);
+    follow(0, io, thr, k, silent, 1.0f, gainL);
     for (float& x : io) x = right[i];
     bankR.processInput(io);
-    follow(1, io, thr, k, 1.2f, gainR);
+    follow(1, io, thr, k, silent, 1.2f, gainR);
 
     for (int v = 0; v < kNumVoices; ++v) {
       float ph = phase[v] + freq[v] * inv;
@@ -514,7 +527,7 @@ void OTVocodil::blockprocessWet(float* left, float* right, int n) {
     }
     float g = G;
     if (envelopeRuns) {
-      noteEnv = std::max(noteEnv - (peaked ? fall : -1.0f / 64.0f), 0.0f);
+      noteEnv = std::max(noteEnv - (peaked ? fall : -rise), 0.0f);
       if (noteEnv > 1.0f) {
         noteEnv = 1.0f;
         peaked = true;

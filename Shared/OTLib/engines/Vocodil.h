@@ -75,7 +75,7 @@ class OTVocodil : public OTEffect, public OTAligned {
   int baseNote() const;
   float noteHz(float note) const { return info->noteFrequencyAt(note + 36.0f); }
   void arpStep(int n);
-  void follow(int channel, const float* bands, float threshold, float rate, float limit, float* gains);
+  void follow(int channel, const float* bands, float threshold, float rate, float silent, float limit, float* gains);
 
   OTPitchDetector detector;
   OTSmallFilterSSE<kNumBands> bankL;
@@ -95,6 +95,8 @@ class OTVocodil : public OTEffect, public OTAligned {
   alignas(16) float gainL[kNumBands];
   alignas(16) float gainR[kNumBands];
   float soundGain = 1.0f;
+  // 48 kHz over the sample rate above 48 kHz, else 1 (set by onSRATEChange).
+  float rateScale = 1.0f;
   std::atomic<int> waveform{0};
   std::atomic<int> range{0};
   std::atomic<int> chord{0};
