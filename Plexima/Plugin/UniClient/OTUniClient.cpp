@@ -816,7 +816,8 @@ int OTUniClient::checkEngineActivation(int processed)
     for (KnobEngine& slot : slots) {
         int request = slot.activationRequest.get();
         if (!playing) {
-            if (request == KnobEngine::kRequestStart || request == KnobEngine::kRequestQuantisedStart)
+            if (request == KnobEngine::kRequestStart || request == KnobEngine::kRequestQuantisedStart ||
+                request == KnobEngine::kRequestCountdown)
                 slot.startDue = 1;
             continue;
         }
@@ -858,19 +859,23 @@ int OTUniClient::checkEngineActivation(int processed)
                 continue;
             }
             // A knob move since the read has replaced the request and wins.
-            if (!slot.activationRequest.replaceIf(KnobEngine::kRequestQuantisedStart, KnobEngine::kRequestStart))
+            if (!slot.activationRequest.replaceIf(KnobEngine::kRequestQuantisedStart, KnobEngine::kRequestCountdown))
                 continue;
             next = std::min(next, samples);
             slot.quantiseCountdown = samples;
-            request = KnobEngine::kRequestStart;
+            request = KnobEngine::kRequestCountdown;
         }
-        if (request == KnobEngine::kRequestStart) {
+        // Only the countdown placed just above is waited out: a start request that another
+        // thread writes is due at once, whatever count an earlier quantised start left.
+        if (request == KnobEngine::kRequestCountdown) {
             slot.quantiseCountdown -= processed;
             const int countdown = slot.quantiseCountdown.get();
             if (countdown > 0)
                 next = std::min(next, countdown);
             else
                 slot.startDue = 1;
+        } else if (request == KnobEngine::kRequestStart) {
+            slot.startDue = 1;
         }
     }
     const bool dynamic = options.dynamicsigflow.load();
@@ -892,6 +897,7 @@ int OTUniClient::checkEngineActivation(int processed)
                 }
             }
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
             // The knob may move on another thread while the slot switches on. Only the request
             // acted on is cleared, so a stop posted meanwhile stays for the next pass; and a
             // knob that went down before that thread could see the slot running (it then
@@ -904,12 +910,14 @@ int OTUniClient::checkEngineActivation(int processed)
             slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
         } else if (slot.runLevel.get() != 0.0f) {
             // A start for a slot that still runs: its knob came back up. A fade-out turns into
             // a fade-in; a slot fading in or running on is already where the knob wants it.
             slot.resumeFadeIn();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
         }
     }
     return next;

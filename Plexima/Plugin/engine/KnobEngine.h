@@ -42,7 +42,12 @@ public:
     };
 
     // Activation requests (set by the plug-in's knob handling, carried out by its activation pass).
-    enum ActivationRequest { kRequestStop = -1, kRequestNone = 0, kRequestStart = 1, kRequestQuantisedStart = 2 };
+    // kRequestCountdown is the activation pass's own: a quantised start placed on its grid, due
+    // when the quantise countdown has run out. A start request from anywhere else never waits.
+    enum ActivationRequest
+    {
+        kRequestStop = -1, kRequestNone = 0, kRequestStart = 1, kRequestQuantisedStart = 2, kRequestCountdown = 3
+    };
 
     // Gain ramp of the dry or the wet path: reaches its target within one control tick.
     struct Ramp
