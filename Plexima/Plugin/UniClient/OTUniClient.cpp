@@ -574,8 +574,14 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
             recordVedoraveKey(index, value);
         } else if (index == kRandomize) {
             if (value >= 0.5f && previous < 0.5f) {
+                // Pending first, then the run levels: a slot that the audio thread starts or
+                // turns back up meanwhile either shows here as running and gets its fade-out,
+                // or that thread sees pending and fades the slot out itself
+                // (randomizeHoldsSlot).
+                randomizePending.store(true);
+                randomizeSync.fetch_add(1, std::memory_order_acq_rel);
                 bool anyRunning = false;
-                const float fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+                const float fadeStep = fadeOutStep();
                 for (KnobEngine& slot : slots) {
                     if (slot.runLevel.get() != 0.0f) {
                         slot.fadeStep = fadeStep;
@@ -584,7 +590,6 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
                 }
                 if (!anyRunning && uniEditor)
                     uniEditor->requestRandomize();
-                randomizePending.store(true);
             }
         }
         return;
@@ -904,23 +909,35 @@ int OTUniClient::checkEngineActivation(int processed)
             // cancelled a start that was already under way) stops the slot here.
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.knobHandshake();
-            if (knobSwitchesOff(relaxedRead(params[s])))
-                slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            if (knobSwitchesOff(relaxedRead(params[s])) || randomizeHoldsSlot())
+                slot.fadeStep = fadeOutStep();
         } else if (request == KnobEngine::kRequestStop) {
-            slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            slot.fadeStep = fadeOutStep();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
             slot.quantiseCountdown = 0;
         } else if (slot.runLevel.get() != 0.0f) {
             // A start for a slot that still runs: its knob came back up. A fade-out turns into
             // a fade-in; a slot fading in or running on is already where the knob wants it.
-            slot.resumeFadeIn();
+            // A fade-out that a randomize began meanwhile is put back: the randomize waits
+            // for every slot to end, and the knobs are set again after it.
+            if (slot.resumeFadeIn() && randomizeHoldsSlot())
+                slot.fadeStep = fadeOutStep();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
             slot.quantiseCountdown = 0;
         }
     }
     return next;
+}
+
+bool OTUniClient::randomizeHoldsSlot()
+{
+    // The slot's new run level and fade step come before the look at pending, as Randomize's
+    // pending comes before its look at the run levels: of the two threads, at least one sees
+    // the other's store.
+    randomizeSync.fetch_add(1, std::memory_order_acq_rel);
+    return randomizePending.load();
 }
 
 void OTUniClient::setDynamicSignalFlow(bool on, bool waitForAudio)

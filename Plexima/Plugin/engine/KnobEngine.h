@@ -115,8 +115,8 @@ public:
     void turnOff();
     // Turns a fade-out back into a fade-in from the level it has reached, so a slot whose knob
     // returns keeps running without a restart; nothing while the slot is not fading out.
-    // Audio thread.
-    void resumeFadeIn();
+    // True when it turned a fade-out. Audio thread.
+    bool resumeFadeIn();
     // The audio thread's switch-on: turnOn and run level 1. False, with nothing changed, while
     // another thread recomputes the stopped slot; the caller tries again at its next pass.
     bool switchOn();
