@@ -2,7 +2,8 @@
 // another thread sets parameters, edits the learn tables and switches effects; while a thread
 // loads states, then while three threads set parameters of a slot each (NaN and out-of-range
 // values among them); while three threads set the parameters and modulation amounts of one
-// slot that the knob keeps switching on and off, last bringing it back during a fade-out; and
+// slot that the knob keeps switching on and off, last bringing it back during a fade-out; while
+// Randomize fades all slots out as another thread moves their knobs down and up; and
 // while states load as other threads move the Vedorave fader, the knobs and the slots'
 // parameters; and while knob moves record Vedorave keys and a lane is randomized as another
 // thread morphs and a third saves states.
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "UniClient/OTUniClient.h"
+#include "editor/OTUniClientEditor.h"
 #include "engine/OTEnvFollower.h"
 #include "engine/OTLfo.h"
 
@@ -326,6 +328,86 @@ TEST(UniClientThreads, OneSlotSetFromThreeThreadsWhileTheKnobSwitchesItOnAndOff)
     for (OTLfo* lfo : {slot.getLfo1(), slot.getLfo2()})
         lfo->updateRate(lfo->lastRate.get());
     EXPECT_EQ(held, derivedSettings(slot));
+    delete plugin;
+}
+
+// Randomize, triggered on this thread (the editor's here) while another thread moves the knobs
+// and the audio thread starts slots and turns their fades around: every randomize completes,
+// and the slots whose knobs are up run again after it.
+TEST(UniClientThreads, RandomizeCompletesWhileTheKnobsTurnFadesAround)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(64);
+    plugin->resume();
+    constexpr int kSlots = OTUniClient::kNumSlots;
+    for (int s = 0; s < kSlots; ++s)
+        plugin->setParameter(s, 0.6f);
+    AudioLoop audio(*plugin, 64);
+
+    // The knobs go down and come back up while their slots fade out, and are set up again and
+    // again meanwhile: a running slot nearly always has a start request waiting, the turn-around
+    // of a fade-out. They rest while the editor's duty gives the slots new effects and their
+    // defaults (knob moves during that are not this test's matter): the duty raises rest, then
+    // waits while a move is under way; a move is announced before rest is looked at.
+    std::atomic<bool> randomizing{true}, rest{false}, moving{false};
+    std::thread knobs([&] {
+        for (int i = 0; randomizing.load(); ++i) {
+            moving.store(true);
+            if (rest.load()) {
+                moving.store(false);
+                while (rest.load())
+                    std::this_thread::yield();
+                continue;
+            }
+            plugin->setParameter(i % kSlots, (i / kSlots) % 4 == 0 ? 0.0f : 0.6f);
+            moving.store(false);
+        }
+        for (int s = 0; s < kSlots; ++s)
+            plugin->setParameter(s, 0.6f);
+    });
+    // Some slots run and others do not yet: the audio thread is starting slots.
+    const auto slotsStarting = [&] {
+        int running = 0;
+        for (int s = 0; s < kSlots; ++s)
+            running += plugin->getSlot(s).runLevel.get() != 0.0f ? 1 : 0;
+        return running > 0 && running < kSlots;
+    };
+    // Once every slot has ended, the audio thread hands the randomize to the editor, whose duty
+    // carries it out and clears pending. False when the slots never ended.
+    const auto randomizeDone = [&] {
+        if (!spinUntil([&] { return plugin->getUniEditor()->isRandomizeRequested(); }, std::chrono::seconds(2)))
+            return false;
+        rest.store(true);
+        while (moving.load())
+            std::this_thread::yield();
+        plugin->getUniEditor()->runDeferredDuties();
+        rest.store(false);
+        return !plugin->isRandomizePending();
+    };
+    constexpr int kRounds = 20;
+    int completed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Randomize fades out the slots the knobs keep running, best while others start.
+        spinUntil(slotsStarting, std::chrono::milliseconds(50));
+        plugin->setParameter(OTUniClient::kRandomize, 1.0f);
+        plugin->setParameter(OTUniClient::kRandomize, 0.0f);
+        if (!randomizeDone())
+            break;
+        ++completed;
+    }
+    randomizing.store(false);
+    knobs.join();
+    EXPECT_EQ(completed, kRounds) << "a randomize never completed: pending holds every start back";
+
+    // The knobs are up and no randomize waits any more: every slot runs.
+    audio.waitBlocks(64);
+    EXPECT_FALSE(plugin->isRandomizePending());
+    for (int s = 0; s < kSlots; ++s)
+        EXPECT_NE(plugin->getSlot(s).runLevel.get(), 0.0f) << "slot " << s + 1;
+    audio.finish();
+    EXPECT_EQ(audio.nonFinite.load(), 0);
     delete plugin;
 }
 

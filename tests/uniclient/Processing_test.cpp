@@ -185,6 +185,83 @@ INSTANTIATE_TEST_SUITE_P(Roads, KnobReturn,
                          ::testing::Values(KnobRoad::kAutomation, KnobRoad::kEditor, KnobRoad::kMidiLearn,
                                            KnobRoad::kVedorave, KnobRoad::kQuantisedStart));
 
+// Starts that follow a knob move on a running slot whose start waits for the next bar (a start
+// the running slot drops): with the start quantisation set to 0 and the knob down and up again,
+// a state whose slot has no quantisation, the dynamic signal flow switched on; and, with the
+// quantisation kept, the knob down and up again.
+enum class StartAfterDrop { kQuantisationOff, kStateLoad, kDynamicFlow, kQuantisedAgain };
+
+std::string startAfterDropName(const ::testing::TestParamInfo<StartAfterDrop>& info)
+{
+    static const char* const names[] = {"QuantisationOff", "StateLoad", "DynamicFlow", "QuantisedAgain"};
+    return names[static_cast<int>(info.param)];
+}
+
+class StartAfterADroppedQuantisedStart : public UniClientTest, public ::testing::WithParamInterface<StartAfterDrop> {
+protected:
+    // Processes frames of a steady signal while the host's transport moves on with them.
+    void run(int frames)
+    {
+        std::vector<float> left(static_cast<size_t>(frames), 0.1f), right(static_cast<size_t>(frames), 0.1f);
+        process(left, right);
+        host.time.ppqPos += frames / plugin->getTimingContext()->samplesPerBeatD;
+    }
+};
+
+TEST_P(StartAfterADroppedQuantisedStart, WaitsOnlyAsItsOwnQuantisationSays)
+{
+    KnobEngine& slot = plugin->getSlot(0);
+    slot.startQuantisation = 0;
+    plugin->setParameter(0, 0.6f);
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data);
+    std::vector<char> unquantised(static_cast<char*>(data), static_cast<char*>(data) + size);
+    host.playAt(1.0);  // a quarter into a bar, at 120 beats per minute
+    run(1024);
+    ASSERT_NE(slot.runLevel.get(), 0.0f);
+    slot.startQuantisation = 5;  // the next bar, as the editor's menu sets it
+    plugin->setParameter(0, 0.7f);
+    run(1024);
+    ASSERT_NE(slot.runLevel.get(), 0.0f);
+
+    switch (GetParam()) {
+    case StartAfterDrop::kQuantisationOff:
+    case StartAfterDrop::kQuantisedAgain:
+        if (GetParam() == StartAfterDrop::kQuantisationOff)
+            slot.startQuantisation = 0;
+        plugin->setParameter(0, 0.0f);
+        run(1024);
+        ASSERT_EQ(slot.runLevel.get(), 0.0f);
+        plugin->setParameter(0, 0.6f);
+        break;
+    case StartAfterDrop::kStateLoad:
+        ASSERT_EQ(plugin->setChunk(unquantised.data(), size), 1);
+        break;
+    case StartAfterDrop::kDynamicFlow:
+        plugin->setDynamicSignalFlow(true, true);
+        break;
+    }
+    const double position = plugin->getTimingContext()->songPosition;
+    run(1024);
+    if (GetParam() != StartAfterDrop::kQuantisedAgain) {
+        EXPECT_NE(slot.runLevel.get(), 0.0f);
+        return;
+    }
+    // The quantised start waits for the next bar and comes with it.
+    EXPECT_EQ(slot.runLevel.get(), 0.0f);
+    const int toBar = static_cast<int>((4.0 - std::fmod(position, 4.0)) * plugin->getTimingContext()->samplesPerBeatD);
+    ASSERT_GT(toBar, 1024 + 2 * 64);
+    run(toBar - 1024 - 64);
+    EXPECT_EQ(slot.runLevel.get(), 0.0f);
+    run(2 * 64);
+    EXPECT_NE(slot.runLevel.get(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StartAfterADroppedQuantisedStart,
+                         ::testing::Values(StartAfterDrop::kQuantisationOff, StartAfterDrop::kStateLoad,
+                                           StartAfterDrop::kDynamicFlow, StartAfterDrop::kQuantisedAgain),
+                         startAfterDropName);
+
 // The input signal from the output, undoing the DC filter from the state before the call.
 std::vector<float> beforeDC(const std::vector<float>& out, float previousIn, float previousOut)
 {

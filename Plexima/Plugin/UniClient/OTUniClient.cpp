@@ -580,8 +580,14 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
             recordVedoraveKey(index, value);
         } else if (index == kRandomize) {
             if (value >= 0.5f && previous < 0.5f) {
+                // Pending first, then the run levels: a slot that the audio thread starts or
+                // turns back up meanwhile either shows here as running and gets its fade-out,
+                // or that thread sees pending and fades the slot out itself
+                // (randomizeHoldsSlot).
+                randomizePending.store(true);
+                randomizeSync.fetch_add(1, std::memory_order_acq_rel);
                 bool anyRunning = false;
-                const float fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+                const float fadeStep = fadeOutStep();
                 for (KnobEngine& slot : slots) {
                     if (slot.runLevel.get() != 0.0f) {
                         slot.fadeStep = fadeStep;
@@ -590,7 +596,6 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
                 }
                 if (!anyRunning && uniEditor)
                     uniEditor->requestRandomize();
-                randomizePending.store(true);
             }
         }
         return;
@@ -822,7 +827,8 @@ int OTUniClient::checkEngineActivation(int processed)
     for (KnobEngine& slot : slots) {
         int request = slot.activationRequest.get();
         if (!playing) {
-            if (request == KnobEngine::kRequestStart || request == KnobEngine::kRequestQuantisedStart)
+            if (request == KnobEngine::kRequestStart || request == KnobEngine::kRequestQuantisedStart ||
+                request == KnobEngine::kRequestCountdown)
                 slot.startDue = 1;
             continue;
         }
@@ -864,19 +870,23 @@ int OTUniClient::checkEngineActivation(int processed)
                 continue;
             }
             // A knob move since the read has replaced the request and wins.
-            if (!slot.activationRequest.replaceIf(KnobEngine::kRequestQuantisedStart, KnobEngine::kRequestStart))
+            if (!slot.activationRequest.replaceIf(KnobEngine::kRequestQuantisedStart, KnobEngine::kRequestCountdown))
                 continue;
             next = std::min(next, samples);
             slot.quantiseCountdown = samples;
-            request = KnobEngine::kRequestStart;
+            request = KnobEngine::kRequestCountdown;
         }
-        if (request == KnobEngine::kRequestStart) {
+        // Only the countdown placed just above is waited out: a start request that another
+        // thread writes is due at once, whatever count an earlier quantised start left.
+        if (request == KnobEngine::kRequestCountdown) {
             slot.quantiseCountdown -= processed;
             const int countdown = slot.quantiseCountdown.get();
             if (countdown > 0)
                 next = std::min(next, countdown);
             else
                 slot.startDue = 1;
+        } else if (request == KnobEngine::kRequestStart) {
+            slot.startDue = 1;
         }
     }
     const bool dynamic = options.dynamicsigflow.load();
@@ -898,27 +908,42 @@ int OTUniClient::checkEngineActivation(int processed)
                 }
             }
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
             // The knob may move on another thread while the slot switches on. Only the request
             // acted on is cleared, so a stop posted meanwhile stays for the next pass; and a
             // knob that went down before that thread could see the slot running (it then
             // cancelled a start that was already under way) stops the slot here.
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.knobHandshake();
-            if (knobSwitchesOff(relaxedRead(params[s])))
-                slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            if (knobSwitchesOff(relaxedRead(params[s])) || randomizeHoldsSlot())
+                slot.fadeStep = fadeOutStep();
         } else if (request == KnobEngine::kRequestStop) {
-            slot.fadeStep = -100.0f * (sysInfo.controlRate / sysInfo.sampleRate);
+            slot.fadeStep = fadeOutStep();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
         } else if (slot.runLevel.get() != 0.0f) {
             // A start for a slot that still runs: its knob came back up. A fade-out turns into
             // a fade-in; a slot fading in or running on is already where the knob wants it.
-            slot.resumeFadeIn();
+            // A fade-out that a randomize began meanwhile is put back: the randomize waits
+            // for every slot to end, and the knobs are set again after it.
+            if (slot.resumeFadeIn() && randomizeHoldsSlot())
+                slot.fadeStep = fadeOutStep();
             slot.activationRequest.replaceIf(request, KnobEngine::kRequestNone);
             slot.startDue = 0;
+            slot.quantiseCountdown = 0;
         }
     }
     return next;
+}
+
+bool OTUniClient::randomizeHoldsSlot()
+{
+    // The slot's new run level and fade step come before the look at pending, as Randomize's
+    // pending comes before its look at the run levels: of the two threads, at least one sees
+    // the other's store.
+    randomizeSync.fetch_add(1, std::memory_order_acq_rel);
+    return randomizePending.load();
 }
 
 void OTUniClient::setDynamicSignalFlow(bool on, bool waitForAudio)

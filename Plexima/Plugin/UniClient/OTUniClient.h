@@ -358,6 +358,11 @@ private:
     // True for a knob value that switches its slot off (at or below the threshold, or at the
     // top with "offontop").
     bool knobSwitchesOff(float value) const;
+    // The fade step per control tick that takes a running slot out within 10 ms.
+    float fadeOutStep() const { return -100.0f * (sysInfo.controlRate / sysInfo.sampleRate); }
+    // The audio thread's look at a randomize after it has started a slot or turned its fade-out
+    // around: true when one was triggered meanwhile, and the slot is to fade out again.
+    bool randomizeHoldsSlot();
     void vedoraveMorph(float position);
     void recordVedoraveKey(int slot, float value);
     void vedoraveRandomizeTrigger(int index, float value);
@@ -417,6 +422,10 @@ private:
     float gestureStart = -1.0f;
     float gestureLast = -1.0f;
     std::atomic<bool> randomizePending{false};
+    // Orders Randomize's pending flag against the audio thread's starts and turned fades: each
+    // side steps it between its store and its look at the other side's value, and of two steps
+    // the later one sees what came before the earlier (both run through one atomic).
+    std::atomic<unsigned int> randomizeSync{0};
     bool hostIsMakersOwn = false;
     std::atomic<bool> vedoravePanel{false};
     std::atomic<bool> redrawRequest{false};

@@ -392,10 +392,10 @@ void KnobEngine::turnOff()
     fadeStep = sys != nullptr ? -100.0f * sys->controlFraction : -1.0f;
 }
 
-void KnobEngine::resumeFadeIn()
+bool KnobEngine::resumeFadeIn()
 {
     if (!(fadeStep.get() < 0.0f) || sys == nullptr)
-        return;
+        return false;
     // The fade goes on over the levels a fade-in from off passes through, from the first at or
     // above the level reached: the wet gain only rises, and it overshoots and settles at 1 as
     // after a switch-on. A level already below 0 (the tick that would end the slot is next)
@@ -404,6 +404,7 @@ void KnobEngine::resumeFadeIn()
     const float below = std::ceil(fadeLevel.get() / step) - 1.0f;
     fadeLevel = below > 0.0f ? below * step : 0.0f;
     fadeStep = step;
+    return true;
 }
 
 bool KnobEngine::update()
@@ -447,7 +448,8 @@ bool KnobEngine::update()
     if (level >= 1.0f && step > 0.0f)
     {
         fadeLevel = 1.0f;
-        fadeStep = 0.0f;
+        // A fade-out that another thread (a randomize) began since the read stands.
+        fadeStep.replaceIf(step, 0.0f);
     }
     else if (level < 0.0f)
     {

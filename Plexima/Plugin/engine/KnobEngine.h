@@ -42,7 +42,12 @@ public:
     };
 
     // Activation requests (set by the plug-in's knob handling, carried out by its activation pass).
-    enum ActivationRequest { kRequestStop = -1, kRequestNone = 0, kRequestStart = 1, kRequestQuantisedStart = 2 };
+    // kRequestCountdown is the activation pass's own: a quantised start placed on its grid, due
+    // when the quantise countdown has run out. A start request from anywhere else never waits.
+    enum ActivationRequest
+    {
+        kRequestStop = -1, kRequestNone = 0, kRequestStart = 1, kRequestQuantisedStart = 2, kRequestCountdown = 3
+    };
 
     // Gain ramp of the dry or the wet path: reaches its target within one control tick.
     struct Ramp
@@ -110,8 +115,8 @@ public:
     void turnOff();
     // Turns a fade-out back into a fade-in from the level it has reached, so a slot whose knob
     // returns keeps running without a restart; nothing while the slot is not fading out.
-    // Audio thread.
-    void resumeFadeIn();
+    // True when it turned a fade-out. Audio thread.
+    bool resumeFadeIn();
     // The audio thread's switch-on: turnOn and run level 1. False, with nothing changed, while
     // another thread recomputes the stopped slot; the caller tries again at its next pass.
     bool switchOn();
