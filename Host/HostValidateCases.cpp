@@ -152,7 +152,8 @@ bool pluginInformation(ValidateContext& context, std::string& why)
     return true;
 }
 
-// Three programs saved by the plug-in itself into a bank that answers program changes.
+// Three programs saved by the plug-in itself into a bank that answers program changes, in the
+// preset folder of the run's private settings.
 bool programs(ValidateContext& context, std::string& why)
 {
     OTUniClient* plugin = nullptr;
@@ -171,6 +172,11 @@ bool programs(ValidateContext& context, std::string& why)
     std::string folder = root;
     if (folder.back() != '/')
         folder += '/';
+    // The bank is made and removed again: only ever below the run's own folder.
+    if (context.privateRoot.empty() || folder.rfind(context.privateRoot + "/", 0) != 0 || folder.find("/../") != std::string::npos) {
+        why = "the preset folder " + folder + " is not the run's own";
+        return false;
+    }
     folder += "MIDI PROGRAMS/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
