@@ -2,7 +2,6 @@
 // Every case reports PASS or FAIL with its reason; any failure gives a non-zero exit.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>

@@ -173,11 +173,14 @@ bool programs(ValidateContext& context, std::string& why)
     if (folder.back() != '/')
         folder += '/';
     // The bank is made and removed again: only ever below the run's own folder.
-    if (context.privateRoot.empty() || folder.rfind(context.privateRoot + "/", 0) != 0 || folder.find("/../") != std::string::npos) {
+    const std::string& own = context.privateRoot;
+    if (own.empty() || folder.rfind(own + "/", 0) != 0 || folder.find("/../") != std::string::npos) {
         why = "the preset folder " + folder + " is not the run's own";
         return false;
     }
-    folder += "MIDI PROGRAMS/";
+    // Named without a trailing "/", its removal takes a link itself, never what it leads to.
+    const std::string bankFolder = folder + "MIDI PROGRAMS";
+    folder = bankFolder + "/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const char* names[] = {"Validate A", "Validate B", "Validate C"};
@@ -194,7 +197,7 @@ bool programs(ValidateContext& context, std::string& why)
     char first[256] = {};
     plugin->getProgramNameIndexed(0, 0, first);
     const bool found = bank >= 0 && plugin->getCurrentBank() == static_cast<uint64_t>(bank) && std::strcmp(first, names[0]) == 0;
-    auto cleanUp = [&] { std::filesystem::remove_all(folder, error); };
+    auto cleanUp = [&] { std::filesystem::remove_all(bankFolder, error); };
     if (!found || plugin->getNumPresets() != 3) {
         why = "the saved bank holds " + std::to_string(found ? plugin->getNumPresets() : 0) + " programs, not 3";
         cleanUp();
