@@ -1,11 +1,16 @@
 // plexima-host validate: a validation suite in the manner of the strict plug-in validators.
 // Every case reports PASS or FAIL with its reason; any failure gives a non-zero exit.
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -32,6 +37,50 @@ void audibleSetting(AAXHostInstance& instance, const std::vector<EngineEntry>& m
 {
     applyDemoSetting(instance, menu);
 }
+
+// A home and a settings store of the run's own, in a fresh folder below $TMPDIR (else /tmp)
+// that goes at the end. The cases save presets, and every instance its options and MIDI map,
+// as the plug-in does in use; the plug-in finds its folders through the settings of its first
+// use, which now lie below this folder, so that nothing of the user's is read or written.
+class PrivateRoot {
+public:
+    PrivateRoot() = default;
+    PrivateRoot(const PrivateRoot&) = delete;
+    PrivateRoot& operator=(const PrivateRoot&) = delete;
+    // The folder itself is private to this process, so nothing in it can be swapped for a link
+    // meanwhile; links the run made inside are removed, never followed.
+    ~PrivateRoot()
+    {
+        std::error_code error;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, error);
+    }
+
+    // False with the system's reason when the folder cannot be made.
+    bool make(std::string& why)
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = base && base[0] == '/' ? base : "/tmp";
+        pattern += "/plexima-validate-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            why = pattern + ": " + std::strerror(errno);
+            return false;
+        }
+        folder = pattern;
+        const std::string home = folder + "/home", config = folder + "/config";
+        if (mkdir(home.c_str(), 0700) != 0 || mkdir(config.c_str(), 0700) != 0) {
+            why = folder + ": " + std::strerror(errno);
+            return false;
+        }
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        return true;
+    }
+    const std::string& path() const { return folder; }
+
+private:
+    std::string folder;
+};
 
 struct Stereo {
     std::vector<float> data[2];
@@ -140,6 +189,13 @@ int runValidate(int argc, char** argv)
             return help ? 0 : 2;
         }
     }
+    // Before the first instance reads its settings; it goes after the last instance is gone.
+    PrivateRoot privateRoot;
+    std::string why;
+    if (!privateRoot.make(why)) {
+        std::fprintf(stderr, "plexima-host validate: no private folder for the run: %s\n", why.c_str());
+        return 1;
+    }
     // Refused states and presets raise notices by the dozen here: the case lines report them.
     CFNotice::setSink([](const CFNoticeRequest&) { return CFNoticeAnswer::OK; });
     HostSession session;
@@ -150,7 +206,7 @@ int runValidate(int argc, char** argv)
     }
     const std::vector<EngineEntry> menu = effectMenu();
     const double seconds = quick ? 0.05 : 0.25;
-    ValidateContext context{session, menu, seconds, quick};
+    ValidateContext context{session, menu, seconds, quick, privateRoot.path()};
 
     suite.check("plug-in information", 1, "instantiate and destroy repeatedly", [&](std::string& why) {
         for (int round = 0; round < 6; ++round) {

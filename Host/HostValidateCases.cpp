@@ -152,7 +152,8 @@ bool pluginInformation(ValidateContext& context, std::string& why)
     return true;
 }
 
-// Three programs saved by the plug-in itself into a bank that answers program changes.
+// Three programs saved by the plug-in itself into a bank that answers program changes, in the
+// preset folder of the run's private settings.
 bool programs(ValidateContext& context, std::string& why)
 {
     OTUniClient* plugin = nullptr;
@@ -171,7 +172,15 @@ bool programs(ValidateContext& context, std::string& why)
     std::string folder = root;
     if (folder.back() != '/')
         folder += '/';
-    folder += "MIDI PROGRAMS/";
+    // The bank is made and removed again: only ever below the run's own folder.
+    const std::string& own = context.privateRoot;
+    if (own.empty() || folder.rfind(own + "/", 0) != 0 || folder.find("/../") != std::string::npos) {
+        why = "the preset folder " + folder + " is not the run's own";
+        return false;
+    }
+    // Named without a trailing "/", its removal takes a link itself, never what it leads to.
+    const std::string bankFolder = folder + "MIDI PROGRAMS";
+    folder = bankFolder + "/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const char* names[] = {"Validate A", "Validate B", "Validate C"};
@@ -188,7 +197,7 @@ bool programs(ValidateContext& context, std::string& why)
     char first[256] = {};
     plugin->getProgramNameIndexed(0, 0, first);
     const bool found = bank >= 0 && plugin->getCurrentBank() == static_cast<uint64_t>(bank) && std::strcmp(first, names[0]) == 0;
-    auto cleanUp = [&] { std::filesystem::remove_all(folder, error); };
+    auto cleanUp = [&] { std::filesystem::remove_all(bankFolder, error); };
     if (!found || plugin->getNumPresets() != 3) {
         why = "the saved bank holds " + std::to_string(found ? plugin->getNumPresets() : 0) + " programs, not 3";
         cleanUp();

@@ -40,6 +40,9 @@ struct ValidateContext {
     const std::vector<EngineEntry>& menu;
     double seconds;  // signal length of the longer cases
     bool quick;
+    // The folder made for the run that holds its home and settings store; every file a case
+    // writes lies below it.
+    std::string privateRoot;
 };
 
 // The categories that test the plug-in's description, programs, parameters, every engine,

@@ -39,6 +39,14 @@ inline bool runDatabase(const std::string& root, const uint8_t* data, size_t siz
     fuzzfiles::writeFile(root + "/db.ot", data, size);
     OTPresetStorage s;
     s.readDatabaseFile();
+    // Every record names a file of one bank, or none.
+    for (std::uint32_t k = 0; k < s.descriptionCount; ++k) {
+        const std::string& folder = s.descriptions[k].folder;
+        const std::string& file = s.descriptions[k].fileName;
+        if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos ||
+            file == "." || file == ".." || file.find('/') != std::string::npos)
+            return false;
+    }
     // A record takes at least nine words.
     return consistent(s) && s.descriptionCount <= size / 36;
 }

@@ -89,6 +89,7 @@ protected:
         argv.push_back(nullptr);
         std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
                                         "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), environment.begin(), environment.end());
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_OPTIONS=", 0) == 0)
                 env.push_back(*e);
@@ -163,6 +164,8 @@ protected:
     }
 
     std::string root;
+    // More NAME=VALUE entries for the host's environment.
+    std::vector<std::string> environment;
 };
 
 }  // namespace hosttest

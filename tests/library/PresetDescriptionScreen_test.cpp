@@ -8,6 +8,7 @@
 #include <map>
 
 #include "BrowserTestSupport.h"
+#include "support/FolderListing.h"
 #include "OTLib/gui/OTButton.h"
 #include "OTLib/gui/OTDisplay.h"
 #include "OTLib/gui/OTOptionMenu.h"
@@ -62,6 +63,18 @@ protected:
         storage.currentPreset = byName(storage, fileName);
         ASSERT_NE(storage.currentPreset, nullptr);
         ASSERT_TRUE(screen->setCurrentPresetID(storage.currentPreset));
+    }
+
+    // Reads the database file of the current preset root into the storage; the records it
+    // appended.
+    std::vector<OTPresetDescription*> readDatabase()
+    {
+        const std::uint32_t before = storage.descriptionCount;
+        storage.readDatabaseFile();
+        std::vector<OTPresetDescription*> added;
+        for (std::uint32_t k = before; k < storage.descriptionCount; ++k)
+            added.push_back(&storage.descriptions[k]);
+        return added;
     }
 
     CPoint centre(OTControl* c) const
@@ -320,6 +333,67 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     type(dialog, 3, "someone");
     EXPECT_EQ(dialog->getValue(), 0.0f);
     frame->removeView(dialog, true);
+}
+
+TEST_F(DescriptionScreenTest, ARecordReadFromTheDatabaseRewritesItsOwnPresetFile)
+{
+    // Beside Foo, bank B holds a preset whose file name is the placeholder a record once kept.
+    writePreset(root, {"B/Foo.otpg", "Fay", {"X", "", "", ""}, 1}, 500);
+    writePreset(root, {"B/name.otpg", "Nel", {"Y", "", "", ""}, 2}, 600);
+    const std::vector<unsigned char> sibling = readFileBytes(root + "B/name.otpg");
+    ASSERT_TRUE(storage.createDatabaseFile());
+    OTPresetDescription* foo = nullptr;
+    for (OTPresetDescription* d : readDatabase())
+        if (d->name == "Foo.otpg")
+            foo = d;
+    ASSERT_NE(foo, nullptr);
+    EXPECT_EQ(foo->fileName, "Foo");
+    storage.currentPreset = foo;
+    ASSERT_TRUE(screen->setCurrentPresetID(foo));
+    type(screen, 3, "Zed");
+    const Stored edited = stored("B/Foo.otpg");
+    EXPECT_EQ(edited.d.author, "Zed");
+    EXPECT_EQ(edited.d.tag1, "X");
+    EXPECT_EQ(edited.payload, (std::vector<int>{500, 501}));
+    EXPECT_EQ(readFileBytes(root + "B/name.otpg"), sibling);
+}
+
+TEST_F(DescriptionScreenTest, ADatabaseWhoseRecordLeadsOutOfItsBankIsNotReadAndNoEditReachesAFile)
+{
+    const std::vector<std::string> none;
+    int round = 0;
+    for (const std::string bad : {"../../x", "/etc", "a/../../b"}) {
+        SCOPED_TRACE(bad);
+        // A root three folders down, so that every place the folder leads to lies in the test's
+        // folder: each holds a preset under the placeholder file name and one under Foo's.
+        const std::string top = folder.path + "/round" + std::to_string(++round) + "/";
+        const std::string deep = top + "in/side/presets/";
+        for (const char* place : {"in/x/", "in/side/b/", "in/side/presets/etc/"})
+            for (const char* file : {"name.otpg", "Foo.otpg"})
+                writePreset(top, {std::string(place) + file, "Own", {"Z", "", "", ""}, 3}, 700);
+        std::filesystem::create_directories(deep + "a");
+        ASSERT_TRUE(setkeyvalue("presetpath0", deep.c_str()));
+        // The database the project writes, its bank's name then replaced by the folder, which
+        // is as long.
+        const std::string bank(bad.size(), 'B');
+        writePreset(deep, {bank + "/Foo.otpg", "Fay", {"X", "", "", ""}, 1}, 500);
+        ASSERT_TRUE(storage.createDatabaseFile());
+        std::vector<unsigned char> db = readFileBytes(deep + "db.ot");
+        const auto at = std::search(db.begin(), db.end(), bank.begin(), bank.end());
+        ASSERT_NE(at, db.end());
+        std::copy(bad.begin(), bad.end(), at);
+        writeFileBytes(deep + "db.ot", db);
+
+        const testsupport::FolderListing before = testsupport::listFolder(top);
+        const std::vector<OTPresetDescription*> added = readDatabase();
+        EXPECT_TRUE(added.empty());
+        for (OTPresetDescription* d : added) {
+            storage.currentPreset = d;
+            ASSERT_TRUE(screen->setCurrentPresetID(d));
+            type(screen, 3, "Mallory");
+        }
+        EXPECT_EQ(testsupport::changedEntries(before, testsupport::listFolder(top)), none);
+    }
 }
 
 class DescriptionScreenRender : public DescriptionScreenTest {};

@@ -132,9 +132,9 @@ TEST_F(PresetStorageTest, DatabaseFilesMatchTheirGoldenWords)
     EXPECT_EQ(d.folder, "Pads");
     EXPECT_EQ(d.author, "Orvik Tone");
     EXPECT_EQ(d.tag3, "Komisch");
-    EXPECT_EQ(d.fileName, "name");  // not stored: updatePreset finds no file for it
+    EXPECT_EQ(d.fileName, "Pad");  // not stored: the name without the extension, as the scan names it
     EXPECT_EQ(d.info, "info");
-    EXPECT_FALSE(s.updatePreset(&s.descriptions[0]));
+    EXPECT_TRUE(s.updatePreset(&s.descriptions[0]));
     EXPECT_EQ(entries(s.tagList, s.tagCount),
               (std::map<std::string, std::vector<std::uint32_t>>{{"Pads", {0}}, {"", {0}}, {"Komisch", {0}}}));
     EXPECT_TRUE(s.resultIndices.empty());
@@ -287,14 +287,19 @@ TEST_F(PresetStorageTest, FolderScanAndDatabaseWriterOverATree)
         byName[fromDb.descriptions[k].name] = &fromDb.descriptions[k];
     ASSERT_EQ(byName.count("Bright Pad.otpg"), 1u);
     EXPECT_EQ(byName["Bright Pad.otpg"]->tag3, "Nice");  // seeded: r = 0.5000039 and 0.5658 pick the second
+    EXPECT_EQ(byName["Bright Pad.otpg"]->fileName, "Bright Pad");
     EXPECT_EQ(byName["notes.txt"]->tag3, "Nice");
     EXPECT_EQ(byName["notes.txt"]->author, "Orvik Tone");
+    EXPECT_EQ(byName["notes.txt"]->fileName, "");  // no preset file: no file to rewrite
     ASSERT_EQ(byName.count("Warm.otpg"), 1u);  // a block without a name: the file's name
     EXPECT_EQ(byName["Warm.otpg"]->author, "ANN");
     EXPECT_EQ(byName["Warm.otpg"]->folder, "Pads");
     ASSERT_EQ(byName.count("Old Lead"), 1u);  // the name an old block stored
     EXPECT_EQ(byName["Old Lead"]->folder, "Leads");
     EXPECT_EQ(byName["Old Lead"]->rating, 2u);
+    EXPECT_EQ(byName["Old Lead"]->fileName, "");
+    OTPresetDescription old = *byName["Old Lead"];
+    EXPECT_FALSE(fromDb.updatePreset(&old));
 
     // Filling again appends the same presets a second time.
     s.readDirect();

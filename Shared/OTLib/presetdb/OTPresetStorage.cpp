@@ -66,6 +66,14 @@ bool endsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// A name of one entry of its folder, as a bank below the root or a file in a bank is named: a
+// preset's path joins them to the root, and "..", a leading "/" or a path of several parts
+// would lead it out of its bank.
+bool isEntryName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
 const char* placeholderTag()
 {
     const float r = OTLIB::getRandValue(0);
@@ -154,8 +162,13 @@ void OTPresetStorage::readDatabaseFile()
         for (std::string* t : {&d.name, &d.folder, &d.author, &d.tag1, &d.tag2, &d.tag3, &d.tag4})
             ok = ok && readBoundedText(db, *t);
         d.rating = static_cast<std::uint32_t>(db.getInt());
-        if (!ok || db.hasOverrun())
+        if (!ok || db.hasOverrun() || !isEntryName(d.folder))
             return;
+        // The writer stores the file's name as its bank lists it; the scan takes such a file
+        // when it carries the extension and names it without. A name an old description block
+        // stored instead names no file.
+        d.fileName = isEntryName(d.name) && endsWith(d.name, presetExtension) ? getFileNameWithoutExtension(d.name)
+                                                                               : std::string();
         records.push_back(d);
     }
     for (const OTPresetDescription& d : records)
@@ -311,7 +324,8 @@ bool OTPresetStorage::removeAuthorPreset(OTPresetDescription* description)
 
 bool OTPresetStorage::updatePreset(OTPresetDescription* description)
 {
-    if (!description)
+    // Only a file of a bank below the root is rewritten.
+    if (!description || !isEntryName(description->folder) || !isEntryName(description->fileName))
         return false;
     char path[OTPresetDescription::kPathCapacity] = {};
     if (!description->getFinalPath(path, presetExtension.c_str()))

@@ -46,7 +46,9 @@ public:
     bool createDatabaseFile();
     // Appends the database's records, then builds the tag lists, only when the file was read
     // whole up to its end marker. A missing, foreign or damaged file (a text length below 0 or
-    // past the end, a missing end marker) changes nothing.
+    // past the end, a missing end marker, a folder that is not one bank of the root) changes
+    // nothing. A record's fileName is its name without the extension, as the folder scan names
+    // the file, or empty (no file) when the name does not end with the extension.
     void readDatabaseFile();
     // Appends one description per preset file of the bank folders, builds the tag lists and
     // fills resultIndices with every preset, sorted by name.
@@ -63,7 +65,8 @@ public:
     bool removeAuthorPreset(OTPresetDescription* description);
     // Rewrites the preset's file with the description block, the payload after it unchanged.
     // The file is replaced only when wholly written; false (reported) otherwise, and false
-    // without a message when the file is missing or does not load.
+    // without a message when the file is missing or does not load, or when the folder or the
+    // file name is not a single name ("", "..", holding "/").
     bool updatePreset(OTPresetDescription* description);
 
     // Appends a copy at position descriptionCount, its index set to that position.
