@@ -19,6 +19,7 @@ public:
     void setSlotPresetName(int, const char*) override {}
     float getFxGainParameter(int) const override { return 0.5f; }
     void setFxGainParameter(int, float) override {}
+    bool randomizeHoldsSlot() override { return false; }
 
     int order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,64 @@ TEST_F(MainWindowTest, DraggedSlotGhostFollowsThePointerAndIsDrawnUntilRelease)
     EXPECT_FALSE(ghost->isDragging());
     window.paint();
     EXPECT_EQ(changed(last), 0);
+}
+
+// A slot record read into slot 1 while Randomize fades it out, by each road that reads one:
+// the randomize still comes within a second of audio with the editor's idle every 25 ms, and
+// after it the knob at 0 still stops the slot within a second.
+TEST_F(MainWindowTest, ARecordReadIntoASlotRandomizeFadesOutLeavesNoRandomizePending)
+{
+    const std::string preset = settings.path() + "/slot one.otp";
+    std::vector<char> state;
+    struct Road {
+        const char* name;
+        std::function<void()> prepare;  // while slot 1 runs, before Randomize
+        std::function<void()> read;     // at once after Randomize
+    };
+    const Road roads[] = {
+        {"effect preset load", [&] { plugin->save(preset.c_str(), 0, "otp", nullptr, nullptr); },
+         [&] { EXPECT_TRUE(plugin->load(preset.c_str(), 0, "otp", nullptr)); }},
+        {"state load",
+         [&] {
+             void* data = nullptr;
+             const VstInt32 size = plugin->getChunk(&data);
+             ASSERT_GT(size, 0);
+             state.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+         },
+         [&] { EXPECT_EQ(plugin->setChunk(state.data(), static_cast<VstInt32>(state.size())), 1); }},
+        {"undo of an effect change", [&] { ASSERT_TRUE(editor->dropEffect(0, static_cast<int>(GUILIST[3]))); },
+         [&] { click(centre(rectOf(2000009))); }},
+        {"slot swap", [] {}, [&] { drag(grip(0), grip(1)); }},
+    };
+    // 25 ms of audio, then the window's tick: the editor's idle as the host gives it.
+    const auto playUntil = [&](const std::function<bool()>& done) {
+        std::vector<float> left(1103, 0.0f), right(1103, 0.0f);
+        float* io[2] = {left.data(), right.data()};
+        for (int tick = 0; tick < 40; ++tick) {
+            plugin->processReplacing(io, io, static_cast<VstInt32>(left.size()));
+            window.tick();
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    const auto running = [&] { return plugin->getSlot(0).runLevel.get() != 0.0f; };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        makePlugin(false);
+        ASSERT_TRUE(openWindow());
+        plugin->setParameter(0, 0.6f);
+        ASSERT_TRUE(playUntil(running));
+        road.prepare();
+        click(centre(rectOf(OTUniClient::kRandomize)));
+        ASSERT_TRUE(plugin->isRandomizePending());
+        road.read();
+
+        EXPECT_TRUE(playUntil([&] { return !plugin->isRandomizePending(); })) << "the randomize never came";
+        EXPECT_TRUE(playUntil(running)) << "the knob is up, yet the slot did not start again";
+        plugin->setParameter(0, 0.0f);
+        EXPECT_TRUE(playUntil([&] { return !running(); })) << "the knob is at 0, yet the slot runs";
+    }
 }
 
 TEST_F(MainWindowTest, SwapWithADamagedHeaderReadsNeitherSlot)

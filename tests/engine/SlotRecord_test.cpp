@@ -372,6 +372,14 @@ TEST(SlotRecord, WriteThenReadGivesTheSameSettings)
     EXPECT_EQ(b.engine.effectGain.get(), 2.0f);
 }
 
+// Reads a hand-built record of version 4307 into the slot.
+int readBuiltRecord(KnobEngine& engine, const RecordFields& r)
+{
+    std::vector<unsigned int> words = buildRecord(r, 4307);
+    OTChunk in(words.data(), static_cast<unsigned int>(words.size()), true);
+    return engine.read(in, false);
+}
+
 TEST(SlotRecord, ReadingIntoARunningSlotFadesItInAgain)
 {
     SlotFixture s;
@@ -382,12 +390,30 @@ TEST(SlotRecord, ReadingIntoARunningSlotFadesItInAgain)
     const int preparesBefore = s.fx().prepares;
     RecordFields r;
     r.type = 17;
-    std::vector<unsigned int> words = buildRecord(r, 4307);
-    OTChunk in(words.data(), static_cast<unsigned int>(words.size()), true);
-    ASSERT_EQ(s.engine.read(in, false), 1);
+    ASSERT_EQ(readBuiltRecord(s.engine, r), 1);
     EXPECT_EQ(s.fx().prepares, preparesBefore + 1);
     EXPECT_FLOAT_EQ(s.engine.fadeLevel.get(), 100.0f * 64.0f / 44100.0f);
     EXPECT_FLOAT_EQ(s.engine.lfo1Amount.get(), r.lfo1.settings[2]);
+}
+
+TEST(SlotRecord, ReadingIntoASlotARandomizeFadesOutKeepsItFadingOutToItsEnd)
+{
+    SlotFixture s;
+    s.start();
+    s.engine.fadeLevel = 0.5f;
+    s.engine.turnOff();
+    s.owner.randomizePending = true;
+    const int preparesBefore = s.fx().prepares;
+    RecordFields r;
+    r.type = 17;
+    ASSERT_EQ(readBuiltRecord(s.engine, r), 1);
+    // Restarted as any running slot is, then back on its way out: the slot ends within a few
+    // ticks, where the randomize takes over.
+    EXPECT_EQ(s.fx().prepares, preparesBefore + 1);
+    EXPECT_LT(s.engine.fadeStep.get(), 0.0f);
+    std::vector<float> left(64 * 4, 0.25f), right(64 * 4, 0.25f);
+    EXPECT_GE(s.engine.blockprocess(left.data(), right.data(), static_cast<int>(left.size())), 0);
+    EXPECT_EQ(s.engine.runLevel.get(), 0.0f);
 }
 
 TEST(SlotRecord, SameTypeKeepsWhatAnOldRecordLacks)

@@ -160,6 +160,7 @@ public:
     void setSlotPresetName(int slot, const char* name) override { names[slot] = name != nullptr ? name : ""; }
     float getFxGainParameter(int slot) const override { return fxGain[slot]; }
     void setFxGainParameter(int slot, float value) override { fxGain[slot] = value; }
+    bool randomizeHoldsSlot() override { return randomizePending; }
 
     std::atomic<bool> blocked{false};
     std::atomic<bool> processing{false};
@@ -168,6 +169,7 @@ public:
     bool globalWetMode = false;
     bool dynamicSignalFlow = false;
     bool bypassLock = false;
+    bool randomizePending = false;
     int order[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::string names[8] = {"Default", "Default", "Default", "Default",
                             "Default", "Default", "Default", "Default"};

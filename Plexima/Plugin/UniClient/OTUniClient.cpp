@@ -581,9 +581,9 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
         } else if (index == kRandomize) {
             if (value >= 0.5f && previous < 0.5f) {
                 // Pending first, then the run levels: a slot that the audio thread starts or
-                // turns back up meanwhile either shows here as running and gets its fade-out,
-                // or that thread sees pending and fades the slot out itself
-                // (randomizeHoldsSlot).
+                // turns back up meanwhile, or that a record read restarts, either shows here
+                // as running and gets its fade-out, or that thread sees pending and fades the
+                // slot out itself (randomizeHoldsSlot).
                 randomizePending.store(true);
                 randomizeSync.fetch_add(1, std::memory_order_acq_rel);
                 bool anyRunning = false;

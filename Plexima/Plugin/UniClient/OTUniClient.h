@@ -284,6 +284,10 @@ public:
     void setSlotPresetName(int slot, const char* name) override;
     float getFxGainParameter(int slot) const override;
     void setFxGainParameter(int slot, float value) override;
+    // The look at a randomize after a slot was started, had its fade-out turned around or was
+    // restarted by a record read into it: true when one was triggered meanwhile, and the slot
+    // is to fade out again.
+    bool randomizeHoldsSlot() override;
 
     // Blocks audio for a change of what processing reads: sets the block flag and waits
     // (1 ms sleeps) while processing runs, giving up after maxTries sleeps when maxTries > 0.
@@ -360,9 +364,6 @@ private:
     bool knobSwitchesOff(float value) const;
     // The fade step per control tick that takes a running slot out within 10 ms.
     float fadeOutStep() const { return -100.0f * (sysInfo.controlRate / sysInfo.sampleRate); }
-    // The audio thread's look at a randomize after it has started a slot or turned its fade-out
-    // around: true when one was triggered meanwhile, and the slot is to fade out again.
-    bool randomizeHoldsSlot();
     void vedoraveMorph(float position);
     void recordVedoraveKey(int slot, float value);
     void vedoraveRandomizeTrigger(int index, float value);
@@ -422,7 +423,7 @@ private:
     float gestureStart = -1.0f;
     float gestureLast = -1.0f;
     std::atomic<bool> randomizePending{false};
-    // Orders Randomize's pending flag against the audio thread's starts and turned fades: each
+    // Orders Randomize's pending flag against the starts, turned fades and restarts: each
     // side steps it between its store and its look at the other side's value, and of two steps
     // the later one sees what came before the earlier (both run through one atomic).
     std::atomic<unsigned int> randomizeSync{0};

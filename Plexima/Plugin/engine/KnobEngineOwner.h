@@ -1,6 +1,7 @@
 #pragma once
 // What a slot needs of the plug-in object that owns it: the audio hand-over flags, a few
-// options, the dynamic order table, the slot's preset name and its "FX Gain" parameter.
+// options, the dynamic order table, the slot's preset name, its "FX Gain" parameter and
+// whether a randomize waits for it to end.
 // OTUniClient implements it; tests use a small double.
 
 class KnobEngineOwner
@@ -33,4 +34,10 @@ public:
     // Plug-in parameter 244 + slot ("FX Gain"), 0..1.
     virtual float getFxGainParameter(int slot) const = 0;
     virtual void setFxGainParameter(int slot, float value) = 0;
+
+    // Asked after a slot restarted its fade-in off the audio thread (a record read into it):
+    // true when a randomize is pending, whose fade-out the slot is to keep. Steps the same
+    // atomic as Randomize between its pending store and its look at the run levels, so that
+    // of the two at least one sees the other.
+    virtual bool randomizeHoldsSlot() = 0;
 };

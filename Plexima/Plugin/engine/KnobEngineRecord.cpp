@@ -455,6 +455,10 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     if (runLevel.get() != 0.0f)
     {
         turnOn();
+        // A randomize waits for every running slot to end and then replaces the effect anyway:
+        // a slot it was fading out keeps fading out, or the randomize never comes.
+        if (owner != nullptr && owner->randomizeHoldsSlot())
+            turnOff();
     }
     else
     {
