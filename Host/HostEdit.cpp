@@ -166,6 +166,9 @@ int runEdit(int argc, char** argv)
     std::string error;
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
         return editFail(error);
+    // A state that could not be saved would be found out only when the window closes.
+    if (!saveStatePath.empty() && !checkOutputName(saveStatePath, error))
+        return editFail(error);
 
     // A stop asked for while the editor is still being built (which takes a while on a busy
     // machine) is kept for the first turn of the event loop: the state is still saved. A

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFNotice.h"
 
 namespace host {
@@ -66,6 +67,16 @@ uint32_t littleEndian(const unsigned char* p)
 }
 
 }  // namespace
+
+bool checkOutputName(const std::string& path, std::string& error)
+{
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    if (!destination.refused)
+        return true;
+    error = "'" + path + "' names descriptor " + std::to_string(destination.descriptor) +
+            ", which the caller did not open";
+    return false;
+}
 
 bool checkInputFiles(const std::vector<InputFile>& files, std::string& error)
 {

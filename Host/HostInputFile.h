@@ -31,6 +31,10 @@ constexpr size_t kMidiListFileLimit = size_t{16} << 20;
 bool readInputFile(const std::string& path, const std::string& what, size_t limit, std::vector<char>& bytes,
                    std::string& error);
 
+// False with one line when an output names a descriptor (/dev/fd/N, /dev/stdout) that the caller
+// did not open: its number belongs to whatever the host opened there itself.
+bool checkOutputName(const std::string& path, std::string& error);
+
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.
 bool promisedWavFrames(const std::string& path, uint64_t& frames);

@@ -267,6 +267,9 @@ int runRender(int argc, char** argv)
     std::vector<TimedMidi> midi;
     if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
         return renderFail(error);
+    // Nothing is written through a descriptor the caller did not hand over.
+    if (!checkOutputName(outPath, error) || (!saveStatePath.empty() && !checkOutputName(saveStatePath, error)))
+        return renderFail(error);
 
     AudioReader input;
     if (demo) {
