@@ -153,6 +153,8 @@ int runEdit(int argc, char** argv)
             play = true;
         } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
             (option == "--state" ? statePath : saveStatePath) = argv[++i];
+            if (argv[i][0] == '\0')
+                return editFail(emptyNameError(option));
         } else {
             const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
                                                                                        : "unknown option '" + option + "'";

@@ -4,7 +4,8 @@
 // permission bits; a state that cannot be written is refused with the system's reason; a
 // render stopped by SIGTERM or SIGINT leaves no partial file; an output named by a descriptor
 // is written through it, or refused when the caller did not open it; a standard stream the
-// caller closed takes no file the render opens.
+// caller closed takes no file the render opens; and no output takes the place of another or of
+// an input.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -336,6 +338,69 @@ TEST_F(HostOutputs, AStandardStreamTheCallerClosedTakesNoFileAndTheRenderStaysTh
         }
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         EXPECT_EQ(finish(pid).status, 128 + SIGTERM);
+    }
+}
+
+TEST_F(HostOutputs, NoOutputTakesThePlaceOfAnotherOrOfAnInputButAWavRenderedInPlaceAndAStateSavedOverItself)
+{
+    renderReference();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render", names in the case's folder
+        bool refused;
+        const char* rendered;  // a file that then holds the render, or nothing
+    };
+    const Case cases[] = {
+        {"two outputs not there yet", {"song.wav", "same.wav", "--save-state", "same.wav"}, true, nullptr},
+        {"an output and a link to it", {"song.wav", "out.wav", "--save-state", "out-link"}, true, nullptr},
+        {"the state over the input", {"song.wav", "out.wav", "--save-state", "song.wav"}, true, nullptr},
+        {"the state over a symbolic link to the input", {"song.wav", "out.wav", "--save-state", "sym.wav"}, true, nullptr},
+        {"the state over a hard link to the input", {"song.wav", "out.wav", "--save-state", "hard.wav"}, true, nullptr},
+        {"OUT over the state loaded", {"song.wav", "state", "--state", "state"}, true, nullptr},
+        {"OUT over the preset", {"song.wav", "p.otpg", "--preset", "p.otpg"}, true, nullptr},
+        {"the state over the MIDI list", {"song.wav", "out.wav", "--midi", "list.midi", "--save-state", "list.midi"}, true, nullptr},
+        {"OUT and the state over the input", {"song.wav", "song.wav", "--save-state", "song.wav"}, true, nullptr},
+        {"OUT = IN", {"song.wav", "song.wav"}, false, "song.wav"},
+        {"OUT a link to IN", {"song.wav", "sym.wav"}, false, "song.wav"},
+        {"the state saved over the one loaded", {"song.wav", "out.wav", "--state", "state", "--save-state", "state"}, false, "out.wav"},
+    };
+    // Every entry of a folder: a link's target, a file's bytes.
+    auto snapshot = [](const std::string& folder) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::directory_iterator(folder))
+            entries[entry.path().filename().string()] =
+                entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : fileBytes(entry.path().string());
+        return entries;
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("case-" + std::to_string(++number));
+        fs::create_directories(folder);
+        const std::string song = folder + "/song.wav";
+        fs::copy_file(path("in.wav"), song);
+        ASSERT_EQ(::symlink("song.wav", (folder + "/sym.wav").c_str()), 0);
+        ASSERT_EQ(::link(song.c_str(), (folder + "/hard.wav").c_str()), 0);
+        ASSERT_EQ(::symlink("out.wav", (folder + "/out-link").c_str()), 0);
+        std::ofstream(folder + "/state", std::ios::binary) << referenceState;
+        std::ofstream(folder + "/p.otpg", std::ios::binary) << "a preset the check comes before";
+        std::ofstream(folder + "/list.midi", std::ios::binary) << "0.5 90 3C 64\n";
+        const std::map<std::string, std::string> before = snapshot(folder);
+        std::vector<std::string> args = {"render"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : folder + "/" + arg);
+        const Outcome outcome = run(args);
+        if (c.refused) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+            EXPECT_NE(outcome.err.find(" the same file"), std::string::npos) << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_TRUE(snapshot(folder) == before) << "a file changed or appeared";
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fileBytes(folder + "/" + c.rendered) == referenceWav);
+        EXPECT_EQ(fs::read_symlink(folder + "/sym.wav").string(), "song.wav");
     }
 }
 
