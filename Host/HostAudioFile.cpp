@@ -202,9 +202,10 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     partial.clear();
     if (!destination.replace) {
         // A WAV's header is complete only once its last sample is written, and a FIFO or a
-        // device takes its bytes once, in order: the file takes shape in an unnamed temporary
-        // file and goes into the node in one pass when finished.
-        node = ::open(replaced.c_str(), O_WRONLY | O_CLOEXEC);
+        // device (or a descriptor the caller handed over) takes its bytes once, in order: the
+        // file takes shape in an unnamed temporary file and goes into the node in one pass when
+        // finished.
+        node = CFAtomicFile::openUnreplaced(destination);
         std::FILE* staging = node >= 0 ? std::tmpfile() : nullptr;
         if (staging) {
             descriptor = ::fcntl(fileno(staging), F_DUPFD_CLOEXEC, 0);

@@ -82,8 +82,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 // name only when everything was written; until then the target (which may be the very file being
 // read) stays as it was, and a stop by SIGINT or SIGTERM removes the new file (see
 // HostStopCleanup.h). A symbolic link's target is the file replaced, and a replaced file keeps
-// its permission bits; an existing node that is not a regular file (a device, a FIFO) is written
-// straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
+// its permission bits; an existing node that is not a regular file (a device, a FIFO) and a
+// descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
 // in 32-bit words: audio past what they count is written as RF64.
 class AudioWriter {
 public:

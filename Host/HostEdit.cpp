@@ -153,6 +153,8 @@ int runEdit(int argc, char** argv)
             play = true;
         } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
             (option == "--state" ? statePath : saveStatePath) = argv[++i];
+            if (argv[i][0] == '\0')
+                return editFail(emptyNameError(option));
         } else {
             const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
                                                                                        : "unknown option '" + option + "'";
@@ -165,6 +167,9 @@ int runEdit(int argc, char** argv)
     std::vector<char> stateBytes;
     std::string error;
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
+        return editFail(error);
+    // A state that could not be saved would be found out only when the window closes.
+    if (!saveStatePath.empty() && !checkOutputName(saveStatePath, error))
         return editFail(error);
 
     // A stop asked for while the editor is still being built (which takes a while on a busy

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFNotice.h"
 
 namespace host {
@@ -65,7 +66,93 @@ uint32_t littleEndian(const unsigned char* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Which file a name stands for, as far as one can be lost to another: a regular file by device
+// and inode, a file not there yet by its resolved name; neither for a stream.
+struct FileIdentity {
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string resolved;
+    bool comparable() const { return regular || !resolved.empty(); }
+    bool operator==(const FileIdentity& other) const
+    {
+        return comparable() && regular == other.regular &&
+               (regular ? device == other.device && inode == other.inode : resolved == other.resolved);
+    }
+};
+
+FileIdentity identityOf(const struct stat& info)
+{
+    FileIdentity identity;
+    identity.regular = S_ISREG(info.st_mode);
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+}
+
+FileIdentity inputIdentity(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity();
+}
+
+FileIdentity outputIdentity(const std::string& path)
+{
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    struct stat info {};
+    if (destination.descriptor >= 0)
+        return !destination.refused && ::fstat(destination.descriptor, &info) == 0 ? identityOf(info) : FileIdentity();
+    if (!destination.replace)
+        return FileIdentity();
+    if (::stat(destination.path.c_str(), &info) == 0)
+        return identityOf(info);
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::path name = fs::absolute(destination.path, code).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(name, code);
+    FileIdentity identity;
+    identity.resolved = (code ? name : resolved).string();
+    return identity;
+}
+
 }  // namespace
+
+std::string emptyNameError(const std::string& option)
+{
+    return "the file name for " + option + " is empty";
+}
+
+bool checkOutputName(const std::string& path, std::string& error)
+{
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    if (!destination.refused)
+        return true;
+    error = "'" + path + "' names descriptor " + std::to_string(destination.descriptor) +
+            ", which the caller did not open";
+    return false;
+}
+
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error)
+{
+    std::vector<FileIdentity> written;
+    for (const OutputFile& output : outputs)
+        written.push_back(output.path.empty() ? FileIdentity() : outputIdentity(output.path));
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (written[i] == written[j]) {
+                error = outputs[j].what + " '" + outputs[j].path + "' and " + outputs[i].what + " '" + outputs[i].path +
+                        "' are the same file";
+                return false;
+            }
+        for (const auto& [what, path] : inputs)
+            if (!path.empty() && what != outputs[i].mayBe && written[i] == inputIdentity(path)) {
+                error = outputs[i].what + " '" + outputs[i].path + "' is the same file as the " + what + " file '" +
+                        path + "'";
+                return false;
+            }
+    }
+    return true;
+}
 
 bool checkInputFiles(const std::vector<InputFile>& files, std::string& error)
 {

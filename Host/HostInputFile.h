@@ -31,6 +31,27 @@ constexpr size_t kMidiListFileLimit = size_t{16} << 20;
 bool readInputFile(const std::string& path, const std::string& what, size_t limit, std::vector<char>& bytes,
                    std::string& error);
 
+// One line for a file option (or OUT.wav) given an empty name, refused as a missing file is.
+std::string emptyNameError(const std::string& option);
+
+// False with one line when an output names a descriptor (/dev/fd/N, /dev/stdout) that the caller
+// did not open: its number belongs to whatever the host opened there itself.
+bool checkOutputName(const std::string& path, std::string& error);
+
+// An output (what: "OUT.wav", "--save-state") and the kind of input it may be the same file as
+// (a WAV rendered in place, a state saved over the one loaded), or none.
+struct OutputFile {
+    std::string what;
+    std::string path;
+    std::string mayBe;
+};
+
+// Before anything is written: false with one line when two outputs are the same file, or an
+// output is the same file as an input other than the one it may be. Files compare by device and
+// inode with links followed (a descriptor by what it has open), an output not there yet by its
+// resolved name; outputs into a pipe, a terminal or a device are streams and not compared.
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error);
+
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.
 bool promisedWavFrames(const std::string& path, uint64_t& frames);

@@ -203,6 +203,8 @@ int runRender(int argc, char** argv)
         ++i;
         bool ok = true;
         std::string left, right;
+        if (*value == '\0' && (option == "--state" || option == "--preset" || option == "--midi" || option == "--save-state"))
+            return renderFail(emptyNameError(option));
         if (option == "--state") {
             statePath = value;
         } else if (option == "--preset") {
@@ -247,6 +249,9 @@ int runRender(int argc, char** argv)
         return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
+    for (size_t k = 0; k < files.size(); ++k)
+        if (files[k].empty())
+            return renderFail(emptyNameError(k + 1 < files.size() ? "IN.wav" : "OUT.wav"));
     // An output that is standard output keeps it to itself: status lines go to standard error.
     std::FILE* const status = isStandardOutput(outPath) || isStandardOutput(saveStatePath) ? stderr : stdout;
     // A reader that stops early fails the output's writes (named, exit status 1) instead of
@@ -266,6 +271,19 @@ int runRender(int argc, char** argv)
         return renderFail(error);
     std::vector<TimedMidi> midi;
     if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
+        return renderFail(error);
+    // Nothing is written until every output is known to take no other's place, nor an input's
+    // (a WAV rendered in place and a state saved over the one loaded excepted).
+    std::vector<OutputFile> outputs(2);
+    outputs[0] = OutputFile{"OUT.wav", outPath, "input"};
+    outputs[1] = OutputFile{"--save-state", saveStatePath, "state"};
+    std::vector<InputFile> inputs;
+    inputs.emplace_back("input", demo ? std::string() : files.front());
+    inputs.emplace_back("state", statePath);
+    inputs.emplace_back("preset", presetPath);
+    inputs.emplace_back("MIDI list", midiPath);
+    if (!checkOutputName(outPath, error) || (!saveStatePath.empty() && !checkOutputName(saveStatePath, error)) ||
+        !checkOutputsApart(outputs, inputs, error))
         return renderFail(error);
 
     AudioReader input;

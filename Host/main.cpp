@@ -2,7 +2,9 @@
 // would, renders audio files through it, describes it and validates it.
 //   plexima-host render [IN.wav] OUT.wav [options]    (see plexima-host render --help)
 //   plexima-host describe | validate | info | edit
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <exception>
 
 #include "HostCommands.h"
+#include "corefoundation/CFAtomicFile.h"
 
 namespace {
 
@@ -56,6 +59,24 @@ int dispatch(int argc, char** argv)
     return 2;
 }
 
+// The descriptors the caller handed over are noted before anything here opens a file, so that
+// an output naming one the caller did not open is refused. A standard stream the caller closed
+// then gets /dev/null: a file opened later would otherwise take its number and receive what is
+// meant for the stream (progress text in the audio).
+void takeOverDescriptors()
+{
+    CFAtomicFile::noteCallersDescriptors();
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (::fcntl(stream, F_GETFD) != -1)
+            continue;
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != stream) {
+            ::dup2(opened, stream);
+            ::close(opened);
+        }
+    }
+}
+
 // Last resort, also for the audio and worker threads: one line and exit status 1, never an
 // abort with a core dump.
 [[noreturn]] void terminateWithOneLine()
@@ -77,6 +98,7 @@ int dispatch(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    takeOverDescriptors();
     std::set_terminate(terminateWithOneLine);
     try {
         return dispatch(argc, argv);

@@ -5,6 +5,9 @@
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
 // path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
 // never replaced: a rename would put a regular file in the place of the node.
+// A path that names one of the process's own descriptors (/dev/fd/N, /proc/self/fd/N,
+// /dev/stdout, a link to one of them) is written through that descriptor as a stream: its
+// link names whatever the process has open on that number, at times a file it reads.
 
 #include <cstdio>
 #include <string>
@@ -17,6 +20,12 @@ struct CFWriteDestination
     std::string path;
     // False for an existing node that is not a regular file: opened for writing as it is.
     bool replace = true;
+    // The number of the process's descriptor the path names (then replace is false); -1 when
+    // it names none.
+    int descriptor = -1;
+    // The descriptor named is not one the caller handed over (or no longer open): nothing may
+    // be written through it.
+    bool refused = false;
 };
 
 class CFAtomicFile
@@ -30,6 +39,14 @@ public:
 
     // The destination of every write that replaces a path once complete.
     static CFWriteDestination destinationOf(const std::string& path);
+    // A new descriptor (close-on-exec) to write a destination that is not replaced into: the
+    // caller's descriptor duplicated, or the node opened for writing; -1 with errno set when it
+    // cannot be had (EBADF for a refused descriptor).
+    static int openUnreplaced(const CFWriteDestination& destination);
+    // Notes the descriptors open as the process starts: the ones its caller handed over. Called
+    // first thing in main, before anything opens a file; until then every open descriptor
+    // counts as handed over.
+    static void noteCallersDescriptors();
 
     // Creates the temporary file for the target path (readable and writable), or opens a node
     // that is not a regular file for writing; false when it cannot be created or opened. A

@@ -1,7 +1,7 @@
 // plexima-host run as a user would run it, with every file option pointing at a folder, a
 // missing file, an empty file, a file of the wrong kind, a device without end: one line on
 // stderr and exit status 1. A WAV file cut short renders with a one-line warning naming what
-// was read and promised. A wrong option is named in one line before the usage, and the master
+// was read and promised; an empty file name is refused as a missing file is. A wrong option is named in one line before the usage, and the master
 // bypass passes the input through bit for bit but for its non-finite samples. Every output
 // that replaces its file once complete (render's OUT and --save-state, the atomic writer behind
 // the preferences and states) follows symbolic links and writes into a FIFO or a device
@@ -159,6 +159,34 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
     }
 }
 
+TEST_F(HostInputs, AnEmptyFileNameIsRefusedInOneLineAsAMissingFileIs)
+{
+    const std::string good = path("good.wav"), out = path("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"render", good, out, "--state", ""}, "plexima-host render: the file name for --state is empty"},
+        {{"render", good, out, "--preset", ""}, "plexima-host render: the file name for --preset is empty"},
+        {{"render", good, out, "--midi", ""}, "plexima-host render: the file name for --midi is empty"},
+        {{"render", good, out, "--save-state", ""}, "plexima-host render: the file name for --save-state is empty"},
+        {{"render", good, ""}, "plexima-host render: the file name for OUT.wav is empty"},
+        {{"render", "", out}, "plexima-host render: the file name for IN.wav is empty"},
+        {{"edit", "--state", ""}, "plexima-host edit: the file name for --state is empty"},
+        {{"edit", "--save-state", ""}, "plexima-host edit: the file name for --save-state is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::remove(out);
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, std::string(c.line) + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(HostInputs, AWrongOptionIsNamedInOneLineBeforeTheUsage)
 {
     struct Case {
@@ -178,6 +206,7 @@ TEST_F(HostInputs, AWrongOptionIsNamedInOneLineBeforeTheUsage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
+        fs::remove(out);
         const Outcome outcome = run(c.args);
         EXPECT_EQ(outcome.status, c.status);
         const std::vector<std::string> lines = linesOf(outcome.err);

@@ -1,12 +1,16 @@
 // plexima-host render's outputs as a user meets them: an output that is standard output gets
 // the audio (or the state) alone while the status lines go to standard error; a reader that
 // stops early ends the render with one line naming the write error; a replaced file keeps its
-// permission bits; a state that cannot be written is refused with the system's reason; and a
-// render stopped by SIGTERM or SIGINT leaves no partial file.
+// permission bits; a state that cannot be written is refused with the system's reason; a
+// render stopped by SIGTERM or SIGINT leaves no partial file; an output named by a descriptor
+// is written through it, or refused when the caller did not open it; a standard stream the
+// caller closed takes no file the render opens; and no output takes the place of another or of
+// an input.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,11 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "corefoundation/CFAtomicFile.h"
 #include "host/HostProgramTest.h"
 
 namespace {
@@ -96,6 +102,42 @@ protected:
         ASSERT_EQ(referenceWav.rfind("RIFF", 0), 0u);
         ASSERT_GT(referenceWav.size(), size_t{1} << 17);
         ASSERT_FALSE(referenceState.empty());
+    }
+
+    // A long render into a folder of its own, started and seen writing its partial file: hours
+    // of silence held sparsely, so that it is far from done. The process id, or -1 with a
+    // failure.
+    pid_t startLongRender(const std::string& folder)
+    {
+        if (!fs::exists(path("long.wav"))) {
+            const uint32_t dataBytes = 0xE0000000u;
+            write("long.wav", stereoHeader(dataBytes));
+            fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
+        }
+        fs::create_directories(folder);
+        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        if (pid <= 0) {
+            ADD_FAILURE() << "the host did not start";
+            return -1;
+        }
+        // The partial file appears once the instance is ready (seconds under the sanitizers).
+        bool partial = false, ended = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!partial && !ended && std::chrono::steady_clock::now() < limit) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                partial = partial || entry.path().filename().string().rfind("out.wav.partial-", 0) == 0;
+            int status = 0;
+            ended = !partial && ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!partial && !ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!partial) {
+            ADD_FAILURE() << (ended ? "the render ended before its partial file was seen" : "no partial file within the limit");
+            if (!ended)
+                finish(::kill(pid, SIGKILL) == 0 ? pid : -1);
+            return -1;
+        }
+        return pid;
     }
 
     std::string referenceWav, referenceState;
@@ -179,34 +221,186 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
 
 TEST_F(HostOutputs, ARenderStoppedBySigtermOrSigintLeavesNoPartialFile)
 {
-    // Hours of silence, held sparsely: the render is far from done when it is stopped.
-    const uint32_t dataBytes = 0xE0000000u;
-    write("long.wav", stereoHeader(dataBytes));
-    fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
     for (const int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
-        fs::create_directories(folder);
-        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        const pid_t pid = startLongRender(folder);
         ASSERT_GT(pid, 0);
-        // The partial file appears once the instance is ready (seconds under the sanitizers).
-        bool partial = false, ended = false;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!partial && !ended && std::chrono::steady_clock::now() < limit) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                partial = partial || entry.path().filename().string().rfind("out.wav.partial-", 0) == 0;
-            int status = 0;
-            ended = !partial && ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!partial && !ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(ended) << "the render ended before its partial file was seen";
-        ASSERT_TRUE(partial) << "no partial file within the limit";
         ASSERT_EQ(::kill(pid, number), 0);
         const Outcome outcome = finish(pid);
         EXPECT_EQ(outcome.status, 128 + number) << "the exit status names the signal";
         for (const auto& entry : fs::directory_iterator(folder))
             ADD_FAILURE() << "left behind: " << entry.path().filename().string();
+    }
+}
+
+TEST_F(HostOutputs, AnOutputNamedByADescriptorIsWrittenThroughItAndOneTheCallerDidNotOpenIsRefused)
+{
+    renderReference();
+    const std::string song = path("song.wav");
+    fs::copy_file(path("in.wav"), song);
+    const std::string input = fileBytes(song);
+    ASSERT_EQ(::symlink("/dev/fd/3", path("fd3-link").c_str()), 0);
+    using hosttest::CallerDescriptor;
+    const CallerDescriptor closed3{3, ""}, closedOut{1, ""};
+    const CallerDescriptor onFile{3, path("fd3"), O_WRONLY | O_CREAT | O_TRUNC};
+    const CallerDescriptor onLog{1, path("log"), O_WRONLY | O_APPEND};
+    struct Case {
+        const char* name;
+        std::string out, state;  // OUT, and --save-state unless empty
+        CallerDescriptor descriptor;
+        int refused;             // the descriptor refused, or -1
+        std::string file, before; // the file the descriptor is on and what it holds before
+        bool wantsState;          // the file then holds before and the state, else the audio
+    };
+    const std::string earlier = "earlier lines of the log\n";
+    const Case cases[] = {
+        {"OUT /dev/fd/3, not open", "/dev/fd/3", "", closed3, 3, "", "", false},
+        {"OUT /proc/self/fd/3, not open", "/proc/self/fd/3", "", closed3, 3, "", "", false},
+        {"OUT a link to /dev/fd/3, not open", path("fd3-link"), "", closed3, 3, "", "", false},
+        {"--save-state /dev/fd/3, not open", path("out.wav"), "/dev/fd/3", closed3, 3, "", "", false},
+        {"OUT /dev/stdout, standard output closed", "/dev/stdout", "", closedOut, 1, "", "", false},
+        {"OUT /dev/fd/3 onto a file", "/dev/fd/3", "", onFile, -1, path("fd3"), "", false},
+        {"--save-state /dev/fd/3 onto a file", path("out.wav"), "/dev/fd/3", onFile, -1, path("fd3"), "", true},
+        {"OUT /dev/stdout appended to a log", "/dev/stdout", "", onLog, -1, path("log"), earlier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : {path("out.wav"), path("fd3"), path("log")})
+            fs::remove(file);
+        if (!c.before.empty())
+            std::ofstream(c.file, std::ios::binary) << c.before;
+        std::vector<std::string> args = {"render", song, c.out};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--save-state", c.state});
+        descriptors = {c.descriptor};
+        const Outcome outcome = run(args);
+        EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
+        if (c.refused >= 0) {
+            EXPECT_EQ(outcome.status, 1);
+            const std::string named = c.state.empty() ? c.out : c.state;
+            EXPECT_EQ(outcome.err, "plexima-host render: '" + named + "' names descriptor " + std::to_string(c.refused) +
+                                       ", which the caller did not open\n");
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string written = fileBytes(c.file);
+        EXPECT_TRUE(written == c.before + (c.wantsState ? referenceState : referenceWav))
+            << written.size() << " bytes in " << c.file;
+    }
+
+    // The editor's --save-state is refused before its window opens.
+    descriptors = {closed3};
+    const Outcome edit = run({"edit", "--save-state", "/dev/fd/3"});
+    EXPECT_EQ(edit.status, 1);
+    EXPECT_EQ(edit.err, "plexima-host edit: '/dev/fd/3' names descriptor 3, which the caller did not open\n");
+
+    // Every other file written whole (library saves, preferences) goes through the same writer:
+    // a descriptor open onto a log for appending gets the bytes after the log's own.
+    std::ofstream(path("appended"), std::ios::binary) << earlier;
+    const int log = ::open(path("appended").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(::fstat(log, &before), 0);
+    const std::string payload = "the bytes of a library save";
+    EXPECT_TRUE(CFAtomicFile::writeWhole(("/dev/fd/" + std::to_string(log)).c_str(), payload.data(), payload.size()));
+    ::close(log);
+    ASSERT_EQ(::stat(path("appended").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(fileBytes(path("appended")), earlier + payload);
+}
+
+TEST_F(HostOutputs, AStandardStreamTheCallerClosedTakesNoFileAndTheRenderStaysTheSame)
+{
+    renderReference();
+    const std::vector<int> closings[] = {{2}, {0, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : closings) {
+        std::string name = "closed";
+        descriptors.clear();
+        for (const int number : closed) {
+            name += " " + std::to_string(number);
+            descriptors.push_back({number, ""});
+        }
+        SCOPED_TRACE(name);
+        fs::remove(path("out.wav"));
+        const Outcome outcome = run({"render", path("in.wav"), path("out.wav")});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(fileBytes(path("out.wav")) == referenceWav) << "the output differs from a render with every stream open";
+        // Looked at while it writes: each stream the caller closed is /dev/null, never a file
+        // the render opened (the progress text would go into it).
+        const pid_t pid = startLongRender(path("long-" + std::to_string(closed.size())));
+        ASSERT_GT(pid, 0);
+        for (const int number : closed) {
+            const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(number);
+            std::error_code error;
+            EXPECT_EQ(fs::read_symlink(link, error).string(), "/dev/null") << "descriptor " << number;
+        }
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(finish(pid).status, 128 + SIGTERM);
+    }
+}
+
+TEST_F(HostOutputs, NoOutputTakesThePlaceOfAnotherOrOfAnInputButAWavRenderedInPlaceAndAStateSavedOverItself)
+{
+    renderReference();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render", names in the case's folder
+        bool refused;
+        const char* rendered;  // a file that then holds the render, or nothing
+    };
+    const Case cases[] = {
+        {"two outputs not there yet", {"song.wav", "same.wav", "--save-state", "same.wav"}, true, nullptr},
+        {"an output and a link to it", {"song.wav", "out.wav", "--save-state", "out-link"}, true, nullptr},
+        {"the state over the input", {"song.wav", "out.wav", "--save-state", "song.wav"}, true, nullptr},
+        {"the state over a symbolic link to the input", {"song.wav", "out.wav", "--save-state", "sym.wav"}, true, nullptr},
+        {"the state over a hard link to the input", {"song.wav", "out.wav", "--save-state", "hard.wav"}, true, nullptr},
+        {"OUT over the state loaded", {"song.wav", "state", "--state", "state"}, true, nullptr},
+        {"OUT over the preset", {"song.wav", "p.otpg", "--preset", "p.otpg"}, true, nullptr},
+        {"the state over the MIDI list", {"song.wav", "out.wav", "--midi", "list.midi", "--save-state", "list.midi"}, true, nullptr},
+        {"OUT and the state over the input", {"song.wav", "song.wav", "--save-state", "song.wav"}, true, nullptr},
+        {"OUT = IN", {"song.wav", "song.wav"}, false, "song.wav"},
+        {"OUT a link to IN", {"song.wav", "sym.wav"}, false, "song.wav"},
+        {"the state saved over the one loaded", {"song.wav", "out.wav", "--state", "state", "--save-state", "state"}, false, "out.wav"},
+    };
+    // Every entry of a folder: a link's target, a file's bytes.
+    auto snapshot = [](const std::string& folder) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::directory_iterator(folder))
+            entries[entry.path().filename().string()] =
+                entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : fileBytes(entry.path().string());
+        return entries;
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = path("case-" + std::to_string(++number));
+        fs::create_directories(folder);
+        const std::string song = folder + "/song.wav";
+        fs::copy_file(path("in.wav"), song);
+        ASSERT_EQ(::symlink("song.wav", (folder + "/sym.wav").c_str()), 0);
+        ASSERT_EQ(::link(song.c_str(), (folder + "/hard.wav").c_str()), 0);
+        ASSERT_EQ(::symlink("out.wav", (folder + "/out-link").c_str()), 0);
+        std::ofstream(folder + "/state", std::ios::binary) << referenceState;
+        std::ofstream(folder + "/p.otpg", std::ios::binary) << "a preset the check comes before";
+        std::ofstream(folder + "/list.midi", std::ios::binary) << "0.5 90 3C 64\n";
+        const std::map<std::string, std::string> before = snapshot(folder);
+        std::vector<std::string> args = {"render"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : folder + "/" + arg);
+        const Outcome outcome = run(args);
+        if (c.refused) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+            EXPECT_NE(outcome.err.find(" the same file"), std::string::npos) << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_TRUE(snapshot(folder) == before) << "a file changed or appeared";
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fileBytes(folder + "/" + c.rendered) == referenceWav);
+        EXPECT_EQ(fs::read_symlink(folder + "/sym.wav").string(), "song.wav");
     }
 }
 

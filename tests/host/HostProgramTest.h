@@ -1,7 +1,8 @@
 #pragma once
 // plexima-host run as a program from a test: a fresh folder that holds a test's files and the
 // settings of its runs (HOME), and the host started with an argument vector (no shell), its
-// stdout and stderr caught (stdout also as a pipe the test reads); a stereo WAV it wrote read back.
+// stdout and stderr caught (stdout also as a pipe the test reads), further descriptors opened or
+// closed as a caller's shell would; a stereo WAV it wrote read back.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,15 @@ namespace hosttest {
 struct Outcome {
     int status = -1;
     std::string out, err;
+};
+
+// A descriptor a start sets up after standard output and error, as a shell's redirection does:
+// the file opened on that number with the flags of open (3>file, >>log), or the number closed
+// (an empty path: 2>&-, <&-).
+struct CallerDescriptor {
+    int number;
+    std::string path;
+    int flags = 0;
 };
 
 class HostProgramTest : public ::testing::Test {
@@ -106,6 +116,12 @@ protected:
         else
             posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const CallerDescriptor& descriptor : descriptors) {
+            if (descriptor.path.empty())
+                posix_spawn_file_actions_addclose(&actions, descriptor.number);
+            else
+                posix_spawn_file_actions_addopen(&actions, descriptor.number, descriptor.path.c_str(), descriptor.flags, 0644);
+        }
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
@@ -166,6 +182,8 @@ protected:
     std::string root;
     // More NAME=VALUE entries for the host's environment.
     std::vector<std::string> environment;
+    // What the starts hand over besides standard output and error (see CallerDescriptor).
+    std::vector<CallerDescriptor> descriptors;
 };
 
 }  // namespace hosttest
