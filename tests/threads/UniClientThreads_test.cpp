@@ -6,7 +6,7 @@
 // Randomize fades all slots out as another thread moves their knobs down and up; and
 // while states load as other threads move the Vedorave fader, the knobs and the slots'
 // parameters; and while knob moves record Vedorave keys and a lane is randomized as another
-// thread morphs and a third saves states.
+// thread morphs and a third saves states; and while the editor swaps two running slots.
 
 #include <gtest/gtest.h>
 
@@ -549,6 +549,45 @@ TEST(UniClientThreads, KeysRecordAndLanesRandomizeWhileAnotherThreadMorphsAndSta
         for (const KeyFrameStep& step : plugin->getKeyFrames(s).steps)
             keys += step.key.get() ? 1 : 0;
     EXPECT_GT(keys, 2 * checked);
+    delete plugin;
+}
+
+TEST(UniClientThreads, SlotsSwapWhileAudioRunsThem)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(64);
+    plugin->resume();
+    // Two running slots of different engines, each with buffers of its own: a swap reads a new
+    // effect into each while the audio thread would otherwise be inside it.
+    ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[0]));
+    ASSERT_TRUE(plugin->getSlot(1).allocNewFX(GUILIST[9]));
+    plugin->setParameter(0, 0.7f);
+    plugin->setParameter(1, 0.4f);
+    AudioLoop audio(*plugin, 64);
+    audio.waitBlocks(32);
+    OTUniClientEditor* editor = plugin->getUniEditor();
+    ASSERT_NE(editor, nullptr);
+    constexpr int kSwaps = 20;
+    for (int i = 0; i < kSwaps; ++i) {
+        // The records the editor's drag exchanges, as it writes them.
+        OTDynamicWriteChunk fromA, fromB;
+        for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, 0}, {&fromB, 1}}) {
+            chunk->measureOnly = false;
+            chunk->position = OTChunk::kHeaderWords;
+            plugin->getSlot(slot).write(*chunk);
+            chunk->writeHeader(OTUniClientEditor::kSwapChunkType);
+        }
+        ASSERT_TRUE(editor->exchangeSlotRecords(fromA, fromB, 0, 1));
+        audio.waitBlocks(2);
+    }
+    audio.waitBlocks(16);
+    audio.finish();
+    EXPECT_EQ(audio.nonFinite.load(), 0);
+    // An even count of swaps gives each slot its own effect back.
+    EXPECT_EQ(static_cast<unsigned int>(plugin->getSlot(0).getEffect()->type), GUILIST[0]);
+    EXPECT_EQ(static_cast<unsigned int>(plugin->getSlot(1).getEffect()->type), GUILIST[9]);
     delete plugin;
 }
 

@@ -341,12 +341,18 @@ bool OTUniClientEditor::exchangeSlotRecords(OTChunk& fromA, OTChunk& fromB, int 
     // Both headers are checked before either slot is touched, so a damaged one changes nothing.
     if (!fromA.readHeader(false) || !fromB.readHeader(false))
         return false;
+    // Processing runs both slots and morphs their lanes: it waits while they are exchanged, as
+    // it does while a state loads, or it would play an effect while the record rebuilds it.
+    const bool wasBlocked = plugin->isAudioBlocked();
+    plugin->blockAudio(0);
     plugin->getSlot(b).read(fromA, false);
     plugin->getSlot(a).read(fromB, false);
     KeyFrameHandler spare;
     spare.copyFrom(plugin->getKeyFrames(a));
     plugin->getKeyFrames(a).copyFrom(plugin->getKeyFrames(b));
     plugin->getKeyFrames(b).copyFrom(spare);
+    if (!wasBlocked)
+        plugin->unblockAudio();
     if (vedoravePanel)
         vedoravePanel->setDirty(true);
     if (OTFrame* root = getFrame())
