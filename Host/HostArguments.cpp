@@ -31,6 +31,33 @@ bool parseInteger(const char* text, long lo, long hi, long& out)
     return true;
 }
 
+int wrongValue(const char* command, const std::string& message)
+{
+    std::fprintf(stderr, "plexima-host %s: %s\n", command, message.c_str());
+    return kWrongCommandLine;
+}
+
+int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))
+{
+    wrongValue(command, message);
+    usage(stderr);
+    return kWrongCommandLine;
+}
+
+bool takesNoOptions(const char* command, int argc, char** argv, void (*usage)(std::FILE* to), int& status)
+{
+    if (argc <= 0)
+        return true;
+    const std::string option = argv[0];
+    if (option == "--help" || option == "-h") {
+        usage(stdout);
+        status = 0;
+    } else {
+        status = wrongCommandLine(command, "unknown option '" + option + "'", usage);
+    }
+    return false;
+}
+
 bool splitPair(const std::string& text, std::string& left, std::string& right)
 {
     const size_t at = text.find('=');

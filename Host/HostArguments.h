@@ -1,6 +1,8 @@
 #pragma once
-// Command-line helpers of plexima-host: strict number parsing and "A=B" splitting.
+// Command-line helpers of plexima-host: strict number parsing, "A=B" splitting, and the one rule
+// for a wrong command line.
 
+#include <cstdio>
 #include <string>
 
 namespace host {
@@ -10,5 +12,18 @@ bool parseNumber(const char* text, double lo, double hi, double& out);
 bool parseInteger(const char* text, long lo, long hi, long& out);
 // "left=right": false without '=' or with an empty side.
 bool splitPair(const std::string& text, std::string& left, std::string& right);
+
+// The exit status of every command for a wrong option or value; 1 stays with failures of the
+// work itself (a file refused, the plug-in refusing, a write failing).
+constexpr int kWrongCommandLine = 2;
+// A wrong value of a known option: named in the one line "plexima-host COMMAND: MESSAGE".
+// Returns kWrongCommandLine.
+int wrongValue(const char* command, const std::string& message);
+// A command line wrong as a whole (an unknown option, an option without its value, a wrong
+// count of files): the same one line, then the usage. Returns kWrongCommandLine.
+int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to));
+// For a command that takes no options: true when none was given; otherwise false with the exit
+// status to end with (0 after the usage for --help, kWrongCommandLine for anything else).
+bool takesNoOptions(const char* command, int argc, char** argv, void (*usage)(std::FILE* to), int& status);
 
 }  // namespace host

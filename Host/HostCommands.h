@@ -14,6 +14,7 @@ int runDescribe(int argc, char** argv);
 int runValidate(int argc, char** argv);
 int runInfo(int argc, char** argv);
 int runEdit(int argc, char** argv);
+int runContentFolders(int argc, char** argv);
 
 // One validation case: its name and a body that answers whether it passed (with the reason).
 using EditorCheck = std::function<void(const std::string& name, const std::function<bool(std::string&)>& body)>;

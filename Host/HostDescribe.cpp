@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "HostArguments.h"
 #include "HostCommands.h"
 #include "HostSession.h"
 #include "aax/AAXRecordingPropertyMap.h"
@@ -32,21 +33,21 @@ const char* fieldKind(AAXRecordingComponentDescriptor::FieldKind kind)
     return "?";
 }
 
+void describeUsage(std::FILE* to)
+{
+    std::fprintf(to, "usage: plexima-host describe\n"
+                     "  prints the effect description (every call in order), the components with their\n"
+                     "  context fields, the host parameters with their display texts and the engines of\n"
+                     "  the effect menu\n");
+}
+
 }  // namespace
 
 int runDescribe(int argc, char** argv)
 {
-    if (argc > 0) {
-        const bool help = std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0;
-        if (!help)
-            std::fprintf(stderr, "plexima-host describe: unknown option '%s'\n", argv[0]);
-        std::fprintf(help ? stdout : stderr,
-                     "usage: plexima-host describe\n"
-                     "  prints the effect description (every call in order), the components with their\n"
-                     "  context fields, the host parameters with their display texts and the engines of\n"
-                     "  the effect menu\n");
-        return help ? 0 : 2;
-    }
+    int status = 0;
+    if (!takesNoOptions("describe", argc, argv, describeUsage, status))
+        return status;
     HostSession session;
     std::printf("description calls\n");
     for (const std::string& line : session.description().log())

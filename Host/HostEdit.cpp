@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostArguments.h"
 #include "HostAudioFile.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
@@ -57,19 +58,28 @@ int editFail(const std::string& message)
     return 1;
 }
 
+// ALSA's library writes each step of a failed open to stderr (eight lines on a machine without a
+// sound card); the command says it in one line of its own, with ALSA's reason.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 // The ALSA output of --play; without a device the caller paces by the clock.
 class AlsaOutput {
 public:
-    bool open(const char* device)
+    // False with ALSA's reason when the device cannot play.
+    bool open(const char* device, std::string& reason)
     {
-        if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        snd_lib_error_set_handler(ignoreAlsaError);
+        int result = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0);
+        if (result < 0) {
             pcm = nullptr;
+            reason = snd_strerror(result);
             return false;
         }
-        if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kSampleRate, 1,
-                               100000) < 0) {
+        result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kSampleRate, 1, 100000);
+        if (result < 0) {
             snd_pcm_close(pcm);
             pcm = nullptr;
+            reason = snd_strerror(result);
             return false;
         }
         return true;
@@ -158,9 +168,7 @@ int runEdit(int argc, char** argv)
         } else {
             const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
                                                                                        : "unknown option '" + option + "'";
-            std::fprintf(stderr, "plexima-host edit: %s\n", wrong.c_str());
-            editUsage(stderr);
-            return 2;
+            return wrongCommandLine("edit", wrong, editUsage);
         }
     }
     // The state is read before anything starts, as render reads it.
@@ -214,9 +222,12 @@ int runEdit(int argc, char** argv)
 
     AlsaOutput output;
     if (play) {
-        const char* device = std::getenv("PLEXIMA_ALSA_DEVICE");
-        if (!output.open(device && *device ? device : "default"))
-            std::printf("plexima-host edit: no audio device opened; processing goes on silently\n");
+        const char* variable = std::getenv("PLEXIMA_ALSA_DEVICE");
+        const char* device = variable && *variable ? variable : "default";
+        std::string reason;
+        if (!output.open(device, reason))
+            std::printf("plexima-host edit: no audio device opened ('%s': %s); processing goes on silently\n", device,
+                        reason.c_str());
         std::fflush(stdout);
     }
     const AudioData demo = demoSignal(kSampleRate, 120.0, 8.0);

@@ -2,6 +2,7 @@
 // the derived constants and the tempo-sync lists in samples.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "HostArguments.h"
 #include "HostCommands.h"
@@ -70,17 +71,16 @@ int runInfo(int argc, char** argv)
       infoUsage(stdout);
       return 0;
     }
+    const bool isRate = std::strcmp(option, "--sample-rate") == 0, isTempo = std::strcmp(option, "--tempo") == 0;
+    if (!isRate && !isTempo)
+      return host::wrongCommandLine("info", std::string("unknown option '") + option + "'", infoUsage);
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool ok = false;
-    if (std::strcmp(option, "--sample-rate") == 0)
-      ok = parseNumber(value, OTSystemInfo::kMinSampleRate, OTSystemInfo::kMaxSampleRate, sampleRate);
-    else if (std::strcmp(option, "--tempo") == 0)
-      ok = parseNumber(value, 45.0, 500.0, tempo);
-    if (!ok) {
-      std::fprintf(stderr, "plexima-host info: bad argument '%s'%s%s\n", option, value ? " " : "", value ? value : "");
-      infoUsage(stderr);
-      return 2;
-    }
+    if (!value)
+      return host::wrongCommandLine("info", std::string("'") + option + "' needs a value", infoUsage);
+    const bool ok = isRate ? parseNumber(value, OTSystemInfo::kMinSampleRate, OTSystemInfo::kMaxSampleRate, sampleRate)
+                           : parseNumber(value, 45.0, 500.0, tempo);
+    if (!ok)
+      return host::wrongValue("info", std::string("bad value for ") + option + ": '" + value + "'");
   }
 
   OTSystemInfo info(1, nullptr, nullptr, nullptr);

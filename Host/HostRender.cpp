@@ -128,9 +128,7 @@ int renderFail(const std::string& message)
 // A command line that is wrong as a whole: what is wrong in one line, then the usage.
 int renderUsageFail(const std::string& message)
 {
-    renderFail(message);
-    renderUsage(stderr);
-    return 1;
+    return wrongCommandLine("render", message, renderUsage);
 }
 
 bool takesValue(const std::string& option)
@@ -243,7 +241,7 @@ int runRender(int argc, char** argv)
                 sets.push_back(TimedSet{at, static_cast<int>(index), v});
         }
         if (!ok)
-            return renderFail("bad value for " + option + ": '" + value + "'");
+            return wrongValue("render", "bad value for " + option + ": '" + value + "'");
     }
     if (files.empty() || files.size() > 2)
         return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
@@ -351,7 +349,7 @@ int runRender(int argc, char** argv)
     for (const auto& [slot, name] : effects) {
         const EngineEntry* entry = findEngine(menu, name);
         if (!entry)
-            return renderFail("no engine '" + name + "' in the effect menu; valid names: " + validNames());
+            return wrongValue("render", "no engine '" + name + "' in the effect menu; valid names: " + validNames());
         if (!entry->available)
             return renderFail("the plug-in has no engine for " + entry->name + "; valid names: " + validNames());
         if (!switchEffect(plugin, slot, *entry))

@@ -2,10 +2,13 @@
 // The plug-in's deferred duties during a render: Randomize, MIDI program changes and the notices
 // raised on the audio thread wait for the plug-in's 25 ms duty timer, which ticks on the run loop
 // of the thread that made the instance. A host's main thread turns that loop by the wall clock;
-// render turns it by the audio it has rendered, so that the same input and options give the same
-// output however fast the machine is. Every 25 ms of audio, at the end of the block that reaches
-// the mark, the audio thread hands over to the main thread when the plug-in has a duty waiting
-// (a tick finds nothing to do otherwise), and waits until the duties have run.
+// render turns it by the audio it has rendered, so that the duties fall at the same place in the
+// audio however fast the machine is: the same input and options give the same samples, except
+// in a render where a Randomize runs, whose random values come from a generator the plug-in
+// seeds from the clock when it is made: such a render differs from run to run. Every 25 ms of
+// audio, at the end of the block that reaches the mark, the audio thread hands over to the main
+// thread when the plug-in has a duty waiting (a tick finds nothing to do otherwise), and waits
+// until the duties have run.
 
 #include <cstddef>
 #include <cstdint>

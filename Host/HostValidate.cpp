@@ -98,6 +98,19 @@ struct Stereo {
     }
 };
 
+void validateUsage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: plexima-host validate [--strictness N] [--quick]\n"
+                 "  one line per case with its category: plug-in information, programs, parameters,\n"
+                 "  processing (every rate, block size and engine), automation (random and in\n"
+                 "  sample-accurate sub-blocks), bypass, state (round trips, corrupt chunks), robustness\n"
+                 "  (out-of-range and non-finite values), threads (states, parameters, instances),\n"
+                 "  editor (the view opened, painted and closed, also while audio runs).\n"
+                 "  --strictness N (1 to 10, default 10) runs the cases up to that level.\n"
+                 "  --quick runs shorter signals.\n");
+}
+
 }  // namespace
 
 bool badSample(float v)
@@ -165,28 +178,19 @@ int runValidate(int argc, char** argv)
     bool quick = false;
     long strictness = 10;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            validateUsage(stdout);
+            return 0;
+        }
+        if (option == "--quick") {
             quick = true;
-        } else if (std::strcmp(argv[i], "--strictness") == 0 && i + 1 < argc && parseInteger(argv[i + 1], 1, 10, strictness)) {
-            ++i;
-        } else {
-            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-            if (!help) {
-                const std::string option = argv[i];
-                const std::string wrong = option != "--strictness" ? "unknown option '" + option + "'"
-                                          : i + 1 < argc           ? "--strictness takes 1 to 10, not '" + std::string(argv[i + 1]) + "'"
-                                                                   : "'--strictness' needs a value";
-                std::fprintf(stderr, "plexima-host validate: %s\n", wrong.c_str());
-            }
-            std::fprintf(help ? stdout : stderr,
-                         "usage: plexima-host validate [--strictness N] [--quick]\n"
-                         "  one line per case with its category: plug-in information, programs, parameters,\n"
-                         "  processing (every rate, block size and engine), automation (random and in\n"
-                         "  sample-accurate sub-blocks), bypass, state (round trips, corrupt chunks), robustness\n"
-                         "  (out-of-range and non-finite values), threads (states, parameters, instances).\n"
-                         "  --strictness N (1 to 10, default 10) runs the cases up to that level.\n"
-                         "  --quick runs shorter signals.\n");
-            return help ? 0 : 2;
+        } else if (option != "--strictness") {
+            return wrongCommandLine("validate", "unknown option '" + option + "'", validateUsage);
+        } else if (i + 1 >= argc) {
+            return wrongCommandLine("validate", "'--strictness' needs a value", validateUsage);
+        } else if (!parseInteger(argv[++i], 1, 10, strictness)) {
+            return wrongValue("validate", "--strictness takes 1 to 10, not '" + std::string(argv[i]) + "'");
         }
     }
     // Before the first instance reads its settings; it goes after the last instance is gone.

@@ -1,7 +1,7 @@
 // plexima-host: the stand-in host. Loads the plug-in through its AAX description as a host
 // would, renders audio files through it, describes it and validates it.
 //   plexima-host render [IN.wav] OUT.wav [options]    (see plexima-host render --help)
-//   plexima-host describe | validate | info | edit
+//   plexima-host describe | validate | info | edit | content-folders
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@ void commandUsage(std::FILE* to)
                  "  validate                  run the validation suite; exits non-zero on any failure\n"
                  "  info                      print the timing context for a rate and tempo\n"
                  "  edit                      open the editor in a window on a sounding instance\n"
+                 "  content-folders           make the user content folders the plug-in looks in\n"
                  "Each command takes --help.\n");
 }
 
@@ -54,6 +55,8 @@ int dispatch(int argc, char** argv)
         return host::runEdit(argc - 2, argv + 2);
     if (std::strcmp(command, "info") == 0)
         return host::runInfo(argc - 2, argv + 2);
+    if (std::strcmp(command, "content-folders") == 0)
+        return host::runContentFolders(argc - 2, argv + 2);
     std::fprintf(stderr, "plexima-host: unknown command '%s'\n", command);
     commandUsage(stderr);
     return 2;

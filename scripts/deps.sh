@@ -7,6 +7,8 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
       libasound2-dev libxtst-dev midicsv file
+      # the editor's file chooser and the opener of its links and manual
+      zenity xdg-utils
       # the static archives under cairo and Xlib, which plexima-host links in
       libpixman-1-dev libfontconfig-dev libfreetype-dev libexpat1-dev libbrotli-dev libpng-dev
       libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxrender-dev libxext-dev libxau-dev libxdmcp-dev)

@@ -7,6 +7,9 @@ scripts/deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target plexima-host
+# As an installer would: the folders the plug-in looks in for presets, Vedorave presets and MIDI
+# maps, made where missing.
+build/release/Host/plexima-host content-folders
 mkdir -p out
 [ $# -gt 0 ] || set -- render out/demo.wav
 build/release/Host/plexima-host "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The edit command on a private X server: with ALSA's null device and with a missing one it runs
-# until SIGTERM, exits 0 and writes the saved state; a state it cannot write and no display fail
-# with a message.
+# until SIGTERM, exits 0 and writes the saved state, the missing device told in one line of its
+# own; a state it cannot write and no display fail with a message.
 # Every step waits for what it needs (the server's display number, the host's "window ... open"
 # line), never for a guessed time, so it holds under load and under the sanitizers.
 # Usage: test-edit.sh PATH/TO/plexima-host
@@ -52,6 +52,8 @@ for device in null no-such-device; do
   silent=$(grep -c "no audio device" "$work/out")
   if [ "$device" = null ] && [ "$silent" -ne 0 ]; then echo "null device refused"; cat "$work/out"; status=1; fi
   if [ "$device" != null ] && [ "$silent" -ne 1 ]; then echo "missing device not reported once"; cat "$work/out"; status=1; fi
+  # ALSA's library keeps its own report of the failed open to itself: our one line says it.
+  if grep -q "^ALSA lib" "$work/out"; then echo "device $device: ALSA's own lines shown"; cat "$work/out"; status=1; fi
 done
 # A saved state loads back; no display is an error.
 DISPLAY=$display "$host" edit --state "$work/null.state" >"$work/out" 2>&1 &

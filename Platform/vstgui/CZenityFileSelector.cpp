@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "OTLib/base/OTMessageBox.h"
 
 extern char** environ;
 
@@ -46,6 +49,15 @@ std::vector<std::string> CZenityFileSelector::buildArguments(const CFileSelector
   return args;
 }
 
+void CZenityFileSelector::tellNotStarted(int reason) {
+  // Every load and save of the process goes through this one chooser: the user hears why once,
+  // not on each panel that stays shut.
+  if (toldNotStarted.exchange(true)) return;
+  const std::string text = "The file chooser program \"" + program + "\" could not be started (" +
+                           std::strerror(reason) + "), so no file can be chosen to load or save.";
+  MBREAKT(text.c_str());
+}
+
 bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) {
   std::vector<std::string> args = buildArguments(request);
   std::vector<char*> argv;
@@ -53,7 +65,10 @@ bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vec
   argv.push_back(nullptr);
 
   int out[2];
-  if (pipe(out) != 0) return false;
+  if (pipe(out) != 0) {
+    tellNotStarted(errno);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -65,6 +80,7 @@ bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vec
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
+    tellNotStarted(spawned);
     return false;
   }
   std::string output;

@@ -1,7 +1,9 @@
 #pragma once
 // The interactive file-panel back end: runs the zenity dialog program with an argument vector
-// (never a shell) and reads the chosen path from its output. Without zenity every panel cancels.
+// (never a shell) and reads the chosen path from its output. Without zenity every panel cancels;
+// the first that cannot start the program says so in a notice naming it and the system's reason.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,10 @@ public:
   std::vector<std::string> buildArguments(const CFileSelectorRequest& request) const;
 
 private:
+  void tellNotStarted(int reason);
+
   std::string program;
+  std::atomic<bool> toldNotStarted{false};
 };
 
 }  // namespace VSTGUI

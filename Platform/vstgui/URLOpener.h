@@ -1,7 +1,9 @@
 #pragma once
 // Hands web links, files and folders to the desktop's opener ("xdg-open"), started with the
 // target as its one argument (no shell) and not waited for. Targets with control characters or
-// a leading "-" are refused. Tests replace the launcher to record targets.
+// a leading "-" are refused. When the opener cannot be started (not installed), the first link
+// that fails says so in a notice naming it and the system's reason. Tests replace the launcher
+// to record targets.
 
 #include <functional>
 #include <string>
@@ -18,6 +20,6 @@ public:
   // Replaces the launcher (null restores xdg-open).
   static void setLauncher(Launcher launcher);
   // The default launcher: runs `program` with the target as its one argument, reaps it in the
-  // background.
-  static bool spawnDetached(const std::string& program, const std::string& target);
+  // background. When it cannot be started, the system's reason goes to `reason` when given.
+  static bool spawnDetached(const std::string& program, const std::string& target, int* reason = nullptr);
 };

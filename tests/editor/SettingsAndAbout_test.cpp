@@ -12,6 +12,7 @@
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/OTDisplay.h"
 #include "OTLib/gui/OTOptionMenu.h"
+#include "corefoundation/CFNotice.h"
 #include "editor/AboutView.h"
 #include "editor/OnMouseOverButton.h"
 #include "editor/OnMouseOverButtonWithState.h"
@@ -144,6 +145,30 @@ TEST_F(SettingsAndAboutTest, AboutClosesOnItsPictureNotOnTheManualButton)
     EXPECT_EQ(opened[0], install + "Manual/");
     click(CPoint(175 + 50, 80 + 50));
     EXPECT_FALSE(aboutPage->isVisible());
+}
+
+TEST_F(SettingsAndAboutTest, AMissingManualFolderIsToldOnceWithItsPath)
+{
+    std::vector<std::string> opened, notices;
+    OTUniClientEditor::setOpener([&](const std::string& path) { opened.push_back(path); });
+    // A fresh install folder: the manual was never put there.
+    const std::string install = std::string(getenv("PLEXIMA_INSTALL_PATH"));
+    OTRegistry("Plexima", nullptr).setkeyvalue("installpath", install.c_str());
+    CFNotice::setSink([&](const CFNoticeRequest& request) {
+        notices.push_back(request.text);
+        return CFNoticeAnswer::OK;
+    });
+    click(CPoint(60, 40));  // the about area
+    const bool shown = aboutPage->isVisible();
+    if (shown) {
+        click(centre(aboutPage->getManualButton()->getViewSize()));
+        click(centre(aboutPage->getManualButton()->getViewSize()));
+    }
+    CFNotice::setSink(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("\"" + install + "Manual/\""), std::string::npos) << notices[0];
 }
 
 }  // namespace

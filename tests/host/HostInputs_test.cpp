@@ -1,7 +1,9 @@
 // plexima-host run as a user would run it, with every file option pointing at a folder, a
 // missing file, an empty file, a file of the wrong kind, a device without end: one line on
 // stderr and exit status 1. A WAV file cut short renders with a one-line warning naming what
-// was read and promised; an empty file name is refused as a missing file is. A wrong option is named in one line before the usage, and the master
+// was read and promised; an empty file name is refused as a missing file is. A wrong option or
+// value is named in one line with exit status 2, before the usage where the command line is
+// wrong as a whole, in every command; the master
 // bypass passes the input through bit for bit but for its non-finite samples. Every output
 // that replaces its file once complete (render's OUT and --save-state, the atomic writer behind
 // the preferences and states) follows symbolic links and writes into a FIFO or a device
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -187,33 +190,93 @@ TEST_F(HostInputs, AnEmptyFileNameIsRefusedInOneLineAsAMissingFileIs)
     }
 }
 
-TEST_F(HostInputs, AWrongOptionIsNamedInOneLineBeforeTheUsage)
+TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryCommand)
 {
     struct Case {
         std::vector<std::string> args;
-        int status;
-        const char* line;
+        const char* line;  // the start of the first line
+        bool usage;        // the command line is wrong as a whole: the usage follows
     };
     const std::string in = path("good.wav"), out = path("out.wav");
     const Case cases[] = {
-        {{"render", in, out, "--junk"}, 1, "plexima-host render: unknown option '--junk'"},
-        {{"render", in, out, "--tempo"}, 1, "plexima-host render: '--tempo' needs a value"},
-        {{"render"}, 1, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav"},
-        {{"validate", "--strictness", "99"}, 2, "plexima-host validate: --strictness takes 1 to 10, not '99'"},
-        {{"validate", "--junk"}, 2, "plexima-host validate: unknown option '--junk'"},
-        {{"describe", "--junk"}, 2, "plexima-host describe: unknown option '--junk'"},
-        {{"edit", "--junk"}, 2, "plexima-host edit: unknown option '--junk'"},
+        {{"render", in, out, "--junk"}, "plexima-host render: unknown option '--junk'", true},
+        {{"render", in, out, "--tempo"}, "plexima-host render: '--tempo' needs a value", true},
+        {{"render"}, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav", true},
+        {{"render", in, out, "--tempo", "44"}, "plexima-host render: bad value for --tempo: '44'", false},
+        {{"render", in, out, "--effect", "9=Reverb"}, "plexima-host render: bad value for --effect: '9=Reverb'", false},
+        {{"render", in, out, "--effect", "1=Nothing"}, "plexima-host render: no engine 'Nothing' in the effect menu; valid names: ", false},
+        {{"validate", "--junk"}, "plexima-host validate: unknown option '--junk'", true},
+        {{"validate", "--strictness"}, "plexima-host validate: '--strictness' needs a value", true},
+        {{"validate", "--strictness", "99"}, "plexima-host validate: --strictness takes 1 to 10, not '99'", false},
+        {{"describe", "--junk"}, "plexima-host describe: unknown option '--junk'", true},
+        {{"info", "--junk", "1"}, "plexima-host info: unknown option '--junk'", true},
+        {{"info", "--tempo"}, "plexima-host info: '--tempo' needs a value", true},
+        {{"info", "--tempo", "44"}, "plexima-host info: bad value for --tempo: '44'", false},
+        {{"info", "--sample-rate", "x"}, "plexima-host info: bad value for --sample-rate: 'x'", false},
+        {{"edit", "--junk"}, "plexima-host edit: unknown option '--junk'", true},
+        {{"edit", "--state"}, "plexima-host edit: '--state' needs a value", true},
+        {{"content-folders", "--junk"}, "plexima-host content-folders: unknown option '--junk'", true},
+        {{"--junk"}, "plexima-host: unknown command '--junk'", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         fs::remove(out);
         const Outcome outcome = run(c.args);
-        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.status, 2);
         const std::vector<std::string> lines = linesOf(outcome.err);
-        ASSERT_GE(lines.size(), 2u) << outcome.err;
-        EXPECT_EQ(lines[0], c.line);
-        EXPECT_EQ(lines[1].rfind("usage: plexima-host ", 0), 0u) << lines[1];
+        ASSERT_GE(lines.size(), 1u) << outcome.err;
+        EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+        if (c.usage) {
+            ASSERT_GE(lines.size(), 2u) << outcome.err;
+            EXPECT_EQ(lines[1].rfind("usage: plexima-host", 0), 0u) << lines[1];
+        } else {
+            EXPECT_EQ(lines.size(), 1u) << outcome.err;
+        }
+        EXPECT_FALSE(fs::exists(out));
     }
+}
+
+TEST_F(HostInputs, TheReadmeNamesEveryCommandAndEveryOptionOfItsHelp)
+{
+    // Whether the text holds the word whole (not as the start of a longer option).
+    auto namesWord = [](const std::string& text, const std::string& word) {
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const size_t after = at + word.size();
+            if (after == text.size() || !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '-'))
+                return true;
+        }
+        return false;
+    };
+    std::ifstream in(PLEXIMA_README, std::ios::binary);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty());
+    const Outcome commands = run({"--help"});
+    ASSERT_EQ(commands.status, 0);
+    for (const char* command : {"render", "describe", "validate", "info", "edit", "content-folders"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(commands.out.find(std::string("  ") + command + " "), std::string::npos) << commands.out;
+        EXPECT_TRUE(namesWord(readme, std::string("`") + command));
+        const Outcome help = run({command, "--help"});
+        ASSERT_EQ(help.status, 0) << help.err;
+        std::istringstream words(help.out);
+        for (std::string word; words >> word;) {
+            const size_t start = word.find("--");
+            if (start == std::string::npos || word.size() < start + 3)
+                continue;
+            size_t end = start + 2;
+            while (end < word.size() && (std::isalnum(static_cast<unsigned char>(word[end])) || word[end] == '-'))
+                ++end;
+            const std::string option = word.substr(start, end - start);
+            if (option != "--help") {
+                EXPECT_TRUE(namesWord(readme, option)) << option;
+            }
+        }
+    }
+    // Every category of the validation suite is in its help too.
+    const Outcome validate = run({"validate", "--help"});
+    for (const char* category : {"plug-in information", "parameters", "programs", "processing", "automation", "bypass",
+                                 "state", "robustness", "threads", "editor"})
+        EXPECT_NE(validate.out.find(category), std::string::npos) << category;
 }
 
 TEST_F(HostInputs, DescribeHeadsItsColumnsAndRenderSetTakesTheIdColumn)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "GuiKitTestSupport.h"
+#include "corefoundation/CFNotice.h"
 #include "vstgui/CNewFileSelector.h"
 #include "vstgui/CScriptedFileSelector.h"
 #include "vstgui/CZenityFileSelector.h"
@@ -14,6 +18,41 @@
 using namespace VSTGUI;
 
 namespace {
+
+// While it lives, programs are looked for in an empty folder only (as on a machine where none of
+// the desktop's helpers is installed) and every notice is recorded.
+class NoHelperPrograms {
+public:
+  NoHelperPrograms() {
+    const char* path = std::getenv("PATH");
+    hadPath = path != nullptr;
+    if (path) savedPath = path;
+    setenv("PATH", folder.path("bin").c_str(), 1);
+    std::filesystem::create_directories(folder.path("bin"));
+    CFNotice::setSink([this](const CFNoticeRequest& request) {
+      notices.push_back(request.text);
+      return CFNoticeAnswer::OK;
+    });
+  }
+  ~NoHelperPrograms() {
+    CFNotice::setSink(nullptr);
+    if (hadPath)
+      setenv("PATH", savedPath.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+  std::vector<std::string> notices;
+
+private:
+  guikit_test::TempResources folder;
+  std::string savedPath;
+  bool hadPath = false;
+};
+
+// Whether a notice names a program in quotes and the system's reason it could not start.
+bool namesProgramAndReason(const std::string& text, const std::string& program) {
+  return text.find('"' + program + '"') != std::string::npos && text.find(std::strerror(ENOENT)) != std::string::npos;
+}
 
 class ScriptedPanel : public ::testing::Test {
 protected:
@@ -75,6 +114,30 @@ TEST(ZenityPanel, ArgumentVectorKeepsEveryTextWholeAndAMissingProgramCancels) {
   std::vector<std::string> chosen;
   EXPECT_FALSE(missing.runPanel(r, chosen));
   EXPECT_TRUE(chosen.empty());
+}
+
+TEST(ZenityPanelMissing, EveryPanelCancelsAndTheMissingChooserIsToldOnceWithItsReason) {
+  NoHelperPrograms none;
+  // The panels a user opens: a load, then a save, then a load again, through the default chooser.
+  for (CNewFileSelector::Style style :
+       {CNewFileSelector::kSelectFile, CNewFileSelector::kSelectSaveFile, CNewFileSelector::kSelectFile}) {
+    CNewFileSelector* panel = CNewFileSelector::create(nullptr, style);
+    panel->setInitialDirectory("/tmp");
+    EXPECT_FALSE(panel->runModal());
+    EXPECT_EQ(panel->getNumSelectedFiles(), 0);
+    panel->forget();
+  }
+  ASSERT_EQ(none.notices.size(), 1u);
+  EXPECT_TRUE(namesProgramAndReason(none.notices[0], "zenity")) << none.notices[0];
+}
+
+TEST(URLServiceMissingOpener, TheMissingOpenerIsToldOnceWithItsReason) {
+  NoHelperPrograms none;
+  EXPECT_FALSE(URLOpener::open("https://example.org/"));
+  EXPECT_FALSE(URLOpener::open("/home/u/Orvik Tone/Manual"));
+  ASSERT_EQ(none.notices.size(), 1u);
+  EXPECT_TRUE(namesProgramAndReason(none.notices[0], "xdg-open")) << none.notices[0];
+  EXPECT_NE(none.notices[0].find("https://example.org/"), std::string::npos) << none.notices[0];
 }
 
 TEST(URLService, RecordedTargetsArriveIntactAndUnsafeOnesAreRefused) {

@@ -287,8 +287,34 @@ void OTUniClient::DoRegistry()
     registry.setkeyvalue("vedoravesavepath", (content + "Vedorave Presets" + "/").c_str());
 }
 
+std::vector<std::string> OTUniClient::contentFolders()
+{
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& stored) {
+        const std::string folder = withSlash(stored);
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    const std::string content = withSlash(contentPathFor(nullptr));
+    if (!content.empty()) {
+        add(content);
+        add(content + "Midi Maps");
+    }
+    for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
+        const char* name = fxinfo[GUILIST[position]].name;
+        // Listed from below the content folder, saved where the effect's save key points.
+        if (!content.empty())
+            add(content + "Effect Presets" + "/" + name);
+        add(contentPathFor((std::string("presetsavepath") + name).c_str()));
+    }
+    add(contentPathFor("presetpath0"));
+    add(contentPathFor("presetsavepath0"));
+    add(contentPathFor("vedoravesavepath"));
+    return folders;
+}
+
 // The content folder when key is null, else the folder stored under key ("" when absent).
-std::string OTUniClient::contentPathFor(const char* key) const
+std::string OTUniClient::contentPathFor(const char* key)
 {
     OTRegistry registry(kProductName, nullptr);
     char text[OTRegistry::kTextCapacity] = {};

@@ -91,7 +91,12 @@ public:
     ~OTUniClient() override;
 
     // First-use set-up of the folder keys in the settings store.
-    void DoRegistry();
+    static void DoRegistry();
+    // The folders the plug-in looks in for the user's content, each ending in '/', as the
+    // settings DoRegistry writes give them: the content folder and its "Midi Maps", each menu
+    // effect's preset folder (and its save folder), the whole-plug-in preset root and its save
+    // folder, and the Vedorave folder. The plug-in itself creates none of them.
+    static std::vector<std::string> contentFolders();
 
     // Protocol operations.
     void setSampleRate(float sampleRate) override;
@@ -368,7 +373,7 @@ private:
     void recordVedoraveKey(int slot, float value);
     void vedoraveRandomizeTrigger(int index, float value);
     void tellListenersBPM();
-    std::string contentPathFor(const char* folder) const;
+    static std::string contentPathFor(const char* folder);
     std::string defaultMapPath() const;
     void stepPreset(unsigned int n, bool next);
     bool loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);

@@ -1,13 +1,14 @@
 #include "editor/OTUniClientEditor.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
-#include <thread>
 
+#include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
@@ -23,9 +24,8 @@
 #include "editor/FXSelect.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
+#include "vstgui/URLOpener.h"
 #include "vstgui/VSTGUIDefs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,20 +37,9 @@ OTUniClientEditor::Opener& openerSlot()
     return opener;
 }
 
-// Starts "xdg-open <path>" with an argument vector (no shell) and reaps it off-thread.
-void systemOpen(const std::string& path)
-{
-    char program[] = "xdg-open";
-    std::string argument = path;
-    char* argv[] = {program, argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
-        return;
-    std::thread([child] {
-        int status = 0;
-        waitpid(child, &status, 0);
-    }).detach();
-}
+// Set once the user was told that the manual folder is missing; it stays missing for the
+// process's life.
+std::atomic<bool> toldManualMissing{false};
 
 // Advance widths of the characters 32..126, one table per family of glyph strips.
 constexpr unsigned char kAdvancesA[OTPictureFont::kGlyphCount] = {
@@ -505,9 +494,13 @@ void OTUniClientEditor::openHelp()
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     folder += "Manual/";
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error))
+    struct stat found {};
+    const int reason = ::stat(folder.c_str(), &found) != 0 ? errno : S_ISDIR(found.st_mode) ? 0 : ENOTDIR;
+    if (reason != 0) {
+        if (!toldManualMissing.exchange(true))
+            OTMSGBOX("The manual folder \"%s\" cannot be opened (%s).", folder.c_str(), std::strerror(reason));
         return;
+    }
     Opener opener;
     {
         std::lock_guard<std::mutex> lock(openerMutex);
@@ -516,5 +509,5 @@ void OTUniClientEditor::openHelp()
     if (opener)
         opener(folder);
     else
-        systemOpen(folder);
+        URLOpener::open(folder);
 }
