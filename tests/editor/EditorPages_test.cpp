@@ -233,6 +233,28 @@ TEST_F(EditorPages, EffectPageWithEveryEngineOfTheEffectMenu) {
   }
 }
 
+// The effect page's slot knob shows the number of the slot it edits (its centre picture is the
+// row of that slot in "Main KNB Master VAL.png"), opened from a slot's EDIT button and moved on
+// with the page's slot selector.
+TEST_F(EditorPages, EffectPageSlotKnobShowsTheSlotItEdits) {
+  EditView* page = editor->getEditView();
+  const CRect knobCentre = page->getControlByTag(EditView::kSlotState)->getViewSize();
+  auto shownSlot = [&](const std::string& name) {
+    render(name);
+    int row = -1;
+    for (const CDrawLogEntry& e : window.getDrawLog().bitmapDraws("Main KNB Master VAL.png"))
+      if (e.rect == knobCentre) row = int(e.offset.y % 216) / 27;
+    return row + 1;
+  };
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == OTUniClientEditor::kTagEditFirst + 2) click(centre(c->getMouseableArea()));
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_EQ(shownSlot("effect page of slot 3"), 3);
+  click(centre(page->getControlByTag(EditView::kSlotSelector + 3)->getMouseableArea()));
+  ASSERT_EQ(page->getSlot(), 3u);
+  EXPECT_EQ(shownSlot("effect page of slot 4"), 4);
+}
+
 // The shape panel's other face: LFO 1 playing its step pattern shows the step editor.
 TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
   OTLfo* lfo = plugin->getSlot(0).getLfo1();

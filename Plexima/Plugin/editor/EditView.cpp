@@ -352,7 +352,7 @@ void EditView::initEngine(unsigned int s)
     if (auto* close = childAs<OnMouseOverButton>(kClose))
         close->hovered = false;
     if (auto* state = childAs<ActiveDrawer>(kSlotState)) {
-        state->bind(&engine.runLevel, plugin->parameterSource(baseTag(s, KnobEngine::kBypass)));
+        state->bind(&engine.runLevel, plugin->parameterSource(baseTag(s, KnobEngine::kBypass)), static_cast<int>(s));
         state->setAdditionalID(static_cast<long>(s));
     }
     for (int i = 0; i < OTUniClient::kNumSlots; ++i) {
