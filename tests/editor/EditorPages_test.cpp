@@ -255,6 +255,56 @@ TEST_F(EditorPages, EffectPageSlotKnobShowsTheSlotItEdits) {
   EXPECT_EQ(shownSlot("effect page of slot 4"), 4);
 }
 
+// Undo turns left (counter-clockwise, its arrow head on the left end of the arc) and redo turns
+// right, on both pages, at rest (painted in the page) and under the pointer (the button's own
+// picture). The head adds ink low on its side: more bright pixels in the lower half there.
+TEST_F(EditorPages, UndoTurnsLeftAndRedoTurnsRight) {
+  auto headSide = [](const Picture& picture, const CRect& button) {
+    const VSTGUI::CColor ground = page_check::dominantColour(picture, button);
+    CRect box;
+    std::vector<CPoint> ink;
+    for (long y = button.top; y < button.bottom; ++y)
+      for (long x = button.left; x < button.right; ++x)
+        if (page_check::contrastRatio(picture.at(int(x), int(y)), ground) > 3.0) {
+          ink.emplace_back(x, y);
+          box = ink.size() == 1 ? CRect(x, y, x + 1, y + 1) : box;
+          box.left = std::min(box.left, x);
+          box.top = std::min(box.top, y);
+          box.right = std::max(box.right, x + 1);
+          box.bottom = std::max(box.bottom, y + 1);
+        }
+    int left = 0, right = 0;
+    for (const CPoint& p : ink)
+      if (2 * p.y >= box.top + box.bottom) (2 * p.x < box.left + box.right ? left : right)++;
+    return left > right ? std::string("left") : right > left ? std::string("right") : std::string("none");
+  };
+  struct Case {
+    const char* name;
+    CRect undo, redo;
+    bool effectPage;
+    const char* images[2];
+  };
+  const Case cases[] = {
+      {"main", CRect(172, 53, 204, 72), CRect(205, 53, 237, 72), false, {"Main BTN Undo.png", "Main BTN Redo.png"}},
+      {"effect", CRect(612, 28, 644, 47), CRect(645, 28, 677, 47), true, {"Edit BTN Undo.png", "Edit BTN Redo.png"}}};
+  for (const Case& c : cases) {
+    editor->restoreEffectPage(c.effectPage, 0);
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture rest = render(std::string(c.name) + " page undo redo");
+    EXPECT_EQ(headSide(rest, c.undo), "left") << c.name << " undo at rest";
+    EXPECT_EQ(headSide(rest, c.redo), "right") << c.name << " redo at rest";
+    for (const CRect* button : {&c.undo, &c.redo}) {
+      window.mouseMoved(centre(*button), 0);
+      window.tick();  // a page takes the hover of its children on its idle
+      const bool undo = button == &c.undo;
+      const Picture hovered = render(std::string(c.name) + " page " + (undo ? "undo" : "redo") + " hovered");
+      EXPECT_FALSE(window.getDrawLog().bitmapDraws(c.images[undo ? 0 : 1]).empty()) << c.name << " hover picture";
+      EXPECT_EQ(headSide(hovered, *button), undo ? "left" : "right") << c.name << (undo ? " undo" : " redo")
+                                                                        << " hovered";
+    }
+  }
+}
+
 // The shape panel's other face: LFO 1 playing its step pattern shows the step editor.
 TEST_F(EditorPages, EffectPageWithAnLfoInStepMode) {
   OTLfo* lfo = plugin->getSlot(0).getLfo1();

@@ -25,14 +25,16 @@ void ControlArt::icon(const ArtCanvas& c, Icon kind, double cx, double cy, doubl
     }
     case kUndo:
     case kRedo: {
-      const double dir = kind == kUndo ? -1 : 1;
+      // An arc over the top with the head at the end it turns to: undo turns left (counter-
+      // clockwise, head on the left), redo turns right (clockwise, head on the right).
+      const double dir = kind == kRedo ? 1 : -1;
       cairo_new_sub_path(cr);
-      if (kind == kUndo)
+      if (kind == kRedo)
         cairo_arc(cr, cx + r * 0.1, cy + r * 0.25, r * 0.6, M_PI, 2.2 * M_PI);
       else
         cairo_arc_negative(cr, cx - r * 0.1, cy + r * 0.25, r * 0.6, 0, -1.2 * M_PI);
       cairo_stroke(cr);
-      const double tx = cx + dir * -r * 0.5 - (kind == kUndo ? 0.0 : 0.0), ty = cy + r * 0.25;
+      const double tx = cx + dir * r * 0.5, ty = cy + r * 0.25;
       cairo_move_to(cr, tx - r * 0.32, ty - r * 0.05);
       cairo_line_to(cr, tx, ty + r * 0.35);
       cairo_line_to(cr, tx + r * 0.32, ty - r * 0.05);
