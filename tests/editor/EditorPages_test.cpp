@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "editor/ArtworkFolder.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/gui/OTMenuHelper.h"
 #include "OTLib/gui/OTOptionMenu.h"
@@ -253,6 +254,51 @@ TEST_F(EditorPages, EffectPageSlotKnobShowsTheSlotItEdits) {
   click(centre(page->getControlByTag(EditView::kSlotSelector + 3)->getMouseableArea()));
   ASSERT_EQ(page->getSlot(), 3u);
   EXPECT_EQ(shownSlot("effect page of slot 4"), 4);
+}
+
+// Each slot's EDIT button lies on the EDIT its cassette paints: a click on the label's top row
+// opens that slot's page, the lit picture under the pointer covers the painted label (every row
+// of the label's ink changes), and nothing stays lit once the page is closed again.
+TEST_F(EditorPages, EditButtonsAnswerOnTheirPaintedLabels) {
+  Layout cassette;
+  std::string error;
+  ASSERT_TRUE(page_check::readLayoutTable(artworkFolder() + "/Main FX.bmp.layout", CPoint(0, 0), cassette, &error))
+      << error;
+  CRect label;
+  for (const page_check::Text& t : cassette.paintedTexts)
+    if (t.text == "EDIT") label = t.ink;
+  ASSERT_FALSE(label.isEmpty());
+  EditView* page = editor->getEditView();
+  // Slot 2's pictures are kept for review; the others are only looked at.
+  auto paint = [&](int s, const std::string& what) {
+    if (s == 1) return render("main page slot 2 " + what);
+    window.getDrawLog().clear();
+    window.repaintAll();
+    return Picture::fromSurface(window.getSurface());
+  };
+  for (int s = 0; s < 8; ++s) {
+    SCOPED_TRACE("slot " + std::to_string(s + 1));
+    CRect ink(label);
+    ink.offset(editor->getCassetteRect(s).left, editor->getCassetteRect(s).top);
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture idle = paint(s, "edit idle");
+    CPoint top((ink.left + ink.right) / 2, ink.top);
+    window.mouseMoved(top, 0);
+    const Picture lit = paint(s, "edit hovered");
+    for (long y = ink.top; y < ink.bottom; ++y) {
+      int changed = 0;
+      for (long x = ink.left; x < ink.right; ++x) changed += !(idle.at(int(x), int(y)) == lit.at(int(x), int(y)));
+      EXPECT_GT(2 * changed, ink.width()) << "row " << y << " of the painted EDIT " << ink.left << ", " << ink.top
+                                          << ", " << ink.right << ", " << ink.bottom << " is not lit";
+    }
+    click(top);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->getSlot(), static_cast<unsigned int>(s));
+    click(centre(page->getControlByTag(EditView::kClose)->getMouseableArea()));
+    ASSERT_FALSE(page->isVisible());
+    paint(s, "after its page closed");
+    EXPECT_TRUE(window.getDrawLog().bitmapDraws("Main FX BTN Edit Hovered.png").empty());
+  }
 }
 
 // Undo turns left (counter-clockwise, its arrow head on the left end of the arc) and redo turns

@@ -7,6 +7,7 @@
 
 #include "ArtCatalogue.h"
 #include "ArtStyle.h"
+#include "MainPageArt.h"
 
 void ControlArt::icon(const ArtCanvas& c, Icon kind, double cx, double cy, double s, const ArtColour& col) {
   cairo_t* cr = c.context();
@@ -248,10 +249,14 @@ void ControlArt::addTo(ArtCatalogue& cat) {
   cat.addStrip("modswitch.bmp", 13, 23, 3, [=](ArtCanvas& c, int i) { lever(c, i, true); });
 
   // Hover-only pictures: transparent apart from the highlight.
+  // The slot's edit pill lit, drawn exactly over the pill the cassette paints.
   cat.add("Main FX BTN Edit Hovered.png", 35, 22, 22, [](ArtCanvas& c) {
-    c.glow(3, 3, 29, 15, 7, ArtStyle::mint(), 3);
-    c.fillRound(3, 3, 29, 15, 7, ArtStyle::mint().withAlpha(0.9));
-    c.text("EDIT", ArtFonts::kSansBold, 8.5, ArtColour::rgb(12, 30, 22), 3, 3, 29, 15, ArtCanvas::kCentre);
+    const double x = MainPageArt::kEditPillLeft - MainPageArt::kEditButtonLeft;
+    const double y = MainPageArt::kEditPillTop - MainPageArt::kEditButtonTop;
+    const double w = MainPageArt::kEditPillWidth, h = MainPageArt::kEditPillHeight;
+    c.glow(x, y, w, h, h / 2, ArtStyle::mint(), 3);
+    c.fillRound(x, y, w, h, h / 2, ArtStyle::mint().withAlpha(0.9));
+    c.text("EDIT", ArtFonts::kSansBold, 7.5, ArtColour::rgb(12, 30, 22), x, y, w, h, ArtCanvas::kCentre);
   });
 
   // Faders.
