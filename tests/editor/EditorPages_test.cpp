@@ -227,10 +227,7 @@ TEST_F(EditorPages, EffectPageWithEveryEngineOfTheEffectMenu) {
     const std::string engine = fxinfo[plugin->getSlot(0).getEffect()->type].name;
     char number[4];
     std::snprintf(number, sizeof(number), "%02d", position + 1);
-    // The reverb's "Reflectivity" is 72 pixels in the narrowest face the names are set in, two
-    // more than the name field; its ink ends in the gap beside the column.
-    checkPage(std::string("effect ") + number + " " + engine, {editor->getEditView()}, false,
-              {"\"Reflectivity\" (351, 64, 422, 73) runs outside its field (350, 62, 420, 74)"});
+    checkPage(std::string("effect ") + number + " " + engine, {editor->getEditView()}, false);
   }
 }
 
