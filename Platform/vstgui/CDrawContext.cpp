@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -270,15 +271,15 @@ CCoord CDrawContext::getStringWidthUTF8(const char* string) {
 void CDrawContext::drawStringUTF8(const char* string, const CRect& rect, const CHoriTxtAlign hAlign,
                                   bool antialias) {
   if (!cr || !string) return;
-  if (drawLog) {
-    CDrawLogEntry e;
-    e.kind = CDrawLogEntry::kText;
-    e.rect = rect;
-    e.text = string;
-    e.alpha = fontColor.alpha;
-    drawLog->add(e);
+  CDrawLogEntry e;
+  e.kind = CDrawLogEntry::kText;
+  e.rect = rect;
+  e.text = string;
+  e.alpha = fontColor.alpha;
+  if (!*string) {
+    if (drawLog) drawLog->add(e);
+    return;
   }
-  if (!*string) return;
   const std::string text = sanitizeUTF8(string);
   cairo_save(cr);
   applyFont();
@@ -297,10 +298,22 @@ void CDrawContext::drawStringUTF8(const char* string, const CRect& rect, const C
     x = static_cast<double>(rect.right) - w;
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
-  const double y = rect.top + (rect.height() + fe.ascent - fe.descent) / 2.0;
+  const double y = std::round(rect.top + (rect.height() + fe.ascent - fe.descent) / 2.0);
   setSourceColor(fontColor);
   x = std::round(x);
-  cairo_move_to(cr, x, std::round(y));
+  if (drawLog) {
+    // The box the glyphs ink, with the spacing's shift of the last glyphs.
+    cairo_text_extents_t ink;
+    cairo_text_extents(cr, text.c_str(), &ink);
+    if (ink.width > 0 && ink.height > 0) {
+      const double spread = static_cast<double>(fontSpacing) * static_cast<double>(characters(text).size() - 1);
+      e.ink = CRect(static_cast<CCoord>(std::floor(x + ink.x_bearing)), static_cast<CCoord>(std::floor(y + ink.y_bearing)),
+                    static_cast<CCoord>(std::ceil(x + ink.x_bearing + ink.width + std::max(spread, 0.0))),
+                    static_cast<CCoord>(std::ceil(y + ink.y_bearing + ink.height)));
+    }
+    drawLog->add(e);
+  }
+  cairo_move_to(cr, x, y);
   if (fontSpacing == 0.0f) {
     cairo_show_text(cr, text.c_str());
   } else {

@@ -23,4 +23,11 @@ std::vector<CDrawLogEntry> CDrawLog::pictureTextDraws() const {
   return out;
 }
 
+std::vector<CDrawLogEntry> CDrawLog::inkedTextDraws() const {
+  std::vector<CDrawLogEntry> out;
+  for (const CDrawLogEntry& e : entries)
+    if ((e.kind == CDrawLogEntry::kPictureText || e.kind == CDrawLogEntry::kText) && !e.ink.isEmpty()) out.push_back(e);
+  return out;
+}
+
 }  // namespace VSTGUI

@@ -17,7 +17,7 @@ struct CDrawLogEntry {
 
   Kind kind = kText;
   CRect rect;  // the rectangle drawn into; for picture-font texts the field the text was given
-  CRect ink;   // picture-font texts: the box of the pixels their glyphs ink (empty for no ink)
+  CRect ink;   // texts: the box of the pixels their glyphs ink (empty for no ink)
   CPoint offset;  // source offset of a bitmap draw
   Mode mode = kPlain;
   unsigned char alpha = 255;
@@ -35,6 +35,8 @@ public:
   std::vector<CDrawLogEntry> textDraws(const std::string& text) const;
   // Every picture-font text draw, in drawing order.
   std::vector<CDrawLogEntry> pictureTextDraws() const;
+  // Every text draw that inked pixels, in picture or system fonts, in drawing order.
+  std::vector<CDrawLogEntry> inkedTextDraws() const;
 
 private:
   std::vector<CDrawLogEntry> entries;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "editor/ArtworkFolder.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/gui/OTMenuHelper.h"
 #include "OTLib/gui/OTOptionMenu.h"
@@ -226,10 +227,124 @@ TEST_F(EditorPages, EffectPageWithEveryEngineOfTheEffectMenu) {
     const std::string engine = fxinfo[plugin->getSlot(0).getEffect()->type].name;
     char number[4];
     std::snprintf(number, sizeof(number), "%02d", position + 1);
-    // The reverb's "Reflectivity" is 72 pixels in the narrowest face the names are set in, two
-    // more than the name field; its ink ends in the gap beside the column.
-    checkPage(std::string("effect ") + number + " " + engine, {editor->getEditView()}, false,
-              {"\"Reflectivity\" (351, 64, 422, 73) runs outside its field (350, 62, 420, 74)"});
+    checkPage(std::string("effect ") + number + " " + engine, {editor->getEditView()}, false);
+  }
+}
+
+// The effect page's slot knob shows the number of the slot it edits (its centre picture is the
+// row of that slot in "Main KNB Master VAL.png"), opened from a slot's EDIT button and moved on
+// with the page's slot selector.
+TEST_F(EditorPages, EffectPageSlotKnobShowsTheSlotItEdits) {
+  EditView* page = editor->getEditView();
+  const CRect knobCentre = page->getControlByTag(EditView::kSlotState)->getViewSize();
+  auto shownSlot = [&](const std::string& name) {
+    render(name);
+    int row = -1;
+    for (const CDrawLogEntry& e : window.getDrawLog().bitmapDraws("Main KNB Master VAL.png"))
+      if (e.rect == knobCentre) row = int(e.offset.y % 216) / 27;
+    return row + 1;
+  };
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == OTUniClientEditor::kTagEditFirst + 2) click(centre(c->getMouseableArea()));
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_EQ(shownSlot("effect page of slot 3"), 3);
+  click(centre(page->getControlByTag(EditView::kSlotSelector + 3)->getMouseableArea()));
+  ASSERT_EQ(page->getSlot(), 3u);
+  EXPECT_EQ(shownSlot("effect page of slot 4"), 4);
+}
+
+// Each slot's EDIT button lies on the EDIT its cassette paints: a click on the label's top row
+// opens that slot's page, the lit picture under the pointer covers the painted label (every row
+// of the label's ink changes), and nothing stays lit once the page is closed again.
+TEST_F(EditorPages, EditButtonsAnswerOnTheirPaintedLabels) {
+  Layout cassette;
+  std::string error;
+  ASSERT_TRUE(page_check::readLayoutTable(artworkFolder() + "/Main FX.bmp.layout", CPoint(0, 0), cassette, &error))
+      << error;
+  CRect label;
+  for (const page_check::Text& t : cassette.paintedTexts)
+    if (t.text == "EDIT") label = t.ink;
+  ASSERT_FALSE(label.isEmpty());
+  EditView* page = editor->getEditView();
+  // Slot 2's pictures are kept for review; the others are only looked at.
+  auto paint = [&](int s, const std::string& what) {
+    if (s == 1) return render("main page slot 2 " + what);
+    window.getDrawLog().clear();
+    window.repaintAll();
+    return Picture::fromSurface(window.getSurface());
+  };
+  for (int s = 0; s < 8; ++s) {
+    SCOPED_TRACE("slot " + std::to_string(s + 1));
+    CRect ink(label);
+    ink.offset(editor->getCassetteRect(s).left, editor->getCassetteRect(s).top);
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture idle = paint(s, "edit idle");
+    CPoint top((ink.left + ink.right) / 2, ink.top);
+    window.mouseMoved(top, 0);
+    const Picture lit = paint(s, "edit hovered");
+    for (long y = ink.top; y < ink.bottom; ++y) {
+      int changed = 0;
+      for (long x = ink.left; x < ink.right; ++x) changed += !(idle.at(int(x), int(y)) == lit.at(int(x), int(y)));
+      EXPECT_GT(2 * changed, ink.width()) << "row " << y << " of the painted EDIT " << ink.left << ", " << ink.top
+                                          << ", " << ink.right << ", " << ink.bottom << " is not lit";
+    }
+    click(top);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->getSlot(), static_cast<unsigned int>(s));
+    click(centre(page->getControlByTag(EditView::kClose)->getMouseableArea()));
+    ASSERT_FALSE(page->isVisible());
+    paint(s, "after its page closed");
+    EXPECT_TRUE(window.getDrawLog().bitmapDraws("Main FX BTN Edit Hovered.png").empty());
+  }
+}
+
+// Undo turns left (counter-clockwise, its arrow head on the left end of the arc) and redo turns
+// right, on both pages, at rest (painted in the page) and under the pointer (the button's own
+// picture). The head adds ink low on its side: more bright pixels in the lower half there.
+TEST_F(EditorPages, UndoTurnsLeftAndRedoTurnsRight) {
+  auto headSide = [](const Picture& picture, const CRect& button) {
+    const VSTGUI::CColor ground = page_check::dominantColour(picture, button);
+    CRect box;
+    std::vector<CPoint> ink;
+    for (long y = button.top; y < button.bottom; ++y)
+      for (long x = button.left; x < button.right; ++x)
+        if (page_check::contrastRatio(picture.at(int(x), int(y)), ground) > 3.0) {
+          ink.emplace_back(x, y);
+          box = ink.size() == 1 ? CRect(x, y, x + 1, y + 1) : box;
+          box.left = std::min(box.left, x);
+          box.top = std::min(box.top, y);
+          box.right = std::max(box.right, x + 1);
+          box.bottom = std::max(box.bottom, y + 1);
+        }
+    int left = 0, right = 0;
+    for (const CPoint& p : ink)
+      if (2 * p.y >= box.top + box.bottom) (2 * p.x < box.left + box.right ? left : right)++;
+    return left > right ? std::string("left") : right > left ? std::string("right") : std::string("none");
+  };
+  struct Case {
+    const char* name;
+    CRect undo, redo;
+    bool effectPage;
+    const char* images[2];
+  };
+  const Case cases[] = {
+      {"main", CRect(172, 53, 204, 72), CRect(205, 53, 237, 72), false, {"Main BTN Undo.png", "Main BTN Redo.png"}},
+      {"effect", CRect(612, 28, 644, 47), CRect(645, 28, 677, 47), true, {"Edit BTN Undo.png", "Edit BTN Redo.png"}}};
+  for (const Case& c : cases) {
+    editor->restoreEffectPage(c.effectPage, 0);
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture rest = render(std::string(c.name) + " page undo redo");
+    EXPECT_EQ(headSide(rest, c.undo), "left") << c.name << " undo at rest";
+    EXPECT_EQ(headSide(rest, c.redo), "right") << c.name << " redo at rest";
+    for (const CRect* button : {&c.undo, &c.redo}) {
+      window.mouseMoved(centre(*button), 0);
+      window.tick();  // a page takes the hover of its children on its idle
+      const bool undo = button == &c.undo;
+      const Picture hovered = render(std::string(c.name) + " page " + (undo ? "undo" : "redo") + " hovered");
+      EXPECT_FALSE(window.getDrawLog().bitmapDraws(c.images[undo ? 0 : 1]).empty()) << c.name << " hover picture";
+      EXPECT_EQ(headSide(hovered, *button), undo ? "left" : "right") << c.name << (undo ? " undo" : " redo")
+                                                                        << " hovered";
+    }
   }
 }
 

@@ -183,6 +183,19 @@ std::vector<std::string> layoutFaults(const Layout& layout) {
       if (overlaps(all[i]->ink, all[j]->ink) && !shadow(*all[i], *all[j])) faults.push_back(quoted(*all[i]) + " overlaps " + quoted(*all[j]));
   for (const Text& t : layout.controlTexts)
     if (!t.ink.isEmpty() && !inside(t.ink, t.field)) faults.push_back(quoted(t) + " runs outside its field " + show(t.field));
+  // A control's text that lies in a panel keeps its ink off the panel's edges: the field a
+  // control gives its text may run past the panel (a parameter name's field reaches into the
+  // gap beside its column), its ink may not reach the divider.
+  for (const Text& t : layout.controlTexts) {
+    if (t.ink.isEmpty()) continue;
+    const CPoint middle((t.field.left + t.field.right) / 2, (t.field.top + t.field.bottom) / 2);
+    for (const Panel& p : layout.panels) {
+      CRect clear(p.box);
+      clear.inset(kPanelMargin, kPanelMargin);
+      if (p.box.pointInside(middle) && !inside(t.ink, clear))
+        faults.push_back(quoted(t) + " reaches the edge of its panel " + p.name + " " + show(p.box));
+    }
+  }
   for (const Text& t : layout.paintedTexts) {
     if (!t.panel.empty()) {
       const Panel* home = nullptr;

@@ -75,6 +75,9 @@ struct Layout {
 // (where the background is drawn). False, with the reason, when the file is missing or bad.
 bool readLayoutTable(const std::string& path, CPoint origin, Layout& into, std::string* error = nullptr);
 
+// The pixels a control's text keeps clear of the edges of the panel it lies in.
+constexpr int kPanelMargin = 2;
+
 // Every broken rule, one line each; empty when the layout is sound.
 std::vector<std::string> layoutFaults(const Layout& layout);
 

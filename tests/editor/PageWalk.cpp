@@ -85,7 +85,7 @@ public:
     return true;
   }
 
-  // The picture-font texts a view draws when drawn alone on a clear canvas.
+  // The texts a view draws when drawn alone on a clear canvas.
   std::vector<CDrawLogEntry> textsOf(CView* v) {
     log.clear();
     cairo_save(cr);
@@ -93,7 +93,10 @@ public:
     cairo_paint(cr);
     cairo_restore(cr);
     v->draw(context.get());
+    // Picture-font texts, and the texts set in a system font that ink something.
     std::vector<CDrawLogEntry> texts = log.pictureTextDraws();
+    for (const CDrawLogEntry& e : log.inkedTextDraws())
+      if (e.kind == CDrawLogEntry::kText) texts.push_back(e);
     log.clear();
     return texts;
   }

@@ -2,7 +2,7 @@
 // Reads a shown page off the editor's widget tree for the page check: every visible control by
 // the box of the pixels it paints (containers that paint no background of their own let the
 // labels under them show, so only their children count; an idle hover picture covers nothing),
-// the picture-font texts each control draws, attributed to it by drawing it alone, and the
+// the texts each control draws (picture or system font), attributed to it by drawing it alone, and the
 // layout tables of the backgrounds the frame, the containers and picture controls draw. Labels a
 // picture control covers wholly (a panel laid over part of the main page) leave the page.
 

@@ -27,12 +27,15 @@ public:
     void update(CDrawContext* context) override;
 
     bool isActive() const { return active; }
-    // Follows another slot's activity level and bypass parameter.
-    void bind(const OTRelaxed<float>* running, float* bypass)
+    // Follows another slot's activity level and bypass parameter, and shows that slot's image row.
+    void bind(const OTRelaxed<float>* running, float* bypass, int slotRow)
     {
         runningSource = nullptr;
         runningLevel = running;
         bypassSource = bypass;
+        if (slotRow != row)
+            setDirty();
+        row = slotRow;
     }
 
 private:

@@ -52,6 +52,7 @@ namespace {
 constexpr int kColumnX[EditView::kColumns] = {70, 200, 330, 460, 590};
 constexpr int kMixLedY[5] = {85, 73, 109, 97, 121};
 constexpr int kLfoQuantiseSteps = 12;
+constexpr int kNameFontSize = 7;
 
 // Switch value (-1, 0, +1) + 1, kept inside the conversion tables.
 int switchIndex(float v)
@@ -145,9 +146,10 @@ T* EditView::childAs(long tag) const
 void EditView::build()
 {
     auto* root = static_cast<OTFrame*>(getFrame());
-    // Parameter names in the narrow bold face: the longest names of the engines fit the
-    // 70-pixel field, which the 9-point face overruns.
-    OTPictureFont* labelFont = editor ? editor->pictureFonts[6] : nullptr;
+    // Parameter names in white in a small bold system face: the longest names of the engines
+    // ("Reflectivity", "SweepRange") stay inside their column, between the knob and the divider,
+    // which the advances of every picture font overrun.
+    static CFontDesc nameFont("Arial", kNameFontSize, VSTGUI::kBoldFace);
     OTPictureFont* valueFont = editor ? editor->pictureFonts[5] : nullptr;
     OTControl* learnMenu = editor ? editor->getLearnMenu() : nullptr;
     setBackground(image("Edit BG.bmp"));
@@ -204,7 +206,10 @@ void EditView::build()
         if (k < 4) {
             auto* label = new OTDisplay(CRect(0, 0, 70, 12), this, kParamName + k, root, "", false);
             label->noBackground = true;
-            label->setPictureFont(labelFont);
+            label->setFont(&nameFont);
+            label->setFontSize(kNameFontSize);
+            label->fontStyle = VSTGUI::kBoldFace;
+            label->setTextColor(VSTGUI::kWhiteCColor);
             label->textAlignment = VSTGUI::kCenterText;
             label->setMouseEnabled(false);
             place(label, x + 20, 62);
@@ -352,7 +357,7 @@ void EditView::initEngine(unsigned int s)
     if (auto* close = childAs<OnMouseOverButton>(kClose))
         close->hovered = false;
     if (auto* state = childAs<ActiveDrawer>(kSlotState)) {
-        state->bind(&engine.runLevel, plugin->parameterSource(baseTag(s, KnobEngine::kBypass)));
+        state->bind(&engine.runLevel, plugin->parameterSource(baseTag(s, KnobEngine::kBypass)), static_cast<int>(s));
         state->setAdditionalID(static_cast<long>(s));
     }
     for (int i = 0; i < OTUniClient::kNumSlots; ++i) {

@@ -203,6 +203,13 @@ bool ArtLayout::write(const std::string& path) const {
   return std::fclose(f) == 0;
 }
 
+void ArtLayout::keepFirstFrame(int frameHeight) {
+  panels.erase(std::remove_if(panels.begin(), panels.end(), [&](const Panel& p) { return p.box.top >= frameHeight; }),
+               panels.end());
+  texts.erase(std::remove_if(texts.begin(), texts.end(), [&](const Text& t) { return t.field.top >= frameHeight; }),
+              texts.end());
+}
+
 double ArtCanvas::textWidth(const std::string& s, ArtFonts::Face face, double size, double widthScale) const {
   ArtFonts::select(cr, face, size, widthScale, 0.0);
   cairo_text_extents_t ext;

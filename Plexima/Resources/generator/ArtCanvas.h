@@ -43,6 +43,8 @@ struct ArtLayout {
   // Tab-separated lines: "panel name l t r b" and "text panel control field(l t r b) ink(l t r b)
   // text", "-" standing for no name.
   bool write(const std::string& path) const;
+  // Drops what lies below the first frame of a strip of `frameHeight` pixel frames.
+  void keepFirstFrame(int frameHeight);
 };
 
 class ArtCanvas {

@@ -23,6 +23,10 @@ void ArtCatalogue::addBackground(const std::string& name, int width, int height,
   list.back().layoutTable = true;
 }
 
+void ArtCatalogue::addFirstFrameLayout() {
+  if (!list.empty()) list.back().layoutTable = true;
+}
+
 void ArtCatalogue::setSample(int height,
                              std::function<void(const ArtCanvas&, const ArtCanvas&, double, double)> sample) {
   if (list.empty()) return;
@@ -86,6 +90,7 @@ bool ArtCatalogue::writeAll(const std::string& folder) const {
     ArtLayout layout;
     if (e.layoutTable) canvas.recordInto(&layout);
     e.paint(canvas);
+    if (e.frameHeight < e.height) layout.keepFirstFrame(e.frameHeight);
     const std::string path = folder + "/" + e.name;
     bool ok = endsWith(e.name, ".bmp") ? canvas.writeBmp(path) : canvas.writePng(path);
     if (ok && e.layoutTable) ok = layout.write(path + ".layout");

@@ -17,7 +17,8 @@ public:
     int height;
     int frameHeight;  // the height of one frame; the whole height for a single picture
     Painter paint;
-    bool layoutTable = false;  // a background: its layout table is written beside it
+    bool layoutTable = false;  // a background: its layout table is written beside it; a strip:
+                               // the table of its first frame
     // For the contact sheet: a line drawn from the finished picture below its frames (the glyph
     // strips set words with it), and that line's height.
     std::function<void(const ArtCanvas& picture, const ArtCanvas& sheet, double x, double y)> sample;
@@ -31,6 +32,10 @@ public:
   // top-left corner at the origin (the canvas is translated and clipped for it).
   void addStrip(const std::string& name, int width, int frameHeight, int frames,
                 std::function<void(ArtCanvas&, int)> paintFrame);
+
+  // Gives the strip added last a layout table "<name>.layout" of its first frame (the texts
+  // every frame paints in the same place, such as a label a control lies on).
+  void addFirstFrameLayout();
 
   const std::vector<Entry>& entries() const { return list; }
   // Gives the entry added last a sample line on the contact sheet.

@@ -7,6 +7,7 @@
 
 #include "ArtCatalogue.h"
 #include "ArtStyle.h"
+#include "MainPageArt.h"
 
 void ControlArt::icon(const ArtCanvas& c, Icon kind, double cx, double cy, double s, const ArtColour& col) {
   cairo_t* cr = c.context();
@@ -25,14 +26,16 @@ void ControlArt::icon(const ArtCanvas& c, Icon kind, double cx, double cy, doubl
     }
     case kUndo:
     case kRedo: {
-      const double dir = kind == kUndo ? -1 : 1;
+      // An arc over the top with the head at the end it turns to: undo turns left (counter-
+      // clockwise, head on the left), redo turns right (clockwise, head on the right).
+      const double dir = kind == kRedo ? 1 : -1;
       cairo_new_sub_path(cr);
-      if (kind == kUndo)
+      if (kind == kRedo)
         cairo_arc(cr, cx + r * 0.1, cy + r * 0.25, r * 0.6, M_PI, 2.2 * M_PI);
       else
         cairo_arc_negative(cr, cx - r * 0.1, cy + r * 0.25, r * 0.6, 0, -1.2 * M_PI);
       cairo_stroke(cr);
-      const double tx = cx + dir * -r * 0.5 - (kind == kUndo ? 0.0 : 0.0), ty = cy + r * 0.25;
+      const double tx = cx + dir * r * 0.5, ty = cy + r * 0.25;
       cairo_move_to(cr, tx - r * 0.32, ty - r * 0.05);
       cairo_line_to(cr, tx, ty + r * 0.35);
       cairo_line_to(cr, tx + r * 0.32, ty - r * 0.05);
@@ -246,10 +249,14 @@ void ControlArt::addTo(ArtCatalogue& cat) {
   cat.addStrip("modswitch.bmp", 13, 23, 3, [=](ArtCanvas& c, int i) { lever(c, i, true); });
 
   // Hover-only pictures: transparent apart from the highlight.
+  // The slot's edit pill lit, drawn exactly over the pill the cassette paints.
   cat.add("Main FX BTN Edit Hovered.png", 35, 22, 22, [](ArtCanvas& c) {
-    c.glow(3, 3, 29, 15, 7, ArtStyle::mint(), 3);
-    c.fillRound(3, 3, 29, 15, 7, ArtStyle::mint().withAlpha(0.9));
-    c.text("EDIT", ArtFonts::kSansBold, 8.5, ArtColour::rgb(12, 30, 22), 3, 3, 29, 15, ArtCanvas::kCentre);
+    const double x = MainPageArt::kEditPillLeft - MainPageArt::kEditButtonLeft;
+    const double y = MainPageArt::kEditPillTop - MainPageArt::kEditButtonTop;
+    const double w = MainPageArt::kEditPillWidth, h = MainPageArt::kEditPillHeight;
+    c.glow(x, y, w, h, h / 2, ArtStyle::mint(), 3);
+    c.fillRound(x, y, w, h, h / 2, ArtStyle::mint().withAlpha(0.9));
+    c.text("EDIT", ArtFonts::kSansBold, 7.5, ArtColour::rgb(12, 30, 22), x, y, w, h, ArtCanvas::kCentre);
   });
 
   // Faders.

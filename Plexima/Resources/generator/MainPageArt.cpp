@@ -78,18 +78,23 @@ void MainPageArt::cassette(const ArtCanvas& c, int effect) {
   c.fillRound(13, 31, 73, 19, 2, ArtStyle::paper());
   c.fillRect(15, 32, 69, 1, ArtColour{1, 1, 1, 0.45});
   // Two tape windows and the edit hint.
+  // The windows level with the edit pill between them.
+  const double cy = kEditPillTop + kEditPillHeight / 2;
   for (int k = 0; k < 2; ++k) {
     const double cx = k ? 78 : 20;
-    c.disc(cx, 64, 7.5, ArtColour{0, 0, 0, 0.55});
-    c.ring(cx, 64, 5, accent.withAlpha(0.55), 1.5);
+    c.disc(cx, cy, 7.5, ArtColour{0, 0, 0, 0.55});
+    c.ring(cx, cy, 5, accent.withAlpha(0.55), 1.5);
     for (int s = 0; s < 6; ++s) {
       const double a = s * M_PI / 3;
-      c.line(cx + 1.5 * std::cos(a), 64 + 1.5 * std::sin(a), cx + 4 * std::cos(a), 64 + 4 * std::sin(a),
+      c.line(cx + 1.5 * std::cos(a), cy + 1.5 * std::sin(a), cx + 4 * std::cos(a), cy + 4 * std::sin(a),
              ArtColour{1, 1, 1, 0.25}, 1.0);
     }
   }
-  c.fillRound(34, 58, 31, 13, 6, ArtColour{0, 0, 0, 0.35});
-  c.text("EDIT", ArtFonts::kSansBold, 7.5, ArtStyle::label(), 34, 58, 31, 13, ArtCanvas::kCentre);
+  // Under the slot's edit button, whose lit picture is the same pill.
+  c.fillRound(kEditPillLeft, kEditPillTop, kEditPillWidth, kEditPillHeight, kEditPillHeight / 2,
+              ArtColour{0, 0, 0, 0.35});
+  c.text("EDIT", ArtFonts::kSansBold, 7.5, ArtStyle::label(), kEditPillLeft, kEditPillTop, kEditPillWidth,
+         kEditPillHeight, ArtCanvas::kCentre);
 }
 
 void MainPageArt::background(const ArtCanvas& c) {
@@ -192,6 +197,7 @@ void MainPageArt::addTo(ArtCatalogue& cat) {
   cat.addBackground("background.bmp", 739, 511, [](ArtCanvas& c) { background(c); });
   // Slot cassettes, one 79-pixel frame per effect menu position.
   cat.addStrip("Main FX.bmp", 98, 79, ArtStyle::kNumEffects, [](ArtCanvas& c, int i) { cassette(c, i); });
+  cat.addFirstFrameLayout();
   // Library entry under the pointer and while dragged: the lit plate in a 63-pixel band.
   cat.addStrip("Main FX Drag.png", 137, 63, ArtStyle::kNumEffects,
                [](ArtCanvas& c, int i) { libraryPlate(c, 15, 16, i, true); });

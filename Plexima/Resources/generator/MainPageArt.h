@@ -14,6 +14,14 @@ public:
   static bool slotIsLower(int slot) { return slot >= 4; }
   static int libraryLeft(int entry) { return 8 + 104 * (entry / 12); }
   static int libraryTop(int entry) { return 93 + 32 * (entry % 12); }
+  // The slot's edit button inside the cassette (its top-left corner), and the EDIT pill painted
+  // under it, which the button's lit picture covers exactly.
+  static constexpr int kEditButtonLeft = 32;
+  static constexpr int kEditButtonTop = 62;
+  static constexpr double kEditPillLeft = 35;
+  static constexpr double kEditPillTop = 62;
+  static constexpr double kEditPillWidth = 29;
+  static constexpr double kEditPillHeight = 14;
 
   static void background(const ArtCanvas& c);
   static void cassette(const ArtCanvas& c, int effect);

@@ -32,6 +32,18 @@ OTFrame::~OTFrame()
     removeAll(true);
 }
 
+void OTFrame::setModalControl(OTControl* control)
+{
+    if (control == modalControl)
+        return;
+    modalControl = control;
+    if (CView* over = pMouseOverView) {
+        pMouseOverView = nullptr;
+        CPoint where(mouseLocation);
+        over->onMouseExited(where, 0);
+    }
+}
+
 bool OTFrame::modalIsForeign() const
 {
     return modalControl && (!modalControl->isAttached() || modalControl->getParentView() != this);

@@ -52,7 +52,10 @@ public:
     // ---- fields ----
     int64_t getClock() const { return clock; }
     OTControl* getModalControl() const { return modalControl; }
-    void setModalControl(OTControl* control) { modalControl = control; }
+    // A page or pop-up that comes or goes covers or uncovers the view under the pointer: that
+    // view is told the pointer left it, so no hover picture stays lit behind the page or after
+    // it, and the next move enters whatever lies under the pointer then.
+    void setModalControl(OTControl* control);
     CView* getInsertBefore() const { return insertBefore; }
     void setInsertBefore(CView* view) { insertBefore = view; }
     OTPluginBase* getPlugin() const { return plugin; }
