@@ -135,30 +135,6 @@ int outputSampleFormat(int inputFormat, bool forceFloat)
 
 namespace {
 
-// The whole of a file, from its start, into a descriptor; false (errno says why) on a read or
-// write error.
-bool copyWhole(int from, int to)
-{
-    if (::lseek(from, 0, SEEK_SET) != 0)
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += put;
-        }
-    }
-}
-
 size_t bytesPerSample(int sampleFormat)
 {
     switch (sampleFormat & SF_FORMAT_SUBMASK) {
@@ -200,41 +176,33 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
     replaced = destination.path;
     partial.clear();
-    if (!destination.replace) {
+    inPlace = false;
+    if (destination.replace) {
+        // A name of its own beside the target, armed for a stop before the file exists; or the
+        // target itself when its folder takes no new file.
+        const CFReplacement replacement = CFAtomicFile::startReplacing(replaced, unfinished);
+        inPlace = replacement.inPlace;
+        (inPlace ? node : descriptor) = replacement.descriptor;
+        partial = replacement.temporary;
+    } else {
+        node = CFAtomicFile::openUnreplaced(destination);
+    }
+    if (node >= 0) {
         // A WAV's header is complete only once its last sample is written, and a FIFO or a
         // device (or a descriptor the caller handed over) takes its bytes once, in order: the
         // file takes shape in an unnamed temporary file and goes into the node in one pass when
-        // finished.
-        node = CFAtomicFile::openUnreplaced(destination);
-        std::FILE* staging = node >= 0 ? std::tmpfile() : nullptr;
+        // finished. A file written in place stays whole until then (it may be the very file
+        // being read).
+        std::FILE* staging = std::tmpfile();
         if (staging) {
             descriptor = ::fcntl(fileno(staging), F_DUPFD_CLOEXEC, 0);
             std::fclose(staging);
         }
     }
-    // A name of its own, made new here (never an existing file or link). It is armed for a stop
-    // before the file exists, so that no stop finds the file unarmed (a file already of that name
-    // is a leftover of an earlier process with this id).
-    for (int attempt = 0; destination.replace && attempt < 100 && descriptor < 0; ++attempt) {
-        partial = replaced + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        unfinished.arm(partial);
-        descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0)
-            unfinished.disarm();
-        if (descriptor < 0 && errno != EEXIST)
-            break;
-    }
     if (descriptor < 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
-        partial.clear();
         abandon();
         return false;
-    }
-    if (!partial.empty()) {
-        // A replaced file keeps its permission bits.
-        struct stat existing;
-        if (::stat(replaced.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            (void)::fchmod(descriptor, existing.st_mode & 07777);
     }
     file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
     // libsndfile writes a plain WAV's header at once: the sizes count what follows it.
@@ -311,7 +279,7 @@ bool AudioWriter::finish(std::string& error)
         fail(errno);
     file = nullptr;
     errno = 0;
-    if (node >= 0 && failure == 0 && !copyWhole(descriptor, node))
+    if (node >= 0 && failure == 0 && !((!inPlace || ::ftruncate(node, 0) == 0) && CFAtomicFile::copyWhole(descriptor, node)))
         fail(errno);
     if (::close(descriptor) != 0)
         fail(errno);
@@ -353,6 +321,7 @@ void AudioWriter::abandon()
         partial.clear();
     }
     unfinished.disarm();
+    inPlace = false;
 }
 
 }  // namespace host

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "HostStopCleanup.h"
+#include "corefoundation/CFUnfinishedFile.h"
 
 namespace host {
 
@@ -80,10 +80,12 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 
 // A WAV file written piece by piece into a new file beside the target, which takes the target's
 // name only when everything was written; until then the target (which may be the very file being
-// read) stays as it was, and a stop by SIGINT or SIGTERM removes the new file (see
-// HostStopCleanup.h). A symbolic link's target is the file replaced, and a replaced file keeps
-// its permission bits; an existing node that is not a regular file (a device, a FIFO) and a
-// descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
+// read) stays as it was, and a stop removes the new file (see HostStopCleanup.h). A symbolic
+// link's target is the file replaced, and a replaced file keeps its permission bits; a file the
+// user may not write is refused, and one in a folder that takes no new file is written over in
+// place once finished (see CFAtomicFile.h); an existing node that is not a regular file (a
+// device, a FIFO) and a descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written
+// straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
 // in 32-bit words: audio past what they count is written as RF64.
 class AudioWriter {
 public:
@@ -113,11 +115,12 @@ private:
     int channelCount = 0;
     bool sixteenBit = false;
     int descriptor = -1;      // the file libsndfile writes
-    int node = -1;            // a node written straight into once the file is finished
+    int node = -1;            // a node (or the target in place) written once the file is finished
+    bool inPlace = false;     // node is the target, truncated before it takes the file
     std::string target;       // the path as given, for the messages
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
-    RemovedOnStop unfinished; // the partial file while it has its name
+    CFUnfinishedFile unfinished; // the partial file while it has its name
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none
 };

@@ -29,7 +29,6 @@
 #include "HostMidiList.h"
 #include "HostRenderDuties.h"
 #include "HostSession.h"
-#include "HostStopCleanup.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectParameters.h"
 
@@ -253,10 +252,8 @@ int runRender(int argc, char** argv)
     // An output that is standard output keeps it to itself: status lines go to standard error.
     std::FILE* const status = isStandardOutput(outPath) || isStandardOutput(saveStatePath) ? stderr : stdout;
     // A reader that stops early fails the output's writes (named, exit status 1) instead of
-    // ending the process without a word; a stop by SIGINT or SIGTERM takes the unfinished files
-    // with it.
+    // ending the process without a word.
     std::signal(SIGPIPE, SIG_IGN);
-    removeUnfinishedFilesOnStop();
     // Every file is read (or, the input, checked) before an instance is made; the preset's
     // reader opens it by its name again, so it must be a regular file.
     std::string error;

@@ -2,11 +2,7 @@
 
 #include <strings.h>
 
-#include <cerrno>
-#include <cstdio>
-
 #include "AAXWrapper/OTAAXWrapper.h"
-#include "HostStopCleanup.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFAtomicFile.h"
@@ -77,16 +73,7 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes)
 {
-    errno = 0;
-    CFAtomicFile file;
-    if (!file.open(path.c_str()))
-        return false;
-    // A stop while the bytes go out takes the temporary file with it.
-    RemovedOnStop unfinished;
-    unfinished.arm(file.temporaryPath());
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size())
-        file.markFailed();
-    return file.commit();
+    return CFAtomicFile::writeWhole(path.c_str(), bytes.data(), bytes.size());
 }
 
 }  // namespace host

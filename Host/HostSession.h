@@ -55,8 +55,8 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
 bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
 
 // Bytes into a file, replaced once complete the way every atomic save replaces its file;
-// false when it cannot be done, with errno giving the system's reason (0 when it gave none).
-// A stop by SIGINT or SIGTERM meanwhile leaves no temporary file. Files are read with
+// false when it cannot be done, with errno giving the system's reason. A stop meanwhile leaves
+// no temporary file. Files are read with
 // readInputFile (HostInputFile.h), which bounds what it reads.
 bool writeBytes(const std::string& path, const std::vector<char>& bytes);
 

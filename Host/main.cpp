@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "HostCommands.h"
+#include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
 
 namespace {
@@ -45,6 +46,9 @@ int dispatch(int argc, char** argv)
         commandUsage(stdout);
         return 0;
     }
+    // Every command may save files whole (the plug-in's MIDI map when it goes, a state, a
+    // render's output): a stop takes their unfinished files with it.
+    host::removeUnfinishedFilesOnStop();
     if (std::strcmp(command, "render") == 0)
         return host::runRender(argc - 2, argv + 2);
     if (std::strcmp(command, "describe") == 0)

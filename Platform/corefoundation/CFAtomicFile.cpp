@@ -1,25 +1,55 @@
 #include "corefoundation/CFAtomicFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-std::atomic<unsigned long> s_temporaryCounter{0};
+std::atomic<std::uint64_t> s_temporaryCounter{0};
 
+// Bytes of the target's name a temporary name starts with: any valid name, however long, leaves
+// room for the rest within the system's limit of 255 bytes.
+constexpr std::size_t kTemporaryNameStart = 32;
+
+// A new name beside target: ".<start of the name>.XXXXXX", the X random letters and digits.
 std::string temporaryNameFor(const std::string& target)
 {
-    return target + ".tmp-" + std::to_string(static_cast<long>(getpid())) + "-" +
-           std::to_string(s_temporaryCounter.fetch_add(1));
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t kept = std::min(target.size() - nameAt, kTemporaryNameStart);
+    // Whole UTF-8 characters only.
+    while (kept > 0 && nameAt + kept < target.size() && (static_cast<unsigned char>(target[nameAt + kept]) & 0xC0) == 0x80)
+        --kept;
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof(bits), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(bits))) {
+        struct timespec now = {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+               static_cast<std::uint64_t>(now.tv_sec);
+    }
+    bits += s_temporaryCounter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = target.substr(0, nameAt) + "." + target.substr(nameAt, kept) + ".";
+    for (int i = 0; i < 6; ++i, bits /= 62)
+        name += kLetters[bits % 62];
+    return name;
 }
+
+// Names tried before a save gives up on finding a free one.
+constexpr int kTemporaryNameAttempts = 100;
 
 // Symbolic links followed before a write gives up, as the system's own limit.
 constexpr int kMaximumLinks = 40;
@@ -158,16 +188,90 @@ int CFAtomicFile::openUnreplaced(const CFWriteDestination& destination)
     return ::open(destination.path.c_str(), O_WRONLY | O_CLOEXEC);
 }
 
+CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinishedFile& unfinished)
+{
+    CFReplacement replacement;
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A file the user may not write is theirs to keep: a rename would replace it all the same.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return replacement;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
+        replacement.temporary = temporaryNameFor(target);
+        unfinished.arm(replacement.temporary);
+        replacement.descriptor = ::open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (replacement.descriptor >= 0)
+            break;
+        const int reason = errno;
+        unfinished.disarm();
+        errno = reason;
+        if (reason != EEXIST)
+            break;
+    }
+    if (replacement.descriptor >= 0) {
+        // A replaced file keeps its permissions.
+        if (exists)
+            (void)::fchmod(replacement.descriptor, existing.st_mode & 07777);
+        return replacement;
+    }
+    replacement.temporary.clear();
+    const int refused = errno;
+    if (exists && (refused == EACCES || refused == EPERM || refused == EROFS)) {
+        replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        replacement.inPlace = replacement.descriptor >= 0;
+    }
+    return replacement;
+}
+
+bool CFAtomicFile::copyWhole(int from, int to)
+{
+    if (::lseek(from, 0, SEEK_SET) != 0)
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+    }
+}
+
 CFAtomicFile::~CFAtomicFile()
 {
     abandon();
 }
 
+bool CFAtomicFile::fail(int reason)
+{
+    if (error == 0)
+        error = reason != 0 ? reason : EIO;
+    errno = error;
+    return false;
+}
+
 bool CFAtomicFile::open(const char* targetPath)
 {
     abandon();
-    if (!targetPath || !*targetPath)
+    error = 0;
+    errno = 0;
+    return begin(targetPath) || fail(errno);
+}
+
+bool CFAtomicFile::begin(const char* targetPath)
+{
+    if (!targetPath || !*targetPath) {
+        errno = ENOENT;
         return false;
+    }
     const CFWriteDestination destination = destinationOf(targetPath);
     target = destination.path;
     if (!destination.replace) {
@@ -182,57 +286,92 @@ bool CFAtomicFile::open(const char* targetPath)
         failed = false;
         return true;
     }
-    temporary = temporaryNameFor(target);
-    const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        temporary.clear();
+    const CFReplacement replacement = startReplacing(target, unfinished);
+    if (replacement.descriptor < 0)
         return false;
+    if (replacement.inPlace) {
+        // Kept aside until complete: a failed save leaves the file as it was.
+        inPlace = replacement.descriptor;
+        stream = std::tmpfile();
+    } else {
+        temporary = replacement.temporary;
+        stream = ::fdopen(replacement.descriptor, "w+b");
     }
-    // A replaced file keeps its permissions.
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        (void)::fchmod(fd, existing.st_mode & 07777);
-    stream = ::fdopen(fd, "w+b");
     if (!stream) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        const int reason = errno;
+        ::close(replacement.descriptor);
+        inPlace = -1;
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
         temporary.clear();
+        unfinished.disarm();
+        errno = reason;
         return false;
     }
     failed = false;
     return true;
 }
 
+void CFAtomicFile::markFailed()
+{
+    if (!failed && error == 0)
+        error = errno != 0 ? errno : EIO;
+    failed = true;
+}
+
 bool CFAtomicFile::commit()
 {
     if (!stream)
-        return false;
+        return fail(EBADF);
     const bool replacing = !temporary.empty();
-    bool ok = !failed && std::fflush(stream) == 0 && !std::ferror(stream);
-    // A FIFO or a device has no storage to sync (and refuses the call).
-    ok = ok && (!replacing || ::fsync(fileno(stream)) == 0);
-    ok = (std::fclose(stream) == 0) && ok;
+    int reason = failed ? error : 0;
+    // The first failing step's reason; a stream's earlier error with none kept is an I/O error.
+    auto check = [&reason](bool ok) {
+        if (!ok && reason == 0)
+            reason = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
+    check(std::fflush(stream) == 0 && !std::ferror(stream));
+    if (inPlace >= 0) {
+        if (reason == 0)
+            check(::ftruncate(inPlace, 0) == 0 && copyWhole(fileno(stream), inPlace) && ::fsync(inPlace) == 0);
+        check(::close(inPlace) == 0);
+        inPlace = -1;
+    } else if (replacing && reason == 0) {
+        // A FIFO or a device has no storage to sync (and refuses the call).
+        check(::fsync(fileno(stream)) == 0);
+    }
+    check(std::fclose(stream) == 0);
     stream = nullptr;
     if (replacing) {
-        ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!ok)
+        if (reason == 0)
+            check(::rename(temporary.c_str(), target.c_str()) == 0);
+        if (reason != 0)
             ::unlink(temporary.c_str());
     }
+    unfinished.disarm();
     temporary.clear();
     failed = false;
-    return ok;
+    error = 0;
+    return reason == 0 || fail(reason);
 }
 
 void CFAtomicFile::abandon()
 {
     if (!stream)
         return;
+    const int kept = errno;
     std::fclose(stream);
     stream = nullptr;
+    if (inPlace >= 0)
+        ::close(inPlace);
+    inPlace = -1;
     if (!temporary.empty())
         ::unlink(temporary.c_str());
+    unfinished.disarm();
     temporary.clear();
     failed = false;
+    errno = kept;
 }
 
 bool CFAtomicFile::writeWhole(const char* path, const void* data, std::size_t size)
@@ -240,7 +379,13 @@ bool CFAtomicFile::writeWhole(const char* path, const void* data, std::size_t si
     CFAtomicFile file;
     if (!file.open(path))
         return false;
+    errno = 0;
     if (size > 0 && (!data || std::fwrite(data, 1, size, file.file()) != size))
         file.markFailed();
     return file.commit();
+}
+
+const char* CFAtomicFile::failureReason()
+{
+    return std::strerror(errno != 0 ? errno : EIO);
 }

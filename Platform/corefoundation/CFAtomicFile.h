@@ -1,7 +1,12 @@
 #pragma once
 // CFAtomicFile: writes a file the way the desktop's atomic writes do: into a temporary file
 // beside the target, which replaces the target only once every byte and the close succeeded.
-// A failed or abandoned write leaves the previous file untouched.
+// A failed or abandoned write leaves the previous file untouched. The temporary file has a
+// short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
+// armed for removal on a stop before it exists (see CFUnfinishedFile.h).
+// An existing file the user may not write is refused, never replaced. When the folder takes no
+// new file (no right to create one, a read-only mount) but the file may be written, the bytes
+// are kept aside and written over the file in place at commit: only then is a save not atomic.
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
 // path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
 // never replaced: a rename would put a regular file in the place of the node.
@@ -11,6 +16,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "corefoundation/CFUnfinishedFile.h"
 
 // Where a write that replaces its path once complete goes.
 struct CFWriteDestination
@@ -26,6 +33,17 @@ struct CFWriteDestination
     // The descriptor named is not one the caller handed over (or no longer open): nothing may
     // be written through it.
     bool refused = false;
+};
+
+// How the replacement of an existing path starts (see CFAtomicFile::startReplacing).
+struct CFReplacement
+{
+    // The temporary file (read-write) or, in place, the target (write-only); -1 on failure.
+    int descriptor = -1;
+    // The temporary file's name; empty in place.
+    std::string temporary;
+    // The target's folder takes no new file: the target itself is written, once complete.
+    bool inPlace = false;
 };
 
 class CFAtomicFile
@@ -48,32 +66,54 @@ public:
     // counts as handed over.
     static void noteCallersDescriptors();
 
+    // Starts replacing the regular file (or missing path) target: refuses an existing file the
+    // process may not write, creates the temporary file beside it (armed in unfinished first,
+    // given the existing file's permission bits), or opens the target itself when its folder
+    // refuses a new file. The descriptor is -1, with errno saying why, when none of it works.
+    static CFReplacement startReplacing(const std::string& target, CFUnfinishedFile& unfinished);
+    // The whole of a file, from its start, into a descriptor at its offset; false (errno says
+    // why) on a read or write error.
+    static bool copyWhole(int from, int to);
+
     // Creates the temporary file for the target path (readable and writable), or opens a node
-    // that is not a regular file for writing; false when it cannot be created or opened. A
-    // write in progress is abandoned first.
+    // that is not a regular file for writing; false, with errno saying why, when it cannot be
+    // created or opened. A write in progress is abandoned first.
     bool open(const char* targetPath);
     bool isOpen() const { return stream != nullptr; }
     // The temporary file's (or the node's) stream while open.
     FILE* file() const { return stream; }
-    // The temporary file's name while open; empty while a node is written straight into.
+    // The temporary file's name while open; empty while a node or the target is written
+    // straight into.
     const std::string& temporaryPath() const { return temporary; }
 
     // Flushes, syncs and closes the temporary file and renames it onto the target; false
-    // (and the temporary file removed) when any of it failed or markFailed was called. A node
-    // written straight into is flushed and closed.
+    // (and the temporary file removed) when any of it failed or markFailed was called, with
+    // errno saying why (the first failure's reason). A node written straight into is flushed
+    // and closed.
     bool commit();
-    // Closes and removes the temporary file (a node written straight into is only closed).
+    // Closes and removes the temporary file (a node written straight into is only closed);
+    // errno is kept.
     void abandon();
-    // Records a failed write so that commit refuses to replace the target.
-    void markFailed() { failed = true; }
+    // Records a failed write, and errno as its reason, so that commit refuses to replace the
+    // target.
+    void markFailed();
 
-    // Writes size bytes to path in one go; false when anything failed (path unchanged unless
-    // it is a node written straight into).
+    // Writes size bytes to path in one go; false, with errno saying why, when anything failed
+    // (path unchanged unless it is a node written straight into).
     static bool writeWhole(const char* path, const void* data, std::size_t size);
+    // The system's reason for the save that just failed, for its message: errno's text (an
+    // input/output error when the failure left none).
+    static const char* failureReason();
 
 private:
+    bool begin(const char* targetPath);
+    bool fail(int reason);
+
     FILE* stream = nullptr;
     std::string target;
-    std::string temporary; // empty while a node is written straight into
+    std::string temporary; // empty while a node or the target is written straight into
+    int inPlace = -1;      // the target, written at commit when its folder takes no new file
+    CFUnfinishedFile unfinished;
     bool failed = false;
+    int error = 0;         // the reason of the first failure, 0 while none
 };

@@ -253,7 +253,7 @@ TEST_F(ChunkFileTest, SaveIntoMissingFolderFailsWithTheMessage)
     EXPECT_FALSE(saveClassWithPath(&object, path.c_str()));
     EXPECT_EQ(object.presetName, "unchanged");
     ASSERT_EQ(notices.requests.size(), 1u);
-    EXPECT_EQ(notices.requests[0].text, "saving preset to " + path + " failed");
+    EXPECT_EQ(notices.requests[0].text, "saving preset to " + path + " failed: No such file or directory");
     EXPECT_EQ(notices.requests[0].title, "Plexima");
 }
 

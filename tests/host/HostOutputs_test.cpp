@@ -2,16 +2,19 @@
 // the audio (or the state) alone while the status lines go to standard error; a reader that
 // stops early ends the render with one line naming the write error; a replaced file keeps its
 // permission bits; a state that cannot be written is refused with the system's reason; a
-// render stopped by SIGTERM or SIGINT leaves no partial file; an output named by a descriptor
-// is written through it, or refused when the caller did not open it; a standard stream the
-// caller closed takes no file the render opens; and no output takes the place of another or of
-// an input.
+// render (or any whole-file save) stopped by a signal leaves no partial or temporary file; the
+// longest names and leftovers of an earlier process stop no output; a user's rights are kept (a
+// writable file in a folder they may not write is written in place, a read-only one is
+// refused); an output named by a descriptor is written through it, or refused when the caller
+// did not open it; a standard stream the caller closed takes no file the render opens; and no
+// output takes the place of another or of an input.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "host/HostProgramTest.h"
 
@@ -37,6 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using hosttest::Outcome;
+
+// The signals a user stops a command with.
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::string fileBytes(const std::string& file)
 {
@@ -104,8 +111,8 @@ protected:
         ASSERT_FALSE(referenceState.empty());
     }
 
-    // A long render into a folder of its own, started and seen writing its partial file: hours
-    // of silence held sparsely, so that it is far from done. The process id, or -1 with a
+    // A long render into a folder of its own (OUT and --save-state), started and seen writing
+    // its partial file: hours of silence held sparsely, so that it is far from done. The process id, or -1 with a
     // failure.
     pid_t startLongRender(const std::string& folder)
     {
@@ -115,17 +122,17 @@ protected:
             fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
         }
         fs::create_directories(folder);
-        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav", "--save-state", folder + "/state"});
         if (pid <= 0) {
             ADD_FAILURE() << "the host did not start";
             return -1;
         }
-        // The partial file appears once the instance is ready (seconds under the sanitizers).
+        // The partial file, the folder's first entry, appears once the instance is ready
+        // (seconds under the sanitizers).
         bool partial = false, ended = false;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!partial && !ended && std::chrono::steady_clock::now() < limit) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                partial = partial || entry.path().filename().string().rfind("out.wav.partial-", 0) == 0;
+            partial = !fs::is_empty(folder);
             int status = 0;
             ended = !partial && ::waitpid(pid, &status, WNOHANG) == pid;
             if (!partial && !ended)
@@ -219,9 +226,15 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
     }
 }
 
-TEST_F(HostOutputs, ARenderStoppedBySigtermOrSigintLeavesNoPartialFile)
+TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
 {
-    for (const int number : {SIGTERM, SIGINT}) {
+    // SIGQUIT's default action would leave a core file in the test's working folder.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    rlimit noCore = core;
+    noCore.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int number : kStops) {
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
         const pid_t pid = startLongRender(folder);
@@ -232,6 +245,131 @@ TEST_F(HostOutputs, ARenderStoppedBySigtermOrSigintLeavesNoPartialFile)
         for (const auto& entry : fs::directory_iterator(folder))
             ADD_FAILURE() << "left behind: " << entry.path().filename().string();
     }
+    ::setrlimit(RLIMIT_CORE, &core);
+}
+
+TEST_F(HostOutputs, AStopInsideAWholeFileSaveTakesItsTemporaryFileWithIt)
+{
+    // The plug-in's MIDI map, saved as it goes, stopped while its bytes are on their way.
+    const std::string folder = path("home/Midi Maps"), map = folder + "/Default.otm";
+    fs::create_directories(folder);
+    for (const int number : kStops) {
+        SCOPED_TRACE(strsignal(number));
+        write("home/Midi Maps/Default.otm", "old");
+        EXPECT_EXIT(
+            {
+                struct sigaction fallback = {};
+                fallback.sa_handler = SIG_DFL;
+                ::sigaction(number, &fallback, nullptr);
+                host::removeUnfinishedFilesOnStop();
+                CFAtomicFile save;
+                // Stopped only once the temporary file is there beside the map.
+                if (save.open(map.c_str()) && std::fputs("new", save.file()) >= 0 &&
+                    std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 2)
+                    ::raise(number);
+                std::_Exit(3);
+            },
+            ::testing::KilledBySignal(number), "");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Default.otm"});
+        EXPECT_EQ(fileBytes(map), "old");
+    }
+}
+
+TEST_F(HostOutputs, OutputsWithTheLongestNamesAreWritten)
+{
+    // 255 bytes each, the longest name a folder takes.
+    const std::string out = std::string(251, 'o') + ".wav", state = std::string(255, 's');
+    const Outcome outcome = run({"render", path("in.wav"), path(out), "--save-state", path(state)});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileBytes(path(out)).rfind("RIFF", 0), 0u);
+    EXPECT_FALSE(fileBytes(path(state)).empty());
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path().filename().string();
+}
+
+TEST_F(HostOutputs, FilesLeftByAnEarlierProcessOfTheSameIdStopNoSave)
+{
+    // A killed process's leftovers, named after the id this render gets.
+    int release = -1;
+    const pid_t pid = startHeld({"render", path("in.wav"), path("out.wav"), "--save-state", path("state")}, release);
+    ASSERT_GT(pid, 0);
+    std::vector<std::string> leftovers;
+    for (const char* name : {"out.wav.partial-", "state.tmp-"})
+        for (int n = 0; n < 64; ++n)
+            leftovers.push_back(name + std::to_string(pid) + "-" + std::to_string(n));
+    for (const std::string& leftover : leftovers)
+        write(leftover, "leftover");
+    ASSERT_EQ(::write(release, "g", 1), 1);
+    ::close(release);
+    const Outcome outcome = finish(pid);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileBytes(path("out.wav")).rfind("RIFF", 0), 0u);
+    EXPECT_FALSE(fileBytes(path("state")).empty());
+    for (const std::string& leftover : leftovers)
+        EXPECT_EQ(fileBytes(path(leftover)), "leftover") << leftover;
+}
+
+TEST_F(HostOutputs, AUsersWritableFileInAFolderTheyMayNotWriteIsWrittenInPlaceAndTheirReadOnlyFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the host as another user, which needs root";
+    renderReference();
+    // The host runs as nobody, in the test's folder opened to it; "locked" takes no new file.
+    constexpr uid_t kNobody = 65534;
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    fs::create_directories(path("locked"));
+    fs::create_directories(path("open"));
+    for (const std::string& own : {path("open"), path("home"), path("home/config")})
+        ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    for (const auto& [name, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {"locked/out.wav", 0644}, {"locked/state", 0644}, {"open/out.wav", 0444}, {"open/state", 0444}}) {
+        write(name, "old");
+        ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
+    }
+
+    struct Case {
+        const char* what;
+        std::string out, state;
+        // The message of a refusal (exit status 1), empty when both are written.
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"writable files in a folder that takes no new file", "locked/out.wav", "locked/state", ""},
+        {"a read-only output", "open/out.wav", "open/new-state", "cannot write '" + path("open/out.wav") + "': Permission denied"},
+        {"a read-only state", "open/new.wav", "open/state", "cannot write state '" + path("open/state") + "': Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat before[2] {};
+        ::stat(path(c.out).c_str(), &before[0]);
+        ::stat(path(c.state).c_str(), &before[1]);
+        const Outcome outcome = run({"render", path("in.wav"), path(c.out), "--save-state", path(c.state)});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_TRUE(fileBytes(path(c.out)) == referenceWav);
+            EXPECT_TRUE(fileBytes(path(c.state)) == referenceState);
+            // In place: the same files, not new ones under their names.
+            for (int f = 0; f < 2; ++f) {
+                struct stat after {};
+                ASSERT_EQ(::stat(path(f == 0 ? c.out : c.state).c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before[f].st_ino);
+            }
+        } else {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: " + c.refusal), 1u) << outcome.err;
+        }
+    }
+    // The read-only files are as they were, and nothing else was left anywhere.
+    EXPECT_EQ(fileBytes(path("open/out.wav")), "old");
+    EXPECT_EQ(fileBytes(path("open/state")), "old");
+    for (const char* folder : {"locked", "open"})
+        for (const auto& entry : fs::directory_iterator(path(folder)))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path().string();
 }
 
 TEST_F(HostOutputs, AnOutputNamedByADescriptorIsWrittenThroughItAndOneTheCallerDidNotOpenIsRefused)

@@ -92,21 +92,9 @@ protected:
     // whatever the test runner ignores. The process id, or -1.
     pid_t start(std::vector<std::string> args, int outDescriptor = -1) const
     {
-        args.insert(args.begin(), PLEXIMA_HOST_PROGRAM);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
-                                        "PATH=/usr/bin:/bin"};
-        env.insert(env.end(), environment.begin(), environment.end());
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_OPTIONS=", 0) == 0)
-                env.push_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        args = commandLine(std::move(args));
+        std::vector<std::string> env = hostEnvironment();
+        std::vector<char*> argv = pointers(args), envp = pointers(env);
 
         const std::string outPath = root + "/stdout", errPath = root + "/stderr";
         posix_spawn_file_actions_t actions;
@@ -126,7 +114,7 @@ protected:
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (int number : {SIGINT, SIGTERM, SIGPIPE})
+        for (int number : kDefaultSignals)
             sigaddset(&defaults, number);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -135,6 +123,38 @@ protected:
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 ? pid : -1;
+    }
+
+    // Starts the host as start does (standard output and error into files, no further
+    // descriptors), its process held before the host's program runs until a byte is written to
+    // release (which the caller closes): the test knows the host's process id before the host
+    // runs. The process id, or -1.
+    pid_t startHeld(std::vector<std::string> args, int& release) const
+    {
+        args = commandLine(std::move(args));
+        std::vector<std::string> env = hostEnvironment();
+        std::vector<char*> argv = pointers(args), envp = pointers(env);
+        const int out = ::open((root + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open((root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int ends[2] = {-1, -1};
+        const pid_t pid = out >= 0 && err >= 0 && ::pipe2(ends, O_CLOEXEC) == 0 ? ::fork() : -1;
+        if (pid == 0) {
+            // Only calls a forked child of a threaded process may make.
+            struct sigaction fallback = {};
+            fallback.sa_handler = SIG_DFL;
+            for (int number : kDefaultSignals)
+                ::sigaction(number, &fallback, nullptr);
+            ::close(ends[1]);
+            char go = 0;
+            if (::dup2(out, 1) == 1 && ::dup2(err, 2) == 2 && ::read(ends[0], &go, 1) == 1)
+                ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        for (int descriptor : {out, err, ends[0]})
+            if (descriptor >= 0)
+                ::close(descriptor);
+        release = ends[1];
+        return pid;
     }
 
     // Waits for a started host: its exit status (128 + the signal that ended it) and what it
@@ -184,6 +204,41 @@ protected:
     std::vector<std::string> environment;
     // What the starts hand over besides standard output and error (see CallerDescriptor).
     std::vector<CallerDescriptor> descriptors;
+    // A program (with its arguments) the host is started through, such as one that runs it as
+    // another user; none when empty.
+    std::vector<std::string> launcher;
+
+private:
+    // The signals a user stops the host with, and SIGPIPE.
+    static constexpr int kDefaultSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+    std::vector<std::string> commandLine(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), PLEXIMA_HOST_PROGRAM);
+        args.insert(args.begin(), launcher.begin(), launcher.end());
+        return args;
+    }
+    // A private HOME and configuration folder, the test's further entries; the sanitizers'
+    // options pass through.
+    std::vector<std::string> hostEnvironment() const
+    {
+        std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_CONFIG_HOME=" + root + "/home/config",
+                                        "PATH=/usr/bin:/bin"};
+        env.insert(env.end(), environment.begin(), environment.end());
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_OPTIONS=", 0) == 0)
+                env.push_back(*e);
+        return env;
+    }
+    // An execve-style vector of the strings, which must outlive it.
+    static std::vector<char*> pointers(std::vector<std::string>& strings)
+    {
+        std::vector<char*> vector;
+        for (std::string& text : strings)
+            vector.push_back(text.data());
+        vector.push_back(nullptr);
+        return vector;
+    }
 };
 
 }  // namespace hosttest

@@ -329,8 +329,8 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     EXPECT_TRUE(cut.fileKept);
     EXPECT_TRUE(cut.folderKept);
     ASSERT_EQ(notices.requests.size(), 2u);
-    EXPECT_EQ(notices.requests[0].text, "saving failed");
-    EXPECT_EQ(notices.requests[1].text, "saving failed");
+    EXPECT_EQ(notices.requests[0].text, "saving failed: No such file or directory");
+    EXPECT_EQ(notices.requests[1].text, "saving failed: File too large");
 }
 
 class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};

@@ -492,7 +492,7 @@ TEST_F(PresetStorageTest, UpdatePresetRewritesTheBlockAndKeepsThePayload)
     EXPECT_FALSE(written);
     EXPECT_EQ(readFileBytes(root + "Pads/Big.otpg"), before);
     ASSERT_EQ(notices.requests.size(), 1u);
-    EXPECT_NE(notices.requests[0].text.find("saving preset to"), std::string::npos);
+    EXPECT_EQ(notices.requests[0].text, "saving preset to " + root + "Pads/Big.otpg failed: File too large");
 }
 
 }  // namespace

@@ -121,10 +121,15 @@ TEST_F(PresetBankTest, RefusedPresetsChangeNothing)
                                                  "This is not a Plexima file"}));
     EXPECT_EQ(state(), before);
 
-    const std::string failing = settings.path() + "/no/such/folder/x.otpg";
-    plugin->save(failing.c_str(), -1, "otpg", nullptr, nullptr);
-    EXPECT_EQ(notices.back(), "saving preset to " + failing + " failed");
+    // Each save that fails says why.
+    const std::string failing = settings.path() + "/no/such/folder/x";
+    plugin->save((failing + ".otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    EXPECT_EQ(notices.back(), "saving preset to " + failing + ".otpg failed: No such file or directory");
     EXPECT_EQ(plugin->getCurrentPresetName(), "Global Preset");
+    plugin->saveVedorave((failing + ".dic").c_str(), nullptr);
+    EXPECT_EQ(notices.back(), "saving preset to " + failing + ".dic failed: No such file or directory");
+    plugin->exportMidiCCMap((failing + ".otm").c_str(), false);
+    EXPECT_EQ(notices.back(), "saving cc map to " + failing + ".otm failed: No such file or directory");
 
     // A cancelled panel loads nothing and reports success.
     OTFileChooser::setPanel([](const OTFilePanelRequest&, std::string&) { return false; });

@@ -2,6 +2,7 @@
 // the bank manager with MIDI program changes, preset folders and effect-preset browsing.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "UniClient/OTChunkBankManager.h"
 #include "UniClient/UniClientText.h"
 #include "UniClient/OTUniClient.h"
+#include "corefoundation/CFAtomicFile.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
@@ -124,6 +126,7 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
     const std::string name = getFileNameWithoutExtension(target);
     const std::string previousName = currentPresetName;
     bool written = false;
+    errno = 0;
     {
         OTStreamChunk chunk;
         if (chunk.WriteToFile(target.c_str(), slot < 0 && description)) {
@@ -134,8 +137,9 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
         }
     }
     if (!written) {
+        const char* const reason = CFAtomicFile::failureReason();
         currentPresetName = previousName;
-        OTMSGBOX("saving preset to %s failed", target.c_str());
+        OTMSGBOX("saving preset to %s failed: %s", target.c_str(), reason);
         return;
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -534,7 +535,7 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     if (target)
         return;
     if (!CFAtomicFile::writeWhole(chosen.c_str(), chunk.getBuffer(), static_cast<size_t>(n) * 4)) {
-        OTMSGBOX("saving preset to %s failed", chosen.c_str());
+        OTMSGBOX("saving preset to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
         return;
     }
     vedoraveName = getFileNameWithoutExtension(chosen);
@@ -696,13 +697,14 @@ void OTUniClient::exportMidiCCMap(const char* path, bool quiet)
     OTChunk image;
     if (!image.allocateBuffer(n))
         return;
+    errno = 0;
     image.measureOnly = false;
     image.position = OTChunk::kHeaderWords;
     exportMidiCCMap(image);
     image.writeHeader(OTChunk::kTypePlain);
     if (image.hasOverrun() || !CFAtomicFile::writeWhole(chosen.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4)) {
         if (!quiet)
-            OTMSGBOX("saving cc map to %s failed", chosen.c_str());
+            OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
     }
 }
 

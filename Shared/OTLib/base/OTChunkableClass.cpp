@@ -1,5 +1,7 @@
 #include "OTLib/base/OTChunkableClass.h"
 
+#include <cerrno>
+
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTLib.h"
@@ -40,9 +42,10 @@ bool saveClassWithPath(OTChunkableClass* object, const char* path)
         return false;
     OTChunk chunk;
     chunk.version = OTLIB::getPresetVersion();
+    errno = 0;
     const bool built = saveClass(object, chunk);
     if (!built || !CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
-        OTMSGBOX("saving preset to %s failed", path);
+        OTMSGBOX("saving preset to %s failed: %s", path, CFAtomicFile::failureReason());
         return false;
     }
     object->setPresetName(getFileNameWithoutExtension(path).c_str());

@@ -56,14 +56,22 @@ bool OTStreamableFile::write(const void* data, int n)
     bool ok = file && n >= 0 && (n == 0 || data);
     ok = ok && std::fwrite(data, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
     if (!ok)
-        writeFailed = true;
+        markFailed();
     return ok;
+}
+
+void OTStreamableFile::markFailed()
+{
+    writeFailed = true;
+    // A replacement keeps the reason for its commit.
+    if (replacement.isOpen())
+        replacement.markFailed();
 }
 
 void OTStreamableFile::rewind()
 {
     if (file && std::fseek(file, 0, SEEK_SET) != 0)
-        writeFailed = true;
+        markFailed();
 }
 
 long OTStreamableFile::getSize()

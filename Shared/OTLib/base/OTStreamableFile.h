@@ -34,8 +34,8 @@ public:
     bool close();
 
     bool isOpen() const { return file != nullptr; }
-    // Records a write that could not be made, so that close reports failure.
-    void markFailed() { writeFailed = true; }
+    // Records a write that could not be made (errno its reason), so that close reports failure.
+    void markFailed();
 
     FILE* file = nullptr;
 

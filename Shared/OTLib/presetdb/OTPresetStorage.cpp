@@ -1,6 +1,7 @@
 #include "OTLib/presetdb/OTPresetStorage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "OTLib/base/OTFileNames.h"
@@ -11,6 +12,7 @@
 #include "OTLib/base/OTStreamChunk.h"
 #include "OTLib/base/OTStringHelpers.h"
 #include "OTLib/presetdb/OTChunkText.h"
+#include "corefoundation/CFAtomicFile.h"
 
 OTPresetStorage* g_presetStorage = nullptr;
 OTPresetStorage* g__storage = nullptr;
@@ -341,6 +343,7 @@ bool OTPresetStorage::updatePreset(OTPresetDescription* description)
     const unsigned int start = std::min(loaded.position, end);
 
     OTStreamChunk out;
+    errno = 0;
     bool ok = out.WriteToFile(path, true);
     if (ok) {
         description->addToChunk(out);
@@ -348,7 +351,7 @@ bool OTPresetStorage::updatePreset(OTPresetDescription* description)
         ok = out.finish();
     }
     if (!ok)
-        OTMSGBOX("saving preset to %s failed", path);
+        OTMSGBOX("saving preset to %s failed: %s", path, CFAtomicFile::failureReason());
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "OTLib/views/OTFlexEnvelopeView.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "OTLib/base/OTMessageBox.h"
@@ -10,6 +11,7 @@
 #include "OTLib/gui/OTMenuHelper.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/models/OTFlexEnvelope.h"
+#include "corefoundation/CFAtomicFile.h"
 #include "vstgui/COffscreenContext.h"
 
 namespace {
@@ -362,8 +364,9 @@ void OTFlexEnvelopeView::runEditEntry(int entry)
         if (!chooser.save(path, "ote", nullptr, "envelope.ote", sizeof(path)) || !usablePath(path))
             return;
         // Every write and the close are checked: a short write must not pass for a saved file.
+        errno = 0;
         if (!envelope->saveToFile(path))
-            MBREAKT("saving failed");
+            OTMSGBOX("saving failed: %s", CFAtomicFile::failureReason());
         break;
     }
     case kSyncToSpeed:
