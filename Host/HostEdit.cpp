@@ -22,6 +22,7 @@
 #include "HostDemo.h"
 #include "HostInputFile.h"
 #include "HostSession.h"
+#include "HostStopCleanup.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "vstgui/CFrameHost.h"
@@ -188,6 +189,8 @@ int runEdit(int argc, char** argv)
     action.sa_handler = onSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP and SIGQUIT end it at once, taking unfinished files with them.
+    removeUnfinishedFilesOnStop();
 
     HostSession session;
     if (!session.ok())

@@ -28,7 +28,7 @@ void removeUnfinishedFilesOnStop()
 {
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction before = {};
-        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler != SIG_DFL)
             continue;
         struct sigaction action = {};
         action.sa_handler = removeAndStop;

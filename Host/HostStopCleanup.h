@@ -8,7 +8,8 @@
 namespace host {
 
 // Installs the handler for the stops; a signal ignored from the start (SIGINT of a command
-// started in the background by a shell, SIGHUP under nohup) stays ignored.
+// started in the background by a shell, SIGHUP under nohup) stays ignored, and one the command
+// handles itself (edit's SIGINT and SIGTERM, which save the state) stays its own.
 void removeUnfinishedFilesOnStop();
 
 }  // namespace host

@@ -47,8 +47,10 @@ int dispatch(int argc, char** argv)
         return 0;
     }
     // Every command may save files whole (the plug-in's MIDI map when it goes, a state, a
-    // render's output): a stop takes their unfinished files with it.
-    host::removeUnfinishedFilesOnStop();
+    // render's output): a stop takes their unfinished files with it. The edit command first
+    // takes SIGINT and SIGTERM for itself (a stop there saves the state), then does the same.
+    if (std::strcmp(command, "edit") != 0)
+        host::removeUnfinishedFilesOnStop();
     if (std::strcmp(command, "render") == 0)
         return host::runRender(argc - 2, argv + 2);
     if (std::strcmp(command, "describe") == 0)

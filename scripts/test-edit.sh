@@ -27,7 +27,8 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/config
 mkdir -p "$XDG_CONFIG_HOME"
 
 # Waits up to five minutes for the host PID to print its ready line into FILE; fails when it
-# exits first.
+# exits first. Each start empties FILE before it goes to the background: the started shell
+# truncates it only once it runs, and until then the previous host's ready line would be read.
 wait_ready() {
   local pid=$1 file=$2
   for _ in $(seq 3000); do
@@ -41,6 +42,7 @@ wait_ready() {
 status=0
 for device in null no-such-device; do
   state=$work/$device.state
+  : >"$work/out"
   DISPLAY=$display PLEXIMA_ALSA_DEVICE=$device "$host" edit --play --save-state "$state" >"$work/out" 2>&1 &
   pid=$!
   wait_ready "$pid" "$work/out" || { echo "device $device: the window never opened"; status=1; }
@@ -56,6 +58,7 @@ for device in null no-such-device; do
   if grep -q "^ALSA lib" "$work/out"; then echo "device $device: ALSA's own lines shown"; cat "$work/out"; status=1; fi
 done
 # A saved state loads back; no display is an error.
+: >"$work/out"
 DISPLAY=$display "$host" edit --state "$work/null.state" >"$work/out" 2>&1 &
 pid=$!
 wait_ready "$pid" "$work/out" || { echo "the window never opened on the saved state"; status=1; }
@@ -63,6 +66,7 @@ kill -INT "$pid" 2>/dev/null
 wait "$pid" || { echo "state did not load back"; cat "$work/out"; status=1; }
 # A stop that comes while the host is still starting ends it cleanly once the window exists,
 # with the state written: the signal is sent as soon as the handler is in place.
+: >"$work/out"
 DISPLAY=$display "$host" edit --save-state "$work/early.state" >"$work/out" 2>&1 &
 pid=$!
 for _ in $(seq 3000); do
@@ -76,6 +80,7 @@ wait "$pid"; rc=$?
 if [ "$rc" -ne 0 ] || [ ! -s "$work/early.state" ]; then echo "early stop: exit $rc"; cat "$work/out"; status=1; fi
 # A state that cannot be written fails the command and says why.
 touch "$work/plain"
+: >"$work/out"
 DISPLAY=$display "$host" edit --save-state "$work/plain/state" >"$work/out" 2>&1 &
 pid=$!
 wait_ready "$pid" "$work/out" || { echo "the window never opened for the unwritable state"; status=1; }
