@@ -473,8 +473,12 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
         s.clear();
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The editor thread may start late on a loaded machine: wait for it to raise the flag, then
+    // check that it stays parked behind the reader.
+    for (int i = 0; i < 10000 && !s.loading.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(s.loading.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(done.load());
     EXPECT_NE(s.left, nullptr);
     s.inUse = false;
