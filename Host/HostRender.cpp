@@ -32,6 +32,7 @@
 #include "HostSession.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectParameters.h"
+#include "corefoundation/CFAtomicFile.h"
 
 namespace host {
 
@@ -338,8 +339,9 @@ int runRender(int argc, char** argv)
     for (size_t k = 0; k < files.size(); ++k)
         if (files[k].empty())
             return renderFail(emptyNameError(k + 1 < files.size() ? "IN.wav" : "OUT.wav"));
-    // The one file named may be a recording whose output name was forgotten.
-    if (demo && !demoAsked && isRegularFile(outPath))
+    // The one file named may be a recording whose output name was forgotten; a descriptor the
+    // caller opened (/dev/stdout into a file) was opened for the demo.
+    if (demo && !demoAsked && CFAtomicFile::destinationOf(outPath).descriptor < 0 && isRegularFile(outPath))
         return wrongValue("render", "'" + outPath + "' exists: to render it, name an output (render " + outPath +
                                         " OUT.wav); to write the demo over it, add --demo");
     const std::string otherFormat = otherAudioFormat(outPath);

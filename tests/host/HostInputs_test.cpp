@@ -7,7 +7,10 @@
 // bypass passes the input through bit for bit but for its non-finite samples. Every output
 // that replaces its file once complete (render's OUT and --save-state, the atomic writer behind
 // the preferences and states) follows symbolic links and writes into a FIFO or a device
-// without putting a regular file in its place.
+// without putting a regular file in its place. A user's first slips: the one file named that
+// exists is not overwritten by the demo, an output named for another audio format is refused, a
+// wrong value names what its option takes, samples beyond full scale and options that did
+// nothing are said, a display that does not answer and a damaged WAV header are named.
 
 #include <gtest/gtest.h>
 
@@ -572,6 +575,10 @@ TEST_F(HostInputs, AFileNamedAloneIsNotOverwrittenByTheDemoUnlessDemoIsGiven)
     const Outcome asked = run({"render", "--demo", song, "--seconds", "1"});
     EXPECT_EQ(asked.status, 0) << asked.err;
     EXPECT_TRUE(contentsOf(song) == contentsOf(path("demo.wav"))) << "the demo was not written over the file";
+    // Standard output sent into a file is the caller's own choice.
+    const Outcome streamed = run({"render", "/dev/stdout", "--seconds", "1"});
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_EQ(streamed.out.rfind("RIFF", 0), 0u);
     // With an input, --demo has nothing to do.
     const Outcome both = run({"render", "--demo", song, path("out.wav")});
     EXPECT_EQ(both.status, 2);
