@@ -37,6 +37,11 @@ int wrongValue(const char* command, const std::string& message)
     return kWrongCommandLine;
 }
 
+std::string takesNot(const std::string& option, const std::string& allowed, const std::string& value)
+{
+    return option + " takes " + allowed + ", not '" + value + "'";
+}
+
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))
 {
     wrongValue(command, message);

@@ -19,6 +19,8 @@ constexpr int kWrongCommandLine = 2;
 // A wrong value of a known option: named in the one line "plexima-host COMMAND: MESSAGE".
 // Returns kWrongCommandLine.
 int wrongValue(const char* command, const std::string& message);
+// The message for a value outside what an option takes: "--tempo takes 45 to 500, not '0'".
+std::string takesNot(const std::string& option, const std::string& allowed, const std::string& value);
 // A command line wrong as a whole (an unknown option, an option without its value, a wrong
 // count of files): the same one line, then the usage. Returns kWrongCommandLine.
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to));

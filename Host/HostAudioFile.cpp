@@ -231,6 +231,9 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     channelCount = channels;
     sixteenBit = (sampleFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    integer = (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT && (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    overFullScale = 0;
+    peakLevel = 0.0f;
     target = path;
     failure = 0;
     return true;
@@ -243,6 +246,21 @@ bool AudioWriter::fail(int reason)
     return false;
 }
 
+void AudioWriter::measure(const float* samples, size_t count)
+{
+    // Integer formats take +1.0 as one step above their largest value; -1.0 is their smallest.
+    const float upper = integer ? 1.0f : std::nextafter(1.0f, 2.0f);
+    size_t over = 0;
+    float top = peakLevel;
+    for (size_t i = 0; i < count; ++i) {
+        const float x = samples[i];
+        over += (x >= upper || x < -1.0f) ? 1 : 0;
+        top = std::max(top, std::fabs(x));
+    }
+    overFullScale += over;
+    peakLevel = top;
+}
+
 bool AudioWriter::write(const float* interleaved, size_t frames)
 {
     if (!file || failure != 0)
@@ -250,6 +268,7 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
     if (frames > room)
         return fail(EFBIG);
     room -= frames;
+    measure(interleaved, frames * static_cast<size_t>(channelCount));
     errno = 0;
     if (sixteenBit) {
         // Whole frames at a time through a buffer of words on the stack.

@@ -108,12 +108,23 @@ public:
     // Removes the unfinished file.
     void abandon();
 
+    // Whether the format is an integer one, which clips a sample beyond full scale.
+    bool clips() const { return integer; }
+    // The samples written beyond full scale (those an integer format clipped: from +1.0 up and
+    // below -1.0), and the largest magnitude of any sample written.
+    size_t samplesOverFullScale() const { return overFullScale; }
+    float peak() const { return peakLevel; }
+
 private:
     bool fail(int reason);
+    void measure(const float* samples, size_t count);
 
     SNDFILE* file = nullptr;
     int channelCount = 0;
     bool sixteenBit = false;
+    bool integer = false;
+    size_t overFullScale = 0;
+    float peakLevel = 0.0f;
     int descriptor = -1;      // the file libsndfile writes
     int node = -1;            // a node (or the target in place) written once the file is finished
     bool inPlace = false;     // node is the target, truncated before it takes the file

@@ -205,15 +205,19 @@ int runEdit(int argc, char** argv)
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
-            return editFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
+            return editFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                             notices.reason());
     } else {
         applyDemoSetting(*instance, effectMenu());
     }
 
     X11WindowHost window(nullptr, kWidth, kHeight);
-    if (!window.isValid())
-        return editFail("no X display (is DISPLAY set?)");
+    if (!window.isValid()) {
+        const char* display = std::getenv("DISPLAY");
+        return editFail(display && *display ? std::string("cannot open X display '") + display +
+                                                  "' (nothing answers there, or it refuses this connection)"
+                                            : std::string("no X display: DISPLAY is not set"));
+    }
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
         return editFail("the plug-in gave no view");
@@ -229,9 +233,8 @@ int runEdit(int argc, char** argv)
         const char* device = variable && *variable ? variable : "default";
         std::string reason;
         if (!output.open(device, reason))
-            std::printf("plexima-host edit: no audio device opened ('%s': %s); processing goes on silently\n", device,
-                        reason.c_str());
-        std::fflush(stdout);
+            std::fprintf(stderr, "plexima-host edit: no audio device opened ('%s': %s); processing goes on silently\n",
+                         device, reason.c_str());
     }
     const AudioData demo = demoSignal(kSampleRate, 120.0, 8.0);
     std::atomic<bool> stopAudio{false};

@@ -64,6 +64,8 @@ namespace host {
 int runInfo(int argc, char** argv)
 {
   double sampleRate = 44100.0, tempo = 120.0;
+  const std::string kRates = std::to_string(static_cast<int>(OTSystemInfo::kMinSampleRate)) + " to " +
+                             std::to_string(static_cast<int>(OTSystemInfo::kMaxSampleRate));
   // Options come in pairs: the option and its value.
   for (int i = 0; i < argc; i += 2) {
     const char* option = argv[i];
@@ -80,7 +82,7 @@ int runInfo(int argc, char** argv)
     const bool ok = isRate ? parseNumber(value, OTSystemInfo::kMinSampleRate, OTSystemInfo::kMaxSampleRate, sampleRate)
                            : parseNumber(value, 45.0, 500.0, tempo);
     if (!ok)
-      return host::wrongValue("info", std::string("bad value for ") + option + ": '" + value + "'");
+      return host::wrongValue("info", host::takesNot(option, isRate ? kRates : "45 to 500", value));
   }
 
   OTSystemInfo info(1, nullptr, nullptr, nullptr);

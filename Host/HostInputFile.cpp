@@ -214,38 +214,75 @@ bool readInputFile(const std::string& path, const std::string& what, size_t limi
     return ok;
 }
 
-bool promisedWavFrames(const std::string& path, uint64_t& frames)
+namespace {
+
+// What a RIFF/WAVE header says of its audio: the format chunk's fields and the data chunk's size.
+struct WavHeader {
+    bool format = false;  // a format chunk came before the data
+    uint32_t channels = 0, rate = 0, blockAlign = 0;
+    bool data = false;
+    uint32_t dataSize = 0;
+};
+
+// False for a file that is no RIFF/WAVE; otherwise the chunks in order up to the data chunk.
+bool readWavHeader(const std::string& path, WavHeader& header)
 {
     std::ifstream in(path, std::ios::binary);
-    unsigned char header[12] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0 ||
-        std::memcmp(header + 8, "WAVE", 4) != 0)
+    unsigned char riff[12] = {};
+    if (!in.read(reinterpret_cast<char*>(riff), sizeof(riff)) || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0)
         return false;
-    uint32_t blockAlign = 0;
-    // Chunks in order; "fmt " gives the frame size, "data" the length the writer announced.
     for (int chunks = 0; chunks < 64; ++chunks) {
         unsigned char chunk[8] = {};
         if (!in.read(reinterpret_cast<char*>(chunk), sizeof(chunk)))
-            return false;
+            return true;
         const uint32_t size = littleEndian(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
             unsigned char format[16] = {};
             if (!in.read(reinterpret_cast<char*>(format), sizeof(format)))
-                return false;
-            blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
+                return true;
+            header.format = true;
+            header.channels = static_cast<uint32_t>(format[2]) | static_cast<uint32_t>(format[3]) << 8;
+            header.rate = littleEndian(format + 4);
+            header.blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
             in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1u)), std::ios::cur);
             continue;
         }
         if (std::memcmp(chunk, "data", 4) == 0) {
-            // Streaming writers leave the length at 0 or all ones until they finish.
-            if (blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu)
-                return false;
-            frames = size / blockAlign;
+            header.data = true;
+            header.dataSize = size;
             return true;
         }
         in.seekg(static_cast<std::streamoff>(size + (size & 1u)), std::ios::cur);
     }
-    return false;
+    return true;
+}
+
+}  // namespace
+
+bool promisedWavFrames(const std::string& path, uint64_t& frames)
+{
+    WavHeader header;
+    // Streaming writers leave the length at 0 or all ones until they finish.
+    if (!readWavHeader(path, header) || !header.data || header.blockAlign == 0 || header.dataSize == 0 ||
+        header.dataSize == 0xFFFFFFFFu)
+        return false;
+    frames = header.dataSize / header.blockAlign;
+    return true;
+}
+
+bool wavHeaderFault(const std::string& path, std::string& fault)
+{
+    WavHeader header;
+    if (!readWavHeader(path, header) || !header.format)
+        return false;
+    if (header.channels == 0)
+        fault = "its header gives 0 channels";
+    else if (header.rate == 0)
+        fault = "its header gives a sample rate of 0 Hz";
+    else
+        return false;
+    return true;
 }
 
 NoticeCapture::NoticeCapture()

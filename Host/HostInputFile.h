@@ -55,6 +55,9 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.
 bool promisedWavFrames(const std::string& path, uint64_t& frames);
+// For a RIFF/WAVE file the decoder refused: true with the fault its format chunk shows (no
+// channels, a sample rate of 0), which the decoder names only as an incomplete structure.
+bool wavHeaderFault(const std::string& path, std::string& fault);
 
 // While alive, the plug-in's notices are kept instead of printed, so that a refused file is
 // reported in the host's one line.

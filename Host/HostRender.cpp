@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "HostSession.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectParameters.h"
+#include "corefoundation/CFAtomicFile.h"
 
 namespace host {
 
@@ -41,8 +43,9 @@ void renderUsage(std::FILE* to)
     std::fprintf(to,
                  "usage: plexima-host render [IN.wav] OUT.wav [options]\n"
                  "  Renders IN.wav through a mono or stereo instance (by the input's channels). Without\n"
-                 "  IN.wav it renders the built-in demo groove through a demo setting.\n"
+                 "  IN.wav it renders the built-in demo groove through a demo setting. It writes WAV.\n"
                  "options:\n"
+                 "  --demo                 render the demo into OUT.wav even when that file exists\n"
                  "  --mono                 use the mono component (a stereo input is mixed down)\n"
                  "  --state FILE           load a saved state chunk first\n"
                  "  --preset FILE.otpg     load a whole-plug-in preset first\n"
@@ -59,10 +62,14 @@ void renderUsage(std::FILE* to)
                  "  --save-state FILE      write the state chunk after rendering\n");
 }
 
+// Where a parameter change comes from: a --set without a time, one with @S, the demo's sweep.
+enum SetSource { kPlainSet, kTimedSet, kDemoSweep };
+
 struct TimedSet {
     double seconds;
     int index;
     double value;
+    SetSource source;
 };
 
 // Sums of squares per channel the audio thread gathers while it replaces input by output.
@@ -109,6 +116,43 @@ double dB(double level)
     return level > 1e-9 ? 20.0 * std::log10(level) : -180.0;
 }
 
+const char* plural(size_t count) { return count == 1 ? "" : "s"; }
+
+// Samples the output could not hold (an integer format clips them) are named with the peak.
+void reportClipping(std::FILE* status, const AudioWriter& output)
+{
+    const size_t over = output.samplesOverFullScale();
+    if (over == 0)
+        return;
+    std::fprintf(status, "  %s %zu sample%s (peak %+.1f dBFS)\n", output.clips() ? "clipped" : "beyond full scale:", over,
+                 plural(over), dB(output.peak()));
+}
+
+// What of the --set values, their automation points and the MIDI list the render applied; what
+// lay at or past its end is named once for each option.
+void reportEvents(std::FILE* status, const std::vector<TimedSet>& sets, size_t setsApplied, size_t midiEvents,
+                  size_t midiSent, double seconds)
+{
+    size_t applied[2] = {0, 0}, dropped = 0;
+    for (size_t k = 0; k < sets.size(); ++k) {
+        if (sets[k].source == kDemoSweep)
+            continue;
+        if (k < setsApplied)
+            ++applied[sets[k].source == kTimedSet ? 1 : 0];
+        else
+            ++dropped;
+    }
+    if (dropped > 0)
+        std::fprintf(stderr, "plexima-host render: %zu --set value%s at or past the end of the render (%.2f s) not applied\n",
+                     dropped, plural(dropped), seconds);
+    if (midiSent < midiEvents)
+        std::fprintf(stderr, "plexima-host render: %zu MIDI event%s at or past the end of the render (%.2f s) not sent\n",
+                     midiEvents - midiSent, plural(midiEvents - midiSent), seconds);
+    if (applied[0] + applied[1] + dropped + midiEvents > 0)
+        std::fprintf(status, "  applied %zu --set value%s, %zu automation point%s and %zu MIDI event%s\n", applied[0],
+                     plural(applied[0]), applied[1], plural(applied[1]), midiSent, plural(midiSent));
+}
+
 // Whether a path names what standard output is (its links followed): /dev/stdout, a FIFO or
 // device it is, or the very file it was sent to.
 bool isStandardOutput(const std::string& path)
@@ -116,6 +160,29 @@ bool isStandardOutput(const std::string& path)
     struct stat named {}, opened {};
     return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &opened) == 0 &&
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The format another audio file extension of the name stands for (e.g. "MP3"), or nothing: for
+// a name without an extension, a WAV one and any that is not an audio format's.
+std::string otherAudioFormat(const std::string& path)
+{
+    const size_t slash = path.rfind('/'), dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* other : {"AAC", "AC3", "AIF", "AIFC", "AIFF", "ALAC", "AMR", "APE", "AU", "CAF", "FLAC", "M4A", "MKA",
+                              "MP2", "MP3", "MPC", "OGA", "OGG", "OPUS", "SND", "VOC", "W64", "WMA", "WV"})
+        if (extension == other)
+            return extension;
+    return std::string();
 }
 
 int renderFail(const std::string& message)
@@ -167,7 +234,7 @@ int runRender(int argc, char** argv)
     std::vector<std::pair<int, std::string>> effects;
     std::vector<TimedSet> sets;
     double tempo = 120.0, sampleRate = 44100.0, seconds = 8.0;
-    bool rateGiven = false;
+    bool rateGiven = false, secondsGiven = false, demoAsked = false;
     long block = 512;
 
     for (int i = 0; i < argc; ++i) {
@@ -192,6 +259,10 @@ int runRender(int argc, char** argv)
             forceFloat = true;
             continue;
         }
+        if (option == "--demo") {
+            demoAsked = true;
+            continue;
+        }
         if (!takesValue(option))
             return renderUsageFail("unknown option '" + option + "'");
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -199,7 +270,7 @@ int runRender(int argc, char** argv)
             return renderUsageFail("'" + option + "' needs a value");
         ++i;
         bool ok = true;
-        std::string left, right;
+        std::string left, right, allowed;  // allowed: what the option takes, named when its value is wrong
         if (*value == '\0' && (option == "--state" || option == "--preset" || option == "--midi" || option == "--save-state"))
             return renderFail(emptyNameError(option));
         if (option == "--state") {
@@ -212,43 +283,71 @@ int runRender(int argc, char** argv)
             saveStatePath = value;
         } else if (option == "--tempo") {
             ok = parseNumber(value, 45.0, 500.0, tempo);
+            allowed = "45 to 500";
         } else if (option == "--sample-rate") {
             ok = parseNumber(value, 22050.0, 192000.0, sampleRate);
+            allowed = "22050 to 192000";
             rateGiven = true;
         } else if (option == "--seconds") {
             ok = parseNumber(value, 1.0, 600.0, seconds);
+            allowed = "1 to 600";
+            secondsGiven = true;
         } else if (option == "--block") {
             ok = parseInteger(value, 1, 8192, block);
+            allowed = "1 to 8192";
         } else if (option == "--effect") {
             long slot = 0;
-            ok = splitPair(value, left, right) && parseInteger(left.c_str(), 1, 8, slot);
+            allowed = "SLOT=NAME";
+            ok = splitPair(value, left, right);
+            if (ok && !parseInteger(left.c_str(), 1, 8, slot)) {
+                ok = false;
+                allowed += " with SLOT 1 to 8";
+            }
             if (ok)
                 effects.emplace_back(static_cast<int>(slot) - 1, right);
         } else if (option == "--set") {
             long index = 0;
             double v = 0.0, at = 0.0;
+            allowed = "ID=VALUE[@S]";
             ok = splitPair(value, left, right);
-            if (ok) {
-                const size_t atSign = right.find('@');
-                if (atSign != std::string::npos) {
-                    ok = parseNumber(right.substr(atSign + 1).c_str(), 0.0, 86400.0, at);
-                    right.resize(atSign);
-                }
-                ok = ok && parseInteger(left.c_str(), 0, 251, index) && parseNumber(right.c_str(), 0.0, 1.0, v);
+            const size_t atSign = right.find('@');
+            if (ok && atSign != std::string::npos) {
+                ok = parseNumber(right.substr(atSign + 1).c_str(), 0.0, 86400.0, at);
+                right.resize(atSign);
+                if (!ok)
+                    allowed += " with S 0 to 86400 seconds";
+            }
+            if (ok && !parseInteger(left.c_str(), 0, 251, index)) {
+                ok = false;
+                allowed += " with ID 0 to 251";
+            } else if (ok && !parseNumber(right.c_str(), 0.0, 1.0, v)) {
+                ok = false;
+                allowed += " with VALUE 0 to 1";
             }
             if (ok)
-                sets.push_back(TimedSet{at, static_cast<int>(index), v});
+                sets.push_back(TimedSet{at, static_cast<int>(index), v, atSign != std::string::npos ? kTimedSet : kPlainSet});
         }
         if (!ok)
-            return wrongValue("render", "bad value for " + option + ": '" + value + "'");
+            return wrongValue("render", takesNot(option, allowed, value));
     }
     if (files.empty() || files.size() > 2)
         return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
+    if (demoAsked && files.size() > 1)
+        return renderUsageFail("--demo takes OUT.wav alone, not an input");
     const bool demo = files.size() == 1;
     const std::string outPath = files.back();
     for (size_t k = 0; k < files.size(); ++k)
         if (files[k].empty())
             return renderFail(emptyNameError(k + 1 < files.size() ? "IN.wav" : "OUT.wav"));
+    // The one file named may be a recording whose output name was forgotten; a descriptor the
+    // caller opened (/dev/stdout into a file) was opened for the demo.
+    if (demo && !demoAsked && CFAtomicFile::destinationOf(outPath).descriptor < 0 && isRegularFile(outPath))
+        return wrongValue("render", "'" + outPath + "' exists: to render it, name an output (render " + outPath +
+                                        " OUT.wav); to write the demo over it, add --demo");
+    const std::string otherFormat = otherAudioFormat(outPath);
+    if (!otherFormat.empty())
+        return wrongValue("render", "'" + outPath + "' has the extension of " + otherFormat +
+                                        ", but the render writes WAV: name the output .wav");
     // An output that is standard output keeps it to itself: status lines go to standard error.
     std::FILE* const status = isStandardOutput(outPath) || isStandardOutput(saveStatePath) ? stderr : stdout;
     // A reader that stops early fails the output's writes (named, exit status 1) instead of
@@ -285,18 +384,24 @@ int runRender(int argc, char** argv)
     if (demo) {
         input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
-        if (!input.open(files.front(), error))
-            return renderFail(error);
+        if (!input.open(files.front(), error)) {
+            std::string fault;
+            return renderFail(wavHeaderFault(files.front(), fault) ? "cannot read '" + files.front() + "': " + fault : error);
+        }
+        // A header's wrong channel count also makes the file look cut short: the real fault first.
+        if (input.channels() > 2)
+            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+        if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
+            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
         uint64_t promised = 0;
         if (promisedWavFrames(files.front(), promised) && promised > input.frames())
             std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
                          files.front().c_str(), input.frames(), static_cast<unsigned long long>(promised));
         if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
             std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate());
-        if (input.channels() > 2)
-            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
-        if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
-            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
+        if (secondsGiven)
+            std::fprintf(stderr, "plexima-host render: --seconds sets the demo's length; the input's %.2f s are rendered whole\n",
+                         static_cast<double>(input.frames()) / input.sampleRate());
     }
     const int rate = input.sampleRate();
     if (input.channels() == 1)
@@ -321,7 +426,7 @@ int runRender(int argc, char** argv)
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
-            return renderFail("the plug-in refused the state in '" + statePath + "' (" + std::to_string(result) + ")" +
+            return renderFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                               notices.reason());
         std::fprintf(status, "  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
     }
@@ -366,7 +471,8 @@ int runRender(int argc, char** argv)
             std::fprintf(status, "\n");
             if (s.knobEnd != s.knob)
                 for (int step = 1; step <= 32; ++step)
-                    sets.push_back(TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0});
+                    sets.push_back(
+                        TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0, kDemoSweep});
         }
     }
     std::stable_sort(sets.begin(), sets.end(), [](const TimedSet& a, const TimedSet& b) { return a.seconds < b.seconds; });
@@ -424,6 +530,7 @@ int runRender(int argc, char** argv)
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());
     AudioHeapCalls heapCalls;
+    size_t setsApplied = 0, midiSent = 0;  // the leading entries of sets and midi the render reached
     std::thread audio([&] {
         size_t nextSet = 0, nextMidi = 0, position = 0;
         std::vector<float> inBlock[2], outBlock[2];
@@ -492,6 +599,8 @@ int runRender(int argc, char** argv)
             piece.state.notify_one();
         }
         heapCalls = disarmAudioGuard();
+        setsApplied = nextSet;
+        midiSent = nextMidi;
     });
 
     const size_t expected = input.frames();
@@ -536,13 +645,15 @@ int runRender(int argc, char** argv)
     std::fprintf(status, "  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
                  static_cast<double>(frames) / rate, dB(rms(levels.input[0], frames)), dB(rms(levels.output[0], frames)),
                  dB(difference));
+    reportClipping(status, output);
+    reportEvents(status, sets, setsApplied, midi.size(), midiSent, static_cast<double>(frames) / rate);
     std::fprintf(status, "  wrote %s\n", outPath.c_str());
 
     if (!saveStatePath.empty()) {
         std::vector<char> bytes;
         const AAX_Result result = instance->saveState(bytes);
         if (result != AAX_SUCCESS)
-            return renderFail("the plug-in gave no state (" + std::to_string(result) + ")");
+            return renderFail("the plug-in gave no state: " + refusalReason(result));
         if (!writeBytes(saveStatePath, bytes)) {
             const int reason = errno != 0 ? errno : EIO;
             return renderFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));

@@ -76,4 +76,23 @@ bool writeBytes(const std::string& path, const std::vector<char>& bytes)
     return CFAtomicFile::writeWhole(path.c_str(), bytes.data(), bytes.size());
 }
 
+std::string refusalReason(AAX_Result result)
+{
+    const char* words = "the plug-in could not take it";
+    switch (result) {
+    case AAX_ERROR_INVALID_CHUNK_DATA:
+        words = "it is not a state this plug-in can read";
+        break;
+    case AAX_ERROR_INVALID_CHUNK_ID:
+        words = "the plug-in keeps its state under another name";
+        break;
+    case AAX_ERROR_NULL_OBJECT:
+        words = "the instance has no parameters";
+        break;
+    default:
+        break;
+    }
+    return std::string(words) + " (code " + std::to_string(result) + ")";
+}
+
 }  // namespace host

@@ -60,4 +60,8 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
 // readInputFile (HostInputFile.h), which bounds what it reads.
 bool writeBytes(const std::string& path, const std::vector<char>& bytes);
 
+// Why the plug-in refused a state or gave none, in words, with its code for a report
+// ("it is not a state this plug-in can read (code -20008)").
+std::string refusalReason(AAX_Result result);
+
 }  // namespace host

@@ -190,7 +190,7 @@ int runValidate(int argc, char** argv)
         } else if (i + 1 >= argc) {
             return wrongCommandLine("validate", "'--strictness' needs a value", validateUsage);
         } else if (!parseInteger(argv[++i], 1, 10, strictness)) {
-            return wrongValue("validate", "--strictness takes 1 to 10, not '" + std::string(argv[i]) + "'");
+            return wrongValue("validate", takesNot(option, "1 to 10", argv[i]));
         }
     }
     // Before the first instance reads its settings; it goes after the last instance is gone.

@@ -295,7 +295,7 @@ bool automatableParameters(ValidateContext& context, std::string& why)
         why = std::to_string(hosted) + " automatable parameters, not " + std::to_string(kParameters);
         return false;
     }
-    why = std::to_string(hosted) + " named, defaults in 0..1, texts for 0, 0.5 and 1 (the adapter offers no text-to-value)";
+    why = std::to_string(hosted) + " named, defaults in 0..1, texts for 0, 0.5 and 1 (the parameters take no typed text, so none is tried)";
     return true;
 }
 

@@ -11,5 +11,5 @@ cmake --build build/release -j "$(nproc)" --target plexima-host
 # maps, made where missing.
 build/release/Host/plexima-host content-folders
 mkdir -p out
-[ $# -gt 0 ] || set -- render out/demo.wav
+[ $# -gt 0 ] || set -- render --demo out/demo.wav
 build/release/Host/plexima-host "$@"

@@ -57,11 +57,12 @@ std::string fileText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A child process started with an argument vector (never a shell), its output in a file; it is
-// killed and reaped if still running at the end.
+// A child process started with an argument vector (never a shell), its output in a file (its
+// standard error in another when one is named); it is killed and reaped if still running at the end.
 class Child {
 public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& output)
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& output,
+          const std::string& errors = std::string())
     {
         std::vector<std::string> env(extraEnv);
         for (char** e = environ; *e; ++e) {
@@ -82,7 +83,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (errors.empty())
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -383,6 +387,30 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
             EXPECT_EQ(saved[s], before[s]) << "slot " << s;
     }
     EXPECT_NEAR(fresh.getParameter(9), 37.0f / 149.0f, 1e-4f);
+}
+
+// The notice of an audio device that cannot play goes where the command's other notices go:
+// standard error; standard output keeps the line scripts wait for.
+TEST(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
+{
+    if (!onPath("Xvfb")) {
+        if (std::getenv("CI"))
+            FAIL() << "Xvfb is missing (Debian package xvfb)";
+        GTEST_SKIP() << "Xvfb is missing";
+    }
+    IsolatedSettings settings;
+    const std::string folder = settings.path();
+    PrivateXServer server(folder);
+    ASSERT_TRUE(server.ready()) << fileText(folder + "/xvfb.log");
+    const std::string out = folder + "/out", err = folder + "/err";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--play"}, {"DISPLAY=" + server.name, "PLEXIMA_ALSA_DEVICE=no-such-device"},
+               out, err);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(waitFor([&] { return (fileText(out) + fileText(err)).find("no audio device") != std::string::npos || !host.running(); },
+                        std::chrono::seconds(300)));
+    EXPECT_EQ(fileText(err).rfind("plexima-host edit: no audio device opened ('no-such-device': ", 0), 0u) << fileText(err);
+    EXPECT_NE(fileText(out).find(" open\n"), std::string::npos) << fileText(out);
+    EXPECT_EQ(fileText(out).find("no audio device"), std::string::npos) << fileText(out);
 }
 
 }  // namespace

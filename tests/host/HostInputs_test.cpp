@@ -7,7 +7,10 @@
 // bypass passes the input through bit for bit but for its non-finite samples. Every output
 // that replaces its file once complete (render's OUT and --save-state, the atomic writer behind
 // the preferences and states) follows symbolic links and writes into a FIFO or a device
-// without putting a regular file in its place.
+// without putting a regular file in its place. A user's first slips: the one file named that
+// exists is not overwritten by the demo, an output named for another audio format is refused, a
+// wrong value names what its option takes, samples beyond full scale and options that did
+// nothing are said, a display that does not answer and a damaged WAV header are named.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <cstdint>
 #include <algorithm>
@@ -57,21 +62,29 @@ void putWord(std::string& to, uint32_t value, int bytes)
         to.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A 16-bit stereo WAV whose header announces `promised` frames and which holds `held`.
-std::string wavBytes(uint32_t promised, uint32_t held)
+// The header of a 16-bit stereo WAV announcing `frames` frames; the channel count and the rate
+// as given (a damaged header), the other fields those of a stereo file at 44100 Hz.
+std::string wavHeader(uint32_t frames, uint32_t channels = 2, uint32_t rate = 44100)
 {
     std::string w = "RIFF";
-    putWord(w, 36 + promised * 4, 4);
+    putWord(w, 36 + frames * 4, 4);
     w += "WAVEfmt ";
     putWord(w, 16, 4);
     putWord(w, 1, 2);       // PCM
-    putWord(w, 2, 2);       // channels
-    putWord(w, 44100, 4);   // rate
+    putWord(w, channels, 2);
+    putWord(w, rate, 4);
     putWord(w, 44100 * 4, 4);
     putWord(w, 4, 2);       // block align
     putWord(w, 16, 2);      // bits
     w += "data";
-    putWord(w, promised * 4, 4);
+    putWord(w, frames * 4, 4);
+    return w;
+}
+
+// A 16-bit stereo WAV whose header announces `promised` frames and which holds `held`.
+std::string wavBytes(uint32_t promised, uint32_t held)
+{
+    std::string w = wavHeader(promised);
     for (uint32_t i = 0; i < held * 2; ++i)
         putWord(w, static_cast<uint32_t>((i * 97) % 2000), 2);
     return w;
@@ -202,8 +215,8 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"render", in, out, "--junk"}, "plexima-host render: unknown option '--junk'", true},
         {{"render", in, out, "--tempo"}, "plexima-host render: '--tempo' needs a value", true},
         {{"render"}, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav", true},
-        {{"render", in, out, "--tempo", "44"}, "plexima-host render: bad value for --tempo: '44'", false},
-        {{"render", in, out, "--effect", "9=Reverb"}, "plexima-host render: bad value for --effect: '9=Reverb'", false},
+        {{"render", in, out, "--tempo", "44"}, "plexima-host render: --tempo takes 45 to 500, not '44'", false},
+        {{"render", in, out, "--effect", "9=Reverb"}, "plexima-host render: --effect takes SLOT=NAME with SLOT 1 to 8, not '9=Reverb'", false},
         {{"render", in, out, "--effect", "1=Nothing"}, "plexima-host render: no engine 'Nothing' in the effect menu; valid names: ", false},
         {{"validate", "--junk"}, "plexima-host validate: unknown option '--junk'", true},
         {{"validate", "--strictness"}, "plexima-host validate: '--strictness' needs a value", true},
@@ -211,8 +224,8 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"describe", "--junk"}, "plexima-host describe: unknown option '--junk'", true},
         {{"info", "--junk", "1"}, "plexima-host info: unknown option '--junk'", true},
         {{"info", "--tempo"}, "plexima-host info: '--tempo' needs a value", true},
-        {{"info", "--tempo", "44"}, "plexima-host info: bad value for --tempo: '44'", false},
-        {{"info", "--sample-rate", "x"}, "plexima-host info: bad value for --sample-rate: 'x'", false},
+        {{"info", "--tempo", "44"}, "plexima-host info: --tempo takes 45 to 500, not '44'", false},
+        {{"info", "--sample-rate", "x"}, "plexima-host info: --sample-rate takes 11050 to 196000, not 'x'", false},
         {{"edit", "--junk"}, "plexima-host edit: unknown option '--junk'", true},
         {{"edit", "--state"}, "plexima-host edit: '--state' needs a value", true},
         {{"content-folders", "--junk"}, "plexima-host content-folders: unknown option '--junk'", true},
@@ -526,3 +539,230 @@ TEST_F(HostInputs, OutputsFollowLinksAndWriteIntoNodesThatAreNotRegularFiles)
 }
 
 }  // namespace
+
+// A 16-bit stereo WAV of a 220 Hz tone at the given peak (of 32767), both channels alike; the
+// header's channel count and rate as given.
+std::string toneWavBytes(int peak, uint32_t frames, uint32_t channels = 2, uint32_t rate = 44100)
+{
+    std::string w = wavHeader(frames, channels, rate);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<int16_t>(std::lround(peak * std::sin(2.0 * M_PI * 220.0 * i / 44100.0)));
+        putWord(w, static_cast<uint16_t>(sample), 2);
+        putWord(w, static_cast<uint16_t>(sample), 2);
+    }
+    return w;
+}
+
+TEST_F(HostInputs, AFileNamedAloneIsNotOverwrittenByTheDemoUnlessDemoIsGiven)
+{
+    const std::string song = path("good.wav");
+    const std::string before = contentsOf(song);
+    const std::string line = "plexima-host render: '" + song + "' exists: to render it, name an output (render " + song +
+                             " OUT.wav); to write the demo over it, add --demo\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", song}, {"render", song, "--effect", "1=Flanger", "--set", "0=0.5"}}) {
+        SCOPED_TRACE(args.size());
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, line);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(contentsOf(song) == before) << "the file changed";
+    }
+    // A new name gets the demo as before; --demo writes it over an existing file on purpose.
+    const Outcome fresh = run({"render", path("demo.wav"), "--seconds", "1"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_NE(fresh.out.find("  wrote " + path("demo.wav") + "\n"), std::string::npos) << fresh.out;
+    const Outcome asked = run({"render", "--demo", song, "--seconds", "1"});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_TRUE(contentsOf(song) == contentsOf(path("demo.wav"))) << "the demo was not written over the file";
+    // Standard output sent into a file is the caller's own choice.
+    const Outcome streamed = run({"render", "/dev/stdout", "--seconds", "1"});
+    EXPECT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_EQ(streamed.out.rfind("RIFF", 0), 0u);
+    // With an input, --demo has nothing to do.
+    const Outcome both = run({"render", "--demo", song, path("out.wav")});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(linesOf(both.err).at(0), "plexima-host render: --demo takes OUT.wav alone, not an input");
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
+TEST_F(HostInputs, AWrongValueNamesWhatTheOptionTakesInEveryCommand)
+{
+    const std::string in = path("good.wav"), out = path("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"render", in, out, "--effect", "0=Flanger"}, "render: --effect takes SLOT=NAME with SLOT 1 to 8, not '0=Flanger'"},
+        {{"render", in, out, "--effect", "9=Flanger"}, "render: --effect takes SLOT=NAME with SLOT 1 to 8, not '9=Flanger'"},
+        {{"render", in, out, "--effect", "Flanger"}, "render: --effect takes SLOT=NAME, not 'Flanger'"},
+        {{"render", in, out, "--set", "252=0.5"}, "render: --set takes ID=VALUE[@S] with ID 0 to 251, not '252=0.5'"},
+        {{"render", in, out, "--set", "0=1.5"}, "render: --set takes ID=VALUE[@S] with VALUE 0 to 1, not '0=1.5'"},
+        {{"render", in, out, "--set", "0=0.5@-1"}, "render: --set takes ID=VALUE[@S] with S 0 to 86400 seconds, not '0=0.5@-1'"},
+        {{"render", in, out, "--set", "0.5"}, "render: --set takes ID=VALUE[@S], not '0.5'"},
+        {{"render", in, out, "--tempo", "0"}, "render: --tempo takes 45 to 500, not '0'"},
+        {{"render", in, out, "--sample-rate", "1000"}, "render: --sample-rate takes 22050 to 192000, not '1000'"},
+        {{"render", in, out, "--seconds", "0"}, "render: --seconds takes 1 to 600, not '0'"},
+        {{"render", in, out, "--block", "0"}, "render: --block takes 1 to 8192, not '0'"},
+        {{"render", in, out, "--block", "8193"}, "render: --block takes 1 to 8192, not '8193'"},
+        {{"info", "--tempo", "0"}, "info: --tempo takes 45 to 500, not '0'"},
+        {{"info", "--sample-rate", "1000"}, "info: --sample-rate takes 11050 to 196000, not '1000'"},
+        {{"validate", "--strictness", "0"}, "validate: --strictness takes 1 to 10, not '0'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, std::string("plexima-host ") + c.line + "\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(HostInputs, AnOutputNamedForAnotherAudioFormatIsRefused)
+{
+    const std::string in = path("good.wav");
+    for (const char* name : {"out.mp3", "out.flac", "out.ogg", "out.aiff", "out.AIF", "out.opus", "out.m4a", "a.wav.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string format = [&] {
+            std::string extension = std::string(name).substr(std::string(name).rfind('.') + 1);
+            for (char& c : extension)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return extension;
+        }();
+        const std::string line = "plexima-host render: '" + path(name) + "' has the extension of " + format +
+                                 ", but the render writes WAV: name the output .wav\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"render", in, path(name)}, {"render", path(name), "--seconds", "1"}}) {
+            const Outcome outcome = run(args);
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.err, line);
+            EXPECT_FALSE(fs::exists(path(name)));
+        }
+    }
+    for (const char* name : {"out", "out.wav", "out.WAVE", "out.rf64", "take.2"}) {
+        SCOPED_TRACE(name);
+        const Outcome outcome = run({"render", in, path(name)});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fs::exists(path(name)));
+    }
+}
+
+TEST_F(HostInputs, SamplesBeyondFullScaleAreCountedWithThePeak)
+{
+    // A loud tone through the Spectralizer flat-tops the 16-bit output.
+    write("loud.wav", toneWavBytes(30000, 4410));
+    const Outcome clipped = run({"render", path("loud.wav"), path("out.wav"), "--effect", "1=Spectralizer", "--set", "0=0.8"});
+    ASSERT_EQ(clipped.status, 0) << clipped.err;
+    size_t count = 0;
+    double peak = 0.0;
+    bool found = false;
+    for (const std::string& line : linesOf(clipped.out))
+        found = found || std::sscanf(line.c_str(), "  clipped %zu samples (peak %lf dBFS)", &count, &peak) == 2;
+    ASSERT_TRUE(found) << clipped.out;
+    EXPECT_GT(count, 1000u);
+    EXPECT_GT(peak, 0.0);
+    size_t atFullScale = 0;
+    for (float sample : stereoSamples("out.wav"))
+        atFullScale += sample >= 32767.0f / 32768.0f || sample <= -1.0f ? 1 : 0;
+    EXPECT_GE(atFullScale, count) << "fewer samples at full scale in the file than named clipped";
+    EXPECT_LE(atFullScale, count + count / 100) << "more samples at full scale in the file than named clipped";
+
+    // A float output keeps them, and says so: 2.0 and -1.5 pass, 1.0 and -1.0 are full scale.
+    write("float.wav", floatWavBytes({0x40000000u, 0xBFC00000u, 0x3F800000u, 0xBF800000u, 0x3F000000u, 0u}));
+    const Outcome beyond = run({"render", path("float.wav"), path("out.wav"), "--bypass"});
+    ASSERT_EQ(beyond.status, 0) << beyond.err;
+    EXPECT_NE(beyond.out.find("\n  beyond full scale: 2 samples (peak +6.0 dBFS)\n"), std::string::npos) << beyond.out;
+
+    // A clean render says nothing of it.
+    const Outcome clean = run({"render", path("good.wav"), path("out.wav"), "--effect", "1=Spectralizer", "--set", "0=0.8"});
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out.find("clipped"), std::string::npos) << clean.out;
+    EXPECT_EQ(clean.out.find("full scale"), std::string::npos) << clean.out;
+}
+
+TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied)
+{
+    // good.wav holds 0.05 s.
+    write("list.midi", "0.01 90 3C 64\n5 80 3C 00\n6 90 40 64\n7 80 40 00\n");
+    const Outcome outcome = run({"render", path("good.wav"), path("out.wav"), "--seconds", "3", "--midi", path("list.midi"),
+                                 "--set", "0=0.5@10", "--set", "1=0.5@20", "--set", "2=0.3", "--set", "3=0.4@0.01"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err,
+              "plexima-host render: --seconds sets the demo's length; the input's 0.05 s are rendered whole\n"
+              "plexima-host render: 2 --set values at or past the end of the render (0.05 s) not applied\n"
+              "plexima-host render: 3 MIDI events at or past the end of the render (0.05 s) not sent\n");
+    EXPECT_NE(outcome.out.find("\n  applied 1 --set value, 1 automation point and 1 MIDI event\n"), std::string::npos)
+        << outcome.out;
+
+    // A plain render has nothing to say of them.
+    const Outcome plain = run({"render", path("good.wav"), path("out.wav")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.out.find("applied"), std::string::npos) << plain.out;
+}
+
+TEST_F(HostInputs, AMissingOrSilentDisplayIsNamed)
+{
+    if (fs::exists("/tmp/.X11-unix/X97"))
+        GTEST_SKIP() << "an X server answers on :97";
+    struct Case {
+        const char* display;  // nothing: DISPLAY unset
+        const char* line;
+    };
+    const Case cases[] = {
+        {":97", "plexima-host edit: cannot open X display ':97' (nothing answers there, or it refuses this connection)\n"},
+        {nullptr, "plexima-host edit: no X display: DISPLAY is not set\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        environment.clear();
+        if (c.display)
+            environment.push_back(std::string("DISPLAY=") + c.display);
+        const Outcome outcome = run({"edit"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.line);
+    }
+}
+
+TEST_F(HostInputs, ADamagedInputHeaderIsNamedInOneLine)
+{
+    struct Case {
+        std::string bytes;
+        const char* fault;  // after "plexima-host render: " and the file's name in quotes
+    };
+    const Case cases[] = {
+        {toneWavBytes(3000, 4410, 2, 0), "cannot read '%': its header gives a sample rate of 0 Hz"},
+        {toneWavBytes(3000, 4410, 0), "cannot read '%': its header gives 0 channels"},
+        {toneWavBytes(3000, 4410, 64), "the input has 64 channels; 1 or 2 are supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        write("damaged.wav", c.bytes);
+        std::string line = c.fault;
+        const size_t at = line.find('%');
+        if (at != std::string::npos)
+            line.replace(at, 1, path("damaged.wav"));
+        const Outcome outcome = run({"render", path("damaged.wav"), path("out.wav")});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host render: " + line + "\n");
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+    }
+}
+
+TEST_F(HostInputs, ARefusedStateIsSaidInWordsWithItsCode)
+{
+    write("state", std::string(64, '\x07'));
+    for (const char* command : {"render", "edit"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command, "--state", path("state")};
+        if (std::string(command) == "render")
+            args.insert(args.begin() + 1, {path("good.wav"), path("out.wav")});
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 1);
+        const std::string start = std::string("plexima-host ") + command + ": the plug-in refused the state in '" +
+                                  path("state") + "': it is not a state this plug-in can read (code -20008)";
+        EXPECT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    }
+}
