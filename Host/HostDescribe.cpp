@@ -1,5 +1,6 @@
-// plexima-host describe: the effect description as recorded, the components with their context
-// fields, the host parameters with their display texts and the effect menu's engines.
+// plexima-host describe: the host parameters with their display texts, the effect menu's engines,
+// the effect with its components and their context fields, and with --calls the description's
+// calls as recorded.
 
 #include <cstdio>
 #include <cstring>
@@ -35,27 +36,61 @@ const char* fieldKind(AAXRecordingComponentDescriptor::FieldKind kind)
 
 void describeUsage(std::FILE* to)
 {
-    std::fprintf(to, "usage: plexima-host describe\n"
-                     "  prints the effect description (every call in order), the components with their\n"
-                     "  context fields, the host parameters with their display texts and the engines of\n"
-                     "  the effect menu\n");
+    std::fprintf(to, "usage: plexima-host describe [--calls]\n"
+                     "  prints the host parameters with their display texts, the engines of the effect\n"
+                     "  menu and the effect's components with their context fields\n"
+                     "  --calls    also print the effect description's calls, in order, at the end\n");
 }
 
 }  // namespace
 
 int runDescribe(int argc, char** argv)
 {
-    int status = 0;
-    if (!takesNoOptions("describe", argc, argv, describeUsage, status))
-        return status;
+    bool calls = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            describeUsage(stdout);
+            return 0;
+        }
+        if (option != "--calls")
+            return wrongCommandLine("describe", "unknown option '" + option + "'", describeUsage);
+        calls = true;
+    }
     HostSession session;
-    std::printf("description calls\n");
-    for (const std::string& line : session.description().log())
-        std::printf("  %s\n", line.c_str());
+    // A description the plug-in refused is shown as far as it got: that is where the fault is.
+    auto printCalls = [&session] {
+        std::printf("description calls\n");
+        for (const std::string& line : session.description().log())
+            std::printf("  %s\n", line.c_str());
+    };
     if (!session.ok()) {
+        if (calls)
+            printCalls();
         std::fprintf(stderr, "plexima-host describe: %s\n", session.error().c_str());
         return 1;
     }
+    auto instance = session.makeInstance(false, 44100.0f, 4096);
+    if (!instance) {
+        std::fprintf(stderr, "plexima-host describe: %s\n", session.error().c_str());
+        return 1;
+    }
+    AAX_CEffectParameters* parameters = instance->parameters();
+    // The host's own order beside each parameter's id: render's --set takes the id.
+    std::printf("%d host parameters (render --set ID=VALUE takes the id column)\n", parameters->NumberOfParameters());
+    std::printf("  %5s  %-4s  %-28s %-10s %s\n", "index", "id", "name", "kind", "value");
+    for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
+        const AAX_IParameter* p = parameters->GetParameter(i);
+        std::string text;
+        p->GetValueString(&text);
+        const std::string id = *p->Identifier() ? p->Identifier() : "-";
+        std::printf("  %5d  %-4s  %-28s %-10s %s\n", i, id.c_str(), p->Name(), p->IsBinary() ? "two-state" : "continuous",
+                    text.c_str());
+    }
+    std::printf("\neffect menu\n");
+    for (const EngineEntry& entry : effectMenu())
+        std::printf("  %-16s %s\n", entry.name.c_str(), entry.available ? "" : "(not available)");
+
     const AAXRecordingEffectDescriptor* effect = session.effectDescriptor();
     std::printf("\neffect \"%s\" by \"%s\", package \"%s\"\n", session.description().effects().front().first.c_str(),
                 session.description().manufacturer().c_str(),
@@ -77,27 +112,10 @@ int runDescribe(int argc, char** argv)
             std::printf("\n");
         }
     }
-
-    auto instance = session.makeInstance(false, 44100.0f, 4096);
-    if (!instance) {
-        std::fprintf(stderr, "plexima-host describe: %s\n", session.error().c_str());
-        return 1;
+    if (calls) {
+        std::printf("\n");
+        printCalls();
     }
-    AAX_CEffectParameters* parameters = instance->parameters();
-    // The host's own order beside each parameter's id: render's --set takes the id.
-    std::printf("\n%d host parameters (render --set ID=VALUE takes the id column)\n", parameters->NumberOfParameters());
-    std::printf("  %5s  %-4s  %-28s %-10s %s\n", "index", "id", "name", "kind", "value");
-    for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
-        const AAX_IParameter* p = parameters->GetParameter(i);
-        std::string text;
-        p->GetValueString(&text);
-        const std::string id = *p->Identifier() ? p->Identifier() : "-";
-        std::printf("  %5d  %-4s  %-28s %-10s %s\n", i, id.c_str(), p->Name(), p->IsBinary() ? "two-state" : "continuous",
-                    text.c_str());
-    }
-    std::printf("\neffect menu\n");
-    for (const EngineEntry& entry : effectMenu())
-        std::printf("  %-16s %s\n", entry.name.c_str(), entry.available ? "" : "(not available)");
     return 0;
 }
 

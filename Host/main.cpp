@@ -22,7 +22,7 @@ void commandUsage(std::FILE* to)
     std::fprintf(to,
                  "usage: plexima-host COMMAND [options]\n"
                  "  render [IN.wav] OUT.wav   render audio through the plug-in (no input: the built-in demo)\n"
-                 "  describe                  print the effect description, parameters and engines\n"
+                 "  describe                  print the parameters, the engines and the effect description\n"
                  "  validate                  run the validation suite; exits non-zero on any failure\n"
                  "  info                      print the timing context for a rate and tempo\n"
                  "  edit                      open the editor in a window on a sounding instance\n"

@@ -321,6 +321,25 @@ TEST_F(HostInputs, DescribeHeadsItsColumnsAndRenderSetTakesTheIdColumn)
         << help.out;
 }
 
+TEST_F(HostInputs, DescribeOpensWithTheParameterTableAndListsTheDescriptionCallsOnlyWithCalls)
+{
+    for (const bool calls : {false, true}) {
+        SCOPED_TRACE(calls ? "--calls" : "plain");
+        const Outcome described = calls ? run({"describe", "--calls"}) : run({"describe"});
+        ASSERT_EQ(described.status, 0) << described.err;
+        const std::vector<std::string> lines = linesOf(described.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "253 host parameters (render --set ID=VALUE takes the id column)");
+        EXPECT_EQ(lines[1].find("index"), 2u) << lines[1];
+        const size_t at = described.out.find("\ndescription calls\n");
+        EXPECT_EQ(at != std::string::npos, calls);
+        // The calls close the output, after the effect's components.
+        if (calls) {
+            EXPECT_GT(at, described.out.find("\ncomponent 1:"));
+        }
+    }
+}
+
 // A float WAV of 12 stereo frames, the samples as their bit patterns.
 std::string floatWavBytes(const std::vector<uint32_t>& bits)
 {
