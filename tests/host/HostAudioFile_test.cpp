@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HostAudioFile.h"
+#include "HostProgramTest.h"
 
 namespace {
 
@@ -263,21 +264,7 @@ TEST_F(HostAudioFileTest, SixteenBitFilesConvertAsLibsndfileDoes) {
 // writer asks libsndfile for RF64, which reserves room for its 64-bit sizes in a JUNK chunk at
 // the front and, with so few frames actually written, keeps the file a WAV readers take.
 TEST_F(HostAudioFileTest, APlainWavWhileItsSizesCountTheFramesAndRf64Beyond) {
-  // The file's bytes, but for the time of writing a float file's PEAK chunk holds (libsndfile's
-  // clock, which may pass a second between two writes).
-  auto bytesOf = [](const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (size_t chunk = 12; chunk + 8 <= bytes.size() && bytes.compare(chunk, 4, "data") != 0;) {
-      uint32_t size = 0;
-      std::memcpy(&size, bytes.data() + chunk + 4, sizeof(size));
-      // PEAK: a version word, then the time stamp.
-      if (bytes.compare(chunk, 4, "PEAK") == 0 && size >= 8 && chunk + 16 <= bytes.size())
-        bytes.replace(chunk + 12, 4, 4, '\0');
-      chunk += 8 + size + (size & 1u);
-    }
-    return bytes;
-  };
+  auto bytesOf = hosttest::wavBytesButPeakTime;
   struct Case {
     int sampleFormat;
     int channels;

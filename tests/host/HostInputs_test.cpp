@@ -593,7 +593,7 @@ TEST_F(HostInputs, AFileNamedAloneIsNotOverwrittenByTheDemoUnlessDemoIsGiven)
     EXPECT_NE(fresh.out.find("  wrote " + path("demo.wav") + "\n"), std::string::npos) << fresh.out;
     const Outcome asked = run({"render", "--demo", song, "--seconds", "1"});
     EXPECT_EQ(asked.status, 0) << asked.err;
-    EXPECT_TRUE(contentsOf(song) == contentsOf(path("demo.wav"))) << "the demo was not written over the file";
+    EXPECT_TRUE(hosttest::wavBytesButPeakTime(song) == hosttest::wavBytesButPeakTime(path("demo.wav"))) << "the demo was not written over the file";
     // Standard output sent into a file is the caller's own choice.
     const Outcome streamed = run({"render", "/dev/stdout", "--seconds", "1"});
     EXPECT_EQ(streamed.status, 0) << streamed.err;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,23 @@
 extern char** environ;
 
 namespace hosttest {
+
+// A WAV file's bytes, but for the time of writing a float file's PEAK chunk holds (libsndfile's
+// clock, which may pass a second between two writes of the same samples).
+inline std::string wavBytesButPeakTime(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t chunk = 12; chunk + 8 <= bytes.size() && bytes.compare(chunk, 4, "data") != 0;) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + chunk + 4, sizeof(size));
+        // PEAK: a version word, then the time stamp.
+        if (bytes.compare(chunk, 4, "PEAK") == 0 && size >= 8 && chunk + 16 <= bytes.size())
+            bytes.replace(chunk + 12, 4, 4, '\0');
+        chunk += 8 + size + (size & 1u);
+    }
+    return bytes;
+}
 
 struct Outcome {
     int status = -1;
