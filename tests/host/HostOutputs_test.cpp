@@ -35,6 +35,7 @@
 
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
 
 namespace {
@@ -321,6 +322,39 @@ TEST_F(HostOutputs, AStopInsideAWholeFileSaveTakesItsTemporaryFileWithIt)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"Default.otm"});
         EXPECT_EQ(fileBytes(map), "old");
+    }
+}
+
+TEST_F(HostOutputs, AStopTakesAnArmedFolderWithAllItHoldsButNothingItsLinksLeadTo)
+{
+    write("kept", "a file outside");
+    fs::create_directories(path("outside"));
+    write("outside/inner", "a file in a folder outside");
+    for (const int number : kStops) {
+        SCOPED_TRACE(strsignal(number));
+        const std::string folder = path("armed");
+        EXPECT_EXIT(
+            {
+                struct sigaction fallback = {};
+                fallback.sa_handler = SIG_DFL;
+                ::sigaction(number, &fallback, nullptr);
+                host::removeUnfinishedFilesOnStop();
+                fs::create_directories(folder + "/a/b/c");
+                CFUnfinishedFile armed;
+                armed.armFolder(folder);
+                std::ofstream(folder + "/top") << "x";
+                std::ofstream(folder + "/a/b/c/deep") << "x";
+                for (int i = 0; i < 300; ++i)  // more than one reading of the folder holds
+                    std::ofstream(folder + "/a/many-" + std::to_string(i)) << "x";
+                fs::create_symlink(path("kept"), folder + "/a/link-to-file");
+                fs::create_directory_symlink(path("outside"), folder + "/a/b/link-to-folder");
+                ::raise(number);
+                std::_Exit(3);
+            },
+            ::testing::KilledBySignal(number), "");
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(fileBytes(path("kept")), "a file outside");
+        EXPECT_EQ(fileBytes(path("outside/inner")), "a file in a folder outside");
     }
 }
 
