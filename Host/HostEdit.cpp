@@ -177,8 +177,9 @@ int runEdit(int argc, char** argv)
     std::string error;
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
         return editFail(error);
-    // A state that could not be saved would be found out only when the window closes.
-    if (!saveStatePath.empty() && !checkOutputName(saveStatePath, error))
+    // A state that could not be saved would be found out only when the window closes, the
+    // session's edits lost with it.
+    if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error)))
         return editFail(error);
 
     // A stop asked for while the editor is still being built (which takes a while on a busy
@@ -201,6 +202,8 @@ int runEdit(int argc, char** argv)
     auto instance = session.makeInstance(false, static_cast<float>(kSampleRate), kBlock);
     if (!instance)
         return editFail(session.error());
+    const DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
+                                 {{"the state file", statePath}, {"--save-state", saveStatePath}});
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);

@@ -67,24 +67,29 @@ uint32_t littleEndian(const unsigned char* p)
 }
 
 // Which file a name stands for, as far as one can be lost to another: a regular file by device
-// and inode, a file not there yet by its resolved name; neither for a stream.
+// and inode; a file not there yet by its folder's device and inode and its own name, the folder
+// reached as the system reaches it (a ".." after a link leads out of the link's target, a folder
+// mounted under two names is one); by its resolved name when its folder cannot be reached;
+// neither for a stream.
 struct FileIdentity {
-    bool regular = false;
+    enum Kind { kNone, kFile, kNewInFolder, kNewByName };
+    Kind kind = kNone;
     dev_t device = 0;
     ino_t inode = 0;
-    std::string resolved;
-    bool comparable() const { return regular || !resolved.empty(); }
+    std::string name;
     bool operator==(const FileIdentity& other) const
     {
-        return comparable() && regular == other.regular &&
-               (regular ? device == other.device && inode == other.inode : resolved == other.resolved);
+        return kind != kNone && kind == other.kind && device == other.device && inode == other.inode &&
+               name == other.name;
     }
 };
 
 FileIdentity identityOf(const struct stat& info)
 {
     FileIdentity identity;
-    identity.regular = S_ISREG(info.st_mode);
+    if (!S_ISREG(info.st_mode))
+        return identity;
+    identity.kind = FileIdentity::kFile;
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
     return identity;
@@ -94,6 +99,33 @@ FileIdentity inputIdentity(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity();
+}
+
+FileIdentity newFileIdentity(const std::string& path)
+{
+    FileIdentity identity;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    identity.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int opened = identity.name.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat info {};
+    if (opened >= 0) {
+        const bool known = ::fstat(opened, &info) == 0;
+        ::close(opened);
+        if (known) {
+            identity.kind = FileIdentity::kNewInFolder;
+            identity.device = info.st_dev;
+            identity.inode = info.st_ino;
+            return identity;
+        }
+    }
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::path name = fs::absolute(path, code).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(name, code);
+    identity.kind = FileIdentity::kNewByName;
+    identity.name = (code ? name : resolved).string();
+    return identity;
 }
 
 FileIdentity outputIdentity(const std::string& path)
@@ -106,13 +138,7 @@ FileIdentity outputIdentity(const std::string& path)
         return FileIdentity();
     if (::stat(destination.path.c_str(), &info) == 0)
         return identityOf(info);
-    namespace fs = std::filesystem;
-    std::error_code code;
-    const fs::path name = fs::absolute(destination.path, code).lexically_normal();
-    const fs::path resolved = fs::weakly_canonical(name, code);
-    FileIdentity identity;
-    identity.resolved = (code ? name : resolved).string();
-    return identity;
+    return newFileIdentity(destination.path);
 }
 
 }  // namespace
@@ -152,6 +178,51 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
             }
     }
     return true;
+}
+
+bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error)
+{
+    auto refuse = [&](int reason, const std::string& more) {
+        error = "cannot write " + (what.empty() ? std::string() : what + " ") + "'" + path + "': " + std::strerror(reason) +
+                more;
+        return false;
+    };
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    if (destination.descriptor >= 0) {
+        const int flags = ::fcntl(destination.descriptor, F_GETFL);
+        if (destination.refused || flags < 0)
+            return refuse(EBADF, "");
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return refuse(EBADF, " (descriptor " + std::to_string(destination.descriptor) + " is open for reading only)");
+        return true;
+    }
+    struct stat info {};
+    if (!destination.replace) {
+        // A node written into where it is (a device, a FIFO), a folder, or a loop of links.
+        if (::stat(path.c_str(), &info) != 0)
+            return refuse(errno, "");
+        if (S_ISDIR(info.st_mode))
+            return refuse(EISDIR, "");
+        return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    }
+    const std::string& target = destination.path;
+    if (::stat(target.c_str(), &info) == 0)
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    if (errno != ENOENT)
+        return refuse(errno, "");
+    // A new file: its folder must be there and take it.
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || refuse(errno, "");
+}
+
+const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files)
+{
+    const FileIdentity written = outputIdentity(path);
+    for (const InputFile& file : files)
+        if (!file.second.empty() && written == outputIdentity(file.second))
+            return &file;
+    return nullptr;
 }
 
 bool checkInputFiles(const std::vector<InputFile>& files, std::string& error)

@@ -49,8 +49,19 @@ struct OutputFile {
 // Before anything is written: false with one line when two outputs are the same file, or an
 // output is the same file as an input other than the one it may be. Files compare by device and
 // inode with links followed (a descriptor by what it has open), an output not there yet by its
-// resolved name; outputs into a pipe, a terminal or a device are streams and not compared.
+// folder (as the system reaches it: "..", links and mounts resolved) and its name; outputs into
+// a pipe, a terminal or a device are streams and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error);
+
+// Before anything is written: false with one line ("cannot write [what ]'path': reason", the
+// system's reason) when the output cannot be written where it would go: its folder missing or
+// not a folder, a loop of links, a folder in its place, a file or a folder the user may not
+// write, a descriptor open for reading only. what is empty for a command's OUT.
+bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
+
+// The first of the files (read or written by a command) that a write to path would land on,
+// compared as checkOutputsApart compares outputs; null when none.
+const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files);
 
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.

@@ -379,6 +379,11 @@ int runRender(int argc, char** argv)
     if (!checkOutputName(outPath, error) || (!saveStatePath.empty() && !checkOutputName(saveStatePath, error)) ||
         !checkOutputsApart(outputs, inputs, error))
         return renderFail(error);
+    // Nor until every output is known to have a folder that takes it and rights to write it:
+    // an output found unwritable after the render would cost the render, or the state's
+    // refusal would come after OUT was written.
+    if (!checkOutputWritable(outPath, "", error) || (!saveStatePath.empty() && !checkOutputWritable(saveStatePath, "state", error)))
+        return renderFail(error);
 
     AudioReader input;
     if (demo) {
@@ -419,6 +424,12 @@ int runRender(int argc, char** argv)
     if (!instance)
         return renderFail(session.error());
     OTUniClient* plugin = HostSession::pluginOf(*instance);
+    std::vector<InputFile> commandFiles;
+    for (const auto& [what, path] : inputs)
+        commandFiles.emplace_back("the " + what + " file", path);
+    for (const OutputFile& written : outputs)
+        commandFiles.emplace_back(written.what, written.path);
+    const DefaultMidiMap midiMap(plugin, "render", commandFiles);
     std::fprintf(status, "plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                  block, tempo);
 

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
@@ -93,6 +97,28 @@ std::string refusalReason(AAX_Result result)
         break;
     }
     return std::string(words) + " (code " + std::to_string(result) + ")";
+}
+
+DefaultMidiMap::DefaultMidiMap(OTUniClient* plugin, std::string command, std::vector<InputFile> files)
+    : plugin(plugin), command(std::move(command)), files(std::move(files))
+{
+}
+
+DefaultMidiMap::~DefaultMidiMap()
+{
+    if (!plugin || !plugin->midiMapChanged())
+        return;
+    const std::string map = plugin->defaultMapPath();
+    std::string reason;
+    if (const InputFile* file = fileWrittenOver(map, files)) {
+        plugin->keepDefaultMapFile();
+        reason = "it is the same file as " + file->first + " '" + file->second + "'";
+    } else if (!plugin->saveDefaultMap()) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+    }
+    if (!reason.empty())
+        std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(), map.c_str(),
+                     reason.c_str());
 }
 
 }  // namespace host

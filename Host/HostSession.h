@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HostInputFile.h"
 #include "aax/AAXHostInstance.h"
 #include "aax/AAXHostTransport.h"
 #include "aax/AAXRecordingCollection.h"
@@ -53,6 +54,23 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
 // Switches a slot (0..7) to an engine the way a user does on the effect page: through the
 // editor object's change of effect (undo snapshot, engine, preset name, default preset).
 bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
+
+// The plug-in's default MIDI map, settled for a command before its instance goes: saved only
+// when the map changed, never onto a file the command reads or writes (files: what, as a
+// message names it, and path); a map not saved is said in one line on standard error. Made
+// after the instance (so that it goes first), with the instance's plug-in.
+class DefaultMidiMap {
+public:
+    DefaultMidiMap(OTUniClient* plugin, std::string command, std::vector<InputFile> files);
+    ~DefaultMidiMap();
+    DefaultMidiMap(const DefaultMidiMap&) = delete;
+    DefaultMidiMap& operator=(const DefaultMidiMap&) = delete;
+
+private:
+    OTUniClient* plugin;
+    std::string command;
+    std::vector<InputFile> files;
+};
 
 // Bytes into a file, replaced once complete the way every atomic save replaces its file;
 // false when it cannot be done, with errno giving the system's reason. A stop meanwhile leaves

@@ -1,6 +1,7 @@
 // plexima-host validate: a validation suite in the manner of the strict plug-in validators.
 // Every case reports PASS or FAIL with its reason; any failure gives a non-zero exit.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "HostValidateSuite.h"
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFUnfinishedFile.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "aax/AAX_CEffectParameters.h"
 
@@ -41,7 +43,8 @@ void audibleSetting(AAXHostInstance& instance, const std::vector<EngineEntry>& m
 // A home and a settings store of the run's own, in a fresh folder below $TMPDIR (else /tmp)
 // that goes at the end. The cases save presets, and every instance its options and MIDI map,
 // as the plug-in does in use; the plug-in finds its folders through the settings of its first
-// use, which now lie below this folder, so that nothing of the user's is read or written.
+// use, which now lie below this folder, so that nothing of the user's is read or written. A stop
+// takes the folder with it, whatever it holds by then.
 class PrivateRoot {
 public:
     PrivateRoot() = default;
@@ -54,6 +57,7 @@ public:
         std::error_code error;
         if (!folder.empty())
             std::filesystem::remove_all(folder, error);
+        onStop.disarm();
     }
 
     // False with the system's reason when the folder cannot be made.
@@ -62,8 +66,19 @@ public:
         const char* base = std::getenv("TMPDIR");
         std::string pattern = base && base[0] == '/' ? base : "/tmp";
         pattern += "/plexima-validate-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            why = pattern + ": " + std::strerror(errno);
+        // The stops wait until the new folder is armed for removal: none finds it unarmed.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&stops, number);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+        const bool made = mkdtemp(pattern.data()) != nullptr;
+        const int reason = errno;
+        if (made)
+            onStop.armFolder(pattern);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!made) {
+            why = pattern + ": " + std::strerror(reason);
             return false;
         }
         folder = pattern;
@@ -80,6 +95,7 @@ public:
 
 private:
     std::string folder;
+    CFUnfinishedFile onStop;
 };
 
 struct Stereo {

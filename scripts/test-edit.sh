@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The edit command on a private X server: with ALSA's null device and with a missing one it runs
 # until SIGTERM, exits 0 and writes the saved state, the missing device told in one line of its
-# own; a state it cannot write and no display fail with a message.
+# own; a state it cannot write is refused before the window opens, and no display fails with a
+# message.
 # Every step waits for what it needs (the server's display number, the host's "window ... open"
 # line), never for a guessed time, so it holds under load and under the sanitizers.
 # Usage: test-edit.sh PATH/TO/plexima-host
@@ -78,15 +79,11 @@ done
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"; rc=$?
 if [ "$rc" -ne 0 ] || [ ! -s "$work/early.state" ]; then echo "early stop: exit $rc"; cat "$work/out"; status=1; fi
-# A state that cannot be written fails the command and says why.
+# A state that cannot be written is refused before the window opens, saying why.
 touch "$work/plain"
-: >"$work/out"
-DISPLAY=$display "$host" edit --save-state "$work/plain/state" >"$work/out" 2>&1 &
-pid=$!
-wait_ready "$pid" "$work/out" || { echo "the window never opened for the unwritable state"; status=1; }
-kill -TERM "$pid" 2>/dev/null
-wait "$pid"; rc=$?
-if [ "$rc" -ne 1 ] || ! grep -q "cannot write state '$work/plain/state': Not a directory" "$work/out"; then
+DISPLAY=$display timeout 300 "$host" edit --save-state "$work/plain/state" >"$work/out" 2>&1; rc=$?
+if [ "$rc" -ne 1 ] || ! grep -q "cannot write state '$work/plain/state': Not a directory" "$work/out" ||
+  grep -q "window" "$work/out"; then
   echo "unwritable state: exit $rc"; cat "$work/out"; status=1
 fi
 if DISPLAY= "$host" edit >"$work/out" 2>&1; then echo "ran without a display"; status=1; fi

@@ -1,9 +1,12 @@
 #include "corefoundation/CFUnfinishedFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -14,6 +17,7 @@ enum UnfinishedSlotState { kUnfinishedSlotFree, kUnfinishedSlotFilling, kUnfinis
 // a name is read only once its slot says armed, which is set after the name is complete.
 struct UnfinishedSlot {
     std::atomic<int> state{kUnfinishedSlotFree};
+    bool folder = false;
     char path[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
@@ -21,11 +25,68 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slot
 // A render's output, its state and the saves the plug-in's threads may make at once.
 UnfinishedSlot unfinishedSlots[32];
 
-} // namespace
+// Folders below an armed folder removed from a handler; deeper ones stay (a run's own folder
+// holds a home with a few levels of content folders).
+constexpr int kDeepestFolder = 16;
+// Readings of a folder before its removal gives up: entries a reading missed while others were
+// unlinked, or that another thread made meanwhile, are found by the next one.
+constexpr int kFolderReadings = 8;
 
-void CFUnfinishedFile::arm(const std::string& path)
+bool isDotOrDotDot(const char* name)
 {
-    disarm();
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes what the folder open at descriptor holds, with plain system calls only (getdents64,
+// unlinkat, openat, lseek, close): no allocation, no lock, no library state, so that a signal
+// handler may run it whatever the interrupted code was doing. A link is unlinked, never
+// followed into.
+void emptyFolder(int descriptor, int depth)
+{
+    alignas(alignof(struct dirent64)) char entries[2048];
+    for (int reading = 0; reading < kFolderReadings; ++reading) {
+        bool found = false;
+        if (::lseek(descriptor, 0, SEEK_SET) != 0)
+            return;
+        for (;;) {
+            const ssize_t got = ::getdents64(descriptor, entries, sizeof(entries));
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                if (isDotOrDotDot(entry->d_name))
+                    continue;
+                found = true;
+                if (entry->d_type != DT_DIR && ::unlinkat(descriptor, entry->d_name, 0) == 0)
+                    continue;
+                if (depth < kDeepestFolder) {
+                    const int inner = ::openat(descriptor, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (inner >= 0) {
+                        emptyFolder(inner, depth + 1);
+                        ::close(inner);
+                    }
+                }
+                ::unlinkat(descriptor, entry->d_name, AT_REMOVEDIR);
+            }
+        }
+        if (!found)
+            return;
+    }
+}
+
+void removeFolderTree(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    emptyFolder(descriptor, 0);
+    ::close(descriptor);
+    ::rmdir(path);
+}
+
+void armSlot(const std::string& path, bool folder, int& slot)
+{
     if (path.empty() || path.size() >= PATH_MAX)
         return;
     for (int i = 0; i < static_cast<int>(sizeof(unfinishedSlots) / sizeof(unfinishedSlots[0])); ++i) {
@@ -33,10 +94,25 @@ void CFUnfinishedFile::arm(const std::string& path)
         if (!unfinishedSlots[i].state.compare_exchange_strong(expected, kUnfinishedSlotFilling, std::memory_order_acq_rel))
             continue;
         std::memcpy(unfinishedSlots[i].path, path.c_str(), path.size() + 1);
+        unfinishedSlots[i].folder = folder;
         unfinishedSlots[i].state.store(kUnfinishedSlotArmed, std::memory_order_release);
         slot = i;
         return;
     }
+}
+
+} // namespace
+
+void CFUnfinishedFile::arm(const std::string& path)
+{
+    disarm();
+    armSlot(path, false, slot);
+}
+
+void CFUnfinishedFile::armFolder(const std::string& path)
+{
+    disarm();
+    armSlot(path, true, slot);
 }
 
 void CFUnfinishedFile::disarm()
@@ -48,7 +124,11 @@ void CFUnfinishedFile::disarm()
 
 void CFUnfinishedFile::removeAll()
 {
+    // Files first: a temporary file inside an armed folder is then already gone.
     for (UnfinishedSlot& s : unfinishedSlots)
-        if (s.state.load(std::memory_order_acquire) == kUnfinishedSlotArmed)
+        if (s.state.load(std::memory_order_acquire) == kUnfinishedSlotArmed && !s.folder)
             ::unlink(s.path);
+    for (UnfinishedSlot& s : unfinishedSlots)
+        if (s.state.load(std::memory_order_acquire) == kUnfinishedSlotArmed && s.folder)
+            removeFolderTree(s.path);
 }

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +35,7 @@
 
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
 
 namespace {
@@ -79,8 +81,52 @@ std::string stereoHeader(uint32_t dataBytes)
     return w;
 }
 
+// A MIDI map file as the plug-in writes it: controller 7 learned for parameter 9, or nothing.
+std::string mapFile(bool learned)
+{
+    const float tempo = 120.0f, rate = 44100.0f;
+    std::vector<uint32_t> words = {0, 16, 0, 0, 26101977, 102, 18467};
+    std::memcpy(&words[2], &tempo, 4);
+    std::memcpy(&words[3], &rate, 4);
+    for (int i = 0; i < 128; ++i) {
+        const bool controller = learned && i == 7;
+        words.push_back(controller ? 1 : 0);
+        if (controller)
+            words.push_back(9);
+        words.push_back(0);
+    }
+    words[0] = static_cast<uint32_t>(words.size());
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
 class HostOutputs : public hosttest::HostProgramTest {
 protected:
+    void TearDown() override
+    {
+        if (!mounted.empty())
+            ::umount2(mounted.c_str(), MNT_DETACH);
+        HostProgramTest::TearDown();
+    }
+
+    // The plug-in's default MIDI map in the private home.
+    std::string mapPath() const { return path("home/Documents/Orvik Tone/Plexima/Midi Maps/Default.otm"); }
+
+    // The later runs are nobody's when the test runs as root, whose rights pass over a file's
+    // mode: the test's folder opened to it, its home and the folders named made its own.
+    void runAsNobody(const std::vector<std::string>& own)
+    {
+        if (::geteuid() != 0)
+            return;
+        constexpr uid_t kNobody = 65534;
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        for (const std::string& name : own)
+            ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0) << name;
+        for (const auto& entry : fs::recursive_directory_iterator(path("home")))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        ASSERT_EQ(::chown(path("home").c_str(), kNobody, kNobody), 0);
+    }
+
     void SetUp() override
     {
         HostProgramTest::SetUp();
@@ -148,6 +194,7 @@ protected:
     }
 
     std::string referenceWav, referenceState;
+    std::string mounted;  // a bind mount the test made, undone in its teardown
 };
 
 TEST_F(HostOutputs, AnOutputThatIsStandardOutputGetsItsBytesAloneAndTheStatusGoesToStandardError)
@@ -275,6 +322,39 @@ TEST_F(HostOutputs, AStopInsideAWholeFileSaveTakesItsTemporaryFileWithIt)
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"Default.otm"});
         EXPECT_EQ(fileBytes(map), "old");
+    }
+}
+
+TEST_F(HostOutputs, AStopTakesAnArmedFolderWithAllItHoldsButNothingItsLinksLeadTo)
+{
+    write("kept", "a file outside");
+    fs::create_directories(path("outside"));
+    write("outside/inner", "a file in a folder outside");
+    for (const int number : kStops) {
+        SCOPED_TRACE(strsignal(number));
+        const std::string folder = path("armed");
+        EXPECT_EXIT(
+            {
+                struct sigaction fallback = {};
+                fallback.sa_handler = SIG_DFL;
+                ::sigaction(number, &fallback, nullptr);
+                host::removeUnfinishedFilesOnStop();
+                fs::create_directories(folder + "/a/b/c");
+                CFUnfinishedFile armed;
+                armed.armFolder(folder);
+                std::ofstream(folder + "/top") << "x";
+                std::ofstream(folder + "/a/b/c/deep") << "x";
+                for (int i = 0; i < 300; ++i)  // more than one reading of the folder holds
+                    std::ofstream(folder + "/a/many-" + std::to_string(i)) << "x";
+                fs::create_symlink(path("kept"), folder + "/a/link-to-file");
+                fs::create_directory_symlink(path("outside"), folder + "/a/b/link-to-folder");
+                ::raise(number);
+                std::_Exit(3);
+            },
+            ::testing::KilledBySignal(number), "");
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(fileBytes(path("kept")), "a file outside");
+        EXPECT_EQ(fileBytes(path("outside/inner")), "a file in a folder outside");
     }
 }
 
@@ -498,16 +578,20 @@ TEST_F(HostOutputs, NoOutputTakesThePlaceOfAnotherOrOfAnInputButAWavRenderedInPl
         {"OUT over the preset", {"song.wav", "p.otpg", "--preset", "p.otpg"}, true, nullptr},
         {"the state over the MIDI list", {"song.wav", "out.wav", "--midi", "list.midi", "--save-state", "list.midi"}, true, nullptr},
         {"OUT and the state over the input", {"song.wav", "song.wav", "--save-state", "song.wav"}, true, nullptr},
+        {"two new outputs, one by '..' after a link", {"song.wav", "d1/sub/../x.wav", "--save-state", "d2/x.wav"}, true, nullptr},
+        {"two new outputs, one by a dangling link to such a path", {"song.wav", "dangling", "--save-state", "d2/x.wav"}, true, nullptr},
         {"OUT = IN", {"song.wav", "song.wav"}, false, "song.wav"},
         {"OUT a link to IN", {"song.wav", "sym.wav"}, false, "song.wav"},
         {"the state saved over the one loaded", {"song.wav", "out.wav", "--state", "state", "--save-state", "state"}, false, "out.wav"},
     };
-    // Every entry of a folder: a link's target, a file's bytes.
+    // Every entry of a folder and its folders: a link's target, a file's bytes.
     auto snapshot = [](const std::string& folder) {
         std::map<std::string, std::string> entries;
-        for (const auto& entry : fs::directory_iterator(folder))
-            entries[entry.path().filename().string()] =
-                entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : fileBytes(entry.path().string());
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            entries[fs::relative(entry.path(), folder).string()] =
+                entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                : entry.is_directory() ? "a folder"
+                                       : fileBytes(entry.path().string());
         return entries;
     };
     int number = 0;
@@ -523,6 +607,11 @@ TEST_F(HostOutputs, NoOutputTakesThePlaceOfAnotherOrOfAnInputButAWavRenderedInPl
         std::ofstream(folder + "/state", std::ios::binary) << referenceState;
         std::ofstream(folder + "/p.otpg", std::ios::binary) << "a preset the check comes before";
         std::ofstream(folder + "/list.midi", std::ios::binary) << "0.5 90 3C 64\n";
+        // d1/sub/.. is d2, as the system follows the link before going up.
+        fs::create_directories(folder + "/d1");
+        fs::create_directories(folder + "/d2/deep");
+        ASSERT_EQ(::symlink("../d2/deep", (folder + "/d1/sub").c_str()), 0);
+        ASSERT_EQ(::symlink("d1/sub/../x.wav", (folder + "/dangling").c_str()), 0);
         const std::map<std::string, std::string> before = snapshot(folder);
         std::vector<std::string> args = {"render"};
         for (const std::string& arg : c.args)
@@ -540,6 +629,114 @@ TEST_F(HostOutputs, NoOutputTakesThePlaceOfAnotherOrOfAnInputButAWavRenderedInPl
         EXPECT_TRUE(fileBytes(folder + "/" + c.rendered) == referenceWav);
         EXPECT_EQ(fs::read_symlink(folder + "/sym.wav").string(), "song.wav");
     }
+}
+
+TEST_F(HostOutputs, TwoNewOutputsInOneFolderMountedUnderTwoNamesAreTheSameFile)
+{
+    fs::create_directories(path("bm1"));
+    fs::create_directories(path("bm2"));
+    if (::mount(path("bm1").c_str(), path("bm2").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    mounted = path("bm2");
+    const Outcome outcome = run({"render", path("in.wav"), path("bm1/x.wav"), "--save-state", path("bm2/x.wav")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: OUT.wav '" + path("bm1/x.wav") + "' and --save-state '" + path("bm2/x.wav") +
+                               "' are the same file\n");
+    EXPECT_TRUE(fs::is_empty(path("bm1")));
+}
+
+TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsWritten)
+{
+    fs::create_directories(path("open/a folder"));
+    write("open/read-only", "old");
+    ASSERT_EQ(::chmod(path("open/read-only").c_str(), 0444), 0);
+    write("open/read", "read here");
+    ASSERT_EQ(::symlink("loop", path("open/loop").c_str()), 0);
+    runAsNobody({"open", "open/read-only"});
+    struct Case {
+        const char* name;
+        std::string out, state;  // the state empty: none saved
+        std::string refusal;     // after "cannot write "
+        hosttest::CallerDescriptor descriptor;
+    };
+    const hosttest::CallerDescriptor none{9, ""}, readOnly{3, path("open/read"), O_RDONLY};
+    const Case cases[] = {
+        {"the state in a missing folder", "open/new.wav", "open/missing/s.state", "state '" + path("open/missing/s.state") + "': No such file or directory", none},
+        {"the state a folder", "open/new.wav", "open/a folder", "state '" + path("open/a folder") + "': Is a directory", none},
+        {"the state a loop of links", "open/new.wav", "open/loop", "state '" + path("open/loop") + "': Too many levels of symbolic links", none},
+        {"the state a read-only file", "open/new.wav", "open/read-only", "state '" + path("open/read-only") + "': Permission denied", none},
+        {"the state a descriptor open for reading", "open/new.wav", "/dev/fd/3",
+         "state '/dev/fd/3': Bad file descriptor (descriptor 3 is open for reading only)", readOnly},
+        {"OUT in a missing folder", "open/missing/new.wav", "open/new.state", "'" + path("open/missing/new.wav") + "': No such file or directory", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        descriptors = {c.descriptor};
+        const std::string state = c.state[0] == '/' ? c.state : path(c.state);
+        const Outcome render = run({"render", path("in.wav"), path(c.out), "--save-state", state});
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.err, "plexima-host render: cannot write " + c.refusal + "\n");
+        EXPECT_EQ(render.out, "") << "the render started";
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(path("open")))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a folder", "loop", "read", "read-only"}));
+        EXPECT_EQ(fileBytes(path("open/read-only")), "old");
+        if (c.out != "open/new.wav")
+            continue;
+        // The editor's state, refused before the window (and any X display) is asked for.
+        const Outcome edit = run({"edit", "--save-state", state});
+        EXPECT_EQ(edit.status, 1);
+        EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
+    }
+}
+
+TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFiles)
+{
+    renderReference();
+    fs::create_directories(fs::path(mapPath()).parent_path());
+    const std::string song = path("song.wav");
+    fs::copy_file(path("in.wav"), song);
+    const std::string input = fileBytes(song);
+    struct Case {
+        const char* name;
+        std::string link;  // the map a link to this file, else a file of the user's
+        std::string out;
+    };
+    const Case cases[] = {
+        {"the map a link to the input", song, path("o1.wav")},
+        {"the map a link to OUT, not there yet", path("o2.wav"), path("o2.wav")},
+        {"the map a file of the user's", "", path("o3.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mapPath());
+        if (c.link.empty())
+            std::ofstream(mapPath(), std::ios::binary) << "the user's map";
+        else
+            ASSERT_EQ(::symlink(c.link.c_str(), mapPath().c_str()), 0);
+        const Outcome outcome = run({"render", song, c.out});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
+        EXPECT_TRUE(fileBytes(c.out) == referenceWav) << "OUT is not the render";
+        if (c.link.empty())
+            EXPECT_EQ(fileBytes(mapPath()), "the user's map");
+        else
+            EXPECT_EQ(fs::read_symlink(mapPath()).string(), c.link);
+    }
+
+    // A state with no controller learned changes a map that has one; a read-only map is not
+    // saved over, and said so.
+    fs::remove(mapPath());
+    std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+    ASSERT_EQ(::chmod(mapPath().c_str(), 0444), 0);
+    fs::create_directories(path("open"));
+    runAsNobody({"open"});
+    const Outcome outcome = run({"render", song, path("open/out.wav"), "--state", path("reference/state")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "plexima-host render: the MIDI map '" + mapPath() + "' was not saved: Permission denied\n");
+    EXPECT_TRUE(fileBytes(mapPath()) == mapFile(true));
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 // own and removes it again, and every instance saves its options and MIDI map, all in a folder
 // made for the run. A user's "MIDI PROGRAMS" bank (the one program changes play), also one that
 // is a link to another folder, stays byte for byte, and so does everything else in the user's
-// home.
+// home. A run stopped at any moment takes its folder with it.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,6 +74,41 @@ TEST_F(HostValidate, TheUsersMidiProgramsBankAndHomeStayWholeAndTheProgramsCaseP
         EXPECT_EQ(testsupport::changedEntries(elsewhere, testsupport::listFolder(path("elsewhere"))), none);
         // The run's own folder went with it.
         EXPECT_TRUE(fs::is_empty(path("tmp")));
+    }
+}
+
+TEST_F(HostValidate, ARunStoppedAtAnyMomentLeavesNothingInTheTemporaryFolder)
+{
+    // The moments: the run's folder just made, and after its first, fourth and tenth case line
+    // (each flushed as it is printed).
+    for (const long lines : {0L, 1L, 4L, 10L}) {
+        SCOPED_TRACE(std::to_string(lines) + " case lines");
+        const pid_t pid = start({"validate", "--quick"});
+        ASSERT_GT(pid, 0);
+        bool reached = false, ended = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!reached && !ended && std::chrono::steady_clock::now() < limit) {
+            std::ifstream out(path("stdout"));
+            const long printed = std::count(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>(), '\n');
+            reached = !fs::is_empty(path("tmp")) && printed >= lines;
+            int status = 0;
+            ended = !reached && ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!reached && !ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!reached) {
+            ADD_FAILURE() << (ended ? "the run ended before the moment" : "the moment did not come within the limit");
+            if (!ended)
+                finish(::kill(pid, SIGKILL) == 0 ? pid : -1);
+            continue;
+        }
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(finish(pid).status, 128 + SIGTERM);
+        for (const auto& entry : fs::directory_iterator(path("tmp")))
+            ADD_FAILURE() << "left behind: " << entry.path().filename().string();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(path("tmp")))
+            fs::remove_all(entry.path(), error);
     }
 }
 

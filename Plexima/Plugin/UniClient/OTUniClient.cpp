@@ -147,6 +147,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     DoRegistry();
     contentFolder = withSlash(contentPathFor(nullptr));
     importMidiCCMap(defaultMapPath().c_str());
+    savedMidiMap = midiMapWords();
 
     uniEditor = new OTUniClientEditor(this);
     otEditor = uniEditor;
@@ -195,7 +196,8 @@ OTUniClient::~OTUniClient()
     for (KnobEngine& slot : slots)
         slot.deinit();
     writeOptions();
-    exportMidiCCMap(defaultMapPath().c_str(), true);
+    if (!defaultMapSettled && midiMapChanged())
+        exportMidiCCMap(defaultMapPath().c_str(), true);
     delete[] scratch[0];
     delete[] scratch[1];
     delete[] monoRight;

@@ -262,6 +262,14 @@ public:
     bool importMidiCCMap(OTChunk& chunk);
     void exportMidiCCMap(const char* path, bool quiet);
     void importMidiCCMap(const char* path);
+    // The default map ("Midi Maps/Default.otm" in the content folder) is read as an instance
+    // starts and saved as it goes, only when the map differs from what was read (or last saved)
+    // there. A host may settle it first, so that the instance leaves the file alone: save it
+    // now (false, with errno saying why, when it could not be written) or keep the file as it is.
+    std::string defaultMapPath() const;
+    bool midiMapChanged();
+    bool saveDefaultMap();
+    void keepDefaultMapFile() { defaultMapSettled = true; }
 
     // Preset folders and effect-preset browsing.
     void getPresetDir(char* buffer, int n);
@@ -374,7 +382,9 @@ private:
     void vedoraveRandomizeTrigger(int index, float value);
     void tellListenersBPM();
     static std::string contentPathFor(const char* folder);
-    std::string defaultMapPath() const;
+    std::vector<unsigned int> midiMapWords();
+    // The map into a file (replaced once complete); false, with errno saying why, on failure.
+    bool writeMidiMap(const std::string& path);
     void stepPreset(unsigned int n, bool next);
     bool loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);
     void refindProgram();
@@ -414,6 +424,8 @@ private:
     std::string vedoraveName = "Default";
     std::atomic<uint64_t> currentBank{0};
     OTLearnList noteLearn[128];
+    std::vector<unsigned int> savedMidiMap;  // the map's words as the default map file holds them
+    bool defaultMapSettled = false;
     int effectPageValues[kNumSlots] = {};
     float knobThreshold = 0.01f;
     int dynamicOrder[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -690,22 +690,31 @@ void OTUniClient::exportMidiCCMap(const char* path, bool quiet)
         if (!chooser.save(chosen, "cc savepath", "Save File", nullptr) || chosen == "EMPTY" || chosen.size() < 2)
             return;
     }
+    if (!writeMidiMap(chosen) && !quiet)
+        OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
+}
+
+bool OTUniClient::writeMidiMap(const std::string& path)
+{
     OTChunk measure;
     measure.position = OTChunk::kHeaderWords;
     exportMidiCCMap(measure);
     const unsigned int n = measure.position;
     OTChunk image;
-    if (!image.allocateBuffer(n))
-        return;
     errno = 0;
+    if (!image.allocateBuffer(n)) {
+        errno = errno != 0 ? errno : ENOMEM;
+        return false;
+    }
     image.measureOnly = false;
     image.position = OTChunk::kHeaderWords;
     exportMidiCCMap(image);
     image.writeHeader(OTChunk::kTypePlain);
-    if (image.hasOverrun() || !CFAtomicFile::writeWhole(chosen.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4)) {
-        if (!quiet)
-            OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
+    if (image.hasOverrun()) {
+        errno = EIO;
+        return false;
     }
+    return CFAtomicFile::writeWhole(path.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4);
 }
 
 void OTUniClient::importMidiCCMap(const char* path)
@@ -735,4 +744,30 @@ void OTUniClient::importMidiCCMap(const char* path)
 std::string OTUniClient::defaultMapPath() const
 {
     return contentFolder + "Midi Maps" + "/" + "Default." + "otm";
+}
+
+std::vector<unsigned int> OTUniClient::midiMapWords()
+{
+    OTChunk measure;
+    exportMidiCCMap(measure);
+    OTChunk image;
+    if (measure.hasOverrun() || !image.allocateBuffer(measure.position))
+        return {};
+    image.measureOnly = false;
+    exportMidiCCMap(image);
+    return std::vector<unsigned int>(image.getBuffer(), image.getBuffer() + measure.position);
+}
+
+bool OTUniClient::midiMapChanged()
+{
+    return midiMapWords() != savedMidiMap;
+}
+
+bool OTUniClient::saveDefaultMap()
+{
+    defaultMapSettled = true;
+    if (!writeMidiMap(defaultMapPath()))
+        return false;
+    savedMidiMap = midiMapWords();
+    return true;
 }
