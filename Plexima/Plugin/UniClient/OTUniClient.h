@@ -299,6 +299,10 @@ public:
     // True when audio is blocked afterwards.
     bool blockAudio(int maxTries = 0);
     void unblockAudio() { audioBlock.store(false); }
+    // The turn of a thread that rebuilds slots with audio blocked, as a state load takes it:
+    // of two such threads, the one that blocked audio first cannot unblock it while the other
+    // still rebuilds. Never taken on the audio thread.
+    std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock<std::recursive_mutex>(stateMutex); }
 
     // Read access for the editor and tests.
     Options options;
