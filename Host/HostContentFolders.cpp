@@ -1,12 +1,16 @@
 // plexima-host content-folders: makes the folders the plug-in looks in for the user's content,
 // as an installer would, so that the first preset, Vedorave preset or MIDI map a user saves lands
 // where the plug-in's menus find it again. The plug-in itself creates no folder.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "HostArguments.h"
 #include "HostCommands.h"
@@ -25,6 +29,43 @@ void contentFoldersUsage(std::FILE* to)
                      "  are missing, and prints each one it made; what is there is left as it is\n");
 }
 
+// Why an existing path that is not a folder takes none.
+std::string notAFolder(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) &&
+        !std::filesystem::exists(path, error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        return "it is a link to '" + target.string() + "', which does not exist";
+    }
+    return std::strerror(ENOTDIR);
+}
+
+// Makes folder (ending in '/') and the folders above it that are missing. made tells whether
+// folder itself was made; on failure, the first folder on the way that could not be made
+// (ending in '/') and the reason.
+bool makeFolder(const std::string& folder, bool& made, std::string& failed, std::string& reason)
+{
+    made = false;
+    for (std::size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1)) {
+        if (folder[end - 1] == '/')
+            continue;
+        const std::string step = folder.substr(0, end);
+        std::error_code error;
+        if (std::filesystem::is_directory(step, error))
+            continue;
+        const int cause = ::mkdir(step.c_str(), 0777) == 0 ? 0 : errno;
+        if (cause == 0 || (cause == EEXIST && std::filesystem::is_directory(step, error))) {
+            made = end + 1 == folder.size();
+            continue;
+        }
+        failed = step + "/";
+        reason = cause == EEXIST ? notAFolder(step) : std::strerror(cause);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runContentFolders(int argc, char** argv)
@@ -34,18 +75,22 @@ int runContentFolders(int argc, char** argv)
         return status;
     // The plug-in's first use writes the folder settings (and nothing else) the same way.
     OTUniClient::DoRegistry();
+    // A folder that could not be made is named once: the folders below it are not tried.
+    std::vector<std::string> failures;
     for (const std::string& folder : OTUniClient::contentFolders()) {
-        std::string bare = folder;
-        while (bare.size() > 1 && bare.back() == '/')
-            bare.pop_back();
-        std::error_code error;
-        if (std::filesystem::create_directories(bare, error)) {
-            std::printf("made %s\n", folder.c_str());
-        } else if (error || !std::filesystem::is_directory(bare, error)) {
-            const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
-            std::fprintf(stderr, "plexima-host content-folders: cannot make '%s': %s\n", folder.c_str(), reason.c_str());
-            status = 1;
+        if (std::any_of(failures.begin(), failures.end(),
+                        [&folder](const std::string& failed) { return folder.rfind(failed, 0) == 0; }))
+            continue;
+        bool made = false;
+        std::string failed, reason;
+        if (makeFolder(folder, made, failed, reason)) {
+            if (made)
+                std::printf("made %s\n", folder.c_str());
+            continue;
         }
+        std::fprintf(stderr, "plexima-host content-folders: cannot make '%s': %s\n", failed.c_str(), reason.c_str());
+        failures.push_back(failed);
+        status = 1;
     }
     return status;
 }

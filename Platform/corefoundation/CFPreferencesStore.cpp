@@ -1,5 +1,6 @@
 #include "corefoundation/CFPreferencesStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -303,25 +304,33 @@ bool CFPreferencesStore::parse(const std::string& contents, Entries& entries)
 
 bool CFPreferencesStore::setAppValue(const char* key, const Value& value, const char* domain)
 {
+    if (!key)
+        return false;
+    return setAppValues({{key, value}}, domain);
+}
+
+bool CFPreferencesStore::setAppValues(const Entries& values, const char* domain)
+{
     const std::string path = fileForDomain(domain);
-    if (!key || path.empty())
+    if (path.empty())
         return false;
     std::lock_guard<std::mutex> lock(storeMutex());
     bool corrupt = false;
     Entries entries = loadEntries(path, corrupt);
-    bool replaced = false;
-    for (auto& entry : entries) {
-        if (entry.first == key) {
-            // The file already says so: rewriting it would cost a synchronised write for nothing.
-            if (!corrupt && entry.second == value)
-                return true;
-            entry.second = value;
-            replaced = true;
-            break;
+    bool changed = corrupt;
+    for (const auto& [key, value] : values) {
+        auto entry = std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return e.first == key; });
+        if (entry == entries.end()) {
+            entries.emplace_back(key, value);
+            changed = true;
+        } else if (!(entry->second == value)) {
+            entry->second = value;
+            changed = true;
         }
     }
-    if (!replaced)
-        entries.emplace_back(key, value);
+    // The file already says so: rewriting it would cost a synchronised write for nothing.
+    if (!changed)
+        return true;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     // A file that could not be parsed is kept aside rather than overwritten.

@@ -35,6 +35,10 @@ public:
     // Stores the value under key and writes the domain's file at once; false when the domain
     // is unusable or the file could not be written (the previous file then stays).
     static bool setAppValue(const char* key, const Value& value, const char* domain);
+    // Stores every value under its key with one write of the domain's file, so that the file
+    // holds all of them or none: keys already there keep their place, new ones follow in the
+    // order given.
+    static bool setAppValues(const std::vector<std::pair<std::string, Value>>& values, const char* domain);
     // Copies the value of key; false when the key (or a usable domain) is absent.
     static bool copyAppValue(const char* key, const char* domain, Value& value);
 

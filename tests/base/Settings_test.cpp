@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTRegistry.h"
@@ -292,6 +294,27 @@ TEST_F(SettingsTest, StoringTheValueAlreadyThereLeavesTheFileAlone)
     Value read;
     ASSERT_TRUE(CFPreferencesStore::copyAppValue("zoom", domain, read));
     EXPECT_TRUE(read == Value::ofInteger(4));
+}
+
+// Several values go to the file in one write: keys already there keep their place, new ones
+// follow in the order given, and a set the file already holds leaves it alone.
+TEST_F(SettingsTest, SeveralValuesAreWrittenAtOnce)
+{
+    using Value = CFPreferencesStore::Value;
+    const char* domain = "com.orviktone.Plexima";
+    ASSERT_TRUE(CFPreferencesStore::setAppValue("b", Value::ofText("old"), domain));
+    const std::vector<std::pair<std::string, Value>> values = {
+        {"a", Value::ofText("first")}, {"b", Value::ofText("new")}, {"c", Value::ofInteger(3)}};
+    ASSERT_TRUE(CFPreferencesStore::setAppValues(values, domain));
+    std::ifstream in(domainFile(), std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, CFPreferencesStore::format({values[1], values[0], values[2]}));
+    struct stat before{};
+    ASSERT_EQ(::stat(domainFile().c_str(), &before), 0);
+    ASSERT_TRUE(CFPreferencesStore::setAppValues(values, domain));
+    struct stat after{};
+    ASSERT_EQ(::stat(domainFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged set rewrote the file";
 }
 
 // The store keeps what it last parsed: a file rewritten behind it in place, with the same length

@@ -1,9 +1,12 @@
 // plexima-host content-folders with a private HOME, as the README's first command runs it on a
 // fresh machine: every folder the plug-in looks in is made, what was there stays as it was, and
 // presets saved where the chooser then opens are found again by the bank scan and the effect
-// page's preset list, and Vedorave presets land in the panel's folder.
+// page's preset list, and Vedorave presets land in the panel's folder. A first use stopped
+// part-way is completed by the next run, and a home that takes no folder is said.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include "OTLib/effects/FXType.h"
 #include "UniClient/OTChunkBankManager.h"
 #include "UniClient/OTUniClient.h"
+#include "corefoundation/CFPreferencesStore.h"
 #include "host/HostProgramTest.h"
 #include "uniclient/UniClientFixture.h"
 #include "vstgui/CNewFileSelector.h"
@@ -29,6 +33,31 @@ namespace fs = std::filesystem;
 class HostContentFolders : public hosttest::HostProgramTest {
 protected:
     std::string content() const { return root + "/home/Documents/Orvik Tone/Plexima/"; }
+    std::string settingsFile() const { return root + "/home/config/com.orviktone.Plexima.prefs"; }
+    // Every folder the plug-in looks in, below the content folder.
+    static std::vector<std::string> pluginFolders()
+    {
+        std::vector<std::string> folders = {"", "Global Presets/", "Global Presets/User/", "Vedorave Presets/", "Midi Maps/",
+                                            "Effect Presets/"};
+        for (unsigned int position = 0; position < kNumMenuEffects; ++position)
+            folders.push_back(std::string("Effect Presets/") + fxinfo[GUILIST[position]].name + "/");
+        return folders;
+    }
+    // The settings a whole first use leaves: the install folder, the mark and every folder key.
+    void expectWholeFirstUse(const std::string& settings) const
+    {
+        std::vector<std::pair<std::string, CFPreferencesStore::Value>> entries;
+        ASSERT_TRUE(CFPreferencesStore::parse(settings, entries)) << settings;
+        EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 55) << settings;
+        std::vector<std::string> keys = {"installpath", "firstuse", "contentpath", "presetpath0", "presetsavepath0",
+                                         "vedoravesavepath"};
+        for (unsigned int position = 0; position < kNumMenuEffects; ++position)
+            for (const char* prefix : {"presetpath", "presetsavepath"})
+                keys.push_back(prefix + std::string(fxinfo[GUILIST[position]].name));
+        for (const std::string& key : keys)
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; }))
+                << key;
+    }
     static std::string slurp(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -77,10 +106,7 @@ TEST_F(HostContentFolders, MakesEveryFolderThePlugInLooksInAndLeavesWhatIsThere)
     const hosttest::Outcome first = run({"content-folders"});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    std::vector<std::string> expected = {"", "Global Presets/", "Global Presets/User/", "Vedorave Presets/", "Midi Maps/"};
-    for (unsigned int position = 0; position < kNumMenuEffects; ++position)
-        expected.push_back(std::string("Effect Presets/") + fxinfo[GUILIST[position]].name + "/");
-    for (const std::string& folder : expected)
+    for (const std::string& folder : pluginFolders())
         EXPECT_TRUE(fs::is_directory(content() + folder)) << folder;
     size_t effectFolders = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(content() + "Effect Presets")) {
@@ -89,7 +115,8 @@ TEST_F(HostContentFolders, MakesEveryFolderThePlugInLooksInAndLeavesWhatIsThere)
     }
     EXPECT_EQ(effectFolders, kNumMenuEffects);
     // Only what was missing is named as made.
-    EXPECT_NE(first.out.find("made " + content() + "Global Presets/User/\n"), std::string::npos) << first.out;
+    for (const char* made : {"Global Presets/User/", "Effect Presets/", "Effect Presets/Reverb/"})
+        EXPECT_NE(first.out.find("made " + content() + made + "\n"), std::string::npos) << made << first.out;
     EXPECT_EQ(first.out.find("Midi Maps"), std::string::npos) << first.out;
     EXPECT_EQ(slurp(content() + "Midi Maps/Default.otm"), "the user's map");
     EXPECT_EQ(slurp(content() + "Global Presets/Mine/a.otpg"), "the user's preset");
@@ -110,6 +137,75 @@ TEST_F(HostContentFolders, MakesEveryFolderThePlugInLooksInAndLeavesWhatIsThere)
     EXPECT_EQ(std::count(blocked.err.begin(), blocked.err.end(), '\n'), 1) << blocked.err;
     EXPECT_TRUE(fs::is_directory(content() + "Effect Presets/Reverb"));
     EXPECT_EQ(slurp(content() + "Vedorave Presets"), "a file");
+}
+
+// A first use stopped at any moment of its settings writes (here: the settings file may grow no
+// further than a limit, past which the system stops the process) leaves none of them or all,
+// and the next run completes the settings and the folders. A store a stopped first use of an
+// older version left, marked done but short of keys, is completed too.
+TEST_F(HostContentFolders, AFirstUseStoppedPartWayIsCompletedByTheNextRun)
+{
+    for (const char* limit : {"120", "600", "1500", "3000"}) {
+        SCOPED_TRACE(std::string("settings stopped at ") + limit + " bytes");
+        fs::remove_all(root + "/home");
+        fs::create_directories(root + "/home/config");
+        launcher = {"/usr/bin/prlimit", std::string("--fsize=") + limit, "--"};
+        const hosttest::Outcome stopped = run({"content-folders"});
+        launcher.clear();
+        EXPECT_NE(stopped.status, 0) << stopped.err;
+        const hosttest::Outcome next = run({"content-folders"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(next.err, "");
+        expectWholeFirstUse(slurp(settingsFile()));
+        for (const std::string& folder : pluginFolders())
+            EXPECT_TRUE(fs::is_directory(content() + folder)) << folder;
+        EXPECT_NE(next.out.find("made " + content() + "Vedorave Presets/\n"), std::string::npos) << next.out;
+    }
+
+    fs::remove_all(root + "/home");
+    fs::create_directories(root + "/home/config");
+    std::vector<std::pair<std::string, CFPreferencesStore::Value>> older = {
+        {"installpath", CFPreferencesStore::Value::ofText("/Applications/Orvik Tone/Plexima/")},
+        {"firstuse", CFPreferencesStore::Value::ofText("1")},
+        {"contentpath", CFPreferencesStore::Value::ofText(content())}};
+    for (unsigned int position = 0; position < 17; ++position)
+        for (const char* prefix : {"presetpath", "presetsavepath"})
+            older.push_back({prefix + std::string(fxinfo[GUILIST[position]].name),
+                             CFPreferencesStore::Value::ofText(content() + "Effect Presets/" + fxinfo[GUILIST[position]].name + "/")});
+    write("home/config/com.orviktone.Plexima.prefs", CFPreferencesStore::format(older));
+    const hosttest::Outcome completed = run({"content-folders"});
+    EXPECT_EQ(completed.status, 0) << completed.err;
+    expectWholeFirstUse(slurp(settingsFile()));
+    for (const std::string& folder : pluginFolders())
+        EXPECT_TRUE(fs::is_directory(content() + folder)) << folder;
+}
+
+// A home that takes no folder: the first folder that cannot be made is named once with the
+// system's reason (the folders below it are not), and the run fails.
+TEST_F(HostContentFolders, AFolderThatCannotBeMadeIsNamedOnceWithItsReason)
+{
+    // A dangling link where the documents folder belongs.
+    ASSERT_EQ(::symlink((root + "/home/gone").c_str(), (root + "/home/Documents").c_str()), 0);
+    const hosttest::Outcome dangling = run({"content-folders"});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_EQ(dangling.err, "plexima-host content-folders: cannot make '" + root + "/home/Documents/': it is a link to '" +
+                                root + "/home/gone', which does not exist\n");
+    EXPECT_EQ(dangling.out, "");
+    EXPECT_FALSE(fs::exists(root + "/home/gone"));
+}
+
+TEST_F(HostContentFolders, AReadOnlyHomeIsSaid)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the host as another user, which needs root";
+    // The host runs as nobody in a home (with its settings folder) it may read but not write.
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const hosttest::Outcome outcome = run({"content-folders"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot make '" + root + "/home/Documents/': Permission denied\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(root + "/home/Documents"));
 }
 
 TEST_F(HostContentFolders, PresetsSavedWhereTheChooserOpensAreFoundAgain)

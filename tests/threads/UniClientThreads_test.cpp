@@ -6,7 +6,8 @@
 // Randomize fades all slots out as another thread moves their knobs down and up; and
 // while states load as other threads move the Vedorave fader, the knobs and the slots'
 // parameters; and while knob moves record Vedorave keys and a lane is randomized as another
-// thread morphs and a third saves states; and while the editor swaps two running slots.
+// thread morphs and a third saves states; and while the editor swaps two running slots, also
+// as the host loads states on a thread of its own.
 
 #include <gtest/gtest.h>
 
@@ -588,6 +589,60 @@ TEST(UniClientThreads, SlotsSwapWhileAudioRunsThem)
     // An even count of swaps gives each slot its own effect back.
     EXPECT_EQ(static_cast<unsigned int>(plugin->getSlot(0).getEffect()->type), GUILIST[0]);
     EXPECT_EQ(static_cast<unsigned int>(plugin->getSlot(1).getEffect()->type), GUILIST[9]);
+    delete plugin;
+}
+
+
+// The editor's swaps and the host's state loads overlap while audio runs: each rebuilds slots
+// with audio blocked, and neither may let audio run again while the other still rebuilds.
+TEST(UniClientThreads, SlotSwapsAndHostStateLoadsTakeTurnsWhileAudioRuns)
+{
+    ScopedSettings settings;
+    auto* plugin = new OTUniClient(nullptr, false);
+    plugin->setSampleRate(44100.0f);
+    plugin->setBlockSize(64);
+    plugin->resume();
+    // Two states whose running slots hold different engines.
+    std::vector<std::vector<char>> states;
+    for (int variant = 0; variant < 2; ++variant) {
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_TRUE(plugin->getSlot(s).allocNewFX(GUILIST[static_cast<unsigned int>(variant * 9 + s * 4)]));
+            plugin->setParameter(s, 0.4f + 0.3f * static_cast<float>(s));
+        }
+        void* data = nullptr;
+        const VstInt32 size = plugin->getChunk(&data);
+        states.emplace_back(static_cast<char*>(data), static_cast<char*>(data) + size);
+    }
+    // The records the editor's drag exchanges, as it writes them (from the last state).
+    OTDynamicWriteChunk fromA, fromB;
+    for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, 0}, {&fromB, 1}}) {
+        chunk->measureOnly = false;
+        chunk->position = OTChunk::kHeaderWords;
+        plugin->getSlot(slot).write(*chunk);
+        chunk->writeHeader(OTUniClientEditor::kSwapChunkType);
+    }
+    AudioLoop audio(*plugin, 64);
+    audio.waitBlocks(16);
+    OTUniClientEditor* editor = plugin->getUniEditor();
+    ASSERT_NE(editor, nullptr);
+    std::atomic<bool> loading{true};
+    std::thread loader([&] {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(plugin->setChunk(states[static_cast<size_t>(i % 2)].data(),
+                                       static_cast<VstInt32>(states[static_cast<size_t>(i % 2)].size())),
+                      1);
+        loading.store(false);
+    });
+    int swaps = 0;
+    while (loading.load() || swaps < 8) {
+        EXPECT_TRUE(editor->exchangeSlotRecords(fromA, fromB, 0, 1));
+        ++swaps;
+    }
+    loader.join();
+    audio.waitBlocks(16);
+    audio.finish();
+    EXPECT_EQ(audio.nonFinite.load(), 0);
+    EXPECT_FALSE(plugin->isAudioBlocked());
     delete plugin;
 }
 

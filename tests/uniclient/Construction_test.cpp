@@ -153,7 +153,8 @@ TEST(ConstructionStore, MakersOwnHostIsRecognisedExactly)
     }
 }
 
-TEST(ConstructionStore, LaterInstancesKeepExistingFolders)
+// Folder keys a first use stopped part-way never wrote are added below the content folder it set.
+TEST(ConstructionStore, LaterInstancesKeepExistingFoldersAndAddMissingOnes)
 {
     IsolatedSettings settings;
     TestHost host;
@@ -164,7 +165,8 @@ TEST(ConstructionStore, LaterInstancesKeepExistingFolders)
     auto* plugin = new OTUniClient(TestHost::callback, false);
     EXPECT_EQ(plugin->getContentFolder(), "/somewhere/else/");
     EXPECT_EQ(IsolatedSettings::readText("installpath"), "/opt/plexima/");
-    EXPECT_EQ(IsolatedSettings::readText("presetpath0"), "<absent>");
+    EXPECT_EQ(IsolatedSettings::readText("presetpath0"), "/somewhere/else/Global Presets/");
+    EXPECT_EQ(IsolatedSettings::readText("presetsavepathReverb"), "/somewhere/else/Effect Presets/Reverb/");
     delete plugin;
 }
 

@@ -261,32 +261,61 @@ void OTUniClient::writeOptions()
     write("globalwetmode", options.globalwetmode);
 }
 
-void OTUniClient::DoRegistry()
-{
-    OTRegistry registry(kProductName, nullptr);
-    char text[OTRegistry::kTextCapacity] = {};
-    if (!registry.getkeyvalue("installpath", text)) {
-        registry.setkeyvalue("installpath", OTLIB::getInstallFolder().c_str());
-    }
-    int firstUse = 0;
-    if (registry.getkeyvalue("firstuse", &firstUse) && firstUse != 0)
-        return;
-    registry.setkeyvalue("firstuse", 1);
+namespace {
 
+// The content folder a first use sets: below the user's home.
+std::string firstUseContentFolder()
+{
     const char* home = std::getenv("HOME");
     const std::string homeFolder = home && *home ? std::string(home) : CFHomeDirectory::path();
-    const std::string content = homeFolder + "/Documents/Orvik Tone/" + kProductName + "/";
-    registry.setkeyvalue("contentpath", content.c_str());
+    return homeFolder + "/Documents/Orvik Tone/" + kProductName + "/";
+}
+
+// The folder settings a first use writes below the content folder (which ends in '/'), in the
+// order it writes them.
+std::vector<std::pair<std::string, std::string>> firstUseFolders(const std::string& content)
+{
+    std::vector<std::pair<std::string, std::string>> folders = {{"contentpath", content}};
     for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
         const char* name = fxinfo[GUILIST[position]].name;
         const std::string folder = content + "Effect Presets" + "/" + name + "/";
-        registry.setkeyvalue((std::string("presetpath") + name).c_str(), folder.c_str());
-        registry.setkeyvalue((std::string("presetsavepath") + name).c_str(), folder.c_str());
+        folders.emplace_back(std::string("presetpath") + name, folder);
+        folders.emplace_back(std::string("presetsavepath") + name, folder);
     }
     const std::string globalPresets = content + "Global Presets" + "/";
-    registry.setkeyvalue("presetpath0", globalPresets.c_str());
-    registry.setkeyvalue("presetsavepath0", (globalPresets + "User" + "/").c_str());
-    registry.setkeyvalue("vedoravesavepath", (content + "Vedorave Presets" + "/").c_str());
+    folders.emplace_back("presetpath0", globalPresets);
+    folders.emplace_back("presetsavepath0", globalPresets + "User" + "/");
+    folders.emplace_back("vedoravesavepath", content + "Vedorave Presets" + "/");
+    return folders;
+}
+
+}  // namespace
+
+void OTUniClient::DoRegistry()
+{
+    OTRegistry registry(kProductName, nullptr);
+    // Everything missing goes to the store in one write, the mark with it: a first use stopped
+    // part-way leaves all of its settings or none, never the mark without the folders.
+    std::vector<std::pair<std::string, std::string>> writes;
+    char text[OTRegistry::kTextCapacity] = {};
+    if (!registry.getkeyvalue("installpath", text))
+        writes.emplace_back("installpath", OTLIB::getInstallFolder());
+    int firstUse = 0;
+    if (!registry.getkeyvalue("firstuse", &firstUse) || firstUse == 0) {
+        writes.emplace_back("firstuse", "1");
+        for (const auto& folder : firstUseFolders(firstUseContentFolder()))
+            writes.push_back(folder);
+    } else {
+        // Marked done but short of folder keys (a first use stopped part-way, as older versions
+        // could leave it): the missing ones are added below the content folder it set, and
+        // what is there stays.
+        const std::string content = registry.getkeyvalue("contentpath", text) ? withSlash(text) : firstUseContentFolder();
+        for (const auto& [key, folder] : firstUseFolders(content))
+            if (!registry.haskey(key.c_str()))
+                writes.emplace_back(key, folder);
+    }
+    if (!writes.empty())
+        registry.setkeyvalues(writes);
 }
 
 std::vector<std::string> OTUniClient::contentFolders()
@@ -297,21 +326,30 @@ std::vector<std::string> OTUniClient::contentFolders()
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     };
-    const std::string content = withSlash(contentPathFor(nullptr));
-    if (!content.empty()) {
-        add(content);
-        add(content + "Midi Maps");
-    }
+    // Settings that could not be stored name the folders a first use would have set.
+    std::string content = withSlash(contentPathFor(nullptr));
+    if (content.empty())
+        content = firstUseContentFolder();
+    const auto firstUse = firstUseFolders(content);
+    auto folderOf = [&firstUse](const std::string& key) {
+        const std::string stored = contentPathFor(key.c_str());
+        if (!stored.empty())
+            return stored;
+        const auto entry = std::find_if(firstUse.begin(), firstUse.end(), [&key](const auto& e) { return e.first == key; });
+        return entry == firstUse.end() ? std::string() : entry->second;
+    };
+    add(content);
+    add(content + "Midi Maps");
+    add(content + "Effect Presets");
     for (unsigned int position = 0; position < kNumMenuEffects; ++position) {
         const char* name = fxinfo[GUILIST[position]].name;
         // Listed from below the content folder, saved where the effect's save key points.
-        if (!content.empty())
-            add(content + "Effect Presets" + "/" + name);
-        add(contentPathFor((std::string("presetsavepath") + name).c_str()));
+        add(content + "Effect Presets" + "/" + name);
+        add(folderOf(std::string("presetsavepath") + name));
     }
-    add(contentPathFor("presetpath0"));
-    add(contentPathFor("presetsavepath0"));
-    add(contentPathFor("vedoravesavepath"));
+    add(folderOf("presetpath0"));
+    add(folderOf("presetsavepath0"));
+    add(folderOf("vedoravesavepath"));
     return folders;
 }
 

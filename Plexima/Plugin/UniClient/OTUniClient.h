@@ -90,12 +90,14 @@ public:
     OTUniClient(audioMasterCallback audioMaster, bool editorTimer);
     ~OTUniClient() override;
 
-    // First-use set-up of the folder keys in the settings store.
+    // First-use set-up of the folder keys in the settings store, written all at once; a store
+    // marked done that lacks some of them gets the missing ones.
     static void DoRegistry();
     // The folders the plug-in looks in for the user's content, each ending in '/', as the
-    // settings DoRegistry writes give them: the content folder and its "Midi Maps", each menu
-    // effect's preset folder (and its save folder), the whole-plug-in preset root and its save
-    // folder, and the Vedorave folder. The plug-in itself creates none of them.
+    // settings DoRegistry writes give them: the content folder, its "Midi Maps" and "Effect
+    // Presets", each menu effect's preset folder (and its save folder), the whole-plug-in
+    // preset root and its save folder, and the Vedorave folder; a key the settings lack gives
+    // the folder a first use sets. The plug-in itself creates none of them.
     static std::vector<std::string> contentFolders();
 
     // Protocol operations.
@@ -307,6 +309,10 @@ public:
     // True when audio is blocked afterwards.
     bool blockAudio(int maxTries = 0);
     void unblockAudio() { audioBlock.store(false); }
+    // The turn of a thread that rebuilds slots with audio blocked, as a state load takes it:
+    // of two such threads, the one that blocked audio first cannot unblock it while the other
+    // still rebuilds. Never taken on the audio thread.
+    std::unique_lock<std::recursive_mutex> lockState() { return std::unique_lock<std::recursive_mutex>(stateMutex); }
 
     // Read access for the editor and tests.
     Options options;

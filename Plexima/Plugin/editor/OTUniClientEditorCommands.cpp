@@ -322,6 +322,8 @@ bool OTUniClientEditor::swapSlots(int a, int b)
 {
     if (!inSlots(a) || !inSlots(b) || a == b)
         return false;
+    // The records written and exchanged are the slots as they are: no state loads in between.
+    const auto state = plugin->lockState();
     plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
     OTDynamicWriteChunk fromA;
     OTDynamicWriteChunk fromB;
@@ -342,7 +344,9 @@ bool OTUniClientEditor::exchangeSlotRecords(OTChunk& fromA, OTChunk& fromB, int 
     if (!fromA.readHeader(false) || !fromB.readHeader(false))
         return false;
     // Processing runs both slots and morphs their lanes: it waits while they are exchanged, as
-    // it does while a state loads, or it would play an effect while the record rebuilds it.
+    // it does while a state loads, or it would play an effect while the record rebuilds it. A
+    // state load takes turns with the exchange, so neither unblocks audio while the other runs.
+    const auto state = plugin->lockState();
     const bool wasBlocked = plugin->isAudioBlocked();
     plugin->blockAudio(0);
     plugin->getSlot(b).read(fromA, false);

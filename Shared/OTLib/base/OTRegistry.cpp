@@ -135,6 +135,20 @@ bool OTRegistry::setkeyvalue(const char* key, const unsigned char* data, unsigne
     return writeBytes(domain, key, data, length);
 }
 
+bool OTRegistry::setkeyvalues(const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    std::vector<std::pair<std::string, Value>> values;
+    for (const auto& [key, text] : texts)
+        values.emplace_back(key, Value::ofText(text));
+    return CFPreferencesStore::setAppValues(values, domain.c_str());
+}
+
+bool OTRegistry::haskey(const char* key)
+{
+    Value value;
+    return key && CFPreferencesStore::copyAppValue(key, domain.c_str(), value);
+}
+
 bool OTRegistry::getkeyvalue(const char* domainName, const char* key, char* out)
 {
     return domainName && readText(domainName, key, out);

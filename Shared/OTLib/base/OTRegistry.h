@@ -5,6 +5,7 @@
 // Text values are read into caller buffers of 512 bytes (511 characters and a terminator).
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class OTRegistry
@@ -32,6 +33,10 @@ public:
     bool setkeyvalue(const char* key, const char* text);
     bool setkeyvalue(const char* key, int value); // as its decimal text
     bool setkeyvalue(const char* key, const unsigned char* data, unsigned int length);
+    // Stores every text under its key with one synchronised write: all of them or none.
+    bool setkeyvalues(const std::vector<std::pair<std::string, std::string>>& texts);
+    // Whether key holds a value of any kind.
+    bool haskey(const char* key);
 
     // Text values in an explicitly given domain.
     static bool getkeyvalue(const char* domain, const char* key, char* out);
