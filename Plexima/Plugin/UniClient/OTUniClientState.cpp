@@ -702,7 +702,10 @@ void OTUniClient::exportMidiCCMap(const char* path, bool quiet)
     image.position = OTChunk::kHeaderWords;
     exportMidiCCMap(image);
     image.writeHeader(OTChunk::kTypePlain);
-    if (image.hasOverrun() || !CFAtomicFile::writeWhole(chosen.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4)) {
+    if (image.hasOverrun()) {
+        if (!quiet)
+            OTMSGBOX("saving cc map to %s failed: the map changed while it was being saved", chosen.c_str());
+    } else if (!CFAtomicFile::writeWhole(chosen.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4)) {
         if (!quiet)
             OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
     }
