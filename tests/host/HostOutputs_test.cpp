@@ -13,6 +13,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -483,13 +484,19 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
     noCore.rlim_cur = 0;
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     const std::string file = path("in-place.wav");
+    write("in-place.wav", "old");
+    const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool setsAside = probe >= 0 && ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(probe);
+    if (!setsAside)
+        GTEST_SKIP() << "the test's file system sets no space aside, and no write in place starts on it";
     // Several pieces of the copy each; the new file longer than the old, then shorter.
-    const std::string sizes[][2] = {{std::string(100000, 'o'), std::string(300000, 'n')},
-                                    {std::string(300000, 'o'), std::string(150000, 'n')}};
+    const std::string contents[][2] = {{std::string(100000, 'o'), std::string(300000, 'n')},
+                                       {std::string(300000, 'o'), std::string(150000, 'n')}};
     for (const int number : kStops) {
         for (const bool fromAnotherThread : {false, true}) {
-            const std::string& old = sizes[fromAnotherThread][0];
-            const std::string& fresh = sizes[fromAnotherThread][1];
+            const std::string& old = contents[fromAnotherThread][0];
+            const std::string& fresh = contents[fromAnotherThread][1];
             SCOPED_TRACE(::testing::Message() << strsignal(number) << (fromAnotherThread ? ", sent from another thread" : ""));
             write("in-place.wav", old);
             EXPECT_EXIT(
