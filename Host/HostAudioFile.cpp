@@ -298,7 +298,8 @@ bool AudioWriter::finish(std::string& error)
         fail(errno);
     file = nullptr;
     errno = 0;
-    if (node >= 0 && failure == 0 && !((!inPlace || ::ftruncate(node, 0) == 0) && CFAtomicFile::copyWhole(descriptor, node)))
+    if (node >= 0 && failure == 0 &&
+        !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))
         fail(errno);
     if (::close(descriptor) != 0)
         fail(errno);
@@ -311,7 +312,7 @@ bool AudioWriter::finish(std::string& error)
         abandon();
         return false;
     }
-    if (!partial.empty() && std::rename(partial.c_str(), replaced.c_str()) != 0) {
+    if (!partial.empty() && !CFAtomicFile::replaceWith(partial, replaced)) {
         error = "cannot write '" + target + "': " + std::strerror(errno);
         abandon();
         return false;

@@ -82,8 +82,9 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 // name only when everything was written; until then the target (which may be the very file being
 // read) stays as it was, and a stop removes the new file (see HostStopCleanup.h). A symbolic
 // link's target is the file replaced, and a replaced file keeps its permission bits; a file the
-// user may not write is refused, and one in a folder that takes no new file is written over in
-// place once finished (see CFAtomicFile.h); an existing node that is not a regular file (a
+// user may not write is refused, and one in a folder that takes no new file, or keeps its name
+// from the user (a sticky folder), is written over in place once finished, its space set aside
+// first and the stops held off meanwhile (see CFAtomicFile.h); an existing node that is not a regular file (a
 // device, a FIFO) and a descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written
 // straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
 // in 32-bit words: audio past what they count is written as RF64.
@@ -127,7 +128,7 @@ private:
     float peakLevel = 0.0f;
     int descriptor = -1;      // the file libsndfile writes
     int node = -1;            // a node (or the target in place) written once the file is finished
-    bool inPlace = false;     // node is the target, truncated before it takes the file
+    bool inPlace = false;     // node is the target, written over in place once the file is finished
     std::string target;       // the path as given, for the messages
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)

@@ -114,7 +114,7 @@ DefaultMidiMap::~DefaultMidiMap()
         plugin->keepDefaultMapFile();
         reason = "it is the same file as " + file->first + " '" + file->second + "'";
     } else if (!plugin->saveDefaultMap()) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
+        reason = CFAtomicFile::failureReason();
     }
     if (!reason.empty())
         std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(), map.c_str(),

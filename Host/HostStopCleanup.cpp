@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFUnfinishedFile.h"
 
 namespace host {
@@ -12,6 +13,9 @@ namespace {
 
 void removeAndStop(int number)
 {
+    // A file being written over in place is finished first; the stop is taken then.
+    if (CFHeldStops::holds(number))
+        return;
     const int kept = errno;
     CFUnfinishedFile::removeAll();
     struct sigaction fallback = {};

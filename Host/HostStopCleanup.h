@@ -3,7 +3,8 @@
 // output's partial file, the temporary file of any whole-file save) are removed on the way
 // out. The handler only unlinks the names armed beforehand (see CFUnfinishedFile.h) and then
 // lets the signal's default action end the process, so that the exit status still names the
-// signal.
+// signal. A stop that comes while a file is written over in place waits until the file is whole
+// (see CFHeldStops.h).
 
 namespace host {
 

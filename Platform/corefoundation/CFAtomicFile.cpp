@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -16,9 +17,20 @@
 #include <cstring>
 #include <vector>
 
+#include "corefoundation/CFHeldStops.h"
+
 namespace {
 
 std::atomic<std::uint64_t> s_temporaryCounter{0};
+
+// What the last save that failed on this thread with no system call failing named; null when
+// the last failure was the system's.
+thread_local const char* t_unmade = nullptr;
+
+// Called after each piece a write in place puts into its file; tests stop the process there.
+void (*s_inPlaceObserver)() = nullptr;
+
+bool copyPieces(int from, int to, void (*afterPiece)());
 
 // Bytes of the target's name a temporary name starts with: any valid name, however long, leaves
 // room for the rest within the system's limit of 255 bytes.
@@ -225,6 +237,13 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
 
 bool CFAtomicFile::copyWhole(int from, int to)
 {
+    return copyPieces(from, to, nullptr);
+}
+
+namespace {
+
+bool copyPieces(int from, int to, void (*afterPiece)())
+{
     if (::lseek(from, 0, SEEK_SET) != 0)
         return false;
     char buffer[1 << 16];
@@ -242,7 +261,82 @@ bool CFAtomicFile::copyWhole(int from, int to)
                 return false;
             done += put;
         }
+        if (afterPiece)
+            afterPiece();
     }
+}
+
+} // namespace
+
+bool CFAtomicFile::writeInPlace(int from, int to)
+{
+    struct stat source;
+    if (::fstat(from, &source) != 0)
+        return false;
+    const off_t size = source.st_size;
+    // The blocks the new bytes need, set aside beyond the old file's end without changing it:
+    // a full disk (or a quota) refuses them here, while the old file is whole. Where the file
+    // system sets nothing aside, a write that could be cut half-way is not started at all.
+    int reserved = 0;
+    while (size > 0 && (reserved = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 && errno == EINTR) {
+    }
+    if (reserved != 0) {
+        // What was set aside before the refusal lies past the old end: cut to that end, the
+        // bytes stay as they are.
+        const int refused = errno;
+        struct stat old;
+        if (::fstat(to, &old) == 0)
+            (void)::ftruncate(to, old.st_size);
+        errno = refused;
+        return false;
+    }
+    bool written = false;
+    {
+        const CFHeldStops held;
+        written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, size) == 0;
+    }
+    return written && ::fsync(to) == 0;
+}
+
+bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& target)
+{
+    if (::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    const int refused = errno;
+    if (refused != EPERM && refused != EACCES)
+        return false;
+    // The folder keeps the name from this user (a sticky folder, another user's file): a file
+    // they may write is written over instead.
+    const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (to < 0) {
+        errno = refused;
+        return false;
+    }
+    struct stat written;
+    const int from = ::fstat(to, &written) == 0 && S_ISREG(written.st_mode)
+                         ? ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+    if (from < 0) {
+        ::close(to);
+        errno = refused;
+        return false;
+    }
+    bool ok = writeInPlace(from, to);
+    int reason = errno;
+    ::close(from);
+    if (::close(to) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (ok)
+        ::unlink(temporary.c_str());
+    errno = reason;
+    return ok;
+}
+
+void CFAtomicFile::setInPlaceObserver(void (*observer)())
+{
+    s_inPlaceObserver = observer;
 }
 
 CFAtomicFile::~CFAtomicFile()
@@ -261,6 +355,8 @@ bool CFAtomicFile::fail(int reason)
 bool CFAtomicFile::open(const char* targetPath)
 {
     abandon();
+    t_unmade = nullptr;
+    unmade = nullptr;
     error = 0;
     errno = 0;
     return begin(targetPath) || fail(errno);
@@ -319,6 +415,15 @@ void CFAtomicFile::markFailed()
     failed = true;
 }
 
+void CFAtomicFile::markUnmade(const char* what)
+{
+    if (!failed && error == 0) {
+        error = EINVAL;
+        unmade = what;
+    }
+    failed = true;
+}
+
 bool CFAtomicFile::commit()
 {
     if (!stream)
@@ -334,7 +439,7 @@ bool CFAtomicFile::commit()
     check(std::fflush(stream) == 0 && !std::ferror(stream));
     if (inPlace >= 0) {
         if (reason == 0)
-            check(::ftruncate(inPlace, 0) == 0 && copyWhole(fileno(stream), inPlace) && ::fsync(inPlace) == 0);
+            check(writeInPlace(fileno(stream), inPlace));
         check(::close(inPlace) == 0);
         inPlace = -1;
     } else if (replacing && reason == 0) {
@@ -345,7 +450,7 @@ bool CFAtomicFile::commit()
     stream = nullptr;
     if (replacing) {
         if (reason == 0)
-            check(::rename(temporary.c_str(), target.c_str()) == 0);
+            check(replaceWith(temporary, target));
         if (reason != 0)
             ::unlink(temporary.c_str());
     }
@@ -353,6 +458,8 @@ bool CFAtomicFile::commit()
     temporary.clear();
     failed = false;
     error = 0;
+    t_unmade = reason != 0 ? unmade : nullptr;
+    unmade = nullptr;
     return reason == 0 || fail(reason);
 }
 
@@ -371,6 +478,7 @@ void CFAtomicFile::abandon()
     unfinished.disarm();
     temporary.clear();
     failed = false;
+    unmade = nullptr;
     errno = kept;
 }
 
@@ -387,5 +495,10 @@ bool CFAtomicFile::writeWhole(const char* path, const void* data, std::size_t si
 
 const char* CFAtomicFile::failureReason()
 {
-    return std::strerror(errno != 0 ? errno : EIO);
+    return t_unmade ? t_unmade : std::strerror(errno != 0 ? errno : EIO);
+}
+
+void CFAtomicFile::noteUnmade(const char* what)
+{
+    t_unmade = what;
 }

@@ -5,8 +5,9 @@
 // short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
 // An existing file the user may not write is refused, never replaced. When the folder takes no
-// new file (no right to create one, a read-only mount) but the file may be written, the bytes
-// are kept aside and written over the file in place at commit: only then is a save not atomic.
+// new file (no right to create one, a read-only mount) or refuses the rename (a sticky folder)
+// but the file may be written, the bytes are written over the file in place at commit, its
+// space set aside first and the stops held off meanwhile (see writeInPlace).
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
 // path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
 // never replaced: a rename would put a regular file in the place of the node.
@@ -74,6 +75,21 @@ public:
     // The whole of a file, from its start, into a descriptor at its offset; false (errno says
     // why) on a read or write error.
     static bool copyWhole(int from, int to);
+    // Writes the whole of the file from over the regular file to, in place, and syncs it. The
+    // new size is set aside first, so that a full disk or a quota is met while the old file is
+    // whole; the stops are held off from the first byte changed to the last (see CFHeldStops.h),
+    // so that a stop ends the process with the new file whole. False, errno saying why, with the
+    // old file byte for byte when the space cannot be set aside, also on a file system that sets
+    // none aside (EOPNOTSUPP): a write that a full disk could cut half-way is not started.
+    static bool writeInPlace(int from, int to);
+    // Renames the temporary file over target. Where the folder refuses the rename (EPERM,
+    // EACCES: a sticky folder and another user's file) but the target may be written, it is
+    // written in place (see writeInPlace) and the temporary file removed. False, errno saying
+    // why, with the target as it was and the temporary file left to the caller.
+    static bool replaceWith(const std::string& temporary, const std::string& target);
+    // Called after each piece a write in place puts into its file, for tests that stop the
+    // process there; none by default.
+    static void setInPlaceObserver(void (*observer)());
 
     // Creates the temporary file for the target path (readable and writable), or opens a node
     // that is not a regular file for writing; false, with errno saying why, when it cannot be
@@ -97,13 +113,20 @@ public:
     // Records a failed write, and errno as its reason, so that commit refuses to replace the
     // target.
     void markFailed();
+    // Records a failure no system call made (a value the file's format cannot hold): what
+    // names it, a text that lasts, and is the reason failureReason gives once commit refused.
+    void markUnmade(const char* what);
 
     // Writes size bytes to path in one go; false, with errno saying why, when anything failed
     // (path unchanged unless it is a node written straight into).
     static bool writeWhole(const char* path, const void* data, std::size_t size);
-    // The system's reason for the save that just failed, for its message: errno's text (an
-    // input/output error when the failure left none).
+    // The reason for the save that just failed on this thread, for its message: what
+    // markUnmade or noteUnmade named, else the system's (errno's text, an input/output error
+    // when the failure left none).
     static const char* failureReason();
+    // Records, for failureReason, a save that failed before any file was written, where no
+    // system call failed: what names it, a text that lasts.
+    static void noteUnmade(const char* what);
 
 private:
     bool begin(const char* targetPath);
@@ -116,4 +139,5 @@ private:
     CFUnfinishedFile unfinished;
     bool failed = false;
     int error = 0;         // the reason of the first failure, 0 while none
+    const char* unmade = nullptr; // what failed with no system call, when that came first
 };

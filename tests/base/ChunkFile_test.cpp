@@ -5,10 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTStreamChunk.h"
 #include "base/ChunkTestSupport.h"
+#include "corefoundation/CFAtomicFile.h"
 
 namespace {
 
@@ -265,17 +268,23 @@ TEST_F(ChunkFileTest, FailedSavesLeaveThePreviousFile)
     ASSERT_TRUE(saveClassWithPath(&object, path.c_str()));
     const std::vector<unsigned char> before = readFileBytes(path);
 
+    // No system call fails in either: the reason says what did, never a stale errno's text.
     IntObject growing; // writes more the second time than it measured
     growing.growth = 1;
+    errno = ENOENT;
     EXPECT_FALSE(saveClassWithPath(&growing, path.c_str()));
     EXPECT_EQ(readFileBytes(path), before);
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].text, "saving preset to " + path + " failed: the preset could not be built");
 
     {
         OTStreamChunk chunk;
         ASSERT_TRUE(chunk.WriteToFile(path.c_str(), false));
         chunk.addInt(5);
         chunk.writeBytes(nullptr, 8); // a write that cannot be made
+        errno = 0;
         EXPECT_FALSE(chunk.finish());
+        EXPECT_STREQ(CFAtomicFile::failureReason(), "part of it cannot be stored in its file's format");
     }
     EXPECT_EQ(readFileBytes(path), before);
     // No temporary files are left behind.

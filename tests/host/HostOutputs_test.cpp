@@ -13,6 +13,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "HostStopCleanup.h"
@@ -131,17 +134,45 @@ protected:
     {
         HostProgramTest::SetUp();
         // A second of a sine: its render is larger than what a pipe holds.
+        writeSine("in.wav", 1);
+    }
+
+    // A 16-bit stereo sine of the given seconds at 44.1 kHz.
+    void writeSine(const std::string& name, int seconds)
+    {
         SF_INFO info{};
         info.samplerate = 44100;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path("in.wav").c_str(), SFM_WRITE, &info);
+        SNDFILE* f = sf_open(path(name).c_str(), SFM_WRITE, &info);
         ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-        std::vector<float> samples(2 * 44100);
+        const sf_count_t frames = 44100 * seconds;
+        std::vector<float> samples(2 * static_cast<size_t>(frames));
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = 0.5f * std::sin(0.03f * static_cast<float>(i / 2));
-        ASSERT_EQ(sf_writef_float(f, samples.data(), 44100), 44100);
+        ASSERT_EQ(sf_writef_float(f, samples.data(), frames), frames);
         sf_close(f);
+    }
+
+    // The host runs as the user given (with its group), in the test's folder opened to it, with
+    // a home of its own.
+    void runAs(uid_t user)
+    {
+        const std::string id = std::to_string(user);
+        launcher = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        for (const std::string& own : {path("home"), path("home/config")})
+            ASSERT_EQ(::chown(own.c_str(), user, user), 0);
+    }
+
+    // The names in a folder that start with a dot: what a save would leave behind.
+    static std::vector<std::string> hiddenEntries(const std::string& folder)
+    {
+        std::vector<std::string> hidden;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string()[0] == '.')
+                hidden.push_back(entry.path().filename().string());
+        return hidden;
     }
 
     // What the same render gives into files of their own.
@@ -450,6 +481,172 @@ TEST_F(HostOutputs, AUsersWritableFileInAFolderTheyMayNotWriteIsWrittenInPlaceAn
     for (const char* folder : {"locked", "open"})
         for (const auto& entry : fs::directory_iterator(path(folder)))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path().string();
+}
+
+TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneThatFitsIsWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    // Eight seconds: 1.4 MB as 16-bit samples, 2.8 MB as float.
+    writeSine("eight.wav", 8);
+    const Outcome reference = run({"render", path("eight.wav"), path("eight-rendered.wav")});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string rendered = fileBytes(path("eight-rendered.wav"));
+    // A 2 MiB disk, its folder taking no new file from the user.
+    const std::string disk = path("disk");
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    constexpr uid_t kNobody = 65534;
+    runAs(kNobody);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // after "render"
+        std::string file;               // the file written in place
+        bool fits;
+    };
+    const std::string out = disk + "/out.wav", song = disk + "/song.wav";
+    const Case cases[] = {
+        {"OUT larger than the disk's room", {path("eight.wav"), out, "--float"}, out, false},
+        {"OUT = IN, larger than the disk's room", {song, song, "--float"}, song, false},
+        {"OUT = IN, of the same size", {song, song}, song, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(disk.c_str(), 0755), 0);
+        fs::remove(out);
+        fs::remove(song);
+        fs::copy_file(path("in.wav"), out);
+        fs::copy_file(path("eight.wav"), song);
+        for (const std::string& file : {out, song})
+            ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(disk.c_str(), 0555), 0);
+        const std::string before = fileBytes(c.file);
+        struct stat was {};
+        ASSERT_EQ(::stat(c.file.c_str(), &was), 0);
+        std::vector<std::string> args = {"render"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = run(args);
+        struct stat is {};
+        ASSERT_EQ(::stat(c.file.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "not written in place";
+        if (c.fits) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_TRUE(fileBytes(c.file) == rendered);
+        } else {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of '" + c.file +
+                                                       "': No space left on device"),
+                      1u)
+                << outcome.err;
+            const std::string after = fileBytes(c.file);
+            EXPECT_TRUE(after == before) << "the old file changed: " << after.size() << " bytes, " << before.size() << " before";
+        }
+        EXPECT_EQ(hiddenEntries(disk), std::vector<std::string>{});
+    }
+}
+
+// The stop a test sends during a write in place, from the writing thread or from another one.
+int g_stopDuringCopy = 0;
+
+TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
+{
+    // SIGQUIT's default action would leave a core file in the test's working folder.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    rlimit noCore = core;
+    noCore.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    const std::string file = path("in-place.wav");
+    write("in-place.wav", "old");
+    const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool setsAside = probe >= 0 && ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(probe);
+    if (!setsAside)
+        GTEST_SKIP() << "the test's file system sets no space aside, and no write in place starts on it";
+    // Several pieces of the copy each; the new file longer than the old, then shorter.
+    const std::string contents[][2] = {{std::string(100000, 'o'), std::string(300000, 'n')},
+                                       {std::string(300000, 'o'), std::string(150000, 'n')}};
+    for (const int number : kStops) {
+        for (const bool fromAnotherThread : {false, true}) {
+            const std::string& old = contents[fromAnotherThread][0];
+            const std::string& fresh = contents[fromAnotherThread][1];
+            SCOPED_TRACE(::testing::Message() << strsignal(number) << (fromAnotherThread ? ", sent from another thread" : ""));
+            write("in-place.wav", old);
+            EXPECT_EXIT(
+                {
+                    struct sigaction fallback = {};
+                    fallback.sa_handler = SIG_DFL;
+                    ::sigaction(number, &fallback, nullptr);
+                    host::removeUnfinishedFilesOnStop();
+                    g_stopDuringCopy = number;
+                    // Once, after the first piece is in the file.
+                    if (fromAnotherThread)
+                        CFAtomicFile::setInPlaceObserver([] {
+                            // A thread that takes the stops, as one started before the write would.
+                            std::thread([] {
+                                sigset_t stops;
+                                sigemptyset(&stops);
+                                for (const int stop : kStops)
+                                    sigaddset(&stops, stop);
+                                ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+                                if (g_stopDuringCopy != 0)
+                                    ::kill(::getpid(), std::exchange(g_stopDuringCopy, 0));
+                            }).join();
+                        });
+                    else
+                        CFAtomicFile::setInPlaceObserver([] {
+                            if (g_stopDuringCopy != 0)
+                                ::raise(std::exchange(g_stopDuringCopy, 0));
+                        });
+                    std::FILE* from = std::tmpfile();
+                    const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+                    if (from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() &&
+                        std::fflush(from) == 0)
+                        CFAtomicFile::writeInPlace(fileno(from), to);
+                    std::_Exit(3);
+                },
+                ::testing::KilledBySignal(number), "");
+            const std::string after = fileBytes(file);
+            EXPECT_TRUE(after == fresh) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n')
+                                        << " of them new";
+        }
+    }
+    ::setrlimit(RLIMIT_CORE, &core);
+}
+
+TEST_F(HostOutputs, AWritableFileOfAnotherUserInAStickyFolderIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the host as another user, which needs root";
+    renderReference();
+    // /tmp's rights: anyone creates files, but only a file's owner renames over it.
+    const std::string sticky = path("sticky");
+    fs::create_directories(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    constexpr uid_t kNobody = 65534;
+    for (const char* name : {"sticky/out.wav", "sticky/state"}) {
+        write(name, "old");
+        ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(path(name).c_str(), 0666), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path("sticky/out.wav").c_str(), &before), 0);
+    runAs(65533);
+    const Outcome outcome = run({"render", path("in.wav"), path("sticky/out.wav"), "--save-state", path("sticky/state")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fileBytes(path("sticky/out.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("sticky/state")) == referenceState);
+    struct stat after {};
+    ASSERT_EQ(::stat(path("sticky/out.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(hiddenEntries(sticky), std::vector<std::string>{});
 }
 
 TEST_F(HostOutputs, AnOutputNamedByADescriptorIsWrittenThroughItAndOneTheCallerDidNotOpenIsRefused)

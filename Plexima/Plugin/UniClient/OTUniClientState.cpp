@@ -703,6 +703,7 @@ bool OTUniClient::writeMidiMap(const std::string& path)
     OTChunk image;
     errno = 0;
     if (!image.allocateBuffer(n)) {
+        CFAtomicFile::noteUnmade(nullptr);  // the reason is the system's, not an earlier save's
         errno = errno != 0 ? errno : ENOMEM;
         return false;
     }
@@ -711,7 +712,7 @@ bool OTUniClient::writeMidiMap(const std::string& path)
     exportMidiCCMap(image);
     image.writeHeader(OTChunk::kTypePlain);
     if (image.hasOverrun()) {
-        errno = EIO;
+        CFAtomicFile::noteUnmade("the map changed while it was being saved");
         return false;
     }
     return CFAtomicFile::writeWhole(path.c_str(), image.getBuffer(), static_cast<size_t>(n) * 4);

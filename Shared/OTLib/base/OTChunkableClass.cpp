@@ -42,9 +42,11 @@ bool saveClassWithPath(OTChunkableClass* object, const char* path)
         return false;
     OTChunk chunk;
     chunk.version = OTLIB::getPresetVersion();
-    errno = 0;
-    const bool built = saveClass(object, chunk);
-    if (!built || !CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
+    if (!saveClass(object, chunk)) {
+        OTMSGBOX("saving preset to %s failed: the preset could not be built", path);
+        return false;
+    }
+    if (!CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
         OTMSGBOX("saving preset to %s failed: %s", path, CFAtomicFile::failureReason());
         return false;
     }

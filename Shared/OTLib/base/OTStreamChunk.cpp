@@ -102,7 +102,7 @@ void OTStreamChunk::addFloat(float value)
 void OTStreamChunk::writeBytes(const void* bytes, unsigned int n)
 {
     if (n > 0x7FFFFFFFu || (n > 0 && !bytes)) {
-        file.markFailed();
+        file.markUnmade();
         return;
     }
     writeRaw(bytes, n);
@@ -116,7 +116,7 @@ void OTStreamChunk::addString(const char* text)
     }
     const unsigned long long length = std::strlen(text);
     if (length > 0x7FFFFFF0ULL) {
-        file.markFailed();
+        file.markUnmade();
         return;
     }
     writeBlock(text, length);
@@ -130,7 +130,7 @@ void OTStreamChunk::addBytes(const unsigned char* bytes, unsigned long n)
     }
     const unsigned long long length = static_cast<unsigned int>(n);
     if (length > 0x7FFFFFF0ULL) {
-        file.markFailed();
+        file.markUnmade();
         return;
     }
     writeBlock(bytes, length);

@@ -68,6 +68,13 @@ void OTStreamableFile::markFailed()
         replacement.markFailed();
 }
 
+void OTStreamableFile::markUnmade()
+{
+    writeFailed = true;
+    if (replacement.isOpen())
+        replacement.markUnmade("part of it cannot be stored in its file's format");
+}
+
 void OTStreamableFile::rewind()
 {
     if (file && std::fseek(file, 0, SEEK_SET) != 0)

@@ -36,6 +36,9 @@ public:
     bool isOpen() const { return file != nullptr; }
     // Records a write that could not be made (errno its reason), so that close reports failure.
     void markFailed();
+    // Records a value that cannot be put into the file at all (no system call failed): close
+    // reports failure, and a replacement's reason says so.
+    void markUnmade();
 
     FILE* file = nullptr;
 

@@ -498,12 +498,16 @@ bool OTFlexEnvelope::saveToFile(const char* path) const
     savetochunk(chunk);
     const unsigned int total = chunk.position;
     chunk.measureOnly = false;
-    if (!chunk.allocateBuffer(total))
+    bool built = chunk.allocateBuffer(total);
+    if (built) {
+        chunk.writeHeader(OTChunk::kTypePlain);
+        savetochunk(chunk);
+        built = !chunk.hasOverrun();
+    }
+    if (!built) {
+        CFAtomicFile::noteUnmade("the envelope could not be built");
         return false;
-    chunk.writeHeader(OTChunk::kTypePlain);
-    savetochunk(chunk);
-    if (chunk.hasOverrun())
-        return false;
+    }
     return CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(total) * 4);
 }
 

@@ -67,8 +67,9 @@ public:
     // Reads a block; false (and the envelope unchanged) for fewer than 3 points or a block the
     // chunk cannot hold. At most 63 points are kept.
     bool loadfromchunk(OTChunk& chunk);
-    // The envelope file: chunk header and block. False when a write or the close failed; the
-    // file at the path then stays as it was.
+    // The envelope file: chunk header and block. False when the block could not be built or a
+    // write or the close failed (CFAtomicFile::failureReason says which); the file at the path
+    // then stays as it was.
     bool saveToFile(const char* path) const;
     bool loadFromFile(const char* path);
     void recreset() {}
