@@ -10,22 +10,23 @@
 
 namespace {
 
+// Never destroyed: a helper program's watcher thread may tell of its end while the process exits.
 std::mutex& sinkMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 CFNotice::Sink& currentSink()
 {
-    static CFNotice::Sink sink;
-    return sink;
+    static CFNotice::Sink* sink = new CFNotice::Sink;
+    return *sink;
 }
 
 std::string& title()
 {
-    static std::string text;
-    return text;
+    static std::string* text = new std::string;
+    return *text;
 }
 
 // The dialog program's command line for a box: the text is shown as it is (no markup), so that

@@ -107,6 +107,15 @@ TEST(MessageBoxTest, FormatsAndTitlesWithTheApplicationName)
     EXPECT_EQ(notices.requests[1].text.size(), 8191u);
 }
 
+TEST(MessageBoxTest, ThePlatformLayersOwnNoticesCarryTheApplicationsName)
+{
+    OTLIB::setApplicationName("Plexima");
+    RecordedNotices notices;
+    CFNotice::tell("The file chooser program could not be started");
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].title, "Plexima");
+}
+
 TEST(MessageBoxTest, BoxAskedForWhileOneIsShownIsDropped)
 {
     useApplicationIdentity();

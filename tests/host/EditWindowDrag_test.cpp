@@ -255,7 +255,11 @@ bool saveChunk(OTUniClient& plugin, const std::string& path)
 constexpr int kWidth = 739;
 constexpr int kHeight = 511;
 
-// Each run of the edit command gets private settings and a private X server.
+// Each run of the edit command gets private settings, a private X server and, first on its
+// path, a stand-in for the desktop's dialog program: the boxes of the window's notices are
+// recorded instead of covering the window the test drives. The stand-in prints the warnings the
+// real one prints without a settings service, appends its argument vector (a line each, then
+// "---") to the file `boxes` and closes at once.
 class EditWindowDrag : public ::testing::Test {
 protected:
     void SetUp() override
@@ -267,10 +271,23 @@ protected:
         }
         server = std::make_unique<PrivateXServer>(folder);
         ASSERT_TRUE(server->ready()) << fileText(folder + "/xvfb.log");
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin + "/zenity") << "#!/bin/sh\n"
+                                          "echo '(zenity:7): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
+                                          "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
+                                       << boxes << "'\n";
+        std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    }
+    // The edit command's environment besides this process's.
+    std::vector<std::string> hostEnvironment() const
+    {
+        const char* path = std::getenv("PATH");
+        return {"DISPLAY=" + server->name, "PATH=" + bin + ":" + (path ? path : "")};
     }
 
     IsolatedSettings settings;
     const std::string folder = settings.path();
+    const std::string bin = folder + "/bin", boxes = folder + "/boxes";
     std::unique_ptr<PrivateXServer> server;
 };
 
@@ -293,7 +310,7 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 
     const std::string log = folder + "/host.log";
     Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState},
-               {"DISPLAY=" + server->name}, log);
+               hostEnvironment(), log);
     ASSERT_TRUE(host.started());
     // Under the sanitizers and a loaded machine start-up takes long; the line says when.
     ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
@@ -397,21 +414,12 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 
 TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnTheTerminal)
 {
-    // A stand-in for the desktop's dialog program, first on the path: it prints the warnings the
-    // real one prints without a settings service, records its argument vector and closes at once.
-    const std::string bin = folder + "/bin", boxes = folder + "/boxes", art = folder + "/art";
-    std::filesystem::create_directories(bin);
+    const std::string art = folder + "/art";
     std::filesystem::create_directories(art);
-    std::ofstream(bin + "/zenity") << "#!/bin/sh\n"
-                                      "echo '(zenity:7): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
-                                      "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
-                                   << boxes << "'\n";
-    std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
     const std::string log = folder + "/host.log";
-    Child host({PLEXIMA_HOST_PROGRAM, "edit"},
-               {"DISPLAY=" + server->name, "PLEXIMA_RESOURCES=" + art, "PATH=" + bin + ":" + (path ? path : "")}, log);
+    Child host({PLEXIMA_HOST_PROGRAM, "edit"}, environment, log);
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
                         std::chrono::seconds(300)));
