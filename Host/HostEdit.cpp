@@ -25,6 +25,7 @@
 #include "HostStopCleanup.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
+#include "corefoundation/CFNotice.h"
 #include "vstgui/CFrameHost.h"
 
 namespace host {
@@ -148,6 +149,17 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, const Aud
     }
 }
 
+// While the window is open a notice is a box over it as well as a line on the terminal; a
+// question waits for the user's button there.
+class NoticeBoxes {
+public:
+    explicit NoticeBoxes(unsigned long window) { CFNotice::setSink(CFNotice::boxSink("zenity", window)); }
+    ~NoticeBoxes() { end(); }
+    NoticeBoxes(const NoticeBoxes&) = delete;
+    NoticeBoxes& operator=(const NoticeBoxes&) = delete;
+    void end() { CFNotice::setSink({}); }
+};
+
 }  // namespace
 
 int runEdit(int argc, char** argv)
@@ -221,6 +233,7 @@ int runEdit(int argc, char** argv)
                                                   "' (nothing answers there, or it refuses this connection)"
                                             : std::string("no X display: DISPLAY is not set"));
     }
+    NoticeBoxes boxes(window.getWindow());
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
         return editFail("the plug-in gave no view");
@@ -254,6 +267,8 @@ int runEdit(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // The window may be gone already (closed by the user); later notices go to the terminal.
+    boxes.end();
     instance->closeView();
     stopAudio.store(true);
     audio.join();

@@ -1,7 +1,9 @@
 #pragma once
 // CFNotice: the system notices (note-level boxes and OK/Cancel alerts) of the desktop.
 // Every notice goes to one replaceable sink. The default sink has no display: it writes the
-// title and text to stderr and answers OK. Tests install a sink that records and scripts.
+// title and text to stderr and answers OK. While a program has a window it installs the box
+// sink, which shows each notice in a box of the desktop's dialog program as well. Tests install
+// a sink that records and scripts.
 
 #include <functional>
 #include <string>
@@ -27,13 +29,27 @@ public:
     // Installs the sink every later notice goes to; an empty sink restores the default.
     static void setSink(Sink sink);
 
-    // A note-level notice with the single button "OK"; returns when it was answered.
+    // A note-level notice with the single button "OK".
     static void displayNotice(const char* title, const char* text);
     // An alert with "OK" (default) and "Cancel"; waits for the answer.
     static CFNoticeAnswer displayAlert(const char* title, const char* text);
 
+    // The application's name, which titles the notices of the platform layer; set by the
+    // program above it.
+    static void setApplicationTitle(const std::string& title);
+    static std::string applicationTitle();
+    // A note-level notice titled with the application's name.
+    static void tell(const std::string& text);
+
     // The default sink: title and text on stderr, answer OK.
     static CFNoticeAnswer writeToStderr(const CFNoticeRequest& request);
+
+    // A sink that keeps the stderr line and also shows the notice in a box of the dialog program
+    // (zenity's command line), started with an argument vector. A note-level notice is not waited
+    // for: its box stays up while the program goes on. An alert waits for the user's button;
+    // when its box cannot be shown the answer is OK. A window id other than 0 puts the box over
+    // that X11 window.
+    static Sink boxSink(const std::string& program = "zenity", unsigned long window = 0);
 
 private:
     static CFNoticeAnswer deliver(const CFNoticeRequest& request);

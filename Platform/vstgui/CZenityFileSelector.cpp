@@ -1,15 +1,14 @@
 #include "vstgui/CZenityFileSelector.h"
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "OTLib/base/OTMessageBox.h"
-
-extern char** environ;
+#include "corefoundation/CFNotice.h"
+#include "corefoundation/CFSpawn.h"
 
 namespace VSTGUI {
 
@@ -55,28 +54,19 @@ void CZenityFileSelector::tellNotStarted(int reason) {
   if (toldNotStarted.exchange(true)) return;
   const std::string text = "The file chooser program \"" + program + "\" could not be started (" +
                            std::strerror(reason) + "), so no file can be chosen to load or save.";
-  MBREAKT(text.c_str());
+  CFNotice::tell(text);
 }
 
 bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) {
-  std::vector<std::string> args = buildArguments(request);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  // Close-on-exec: a box or opener started meanwhile by another thread must not hold the write
+  // end, or the answer would not end until that program does.
   int out[2];
-  if (pipe(out) != 0) {
+  if (pipe2(out, O_CLOEXEC) != 0) {
     tellNotStarted(errno);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawned = CFSpawn::start(buildArguments(request), pid, out[1]);
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
@@ -92,9 +82,7 @@ bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vec
     if (output.size() < kMaxOutput) output.append(buf, static_cast<size_t>(n));
   }
   close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = CFSpawn::wait(pid);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   size_t start = 0;
   while (start < output.size()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The interactive file-panel back end: runs the zenity dialog program with an argument vector
-// (never a shell) and reads the chosen path from its output. Without zenity every panel cancels;
-// the first that cannot start the program says so in a notice naming it and the system's reason.
+// (never a shell) and reads the chosen path from its output; its warnings stay off the terminal.
+// Without zenity every panel cancels; the first that cannot start the program says so in a
+// notice naming it and the system's reason.
 
 #include <atomic>
 #include <string>

@@ -1,17 +1,13 @@
 #include "vstgui/URLOpener.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
-#include "OTLib/base/OTMessageBox.h"
-
-extern char** environ;
+#include "corefoundation/CFNotice.h"
+#include "corefoundation/CFSpawn.h"
 
 namespace {
 std::mutex& launcherLock() {
@@ -26,6 +22,23 @@ URLOpener::Launcher& launcher() {
 // would fail the same way.
 std::atomic<bool> toldNotStarted{false};
 constexpr char kOpener[] = "xdg-open";
+
+// What the user hears when the opener gave up on a target; the opener's own lines went to
+// /dev/null.
+std::string openFailure(const std::string& program, const std::string& target, int status) {
+  std::string why;
+  std::string how;
+  if (WIFEXITED(status)) {
+    const int code = WEXITSTATUS(status);
+    // The desktop opener's documented exit statuses.
+    why = code == 2 ? "it does not exist" : code == 3 ? "no program to open it" : "the program that opens it failed";
+    how = program + " exited with status " + std::to_string(code);
+  } else {
+    why = "the program that opens it failed";
+    how = program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return "could not open " + target + ": " + why + " (" + how + ").";
+}
 }  // namespace
 
 bool URLOpener::isAcceptable(const std::string& target) {
@@ -48,7 +61,7 @@ bool URLOpener::open(const std::string& target) {
   if (!toldNotStarted.exchange(true)) {
     const std::string text = std::string("The opener program \"") + kOpener + "\" could not be started (" +
                              std::strerror(reason) + "), so \"" + target + "\" was not opened.";
-    MBREAKT(text.c_str());
+    CFNotice::tell(text);
   }
   return false;
 }
@@ -59,20 +72,15 @@ void URLOpener::setLauncher(Launcher l) {
 }
 
 bool URLOpener::spawnDetached(const std::string& program, const std::string& target, int* reason) {
-  std::string prog(program);
-  std::string arg(target);
-  char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ);
+  const int spawned = CFSpawn::start({program, target}, pid);
   if (spawned != 0) {
     if (reason) *reason = spawned;
     return false;
   }
-  // Nobody waits for the opener; this thread reaps it so it leaves no zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // The editor goes on at once; the opener may take seconds to give up.
+  CFSpawn::reapInBackground(pid, [program, target](int status) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) CFNotice::tell(openFailure(program, target, status));
+  });
   return true;
 }

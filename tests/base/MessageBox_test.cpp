@@ -1,9 +1,16 @@
-// Message boxes: titles, formatting, dropped nested boxes, scripted answers and the
-// default sink on stderr.
+// Message boxes: titles, formatting, dropped nested boxes, scripted answers, the default sink
+// on stderr and the boxes of the desktop's dialog program while there is a window.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +20,76 @@
 #include "corefoundation/CFRunLoop.h"
 
 namespace {
+
+// A stand-in for the desktop's dialog program, named as it is: each start prints the warnings
+// the real one prints on a desktop without its settings service, then appends its argument vector
+// (a line each, then "---") to a log. A box stays up until closeBox; a question ends with the
+// scripted button (exit status 0 for "OK", 1 for "Cancel").
+class FakeBoxProgram
+{
+public:
+    FakeBoxProgram()
+    {
+        const std::string fifo = folder.file("close"), answerFile = folder.file("answer");
+        mkfifo(fifo.c_str(), 0600);
+        // Held open for reading and writing: the box's read of it waits for closeBox, and ends
+        // when this process goes.
+        closer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        program = folder.file("zenity");
+        std::ofstream(program) << "#!/bin/sh\n"
+                                  "i=0\n"
+                                  "while [ $i -lt 25 ]; do\n"
+                                  "  echo '(zenity:7): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
+                                  "  echo 'Gtk-Message: GtkDialog mapped without a transient parent'\n"
+                                  "  i=$((i+1))\n"
+                                  "done\n"
+                                  "{ for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
+                               << folder.file("starts") << "'\n"
+                               << "case \"$1\" in --info) read line < '" << fifo << "';; esac\n"
+                               << "read answer < '" << answerFile << "'\n"
+                               << "exit \"$answer\"\n";
+        chmod(program.c_str(), 0755);
+        answer(0);
+    }
+    ~FakeBoxProgram()
+    {
+        if (closer >= 0)
+            close(closer);
+    }
+    // The exit status of the next boxes.
+    void answer(int status) const { std::ofstream(folder.file("answer")) << status << "\n"; }
+    // Lets every open box close.
+    void closeBox() const { [[maybe_unused]] const ssize_t n = write(closer, "\n\n\n\n", 4); }
+    // The argument vectors of the starts so far, each complete.
+    std::vector<std::vector<std::string>> starts() const
+    {
+        std::ifstream in(folder.file("starts"));
+        std::vector<std::vector<std::string>> all;
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);) {
+            if (line != "---") {
+                args.push_back(line);
+                continue;
+            }
+            all.push_back(args);
+            args.clear();
+        }
+        return all;
+    }
+    // Polls generously: a loaded machine may take long to start a program.
+    bool waitForStarts(size_t count) const
+    {
+        for (int i = 0; i < 3000 && starts().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return starts().size() >= count;
+    }
+
+    TemporaryFolder folder;
+    std::string program;
+
+private:
+    int closer = -1;
+};
 
 TEST(MessageBoxTest, FormatsAndTitlesWithTheApplicationName)
 {
@@ -28,6 +105,15 @@ TEST(MessageBoxTest, FormatsAndTitlesWithTheApplicationName)
     OTMSGBOX("%s", longText.c_str());
     ASSERT_EQ(notices.requests.size(), 2u);
     EXPECT_EQ(notices.requests[1].text.size(), 8191u);
+}
+
+TEST(MessageBoxTest, ThePlatformLayersOwnNoticesCarryTheApplicationsName)
+{
+    OTLIB::setApplicationName("Plexima");
+    RecordedNotices notices;
+    CFNotice::tell("The file chooser program could not be started");
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].title, "Plexima");
 }
 
 TEST(MessageBoxTest, BoxAskedForWhileOneIsShownIsDropped)
@@ -75,6 +161,75 @@ TEST(MessageBoxTest, DefaultSinkWritesToStderrAndAnswersOk)
     EXPECT_NE(written.find("Plexima"), std::string::npos);
     EXPECT_NE(written.find("a note"), std::string::npos);
     EXPECT_NE(written.find("an alert"), std::string::npos);
+}
+
+TEST(MessageBoxTest, OverAWindowANoticeIsABoxThatDoesNotWaitAndTheTerminalKeepsItsLine)
+{
+    useApplicationIdentity();
+    FakeBoxProgram box;
+    CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto shown = std::async(std::launch::async, [] { OTMSGBOX("saving preset to %s failed", "/p/a & <b>.otp"); });
+    // The box is still up (its program waits to be closed) when the notice returns.
+    const bool returned = shown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool started = box.waitForStarts(1);
+    box.closeBox();
+    shown.wait();
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    CFNotice::setSink(nullptr);
+    EXPECT_TRUE(returned) << "the notice waited for its box";
+    ASSERT_TRUE(started);
+    const std::vector<std::string> expected{box.program,  "--info",        "--title=Plexima",
+                                            "--text=saving preset to /p/a & <b>.otp failed",
+                                            "--no-markup", "--ok-label=OK", "--attach=44040197"};
+    EXPECT_EQ(box.starts()[0], expected);
+    EXPECT_NE(terminal.find("[Plexima] saving preset to /p/a & <b>.otp failed\n"), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find("dconf"), std::string::npos) << terminal;
+    EXPECT_EQ(output.find("Gtk-Message"), std::string::npos) << output;
+}
+
+TEST(MessageBoxTest, OverAWindowAQuestionWaitsForTheButtonTheUserClicks)
+{
+    useApplicationIdentity();
+    FakeBoxProgram box;
+    CFNotice::setSink(CFNotice::boxSink(box.program));
+    const struct {
+        int status;
+        bool answer;
+    } clicks[] = {{0, true}, {1, false}};
+    for (const auto& click : clicks) {
+        box.answer(click.status);
+        EXPECT_EQ(OTMSGBOXOKAY("delete %d presets?", 3), click.answer) << click.status;
+    }
+    CFNotice::setSink(nullptr);
+    const std::vector<std::string> expected{box.program,   "--question",    "--title=Plexima",
+                                            "--text=delete 3 presets?", "--no-markup",
+                                            "--ok-label=OK", "--cancel-label=Cancel"};
+    EXPECT_EQ(box.starts(), (std::vector<std::vector<std::string>>{expected, expected}));
+}
+
+TEST(MessageBoxTest, WithoutAWindowNoBoxProgramIsStarted)
+{
+    useApplicationIdentity();
+    FakeBoxProgram box;
+    ScopedEnvironment path("PATH", box.folder.path.c_str());
+    CFNotice::setSink(nullptr);
+    ::testing::internal::CaptureStderr();
+    OTMSGBOX("told without a window");
+    EXPECT_TRUE(MBREAKABORT("asked without a window"));
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    // The same program is found and started once the box sink is there: only for that question.
+    CFNotice::setSink(CFNotice::boxSink());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(MBREAKABORT("asked over a window"));
+    ::testing::internal::GetCapturedStderr();
+    CFNotice::setSink(nullptr);
+    ASSERT_EQ(box.starts().size(), 1u);
+    EXPECT_EQ(box.starts()[0][3], "--text=asked over a window");
+    EXPECT_NE(terminal.find("[Plexima] told without a window"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("[Plexima] asked without a window"), std::string::npos) << terminal;
 }
 
 TEST(NoticePostTest, EachPosterRaisesOneNoticeShownOnlyWhenDrained)

@@ -16,6 +16,7 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
+#include "corefoundation/CFNotice.h"
 #include "engine/OTCommandBase.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -168,6 +169,39 @@ TEST_F(EditorObjectTest, OpenBuildsTheFrameOnTheWindowAndCloseForgetsIt)
     editor->requestReinitialise();
     editor->idle();
     EXPECT_FALSE(editor->getReInitPending());
+}
+
+TEST_F(EditorObjectTest, AnArtFolderWithoutTheImagesIsToldOnceByNameAtTheOpening)
+{
+    // The folder PLEXIMA_RESOURCES names: empty, or not there at all.
+    const std::string empty = settings.path() + "/empty art";
+    fs::create_directories(empty);
+    const struct {
+        std::string folder;
+        std::string says;
+    } cases[] = {{empty, "150 of 150 image files are missing"}, {settings.path() + "/no art", "does not exist"}};
+    const char* before = std::getenv("PLEXIMA_RESOURCES");
+    const std::string saved = before ? before : "";
+    VSTGUI::CResourceFolder::set("");
+    for (const auto& c : cases) {
+        setenv("PLEXIMA_RESOURCES", (c.folder + "/").c_str(), 1);
+        std::vector<std::string> notices;
+        CFNotice::setSink([&](const CFNoticeRequest& request) {
+            notices.push_back(request.text);
+            return CFNoticeAnswer::OK;
+        });
+        const bool opened = openWindow();
+        CFNotice::setSink(nullptr);
+        window.closeEditor();
+        EXPECT_TRUE(opened);
+        ASSERT_EQ(notices.size(), 1u) << c.folder;
+        for (const std::string& part : {"\"" + c.folder + "\"", std::string("\"About BG.png\""), c.says})
+            EXPECT_NE(notices[0].find(part), std::string::npos) << part << " in: " << notices[0];
+    }
+    if (before)
+        setenv("PLEXIMA_RESOURCES", saved.c_str(), 1);
+    else
+        unsetenv("PLEXIMA_RESOURCES");
 }
 
 TEST_F(EditorObjectTest, RedrawRequestAndUpdateRepaintTheWholeWindow)

@@ -1,7 +1,7 @@
 // plexima-host edit driven as a person would drive it: on a private X server the test presses on
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
-// a fresh plug-in object.
+// a fresh plug-in object. A notice of the open window shows as a box over it.
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -258,18 +259,44 @@ bool saveChunk(OTUniClient& plugin, const std::string& path)
 constexpr int kWidth = 739;
 constexpr int kHeight = 511;
 
-TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
-{
-    if (!onPath("Xvfb")) {
-        if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing (Debian package xvfb)";
-        GTEST_SKIP() << "Xvfb is missing";
+// Each run of the edit command gets private settings, a private X server and, first on its
+// path, a stand-in for the desktop's dialog program: the boxes of the window's notices are
+// recorded instead of covering the window the test drives. The stand-in prints the warnings the
+// real one prints without a settings service, appends its argument vector (a line each, then
+// "---") to the file `boxes` and closes at once.
+class EditWindowDrag : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onPath("Xvfb")) {
+            if (std::getenv("CI"))
+                FAIL() << "Xvfb is missing (Debian package xvfb)";
+            GTEST_SKIP() << "Xvfb is missing";
+        }
+        server = std::make_unique<PrivateXServer>(folder);
+        ASSERT_TRUE(server->ready()) << fileText(folder + "/xvfb.log");
+        std::filesystem::create_directories(bin);
+        std::ofstream(bin + "/zenity") << "#!/bin/sh\n"
+                                          "echo '(zenity:7): dconf-WARNING **: failed to commit changes to dconf' >&2\n"
+                                          "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
+                                       << boxes << "'\n";
+        std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
     }
+    // The edit command's environment besides this process's.
+    std::vector<std::string> hostEnvironment() const
+    {
+        const char* path = std::getenv("PATH");
+        return {"DISPLAY=" + server->name, "PATH=" + bin + ":" + (path ? path : "")};
+    }
+
     IsolatedSettings settings;
     const std::string folder = settings.path();
-    PrivateXServer server(folder);
-    ASSERT_TRUE(server.ready()) << fileText(folder + "/xvfb.log");
+    const std::string bin = folder + "/bin", boxes = folder + "/boxes";
+    std::unique_ptr<PrivateXServer> server;
+};
 
+TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
+{
     // The window opens on a state of known engines: a fresh plug-in's.
     const std::string initialState = folder + "/initial.state";
     const std::string savedState = folder + "/saved.state";
@@ -287,14 +314,14 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 
     const std::string log = folder + "/host.log";
     Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState},
-               {"DISPLAY=" + server.name}, log);
+               hostEnvironment(), log);
     ASSERT_TRUE(host.started());
     // Under the sanitizers and a loaded machine start-up takes long; the line says when.
     ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
                         std::chrono::seconds(300)));
     ASSERT_TRUE(host.running()) << fileText(log);
 
-    Display* display = XOpenDisplay(server.name.c_str());
+    Display* display = XOpenDisplay(server->name.c_str());
     ASSERT_NE(display, nullptr);
     std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -391,26 +418,52 @@ TEST(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 
 // The notice of an audio device that cannot play goes where the command's other notices go:
 // standard error; standard output keeps the line scripts wait for.
-TEST(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
+TEST_F(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
 {
-    if (!onPath("Xvfb")) {
-        if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing (Debian package xvfb)";
-        GTEST_SKIP() << "Xvfb is missing";
-    }
-    IsolatedSettings settings;
-    const std::string folder = settings.path();
-    PrivateXServer server(folder);
-    ASSERT_TRUE(server.ready()) << fileText(folder + "/xvfb.log");
     const std::string out = folder + "/out", err = folder + "/err";
-    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--play"}, {"DISPLAY=" + server.name, "PLEXIMA_ALSA_DEVICE=no-such-device"},
-               out, err);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=no-such-device");
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--play"}, environment, out, err);
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(waitFor([&] { return (fileText(out) + fileText(err)).find("no audio device") != std::string::npos || !host.running(); },
                         std::chrono::seconds(300)));
     EXPECT_EQ(fileText(err).rfind("plexima-host edit: no audio device opened ('no-such-device': ", 0), 0u) << fileText(err);
     EXPECT_NE(fileText(out).find(" open\n"), std::string::npos) << fileText(out);
     EXPECT_EQ(fileText(out).find("no audio device"), std::string::npos) << fileText(out);
+}
+
+TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnTheTerminal)
+{
+    const std::string art = folder + "/art";
+    std::filesystem::create_directories(art);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
+    const std::string log = folder + "/host.log";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit"}, environment, log);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
+                        std::chrono::seconds(300)));
+    ASSERT_TRUE(host.running()) << fileText(log);
+    ASSERT_TRUE(waitFor([&] { return fileText(boxes).find("---\n") != std::string::npos; }, std::chrono::seconds(60)))
+        << fileText(log);
+
+    std::vector<std::string> args;
+    std::istringstream lines(fileText(boxes));
+    for (std::string line; std::getline(lines, line) && line != "---";)
+        args.push_back(line);
+    const std::string text = fileText(log);
+    const size_t at = text.find("window 0x");
+    ASSERT_NE(at, std::string::npos) << text;
+    const unsigned long window = std::stoul(text.substr(at + 9), nullptr, 16);
+    ASSERT_EQ(args.size(), 6u) << fileText(boxes);
+    EXPECT_EQ(args[0], "--info");
+    EXPECT_EQ(args[1], "--title=Plexima");
+    EXPECT_EQ(args[2].rfind("--text=", 0), 0u) << args[2];
+    EXPECT_NE(args[2].find("\"" + art + "\""), std::string::npos) << args[2];
+    EXPECT_EQ(args[5], "--attach=" + std::to_string(window));
+    // The terminal keeps the notice's line, and nothing of the dialog program's.
+    EXPECT_NE(text.find("[Plexima] " + args[2].substr(7) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dconf"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "GuiKitTestSupport.h"
@@ -19,8 +20,9 @@ using namespace VSTGUI;
 
 namespace {
 
-// While it lives, programs are looked for in an empty folder only (as on a machine where none of
-// the desktop's helpers is installed) and every notice is recorded.
+// While it lives, programs are looked for in a private folder only (as on a machine where none of
+// the desktop's helpers is installed, unless a test puts a stand-in there) and every notice is
+// recorded, from whichever thread it comes.
 class NoHelperPrograms {
 public:
   NoHelperPrograms() {
@@ -30,6 +32,7 @@ public:
     setenv("PATH", folder.path("bin").c_str(), 1);
     std::filesystem::create_directories(folder.path("bin"));
     CFNotice::setSink([this](const CFNoticeRequest& request) {
+      std::lock_guard<std::mutex> lock(mutex);
       notices.push_back(request.text);
       return CFNoticeAnswer::OK;
     });
@@ -41,13 +44,36 @@ public:
     else
       unsetenv("PATH");
   }
-  std::vector<std::string> notices;
+  // Puts a shell script under the program's name on the private path.
+  void install(const std::string& program, const std::string& script) {
+    const std::string file = folder.path("bin/" + program);
+    std::ofstream(file) << "#!/bin/sh\n" << script;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  // The notices so far, once at least `count` arrived or after a generous wait.
+  std::vector<std::string> waitForNotices(size_t count) {
+    for (int i = 0; i < 3000 && noticesSoFar().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return noticesSoFar();
+  }
+  std::vector<std::string> noticesSoFar() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return notices;
+  }
 
 private:
   guikit_test::TempResources folder;
+  std::mutex mutex;
+  std::vector<std::string> notices;
   std::string savedPath;
   bool hadPath = false;
 };
+
+// A script's chatter: `lines` numbered lines to the given output ("" for standard output).
+std::string chatter(const std::string& prefix, int lines, const std::string& to) {
+  return "i=1\nwhile [ $i -le " + std::to_string(lines) + " ]; do\n  echo \"" + prefix + " $i\" " + to +
+         "\n  i=$((i+1))\ndone\n";
+}
 
 // Whether a notice names a program in quotes and the system's reason it could not start.
 bool namesProgramAndReason(const std::string& text, const std::string& program) {
@@ -127,17 +153,56 @@ TEST(ZenityPanelMissing, EveryPanelCancelsAndTheMissingChooserIsToldOnceWithItsR
     EXPECT_EQ(panel->getNumSelectedFiles(), 0);
     panel->forget();
   }
-  ASSERT_EQ(none.notices.size(), 1u);
-  EXPECT_TRUE(namesProgramAndReason(none.notices[0], "zenity")) << none.notices[0];
+  const std::vector<std::string> notices = none.noticesSoFar();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(namesProgramAndReason(notices[0], "zenity")) << notices[0];
+}
+
+TEST(ZenityPanel, TheChoosersWarningsStayOffTheTerminalAndItsAnswerIsRead) {
+  NoHelperPrograms programs;
+  // The chooser's warnings are on its standard error; its standard output is the answer.
+  programs.install("zenity", chatter("(zenity:7): dconf-WARNING **: failed to commit changes to dconf", 25, ">&2") +
+                                 "echo '/home/u/Presets/a b.otp'\n");
+  CZenityFileSelector zenity;
+  CFileSelectorRequest r;
+  r.style = kSelectFileStyle;
+  std::vector<std::string> chosen;
+  ::testing::internal::CaptureStderr();
+  const bool answered = zenity.runPanel(r, chosen);
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(chosen, std::vector<std::string>{"/home/u/Presets/a b.otp"});
+  EXPECT_EQ(terminal.find("dconf"), std::string::npos) << terminal;
+  EXPECT_TRUE(programs.noticesSoFar().empty());
 }
 
 TEST(URLServiceMissingOpener, TheMissingOpenerIsToldOnceWithItsReason) {
   NoHelperPrograms none;
   EXPECT_FALSE(URLOpener::open("https://example.org/"));
   EXPECT_FALSE(URLOpener::open("/home/u/Orvik Tone/Manual"));
-  ASSERT_EQ(none.notices.size(), 1u);
-  EXPECT_TRUE(namesProgramAndReason(none.notices[0], "xdg-open")) << none.notices[0];
-  EXPECT_NE(none.notices[0].find("https://example.org/"), std::string::npos) << none.notices[0];
+  const std::vector<std::string> notices = none.noticesSoFar();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(namesProgramAndReason(notices[0], "xdg-open")) << notices[0];
+  EXPECT_NE(notices[0].find("https://example.org/"), std::string::npos) << notices[0];
+}
+
+TEST(URLServiceFailingOpener, ALinkNoProgramCanOpenIsToldOnceInOurWordsAndTheOpenersLinesStayOff) {
+  NoHelperPrograms programs;
+  // xdg-open on a machine without a browser: its attempts on both outputs, then status 3.
+  programs.install("xdg-open", chatter("xdg-open: no method available for opening", 17, "") +
+                                   chatter("xdg-open: no method available for opening", 17, ">&2") + "exit 3\n");
+  const std::string link = "https://example.org/manual?a=1&b=2";
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const bool handedOn = URLOpener::open(link);
+  const std::vector<std::string> notices = programs.waitForNotices(1);
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(handedOn);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "could not open " + link + ": no program to open it (xdg-open exited with status 3).");
+  EXPECT_EQ(terminal.find("no method"), std::string::npos) << terminal;
+  EXPECT_EQ(output.find("no method"), std::string::npos) << output;
 }
 
 TEST(URLService, RecordedTargetsArriveIntactAndUnsafeOnesAreRefused) {

@@ -1,12 +1,17 @@
 #include "editor/OTBitmapFactory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "OTLib/base/OTMessageBox.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/CResourceFolder.h"
 
 VSTGUI::CBitmap* OTBitmapFactory::bitmaps[OTBitmapFactory::kNumEntries] = {};
 uint32_t OTBitmapFactory::references = 0;
@@ -172,6 +177,31 @@ const char* const kFileNames[OTBitmapFactory::kNumEntries] = {
     "Settings VAL Threshold.png",
 };
 
+// Without its images the window is all black: one notice names the folder and what it lacks, so
+// that a wrong or empty folder is found at once.
+void tellMissingImages() {
+  int files = 0;
+  int missing = 0;
+  const char* first = nullptr;
+  for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i) {
+    if (kFileNames[i] == nullptr) continue;
+    ++files;
+    if (OTBitmapFactory::bitmaps[i] != nullptr && OTBitmapFactory::bitmaps[i]->isLoaded()) continue;
+    if (++missing == 1) first = kFileNames[i];
+  }
+  if (missing == 0) return;
+  const std::string folder = VSTGUI::CResourceFolder::get();
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    OTMSGBOX("The editor's images cannot be shown: their folder \"%s\" does not exist (all %d image files, the first "
+             "\"%s\", are missing). Set PLEXIMA_RESOURCES to the folder that holds them.",
+             folder.c_str(), files, first);
+  else
+    OTMSGBOX("The editor's images cannot all be shown: %d of %d image files are missing or unreadable in the folder "
+             "\"%s\", the first \"%s\". Set PLEXIMA_RESOURCES to the folder that holds them.",
+             missing, files, folder.c_str(), first);
+}
+
 }  // namespace
 
 void OTBitmapFactory::addRef() {
@@ -199,6 +229,7 @@ void OTBitmapFactory::addRef() {
   }
   decode();
   for (std::thread& thread : threads) thread.join();
+  tellMissingImages();
 }
 
 void OTBitmapFactory::release() {

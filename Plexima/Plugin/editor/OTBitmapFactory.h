@@ -21,7 +21,8 @@ public:
   static uint32_t references;
 
   // Takes one reference; the first one loads every image of the table (a few at once) before it
-  // returns.
+  // returns, and when any image could not be loaded one notice names the folder, how many are
+  // missing and the first of them.
   static void addRef();
   // Gives one reference back; the last one frees every image and empties the table. Without a
   // reference outstanding it does nothing, so a close without an open cannot wrap the count.

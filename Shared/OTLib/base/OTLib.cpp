@@ -6,6 +6,7 @@
 
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTWaveTables.h"
+#include "corefoundation/CFNotice.h"
 
 namespace OTLIB {
 
@@ -70,7 +71,12 @@ void setVersion(const char* text) { copyText(version, sizeof version, text); }
 const char* getVersion() { return version; }
 void setPresetVersion(int v) { presetversion = v; }
 int getPresetVersion() { return presetversion; }
-void setApplicationName(const char* text) { copyText(applicationName, sizeof applicationName, text); }
+void setApplicationName(const char* text)
+{
+  copyText(applicationName, sizeof applicationName, text);
+  // The platform layer's own notices carry the same title as the library's message boxes.
+  CFNotice::setApplicationTitle(applicationName);
+}
 const char* getApplicationName() { return applicationName; }
 
 std::string getInstallFolder()
