@@ -23,6 +23,7 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/CasetteBackground.h"
+#include "editor/EditView.h"
 #include "editor/ImageGreyOut.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
@@ -269,6 +270,50 @@ TEST_F(MainWindowTest, UndoAndRedoButtonsStopAtTheEndsOfTheHistory)
     EXPECT_EQ(history().getPosition(), 0u);
     click(redo);
     EXPECT_FLOAT_EQ(plugin->getParameter(46), after);
+}
+
+// A knob dragged with the pointer and then the page's undo button: the parameter is back on the
+// value it had before the press, redo gives the drag's last value, and a press without a move
+// leaves no record. On a slot knob of the main page and on a parameter knob of an effect page.
+TEST_F(MainWindowTest, UndoAfterAKnobDragGoesBackToTheValueBeforeThePress)
+{
+    struct Case {
+        const char* what;
+        bool effectPage;
+        int parameter;
+        float before;
+    };
+    const Case cases[] = {{"slot 4's knob", false, 3, 0.0f},
+                          {"the reverb's first parameter", true, OTUniClient::kSlotParamBase, 0.53f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPoint knob, undo, redo;
+        if (c.effectPage) {
+            plugin->getSlot(0).allocNewFX(FX_REVERB, false);
+            click(centre(control(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+            EditView* page = editor->getEditView();
+            ASSERT_TRUE(page->isVisible());
+            knob = centre(page->getControlByTag(c.parameter)->getMouseableArea());
+            undo = centre(page->getControlByTag(EditView::kUndo)->getMouseableArea());
+            redo = centre(page->getControlByTag(EditView::kRedo)->getMouseableArea());
+        } else {
+            knob = centre(rectOf(c.parameter));
+            undo = centre(rectOf(OTUniClientEditor::kTagUndo));
+            redo = centre(rectOf(OTUniClientEditor::kTagUndo + 1));
+        }
+        plugin->setParameter(c.parameter, c.before);
+        const std::size_t count = history().getCount();
+        click(knob);
+        EXPECT_EQ(history().getCount(), count) << "a press without a move";
+        drag(knob, CPoint(knob.x, knob.y - 40));
+        const float after = plugin->getParameter(c.parameter);
+        ASSERT_GT(after, c.before + 0.1f);
+        ASSERT_EQ(history().getCount(), count + 1);
+        click(undo);
+        EXPECT_EQ(plugin->getParameter(c.parameter), c.before);
+        click(redo);
+        EXPECT_EQ(plugin->getParameter(c.parameter), after);
+    }
 }
 
 TEST_F(MainWindowTest, BypassRecordsItsValueBeforeTheChangeAndOtherTagsReachTheParameters)

@@ -717,11 +717,8 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
 
 void OTUniClient::setParameterAutomated(VstInt32 index, float value)
 {
-    if (index == gestureIndex) {
-        if (gestureStart == -1.0f)
-            gestureStart = value;
+    if (index == gestureIndex)
         gestureLast = value;
-    }
     setParameter(index, value);
     // The host records what the plug-in holds, not a refused or clamped value.
     if (index >= 0 && index < kNumParams && audioMaster)
@@ -730,7 +727,11 @@ void OTUniClient::setParameterAutomated(VstInt32 index, float value)
 
 bool OTUniClient::beginEdit(VstInt32 index)
 {
+    // Undo goes back to what the parameter held before the gesture, not to its first step.
     gestureIndex = index;
+    const float* source = parameterSource(index);
+    gestureStart = source ? relaxedRead(*source) : -1.0f;
+    gestureLast = gestureStart;
     if (index >= 0 && index < kNumParams && audioMaster)
         return callHost(audioMasterBeginEdit, index) != 0;
     return false;
@@ -739,7 +740,6 @@ bool OTUniClient::beginEdit(VstInt32 index)
 bool OTUniClient::endEdit(VstInt32 index)
 {
     if (index == gestureIndex) {
-        // The undo record keeps the first value the gesture set, not the value before it.
         const bool inRange = gestureStart >= 0.0f && gestureStart <= 1.0f && gestureLast >= 0.0f &&
                              gestureLast <= 1.0f;
         if (inRange && gestureStart != gestureLast)
