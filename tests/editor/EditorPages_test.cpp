@@ -20,6 +20,7 @@
 #include "EditorFixture.h"
 #include "editor/ArtworkFolder.h"
 #include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTDragImage.h"
 #include "OTLib/gui/OTMenuHelper.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
@@ -295,6 +296,54 @@ TEST_F(EditorPages, EditButtonsAnswerOnTheirPaintedLabels) {
     ASSERT_FALSE(page->isVisible());
     paint(s, "after its page closed");
     EXPECT_TRUE(window.getDrawLog().bitmapDraws("Main FX BTN Edit Hovered.png").empty());
+  }
+}
+
+// The pointer leaving the window ends every hover: the lit EDIT of slot 2, the undo buttons of
+// both pages and a library entry are drawn as they are at rest once the window hears the
+// pointer leave.
+TEST_F(EditorPages, HoverEndsWhenThePointerLeavesTheWindow) {
+  struct Case {
+    const char* name;
+    bool effectPage;
+    CPoint pointer;
+    CRect area;  // what lights up
+  };
+  CRect slot2Edit;
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == OTUniClientEditor::kTagEditFirst + 1) slot2Edit = c->getViewSize();
+  ASSERT_FALSE(slot2Edit.isEmpty());
+  const CRect firstEntry = editor->getLibraryEntry(0)->getViewSize();
+  const Case cases[] = {
+      {"slot 2 EDIT", false, centre(slot2Edit), slot2Edit},
+      {"main undo", false, CPoint(188, 62), CRect(172, 53, 204, 72)},
+      {"library entry", false, centre(firstEntry), firstEntry},
+      {"effect page undo", true, CPoint(628, 37), CRect(612, 28, 644, 47)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->restoreEffectPage(c.effectPage, 0);
+    auto paint = [&](const std::string& what) {
+      window.tick();
+      if (std::string(c.name) == "slot 2 EDIT") return render("main page slot 2 edit " + what);
+      window.getDrawLog().clear();
+      window.repaintAll();
+      return Picture::fromSurface(window.getSurface());
+    };
+    auto differing = [&](const Picture& a, const Picture& b) {
+      int n = 0;
+      for (long y = c.area.top; y < c.area.bottom; ++y)
+        for (long x = c.area.left; x < c.area.right; ++x) n += !(a.at(int(x), int(y)) == b.at(int(x), int(y)));
+      return n;
+    };
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture rest = paint("at rest");
+    window.mouseMoved(c.pointer, 0);
+    const Picture lit = paint("hovered");
+    ASSERT_GT(differing(rest, lit), 0) << "nothing lit under the pointer";
+    window.mouseLeft();
+    const Picture left = paint("after the pointer left the window");
+    EXPECT_EQ(differing(rest, left), 0) << "still lit after the pointer left";
   }
 }
 
