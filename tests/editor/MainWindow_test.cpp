@@ -593,6 +593,48 @@ TEST_F(MainWindowTest, SwapWithADamagedHeaderReadsNeitherSlot)
     EXPECT_EQ(slotType(4), type4);
 }
 
+// Randomize names each slot's preset after what the slot holds: "Default" when the new effect's
+// preset folder has nothing to load (a slot's earlier name does not stay), the loaded preset's
+// name when it has one; on the main page's preset fields and on the effect page.
+TEST_F(MainWindowTest, RandomizeNamesEachSlotsPresetAfterWhatItHolds)
+{
+    auto shown = [&](int s) {
+        auto* field = dynamic_cast<OTOptionMenu*>(control(OTUniClientEditor::kTagPresetMenuFirst + s));
+        return field && field->displayText ? *field->displayText : std::string("(none)");
+    };
+    auto randomize = [&] {
+        plugin->setParameter(OTUniClient::kRandomize, 0.0f);
+        plugin->setParameter(OTUniClient::kRandomize, 1.0f);
+        window.tick(4);
+        ASSERT_FALSE(editor->getRandomizePending());
+    };
+    auto pageShows = [&](int s) {
+        click(centre(control(OTUniClientEditor::kTagEditFirst + s)->getMouseableArea()));
+        EditView* page = editor->getEditView();
+        const std::string text = page->isVisible() ? *page->getPresetMenu()->displayText : "(no page)";
+        click(centre(page->getControlByTag(EditView::kClose)->getMouseableArea()));
+        return text;
+    };
+    for (int s = 0; s < 8; ++s)
+        plugin->setSlotPresetName(s, "Slicearranger");
+    randomize();
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(shown(s), "Default") << "slot " << s + 1 << " holding " << fxinfo[slotType(s)].name;
+    EXPECT_EQ(pageShows(2), "Default");
+
+    // One preset for every effect of the menu, written from slot 0.
+    for (unsigned int type : GUILIST) {
+        const std::string folder = contentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        plugin->getSlot(0).allocNewFX(type, false);
+        plugin->save((folder + "Saved " + fxinfo[type].name + ".otp").c_str(), 0, "otp", nullptr, nullptr);
+    }
+    randomize();
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(shown(s), std::string("Saved ") + fxinfo[slotType(s)].name) << "slot " << s + 1;
+    EXPECT_EQ(pageShows(2), std::string("Saved ") + fxinfo[slotType(2)].name);
+}
+
 TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
 {
     const int entry = static_cast<int>(ENGINELIST[slotType(5)]);

@@ -119,7 +119,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     params[kDryWet] = 1.0f;
 
     for (int s = 0; s < kNumSlots; ++s) {
-        effectPresetNames[s] = "Default";
+        effectPresetNames[s] = kNoPresetName;
         dynamicOrder[s] = -1;
         lastSent[s] = 0.0f;
         float* slotParams = &params[kSlotParamBase + KnobEngine::kNumSlotParams * s];
@@ -826,6 +826,11 @@ void OTUniClient::bigRandom()
         position = std::clamp(position, 0, static_cast<int>(kNumMenuEffects) - 1);
         const unsigned int type = GUILIST[position];
         slots[s].allocNewFX(type, false);
+        {
+            // The name goes with the effect it named; a preset loaded below names the slot anew.
+            std::lock_guard<std::recursive_mutex> guard(stateMutex);
+            effectPresetNames[s] = kNoPresetName;
+        }
 
         const std::string folder = contentFolder + "Effect Presets" + "/" + fxinfo[type].name + "/";
         std::vector<std::string> names;
