@@ -299,6 +299,39 @@ TEST_F(EditorPages, EditButtonsAnswerOnTheirPaintedLabels) {
   }
 }
 
+// The main page's slot preset fields keep every name, whole or shortened, on the light plate
+// the cassette paints for it with a margin on both sides: no letter runs into the plate's edge.
+TEST_F(EditorPages, SlotPresetNamesStayInsideTheirPlates) {
+  const char* names[] = {"Vowel Filter", "Granulizer",     "Spectralizer",   "FreezeVerb Long",
+                         "Slicearranger", "Filter Pattern", "Pattern Delay", "Default"};
+  for (int s = 0; s < 8; ++s) plugin->setSlotPresetName(s, names[s]);
+  window.mouseMoved(CPoint(-1, -1), 0);
+  const Picture picture = render("main page slot preset names");
+  constexpr int kMargin = 2;
+  for (int s = 0; s < 8; ++s) {
+    SCOPED_TRACE(names[s]);
+    CRect field;
+    for (OTControl* c : editor->getMainControls())
+      if (c->getTag() == OTUniClientEditor::kTagPresetMenuFirst + s) field = c->getViewSize();
+    // The plate: the light run across the field's row above the text.
+    const int y = int(field.top) + 3;
+    const auto light = [&](int x) {
+      const VSTGUI::CColor c = picture.at(x, y);
+      return c.red + c.green + c.blue > 3 * 180;
+    };
+    int left = int(centre(field).x), right = left;
+    while (left > field.left - 4 && light(left - 1)) --left;
+    while (right < field.right + 4 && light(right)) ++right;
+    ASSERT_GT(right - left, 50);
+    const CDrawLogEntry* drawn = nullptr;
+    for (const CDrawLogEntry& e : window.getDrawLog().pictureTextDraws())
+      if (field.rectOverlap(e.rect) && !e.ink.isEmpty()) drawn = &e;
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GE(drawn->ink.left, left + kMargin) << drawn->text << " plate " << left << ".." << right;
+    EXPECT_LE(drawn->ink.right, right - kMargin) << drawn->text << " plate " << left << ".." << right;
+  }
+}
+
 // The pointer leaving the window ends every hover: the lit EDIT of slot 2, the undo buttons of
 // both pages and a library entry are drawn as they are at rest once the window hears the
 // pointer leave.
