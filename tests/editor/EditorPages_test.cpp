@@ -323,12 +323,12 @@ TEST_F(EditorPages, SlotPresetNamesStayInsideTheirPlates) {
     while (left > field.left - 4 && light(left - 1)) --left;
     while (right < field.right + 4 && light(right)) ++right;
     ASSERT_GT(right - left, 50);
-    const CDrawLogEntry* drawn = nullptr;
+    CDrawLogEntry drawn;
     for (const CDrawLogEntry& e : window.getDrawLog().pictureTextDraws())
-      if (field.rectOverlap(e.rect) && !e.ink.isEmpty()) drawn = &e;
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_GE(drawn->ink.left, left + kMargin) << drawn->text << " plate " << left << ".." << right;
-    EXPECT_LE(drawn->ink.right, right - kMargin) << drawn->text << " plate " << left << ".." << right;
+      if (field.rectOverlap(e.rect) && !e.ink.isEmpty()) drawn = e;
+    ASSERT_FALSE(drawn.text.empty());
+    EXPECT_GE(drawn.ink.left, left + kMargin) << drawn.text << " plate " << left << ".." << right;
+    EXPECT_LE(drawn.ink.right, right - kMargin) << drawn.text << " plate " << left << ".." << right;
   }
 }
 
