@@ -72,7 +72,10 @@ CMouseEventResult WindowHost::mouseMoved(const CPoint& where, long buttons) {
 }
 
 void WindowHost::mouseLeft() {
-  if (frame) frame->setCurrentMouseState(false, CPoint(), heldButtons);
+  if (!frame) return;
+  // No move outside the window reaches the frame, so the view under the pointer would stay lit.
+  frame->endHover();
+  frame->setCurrentMouseState(false, CPoint(), heldButtons);
 }
 
 bool WindowHost::wheel(const CPoint& where, float distance, long buttons, CMouseWheelAxis axis) {

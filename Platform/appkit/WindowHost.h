@@ -39,7 +39,7 @@ public:
   VSTGUI::CMouseEventResult mouseDown(const VSTGUI::CPoint& where, long buttons);
   VSTGUI::CMouseEventResult mouseUp(const VSTGUI::CPoint& where, long buttons);
   VSTGUI::CMouseEventResult mouseMoved(const VSTGUI::CPoint& where, long buttons);
-  // The pointer left the window.
+  // The pointer left the window: the view under it is no longer hovered.
   void mouseLeft();
   bool wheel(const VSTGUI::CPoint& where, float distance, long buttons,
              VSTGUI::CMouseWheelAxis axis = VSTGUI::kMouseWheelAxisY);

@@ -253,6 +253,14 @@ CMouseEventResult CFrame::onMouseMoved(CPoint& where, const long& buttons) {
   return kMouseEventNotHandled;
 }
 
+void CFrame::endHover() {
+  CView* over = pMouseOverView;
+  if (!over) return;
+  pMouseOverView = nullptr;
+  CPoint where(mouseLocation);
+  over->onMouseExited(where, 0);
+}
+
 bool CFrame::onWheel(const CPoint& where, const float& distance, const long& buttons) {
   return onWheel(where, kMouseWheelAxisY, distance, buttons);
 }

@@ -74,6 +74,9 @@ public:
 
   CView* getMouseDownView() const { return pMouseDownView; }
   CView* getMouseOverView() const { return pMouseOverView; }
+  // Tells the view under the pointer that the pointer left it (the pointer left the window, or
+  // a page now covers that view); the next move enters whatever lies under the pointer then.
+  void endHover();
   // Stores the view and redraws the old and the new one; neither is told about it.
   virtual void setFocusView(CView* view);
   virtual CView* getFocusView() const;

@@ -20,6 +20,7 @@
 #include "EditorFixture.h"
 #include "editor/ArtworkFolder.h"
 #include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTDragImage.h"
 #include "OTLib/gui/OTMenuHelper.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
@@ -295,6 +296,87 @@ TEST_F(EditorPages, EditButtonsAnswerOnTheirPaintedLabels) {
     ASSERT_FALSE(page->isVisible());
     paint(s, "after its page closed");
     EXPECT_TRUE(window.getDrawLog().bitmapDraws("Main FX BTN Edit Hovered.png").empty());
+  }
+}
+
+// The main page's slot preset fields keep every name, whole or shortened, on the light plate
+// the cassette paints for it with a margin on both sides: no letter runs into the plate's edge.
+TEST_F(EditorPages, SlotPresetNamesStayInsideTheirPlates) {
+  const char* names[] = {"Vowel Filter", "Granulizer",     "Spectralizer",   "FreezeVerb Long",
+                         "Slicearranger", "Filter Pattern", "Pattern Delay", "Default"};
+  for (int s = 0; s < 8; ++s) plugin->setSlotPresetName(s, names[s]);
+  window.mouseMoved(CPoint(-1, -1), 0);
+  const Picture picture = render("main page slot preset names");
+  constexpr int kMargin = 2;
+  for (int s = 0; s < 8; ++s) {
+    SCOPED_TRACE(names[s]);
+    CRect field;
+    for (OTControl* c : editor->getMainControls())
+      if (c->getTag() == OTUniClientEditor::kTagPresetMenuFirst + s) field = c->getViewSize();
+    // The plate: the light run across the field's row above the text.
+    const int y = int(field.top) + 3;
+    const auto light = [&](int x) {
+      const VSTGUI::CColor c = picture.at(x, y);
+      return c.red + c.green + c.blue > 3 * 180;
+    };
+    int left = int(centre(field).x), right = left;
+    while (left > field.left - 4 && light(left - 1)) --left;
+    while (right < field.right + 4 && light(right)) ++right;
+    ASSERT_GT(right - left, 50);
+    CDrawLogEntry drawn;
+    for (const CDrawLogEntry& e : window.getDrawLog().pictureTextDraws())
+      if (field.rectOverlap(e.rect) && !e.ink.isEmpty()) drawn = e;
+    ASSERT_FALSE(drawn.text.empty());
+    EXPECT_GE(drawn.ink.left, left + kMargin) << drawn.text << " plate " << left << ".." << right;
+    EXPECT_LE(drawn.ink.right, right - kMargin) << drawn.text << " plate " << left << ".." << right;
+  }
+}
+
+// The pointer leaving the window ends every hover: the lit EDIT of slot 2, the undo buttons of
+// both pages and a library entry are drawn as they are at rest once the window hears the
+// pointer leave.
+TEST_F(EditorPages, HoverEndsWhenThePointerLeavesTheWindow) {
+  struct Case {
+    const char* name;
+    bool effectPage;
+    CPoint pointer;
+    CRect area;  // what lights up
+  };
+  CRect slot2Edit;
+  for (OTControl* c : editor->getMainControls())
+    if (c->getTag() == OTUniClientEditor::kTagEditFirst + 1) slot2Edit = c->getViewSize();
+  ASSERT_FALSE(slot2Edit.isEmpty());
+  const CRect firstEntry = editor->getLibraryEntry(0)->getViewSize();
+  const Case cases[] = {
+      {"slot 2 EDIT", false, centre(slot2Edit), slot2Edit},
+      {"main undo", false, CPoint(188, 62), CRect(172, 53, 204, 72)},
+      {"library entry", false, centre(firstEntry), firstEntry},
+      {"effect page undo", true, CPoint(628, 37), CRect(612, 28, 644, 47)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->restoreEffectPage(c.effectPage, 0);
+    auto paint = [&](const std::string& what) {
+      window.tick();
+      if (std::string(c.name) == "slot 2 EDIT") return render("main page slot 2 edit " + what);
+      window.getDrawLog().clear();
+      window.repaintAll();
+      return Picture::fromSurface(window.getSurface());
+    };
+    auto differing = [&](const Picture& a, const Picture& b) {
+      int n = 0;
+      for (long y = c.area.top; y < c.area.bottom; ++y)
+        for (long x = c.area.left; x < c.area.right; ++x) n += !(a.at(int(x), int(y)) == b.at(int(x), int(y)));
+      return n;
+    };
+    window.mouseMoved(CPoint(-1, -1), 0);
+    const Picture rest = paint("at rest");
+    window.mouseMoved(c.pointer, 0);
+    const Picture lit = paint("hovered");
+    ASSERT_GT(differing(rest, lit), 0) << "nothing lit under the pointer";
+    window.mouseLeft();
+    const Picture left = paint("after the pointer left the window");
+    EXPECT_EQ(differing(rest, left), 0) << "still lit after the pointer left";
   }
 }
 

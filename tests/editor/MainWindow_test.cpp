@@ -23,6 +23,7 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "editor/CasetteBackground.h"
+#include "editor/EditView.h"
 #include "editor/ImageGreyOut.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
@@ -269,6 +270,50 @@ TEST_F(MainWindowTest, UndoAndRedoButtonsStopAtTheEndsOfTheHistory)
     EXPECT_EQ(history().getPosition(), 0u);
     click(redo);
     EXPECT_FLOAT_EQ(plugin->getParameter(46), after);
+}
+
+// A knob dragged with the pointer and then the page's undo button: the parameter is back on the
+// value it had before the press, redo gives the drag's last value, and a press without a move
+// leaves no record. On a slot knob of the main page and on a parameter knob of an effect page.
+TEST_F(MainWindowTest, UndoAfterAKnobDragGoesBackToTheValueBeforeThePress)
+{
+    struct Case {
+        const char* what;
+        bool effectPage;
+        int parameter;
+        float before;
+    };
+    const Case cases[] = {{"slot 4's knob", false, 3, 0.0f},
+                          {"the reverb's first parameter", true, OTUniClient::kSlotParamBase, 0.53f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPoint knob, undo, redo;
+        if (c.effectPage) {
+            plugin->getSlot(0).allocNewFX(FX_REVERB, false);
+            click(centre(control(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+            EditView* page = editor->getEditView();
+            ASSERT_TRUE(page->isVisible());
+            knob = centre(page->getControlByTag(c.parameter)->getMouseableArea());
+            undo = centre(page->getControlByTag(EditView::kUndo)->getMouseableArea());
+            redo = centre(page->getControlByTag(EditView::kRedo)->getMouseableArea());
+        } else {
+            knob = centre(rectOf(c.parameter));
+            undo = centre(rectOf(OTUniClientEditor::kTagUndo));
+            redo = centre(rectOf(OTUniClientEditor::kTagUndo + 1));
+        }
+        plugin->setParameter(c.parameter, c.before);
+        const std::size_t count = history().getCount();
+        click(knob);
+        EXPECT_EQ(history().getCount(), count) << "a press without a move";
+        drag(knob, CPoint(knob.x, knob.y - 40));
+        const float after = plugin->getParameter(c.parameter);
+        ASSERT_GT(after, c.before + 0.1f);
+        ASSERT_EQ(history().getCount(), count + 1);
+        click(undo);
+        EXPECT_EQ(plugin->getParameter(c.parameter), c.before);
+        click(redo);
+        EXPECT_EQ(plugin->getParameter(c.parameter), after);
+    }
 }
 
 TEST_F(MainWindowTest, BypassRecordsItsValueBeforeTheChangeAndOtherTagsReachTheParameters)
@@ -546,6 +591,48 @@ TEST_F(MainWindowTest, SwapWithADamagedHeaderReadsNeitherSlot)
     EXPECT_FALSE(editor->exchangeSlotRecords(damaged, good, 0, 4));
     EXPECT_EQ(slotType(0), type0);
     EXPECT_EQ(slotType(4), type4);
+}
+
+// Randomize names each slot's preset after what the slot holds: "Default" when the new effect's
+// preset folder has nothing to load (a slot's earlier name does not stay), the loaded preset's
+// name when it has one; on the main page's preset fields and on the effect page.
+TEST_F(MainWindowTest, RandomizeNamesEachSlotsPresetAfterWhatItHolds)
+{
+    auto shown = [&](int s) {
+        auto* field = dynamic_cast<OTOptionMenu*>(control(OTUniClientEditor::kTagPresetMenuFirst + s));
+        return field && field->displayText ? *field->displayText : std::string("(none)");
+    };
+    auto randomize = [&] {
+        plugin->setParameter(OTUniClient::kRandomize, 0.0f);
+        plugin->setParameter(OTUniClient::kRandomize, 1.0f);
+        window.tick(4);
+        ASSERT_FALSE(editor->getRandomizePending());
+    };
+    auto pageShows = [&](int s) {
+        click(centre(control(OTUniClientEditor::kTagEditFirst + s)->getMouseableArea()));
+        EditView* page = editor->getEditView();
+        const std::string text = page->isVisible() ? *page->getPresetMenu()->displayText : "(no page)";
+        click(centre(page->getControlByTag(EditView::kClose)->getMouseableArea()));
+        return text;
+    };
+    for (int s = 0; s < 8; ++s)
+        plugin->setSlotPresetName(s, "Slicearranger");
+    randomize();
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(shown(s), "Default") << "slot " << s + 1 << " holding " << fxinfo[slotType(s)].name;
+    EXPECT_EQ(pageShows(2), "Default");
+
+    // One preset for every effect of the menu, written from slot 0.
+    for (unsigned int type : GUILIST) {
+        const std::string folder = contentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        plugin->getSlot(0).allocNewFX(type, false);
+        plugin->save((folder + "Saved " + fxinfo[type].name + ".otp").c_str(), 0, "otp", nullptr, nullptr);
+    }
+    randomize();
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(shown(s), std::string("Saved ") + fxinfo[slotType(s)].name) << "slot " << s + 1;
+    EXPECT_EQ(pageShows(2), std::string("Saved ") + fxinfo[slotType(2)].name);
 }
 
 TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)

@@ -12,6 +12,7 @@
 #include "EditorFixture.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "editor/MonsterView.h"
 #include "engine/KeyFrameHandler.h"
@@ -242,6 +243,25 @@ TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)
     plugin->options.vedoraveLock.store(true);
     panel->update(nullptr);
     EXPECT_EQ(lock->getValue(), 1.0f);
+}
+
+// The panel's Save suggests the name the panel shows: "Default" at first, then the name the
+// last save gave the Vedorave.
+TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
+{
+    std::vector<std::string> suggested;
+    const std::string folder = folderWith("named", "other.dic");
+    OTFileChooser::setPanel([&](const OTFilePanelRequest& request, std::string& chosen) {
+        suggested.push_back(request.defaultName);
+        chosen = folder + "/Live Set.dic";
+        return true;
+    });
+    report(MonsterView::kPresetMenu, 0.0f);
+    EXPECT_EQ(plugin->getVedoraveName(), "Live Set");
+    report(MonsterView::kPresetMenu, 0.0f);
+    OTFileChooser::setPanel(nullptr);
+    EXPECT_EQ(suggested, (std::vector<std::string>{"Default", "Live Set"}));
+    EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
 }
 
 TEST_F(VedoravePanelTest, PresetMenuKeepsItsFixedEntriesAndListsBothFoldersOnce)

@@ -140,6 +140,13 @@ TEST_F(EventTest, HoverReachesDirectViewsOnly) {
   EXPECT_EQ(where, CPoint(500, 500));
   host.mouseLeft();
   EXPECT_FALSE(frame->getCurrentMouseLocation(where));
+
+  // Leaving the window over a view ends its hover; coming back enters it again.
+  host.mouseMoved(CPoint(250, 25), 0);
+  journal.clear();
+  host.mouseLeft();
+  host.mouseMoved(CPoint(250, 25), 0);
+  EXPECT_EQ(journal, (std::vector<std::string>{"other.exited", "other.entered", "other.moved"}));
 }
 
 TEST_F(EventTest, FocusViewIsOnlyStoredAndRedrawnNeverToldToLooseFocus) {

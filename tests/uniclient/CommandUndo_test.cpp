@@ -116,35 +116,63 @@ TEST_F(CommandUndo, RandomizeRecordsASnapshotOfAllSlots)
     EXPECT_EQ(state(), before);
 }
 
-TEST_F(CommandUndo, GesturesRecordTheirFirstAndLastValues)
+TEST_F(CommandUndo, GesturesRecordTheValueBeforeThemAndTheirLastValue)
 {
     struct Gesture {
         std::vector<float> values;
         bool records;
+        float before;  // of the recorded command
     };
-    const std::vector<Gesture> gestures{
-        {{0.2f, 0.7f}, true}, {{}, false}, {{0.4f}, false}, {{0.3f, 1.5f}, false}, {{0.6f, 0.6f}, false}};
+    // Parameter 5 starts at 0.
+    const std::vector<Gesture> gestures{{{0.2f, 0.7f}, true, 0.0f},  {{}, false, 0.0f},
+                                        {{0.4f}, true, 0.7f},        {{0.9f, 0.4f}, false, 0.0f},
+                                        {{0.6f, 0.6f}, true, 0.4f}, {{0.3f, 1.5f}, false, 0.0f}};
     UndoManager& undo = plugin->getUndoManager();
     size_t expected = 0;
     for (const Gesture& g : gestures) {
+        const float start = plugin->getParameter(5);
         plugin->beginEdit(5);
         for (float v : g.values)
             plugin->setParameterAutomated(5, v);
         plugin->endEdit(5);
-        expected += g.records ? 1 : 0;
-        EXPECT_EQ(undo.getCount(), expected);
+        SCOPED_TRACE(expected);
+        ASSERT_EQ(undo.getCount(), expected + (g.records ? 1 : 0));
+        if (!g.records)
+            continue;
+        auto* command = dynamic_cast<OTCommandParameter*>(undo.getCommand(expected++));
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->getIndex(), 5);
+        EXPECT_FLOAT_EQ(command->getBefore(), g.before);
+        EXPECT_FLOAT_EQ(command->getBefore(), start);
+        EXPECT_FLOAT_EQ(command->getAfter(), g.values.back());
+        EXPECT_STREQ(command->getName(), "Parameter Change");
     }
-    auto* command = dynamic_cast<OTCommandParameter*>(undo.getCommand(0));
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->getIndex(), 5);
-    EXPECT_FLOAT_EQ(command->getBefore(), 0.2f);
-    EXPECT_FLOAT_EQ(command->getAfter(), 0.7f);
-    EXPECT_STREQ(command->getName(), "Parameter Change");
 
+    // Undo lands on the value before the gesture, redo on its last value.
     ASSERT_TRUE(undo.undo(plugin));
-    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.2f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.4f);
     ASSERT_TRUE(undo.redo(plugin));
-    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.7f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.6f);
+    ASSERT_TRUE(undo.undo(plugin));
+    ASSERT_TRUE(undo.undo(plugin));
+    ASSERT_TRUE(undo.undo(plugin));
+    EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.0f);
+
+    // A modulation amount's gesture starts from the amount it had; an index that holds no value
+    // records nothing.
+    plugin->setParameter(300, 0.25f);
+    plugin->beginEdit(300);
+    plugin->setParameterAutomated(300, 0.5f);
+    plugin->setParameterAutomated(300, 0.75f);
+    plugin->endEdit(300);
+    auto* amount = dynamic_cast<OTCommandParameter*>(undo.getCommand(undo.getCount() - 1));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_FLOAT_EQ(amount->getBefore(), 0.25f);
+    const size_t count = undo.getCount();
+    plugin->beginEdit(255);
+    plugin->setParameterAutomated(255, 0.5f);
+    plugin->endEdit(255);
+    EXPECT_EQ(undo.getCount(), count);
 }
 
 namespace {

@@ -119,7 +119,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     params[kDryWet] = 1.0f;
 
     for (int s = 0; s < kNumSlots; ++s) {
-        effectPresetNames[s] = "Default";
+        effectPresetNames[s] = kNoPresetName;
         dynamicOrder[s] = -1;
         lastSent[s] = 0.0f;
         float* slotParams = &params[kSlotParamBase + KnobEngine::kNumSlotParams * s];
@@ -757,11 +757,8 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
 
 void OTUniClient::setParameterAutomated(VstInt32 index, float value)
 {
-    if (index == gestureIndex) {
-        if (gestureStart == -1.0f)
-            gestureStart = value;
+    if (index == gestureIndex)
         gestureLast = value;
-    }
     setParameter(index, value);
     // The host records what the plug-in holds, not a refused or clamped value.
     if (index >= 0 && index < kNumParams && audioMaster)
@@ -770,7 +767,11 @@ void OTUniClient::setParameterAutomated(VstInt32 index, float value)
 
 bool OTUniClient::beginEdit(VstInt32 index)
 {
+    // Undo goes back to what the parameter held before the gesture, not to its first step.
     gestureIndex = index;
+    const float* source = parameterSource(index);
+    gestureStart = source ? relaxedRead(*source) : -1.0f;
+    gestureLast = gestureStart;
     if (index >= 0 && index < kNumParams && audioMaster)
         return callHost(audioMasterBeginEdit, index) != 0;
     return false;
@@ -779,7 +780,6 @@ bool OTUniClient::beginEdit(VstInt32 index)
 bool OTUniClient::endEdit(VstInt32 index)
 {
     if (index == gestureIndex) {
-        // The undo record keeps the first value the gesture set, not the value before it.
         const bool inRange = gestureStart >= 0.0f && gestureStart <= 1.0f && gestureLast >= 0.0f &&
                              gestureLast <= 1.0f;
         if (inRange && gestureStart != gestureLast)
@@ -866,6 +866,11 @@ void OTUniClient::bigRandom()
         position = std::clamp(position, 0, static_cast<int>(kNumMenuEffects) - 1);
         const unsigned int type = GUILIST[position];
         slots[s].allocNewFX(type, false);
+        {
+            // The name goes with the effect it named; a preset loaded below names the slot anew.
+            std::lock_guard<std::recursive_mutex> guard(stateMutex);
+            effectPresetNames[s] = kNoPresetName;
+        }
 
         const std::string folder = contentFolder + "Effect Presets" + "/" + fxinfo[type].name + "/";
         std::vector<std::string> names;

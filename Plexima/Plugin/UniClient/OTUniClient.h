@@ -426,6 +426,8 @@ private:
     OTMidiQueue midiQueue{256};
     std::string programChunkName = "default";
     std::string currentPresetName = "Global Preset";
+    // What a slot's preset field shows while no preset file filled the slot.
+    static constexpr const char* kNoPresetName = "Default";
     std::string effectPresetNames[kNumSlots];
     std::string vedoraveName = "Default";
     std::atomic<uint64_t> currentBank{0};

@@ -512,7 +512,7 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     OTFileChooser chooser(this);
     chooser.addFileType("Vedorave Preset", "dic");
     if (!path && !target) {
-        if (!chooser.save(chosen, "vedoravesavepath", "Save File", chosen.c_str()) || chosen == "EMPTY" ||
+        if (!chooser.save(chosen, "vedoravesavepath", "Save File", vedoraveName.c_str()) || chosen == "EMPTY" ||
             chosen.size() < 2)
             return;
     }

@@ -150,6 +150,9 @@ void OTUniClientEditor::buildSlotStrip(int s)
     menu->openOffsetX = -16;
     menu->openOffsetY = 18;
     menu->displayText = plugin->getSlotPresetNameAddress(s);
+    // The cassette's light plate spans 2..75 of the field; a name keeps 3 pixels off its edges.
+    menu->displayIndent = 2 + 3;
+    menu->displayRightIndent = 5 + 3;
     menu->prepareCallback = presetMenuPrepare;
     menu->prepareData = this;
     menu->setMouseableArea(grown(menuRect, 0, 2));

@@ -37,11 +37,7 @@ void OTFrame::setModalControl(OTControl* control)
     if (control == modalControl)
         return;
     modalControl = control;
-    if (CView* over = pMouseOverView) {
-        pMouseOverView = nullptr;
-        CPoint where(mouseLocation);
-        over->onMouseExited(where, 0);
-    }
+    endHover();
 }
 
 bool OTFrame::modalIsForeign() const

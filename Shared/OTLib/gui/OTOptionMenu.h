@@ -242,7 +242,9 @@ public:
     int customFolderKey = -1;
     int rowGap = 0;
     int scrollBarWidth = 11;
+    // The closed control's text keeps this far from its left and right edges.
     int displayIndent = 0;
+    int displayRightIndent = 0;
     int mouseMargin[2] = {0, 0};
     int subMenuGap = 0;
     int markedRow = -1;

@@ -50,6 +50,7 @@ void OTOptionMenu::draw(CDrawContext* context)
     if (r.width() <= 0)
         return;
     r.left += displayIndent;
+    r.right -= displayRightIndent;
     const unsigned align = hasStyle(kTextRight)       ? 3
                            : hasStyle(kTextFitCentre) ? 2
                            : hasStyle(kTextLeft)      ? 0
