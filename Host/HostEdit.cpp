@@ -4,7 +4,10 @@
 // device with --play (paced by it) or silently paced by the clock.
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -39,8 +42,36 @@ constexpr int kHeight = 511;
 constexpr auto kViewTimer = std::chrono::milliseconds(25);
 
 std::atomic<bool> stopRequested{false};
+// The write end of the pipe that wakes the event loop at a stop; -1 without one.
+int stopWakeDescriptor = -1;
 
-void onSignal(int) { stopRequested.store(true); }
+void onSignal(int)
+{
+    const int kept = errno;
+    stopRequested.store(true);
+    if (stopWakeDescriptor >= 0) {
+        // A full pipe already holds a wake.
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(stopWakeDescriptor, &byte, 1);
+    }
+    errno = kept;
+}
+
+// Takes SIGINT and SIGTERM: a stop then ends the editor with its state saved, waking the loop
+// through the returned descriptor at once. Answers the pipe's read end, or -1 without one (the
+// loop then sees the stop within a view timer's period).
+int takeStops()
+{
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0)
+        stopWakeDescriptor = ends[1];
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return ends[0];
+}
 
 void editUsage(std::FILE* to)
 {
@@ -58,6 +89,22 @@ int editFail(const std::string& message)
 {
     std::fprintf(stderr, "plexima-host edit: %s\n", message.c_str());
     return 1;
+}
+
+// Writes the instance's state when a file was asked for; the command's exit status.
+int saveEditState(AAXHostInstance& instance, const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    std::vector<char> bytes;
+    if (instance.saveState(bytes) != AAX_SUCCESS)
+        return editFail("the plug-in gave no state");
+    if (!writeBytes(path, bytes)) {
+        const int reason = errno != 0 ? errno : EIO;
+        return editFail("cannot write state '" + path + "': " + std::strerror(reason));
+    }
+    std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
+    return 0;
 }
 
 // ALSA's library writes each step of a failed open to stderr (eight lines on a machine without a
@@ -164,6 +211,11 @@ public:
 
 int runEdit(int argc, char** argv)
 {
+    // Stops are taken first of all: one that comes while the command starts (which takes a
+    // while on a busy machine) still ends it with the state saved, and SIGINT, which a process
+    // started in the background inherits ignored, is not lost meanwhile. Only a stop before
+    // this point ends it by the signal, with nothing written.
+    const int stopWake = takeStops();
     std::string statePath, saveStatePath;
     bool play = false;
     for (int i = 0; i < argc; ++i) {
@@ -194,14 +246,6 @@ int runEdit(int argc, char** argv)
     if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error)))
         return editFail(error);
 
-    // A stop asked for while the editor is still being built (which takes a while on a busy
-    // machine) is kept for the first turn of the event loop: the state is still saved. A
-    // process started in the background by a script inherits SIGINT ignored, so a signal
-    // arriving before the handler would otherwise be lost for good.
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     // SIGHUP and SIGQUIT end it at once, taking unfinished files with them.
     removeUnfinishedFilesOnStop();
 
@@ -226,6 +270,9 @@ int runEdit(int argc, char** argv)
         applyDemoSetting(*instance, effectMenu());
     }
 
+    // From here on there is a state: a stop that came meanwhile saves it without a window.
+    if (stopRequested.load())
+        return saveEditState(*instance, saveStatePath);
     X11WindowHost window(nullptr, kWidth, kHeight);
     if (!window.isValid()) {
         const char* display = std::getenv("DISPLAY");
@@ -233,6 +280,9 @@ int runEdit(int argc, char** argv)
                                                   "' (nothing answers there, or it refuses this connection)"
                                             : std::string("no X display: DISPLAY is not set"));
     }
+    // Building the editor's view is the slow part of the start.
+    if (stopRequested.load())
+        return saveEditState(*instance, saveStatePath);
     NoticeBoxes boxes(window.getWindow());
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
@@ -260,11 +310,13 @@ int runEdit(int argc, char** argv)
     auto nextWake = std::chrono::steady_clock::now();
     while (window.isOpen() && !stopRequested.load()) {
         window.processEvents();
-        if (std::chrono::steady_clock::now() >= nextWake) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextWake) {
             view->TimerWakeup();
             nextWake += kViewTimer;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
+        window.waitForEvents(static_cast<int>(std::max<long long>(0, wait)) + 1, stopWake);
     }
 
     // The window may be gone already (closed by the user); later notices go to the terminal.
@@ -272,17 +324,7 @@ int runEdit(int argc, char** argv)
     instance->closeView();
     stopAudio.store(true);
     audio.join();
-    if (!saveStatePath.empty()) {
-        std::vector<char> bytes;
-        if (instance->saveState(bytes) != AAX_SUCCESS)
-            return editFail("the plug-in gave no state");
-        if (!writeBytes(saveStatePath, bytes)) {
-            const int reason = errno != 0 ? errno : EIO;
-            return editFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));
-        }
-        std::printf("saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
-    }
-    return 0;
+    return saveEditState(*instance, saveStatePath);
 }
 
 }  // namespace host

@@ -14,7 +14,7 @@ trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 command -v Xvfb >/dev/null || { echo "Xvfb is missing"; exit 1; }
 # The server picks a free display and writes its number once it takes connections.
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 5>&-
 for _ in $(seq 600); do
@@ -65,13 +65,15 @@ pid=$!
 wait_ready "$pid" "$work/out" || { echo "the window never opened on the saved state"; status=1; }
 kill -INT "$pid" 2>/dev/null
 wait "$pid" || { echo "state did not load back"; cat "$work/out"; status=1; }
-# A stop that comes while the host is still starting ends it cleanly once the window exists,
-# with the state written: the signal is sent as soon as the handler is in place.
+# A stop that comes while the host is still starting ends it cleanly, with the state written:
+# the signal is sent as soon as the host's handler is in place. Until the started shell has
+# become the host it still holds this script's handlers (the EXIT trap makes it catch SIGTERM),
+# so the process's name is read with its caught signals.
 : >"$work/out"
 DISPLAY=$display "$host" edit --save-state "$work/early.state" >"$work/out" 2>&1 &
 pid=$!
 for _ in $(seq 3000); do
-  caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+  caught=$(awk '/^Name:/ {name = $2} /^SigCgt:/ && name == "plexima-host" {print $2}' "/proc/$pid/status" 2>/dev/null)
   [ -n "$caught" ] && (( (0x$caught >> 14) & 1 )) && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.01

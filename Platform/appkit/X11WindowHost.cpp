@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "corefoundation/CFRunLoop.h"
 #include "vstgui/CDragContainer.h"
@@ -49,6 +51,48 @@ private:
   Display* display;
   XErrorHandler previous = nullptr;
 };
+
+// A window destroyed by another client (a window manager that went down, a kill tool) fails
+// every request still on its way to it; those errors only confirm what its DestroyNotify says.
+// The live windows are known here so that their errors end their hosts' use of them instead of
+// the program, while every other error goes to the handler that stood before.
+struct OwnWindow {
+  Display* display;
+  Window window;
+  bool* destroyed;
+};
+std::mutex ownWindowsMutex;
+std::vector<OwnWindow> ownWindows;
+XErrorHandler handlerBefore = nullptr;
+
+int ownWindowError(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+    std::lock_guard<std::mutex> lock(ownWindowsMutex);
+    for (const OwnWindow& own : ownWindows)
+      if (own.display == d && own.window == e->resourceid) {
+        *own.destroyed = true;
+        return 0;
+      }
+  }
+  return handlerBefore ? handlerBefore(d, e) : 0;
+}
+
+void addOwnWindow(Display* d, Window w, bool* destroyed) {
+  std::lock_guard<std::mutex> lock(ownWindowsMutex);
+  static const bool installed = [] {
+    handlerBefore = XSetErrorHandler(ownWindowError);
+    return true;
+  }();
+  (void)installed;
+  ownWindows.push_back({d, w, destroyed});
+}
+
+void removeOwnWindow(bool* destroyed) {
+  std::lock_guard<std::mutex> lock(ownWindowsMutex);
+  ownWindows.erase(std::remove_if(ownWindows.begin(), ownWindows.end(),
+                                  [&](const OwnWindow& own) { return own.destroyed == destroyed; }),
+                   ownWindows.end());
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -128,6 +172,7 @@ X11WindowHost::X11WindowHost(const char* displayName, int w, int h, unsigned lon
   const Window parentWindow = parent ? static_cast<Window>(parent) : RootWindow(d, screen);
   window = XCreateSimpleWindow(d, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                BlackPixel(d, screen), BlackPixel(d, screen));
+  addOwnWindow(d, window, &destroyed);
   XSelectInput(d, window,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                    KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask);
@@ -170,8 +215,11 @@ X11WindowHost::~X11WindowHost() {
   if (!display) return;
   Display* d = dpy(display);
   if (gc) XFreeGC(d, static_cast<GC>(gc));
-  if (window) XDestroyWindow(d, window);
+  if (window && !destroyed) XDestroyWindow(d, window);
+  // Closing flushes and answers every request still queued: errors for a destroyed window are
+  // still known as its own until then.
   XCloseDisplay(d);
+  removeOwnWindow(&destroyed);
 }
 
 long X11WindowHost::modifierBits(unsigned int state) {
@@ -332,7 +380,7 @@ void X11WindowHost::handleEvent(void* ev) {
       xdndSelectionArrived(&e);
       break;
     case DestroyNotify:
-      if (e.xdestroywindow.window == window) closed = true;
+      if (e.xdestroywindow.window == window) destroyed = true;
       break;
     default:
       break;
@@ -365,10 +413,17 @@ void X11WindowHost::run() {
       const double wait = (next - CFAbsoluteTimeGetCurrent()) * 1000.0;
       timeoutMs = wait <= 0.0 ? 0 : static_cast<int>(std::min(100.0, std::ceil(wait)));
     }
-    if (XPending(dpy(display)) > 0) continue;
-    pollfd p{ConnectionNumber(dpy(display)), POLLIN, 0};
-    poll(&p, 1, timeoutMs);
+    waitForEvents(timeoutMs);
   }
+}
+
+void X11WindowHost::waitForEvents(int timeoutMs, int wakeDescriptor) {
+  if (!isValid()) return;
+  Display* d = dpy(display);
+  // Events Xlib already read sit in its queue, where poll cannot see them.
+  if (XPending(d) > 0) return;
+  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
+  poll(p, wakeDescriptor >= 0 ? 2 : 1, timeoutMs);
 }
 
 void X11WindowHost::sync() {
@@ -418,7 +473,7 @@ void X11WindowHost::putImage(const CRect& area) {
 }
 
 void X11WindowHost::presented(const std::vector<CRect>& areas) {
-  if (!isValid()) return;
+  if (!isValid() || destroyed) return;
   for (const CRect& r : areas) putImage(r);
   XFlush(dpy(display));
 }

@@ -25,8 +25,9 @@ public:
 
   // Whether the display was opened and the window made.
   bool isValid() const { return display != nullptr && window != 0; }
-  // False once the window was closed by the user.
-  bool isOpen() const { return isValid() && !closed; }
+  // False once the window was closed by the user or destroyed by another client; a destroyed
+  // window is neither drawn to nor destroyed again.
+  bool isOpen() const { return isValid() && !closed && !destroyed; }
   unsigned long getWindow() const { return window; }
 
   // Handles every queued event, fires the due run-loop timers of this thread and paints.
@@ -35,6 +36,9 @@ public:
   // Pumps until the window is closed or stop() is called, sleeping until the next event or timer.
   void run();
   void stop() { stopRequested = true; }
+  // Sleeps until X events arrive, the descriptor (none when negative) is readable or the
+  // time is up, whichever comes first.
+  void waitForEvents(int timeoutMs, int wakeDescriptor = -1);
   // Waits until the X server has handled every request sent so far.
   void sync();
 
@@ -72,6 +76,7 @@ private:
   unsigned long deleteAtom = 0;
   std::unique_ptr<Xdnd> xdnd;
   bool closed = false;
+  bool destroyed = false;
   bool stopRequested = false;
   bool imageFormatMatches = false;
   // Double-click tracking.

@@ -1,7 +1,8 @@
 // plexima-host edit driven as a person would drive it: on a private X server the test presses on
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
-// a fresh plug-in object. A notice of the open window shows as a box over it.
+// a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
+// and its window destroyed by another client. A notice of the open window shows as a box over it.
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -13,9 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -88,8 +89,18 @@ public:
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        // The signals a user stops it with keep their default actions, whatever the runner ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&defaults, number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
             pid = 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
@@ -103,6 +114,11 @@ public:
         }
     }
     bool started() const { return pid > 0; }
+    void signal(int number) const
+    {
+        if (pid > 0)
+            kill(pid, number);
+    }
     bool running()
     {
         if (pid <= 0 || exited)
@@ -140,7 +156,7 @@ public:
         fcntl(fds[1], F_SETFD, 0);
         const std::string fd = std::to_string(fds[1]);
         server = std::make_unique<Child>(
-            std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::vector<std::string>{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
             std::vector<std::string>{}, folder + "/xvfb.log");
         close(fds[1]);
         std::string number;
@@ -256,14 +272,41 @@ bool saveChunk(OTUniClient& plugin, const std::string& path)
     return static_cast<bool>(out);
 }
 
+// Whether a file holds a whole state: a fresh plug-in object takes it.
+bool loadsAsState(const std::string& path)
+{
+    std::string bytes = fileText(path);
+    OTUniClient fresh(TestHost::callback, false);
+    return !bytes.empty() && fresh.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())) == 1;
+}
+
 constexpr int kWidth = 739;
 constexpr int kHeight = 511;
+constexpr const char* kReadyLine = " open\n";
 
-// Each run of the edit command gets private settings, a private X server and, first on its
-// path, a stand-in for the desktop's dialog program: the boxes of the window's notices are
-// recorded instead of covering the window the test drives. The stand-in prints the warnings the
-// real one prints without a settings service, appends its argument vector (a line each, then
-// "---") to the file `boxes` and closes at once.
+bool printedReadyLine(const std::string& log) { return fileText(log).find(kReadyLine) != std::string::npos; }
+
+// Waits for the host's ready line (under the sanitizers and a loaded machine start-up takes
+// long); a failure with its output when it ended first.
+::testing::AssertionResult becameReady(Child& host, const std::string& log)
+{
+    waitFor([&] { return printedReadyLine(log) || !host.running(); }, std::chrono::seconds(300));
+    if (host.running() && printedReadyLine(log))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << fileText(log);
+}
+
+using DisplayConnection = std::unique_ptr<Display, int (*)(Display*)>;
+DisplayConnection connectTo(const PrivateXServer& server)
+{
+    return DisplayConnection(XOpenDisplay(server.name.c_str()), XCloseDisplay);
+}
+
+// Each test's own settings folder and X server (skipped, failed on CI, without Xvfb) and, first
+// on the edit command's path, a stand-in for the desktop's dialog program: the boxes of the
+// window's notices are recorded instead of covering the window the test drives. The stand-in
+// prints the warnings the real one prints without a settings service, appends its argument
+// vector (a line each, then "---") to the file `boxes` and closes at once.
 class EditWindowDrag : public ::testing::Test {
 protected:
     void SetUp() override
@@ -297,6 +340,7 @@ protected:
 
 TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 {
+
     // The window opens on a state of known engines: a fresh plug-in's.
     const std::string initialState = folder + "/initial.state";
     const std::string savedState = folder + "/saved.state";
@@ -316,14 +360,11 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState},
                hostEnvironment(), log);
     ASSERT_TRUE(host.started());
-    // Under the sanitizers and a loaded machine start-up takes long; the line says when.
-    ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
-                        std::chrono::seconds(300)));
-    ASSERT_TRUE(host.running()) << fileText(log);
+    ASSERT_TRUE(becameReady(host, log));
 
-    Display* display = XOpenDisplay(server->name.c_str());
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
     ASSERT_NE(display, nullptr);
-    std::unique_ptr<Display, int (*)(Display*)> closeDisplay(display, XCloseDisplay);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
     Window window = 0;
@@ -414,6 +455,114 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
             EXPECT_EQ(saved[s], before[s]) << "slot " << s;
     }
     EXPECT_NEAR(fresh.getParameter(9), 37.0f / 149.0f, 1e-4f);
+}
+
+// A stop at any moment of the start, from the first milliseconds to the open window, ends the
+// editor by itself: SIGINT and SIGTERM with exit status 0 and the whole state, or (before the
+// command took them) by the signal with no file; SIGHUP by the signal with no file. Once the
+// window was open the state is always there. Runs go in parallel batches, as a loaded machine
+// starts them.
+TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const int runs = 16;
+#else
+    const int runs = 40;
+#endif
+    const int batch = 8;
+    constexpr int kAfterReady = -1;
+    struct Run {
+        int signal = 0;
+        int delayMs = 0;  // after the start, or kAfterReady
+        std::string folder;
+        std::unique_ptr<Child> host;
+        Clock::time_point due;
+        bool sent = false;
+    };
+    for (int first = 0; first < runs; first += batch) {
+        std::vector<Run> batchRuns;
+        for (int i = first; i < std::min(runs, first + batch); ++i) {
+            // Every fifth run waits for the window; the others spread over the first 300 ms.
+            const int signals[] = {SIGTERM, SIGINT, SIGTERM, SIGHUP};
+            Run run;
+            run.signal = signals[i % 4];
+            run.delayMs = i % 5 == 4 ? kAfterReady : 300 * i / runs;
+            run.folder = folder + "/run" + std::to_string(i);
+            std::filesystem::create_directories(run.folder);
+            batchRuns.push_back(std::move(run));
+        }
+        for (Run& run : batchRuns) {
+            run.host = std::make_unique<Child>(
+                std::vector<std::string>{PLEXIMA_HOST_PROGRAM, "edit", "--save-state", run.folder + "/state"},
+                hostEnvironment(), run.folder + "/log");
+            ASSERT_TRUE(run.host->started());
+            run.due = Clock::now() + std::chrono::milliseconds(std::max(0, run.delayMs));
+        }
+        // Each signal goes at its moment (or once the ready line is out), then every run ends.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                bool allSent = true;
+                for (Run& run : batchRuns) {
+                    const bool ready =
+                        run.delayMs != kAfterReady || printedReadyLine(run.folder + "/log") || !run.host->running();
+                    if (!run.sent && ready && Clock::now() >= run.due) {
+                        run.host->signal(run.signal);
+                        run.sent = true;
+                    }
+                    allSent = allSent && run.sent;
+                }
+                return allSent;
+            },
+            std::chrono::seconds(300)));
+        for (Run& run : batchRuns) {
+            const std::string what = "signal " + std::to_string(run.signal) + " at " +
+                                     (run.delayMs == kAfterReady ? "the ready line" : std::to_string(run.delayMs) + " ms");
+            const int status = run.host->waitExit(std::chrono::seconds(120));
+            const std::string log = fileText(run.folder + "/log");
+            ASSERT_NE(status, -1) << what << ": still running\n" << log;
+            const std::string state = run.folder + "/state";
+            const bool saved = std::filesystem::exists(state);
+            const bool opened = printedReadyLine(run.folder + "/log");
+            if (run.signal == SIGHUP) {
+                EXPECT_EQ(status, 128 + SIGHUP) << what << "\n" << log;
+                EXPECT_FALSE(saved) << what;
+            } else if (status == 0) {
+                EXPECT_TRUE(loadsAsState(state)) << what << "\n" << log;
+            } else {
+                EXPECT_EQ(status, 128 + run.signal) << what << "\n" << log;
+                EXPECT_FALSE(saved) << what;
+                EXPECT_FALSE(opened) << what << ": the window was open but the state not saved\n" << log;
+            }
+            // Nothing half-written stays behind.
+            for (const auto& entry : std::filesystem::directory_iterator(run.folder))
+                EXPECT_TRUE(entry.path().filename() == "state" || entry.path().filename() == "log")
+                    << what << ": " << entry.path();
+        }
+    }
+}
+
+// A window destroyed by another client (a window manager that went down, a kill tool) ends the
+// editor as closing it does: exit status 0, the state saved, no X error.
+TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
+{
+    const std::string log = folder + "/host.log", state = folder + "/saved.state";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, hostEnvironment(), log);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(becameReady(host, log));
+
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    Window window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = findWindow(display, "Plexima")) != 0; }, std::chrono::seconds(30)));
+    XDestroyWindow(display, window);
+    XSync(display, False);
+
+    ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    const std::string output = fileText(log);
+    EXPECT_TRUE(loadsAsState(state)) << output;
+    EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("BadWindow"), std::string::npos) << output;
 }
 
 // The notice of an audio device that cannot play goes where the command's other notices go:
