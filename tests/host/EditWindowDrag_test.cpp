@@ -574,9 +574,16 @@ TEST_F(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
     environment.push_back("PLEXIMA_ALSA_DEVICE=no-such-device");
     Child host({PLEXIMA_HOST_PROGRAM, "edit", "--play"}, environment, out, err);
     ASSERT_TRUE(host.started());
-    ASSERT_TRUE(waitFor([&] { return (fileText(out) + fileText(err)).find("no audio device") != std::string::npos || !host.running(); },
-                        std::chrono::seconds(300)));
-    EXPECT_EQ(fileText(err).rfind("plexima-host edit: no audio device opened ('no-such-device': ", 0), 0u) << fileText(err);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return ((fileText(out) + fileText(err)).find("no audio device") != std::string::npos &&
+                    fileText(out).find(" open\n") != std::string::npos) ||
+                   !host.running();
+        },
+        std::chrono::seconds(300)));
+    // Other notices may come first (the sanitizer trees have no images).
+    EXPECT_NE(("\n" + fileText(err)).find("\nplexima-host edit: no audio device opened ('no-such-device': "), std::string::npos)
+        << fileText(err);
     EXPECT_NE(fileText(out).find(" open\n"), std::string::npos) << fileText(out);
     EXPECT_EQ(fileText(out).find("no audio device"), std::string::npos) << fileText(out);
 }
