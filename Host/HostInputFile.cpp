@@ -203,6 +203,9 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
             return refuse(errno, "");
         if (S_ISDIR(info.st_mode))
             return refuse(EISDIR, "");
+        // A socket's name takes no open for writing, whatever its mode says.
+        if (S_ISSOCK(info.st_mode))
+            return refuse(ENXIO, " (it is a socket: name a file)");
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
     }
     const std::string& target = destination.path;

@@ -849,6 +849,9 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
     ASSERT_EQ(::chmod(path("open/read-only").c_str(), 0444), 0);
     write("open/read", "read here");
     ASSERT_EQ(::symlink("loop", path("open/loop").c_str()), 0);
+    // A socket's node, which anyone may write by its mode but no one opens.
+    ASSERT_EQ(::mknod(path("open/socket").c_str(), S_IFSOCK | 0666, 0), 0);
+    ASSERT_EQ(::chmod(path("open/socket").c_str(), 0666), 0);
     runAsNobody({"open", "open/read-only"});
     struct Case {
         const char* name;
@@ -864,7 +867,10 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
         {"the state a read-only file", "open/new.wav", "open/read-only", "state '" + path("open/read-only") + "': Permission denied", none},
         {"the state a descriptor open for reading", "open/new.wav", "/dev/fd/3",
          "state '/dev/fd/3': Bad file descriptor (descriptor 3 is open for reading only)", readOnly},
+        {"the state a socket", "open/new.wav", "open/socket",
+         "state '" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
         {"OUT in a missing folder", "open/missing/new.wav", "open/new.state", "'" + path("open/missing/new.wav") + "': No such file or directory", none},
+        {"OUT a socket", "open/socket", "open/new.state", "'" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -878,7 +884,7 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
         for (const auto& entry : fs::directory_iterator(path("open")))
             left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"a folder", "loop", "read", "read-only"}));
+        EXPECT_EQ(left, (std::vector<std::string>{"a folder", "loop", "read", "read-only", "socket"}));
         EXPECT_EQ(fileBytes(path("open/read-only")), "old");
         if (c.out != "open/new.wav")
             continue;
