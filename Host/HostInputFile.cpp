@@ -209,8 +209,12 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
     }
     const std::string& target = destination.path;
-    if (::stat(target.c_str(), &info) == 0)
-        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    if (::stat(target.c_str(), &info) == 0) {
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return refuse(errno, "");
+        return CFAtomicFile::inPlaceWritePossible(target) ||
+               refuse(errno, " (it would be written over in place, and its file system sets no room aside for that)");
+    }
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it.

@@ -551,6 +551,49 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
     }
 }
 
+TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBeforeTheWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    // A file system that sets no space aside, its folder taking no new file from the user.
+    const std::string disk = path("no-room");
+    fs::create_directories(disk);
+    if (::mount("ramfs", disk.c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) != 0)
+        GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
+    mounted = disk;
+    ASSERT_EQ(::chmod(disk.c_str(), 0755), 0);
+    constexpr uid_t kNobody = 65534;
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chown(path("open").c_str(), kNobody, kNobody), 0);
+    for (const char* name : {"no-room/out.wav", "no-room/state"}) {
+        write(name, "old");
+        ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+    }
+    runAs(kNobody);
+    const std::string why =
+        ": Operation not supported (it would be written over in place, and its file system sets no room aside for that)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"render", path("in.wav"), path("no-room/out.wav")}, "plexima-host render: cannot write '" + path("no-room/out.wav") + "'" + why},
+        {{"render", path("in.wav"), path("open/new.wav"), "--save-state", path("no-room/state")},
+         "plexima-host render: cannot write state '" + path("no-room/state") + "'" + why},
+        {{"edit", "--save-state", path("no-room/state")}, "plexima-host edit: cannot write state '" + path("no-room/state") + "'" + why},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_TRUE(fs::is_empty(path("open")));
+        for (const char* name : {"no-room/out.wav", "no-room/state"})
+            EXPECT_EQ(fileBytes(path(name)), "old") << name;
+    }
+}
+
 // The stop a test sends during a write in place, from the writing thread or from another one.
 int g_stopDuringCopy = 0;
 
