@@ -220,7 +220,13 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     // A new file: its folder must be there and take it.
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(errno, "");
+    // A removed folder (the working folder another process took away) still grants the rights
+    // it had, but takes no new file.
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 0)
+        return refuse(ENOENT, " (its folder has been removed)");
+    return true;
 }
 
 const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files)

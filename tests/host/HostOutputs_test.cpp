@@ -938,6 +938,24 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
     }
 }
 
+// The host started in a working folder that was removed before it: a state named in it cannot
+// be made, which it finds before the work.
+TEST_F(HostOutputs, AStateInAWorkingFolderThatWasRemovedIsRefusedBeforeTheWork)
+{
+    fs::create_directories(path("gone"));
+    launcher = {"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", path("gone")};
+    const std::string refusal = "cannot write state 's.state': No such file or directory (its folder has been removed)\n";
+    const Outcome render = run({"render", path("in.wav"), path("out.wav"), "--save-state", "s.state"});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_EQ(render.err, "plexima-host render: " + refusal);
+    EXPECT_EQ(render.out, "") << "the render started";
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+    fs::create_directories(path("gone"));
+    const Outcome edit = run({"edit", "--save-state", "s.state"});
+    EXPECT_EQ(edit.status, 1);
+    EXPECT_EQ(edit.err, "plexima-host edit: " + refusal);
+}
+
 TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFiles)
 {
     renderReference();
