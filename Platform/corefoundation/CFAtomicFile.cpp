@@ -228,7 +228,9 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
     }
     replacement.temporary.clear();
     const int refused = errno;
-    if (exists && (refused == EACCES || refused == EPERM || refused == EROFS)) {
+    // A file system out of inodes (or the user's quota of them) takes no new file either; the
+    // in-place write sets its room aside first, so a disk short of blocks still refuses it whole.
+    if (exists && (refused == EACCES || refused == EPERM || refused == EROFS || refused == ENOSPC || refused == EDQUOT)) {
         replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         replacement.inPlace = replacement.descriptor >= 0;
     }

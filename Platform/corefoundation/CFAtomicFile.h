@@ -5,7 +5,8 @@
 // short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
 // An existing file the user may not write is refused, never replaced. When the folder takes no
-// new file (no right to create one, a read-only mount) or refuses the rename (a sticky folder)
+// new file (no right to create one, a read-only mount, no inode left) or refuses the rename (a
+// sticky folder)
 // but the file may be written, the bytes are written over the file in place at commit, its
 // space set aside first and the stops held off meanwhile (see writeInPlace).
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing

@@ -594,6 +594,34 @@ TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBefo
     }
 }
 
+TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    renderReference();
+    const std::string disk = path("no-inode");
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=8") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = disk;
+    for (const char* name : {"out.wav", "state"})
+        write("no-inode/" + std::string(name), "old");
+    struct stat before {};
+    ASSERT_EQ(::stat((disk + "/out.wav").c_str(), &before), 0);
+    // Every inode taken.
+    for (int i = 0; i < 100; ++i)
+        if (!std::ofstream(disk + "/filler" + std::to_string(i)))
+            break;
+    ASSERT_FALSE(std::ofstream(disk + "/one-more")) << "the disk still takes new files";
+    const Outcome outcome = run({"render", path("in.wav"), disk + "/out.wav", "--save-state", disk + "/state"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fileBytes(disk + "/out.wav") == referenceWav);
+    EXPECT_TRUE(fileBytes(disk + "/state") == referenceState);
+    struct stat after {};
+    ASSERT_EQ(::stat((disk + "/out.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
 // The stop a test sends during a write in place, from the writing thread or from another one.
 int g_stopDuringCopy = 0;
 
