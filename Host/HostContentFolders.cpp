@@ -29,16 +29,29 @@ void contentFoldersUsage(std::FILE* to)
                      "  are missing, and prints each one it made; what is there is left as it is\n");
 }
 
-// Why an existing path that is not a folder takes none.
+// Why an existing path that is not a folder takes none. A dangling link names where it points
+// and, through further links, the path that is missing.
 std::string notAFolder(const std::string& path)
 {
+    namespace fs = std::filesystem;
+    struct stat reached {};
+    if (::stat(path.c_str(), &reached) == 0)
+        return std::strerror(ENOTDIR);
+    const int cause = errno;
     std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)) &&
-        !std::filesystem::exists(path, error)) {
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        return "it is a link to '" + target.string() + "', which does not exist";
-    }
-    return std::strerror(ENOTDIR);
+    // A loop of links says so.
+    if (cause != ENOENT || !fs::is_symlink(fs::symlink_status(path, error)))
+        return std::strerror(cause);
+    const fs::path target = fs::read_symlink(path, error);
+    std::string words = "it is a link to '" + target.string() + "'";
+    fs::path missing = fs::path(path).parent_path() / target;
+    int links = 0;
+    // The chain ends well before the system's limit of 40 links, or stat would have said so.
+    for (; links < 40 && fs::is_symlink(fs::symlink_status(missing, error)); ++links)
+        missing = missing.parent_path() / fs::read_symlink(missing, error);
+    if (links > 0)
+        words += ", which leads to '" + missing.lexically_normal().string() + "'";
+    return words + ", which does not exist";
 }
 
 // Makes folder (ending in '/') and the folders above it that are missing. made tells whether

@@ -203,17 +203,30 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
             return refuse(errno, "");
         if (S_ISDIR(info.st_mode))
             return refuse(EISDIR, "");
+        // A socket's name takes no open for writing, whatever its mode says.
+        if (S_ISSOCK(info.st_mode))
+            return refuse(ENXIO, " (it is a socket: name a file)");
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
     }
     const std::string& target = destination.path;
-    if (::stat(target.c_str(), &info) == 0)
-        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    if (::stat(target.c_str(), &info) == 0) {
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return refuse(errno, "");
+        return CFAtomicFile::inPlaceWritePossible(target) ||
+               refuse(errno, " (it would be written over in place, and its file system sets no room aside for that)");
+    }
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it.
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || refuse(errno, "");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(errno, "");
+    // A removed folder (the working folder another process took away) still grants the rights
+    // it had, but takes no new file.
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 0)
+        return refuse(ENOENT, " (its folder has been removed)");
+    return true;
 }
 
 const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files)

@@ -228,7 +228,9 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
     }
     replacement.temporary.clear();
     const int refused = errno;
-    if (exists && (refused == EACCES || refused == EPERM || refused == EROFS)) {
+    // A file system out of inodes (or the user's quota of them) takes no new file either; the
+    // in-place write sets its room aside first, so a disk short of blocks still refuses it whole.
+    if (exists && (refused == EACCES || refused == EPERM || refused == EROFS || refused == ENOSPC || refused == EDQUOT)) {
         replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         replacement.inPlace = replacement.descriptor >= 0;
     }
@@ -296,6 +298,31 @@ bool CFAtomicFile::writeInPlace(int from, int to)
         written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, size) == 0;
     }
     return written && ::fsync(to) == 0;
+}
+
+bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    struct stat file, where;
+    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || ::stat(folder.c_str(), &where) != 0)
+        return true;
+    const uid_t user = ::geteuid();
+    const bool stickyRefuses = (where.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid && user != where.st_uid;
+    if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (to < 0)
+        return true;
+    // The first byte's block, which a file with data has already: nothing changes.
+    int probed = 0;
+    while ((probed = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, 1)) != 0 && errno == EINTR) {
+    }
+    const bool setsAside = probed == 0 || errno != EOPNOTSUPP;
+    ::close(to);
+    if (!setsAside)
+        errno = EOPNOTSUPP;
+    return setsAside;
 }
 
 bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& target)

@@ -184,14 +184,33 @@ TEST_F(HostContentFolders, AFirstUseStoppedPartWayIsCompletedByTheNextRun)
 // system's reason (the folders below it are not), and the run fails.
 TEST_F(HostContentFolders, AFolderThatCannotBeMadeIsNamedOnceWithItsReason)
 {
-    // A dangling link where the documents folder belongs.
-    ASSERT_EQ(::symlink((root + "/home/gone").c_str(), (root + "/home/Documents").c_str()), 0);
-    const hosttest::Outcome dangling = run({"content-folders"});
-    EXPECT_EQ(dangling.status, 1);
-    EXPECT_EQ(dangling.err, "plexima-host content-folders: cannot make '" + root + "/home/Documents/': it is a link to '" +
-                                root + "/home/gone', which does not exist\n");
-    EXPECT_EQ(dangling.out, "");
-    EXPECT_FALSE(fs::exists(root + "/home/gone"));
+    const std::string home = root + "/home";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name in the home, its target
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a dangling link where the documents folder belongs", {{"Documents", home + "/gone"}},
+         "it is a link to '" + home + "/gone', which does not exist"},
+        {"a chain of links that ends nowhere", {{"Documents", "second"}, {"second", home + "/third"}, {"third", "gone"}},
+         "it is a link to 'second', which leads to '" + home + "/gone', which does not exist"},
+        {"a loop of links", {{"Documents", "other"}, {"other", "Documents"}}, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, target] : c.links) {
+            fs::remove(home + "/" + name);
+            ASSERT_EQ(::symlink(target.c_str(), (home + "/" + name).c_str()), 0);
+        }
+        const hosttest::Outcome outcome = run({"content-folders"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot make '" + home + "/Documents/': " + c.reason + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(fs::exists(home + "/gone"));
+        for (const auto& link : c.links)
+            fs::remove(home + "/" + link.first);
+    }
 }
 
 TEST_F(HostContentFolders, AReadOnlyHomeIsSaid)

@@ -551,6 +551,77 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
     }
 }
 
+TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBeforeTheWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    // A file system that sets no space aside, its folder taking no new file from the user.
+    const std::string disk = path("no-room");
+    fs::create_directories(disk);
+    if (::mount("ramfs", disk.c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) != 0)
+        GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
+    mounted = disk;
+    ASSERT_EQ(::chmod(disk.c_str(), 0755), 0);
+    constexpr uid_t kNobody = 65534;
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chown(path("open").c_str(), kNobody, kNobody), 0);
+    for (const char* name : {"no-room/out.wav", "no-room/state"}) {
+        write(name, "old");
+        ASSERT_EQ(::chown(path(name).c_str(), kNobody, kNobody), 0);
+    }
+    runAs(kNobody);
+    const std::string why =
+        ": Operation not supported (it would be written over in place, and its file system sets no room aside for that)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"render", path("in.wav"), path("no-room/out.wav")}, "plexima-host render: cannot write '" + path("no-room/out.wav") + "'" + why},
+        {{"render", path("in.wav"), path("open/new.wav"), "--save-state", path("no-room/state")},
+         "plexima-host render: cannot write state '" + path("no-room/state") + "'" + why},
+        {{"edit", "--save-state", path("no-room/state")}, "plexima-host edit: cannot write state '" + path("no-room/state") + "'" + why},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_TRUE(fs::is_empty(path("open")));
+        for (const char* name : {"no-room/out.wav", "no-room/state"})
+            EXPECT_EQ(fileBytes(path(name)), "old") << name;
+    }
+}
+
+TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    renderReference();
+    const std::string disk = path("no-inode");
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=8") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = disk;
+    for (const char* name : {"out.wav", "state"})
+        write("no-inode/" + std::string(name), "old");
+    struct stat before {};
+    ASSERT_EQ(::stat((disk + "/out.wav").c_str(), &before), 0);
+    // Every inode taken.
+    for (int i = 0; i < 100; ++i)
+        if (!std::ofstream(disk + "/filler" + std::to_string(i)))
+            break;
+    ASSERT_FALSE(std::ofstream(disk + "/one-more")) << "the disk still takes new files";
+    const Outcome outcome = run({"render", path("in.wav"), disk + "/out.wav", "--save-state", disk + "/state"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(fileBytes(disk + "/out.wav") == referenceWav);
+    EXPECT_TRUE(fileBytes(disk + "/state") == referenceState);
+    struct stat after {};
+    ASSERT_EQ(::stat((disk + "/out.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
 // The stop a test sends during a write in place, from the writing thread or from another one.
 int g_stopDuringCopy = 0;
 
@@ -849,6 +920,9 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
     ASSERT_EQ(::chmod(path("open/read-only").c_str(), 0444), 0);
     write("open/read", "read here");
     ASSERT_EQ(::symlink("loop", path("open/loop").c_str()), 0);
+    // A socket's node, which anyone may write by its mode but no one opens.
+    ASSERT_EQ(::mknod(path("open/socket").c_str(), S_IFSOCK | 0666, 0), 0);
+    ASSERT_EQ(::chmod(path("open/socket").c_str(), 0666), 0);
     runAsNobody({"open", "open/read-only"});
     struct Case {
         const char* name;
@@ -864,7 +938,10 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
         {"the state a read-only file", "open/new.wav", "open/read-only", "state '" + path("open/read-only") + "': Permission denied", none},
         {"the state a descriptor open for reading", "open/new.wav", "/dev/fd/3",
          "state '/dev/fd/3': Bad file descriptor (descriptor 3 is open for reading only)", readOnly},
+        {"the state a socket", "open/new.wav", "open/socket",
+         "state '" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
         {"OUT in a missing folder", "open/missing/new.wav", "open/new.state", "'" + path("open/missing/new.wav") + "': No such file or directory", none},
+        {"OUT a socket", "open/socket", "open/new.state", "'" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -878,7 +955,7 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
         for (const auto& entry : fs::directory_iterator(path("open")))
             left.push_back(entry.path().filename().string());
         std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"a folder", "loop", "read", "read-only"}));
+        EXPECT_EQ(left, (std::vector<std::string>{"a folder", "loop", "read", "read-only", "socket"}));
         EXPECT_EQ(fileBytes(path("open/read-only")), "old");
         if (c.out != "open/new.wav")
             continue;
@@ -887,6 +964,24 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
         EXPECT_EQ(edit.status, 1);
         EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
     }
+}
+
+// The host started in a working folder that was removed before it: a state named in it cannot
+// be made, which it finds before the work.
+TEST_F(HostOutputs, AStateInAWorkingFolderThatWasRemovedIsRefusedBeforeTheWork)
+{
+    fs::create_directories(path("gone"));
+    launcher = {"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", path("gone")};
+    const std::string refusal = "cannot write state 's.state': No such file or directory (its folder has been removed)\n";
+    const Outcome render = run({"render", path("in.wav"), path("out.wav"), "--save-state", "s.state"});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_EQ(render.err, "plexima-host render: " + refusal);
+    EXPECT_EQ(render.out, "") << "the render started";
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+    fs::create_directories(path("gone"));
+    const Outcome edit = run({"edit", "--save-state", "s.state"});
+    EXPECT_EQ(edit.status, 1);
+    EXPECT_EQ(edit.err, "plexima-host edit: " + refusal);
 }
 
 TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFiles)
