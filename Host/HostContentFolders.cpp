@@ -14,7 +14,11 @@
 
 #include "HostArguments.h"
 #include "HostCommands.h"
+#include "OTLib/base/OTRegistry.h"
 #include "UniClient/OTUniClient.h"
+#include "UniClient/UniClientText.h"
+#include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFPreferencesStore.h"
 
 namespace host {
 
@@ -86,8 +90,14 @@ int runContentFolders(int argc, char** argv)
     int status = 0;
     if (!takesNoOptions("content-folders", argc, argv, contentFoldersUsage, status))
         return status;
-    // The plug-in's first use writes the folder settings (and nothing else) the same way.
-    OTUniClient::DoRegistry();
+    // The plug-in's first use writes the folder settings (and nothing else) the same way. Settings
+    // that cannot be kept are said; the folders are still made where a first use puts them.
+    if (!OTUniClient::DoRegistry()) {
+        const std::string file = CFPreferencesStore::fileForDomain(OTRegistry::domainFor(kProductName).c_str());
+        std::fprintf(stderr, "plexima-host content-folders: cannot store the settings in '%s': %s\n", file.c_str(),
+                     CFAtomicFile::failureReason());
+        status = 1;
+    }
     // A folder that could not be made is named once: the folders below it are not tried.
     std::vector<std::string> failures;
     for (const std::string& folder : OTUniClient::contentFolders()) {

@@ -222,9 +222,34 @@ TEST_F(HostContentFolders, AReadOnlyHomeIsSaid)
     ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
     const hosttest::Outcome outcome = run({"content-folders"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot make '" + root + "/home/Documents/': Permission denied\n");
+    EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot store the settings in '" + settingsFile() +
+                               "': Permission denied\n"
+                               "plexima-host content-folders: cannot make '" + root + "/home/Documents/': Permission denied\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(fs::exists(root + "/home/Documents"));
+}
+
+// Settings that cannot be kept are said, and the folders are still made where a first use puts
+// them; a later run with room for the settings completes the first use.
+TEST_F(HostContentFolders, SettingsThatCannotBeStoredAreSaidAndTheFoldersStillMade)
+{
+    const std::string config = root + "/home/config";
+    fs::remove_all(config);
+    write("home/config", "a file where the settings folder belongs");
+    const hosttest::Outcome outcome = run({"content-folders"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot store the settings in '" + settingsFile() +
+                               "': Not a directory\n");
+    for (const std::string& folder : pluginFolders())
+        EXPECT_TRUE(fs::is_directory(content() + folder)) << folder;
+    EXPECT_EQ(slurp(config), "a file where the settings folder belongs");
+
+    fs::remove(config);
+    fs::create_directories(config);
+    const hosttest::Outcome again = run({"content-folders"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    expectWholeFirstUse(slurp(settingsFile()));
 }
 
 TEST_F(HostContentFolders, PresetsSavedWhereTheChooserOpensAreFoundAgain)

@@ -291,7 +291,7 @@ std::vector<std::pair<std::string, std::string>> firstUseFolders(const std::stri
 
 }  // namespace
 
-void OTUniClient::DoRegistry()
+bool OTUniClient::DoRegistry()
 {
     OTRegistry registry(kProductName, nullptr);
     // Everything missing goes to the store in one write, the mark with it: a first use stopped
@@ -314,8 +314,7 @@ void OTUniClient::DoRegistry()
             if (!registry.haskey(key.c_str()))
                 writes.emplace_back(key, folder);
     }
-    if (!writes.empty())
-        registry.setkeyvalues(writes);
+    return writes.empty() || registry.setkeyvalues(writes);
 }
 
 std::vector<std::string> OTUniClient::contentFolders()

@@ -91,8 +91,9 @@ public:
     ~OTUniClient() override;
 
     // First-use set-up of the folder keys in the settings store, written all at once; a store
-    // marked done that lacks some of them gets the missing ones.
-    static void DoRegistry();
+    // marked done that lacks some of them gets the missing ones. False when the store could not
+    // keep them (CFAtomicFile::failureReason says why).
+    static bool DoRegistry();
     // The folders the plug-in looks in for the user's content, each ending in '/', as the
     // settings DoRegistry writes give them: the content folder, its "Midi Maps" and "Effect
     // Presets", each menu effect's preset folder (and its save folder), the whole-plug-in
