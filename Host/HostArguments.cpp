@@ -42,6 +42,13 @@ std::string takesNot(const std::string& option, const std::string& allowed, cons
     return option + " takes " + allowed + ", not '" + value + "'";
 }
 
+std::string unknownOption(const char* command, const std::string& word)
+{
+    if (!word.empty() && word[0] == '-')
+        return "unknown option '" + word + "'";
+    return "'" + word + "' is not an option (" + command + " takes no file)";
+}
+
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))
 {
     wrongValue(command, message);
@@ -58,7 +65,7 @@ bool takesNoOptions(const char* command, int argc, char** argv, void (*usage)(st
         usage(stdout);
         status = 0;
     } else {
-        status = wrongCommandLine(command, "unknown option '" + option + "'", usage);
+        status = wrongCommandLine(command, unknownOption(command, option), usage);
     }
     return false;
 }

@@ -21,6 +21,9 @@ constexpr int kWrongCommandLine = 2;
 int wrongValue(const char* command, const std::string& message);
 // The message for a value outside what an option takes: "--tempo takes 45 to 500, not '0'".
 std::string takesNot(const std::string& option, const std::string& allowed, const std::string& value);
+// The message for a word a command does not take: an unknown option, or a file or other word
+// given to a command that takes none ("'extra' is not an option (describe takes no file)").
+std::string unknownOption(const char* command, const std::string& word);
 // A command line wrong as a whole (an unknown option, an option without its value, a wrong
 // count of files): the same one line, then the usage. Returns kWrongCommandLine.
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to));

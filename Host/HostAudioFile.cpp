@@ -62,12 +62,45 @@ AudioReader::~AudioReader()
         sf_close(file);
 }
 
+namespace {
+
+// libsndfile's error number for "File does not exist or is not a regular file" (its SFE_BAD_FILE,
+// kept out of its public header).
+constexpr int kSndfileBadFile = 7;
+
+// libsndfile's MP3 decoder writes its own notes on standard error while it looks for frames
+// (several lines on a damaged file); the one line the caller prints names the fault instead.
+SNDFILE* openQuietly(const std::string& path, SF_INFO& info)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = saved >= 0 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    SNDFILE* const opened = sf_open(path.c_str(), SFM_READ, &info);
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    return opened;
+}
+
+}  // namespace
+
 bool AudioReader::open(const std::string& path, std::string& error)
 {
     SF_INFO info{};
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    file = openQuietly(path, info);
     if (!file) {
-        error = "cannot read '" + path + "': " + sf_strerror(nullptr);
+        // The input was found to be a regular file before: libsndfile's "does not exist or is not
+        // a regular file" means here that its decoder found no audio in it.
+        struct stat named {};
+        const bool regular = ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+        error = "cannot read '" + path + "': " +
+                (sf_error(nullptr) == kSndfileBadFile && regular ? "its contents are not audio libsndfile can decode"
+                                                   : sf_strerror(nullptr));
         return false;
     }
     if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0) {

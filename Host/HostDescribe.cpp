@@ -54,7 +54,7 @@ int runDescribe(int argc, char** argv)
             return 0;
         }
         if (option != "--calls")
-            return wrongCommandLine("describe", "unknown option '" + option + "'", describeUsage);
+            return wrongCommandLine("describe", unknownOption("describe", option), describeUsage);
         calls = true;
     }
     HostSession session;

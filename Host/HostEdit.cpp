@@ -232,7 +232,7 @@ int runEdit(int argc, char** argv)
                 return editFail(emptyNameError(option));
         } else {
             const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
-                                                                                       : "unknown option '" + option + "'";
+                                                                                       : unknownOption("edit", option);
             return wrongCommandLine("edit", wrong, editUsage);
         }
     }

@@ -75,7 +75,7 @@ int runInfo(int argc, char** argv)
     }
     const bool isRate = std::strcmp(option, "--sample-rate") == 0, isTempo = std::strcmp(option, "--tempo") == 0;
     if (!isRate && !isTempo)
-      return host::wrongCommandLine("info", std::string("unknown option '") + option + "'", infoUsage);
+      return host::wrongCommandLine("info", host::unknownOption("info", option), infoUsage);
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!value)
       return host::wrongCommandLine("info", std::string("'") + option + "' needs a value", infoUsage);

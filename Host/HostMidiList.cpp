@@ -54,7 +54,9 @@ bool readMidiList(const std::string& path, std::vector<TimedMidi>& list, std::st
         if (ok && fields.size() == 4)
             ok = parseByte(fields[3], 0x7F, entry.packet.mData[2]);
         if (!ok) {
-            error = path + ":" + std::to_string(number) + ": expected 'SECONDS STATUS DATA1 [DATA2]' in hexadecimal bytes";
+            error = path + ":" + std::to_string(number) +
+                    ": expected 'SECONDS STATUS DATA1 [DATA2]': SECONDS 0 to 86400, then hexadecimal bytes, STATUS 80 to "
+                    "FF and DATA 00 to 7F";
             return false;
         }
         entry.packet.mLength = static_cast<uint32_t>(fields.size() - 1);

@@ -179,7 +179,7 @@ std::string otherAudioFormat(const std::string& path)
     for (char& c : extension)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const char* other : {"AAC", "AC3", "AIF", "AIFC", "AIFF", "ALAC", "AMR", "APE", "AU", "CAF", "FLAC", "M4A", "MKA",
-                              "MP2", "MP3", "MPC", "OGA", "OGG", "OPUS", "SND", "VOC", "W64", "WMA", "WV"})
+                              "MP2", "MP3", "MPC", "OGA", "OGG", "OPUS", "PCM", "RAW", "SND", "VOC", "W64", "WMA", "WV"})
         if (extension == other)
             return extension;
     return std::string();
@@ -243,7 +243,8 @@ int runRender(int argc, char** argv)
             renderUsage(stdout);
             return 0;
         }
-        if (option.rfind("--", 0) != 0) {
+        // "-" alone is a name; any other word with a leading dash is an option mistyped.
+        if (option.size() < 2 || option[0] != '-') {
             files.push_back(option);
             continue;
         }
@@ -264,7 +265,8 @@ int runRender(int argc, char** argv)
             continue;
         }
         if (!takesValue(option))
-            return renderUsageFail("unknown option '" + option + "'");
+            return renderUsageFail("unknown option '" + option + "'" +
+                                   (option[1] != '-' ? " (a file whose name starts with '-' is given as ./" + option + ")" : ""));
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
             return renderUsageFail("'" + option + "' needs a value");
@@ -285,8 +287,12 @@ int runRender(int argc, char** argv)
             ok = parseNumber(value, 45.0, 500.0, tempo);
             allowed = "45 to 500";
         } else if (option == "--sample-rate") {
-            ok = parseNumber(value, 22050.0, 192000.0, sampleRate);
-            allowed = "22050 to 192000";
+            // A WAV header holds a whole number of Hz: a fraction would be dropped unseen.
+            long hertz = 0;
+            ok = parseInteger(value, 22050, 192000, hertz);
+            sampleRate = static_cast<double>(hertz);
+            allowed = !ok && parseNumber(value, 22050.0, 192000.0, sampleRate) ? "a whole number from 22050 to 192000"
+                                                                               : "22050 to 192000";
             rateGiven = true;
         } else if (option == "--seconds") {
             ok = parseNumber(value, 1.0, 600.0, seconds);
@@ -348,6 +354,19 @@ int runRender(int argc, char** argv)
     if (!otherFormat.empty())
         return wrongValue("render", "'" + outPath + "' has the extension of " + otherFormat +
                                         ", but the render writes WAV: name the output .wav");
+    // The menu is the plug-in's own table, known before any instance: a name it lacks is a
+    // wrong value like any other, named before any file is read.
+    const std::vector<EngineEntry> menu = effectMenu();
+    auto validNames = [&menu]() {
+        std::string names;
+        for (const EngineEntry& entry : menu)
+            if (entry.available)
+                names += (names.empty() ? "" : ", ") + entry.name;
+        return names;
+    };
+    for (const auto& effect : effects)
+        if (!findEngine(menu, effect.second))
+            return wrongValue("render", "no engine '" + effect.second + "' in the effect menu; valid names: " + validNames());
     // An output that is standard output keeps it to itself: status lines go to standard error.
     std::FILE* const status = isStandardOutput(outPath) || isStandardOutput(saveStatePath) ? stderr : stdout;
     // A reader that stops early fails the output's writes (named, exit status 1) instead of
@@ -403,7 +422,7 @@ int runRender(int argc, char** argv)
             std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
                          files.front().c_str(), input.frames(), static_cast<unsigned long long>(promised));
         if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
-            std::fprintf(stderr, "plexima-host render: the input's rate of %d Hz is used\n", input.sampleRate());
+            std::fprintf(stderr, "plexima-host render: --sample-rate sets the demo's rate; the input keeps its %d Hz\n", input.sampleRate());
         if (secondsGiven)
             std::fprintf(stderr, "plexima-host render: --seconds sets the demo's length; the input's %.2f s are rendered whole\n",
                          static_cast<double>(input.frames()) / input.sampleRate());
@@ -451,18 +470,8 @@ int runRender(int argc, char** argv)
         std::fprintf(status, "  loaded preset %s\n", presetPath.c_str());
     }
 
-    const std::vector<EngineEntry> menu = effectMenu();
-    auto validNames = [&menu]() {
-        std::string names;
-        for (const EngineEntry& entry : menu)
-            if (entry.available)
-                names += (names.empty() ? "" : ", ") + entry.name;
-        return names;
-    };
     for (const auto& [slot, name] : effects) {
         const EngineEntry* entry = findEngine(menu, name);
-        if (!entry)
-            return wrongValue("render", "no engine '" + name + "' in the effect menu; valid names: " + validNames());
         if (!entry->available)
             return renderFail("the plug-in has no engine for " + entry->name + "; valid names: " + validNames());
         if (!switchEffect(plugin, slot, *entry))

@@ -202,7 +202,7 @@ int runValidate(int argc, char** argv)
         if (option == "--quick") {
             quick = true;
         } else if (option != "--strictness") {
-            return wrongCommandLine("validate", "unknown option '" + option + "'", validateUsage);
+            return wrongCommandLine("validate", unknownOption("validate", option), validateUsage);
         } else if (i + 1 >= argc) {
             return wrongCommandLine("validate", "'--strictness' needs a value", validateUsage);
         } else if (!parseInteger(argv[++i], 1, 10, strictness)) {

@@ -175,6 +175,20 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
     }
 }
 
+TEST_F(HostInputs, AWrongMidiLineIsNamedWithWhatALineTakes)
+{
+    for (const char* line : {"0.5 90 3C 80", "0.5 7F 3C 10", "-1 90 3C 10", "1 90", "1 90 3C 10 10", "x 90 3C"}) {
+        SCOPED_TRACE(line);
+        write("list.txt", std::string("0.1 90 3C 10\n") + line + "\n");
+        const Outcome outcome = run({"render", path("good.wav"), path("out.wav"), "--midi", path("list.txt")});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host render: " + path("list.txt") +
+                                   ":2: expected 'SECONDS STATUS DATA1 [DATA2]': SECONDS 0 to 86400, then hexadecimal "
+                                   "bytes, STATUS 80 to FF and DATA 00 to 7F\n");
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+    }
+}
+
 TEST_F(HostInputs, AnEmptyFileNameIsRefusedInOneLineAsAMissingFileIs)
 {
     const std::string good = path("good.wav"), out = path("out.wav");
@@ -213,15 +227,24 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
     const std::string in = path("good.wav"), out = path("out.wav");
     const Case cases[] = {
         {{"render", in, out, "--junk"}, "plexima-host render: unknown option '--junk'", true},
+        {{"render", in, out, "-seconds", "3"}, "plexima-host render: unknown option '-seconds' (a file whose name starts with '-' is given as ./-seconds)", true},
+        {{"render", "-o", out}, "plexima-host render: unknown option '-o'", true},
         {{"render", in, out, "--tempo"}, "plexima-host render: '--tempo' needs a value", true},
         {{"render"}, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav", true},
         {{"render", in, out, "--tempo", "44"}, "plexima-host render: --tempo takes 45 to 500, not '44'", false},
         {{"render", in, out, "--effect", "9=Reverb"}, "plexima-host render: --effect takes SLOT=NAME with SLOT 1 to 8, not '9=Reverb'", false},
         {{"render", in, out, "--effect", "1=Nothing"}, "plexima-host render: no engine 'Nothing' in the effect menu; valid names: ", false},
+        // The menu is known before any file is read.
+        {{"render", path("missing.wav"), out, "--effect", "1=Nothing"}, "plexima-host render: no engine 'Nothing' in the effect menu", false},
         {{"validate", "--junk"}, "plexima-host validate: unknown option '--junk'", true},
         {{"validate", "--strictness"}, "plexima-host validate: '--strictness' needs a value", true},
         {{"validate", "--strictness", "99"}, "plexima-host validate: --strictness takes 1 to 10, not '99'", false},
         {{"describe", "--junk"}, "plexima-host describe: unknown option '--junk'", true},
+        {{"describe", "extra"}, "plexima-host describe: 'extra' is not an option (describe takes no file)", true},
+        {{"validate", "--quick", "extra"}, "plexima-host validate: 'extra' is not an option (validate takes no file)", true},
+        {{"info", "extra"}, "plexima-host info: 'extra' is not an option (info takes no file)", true},
+        {{"edit", "song.state"}, "plexima-host edit: 'song.state' is not an option (edit takes no file)", true},
+        {{"content-folders", "extra"}, "plexima-host content-folders: 'extra' is not an option (content-folders takes no file)", true},
         {{"info", "--junk", "1"}, "plexima-host info: unknown option '--junk'", true},
         {{"info", "--tempo"}, "plexima-host info: '--tempo' needs a value", true},
         {{"info", "--tempo", "44"}, "plexima-host info: --tempo takes 45 to 500, not '44'", false},
@@ -244,6 +267,7 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
             EXPECT_EQ(lines[1].rfind("usage: plexima-host", 0), 0u) << lines[1];
         } else {
             EXPECT_EQ(lines.size(), 1u) << outcome.err;
+            EXPECT_EQ(outcome.out, "");
         }
         EXPECT_FALSE(fs::exists(out));
     }
@@ -622,6 +646,8 @@ TEST_F(HostInputs, AWrongValueNamesWhatTheOptionTakesInEveryCommand)
         {{"render", in, out, "--set", "0.5"}, "render: --set takes ID=VALUE[@S], not '0.5'"},
         {{"render", in, out, "--tempo", "0"}, "render: --tempo takes 45 to 500, not '0'"},
         {{"render", in, out, "--sample-rate", "1000"}, "render: --sample-rate takes 22050 to 192000, not '1000'"},
+        {{"render", in, out, "--sample-rate", "44100.5"},
+         "render: --sample-rate takes a whole number from 22050 to 192000, not '44100.5'"},
         {{"render", in, out, "--seconds", "0"}, "render: --seconds takes 1 to 600, not '0'"},
         {{"render", in, out, "--block", "0"}, "render: --block takes 1 to 8192, not '0'"},
         {{"render", in, out, "--block", "8193"}, "render: --block takes 1 to 8192, not '8193'"},
@@ -641,7 +667,8 @@ TEST_F(HostInputs, AWrongValueNamesWhatTheOptionTakesInEveryCommand)
 TEST_F(HostInputs, AnOutputNamedForAnotherAudioFormatIsRefused)
 {
     const std::string in = path("good.wav");
-    for (const char* name : {"out.mp3", "out.flac", "out.ogg", "out.aiff", "out.AIF", "out.opus", "out.m4a", "a.wav.mp3"}) {
+    for (const char* name : {"out.mp3", "out.MP3", "out.Flac", "out.ogg", "out.aiff", "out.AIF", "out.opus", "out.m4a", "out.raw",
+                             "a.wav.mp3"}) {
         SCOPED_TRACE(name);
         const std::string format = [&] {
             std::string extension = std::string(name).substr(std::string(name).rfind('.') + 1);
@@ -704,10 +731,11 @@ TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied
 {
     // good.wav holds 0.05 s.
     write("list.midi", "0.01 90 3C 64\n5 80 3C 00\n6 90 40 64\n7 80 40 00\n");
-    const Outcome outcome = run({"render", path("good.wav"), path("out.wav"), "--seconds", "3", "--midi", path("list.midi"),
+    const Outcome outcome = run({"render", path("good.wav"), path("out.wav"), "--seconds", "3", "--sample-rate", "48000", "--midi", path("list.midi"),
                                  "--set", "0=0.5@10", "--set", "1=0.5@20", "--set", "2=0.3", "--set", "3=0.4@0.01"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err,
+              "plexima-host render: --sample-rate sets the demo's rate; the input keeps its 44100 Hz\n"
               "plexima-host render: --seconds sets the demo's length; the input's 0.05 s are rendered whole\n"
               "plexima-host render: 2 --set values at or past the end of the render (0.05 s) not applied\n"
               "plexima-host render: 3 MIDI events at or past the end of the render (0.05 s) not sent\n");
@@ -749,20 +777,23 @@ TEST_F(HostInputs, ADamagedInputHeaderIsNamedInOneLine)
     struct Case {
         std::string bytes;
         const char* fault;  // after "plexima-host render: " and the file's name in quotes
+        const char* name = "damaged.wav";
     };
     const Case cases[] = {
+        // Nothing of the MP3 decoder's own notes, and no word of a missing file.
+        {"garbage garbage garbage garbage\n", "cannot read '%': its contents are not audio libsndfile can decode", "damaged.mp3"},
         {toneWavBytes(3000, 4410, 2, 0), "cannot read '%': its header gives a sample rate of 0 Hz"},
         {toneWavBytes(3000, 4410, 0), "cannot read '%': its header gives 0 channels"},
         {toneWavBytes(3000, 4410, 64), "the input has 64 channels; 1 or 2 are supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        write("damaged.wav", c.bytes);
+        write(c.name, c.bytes);
         std::string line = c.fault;
         const size_t at = line.find('%');
         if (at != std::string::npos)
-            line.replace(at, 1, path("damaged.wav"));
-        const Outcome outcome = run({"render", path("damaged.wav"), path("out.wav")});
+            line.replace(at, 1, path(c.name));
+        const Outcome outcome = run({"render", path(c.name), path("out.wav")});
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, "plexima-host render: " + line + "\n");
         EXPECT_FALSE(fs::exists(path("out.wav")));
