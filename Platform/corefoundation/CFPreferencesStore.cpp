@@ -318,7 +318,9 @@ bool CFPreferencesStore::setAppValues(const Entries& values, const char* domain)
     bool corrupt = false;
     Entries entries = loadEntries(path, corrupt);
     bool changed = corrupt;
-    for (const auto& [key, value] : values) {
+    for (const auto& given : values) {
+        const std::string& key = given.first;
+        const Value& value = given.second;
         auto entry = std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return e.first == key; });
         if (entry == entries.end()) {
             entries.emplace_back(key, value);
