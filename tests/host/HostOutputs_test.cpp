@@ -304,14 +304,28 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
     }
 }
 
+// While it lives, a process that ends by a signal leaves no core file.
+class NoCoreFiles {
+public:
+    NoCoreFiles()
+    {
+        ::getrlimit(RLIMIT_CORE, &before);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &before); }
+    NoCoreFiles(const NoCoreFiles&) = delete;
+    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+private:
+    rlimit before{};
+};
+
 TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
 {
     // SIGQUIT's default action would leave a core file in the test's working folder.
-    rlimit core{};
-    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
-    rlimit noCore = core;
-    noCore.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    const NoCoreFiles noCore;
     for (const int number : kStops) {
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
@@ -323,7 +337,6 @@ TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
         for (const auto& entry : fs::directory_iterator(folder))
             ADD_FAILURE() << "left behind: " << entry.path().filename().string();
     }
-    ::setrlimit(RLIMIT_CORE, &core);
 }
 
 TEST_F(HostOutputs, AStopInsideAWholeFileSaveTakesItsTemporaryFileWithIt)
@@ -628,11 +641,7 @@ int g_stopDuringCopy = 0;
 TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
 {
     // SIGQUIT's default action would leave a core file in the test's working folder.
-    rlimit core{};
-    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
-    rlimit noCore = core;
-    noCore.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    const NoCoreFiles noCore;
     const std::string file = path("in-place.wav");
     write("in-place.wav", "old");
     const int probe = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
@@ -688,7 +697,6 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                                         << " of them new";
         }
     }
-    ::setrlimit(RLIMIT_CORE, &core);
 }
 
 TEST_F(HostOutputs, AWritableFileOfAnotherUserInAStickyFolderIsWrittenInPlace)

@@ -553,6 +553,17 @@ TEST(UniClientThreads, KeysRecordAndLanesRandomizeWhileAnotherThreadMorphsAndSta
     delete plugin;
 }
 
+// The records of slots 1 and 2 as the editor's drag writes them to exchange the two.
+void writeSwapRecords(OTUniClient& plugin, OTDynamicWriteChunk& fromA, OTDynamicWriteChunk& fromB)
+{
+    for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, 0}, {&fromB, 1}}) {
+        chunk->measureOnly = false;
+        chunk->position = OTChunk::kHeaderWords;
+        plugin.getSlot(slot).write(*chunk);
+        chunk->writeHeader(OTUniClientEditor::kSwapChunkType);
+    }
+}
+
 TEST(UniClientThreads, SlotsSwapWhileAudioRunsThem)
 {
     ScopedSettings settings;
@@ -574,12 +585,7 @@ TEST(UniClientThreads, SlotsSwapWhileAudioRunsThem)
     for (int i = 0; i < kSwaps; ++i) {
         // The records the editor's drag exchanges, as it writes them.
         OTDynamicWriteChunk fromA, fromB;
-        for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, 0}, {&fromB, 1}}) {
-            chunk->measureOnly = false;
-            chunk->position = OTChunk::kHeaderWords;
-            plugin->getSlot(slot).write(*chunk);
-            chunk->writeHeader(OTUniClientEditor::kSwapChunkType);
-        }
+        writeSwapRecords(*plugin, fromA, fromB);
         ASSERT_TRUE(editor->exchangeSlotRecords(fromA, fromB, 0, 1));
         audio.waitBlocks(2);
     }
@@ -615,12 +621,7 @@ TEST(UniClientThreads, SlotSwapsAndHostStateLoadsTakeTurnsWhileAudioRuns)
     }
     // The records the editor's drag exchanges, as it writes them (from the last state).
     OTDynamicWriteChunk fromA, fromB;
-    for (auto [chunk, slot] : {std::pair<OTDynamicWriteChunk*, int>{&fromA, 0}, {&fromB, 1}}) {
-        chunk->measureOnly = false;
-        chunk->position = OTChunk::kHeaderWords;
-        plugin->getSlot(slot).write(*chunk);
-        chunk->writeHeader(OTUniClientEditor::kSwapChunkType);
-    }
+    writeSwapRecords(*plugin, fromA, fromB);
     AudioLoop audio(*plugin, 64);
     audio.waitBlocks(16);
     OTUniClientEditor* editor = plugin->getUniEditor();
