@@ -334,9 +334,11 @@ int runEdit(int argc, char** argv)
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextWake) {
             view->TimerWakeup();
-            learn.look();
             nextWake += kViewTimer;
         }
+        // At once after the events and the timer that may arm a learn: a message that binds it
+        // may come with the audio thread's next block.
+        learn.look();
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
         window.waitForEvents(static_cast<int>(std::max<long long>(0, wait)) + 1, stopWake);
     }

@@ -14,7 +14,8 @@ class LearnReport {
 public:
     LearnReport(OTUniClient* plugin, std::FILE* to) : plugin(plugin), to(to) {}
 
-    // The editor's thread, at each turn of its timer: says what changed since the last look.
+    // The editor's thread, after each turn of its events and timer: says what changed since the
+    // last look.
     void look();
 
 private:

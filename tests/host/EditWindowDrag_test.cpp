@@ -666,10 +666,11 @@ protected:
         ASSERT_NE(window, 0u);
     }
 
-    // Chooses "Learn" on the knob's menu; then, sending with send meanwhile, waits until standard
-    // error says the knob follows the controller and the window shows it turned away from its
-    // neighbour's (the sanitizer trees, without the artwork, show a dark window). Closes the
-    // window and answers the value of the knob in the state saved.
+    // Chooses "Learn" on the knob's menu and waits until standard error names the knob as the
+    // parameter that waits; then, sending with send meanwhile, until it says the knob follows
+    // the controller and the window shows it turned away from its neighbour's (the sanitizer
+    // trees, without the artwork, show a dark window). Closes the window and answers the value of
+    // the knob in the state saved.
     float learn(int controller, const std::function<void()>& send)
     {
         movePointer(display, window, 439, 420);
@@ -679,6 +680,10 @@ protected:
         XTestFakeButtonEvent(display, Button1, True, CurrentTime);
         XTestFakeButtonEvent(display, Button1, False, CurrentTime);
         movePointer(display, window, 700, 80);
+        const std::string waits = "plexima-host edit: learn: 'Control 6' (parameter 5) waits for a MIDI controller, a note "
+                                  "or channel pressure\n";
+        EXPECT_TRUE(waitFor([&] { return fileText(log).find(waits) != std::string::npos; }, std::chrono::seconds(60)))
+            << fileText(log);
         const std::string taken = "plexima-host edit: learn: 'Control 6' (parameter 5) waits no longer; it follows controller " +
                                   std::to_string(controller) + "\n";
         EXPECT_TRUE(waitFor(
@@ -701,10 +706,6 @@ protected:
         closeWindow(display, window);
         EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
         const std::string output = fileText(log);
-        EXPECT_NE(output.find("plexima-host edit: learn: 'Control 6' (parameter 5) waits for a MIDI controller, a note or "
-                              "channel pressure\n"),
-                  std::string::npos)
-            << output;
         std::string bytes = fileText(savedState);
         OTUniClient fresh(TestHost::callback, false);
         EXPECT_EQ(fresh.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << output;
