@@ -1,7 +1,8 @@
 // plexima-host edit: the editor in a real X11 window on a live, sounding instance. The UI thread
 // pumps the window and wakes the view every 25 ms as a host's view timer does; an audio thread
 // loops the built-in demo through the instance with the transport playing, to the default ALSA
-// device with --play (paced by it) or silently paced by the clock.
+// device with --play (paced by it) or silently paced by the clock. MIDI reaches the instance as a
+// host gives it: what other programs send to its sequencer input port and a timed --midi list.
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -24,6 +25,9 @@
 #include "HostCommands.h"
 #include "HostDemo.h"
 #include "HostInputFile.h"
+#include "HostLearnReport.h"
+#include "HostMidiInput.h"
+#include "HostMidiList.h"
 #include "HostSession.h"
 #include "HostStopCleanup.h"
 #include "aax/AAX_CEffectGUI.h"
@@ -76,12 +80,15 @@ int takeStops()
 void editUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: plexima-host edit [--state FILE] [--save-state FILE] [--play]\n"
+                 "usage: plexima-host edit [--state FILE] [--save-state FILE] [--midi FILE] [--play]\n"
                  "  Opens the editor in a window on a stereo instance that loops the built-in demo.\n"
                  "  --state FILE        load a saved state chunk first\n"
                  "  --save-state FILE   write the state chunk when the window closes\n"
+                 "  --midi FILE         timed MIDI, its times from the start of processing: lines of\n"
+                 "                      'SECONDS STATUS DATA1 [DATA2]' in hex\n"
                  "  --play              send the output to the default ALSA device\n"
                  "                      (PLEXIMA_ALSA_DEVICE names another one)\n"
+                 "  MIDI also comes in at the ALSA sequencer port plexima-host:0 (e.g. aconnect).\n"
                  "  Closing the window, Ctrl-C or SIGTERM ends it.\n");
 }
 
@@ -160,9 +167,9 @@ private:
     snd_pcm_t* pcm = nullptr;
 };
 
-// Loops the demo through the instance until stop is set.
-void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, const AudioData& demo, AlsaOutput* output,
-               const std::atomic<bool>& stop)
+// Loops the demo through the instance, with its MIDI, until stop is set.
+void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiInput& midi, const AudioData& demo,
+               AlsaOutput* output, const std::atomic<bool>& stop)
 {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
     float* in[2] = {inL.data(), inR.data()};
@@ -181,6 +188,7 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, const Aud
             if (frames && ++position >= frames)
                 position = 0;
         }
+        midi.feed(instance.midiIn(), kBlock, kSampleRate);
         instance.process(in, out, kBlock);
         transport.advance(kBlock, kSampleRate);
         if (output && output->isOpen()) {
@@ -216,7 +224,7 @@ int runEdit(int argc, char** argv)
     // started in the background inherits ignored, is not lost meanwhile. Only a stop before
     // this point ends it by the signal, with nothing written.
     const int stopWake = takeStops();
-    std::string statePath, saveStatePath;
+    std::string statePath, saveStatePath, midiPath;
     bool play = false;
     for (int i = 0; i < argc; ++i) {
         const std::string option = argv[i];
@@ -226,13 +234,13 @@ int runEdit(int argc, char** argv)
         }
         if (option == "--play") {
             play = true;
-        } else if ((option == "--state" || option == "--save-state") && i + 1 < argc) {
-            (option == "--state" ? statePath : saveStatePath) = argv[++i];
+        } else if ((option == "--state" || option == "--save-state" || option == "--midi") && i + 1 < argc) {
+            (option == "--state" ? statePath : option == "--midi" ? midiPath : saveStatePath) = argv[++i];
             if (argv[i][0] == '\0')
                 return editFail(emptyNameError(option));
         } else {
-            const std::string wrong = option == "--state" || option == "--save-state" ? "'" + option + "' needs a value"
-                                                                                       : unknownOption("edit", option);
+            const bool takesValue = option == "--state" || option == "--save-state" || option == "--midi";
+            const std::string wrong = takesValue ? "'" + option + "' needs a value" : unknownOption("edit", option);
             return wrongCommandLine("edit", wrong, editUsage);
         }
     }
@@ -241,9 +249,15 @@ int runEdit(int argc, char** argv)
     std::string error;
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
         return editFail(error);
+    std::vector<TimedMidi> midiList;
+    if (!midiPath.empty() && !readMidiList(midiPath, midiList, error))
+        return editFail(error);
     // A state that could not be saved would be found out only when the window closes, the
     // session's edits lost with it.
-    if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error)))
+    const std::vector<OutputFile> outputs(1, OutputFile{"--save-state", saveStatePath, "state"});
+    const std::vector<InputFile> inputs(1, InputFile("MIDI list", midiPath));
+    if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error) ||
+                                   !checkOutputsApart(outputs, inputs, error)))
         return editFail(error);
 
     // SIGHUP and SIGQUIT end it at once, taking unfinished files with them.
@@ -259,7 +273,7 @@ int runEdit(int argc, char** argv)
     if (!instance)
         return editFail(session.error());
     const DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
-                                 {{"the state file", statePath}, {"--save-state", saveStatePath}});
+                                 {{"the state file", statePath}, {"--save-state", saveStatePath}, {"the MIDI list", midiPath}});
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
@@ -289,6 +303,12 @@ int runEdit(int argc, char** argv)
         return editFail("the plug-in gave no view");
     window.repaintAll();
     window.sync();
+    // The port is there before the line scripts wait for, so that they may connect to it then.
+    HostMidiInput midi(std::move(midiList));
+    if (!midi.openPort("plexima-host", "input"))
+        std::fprintf(stderr, "plexima-host edit: no MIDI input port: %s; MIDI comes only from --midi FILE\n",
+                     ::access("/dev/snd/seq", F_OK) != 0 ? "this machine has no ALSA sequencer (/dev/snd/seq)"
+                                                         : "the ALSA sequencer (/dev/snd/seq) refused one");
     // Scripts and tests wait for this line, not for a guessed time.
     std::printf("plexima-host edit: window 0x%lx open\n", window.getWindow());
     std::fflush(stdout);
@@ -304,8 +324,9 @@ int runEdit(int argc, char** argv)
     }
     const AudioData demo = demoSignal(kSampleRate, 120.0, 8.0);
     std::atomic<bool> stopAudio{false};
-    std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::cref(demo), play ? &output : nullptr,
-                      std::cref(stopAudio));
+    std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::ref(midi), std::cref(demo),
+                      play ? &output : nullptr, std::cref(stopAudio));
+    LearnReport learn(HostSession::pluginOf(*instance), stderr);
 
     auto nextWake = std::chrono::steady_clock::now();
     while (window.isOpen() && !stopRequested.load()) {
@@ -315,6 +336,9 @@ int runEdit(int argc, char** argv)
             view->TimerWakeup();
             nextWake += kViewTimer;
         }
+        // At once after the events and the timer that may arm a learn: a message that binds it
+        // may come with the audio thread's next block.
+        learn.look();
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
         window.waitForEvents(static_cast<int>(std::max<long long>(0, wait)) + 1, stopWake);
     }

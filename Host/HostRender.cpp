@@ -27,6 +27,7 @@
 #include "HostInputFile.h"
 #include "HostCommands.h"
 #include "HostDemo.h"
+#include "HostMidiInput.h"
 #include "HostMidiList.h"
 #include "HostRenderDuties.h"
 #include "HostSession.h"
@@ -566,7 +567,6 @@ int runRender(int argc, char** argv)
                 break;
             for (size_t offset = 0; offset < piece.frames;) {
                 const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
-                const double start = static_cast<double>(position) / rate;
                 const double end = static_cast<double>(position + static_cast<size_t>(n)) / rate;
                 // Host automation lands at the start of the block that holds its time.
                 char id[16];
@@ -577,13 +577,7 @@ int runRender(int argc, char** argv)
                 }
                 instance->applyAutomation();
                 blockMidi.clear();
-                while (nextMidi < midi.size() && midi[nextMidi].seconds < end) {
-                    AAX_CMidiPacket p = midi[nextMidi].packet;
-                    const double at = (std::max(midi[nextMidi].seconds, start) - start) * rate;
-                    p.mTimestamp = static_cast<uint32_t>(std::min<double>(at, n - 1));
-                    blockMidi.push_back(p);
-                    ++nextMidi;
-                }
+                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
                 instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
                 instance->midiOut().clear();
                 float* const frame = piece.samples.get() + offset * static_cast<size_t>(channels);

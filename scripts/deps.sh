@@ -6,7 +6,7 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       zlib1g-dev libmsgpack-dev libsndfile1-dev libcairo2-dev libx11-dev
       fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
-      libasound2-dev libxtst-dev midicsv file
+      libasound2-dev libxtst-dev midicsv file libboost-dev
       # the editor's file chooser and the opener of its links and manual
       zenity xdg-utils
       # the static archives under cairo and Xlib, which plexima-host links in

@@ -1,5 +1,12 @@
 #include "coremidi/CMIDIAlsaBackend.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace {
 
 constexpr unsigned int kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
@@ -20,10 +27,18 @@ int portOf(MIDIEndpointRef endpoint)
     return static_cast<int>(endpoint - 1) & 0xFF;
 }
 
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 CMIDIAlsaBackend::~CMIDIAlsaBackend()
 {
+    stopReading();
+    for (int end : wake)
+        if (end >= 0)
+            ::close(end);
+    if (decoder)
+        snd_midi_event_free(decoder);
     if (encoder)
         snd_midi_event_free(encoder);
     if (seq)
@@ -65,12 +80,31 @@ bool CMIDIAlsaBackend::encode(snd_midi_event_t* encoder, const MIDIPacket& packe
     return used == length && event.type != SND_SEQ_EVENT_NONE;
 }
 
+bool CMIDIAlsaBackend::decode(snd_midi_event_t* decoder, const snd_seq_event_t& event, MIDIPacket& packet)
+{
+    if (!decoder || event.type == SND_SEQ_EVENT_SYSEX)
+        return false;
+    snd_midi_event_reset_decode(decoder);
+    unsigned char bytes[16];
+    const long length = snd_midi_event_decode(decoder, bytes, sizeof(bytes), &event);
+    if (length <= 0 || length > 3)
+        return false;
+    std::copy(bytes, bytes + length, packet.data);
+    packet.length = static_cast<std::uint16_t>(length);
+    return true;
+}
+
 bool CMIDIAlsaBackend::open()
 {
     if (tried)
         return seq != nullptr;
     tried = true;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+    // alsa-lib writes a failed open to stderr; the caller says it in words of its own.
+    const snd_lib_error_handler_t previous = snd_lib_error;
+    snd_lib_error_set_handler(ignoreAlsaError);
+    const int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0);
+    snd_lib_error_set_handler(previous);
+    if (opened < 0) {
         seq = nullptr;
         return false;
     }
@@ -195,4 +229,133 @@ OSStatus CMIDIAlsaBackend::send(MIDIPortRef port, MIDIEndpointRef destination, c
             return kMIDIMsgError;
     }
     return snd_seq_drain_output(seq) < 0 ? kMIDIMsgError : noErr;
+}
+
+OSStatus CMIDIAlsaBackend::createDestination(MIDIClientRef client, const std::string& name, MIDIReadProc readProc,
+                                             void* refCon, MIDIEndpointRef* destination)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (!seq || client != static_cast<MIDIClientRef>(snd_seq_client_id(seq) + 1))
+        return kMIDIInvalidClient;
+    if (!decoder) {
+        if (snd_midi_event_new(16, &decoder) < 0) {
+            decoder = nullptr;
+            return kMIDIMsgError;
+        }
+        snd_midi_event_no_status(decoder, 1);
+    }
+    if (wake[0] < 0 && ::pipe2(wake, O_CLOEXEC) != 0) {
+        wake[0] = wake[1] = -1;
+        return kMIDIMsgError;
+    }
+    const int id = snd_seq_create_simple_port(seq, name.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                              SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (id < 0)
+        return kMIDIInvalidPort;
+    {
+        std::lock_guard<std::mutex> held(receiversLock);
+        receivers.push_back({id, readProc, refCon});
+    }
+    // The thread reads the sequencer's descriptors under the lock held here, so it starts
+    // once this call is done.
+    if (!reader.joinable())
+        reader = std::thread(&CMIDIAlsaBackend::readEvents, this, wake[0]);
+    *destination = endpointOf(snd_seq_client_id(seq), id);
+    return noErr;
+}
+
+OSStatus CMIDIAlsaBackend::disposeEndpoint(MIDIEndpointRef endpoint)
+{
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!seq || endpoint == 0 || clientOf(endpoint) != snd_seq_client_id(seq))
+            return kMIDIObjectNotFound;
+        std::lock_guard<std::mutex> held(receiversLock);
+        const auto found = std::find_if(receivers.begin(), receivers.end(),
+                                        [&](const Receiver& r) { return r.port == portOf(endpoint); });
+        if (found == receivers.end())
+            return kMIDIObjectNotFound;
+        receivers.erase(found);
+        snd_seq_delete_simple_port(seq, portOf(endpoint));
+        last = receivers.empty();
+    }
+    if (last)
+        stopReading();
+    return noErr;
+}
+
+void CMIDIAlsaBackend::stopReading()
+{
+    std::thread ending;
+    int ends[2] = {-1, -1};
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reader.joinable())
+            return;
+        ending = std::move(reader);
+        std::swap(ends, wake);
+    }
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(ends[1], &byte, 1);
+    ending.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+void CMIDIAlsaBackend::readEvents(int stop)
+{
+    std::vector<pollfd> descriptors(1);
+    descriptors[0] = {stop, POLLIN, 0};
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const int count = std::max(0, snd_seq_poll_descriptors_count(seq, POLLIN));
+        descriptors.resize(1 + static_cast<size_t>(count));
+        snd_seq_poll_descriptors(seq, descriptors.data() + 1, static_cast<unsigned int>(count), POLLIN);
+    }
+    std::vector<std::pair<int, MIDIPacket>> arrived;
+    for (;;) {
+        if (::poll(descriptors.data(), descriptors.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (descriptors[0].revents != 0)
+            return;
+        bool input = false;
+        for (size_t k = 1; k < descriptors.size(); ++k) {
+            if (descriptors[k].revents & (POLLERR | POLLHUP | POLLNVAL))
+                return;
+            input = input || (descriptors[k].revents & POLLIN) != 0;
+        }
+        if (!input)
+            continue;
+        arrived.clear();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            // The first read takes what the device holds (there is some: it polled ready);
+            // the further ones only what that read buffered, so none of them waits.
+            do {
+                snd_seq_event_t* event = nullptr;
+                if (snd_seq_event_input(seq, &event) < 0 || !event)
+                    break;
+                MIDIPacket packet{};
+                if (decode(decoder, *event, packet)) {
+                    packet.timeStamp = mach_absolute_time();
+                    arrived.emplace_back(event->dest.port, packet);
+                }
+            } while (snd_seq_event_input_pending(seq, 0) > 0);
+        }
+        std::lock_guard<std::mutex> held(receiversLock);
+        for (const auto& [port, packet] : arrived) {
+            for (const Receiver& receiver : receivers) {
+                if (receiver.port != port)
+                    continue;
+                MIDIPacketList list{};
+                list.numPackets = 1;
+                list.packet[0] = packet;
+                receiver.readProc(&list, receiver.refCon, nullptr);
+            }
+        }
+    }
 }

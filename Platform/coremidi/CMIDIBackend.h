@@ -21,4 +21,7 @@ public:
     virtual OSStatus createOutputPort(MIDIClientRef client, const std::string& name, MIDIPortRef* port) = 0;
     virtual OSStatus disposePort(MIDIPortRef port) = 0;
     virtual OSStatus send(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList& packets) = 0;
+    virtual OSStatus createDestination(MIDIClientRef client, const std::string& name, MIDIReadProc readProc, void* refCon,
+                                       MIDIEndpointRef* destination) = 0;
+    virtual OSStatus disposeEndpoint(MIDIEndpointRef endpoint) = 0;
 };

@@ -26,6 +26,8 @@ bool CMIDIMemoryBackend::property(MIDIEndpointRef endpoint, Property which, std:
 
 OSStatus CMIDIMemoryBackend::createClient(const std::string& name, MIDIClientRef* client)
 {
+    if (failClientCreation)
+        return kMIDIInvalidClient;
     clients.push_back(name);
     *client = static_cast<MIDIClientRef>(clients.size());
     return noErr;
@@ -59,4 +61,37 @@ OSStatus CMIDIMemoryBackend::send(MIDIPortRef port, MIDIEndpointRef destination,
         sent.push_back({port, destination, packet->timeStamp,
                         std::vector<std::uint8_t>(packet->data, packet->data + std::min<int>(packet->length, 256))});
     return noErr;
+}
+
+OSStatus CMIDIMemoryBackend::createDestination(MIDIClientRef client, const std::string& name, MIDIReadProc readProc,
+                                               void* refCon, MIDIEndpointRef* destination)
+{
+    if (client == 0 || client > clients.size())
+        return kMIDIInvalidClient;
+    ownDestinations.push_back({name, readProc, refCon, true});
+    *destination = kOwnDestinationBase + static_cast<MIDIEndpointRef>(ownDestinations.size() - 1);
+    return noErr;
+}
+
+OSStatus CMIDIMemoryBackend::disposeEndpoint(MIDIEndpointRef endpoint)
+{
+    const size_t k = endpoint - kOwnDestinationBase;
+    if (endpoint < kOwnDestinationBase || k >= ownDestinations.size() || !ownDestinations[k].open)
+        return kMIDIObjectNotFound;
+    ownDestinations[k].open = false;
+    return noErr;
+}
+
+bool CMIDIMemoryBackend::receive(MIDIEndpointRef destination, const std::vector<std::uint8_t>& bytes)
+{
+    const size_t k = destination - kOwnDestinationBase;
+    if (destination < kOwnDestinationBase || k >= ownDestinations.size() || !ownDestinations[k].open)
+        return false;
+    MIDIPacketList list{};
+    list.numPackets = 1;
+    list.packet[0].timeStamp = mach_absolute_time();
+    list.packet[0].length = static_cast<std::uint16_t>(std::min<size_t>(bytes.size(), sizeof(list.packet[0].data)));
+    std::copy(bytes.begin(), bytes.begin() + list.packet[0].length, list.packet[0].data);
+    ownDestinations[k].readProc(&list, ownDestinations[k].refCon, nullptr);
+    return true;
 }

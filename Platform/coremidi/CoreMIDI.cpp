@@ -89,6 +89,19 @@ OSStatus MIDISend(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacke
     return backend().send(port, destination, *packets);
 }
 
+OSStatus MIDIDestinationCreate(MIDIClientRef client, CFStringRef name, MIDIReadProc readProc, void* refCon,
+                               MIDIEndpointRef* destination)
+{
+    if (!destination || !readProc)
+        return kMIDIObjectNotFound;
+    return backend().createDestination(client, bytesOf(name), readProc, refCon, destination);
+}
+
+OSStatus MIDIEndpointDispose(MIDIEndpointRef endpoint)
+{
+    return backend().disposeEndpoint(endpoint);
+}
+
 std::uint64_t mach_absolute_time()
 {
     timespec now{};

@@ -1,7 +1,8 @@
 #pragma once
-// A stand-in for the CoreMIDI calls the library's MIDI device output makes: destinations with
-// their Name and Model properties, a client, output ports, packet lists and MIDISend. The
-// calls go to a back-end: the ALSA sequencer unless a test sets another (MIDISetBackend).
+// A stand-in for the CoreMIDI calls the library's MIDI device output and the stand-in host's
+// MIDI input make: destinations with their Name and Model properties, a client, output ports,
+// packet lists and MIDISend; a destination of one's own that other programs send to. The calls
+// go to a back-end: the ALSA sequencer unless a test sets another (MIDISetBackend).
 
 #include <cstdint>
 
@@ -15,6 +16,10 @@ typedef MIDIObjectRef MIDIEndpointRef;
 typedef std::uint64_t MIDITimeStamp;
 typedef unsigned long ItemCount;
 typedef void (*MIDINotifyProc)(const void* message, void* refCon);
+struct MIDIPacketList;
+// What a destination of one's own does with what arrives: called on the back-end's reading
+// thread (never the caller's), one message a packet; it must not call the MIDI functions.
+typedef void (*MIDIReadProc)(const MIDIPacketList* packets, void* readProcRefCon, void* sourceRefCon);
 
 enum : OSStatus {
     noErr = 0,
@@ -62,6 +67,12 @@ OSStatus MIDIOutputPortCreate(MIDIClientRef client, CFStringRef name, MIDIPortRe
 OSStatus MIDIPortDispose(MIDIPortRef port);
 // Sends every packet of the list from the port to the destination, now.
 OSStatus MIDISend(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList* packets);
+// A destination of the client's own, named name, that other programs connect to and send to;
+// what they send goes to readProc (with refCon) until the endpoint is disposed.
+OSStatus MIDIDestinationCreate(MIDIClientRef client, CFStringRef name, MIDIReadProc readProc, void* refCon,
+                               MIDIEndpointRef* destination);
+// Removes a destination of one's own; its read proc is not called again once this returns.
+OSStatus MIDIEndpointDispose(MIDIEndpointRef endpoint);
 // The monotonic clock in nanoseconds.
 std::uint64_t mach_absolute_time();
 

@@ -4,6 +4,7 @@
 // a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
 // and its window destroyed by another client. A notice of the open window shows as a box over it.
 
+#include <alsa/asoundlib.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -114,6 +116,7 @@ public:
         }
     }
     bool started() const { return pid > 0; }
+    pid_t id() const { return pid; }
     void signal(int number) const
     {
         if (pid > 0)
@@ -338,6 +341,45 @@ protected:
     std::unique_ptr<PrivateXServer> server;
 };
 
+// The editor's window once it is mapped (waiting up to 30 s); 0 when it is not.
+Window viewableWindow(Display* display)
+{
+    Window window = 0;
+    waitFor(
+        [&] {
+            window = findWindow(display, "Plexima");
+            XWindowAttributes attributes;
+            return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        },
+        std::chrono::seconds(30));
+    return window;
+}
+
+// Moves the pointer to a point of the window, giving the editor a moment to take it.
+void movePointer(Display* display, Window window, int x, int y)
+{
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+// Closes the window as a window manager would.
+void closeWindow(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
 TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 {
 
@@ -367,22 +409,9 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     ASSERT_NE(display, nullptr);
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
-    Window window = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = findWindow(display, "Plexima");
-            XWindowAttributes attributes;
-            return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-        },
-        std::chrono::seconds(30)));
-    int originX = 0, originY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-    auto moveTo = [&](int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    };
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    auto moveTo = [&](int x, int y) { movePointer(display, window, x, y); };
 
     // From the middle of the entry's handle to the middle of slot 5's large knob, in steps.
     const int entryLeft = 8 + 104 * (entry / 12);
@@ -430,16 +459,7 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     ASSERT_TRUE(writePng(after, kWidth, kHeight, png));
     std::cout << "screenshot " << png << std::endl;
 
-    // Closing the window as a window manager would.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
+    closeWindow(display, window);
     ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
 
     const std::string bytes = fileText(savedState);
@@ -620,6 +640,149 @@ TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnThe
     // The terminal keeps the notice's line, and nothing of the dialog program's.
     EXPECT_NE(text.find("[Plexima] " + args[2].substr(7) + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("dconf"), std::string::npos) << text;
+}
+
+// A learn in the editor's window, as a musician makes it: a right click on slot 6's large knob
+// opens the learn menu at the pointer and a click on its first row, "Learn", arms it; then a
+// controller, from a --midi list or the sequencer port, binds the knob. The edit command runs
+// with a fresh plug-in's state (the knob at 0) and the arguments given.
+class EditLearn : public EditWindowDrag {
+protected:
+    void start(std::vector<std::string> args)
+    {
+        {
+            OTUniClient plugin(TestHost::callback, false);
+            ASSERT_TRUE(saveChunk(plugin, initialState));
+            ASSERT_EQ(plugin.getParameter(kKnob), 0.0f);
+        }
+        args.insert(args.begin(), {PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState});
+        host = std::make_unique<Child>(args, hostEnvironment(), log);
+        ASSERT_TRUE(host->started());
+        ASSERT_TRUE(becameReady(*host, log));
+        connection = std::make_unique<DisplayConnection>(connectTo(*server));
+        display = connection->get();
+        ASSERT_NE(display, nullptr);
+        window = viewableWindow(display);
+        ASSERT_NE(window, 0u);
+    }
+
+    // Chooses "Learn" on the knob's menu and waits until standard error names the knob as the
+    // parameter that waits; then, sending with send meanwhile, until it says the knob follows
+    // the controller and the window shows it turned away from its neighbour's (the sanitizer
+    // trees, without the artwork, show a dark window). Closes the window and answers the value of
+    // the knob in the state saved.
+    float learn(int controller, const std::function<void()>& send)
+    {
+        movePointer(display, window, 439, 420);
+        XTestFakeButtonEvent(display, Button3, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button3, False, CurrentTime);
+        movePointer(display, window, 470, 462);
+        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        movePointer(display, window, 700, 80);
+        const std::string waits = "plexima-host edit: learn: 'Control 6' (parameter 5) waits for a MIDI controller, a note "
+                                  "or channel pressure\n";
+        EXPECT_TRUE(waitFor([&] { return fileText(log).find(waits) != std::string::npos; }, std::chrono::seconds(60)))
+            << fileText(log);
+        const std::string taken = "plexima-host edit: learn: 'Control 6' (parameter 5) waits no longer; it follows controller " +
+                                  std::to_string(controller) + "\n";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                send();
+                return fileText(log).find(taken) != std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << fileText(log);
+        std::vector<uint32_t> picture = grab(display, window, kWidth, kHeight);
+        if (std::any_of(picture.begin(), picture.end(), [&](uint32_t p) { return p != picture[0]; })) {
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    send();
+                    picture = grab(display, window, kWidth, kHeight);
+                    return areasDiffer(picture, kWidth, 379, 499, 99, 398, 497);
+                },
+                std::chrono::seconds(30)));
+        }
+        closeWindow(display, window);
+        EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+        const std::string output = fileText(log);
+        std::string bytes = fileText(savedState);
+        OTUniClient fresh(TestHost::callback, false);
+        EXPECT_EQ(fresh.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << output;
+        return fresh.getParameter(kKnob);
+    }
+
+    static constexpr int kKnob = 5;
+    const std::string initialState = folder + "/initial.state", savedState = folder + "/saved.state";
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    std::unique_ptr<DisplayConnection> connection;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// The --midi list's times count from the start of processing: controller 20 at 64, four times
+// a second for ten minutes, reaches the knob once "Learn" is chosen. Without a sequencer the
+// editor runs all the same and says so once.
+TEST_F(EditLearn, AControllerOfTheMidiListIsTakenAndFollowed)
+{
+    std::ofstream list(folder + "/learn.midi");
+    for (int k = 1; k < 2400; ++k)
+        list << k * 0.25 << " B0 14 40\n";
+    list.close();
+    start({"--midi", folder + "/learn.midi"});
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(learn(20, [] {}), 64 * 0.007874016f);
+    if (access("/dev/snd/seq", F_OK) != 0) {
+        const std::string output = fileText(log);
+        const std::string missing = "plexima-host edit: no MIDI input port: this machine has no ALSA sequencer";
+        const size_t at = output.find(missing);
+        EXPECT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(missing, at + 1), std::string::npos) << output;
+    }
+}
+
+// Another program connects its output to the editor's sequencer input port (as aconnect does)
+// and sends controller 21 at 48 until the knob follows it.
+TEST_F(EditLearn, AControllerFromTheSequencerPortIsTakenAndFollowed)
+{
+    if (access("/dev/snd/seq", F_OK) != 0)
+        GTEST_SKIP() << "no ALSA sequencer on this machine (/dev/snd/seq)";
+    start({});
+    if (HasFatalFailure())
+        return;
+    snd_seq_t* seq = nullptr;
+    ASSERT_GE(snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0), 0);
+    std::unique_ptr<snd_seq_t, int (*)(snd_seq_t*)> closing(seq, snd_seq_close);
+    snd_seq_set_client_name(seq, "PleximaTestKeyboard");
+    const int out = snd_seq_create_simple_port(seq, "Keys", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                               SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    ASSERT_GE(out, 0);
+    // The editor's client: named after the program, of the host's process where the system
+    // tells a client's process.
+    int editor = -1;
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        const int pid = snd_seq_client_info_get_pid(client);
+        if (std::strcmp(snd_seq_client_info_get_name(client), "plexima-host") == 0 && (pid < 0 || pid == host->id()))
+            editor = snd_seq_client_info_get_client(client);
+    }
+    ASSERT_GE(editor, 0) << fileText(log);
+    ASSERT_GE(snd_seq_connect_to(seq, out, editor, 0), 0);
+    const auto send = [&] {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        snd_seq_ev_set_source(&event, out);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        snd_seq_ev_set_controller(&event, 0, 21, 48);
+        snd_seq_event_output_direct(seq, &event);
+    };
+    EXPECT_EQ(learn(21, send), 48 * 0.007874016f);
+    EXPECT_EQ(fileText(log).find("no MIDI input port"), std::string::npos) << fileText(log);
 }
 
 }  // namespace

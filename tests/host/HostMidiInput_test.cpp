@@ -1,0 +1,120 @@
+// The MIDI the host hands an instance block by block: what another program sends to the
+// sequencer input port (on the in-memory MIDI back-end) at the start of the next block, channel
+// messages only and no more than the queue holds; a timed list's messages at their samples,
+// counted from the first block; a machine without a sequencer; the port gone with the input.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HostMidiInput.h"
+#include "aax/AAXHostMIDINode.h"
+#include "coremidi/CMIDIMemoryBackend.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Message {
+    uint32_t at;
+    Bytes bytes;
+    bool operator==(const Message&) const = default;
+};
+
+std::vector<Message> messagesOf(const AAXHostMIDINode& node)
+{
+    std::vector<Message> messages;
+    for (uint32_t i = 0; i < node.size(); ++i)
+        messages.push_back({node.at(i).mTimestamp, Bytes(node.at(i).mData, node.at(i).mData + node.at(i).mLength)});
+    return messages;
+}
+
+host::TimedMidi timed(double seconds, Bytes bytes)
+{
+    host::TimedMidi entry{};
+    entry.seconds = seconds;
+    entry.packet.mLength = static_cast<uint32_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), entry.packet.mData);
+    return entry;
+}
+
+class HostMidiInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { MIDISetBackend(&memory); }
+    void TearDown() override { MIDISetBackend(nullptr); }
+
+    static constexpr MIDIEndpointRef kPort = CMIDIMemoryBackend::kOwnDestinationBase;
+    CMIDIMemoryBackend memory;
+    AAXHostMIDINode node;
+};
+
+TEST_F(HostMidiInputTest, ThePortAndTheListReachTheNodeBlockByBlock)
+{
+    // At 44100 Hz and 512 frames a block: 0.01 s is sample 441 of the first block, 0.02 s
+    // sample 370 of the second, 1 s sample 68 of the 87th.
+    host::HostMidiInput input({timed(0.0, {0x90, 60, 100}), timed(0.01, {0xB0, 7, 1}), timed(0.02, {0xC0, 5}),
+                               timed(1.0, {0x80, 60, 0})});
+    ASSERT_TRUE(input.openPort("plexima-host", "input"));
+    EXPECT_EQ(memory.clients, std::vector<std::string>{"plexima-host"});
+    ASSERT_EQ(memory.ownDestinations.size(), 1u);
+    EXPECT_EQ(memory.ownDestinations[0].name, "input");
+
+    // A program sends: a controller, a clock tick and active sensing (system messages, left
+    // out), pitch bend.
+    for (const Bytes& bytes : {Bytes{0xB2, 20, 64}, Bytes{0xF8}, Bytes{0xFE}, Bytes{0xE0, 0, 0x40}})
+        ASSERT_TRUE(memory.receive(kPort, bytes));
+    input.feed(node, 512, 44100.0);
+    EXPECT_EQ(messagesOf(node), (std::vector<Message>{
+                                    {0, {0xB2, 20, 64}},
+                                    {0, {0xE0, 0, 0x40}},
+                                    {0, {0x90, 60, 100}},
+                                    {441, {0xB0, 7, 1}},
+                                }));
+    input.feed(node, 512, 44100.0);
+    EXPECT_EQ(messagesOf(node), (std::vector<Message>{{370, {0xC0, 5}}}));
+    for (int block = 2; block < 86; ++block) {
+        input.feed(node, 512, 44100.0);
+        ASSERT_EQ(node.size(), 0u) << block;
+    }
+    ASSERT_TRUE(memory.receive(kPort, {0x91, 64, 0}));
+    input.feed(node, 512, 44100.0);
+    EXPECT_EQ(messagesOf(node), (std::vector<Message>{{0, {0x91, 64, 0}}, {68, {0x80, 60, 0}}}));
+    EXPECT_EQ(input.listFed(), 4u);
+}
+
+TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndTheNextBlockIsEmpty)
+{
+    host::HostMidiInput input({});
+    ASSERT_TRUE(input.openPort("plexima-host", "input"));
+    for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
+        ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
+    input.feed(node, 64, 48000.0);
+    ASSERT_EQ(node.size(), host::HostMidiInput::kQueueCapacity);
+    for (uint32_t i = 0; i < node.size(); ++i)
+        ASSERT_EQ(node.at(i).mData[2], i & 0x7F) << i;
+    input.feed(node, 64, 48000.0);
+    EXPECT_EQ(node.size(), 0u);
+}
+
+TEST_F(HostMidiInputTest, WithoutASequencerTheListStillPlays)
+{
+    memory.failClientCreation = true;
+    host::HostMidiInput input({timed(0.0, {0xB0, 20, 64})});
+    EXPECT_FALSE(input.openPort("plexima-host", "input"));
+    EXPECT_TRUE(memory.ownDestinations.empty());
+    input.feed(node, 256, 44100.0);
+    EXPECT_EQ(messagesOf(node), (std::vector<Message>{{0, {0xB0, 20, 64}}}));
+}
+
+TEST_F(HostMidiInputTest, ThePortGoesWithTheInput)
+{
+    {
+        host::HostMidiInput input({});
+        ASSERT_TRUE(input.openPort("plexima-host", "input"));
+        EXPECT_TRUE(memory.ownDestinations[0].open);
+    }
+    EXPECT_FALSE(memory.ownDestinations[0].open);
+    EXPECT_FALSE(memory.receive(kPort, {0xB0, 20, 64}));
+}
+
+}  // namespace
