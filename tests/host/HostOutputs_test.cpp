@@ -639,6 +639,58 @@ TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+TEST_F(HostOutputs, AWritePastTheFileSizeLimitIsRefusedWithItsReasonAndLeavesNoTemporaryFile)
+{
+    // The render's 16-bit output holds 176 kB; the settings a first use stores, some 5 kB.
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* limit;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"100000", {"render", path("in.wav"), path("out.wav")},
+         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+        {"1000", {"content-folders"}, "plexima-host content-folders: cannot store the settings in '" + settings + "': File too large"},
+        // The first use's settings and the output both past the limit.
+        {"1000", {"render", path("in.wav"), path("out.wav")},
+         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " under a limit of " + c.limit + " bytes");
+        fs::remove_all(path("home"));
+        fs::create_directories(path("home/config"));
+        launcher = {"/usr/bin/prlimit", std::string("--fsize=") + c.limit, "--"};
+        const Outcome outcome = run(c.args);
+        launcher.clear();
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.err, c.said), 1u) << outcome.err;
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+        EXPECT_EQ(hiddenEntries(root), std::vector<std::string>{});
+        EXPECT_EQ(hiddenEntries(path("home/config")), std::vector<std::string>{});
+    }
+
+    // A write in place that the limit would cut (its new bytes made before the limit came down)
+    // is refused before the first byte changes.
+    const std::string old(1000, 'o'), fresh(300000, 'n');
+    write("in-place.wav", old);
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            std::FILE* from = std::tmpfile();
+            const int to = ::open(path("in-place.wav").c_str(), O_WRONLY | O_CLOEXEC);
+            rlimit limit{};
+            const bool made = from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() &&
+                              std::fflush(from) == 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0;
+            limit.rlim_cur = 100000;
+            const bool refused = made && ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !CFAtomicFile::writeInPlace(fileno(from), to);
+            std::_Exit(refused && errno == EFBIG ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string after = fileBytes(path("in-place.wav"));
+    EXPECT_TRUE(after == old) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+}
+
 // Where the stop a test sends meets a write in place.
 enum class StopSent {
     // Raised on the writing thread after the first piece is in the file.
