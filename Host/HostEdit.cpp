@@ -260,7 +260,8 @@ int runEdit(int argc, char** argv)
                                    !checkOutputsApart(outputs, inputs, error)))
         return editFail(error);
 
-    // SIGHUP and SIGQUIT end it at once, taking unfinished files with them.
+    // The other stops (SIGHUP, SIGQUIT, SIGUSR1, ...) end it at once, taking unfinished files
+    // with them.
     removeUnfinishedFilesOnStop();
 
     HostSession session;

@@ -30,13 +30,16 @@ void removeAndStop(int number)
 
 void removeUnfinishedFilesOnStop()
 {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const sigset_t stops = CFHeldStops::stops();
+    for (int number = 1; number < NSIG; ++number) {
         struct sigaction before = {};
-        if (::sigaction(number, nullptr, &before) != 0 || before.sa_handler != SIG_DFL)
+        if (sigismember(&stops, number) != 1 || ::sigaction(number, nullptr, &before) != 0 ||
+            (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL)
             continue;
         struct sigaction action = {};
         action.sa_handler = removeAndStop;
-        sigemptyset(&action.sa_mask);
+        // A second stop waits until the first has decided: held, or the end of the process.
+        action.sa_mask = stops;
         ::sigaction(number, &action, nullptr);
     }
 }

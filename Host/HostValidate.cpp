@@ -25,6 +25,7 @@
 #include "HostSession.h"
 #include "HostValidateSuite.h"
 #include "UniClient/OTUniClient.h"
+#include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "aax/AAX_CEffectGUI.h"
@@ -67,10 +68,8 @@ public:
         std::string pattern = base && base[0] == '/' ? base : "/tmp";
         pattern += "/plexima-validate-XXXXXX";
         // The stops wait until the new folder is armed for removal: none finds it unarmed.
-        sigset_t stops, before;
-        sigemptyset(&stops);
-        for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&stops, number);
+        const sigset_t stops = CFHeldStops::stops();
+        sigset_t before;
         pthread_sigmask(SIG_BLOCK, &stops, &before);
         const bool made = mkdtemp(pattern.data()) != nullptr;
         const int reason = errno;

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,10 @@ void takeOverDescriptors()
 int main(int argc, char** argv)
 {
     takeOverDescriptors();
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is refused, its
+    // temporary files removed, as one on a full disk is; by default the limit's signal would end
+    // the process with them left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::set_terminate(terminateWithOneLine);
     try {
         return dispatch(argc, argv);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -268,12 +269,24 @@ bool copyPieces(int from, int to, void (*afterPiece)())
     }
 }
 
+// Whether a file of size bytes may be written under the process's file size limit (ulimit -f);
+// false, errno EFBIG, when a write would be cut at the limit.
+bool withinFileSizeLimit(off_t size)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        static_cast<rlim_t>(size) <= limit.rlim_cur)
+        return true;
+    errno = EFBIG;
+    return false;
+}
+
 } // namespace
 
 bool CFAtomicFile::writeInPlace(int from, int to)
 {
     struct stat source;
-    if (::fstat(from, &source) != 0)
+    if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size))
         return false;
     const off_t size = source.st_size;
     // The blocks the new bytes need, set aside beyond the old file's end without changing it:

@@ -81,7 +81,8 @@ public:
     // whole; the stops are held off from the first byte changed to the last (see CFHeldStops.h),
     // so that a stop ends the process with the new file whole. False, errno saying why, with the
     // old file byte for byte when the space cannot be set aside, also on a file system that sets
-    // none aside (EOPNOTSUPP): a write that a full disk could cut half-way is not started.
+    // none aside (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a
+    // full disk or the limit could cut half-way is not started.
     static bool writeInPlace(int from, int to);
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (its folder takes no new file from

@@ -2,7 +2,8 @@
 // CFSpawn: starting the desktop's helper programs (the file chooser, notice boxes, the opener).
 // A helper is started with an argument vector, never a shell, and its own chatter (GTK and dconf
 // warnings, the opener's attempts) stays off the terminal: its standard output and error go to
-// /dev/null unless the caller takes its standard output for an answer.
+// /dev/null unless the caller takes its standard output for an answer. A signal the program
+// ignores for its own writes (SIGXFSZ, SIGPIPE) is at its default in the helper.
 
 #include <sys/types.h>
 

@@ -139,10 +139,10 @@ TEST_F(HostContentFolders, MakesEveryFolderThePlugInLooksInAndLeavesWhatIsThere)
     EXPECT_EQ(slurp(content() + "Vedorave Presets"), "a file");
 }
 
-// A first use stopped at any moment of its settings writes (here: the settings file may grow no
-// further than a limit, past which the system stops the process) leaves none of them or all,
-// and the next run completes the settings and the folders. A store a stopped first use of an
-// older version left, marked done but short of keys, is completed too.
+// A first use cut short at any moment of its settings writes (here: the settings file may grow
+// no further than a limit, past which its write fails) leaves none of them or all, and the next
+// run completes the settings and the folders. A store a stopped first use of an older version
+// left, marked done but short of keys, is completed too.
 TEST_F(HostContentFolders, AFirstUseStoppedPartWayIsCompletedByTheNextRun)
 {
     for (const char* limit : {"120", "600", "1500", "3000"}) {
@@ -152,14 +152,13 @@ TEST_F(HostContentFolders, AFirstUseStoppedPartWayIsCompletedByTheNextRun)
         launcher = {"/usr/bin/prlimit", std::string("--fsize=") + limit, "--"};
         const hosttest::Outcome stopped = run({"content-folders"});
         launcher.clear();
-        EXPECT_NE(stopped.status, 0) << stopped.err;
+        EXPECT_EQ(stopped.status, 1) << stopped.err;
         const hosttest::Outcome next = run({"content-folders"});
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_EQ(next.err, "");
         expectWholeFirstUse(slurp(settingsFile()));
         for (const std::string& folder : pluginFolders())
             EXPECT_TRUE(fs::is_directory(content() + folder)) << folder;
-        EXPECT_NE(next.out.find("made " + content() + "Vedorave Presets/\n"), std::string::npos) << next.out;
     }
 
     fs::remove_all(root + "/home");

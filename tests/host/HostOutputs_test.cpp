@@ -326,7 +326,10 @@ TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
 {
     // SIGQUIT's default action would leave a core file in the test's working folder.
     const NoCoreFiles noCore;
-    for (const int number : kStops) {
+    for (const int number : hosttest::stopSignals()) {
+        // A render takes SIGPIPE as a write error on its output, never as a stop.
+        if (number == SIGPIPE)
+            continue;
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
         const pid_t pid = startLongRender(folder);
@@ -344,7 +347,8 @@ TEST_F(HostOutputs, AStopInsideAWholeFileSaveTakesItsTemporaryFileWithIt)
     // The plug-in's MIDI map, saved as it goes, stopped while its bytes are on their way.
     const std::string folder = path("home/Midi Maps"), map = folder + "/Default.otm";
     fs::create_directories(folder);
-    for (const int number : kStops) {
+    const NoCoreFiles noCore;
+    for (const int number : hosttest::stopSignals()) {
         SCOPED_TRACE(strsignal(number));
         write("home/Midi Maps/Default.otm", "old");
         EXPECT_EXIT(
@@ -635,12 +639,111 @@ TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-// The stop a test sends during a write in place, from the writing thread or from another one.
+TEST_F(HostOutputs, AWritePastTheFileSizeLimitIsRefusedWithItsReasonAndLeavesNoTemporaryFile)
+{
+    // The render's 16-bit output holds 176 kB; the settings a first use stores, some 5 kB.
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* limit;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"100000", {"render", path("in.wav"), path("out.wav")},
+         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+        {"1000", {"content-folders"}, "plexima-host content-folders: cannot store the settings in '" + settings + "': File too large"},
+        // The first use's settings and the output both past the limit.
+        {"1000", {"render", path("in.wav"), path("out.wav")},
+         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " under a limit of " + c.limit + " bytes");
+        fs::remove_all(path("home"));
+        fs::create_directories(path("home/config"));
+        launcher = {"/usr/bin/prlimit", std::string("--fsize=") + c.limit, "--"};
+        const Outcome outcome = run(c.args);
+        launcher.clear();
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.err, c.said), 1u) << outcome.err;
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+        EXPECT_EQ(hiddenEntries(root), std::vector<std::string>{});
+        EXPECT_EQ(hiddenEntries(path("home/config")), std::vector<std::string>{});
+    }
+
+    // A write in place that the limit would cut (its new bytes made before the limit came down)
+    // is refused before the first byte changes.
+    const std::string old(1000, 'o'), fresh(300000, 'n');
+    write("in-place.wav", old);
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            std::FILE* from = std::tmpfile();
+            const int to = ::open(path("in-place.wav").c_str(), O_WRONLY | O_CLOEXEC);
+            rlimit limit{};
+            const bool made = from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() &&
+                              std::fflush(from) == 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0;
+            limit.rlim_cur = 100000;
+            const bool refused = made && ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !CFAtomicFile::writeInPlace(fileno(from), to);
+            std::_Exit(refused && errno == EFBIG ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string after = fileBytes(path("in-place.wav"));
+    EXPECT_TRUE(after == old) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+}
+
+// Where the stop a test sends meets a write in place.
+enum class StopSent {
+    // Raised on the writing thread after the first piece is in the file.
+    onTheWritingThread,
+    // Sent to the process after the first piece, taken by a thread that blocks no stop.
+    fromAnotherThread,
+    // Taken by another thread's handler, which decides that the process ends by it, just before
+    // the hold begins: the write starts while the handler has yet to end the process, which it
+    // does once the write's first piece is in the file (or sooner).
+    justBeforeTheHold,
+};
+
+// The stop a test sends during a write in place; the host's handler the last case wraps, and its
+// pipes: the handler's word that the write may start, the write's word that its first piece is in.
 int g_stopDuringCopy = 0;
+struct sigaction g_hostsHandler = {};
+int g_writeMayStart[2] = {-1, -1};
+int g_firstPieceIn[2] = {-1, -1};
+
+// The thread's mask with every stop blocked or unblocked.
+void maskStops(int how)
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : hosttest::stopSignals())
+        sigaddset(&stops, stop);
+    ::pthread_sigmask(how, &stops, nullptr);
+}
+
+// The host's handler (the default action where there is none), then (the first time) the write
+// let start and its first piece awaited before the handler returns, which ends the process.
+void decideThenWaitForTheWrite(int number)
+{
+    if (g_hostsHandler.sa_handler != SIG_DFL && g_hostsHandler.sa_handler != SIG_IGN) {
+        g_hostsHandler.sa_handler(number);
+    } else {
+        // No handler of the host's: the default action ends the process once this one returns.
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(number, &fallback, nullptr);
+        ::raise(number);
+    }
+    if (std::exchange(g_stopDuringCopy, 0) == 0)
+        return;
+    char word = 1;
+    if (::write(g_writeMayStart[1], &word, 1) == 1)
+        (void)!::read(g_firstPieceIn[0], &word, 1);
+}
 
 TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
 {
-    // SIGQUIT's default action would leave a core file in the test's working folder.
+    // The default action of SIGQUIT, SIGABRT and SIGXCPU would leave a core file in the test's
+    // working folder.
     const NoCoreFiles noCore;
     const std::string file = path("in-place.wav");
     write("in-place.wav", "old");
@@ -652,11 +755,12 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
     // Several pieces of the copy each; the new file longer than the old, then shorter.
     const std::string contents[][2] = {{std::string(100000, 'o'), std::string(300000, 'n')},
                                        {std::string(300000, 'o'), std::string(150000, 'n')}};
-    for (const int number : kStops) {
-        for (const bool fromAnotherThread : {false, true}) {
-            const std::string& old = contents[fromAnotherThread][0];
-            const std::string& fresh = contents[fromAnotherThread][1];
-            SCOPED_TRACE(::testing::Message() << strsignal(number) << (fromAnotherThread ? ", sent from another thread" : ""));
+    const char* const sent[] = {"on the writing thread", "from another thread", "just before the hold"};
+    for (const int number : hosttest::stopSignals()) {
+        for (const StopSent way : {StopSent::onTheWritingThread, StopSent::fromAnotherThread, StopSent::justBeforeTheHold}) {
+            const std::string& old = contents[static_cast<int>(way) % 2][0];
+            const std::string& fresh = contents[static_cast<int>(way) % 2][1];
+            SCOPED_TRACE(::testing::Message() << strsignal(number) << ", sent " << sent[static_cast<int>(way)]);
             write("in-place.wav", old);
             EXPECT_EXIT(
                 {
@@ -666,24 +770,44 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                     host::removeUnfinishedFilesOnStop();
                     g_stopDuringCopy = number;
                     // Once, after the first piece is in the file.
-                    if (fromAnotherThread)
+                    if (way == StopSent::fromAnotherThread)
                         CFAtomicFile::setInPlaceObserver([] {
                             // A thread that takes the stops, as one started before the write would.
                             std::thread([] {
-                                sigset_t stops;
-                                sigemptyset(&stops);
-                                for (const int stop : kStops)
-                                    sigaddset(&stops, stop);
-                                ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+                                maskStops(SIG_UNBLOCK);
                                 if (g_stopDuringCopy != 0)
                                     ::kill(::getpid(), std::exchange(g_stopDuringCopy, 0));
                             }).join();
                         });
-                    else
+                    else if (way == StopSent::onTheWritingThread)
                         CFAtomicFile::setInPlaceObserver([] {
                             if (g_stopDuringCopy != 0)
                                 ::raise(std::exchange(g_stopDuringCopy, 0));
                         });
+                    if (way == StopSent::justBeforeTheHold) {
+                        // The stop goes to a thread of its own, whose handler waits for the write.
+                        ::sigaction(number, nullptr, &g_hostsHandler);
+                        struct sigaction wrapped = g_hostsHandler;
+                        wrapped.sa_handler = decideThenWaitForTheWrite;
+                        if (::pipe(g_writeMayStart) != 0 || ::pipe(g_firstPieceIn) != 0 ||
+                            ::sigaction(number, &wrapped, nullptr) != 0)
+                            std::_Exit(4);
+                        maskStops(SIG_BLOCK);
+                        std::thread([] {
+                            maskStops(SIG_UNBLOCK);
+                            for (;;)
+                                ::pause();
+                        }).detach();
+                        CFAtomicFile::setInPlaceObserver([] {
+                            char word = 1;
+                            if (::write(g_firstPieceIn[1], &word, 1) == 1)
+                                for (;;)
+                                    ::pause();
+                        });
+                        char word = 0;
+                        if (::kill(::getpid(), number) != 0 || ::read(g_writeMayStart[0], &word, 1) != 1)
+                            std::_Exit(4);
+                    }
                     std::FILE* from = std::tmpfile();
                     const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
                     if (from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() &&
@@ -692,9 +816,10 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                     std::_Exit(3);
                 },
                 ::testing::KilledBySignal(number), "");
+            // The window's stop ends the process before the first byte changes.
             const std::string after = fileBytes(file);
-            EXPECT_TRUE(after == fresh) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n')
-                                        << " of them new";
+            EXPECT_TRUE(after == (way == StopSent::justBeforeTheHold ? old : fresh))
+                << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
         }
     }
 }

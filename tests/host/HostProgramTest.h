@@ -44,6 +44,17 @@ inline std::string wavBytesButPeakTime(const std::string& file)
     return bytes;
 }
 
+// Every signal whose default action ends the process and that another process may send, as
+// `man 7 signal` lists them (two real-time signals stand for all): the host takes each with its
+// unfinished files and holds it off while a file is written over in place. SIGKILL cannot be
+// taken; the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are the thread's own
+// instruction failing; SIGXFSZ the host ignores, so that a write past the file size limit fails.
+inline std::vector<int> stopSignals()
+{
+    return {SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,  SIGTERM,
+            SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+}
+
 struct Outcome {
     int status = -1;
     std::string out, err;
@@ -107,7 +118,7 @@ protected:
     }
 
     // Starts the host (no shell) with an argument vector; stdout into the descriptor given or
-    // a file, stderr into a file. The signals a user stops it with keep their default actions,
+    // a file, stderr into a file. The signals that end a process keep their default actions,
     // whatever the test runner ignores. The process id, or -1.
     pid_t start(std::vector<std::string> args, int outDescriptor = -1) const
     {
@@ -133,7 +144,7 @@ protected:
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (int number : kDefaultSignals)
+        for (int number : stopSignals())
             sigaddset(&defaults, number);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -156,12 +167,13 @@ protected:
         const int out = ::open((root + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int err = ::open((root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         int ends[2] = {-1, -1};
+        const std::vector<int> stops = stopSignals();
         const pid_t pid = out >= 0 && err >= 0 && ::pipe2(ends, O_CLOEXEC) == 0 ? ::fork() : -1;
         if (pid == 0) {
             // Only calls a forked child of a threaded process may make.
             struct sigaction fallback = {};
             fallback.sa_handler = SIG_DFL;
-            for (int number : kDefaultSignals)
+            for (int number : stops)
                 ::sigaction(number, &fallback, nullptr);
             ::close(ends[1]);
             char go = 0;
@@ -228,9 +240,6 @@ protected:
     std::vector<std::string> launcher;
 
 private:
-    // The signals a user stops the host with, and SIGPIPE.
-    static constexpr int kDefaultSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
     std::vector<std::string> commandLine(std::vector<std::string> args) const
     {
         args.insert(args.begin(), PLEXIMA_HOST_PROGRAM);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 #include "GuiKitTestSupport.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFSpawn.h"
 #include "vstgui/CNewFileSelector.h"
 #include "vstgui/CScriptedFileSelector.h"
 #include "vstgui/CZenityFileSelector.h"
@@ -229,6 +232,32 @@ TEST(URLService, TheProgramGetsTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(dir.path("y")));
   EXPECT_FALSE(URLOpener::spawnDetached("plexima-no-such-opener", "x"));
+}
+
+TEST(HelperPrograms, AHelperStartsWithTheSignalsTheProgramIgnoresForItsWritesAtTheirDefaults) {
+  // As the host ignores them: a write past the file size limit, or into a pipe nobody reads, then
+  // fails instead of ending it.
+  struct sigaction ignore = {}, fileSize = {}, pipe = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &fileSize), 0);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &pipe), 0);
+  int ends[2] = {-1, -1};
+  pid_t pid = 0;
+  const int started = pipe2(ends, O_CLOEXEC) == 0 ? CFSpawn::start({"grep", "SigIgn", "/proc/self/status"}, pid, ends[1]) : errno;
+  sigaction(SIGXFSZ, &fileSize, nullptr);
+  sigaction(SIGPIPE, &pipe, nullptr);
+  ASSERT_EQ(started, 0) << std::strerror(started);
+  close(ends[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;) answer.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  CFSpawn::wait(pid);
+  // "SigIgn:\t" and the ignored signals' mask in hexadecimal, bit n - 1 for signal n.
+  ASSERT_EQ(answer.rfind("SigIgn:", 0), 0u) << answer;
+  const unsigned long long ignored = std::stoull(answer.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << answer;
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << answer;
 }
 
 }  // namespace
