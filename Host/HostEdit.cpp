@@ -118,7 +118,8 @@ int saveEditState(AAXHostInstance& instance, const std::string& path)
 // sound card); the command says it in one line of its own, with ALSA's reason.
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// The ALSA output of --play; without a device the caller paces by the clock.
+// The ALSA output of --play; without a device, or with one that does not keep time, the caller
+// paces by the clock.
 class AlsaOutput {
 public:
     // False with ALSA's reason when the device cannot play.
@@ -138,6 +139,11 @@ public:
             reason = snd_strerror(result);
             return false;
         }
+        // ALSA's null and file devices take frames as fast as they come: with them the loop
+        // keeps time by the clock, so that the demo plays at its pace and a file gets what a
+        // listener would have heard, not minutes of it in a second.
+        const snd_pcm_type_t type = snd_pcm_type(pcm);
+        keepsTime = type != SND_PCM_TYPE_NULL && type != SND_PCM_TYPE_FILE;
         return true;
     }
     ~AlsaOutput()
@@ -162,9 +168,12 @@ public:
         }
     }
     bool isOpen() const { return pcm != nullptr; }
+    // Whether a write waits for the device to play, which paces the caller.
+    bool pacesWrites() const { return pcm != nullptr && keepsTime; }
 
 private:
     snd_pcm_t* pcm = nullptr;
+    bool keepsTime = false;
 };
 
 // Loops the demo through the instance, with its MIDI, until stop is set.
@@ -197,7 +206,8 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
                 interleaved[2 * i + 1] = outR[i];
             }
             output->write(interleaved.data(), kBlock);
-        } else {
+        }
+        if (!output || !output->pacesWrites()) {
             due += blockTime;
             std::this_thread::sleep_until(due);
         }

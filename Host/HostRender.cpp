@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -33,6 +34,7 @@
 #include "HostSession.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectParameters.h"
+#include "aax/AAX_IParameter.h"
 #include "corefoundation/CFAtomicFile.h"
 
 namespace host {
@@ -118,6 +120,46 @@ double dB(double level)
 }
 
 const char* plural(size_t count) { return count == 1 ? "" : "s"; }
+
+// A value as the user would read it back: two decimals, more only when they would hide it.
+std::string valueText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", value);
+    if (std::fabs(std::strtod(text, nullptr) - value) > 1e-9)
+        std::snprintf(text, sizeof(text), "%.6g", value);
+    return text;
+}
+
+// Each --set named by the parameter's name as describe gives it, so that an id that is not the
+// parameter the user meant shows at once (--set 1 is slot 2's knob, not slot 1's).
+void reportSets(std::FILE* status, AAX_CEffectParameters& parameters, const std::vector<TimedSet>& sets)
+{
+    for (const TimedSet& set : sets) {
+        if (set.source == kDemoSweep)
+            continue;
+        const AAX_IParameter* parameter = parameters.GetParameterByID(std::to_string(set.index).c_str());
+        std::fprintf(status, "  set %s = %s", parameter ? parameter->Name() : std::to_string(set.index).c_str(),
+                     valueText(set.value).c_str());
+        if (set.source == kTimedSet)
+            std::fprintf(status, " at %s s", valueText(set.seconds).c_str());
+        std::fprintf(status, "\n");
+    }
+}
+
+// Whether a slot's knob stays at 0 through the render: it is 0 now and no --set moves it, nor
+// the Vedorave or Randomize, which move knobs too.
+bool knobStaysAtZero(AAX_CEffectParameters& parameters, int slot, const std::vector<TimedSet>& sets)
+{
+    constexpr int kVedorave = 8, kRandomize = 10;
+    const AAX_IParameter* knob = parameters.GetParameterByID(std::to_string(slot).c_str());
+    if (!knob || knob->GetNormalizedValue() > 0.0)
+        return false;
+    for (const TimedSet& set : sets)
+        if ((set.index == slot && set.value > 0.0) || set.index == kVedorave || set.index == kRandomize)
+            return false;
+    return true;
+}
 
 // Samples the output could not hold (an integer format clips them) are named with the peak.
 void reportClipping(std::FILE* status, const AudioWriter& output)
@@ -479,6 +521,10 @@ int runRender(int argc, char** argv)
             return renderFail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
         std::fprintf(status, "  slot %d: %s\n", slot + 1, entry->name.c_str());
+        // A knob at 0 keeps the slot off: the engine just chosen would not be heard.
+        if (knobStaysAtZero(*instance->parameters(), slot, sets))
+            std::fprintf(stderr, "plexima-host render: slot %d (%s): its knob is at 0 and does nothing; set it with --set %d=VALUE\n",
+                         slot + 1, entry->name.c_str(), slot);
     }
     std::vector<DemoSlot> demoSlots;
     if (demo && statePath.empty() && presetPath.empty() && effects.empty()) {
@@ -496,6 +542,7 @@ int runRender(int argc, char** argv)
                         TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0, kDemoSweep});
         }
     }
+    reportSets(status, *instance->parameters(), sets);
     std::stable_sort(sets.begin(), sets.end(), [](const TimedSet& a, const TimedSet& b) { return a.seconds < b.seconds; });
     if (bypass) {
         instance->setBypass(true);

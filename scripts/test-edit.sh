@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The edit command on a private X server: with ALSA's null device and with a missing one it runs
 # until SIGTERM, exits 0 and writes the saved state, the missing device told in one line of its
-# own; a state it cannot write is refused before the window opens, and no display fails with a
-# message.
+# own; into ALSA's file device it plays in real time; a state it cannot write is refused before
+# the window opens, and no display fails with a message.
 # Every step waits for what it needs (the server's display number, the host's "window ... open"
 # line), never for a guessed time, so it holds under load and under the sanitizers.
 # Usage: test-edit.sh PATH/TO/plexima-host
@@ -58,6 +58,22 @@ for device in null no-such-device; do
   # ALSA's library keeps its own report of the failed open to itself: our one line says it.
   if grep -q "^ALSA lib" "$work/out"; then echo "device $device: ALSA's own lines shown"; cat "$work/out"; status=1; fi
 done
+# ALSA's file device takes frames as fast as they come; the editor still plays the demo at its
+# own pace, so the file holds no more sound than the time the host ran (44100 frames of two
+# floats a second), and some.
+: >"$work/out"
+began=$(date +%s%N)
+DISPLAY=$display PLEXIMA_ALSA_DEVICE="file:FILE=$work/played.raw,FORMAT=raw" "$host" edit --play >"$work/out" 2>&1 &
+pid=$!
+wait_ready "$pid" "$work/out" || { echo "file device: the window never opened"; status=1; }
+sleep 1
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+ran=$(( $(date +%s%N) - began ))
+bytes=$(stat -c %s "$work/played.raw" 2>/dev/null || echo 0)
+if [ "$bytes" -eq 0 ] || [ "$bytes" -gt $(( (ran / 1000000 + 500) * 441 * 8 / 10 )) ]; then
+  echo "file device: $bytes bytes written in $(( ran / 1000000 )) ms"; cat "$work/out"; status=1
+fi
 # A saved state loads back; no display is an error.
 : >"$work/out"
 DISPLAY=$display "$host" edit --state "$work/null.state" >"$work/out" 2>&1 &

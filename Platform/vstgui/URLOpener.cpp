@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -46,6 +47,21 @@ bool URLOpener::isAcceptable(const std::string& target) {
   for (unsigned char c : target)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
+}
+
+std::string URLOpener::fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
 }
 
 bool URLOpener::open(const std::string& target) {

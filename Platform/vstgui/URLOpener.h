@@ -18,6 +18,9 @@ public:
   static bool open(const std::string& target);
   // Whether a target may be handed to the opener.
   static bool isAcceptable(const std::string& target);
+  // A file:// URI for an absolute path, every byte outside the unreserved characters and '/'
+  // escaped: the form in which a name holding control characters can still be handed on.
+  static std::string fileUri(const std::string& path);
   // Replaces the launcher (null restores xdg-open).
   static void setLauncher(Launcher launcher);
   // The default launcher: runs `program` with the target as its one argument, reaps it in the

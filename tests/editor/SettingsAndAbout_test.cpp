@@ -1,7 +1,10 @@
 // The settings page's boxes and threshold menu against the plug-in's options and the
-// preferences store, and the about page's manual button and close-on-picture behaviour.
+// preferences store, and the about page's manual button (also for a folder named with a leading
+// '-' or a line break) and close-on-picture behaviour.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -17,6 +20,7 @@
 #include "editor/OnMouseOverButton.h"
 #include "editor/OnMouseOverButtonWithState.h"
 #include "editor/SettingsView.h"
+#include "vstgui/URLOpener.h"
 #include "vstgui/VSTGUIDefs.h"
 
 using VSTGUI::kLButton;
@@ -169,6 +173,44 @@ TEST_F(SettingsAndAboutTest, AMissingManualFolderIsToldOnceWithItsPath)
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("\"" + install + "Manual/\""), std::string::npos) << notices[0];
+}
+
+TEST_F(SettingsAndAboutTest, AManualFolderNamedWithALeadingDashOrALineBreakStillOpens)
+{
+    // What the desktop's opener is started with, past the opener's own checks.
+    std::vector<std::string> started;
+    URLOpener::setLauncher([&](const std::string& target) {
+        started.push_back(target);
+        return true;
+    });
+    const std::string base = std::string(getenv("PLEXIMA_INSTALL_PATH")) + "odd/";
+    std::filesystem::create_directories(base);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(base);
+    struct Case {
+        std::string installPath;  // as the settings hold it
+        std::string opened;       // what the opener gets
+    };
+    const Case cases[] = {
+        // A relative install folder whose name the opener would take for an option.
+        {"-p/", base + "-p/Manual/"},
+        // A line break, which the opener takes only as a URI's escape.
+        {base + "line\nbreak/", "file://" + base + "line%0Abreak/Manual/"},
+    };
+    click(CPoint(60, 40));  // the about area
+    const bool shown = aboutPage->isVisible();
+    for (const Case& c : cases) {
+        if (!shown)
+            break;
+        std::filesystem::create_directories(c.installPath + "Manual");
+        OTRegistry("Plexima", nullptr).setkeyvalue("installpath", c.installPath.c_str());
+        started.clear();
+        click(centre(aboutPage->getManualButton()->getViewSize()));
+        EXPECT_EQ(started, std::vector<std::string>{c.opened}) << c.installPath;
+    }
+    std::filesystem::current_path(before);
+    URLOpener::setLauncher(nullptr);
+    ASSERT_TRUE(shown);
 }
 
 }  // namespace

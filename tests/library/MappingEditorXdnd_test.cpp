@@ -29,6 +29,7 @@
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMappingEditor.h"
 #include "appkit/X11WindowHost.h"
+#include "vstgui/URLOpener.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xatom.h>
@@ -205,23 +206,6 @@ private:
     Atom type = 0, selection = 0, status = 0, finished = 0, copy = 0;
 };
 
-// A file URI for a path, every byte outside the unreserved characters and '/' escaped.
-std::string fileUri(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
-
 class MappingEditorXdnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -286,7 +270,7 @@ protected:
     {
         std::string list;
         for (const std::string& p : paths)
-            list += fileUri(p) + "\r\n";
+            list += URLOpener::fileUri(p) + "\r\n";
         return list;
     }
     Window target() const { return static_cast<Window>(host->getWindow()); }
@@ -364,9 +348,9 @@ TEST_F(MappingEditorXdnd, OffersThatAreNotLocalFilesAreRefused)
         int requests;
     } cases[] = {
         {"a web address", "http://example.invalid/a.wav\r\n", "text/uri-list", false, 1},
-        {"a file among foreign URIs", fileUri(paths[0]) + "\r\nftp://example.invalid/b.wav\r\n", "text/uri-list", false, 1},
+        {"a file among foreign URIs", URLOpener::fileUri(paths[0]) + "\r\nftp://example.invalid/b.wav\r\n", "text/uri-list", false, 1},
         {"a broken escape", "file:///tmp/a%2\r\n", "text/uri-list", false, 1},
-        {"no file list offered", fileUri(paths[0]), "text/plain", false, 0},
+        {"no file list offered", URLOpener::fileUri(paths[0]), "text/plain", false, 0},
         {"the source gives no data", uriList(), "text/uri-list", true, 1},
     };
     const int x = static_cast<int>(editor->keytopix(50)) + 1;

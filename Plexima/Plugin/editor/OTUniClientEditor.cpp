@@ -1,6 +1,7 @@
 #include "editor/OTUniClientEditor.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +41,28 @@ OTUniClientEditor::Opener& openerSlot()
 // Set once the user was told that the manual folder is missing; it stays missing for the
 // process's life.
 std::atomic<bool> toldManualMissing{false};
+
+// The manual folder made absolute: a relative install folder is the current folder's, and its
+// name may start with '-', which the opener would read as an option.
+std::string absoluteFolder(const std::string& folder)
+{
+    if (folder.empty() || folder[0] == '/')
+        return folder;
+    char here[4096];
+    if (::getcwd(here, sizeof(here)) == nullptr)
+        return "./" + folder;
+    std::string result = here;
+    if (result.back() != '/')
+        result += '/';
+    return result + folder;
+}
+
+// The folder as the opener takes it: the path itself, or, when the opener refuses the name (it
+// holds a control character, such as a line break), a file:// URI whose escapes it decodes.
+std::string openerTarget(const std::string& folder)
+{
+    return URLOpener::isAcceptable(folder) ? folder : URLOpener::fileUri(folder);
+}
 
 // Advance widths of the characters 32..126, one table per family of glyph strips.
 constexpr unsigned char kAdvancesA[OTPictureFont::kGlyphCount] = {
@@ -493,7 +516,7 @@ void OTUniClientEditor::openHelp()
     std::string folder = installPath;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    folder += "Manual/";
+    folder = absoluteFolder(folder + "Manual/");
     struct stat found {};
     const int reason = ::stat(folder.c_str(), &found) != 0 ? errno : S_ISDIR(found.st_mode) ? 0 : ENOTDIR;
     if (reason != 0) {
@@ -506,8 +529,9 @@ void OTUniClientEditor::openHelp()
         std::lock_guard<std::mutex> lock(openerMutex);
         opener = openerSlot();
     }
+    const std::string target = openerTarget(folder);
     if (opener)
-        opener(folder);
+        opener(target);
     else
-        URLOpener::open(folder);
+        URLOpener::open(target);
 }

@@ -1,0 +1,139 @@
+// plexima-host render and what a slot's knob reaches: on a fresh slot every engine of the effect
+// menu is rendered with its knob just above 0 and at 1, and the engines whose knob changes no
+// sample are exactly those the README's engine table says only start and stop. Each --set is
+// named by its parameter's name, and a slot given by --effect whose knob stays at 0 is said.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostProgramTest.h"
+
+namespace {
+
+using hosttest::Outcome;
+
+// What the README's engine table says of each engine: true when the knob only starts and stops it.
+std::vector<std::pair<std::string, bool>> readmeEngineTable()
+{
+    std::ifstream in(PLEXIMA_README, std::ios::binary);
+    std::vector<std::pair<std::string, bool>> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| engine | what it does | what its knob moves on a fresh slot |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        std::vector<std::string> cells;
+        std::istringstream cellsIn(line.substr(1));
+        for (std::string cell; std::getline(cellsIn, cell, '|');) {
+            const size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? std::string() : cell.substr(first, last - first + 1));
+        }
+        if (cells.size() >= 3 && cells[0].rfind("---", 0) != 0)
+            rows.emplace_back(cells[0], cells[2].rfind("only starts and stops it", 0) == 0);
+    }
+    return rows;
+}
+
+class HostKnobReach : public hosttest::HostProgramTest {
+protected:
+    // The engines of the effect menu as describe lists them.
+    std::vector<std::string> menu() const
+    {
+        const Outcome described = run({"describe"});
+        std::vector<std::string> engines;
+        std::istringstream lines(described.out);
+        bool inMenu = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "effect menu") {
+                inMenu = true;
+                continue;
+            }
+            if (inMenu && line.empty())
+                break;
+            if (inMenu)
+                engines.push_back(line.substr(2, line.find_last_not_of(' ') - 1));
+        }
+        return engines;
+    }
+    // One second of the demo through the engine in slot 1 of a fresh instance, its knob at knob.
+    std::vector<float> render(const std::string& engine, const char* knob) const
+    {
+        const Outcome outcome =
+            run({"render", "--demo", path("out.wav"), "--seconds", "1", "--effect", "1=" + engine, "--set", std::string("0=") + knob});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return stereoSamples("out.wav");
+    }
+};
+
+TEST_F(HostKnobReach, TheEnginesWhoseKnobReachesNothingOnAFreshSlotAreThoseTheReadmeNames)
+{
+    const std::vector<std::string> engines = menu();
+    ASSERT_EQ(engines.size(), 24u);
+    const std::vector<std::pair<std::string, bool>> table = readmeEngineTable();
+    std::vector<std::string> tableEngines;
+    std::set<std::string> saidToOnlyStart;
+    for (const auto& [engine, onlyStarts] : table) {
+        tableEngines.push_back(engine);
+        if (onlyStarts)
+            saidToOnlyStart.insert(engine);
+    }
+    EXPECT_EQ(tableEngines, engines) << "the README's engine table lists the effect menu in its order";
+    std::set<std::string> heardToOnlyStart;
+    for (const std::string& engine : engines) {
+        const std::vector<float> low = render(engine, "0.02"), high = render(engine, "1");
+        ASSERT_FALSE(low.empty()) << engine;
+        if (low == high)
+            heardToOnlyStart.insert(engine);
+    }
+    EXPECT_EQ(heardToOnlyStart, saidToOnlyStart);
+    // Sanity: the seven that the knob only starts and stops.
+    EXPECT_EQ(heardToOnlyStart.size(), 7u);
+}
+
+TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> statusLines;  // each on standard output
+        std::string knobLine;                  // on standard error; none when empty
+    };
+    const Case cases[] = {
+        // The newcomer's slip: id 1 is slot 2's knob, and slot 1's stays at 0.
+        {{"--effect", "1=Flanger", "--set", "1=0.8"},
+         {"  slot 1: Flanger", "  set Control 2 = 0.80"},
+         "plexima-host render: slot 1 (Flanger): its knob is at 0 and does nothing; set it with --set 0=VALUE"},
+        {{"--effect", "2=flanger", "--set", "1=0.8", "--set", "47=0.25@0.5", "--set", "9=0.333"},
+         {"  slot 2: Flanger", "  set Control 2 = 0.80", "  set FX2 Param1 Knob Amt = 0.25 at 0.50 s", "  set Dry/Wet = 0.333"},
+         ""},
+        // A knob that automation raises later is not at 0 for the render.
+        {{"--effect", "3=Reverb", "--set", "2=0@0", "--set", "2=0.5@0.5"},
+         {"  slot 3: Reverb", "  set Control 3 = 0.00 at 0.00 s", "  set Control 3 = 0.50 at 0.50 s"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", "--demo", path("out.wav"), "--seconds", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.options[1]);
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        for (const std::string& line : c.statusLines)
+            EXPECT_NE(outcome.out.find(line + "\n"), std::string::npos) << line << "\n" << outcome.out;
+        if (c.knobLine.empty())
+            EXPECT_EQ(outcome.err.find("knob is at 0"), std::string::npos) << outcome.err;
+        else
+            EXPECT_NE(outcome.err.find(c.knobLine + "\n"), std::string::npos) << outcome.err;
+    }
+}
+
+}  // namespace
