@@ -999,26 +999,45 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const std::string song = path("song.wav");
     fs::copy_file(path("in.wav"), song);
     const std::string input = fileBytes(song);
+    // A state that has a controller learned: loaded, it changes a map that has none.
+    std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+    const std::string learned = path("learned.state");
+    const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
+    ASSERT_EQ(learning.status, 0) << learning.err;
+    const std::string learnedBytes = fileBytes(learned);
     struct Case {
         const char* name;
-        std::string link;  // the map a link to this file, else a file of the user's
+        std::string link;   // the map a link to this file, else a file of the user's
+        std::string state;  // a state loaded; none when empty
         std::string out;
+        std::string kept;   // the file the map would have been saved over, as the refusal names it
     };
     const Case cases[] = {
-        {"the map a link to the input", song, path("o1.wav")},
-        {"the map a link to OUT, not there yet", path("o2.wav"), path("o2.wav")},
-        {"the map a file of the user's", "", path("o3.wav")},
+        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"), "the input file '" + song + "'"},
+        {"the map a link to the state that changes it", learned, learned, path("o2.wav"), "the state file '" + learned + "'"},
+        {"the map a file of the user's, unchanged", "", "", path("o3.wav"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(mapPath());
-        if (c.link.empty())
+        if (c.link.empty()) {
             std::ofstream(mapPath(), std::ios::binary) << "the user's map";
-        else
+        } else {
             ASSERT_EQ(::symlink(c.link.c_str(), mapPath().c_str()), 0);
-        const Outcome outcome = run({"render", song, c.out});
+        }
+        std::vector<std::string> args = {"render", song, c.out};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--state", c.state});
+        const Outcome outcome = run(args);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
+        // (A map the link leads to is no map, which the plug-in says as it starts.)
+        const std::string notSaved = "plexima-host render: the MIDI map '" + mapPath() + "' was not saved";
+        if (c.kept.empty())
+            EXPECT_EQ(outcome.err.find(notSaved), std::string::npos) << outcome.err;
+        else
+            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": it is the same file as " + c.kept), 1u) << outcome.err;
         EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
+        EXPECT_TRUE(fileBytes(learned) == learnedBytes) << "the state changed";
         EXPECT_TRUE(fileBytes(c.out) == referenceWav) << "OUT is not the render";
         if (c.link.empty())
             EXPECT_EQ(fileBytes(mapPath()), "the user's map");
