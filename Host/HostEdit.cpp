@@ -242,8 +242,12 @@ int runEdit(int argc, char** argv)
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
         return editFail(error);
     // A state that could not be saved would be found out only when the window closes, the
-    // session's edits lost with it.
-    if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error)))
+    // session's edits lost with it; one saved over a file the plug-in keeps for itself would
+    // cost that file.
+    const std::vector<OutputFile> outputs = {OutputFile{"--save-state", saveStatePath, "state"}};
+    if (!saveStatePath.empty() &&
+        (!checkOutputName(saveStatePath, error) || !checkOutputsApart(outputs, {}, pluginsOwnFiles(), error) ||
+         !checkOutputWritable(saveStatePath, "state", error)))
         return editFail(error);
 
     // SIGHUP and SIGQUIT end it at once, taking unfinished files with them.

@@ -158,7 +158,8 @@ bool checkOutputName(const std::string& path, std::string& error)
     return false;
 }
 
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error)
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+                       const std::vector<InputFile>& ownFiles, std::string& error)
 {
     std::vector<FileIdentity> written;
     for (const OutputFile& output : outputs)
@@ -174,6 +175,12 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
             if (!path.empty() && what != outputs[i].mayBe && written[i] == inputIdentity(path)) {
                 error = outputs[i].what + " '" + outputs[i].path + "' is the same file as the " + what + " file '" +
                         path + "'";
+                return false;
+            }
+        // The plug-in's own files, there or not yet.
+        for (const auto& [what, path] : ownFiles)
+            if (!path.empty() && written[i] == outputIdentity(path)) {
+                error = outputs[i].what + " '" + outputs[i].path + "' is the plug-in's " + what + " '" + path + "'";
                 return false;
             }
     }

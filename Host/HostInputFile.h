@@ -47,11 +47,13 @@ struct OutputFile {
 };
 
 // Before anything is written: false with one line when two outputs are the same file, or an
-// output is the same file as an input other than the one it may be. Files compare by device and
-// inode with links followed (a descriptor by what it has open), an output not there yet by its
-// folder (as the system reaches it: "..", links and mounts resolved) and its name; outputs into
-// a pipe, a terminal or a device are streams and not compared.
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error);
+// output is the same file as an input other than the one it may be, or one of the plug-in's own
+// files (ownFiles: what, as a message names it, and path; there or not yet). Files compare by
+// device and inode with links followed (a descriptor by what it has open), an output not there
+// yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
+// outputs into a pipe, a terminal or a device are streams and not compared.
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+                       const std::vector<InputFile>& ownFiles, std::string& error);
 
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
 // system's reason) when the output cannot be written where it would go: its folder missing or

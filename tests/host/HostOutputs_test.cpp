@@ -921,6 +921,62 @@ TEST_F(HostOutputs, TwoNewOutputsInOneFolderMountedUnderTwoNamesAreTheSameFile)
     EXPECT_TRUE(fs::is_empty(path("bm1")));
 }
 
+TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
+{
+    // The first use is done: the settings file is there.
+    renderReference();
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    const std::string settingsBytes = fileBytes(settings);
+    ASSERT_FALSE(settingsBytes.empty());
+    fs::create_directories(fs::path(mapPath()).parent_path());
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::symlink(settings.c_str(), path("settings-link").c_str()), 0);
+    const std::string byDots = path("home/config/../config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string refusal;   // after "plexima-host COMMAND: "
+        bool settingsThere;
+        std::string mapLink;   // the map a link to this path; else mapFile(true) there, or (with "-") nothing
+    };
+    const std::string isSettings = "' is the plug-in's settings file '" + settings + "'";
+    const std::string isMap = "' is the plug-in's default MIDI map '" + mapPath() + "'";
+    const Case cases[] = {
+        {"OUT the settings file", {"render", path("in.wav"), settings}, "OUT.wav '" + settings + isSettings, true, ""},
+        {"the state a link to the settings file", {"render", path("in.wav"), path("open/new.wav"), "--save-state", path("settings-link")},
+         "--save-state '" + path("settings-link") + isSettings, true, ""},
+        {"OUT the settings file by '..'", {"render", path("in.wav"), byDots}, "OUT.wav '" + byDots + isSettings, true, ""},
+        {"OUT the settings file before the first use", {"render", path("in.wav"), settings}, "OUT.wav '" + settings + isSettings, false, ""},
+        {"the editor's state the settings file", {"edit", "--save-state", settings}, "--save-state '" + settings + isSettings, true, ""},
+        {"OUT the default MIDI map", {"render", path("in.wav"), mapPath()}, "OUT.wav '" + mapPath() + isMap, true, ""},
+        {"the state the default MIDI map, not there yet", {"render", path("in.wav"), path("open/new.wav"), "--save-state", mapPath()},
+         "--save-state '" + mapPath() + isMap, true, "-"},
+        {"OUT where the map's link leads, not there yet", {"render", path("in.wav"), path("open/new.wav")},
+         "OUT.wav '" + path("open/new.wav") + isMap, true, path("open/new.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(settings, std::ios::binary) << settingsBytes;
+        if (!c.settingsThere)
+            fs::remove(settings);
+        fs::remove(mapPath());
+        if (c.mapLink.empty()) {
+            std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+        } else if (c.mapLink != "-") {
+            ASSERT_EQ(::symlink(c.mapLink.c_str(), mapPath().c_str()), 0);
+        }
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host " + c.args[0] + ": " + c.refusal + "\n");
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_EQ(fs::exists(settings), c.settingsThere);
+        EXPECT_TRUE(!c.settingsThere || fileBytes(settings) == settingsBytes);
+        EXPECT_TRUE(!c.mapLink.empty() || fileBytes(mapPath()) == mapFile(true));
+        EXPECT_EQ(fs::exists(fs::symlink_status(mapPath())), c.mapLink != "-");
+        EXPECT_TRUE(fs::is_empty(path("open")));
+    }
+}
+
 TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsWritten)
 {
     fs::create_directories(path("open/a folder"));
