@@ -101,12 +101,20 @@ FileIdentity inputIdentity(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity();
 }
 
+// The folder of a path and the name in it.
+std::pair<std::string, std::string> folderAndName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 FileIdentity newFileIdentity(const std::string& path)
 {
     FileIdentity identity;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    identity.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto [folder, name] = folderAndName(path);
+    identity.name = name;
     const int opened = identity.name.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat info {};
     if (opened >= 0) {
@@ -121,10 +129,10 @@ FileIdentity newFileIdentity(const std::string& path)
     }
     namespace fs = std::filesystem;
     std::error_code code;
-    const fs::path name = fs::absolute(path, code).lexically_normal();
-    const fs::path resolved = fs::weakly_canonical(name, code);
+    const fs::path absolute = fs::absolute(path, code).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, code);
     identity.kind = FileIdentity::kNewByName;
-    identity.name = (code ? name : resolved).string();
+    identity.name = (code ? absolute : resolved).string();
     return identity;
 }
 
@@ -139,6 +147,18 @@ FileIdentity outputIdentity(const std::string& path)
     if (::stat(destination.path.c_str(), &info) == 0)
         return identityOf(info);
     return newFileIdentity(destination.path);
+}
+
+// Whether a save of the existing file (file) in folder puts a new file in its place by a
+// rename: the folder takes a new file from the user and, sticky, keeps the name from no one
+// but other users; otherwise it is written in place.
+bool replacedByRename(const std::string& folder, const struct stat& file)
+{
+    struct stat where {};
+    if (::stat(folder.c_str(), &where) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return (where.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == where.st_uid;
 }
 
 }  // namespace
@@ -216,17 +236,29 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
     }
     const std::string& target = destination.path;
+    const std::string folder = folderAndName(target).first;
     if (::stat(target.c_str(), &info) == 0) {
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse(errno, "");
+        // What the rename or the write in place would meet only after the work: a file whose
+        // bytes may only be added to takes neither, and a file something is mounted on is no
+        // name a new file can take.
+        struct statx more {};
+        if (::statx(AT_FDCWD, target.c_str(), 0, STATX_MODE, &more) == 0) {
+            const auto has = [&more](uint64_t attribute) {
+                return (more.stx_attributes_mask & attribute) != 0 && (more.stx_attributes & attribute) != 0;
+            };
+            if (has(STATX_ATTR_APPEND))
+                return refuse(EPERM, " (it may only be appended to)");
+            if (has(STATX_ATTR_MOUNT_ROOT) && replacedByRename(folder, info))
+                return refuse(EBUSY, " (something is mounted on it)");
+        }
         return CFAtomicFile::inPlaceWritePossible(target) ||
                refuse(errno, " (it would be written over in place, and its file system sets no room aside for that)");
     }
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return refuse(errno, "");
     // A removed folder (the working folder another process took away) still grants the rights

@@ -14,6 +14,8 @@
 
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -974,6 +976,76 @@ TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsTher
         EXPECT_TRUE(!c.mapLink.empty() || fileBytes(mapPath()) == mapFile(true));
         EXPECT_EQ(fs::exists(fs::symlink_status(mapPath())), c.mapLink != "-");
         EXPECT_TRUE(fs::is_empty(path("open")));
+    }
+}
+
+TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefusedBeforeTheWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file and marks one append-only, which needs root";
+    fs::create_directories(path("open"));
+    write("source", "mounted here");
+    write("open/mounted", "old");
+    write("open/append-only", "old");
+    if (::mount(path("source").c_str(), path("open/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("open/mounted")};
+    // Append-only, as chattr +a makes it; the mark taken off again, or the test's folder stays.
+    struct AppendOnly {
+        int descriptor;
+        int flags = 0;
+        bool set = false;
+        explicit AppendOnly(const std::string& file) : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+        {
+            set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+        }
+        ~AppendOnly()
+        {
+            flags &= ~FS_APPEND_FL;
+            if (set)
+                ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    } appendOnly(path("open/append-only"));
+    if (!appendOnly.set)
+        GTEST_SKIP() << "the test's file system marks no file append-only: " << std::strerror(errno);
+    struct Case {
+        const char* name;
+        std::string out, state;  // the state empty: none saved
+        std::string refusal;     // after "cannot write "
+    };
+    const std::string mounted = path("open/mounted"), appended = path("open/append-only"), fresh = path("open/new.wav");
+    const std::string busy = "': Device or resource busy (something is mounted on it)";
+    const std::string onlyAppended = "': Operation not permitted (it may only be appended to)";
+    const Case cases[] = {
+        {"OUT something is mounted on", mounted, "", "'" + mounted + busy},
+        {"the state something is mounted on", fresh, mounted, "state '" + mounted + busy},
+        {"OUT append-only", appended, "", "'" + appended + onlyAppended},
+        {"the state append-only", fresh, appended, "state '" + appended + onlyAppended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"render", path("in.wav"), c.out};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--save-state", c.state});
+        const Outcome render = run(args);
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.err, "plexima-host render: cannot write " + c.refusal + "\n");
+        EXPECT_EQ(render.out, "") << "the render started";
+        EXPECT_FALSE(fs::exists(fresh));
+        EXPECT_EQ(fileBytes(mounted), "mounted here");
+        EXPECT_EQ(fileBytes(appended), "old");
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+        if (c.state.empty())
+            continue;
+        const Outcome edit = run({"edit", "--save-state", c.state});
+        EXPECT_EQ(edit.status, 1);
+        EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
     }
 }
 
