@@ -51,7 +51,10 @@ struct OutputFile {
 // files (ownFiles: what, as a message names it, and path; there or not yet). Files compare by
 // device and inode with links followed (a descriptor by what it has open), an output not there
 // yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
-// outputs into a pipe, a terminal or a device are streams and not compared.
+// names that only a folder's rules make one (the case an exFAT, vfat or casefolded ext4 folder
+// folds, a folder named in two spellings there) by asking that folder, which may make and
+// remove a hidden probe folder in it; outputs into a pipe, a terminal or a device are streams
+// and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 

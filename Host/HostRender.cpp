@@ -648,6 +648,8 @@ int runRender(int argc, char** argv)
         }
     }
     audio.join();
+    // The input, wholly read, is no longer open when the output takes its place.
+    input.close();
     if (reported)
         std::fprintf(stderr, "\rrendering 100%%\n");
     if (heapCalls.allocations > 0 || heapCalls.releases > 0)

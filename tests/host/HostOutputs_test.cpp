@@ -6,8 +6,10 @@
 // longest names and leftovers of an earlier process stop no output; a user's rights are kept (a
 // writable file in a folder they may not write is written in place, a read-only one is
 // refused); an output named by a descriptor is written through it, or refused when the caller
-// did not open it; a standard stream the caller closed takes no file the render opens; and no
-// output takes the place of another or of an input.
+// did not open it; a standard stream the caller closed takes no file the render opens; no
+// output takes the place of another, of an input or of the plug-in's own files, also under a
+// name only a folder that folds case takes as theirs; and an output something is mounted on or
+// that may only be appended to is refused before the work.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -42,6 +44,8 @@
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
+#include "support/FolderListing.h"
+#include "support/LoopDisk.h"
 
 namespace {
 
@@ -921,6 +925,67 @@ TEST_F(HostOutputs, TwoNewOutputsInOneFolderMountedUnderTwoNamesAreTheSameFile)
     EXPECT_EQ(outcome.err, "plexima-host render: OUT.wav '" + path("bm1/x.wav") + "' and --save-state '" + path("bm2/x.wav") +
                                "' are the same file\n");
     EXPECT_TRUE(fs::is_empty(path("bm1")));
+}
+
+TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemApart)
+{
+    renderReference();
+    // The test's own folder tells case apart: two files.
+    fs::create_directories(path("apart"));
+    const Outcome apart = run({"render", path("in.wav"), path("apart/X.wav"), "--save-state", path("apart/x.wav")});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(fileBytes(path("apart/X.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("apart/x.wav")) == referenceState);
+    EXPECT_EQ(hiddenEntries(path("apart")), std::vector<std::string>{});
+
+    // An exFAT disk, as on the cards and sticks musicians carry, here through FUSE (which also
+    // gives one file another number under each spelling of its name).
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"},
+                                     path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render": "in.wav" the test's, "d/..." and "D/..." on the disk
+        const char* rendered;           // the file then holding the render; null when refused
+    };
+    const Case cases[] = {
+        {"two new names in two cases", {"in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
+        {"two new names in mixed cases", {"in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
+        {"a letter beyond ASCII in two cases", {"in.wav", "d/\xC3\x84.wav", "--save-state", "d/\xC3\xA4.wav"}, nullptr},
+        {"one folder in two spellings", {"in.wav", "d/x.wav", "--save-state", "D/x.wav"}, nullptr},
+        {"the state over the input in another spelling", {"d/Take.WAV", "d/out.wav", "--save-state", "d/take.wav"}, nullptr},
+        {"OUT over the state loaded in another spelling", {"d/Take.WAV", "d/SONG.state", "--state", "d/Song.state"}, nullptr},
+        {"OUT = IN in another spelling", {"d/Take.WAV", "d/take.wav"}, "d/take.wav"},
+        {"two names apart", {"in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
+    };
+    const std::string folder = path("exfat/d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(path("in.wav"), folder + "/Take.WAV");
+        std::ofstream(folder + "/Song.state", std::ios::binary) << referenceState;
+        const testsupport::FolderListing before = testsupport::listFolder(folder);
+        std::vector<std::string> args = {"render"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
+        const Outcome outcome = run(args);
+        if (!c.rendered) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+            EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_TRUE(testsupport::listFolder(folder) == before) << "a file changed or appeared";
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fileBytes(path("exfat/") + c.rendered) == referenceWav);
+        EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fileBytes(folder + "/b.wav") == referenceState);
+    EXPECT_EQ(testsupport::listFolder(folder).size(), 4u);
 }
 
 TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
