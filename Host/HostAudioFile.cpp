@@ -58,8 +58,14 @@ void floatsToShorts(const float* from, int16_t* to, size_t n)
 
 AudioReader::~AudioReader()
 {
+    close();
+}
+
+void AudioReader::close()
+{
     if (file)
         sf_close(file);
+    file = nullptr;
 }
 
 namespace {

@@ -60,6 +60,9 @@ public:
 
     // Up to n frames into interleaved; the frames read (0 at the end or on a read error).
     size_t read(float* interleaved, size_t n);
+    // Lets the file go once read: a file system may refuse to replace a file still open, or fail
+    // doing it (an SMB share; an exFAT disk in user space, under another spelling of its name).
+    void close();
 
 private:
     SNDFILE* file = nullptr;

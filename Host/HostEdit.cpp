@@ -263,11 +263,13 @@ int runEdit(int argc, char** argv)
     if (!midiPath.empty() && !readMidiList(midiPath, midiList, error))
         return editFail(error);
     // A state that could not be saved would be found out only when the window closes, the
-    // session's edits lost with it.
-    const std::vector<OutputFile> outputs(1, OutputFile{"--save-state", saveStatePath, "state"});
+    // session's edits lost with it; one saved over a file the plug-in keeps for itself, or over
+    // the MIDI list, would cost that file.
+    const std::vector<OutputFile> outputs = {OutputFile{"--save-state", saveStatePath, "state"}};
     const std::vector<InputFile> inputs(1, InputFile("MIDI list", midiPath));
-    if (!saveStatePath.empty() && (!checkOutputName(saveStatePath, error) || !checkOutputWritable(saveStatePath, "state", error) ||
-                                   !checkOutputsApart(outputs, inputs, error)))
+    if (!saveStatePath.empty() &&
+        (!checkOutputName(saveStatePath, error) || !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error) ||
+         !checkOutputWritable(saveStatePath, "state", error)))
         return editFail(error);
 
     // The other stops (SIGHUP, SIGQUIT, SIGUSR1, ...) end it at once, taking unfinished files

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
 
 namespace host {
@@ -70,13 +71,16 @@ uint32_t littleEndian(const unsigned char* p)
 // and inode; a file not there yet by its folder's device and inode and its own name, the folder
 // reached as the system reaches it (a ".." after a link leads out of the link's target, a folder
 // mounted under two names is one); by its resolved name when its folder cannot be reached;
-// neither for a stream.
+// neither for a stream. A file or folder met by name also keeps what else it shows and that
+// name (its links followed), for the names a folder takes as one (see oneFile).
 struct FileIdentity {
     enum Kind { kNone, kFile, kNewInFolder, kNewByName };
     Kind kind = kNone;
     dev_t device = 0;
     ino_t inode = 0;
     std::string name;
+    struct stat seen {};   // the file's, or for a new file its folder's
+    std::string located;   // the file's path, its links followed; empty for a descriptor
     bool operator==(const FileIdentity& other) const
     {
         return kind != kNone && kind == other.kind && device == other.device && inode == other.inode &&
@@ -92,21 +96,37 @@ FileIdentity identityOf(const struct stat& info)
     identity.kind = FileIdentity::kFile;
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
+    identity.seen = info;
     return identity;
 }
 
 FileIdentity inputIdentity(const std::string& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? identityOf(info) : FileIdentity();
+    if (::stat(path.c_str(), &info) != 0)
+        return FileIdentity();
+    FileIdentity identity = identityOf(info);
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    if (destination.replace)
+        identity.located = destination.path;
+    return identity;
+}
+
+// The folder of a path and the name in it.
+std::pair<std::string, std::string> folderAndName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 FileIdentity newFileIdentity(const std::string& path)
 {
     FileIdentity identity;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    identity.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto [folder, name] = folderAndName(path);
+    identity.name = name;
+    identity.located = path;
     const int opened = identity.name.empty() ? -1 : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat info {};
     if (opened >= 0) {
@@ -116,15 +136,16 @@ FileIdentity newFileIdentity(const std::string& path)
             identity.kind = FileIdentity::kNewInFolder;
             identity.device = info.st_dev;
             identity.inode = info.st_ino;
+            identity.seen = info;
             return identity;
         }
     }
     namespace fs = std::filesystem;
     std::error_code code;
-    const fs::path name = fs::absolute(path, code).lexically_normal();
-    const fs::path resolved = fs::weakly_canonical(name, code);
+    const fs::path absolute = fs::absolute(path, code).lexically_normal();
+    const fs::path resolved = fs::weakly_canonical(absolute, code);
     identity.kind = FileIdentity::kNewByName;
-    identity.name = (code ? name : resolved).string();
+    identity.name = (code ? absolute : resolved).string();
     return identity;
 }
 
@@ -136,9 +157,78 @@ FileIdentity outputIdentity(const std::string& path)
         return !destination.refused && ::fstat(destination.descriptor, &info) == 0 ? identityOf(info) : FileIdentity();
     if (!destination.replace)
         return FileIdentity();
-    if (::stat(destination.path.c_str(), &info) == 0)
-        return identityOf(info);
-    return newFileIdentity(destination.path);
+    if (::stat(destination.path.c_str(), &info) != 0)
+        return newFileIdentity(destination.path);
+    FileIdentity identity = identityOf(info);
+    identity.located = destination.path;
+    return identity;
+}
+
+// Whether the folders of first and second take the two names as one entry: a probe folder,
+// made in the first one's folder, is given the first name, and the second name is looked for
+// in it through the second one's folder. So each folder's own rules count (the case an exFAT,
+// vfat or casefolded ext4 folder folds, the forms of a letter it takes as one), and so does a
+// folder met under two spellings. The user's names are never made, and a stop waits until the
+// probe is gone. False when the probe cannot be made (a folder that takes no new file).
+bool oneEntryOfOneFolder(const std::string& first, const std::string& second)
+{
+    const auto [firstFolder, firstName] = folderAndName(first);
+    const auto [secondFolder, secondName] = folderAndName(second);
+    std::string probe = firstFolder + "/.plexima-host-probe.XXXXXX";
+    const CFHeldStops held;
+    if (!::mkdtemp(probe.data()))
+        return false;
+    const std::string probeName = folderAndName(probe).second;
+    bool one = false;
+    const int inside = ::open(probe.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int created =
+        inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        ::close(created);
+        struct stat found {};
+        one = ::lstat((secondFolder + "/" + probeName + "/" + secondName).c_str(), &found) == 0;
+        ::unlinkat(inside, firstName.c_str(), 0);
+    }
+    if (inside >= 0)
+        ::close(inside);
+    ::rmdir(probe.c_str());
+    return one;
+}
+
+// Whether two identities are one file: the same, or names their folders take as one. A file
+// not there yet is never one with a file that is, whose folder would have found it under the
+// new name; a file shows the same size, rights and times under each of its names, and so does a
+// folder: only what could be one is probed (a file system in user space may give the one file
+// a number of its own under each name).
+bool oneFile(const FileIdentity& a, const FileIdentity& b, bool& folded)
+{
+    folded = false;
+    if (a == b)
+        return true;
+    if (a.kind != b.kind || (a.kind != FileIdentity::kFile && a.kind != FileIdentity::kNewInFolder) ||
+        a.located.empty() || b.located.empty() || a.device != b.device)
+        return false;
+    const struct stat &x = a.seen, &y = b.seen;
+    const bool looksAlike = x.st_mode == y.st_mode && x.st_nlink == y.st_nlink && x.st_uid == y.st_uid &&
+                            x.st_gid == y.st_gid && x.st_size == y.st_size && x.st_mtim.tv_sec == y.st_mtim.tv_sec &&
+                            x.st_mtim.tv_nsec == y.st_mtim.tv_nsec && x.st_ctim.tv_sec == y.st_ctim.tv_sec &&
+                            x.st_ctim.tv_nsec == y.st_ctim.tv_nsec;
+    if (!looksAlike)
+        return false;
+    folded = oneEntryOfOneFolder(a.located, b.located);
+    return folded;
+}
+
+// Whether a save of the existing file (file) in folder puts a new file in its place by a
+// rename: the folder takes a new file from the user and, sticky, keeps the name from no one
+// but other users; otherwise it is written in place.
+bool replacedByRename(const std::string& folder, const struct stat& file)
+{
+    struct stat where {};
+    if (::stat(folder.c_str(), &where) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    return (where.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == where.st_uid;
 }
 
 }  // namespace
@@ -158,22 +248,32 @@ bool checkOutputName(const std::string& path, std::string& error)
     return false;
 }
 
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error)
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+                       const std::vector<InputFile>& ownFiles, std::string& error)
 {
     std::vector<FileIdentity> written;
     for (const OutputFile& output : outputs)
         written.push_back(output.path.empty() ? FileIdentity() : outputIdentity(output.path));
+    bool folded = false;
+    // Two names of one file that tell apart only in a folder that does not.
+    auto why = [&folded]() { return folded ? std::string(" (their folder takes the two names as one)") : std::string(); };
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
-            if (written[i] == written[j]) {
+            if (oneFile(written[i], written[j], folded)) {
                 error = outputs[j].what + " '" + outputs[j].path + "' and " + outputs[i].what + " '" + outputs[i].path +
-                        "' are the same file";
+                        "' are the same file" + why();
                 return false;
             }
         for (const auto& [what, path] : inputs)
-            if (!path.empty() && what != outputs[i].mayBe && written[i] == inputIdentity(path)) {
+            if (!path.empty() && what != outputs[i].mayBe && oneFile(written[i], inputIdentity(path), folded)) {
                 error = outputs[i].what + " '" + outputs[i].path + "' is the same file as the " + what + " file '" +
-                        path + "'";
+                        path + "'" + why();
+                return false;
+            }
+        // The plug-in's own files, there or not yet.
+        for (const auto& [what, path] : ownFiles)
+            if (!path.empty() && oneFile(written[i], outputIdentity(path), folded)) {
+                error = outputs[i].what + " '" + outputs[i].path + "' is the plug-in's " + what + " '" + path + "'" + why();
                 return false;
             }
     }
@@ -209,17 +309,29 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
         return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || refuse(errno, "");
     }
     const std::string& target = destination.path;
+    const std::string folder = folderAndName(target).first;
     if (::stat(target.c_str(), &info) == 0) {
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse(errno, "");
+        // What the rename or the write in place would meet only after the work: a file whose
+        // bytes may only be added to takes neither, and a file something is mounted on is no
+        // name a new file can take.
+        struct statx more {};
+        if (::statx(AT_FDCWD, target.c_str(), 0, STATX_MODE, &more) == 0) {
+            const auto has = [&more](uint64_t attribute) {
+                return (more.stx_attributes_mask & attribute) != 0 && (more.stx_attributes & attribute) != 0;
+            };
+            if (has(STATX_ATTR_APPEND))
+                return refuse(EPERM, " (it may only be appended to)");
+            if (has(STATX_ATTR_MOUNT_ROOT) && replacedByRename(folder, info))
+                return refuse(EBUSY, " (something is mounted on it)");
+        }
         return CFAtomicFile::inPlaceWritePossible(target) ||
                refuse(errno, " (it would be written over in place, and its file system sets no room aside for that)");
     }
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it.
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return refuse(errno, "");
     // A removed folder (the working folder another process took away) still grants the rights
@@ -232,8 +344,9 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
 const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files)
 {
     const FileIdentity written = outputIdentity(path);
+    bool folded = false;
     for (const InputFile& file : files)
-        if (!file.second.empty() && written == outputIdentity(file.second))
+        if (!file.second.empty() && oneFile(written, outputIdentity(file.second), folded))
             return &file;
     return nullptr;
 }

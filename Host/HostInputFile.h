@@ -47,17 +47,23 @@ struct OutputFile {
 };
 
 // Before anything is written: false with one line when two outputs are the same file, or an
-// output is the same file as an input other than the one it may be. Files compare by device and
-// inode with links followed (a descriptor by what it has open), an output not there yet by its
-// folder (as the system reaches it: "..", links and mounts resolved) and its name; outputs into
-// a pipe, a terminal or a device are streams and not compared.
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs, std::string& error);
+// output is the same file as an input other than the one it may be, or one of the plug-in's own
+// files (ownFiles: what, as a message names it, and path; there or not yet). Files compare by
+// device and inode with links followed (a descriptor by what it has open), an output not there
+// yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
+// names that only a folder's rules make one (the case an exFAT, vfat or casefolded ext4 folder
+// folds, a folder named in two spellings there) by asking that folder, which may make and
+// remove a hidden probe folder in it; outputs into a pipe, a terminal or a device are streams
+// and not compared.
+bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+                       const std::vector<InputFile>& ownFiles, std::string& error);
 
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
 // system's reason) when the output cannot be written where it would go: its folder missing or
 // not a folder or removed, a loop of links, a folder or a socket in its place, a file or a folder the user
 // may not write, a descriptor open for reading only, a file to be written over in place where
-// no room can be set aside for it. what is empty for a command's OUT.
+// no room can be set aside for it, a file that may only be appended to, a file something is
+// mounted on that a new file would be renamed over. what is empty for a command's OUT.
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,

@@ -429,7 +429,8 @@ int runRender(int argc, char** argv)
     if (!midiPath.empty() && !readMidiList(midiPath, midi, error))
         return renderFail(error);
     // Nothing is written until every output is known to take no other's place, nor an input's
-    // (a WAV rendered in place and a state saved over the one loaded excepted).
+    // (a WAV rendered in place and a state saved over the one loaded excepted), nor that of a
+    // file the plug-in keeps for itself.
     std::vector<OutputFile> outputs(2);
     outputs[0] = OutputFile{"OUT.wav", outPath, "input"};
     outputs[1] = OutputFile{"--save-state", saveStatePath, "state"};
@@ -439,7 +440,7 @@ int runRender(int argc, char** argv)
     inputs.emplace_back("preset", presetPath);
     inputs.emplace_back("MIDI list", midiPath);
     if (!checkOutputName(outPath, error) || (!saveStatePath.empty() && !checkOutputName(saveStatePath, error)) ||
-        !checkOutputsApart(outputs, inputs, error))
+        !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error))
         return renderFail(error);
     // Nor until every output is known to have a folder that takes it and rights to write it:
     // an output found unwritable after the render would cost the render, or the state's
@@ -688,6 +689,8 @@ int runRender(int argc, char** argv)
         }
     }
     audio.join();
+    // The input, wholly read, is no longer open when the output takes its place.
+    input.close();
     if (reported)
         std::fprintf(stderr, "\rrendering 100%%\n");
     if (heapCalls.allocations > 0 || heapCalls.releases > 0)

@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "AAXWrapper/OTAAXWrapper.h"
+#include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
+#include "UniClient/UniClientText.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFPreferencesStore.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace host {
@@ -73,6 +76,12 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
 {
     OTUniClientEditor* editor = plugin ? plugin->getUniEditor() : nullptr;
     return editor && editor->changeEffect(slot, entry.position);
+}
+
+std::vector<InputFile> pluginsOwnFiles()
+{
+    return {{"settings file", CFPreferencesStore::fileForDomain(OTRegistry::domainFor(kProductName).c_str())},
+            {"default MIDI map", OTUniClient::defaultMapPathNow()}};
 }
 
 bool writeBytes(const std::string& path, const std::vector<char>& bytes)

@@ -72,6 +72,10 @@ private:
     std::vector<InputFile> files;
 };
 
+// The files the plug-in keeps for itself, which no command writes: its settings and the default
+// MIDI map an instance made now reads and saves (what, as a message names it, and path).
+std::vector<InputFile> pluginsOwnFiles();
+
 // Bytes into a file, replaced once complete the way every atomic save replaces its file;
 // false when it cannot be done, with errno giving the system's reason. A stop meanwhile leaves
 // no temporary file. Files are read with

@@ -333,8 +333,15 @@ bool CFPreferencesStore::setAppValues(const Entries& values, const char* domain)
     // The file already says so: rewriting it would cost a synchronised write for nothing.
     if (!changed)
         return true;
+    // A folder that cannot be made says why (a home the user may not write, a read-only disk),
+    // not the missing folder the write would meet next.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error) {
+        CFAtomicFile::noteUnmade(nullptr);
+        errno = error.value();
+        return false;
+    }
     // A file that could not be parsed is kept aside rather than overwritten.
     if (corrupt && std::rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
         return false;

@@ -5,11 +5,13 @@
 // part-way is completed by the next run, and a home that takes no folder is said.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -215,17 +217,49 @@ TEST_F(HostContentFolders, AFolderThatCannotBeMadeIsNamedOnceWithItsReason)
 TEST_F(HostContentFolders, AReadOnlyHomeIsSaid)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "runs the host as another user, which needs root";
-    // The host runs as nobody in a home (with its settings folder) it may read but not write.
-    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
-    const hosttest::Outcome outcome = run({"content-folders"});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot store the settings in '" + settingsFile() +
-                               "': Permission denied\n"
-                               "plexima-host content-folders: cannot make '" + root + "/home/Documents/': Permission denied\n");
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_FALSE(fs::exists(root + "/home/Documents"));
+        GTEST_SKIP() << "runs the host as another user and mounts a disk, which needs root";
+    const std::string home = root + "/home";
+    struct Case {
+        const char* name;
+        bool settingsFolder;  // the settings folder there
+        bool readOnlyDisk;    // the home a read-only disk, the host run as root; else as nobody
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a home the user may not write, the settings folder there", true, false, "Permission denied"},
+        {"a home the user may not write, the settings folder not made yet", false, false, "Permission denied"},
+        {"a home on a read-only disk", false, true, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.settingsFolder)
+            fs::remove_all(home + "/config");
+        launcher.clear();
+        struct Unmount {
+            std::string at;
+            ~Unmount()
+            {
+                if (!at.empty())
+                    ::umount2(at.c_str(), MNT_DETACH);
+            }
+        } unmount;
+        if (c.readOnlyDisk) {
+            if (::mount("tmpfs", home.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=1m") != 0)
+                GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+            unmount.at = home;
+        } else {
+            // The host runs as nobody in a home it may read but not write.
+            launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        }
+        const hosttest::Outcome outcome = run({"content-folders"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host content-folders: cannot store the settings in '" + settingsFile() + "': " +
+                                   c.reason + "\n"
+                                   "plexima-host content-folders: cannot make '" + home + "/Documents/': " + c.reason + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(fs::exists(home + "/Documents"));
+    }
 }
 
 // Settings that cannot be kept are said, and the folders are still made where a first use puts

@@ -6,14 +6,18 @@
 // longest names and leftovers of an earlier process stop no output; a user's rights are kept (a
 // writable file in a folder they may not write is written in place, a read-only one is
 // refused); an output named by a descriptor is written through it, or refused when the caller
-// did not open it; a standard stream the caller closed takes no file the render opens; and no
-// output takes the place of another or of an input.
+// did not open it; a standard stream the caller closed takes no file the render opens; no
+// output takes the place of another, of an input or of the plug-in's own files, also under a
+// name only a folder that folds case takes as theirs; and an output something is mounted on or
+// that may only be appended to is refused before the work.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -40,6 +44,8 @@
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
+#include "support/FolderListing.h"
+#include "support/LoopDisk.h"
 
 namespace {
 
@@ -1046,6 +1052,193 @@ TEST_F(HostOutputs, TwoNewOutputsInOneFolderMountedUnderTwoNamesAreTheSameFile)
     EXPECT_TRUE(fs::is_empty(path("bm1")));
 }
 
+TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemApart)
+{
+    renderReference();
+    // The test's own folder tells case apart: two files.
+    fs::create_directories(path("apart"));
+    const Outcome apart = run({"render", path("in.wav"), path("apart/X.wav"), "--save-state", path("apart/x.wav")});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(fileBytes(path("apart/X.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("apart/x.wav")) == referenceState);
+    EXPECT_EQ(hiddenEntries(path("apart")), std::vector<std::string>{});
+
+    // An exFAT disk, as on the cards and sticks musicians carry, here through FUSE (which also
+    // gives one file another number under each spelling of its name).
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"},
+                                     path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render": "in.wav" the test's, "d/..." and "D/..." on the disk
+        const char* rendered;           // the file then holding the render; null when refused
+    };
+    const Case cases[] = {
+        {"two new names in two cases", {"in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
+        {"two new names in mixed cases", {"in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
+        {"a letter beyond ASCII in two cases", {"in.wav", "d/\xC3\x84.wav", "--save-state", "d/\xC3\xA4.wav"}, nullptr},
+        {"one folder in two spellings", {"in.wav", "d/x.wav", "--save-state", "D/x.wav"}, nullptr},
+        {"the state over the input in another spelling", {"d/Take.WAV", "d/out.wav", "--save-state", "d/take.wav"}, nullptr},
+        {"OUT over the state loaded in another spelling", {"d/Take.WAV", "d/SONG.state", "--state", "d/Song.state"}, nullptr},
+        {"OUT = IN in another spelling", {"d/Take.WAV", "d/take.wav"}, "d/take.wav"},
+        {"two names apart", {"in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
+    };
+    const std::string folder = path("exfat/d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(path("in.wav"), folder + "/Take.WAV");
+        std::ofstream(folder + "/Song.state", std::ios::binary) << referenceState;
+        const testsupport::FolderListing before = testsupport::listFolder(folder);
+        std::vector<std::string> args = {"render"};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
+        const Outcome outcome = run(args);
+        if (!c.rendered) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+            EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_TRUE(testsupport::listFolder(folder) == before) << "a file changed or appeared";
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(fileBytes(path("exfat/") + c.rendered) == referenceWav);
+        EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fileBytes(folder + "/b.wav") == referenceState);
+    EXPECT_EQ(testsupport::listFolder(folder).size(), 4u);
+}
+
+TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
+{
+    // The first use is done: the settings file is there.
+    renderReference();
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    const std::string settingsBytes = fileBytes(settings);
+    ASSERT_FALSE(settingsBytes.empty());
+    fs::create_directories(fs::path(mapPath()).parent_path());
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::symlink(settings.c_str(), path("settings-link").c_str()), 0);
+    const std::string byDots = path("home/config/../config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string refusal;   // after "plexima-host COMMAND: "
+        bool settingsThere;
+        std::string mapLink;   // the map a link to this path; else mapFile(true) there, or (with "-") nothing
+    };
+    const std::string isSettings = "' is the plug-in's settings file '" + settings + "'";
+    const std::string isMap = "' is the plug-in's default MIDI map '" + mapPath() + "'";
+    const Case cases[] = {
+        {"OUT the settings file", {"render", path("in.wav"), settings}, "OUT.wav '" + settings + isSettings, true, ""},
+        {"the state a link to the settings file", {"render", path("in.wav"), path("open/new.wav"), "--save-state", path("settings-link")},
+         "--save-state '" + path("settings-link") + isSettings, true, ""},
+        {"OUT the settings file by '..'", {"render", path("in.wav"), byDots}, "OUT.wav '" + byDots + isSettings, true, ""},
+        {"OUT the settings file before the first use", {"render", path("in.wav"), settings}, "OUT.wav '" + settings + isSettings, false, ""},
+        {"the editor's state the settings file", {"edit", "--save-state", settings}, "--save-state '" + settings + isSettings, true, ""},
+        {"OUT the default MIDI map", {"render", path("in.wav"), mapPath()}, "OUT.wav '" + mapPath() + isMap, true, ""},
+        {"the state the default MIDI map, not there yet", {"render", path("in.wav"), path("open/new.wav"), "--save-state", mapPath()},
+         "--save-state '" + mapPath() + isMap, true, "-"},
+        {"OUT where the map's link leads, not there yet", {"render", path("in.wav"), path("open/new.wav")},
+         "OUT.wav '" + path("open/new.wav") + isMap, true, path("open/new.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(settings, std::ios::binary) << settingsBytes;
+        if (!c.settingsThere)
+            fs::remove(settings);
+        fs::remove(mapPath());
+        if (c.mapLink.empty()) {
+            std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+        } else if (c.mapLink != "-") {
+            ASSERT_EQ(::symlink(c.mapLink.c_str(), mapPath().c_str()), 0);
+        }
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host " + c.args[0] + ": " + c.refusal + "\n");
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_EQ(fs::exists(settings), c.settingsThere);
+        EXPECT_TRUE(!c.settingsThere || fileBytes(settings) == settingsBytes);
+        EXPECT_TRUE(!c.mapLink.empty() || fileBytes(mapPath()) == mapFile(true));
+        EXPECT_EQ(fs::exists(fs::symlink_status(mapPath())), c.mapLink != "-");
+        EXPECT_TRUE(fs::is_empty(path("open")));
+    }
+}
+
+TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefusedBeforeTheWork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file and marks one append-only, which needs root";
+    fs::create_directories(path("open"));
+    write("source", "mounted here");
+    write("open/mounted", "old");
+    write("open/append-only", "old");
+    if (::mount(path("source").c_str(), path("open/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("open/mounted")};
+    // Append-only, as chattr +a makes it; the mark taken off again, or the test's folder stays.
+    struct AppendOnly {
+        int descriptor;
+        int flags = 0;
+        bool set = false;
+        explicit AppendOnly(const std::string& file) : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
+        {
+            set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+        }
+        ~AppendOnly()
+        {
+            flags &= ~FS_APPEND_FL;
+            if (set)
+                ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    } appendOnly(path("open/append-only"));
+    if (!appendOnly.set)
+        GTEST_SKIP() << "the test's file system marks no file append-only: " << std::strerror(errno);
+    struct Case {
+        const char* name;
+        std::string out, state;  // the state empty: none saved
+        std::string refusal;     // after "cannot write "
+    };
+    const std::string mounted = path("open/mounted"), appended = path("open/append-only"), fresh = path("open/new.wav");
+    const std::string busy = "': Device or resource busy (something is mounted on it)";
+    const std::string onlyAppended = "': Operation not permitted (it may only be appended to)";
+    const Case cases[] = {
+        {"OUT something is mounted on", mounted, "", "'" + mounted + busy},
+        {"the state something is mounted on", fresh, mounted, "state '" + mounted + busy},
+        {"OUT append-only", appended, "", "'" + appended + onlyAppended},
+        {"the state append-only", fresh, appended, "state '" + appended + onlyAppended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"render", path("in.wav"), c.out};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--save-state", c.state});
+        const Outcome render = run(args);
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.err, "plexima-host render: cannot write " + c.refusal + "\n");
+        EXPECT_EQ(render.out, "") << "the render started";
+        EXPECT_FALSE(fs::exists(fresh));
+        EXPECT_EQ(fileBytes(mounted), "mounted here");
+        EXPECT_EQ(fileBytes(appended), "old");
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+        if (c.state.empty())
+            continue;
+        const Outcome edit = run({"edit", "--save-state", c.state});
+        EXPECT_EQ(edit.status, 1);
+        EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
+    }
+}
+
 TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsWritten)
 {
     fs::create_directories(path("open/a folder"));
@@ -1124,26 +1317,45 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const std::string song = path("song.wav");
     fs::copy_file(path("in.wav"), song);
     const std::string input = fileBytes(song);
+    // A state that has a controller learned: loaded, it changes a map that has none.
+    std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+    const std::string learned = path("learned.state");
+    const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
+    ASSERT_EQ(learning.status, 0) << learning.err;
+    const std::string learnedBytes = fileBytes(learned);
     struct Case {
         const char* name;
-        std::string link;  // the map a link to this file, else a file of the user's
+        std::string link;   // the map a link to this file, else a file of the user's
+        std::string state;  // a state loaded; none when empty
         std::string out;
+        std::string kept;   // the file the map would have been saved over, as the refusal names it
     };
     const Case cases[] = {
-        {"the map a link to the input", song, path("o1.wav")},
-        {"the map a link to OUT, not there yet", path("o2.wav"), path("o2.wav")},
-        {"the map a file of the user's", "", path("o3.wav")},
+        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"), "the input file '" + song + "'"},
+        {"the map a link to the state that changes it", learned, learned, path("o2.wav"), "the state file '" + learned + "'"},
+        {"the map a file of the user's, unchanged", "", "", path("o3.wav"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(mapPath());
-        if (c.link.empty())
+        if (c.link.empty()) {
             std::ofstream(mapPath(), std::ios::binary) << "the user's map";
-        else
+        } else {
             ASSERT_EQ(::symlink(c.link.c_str(), mapPath().c_str()), 0);
-        const Outcome outcome = run({"render", song, c.out});
+        }
+        std::vector<std::string> args = {"render", song, c.out};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--state", c.state});
+        const Outcome outcome = run(args);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
+        // (A map the link leads to is no map, which the plug-in says as it starts.)
+        const std::string notSaved = "plexima-host render: the MIDI map '" + mapPath() + "' was not saved";
+        if (c.kept.empty())
+            EXPECT_EQ(outcome.err.find(notSaved), std::string::npos) << outcome.err;
+        else
+            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": it is the same file as " + c.kept), 1u) << outcome.err;
         EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
+        EXPECT_TRUE(fileBytes(learned) == learnedBytes) << "the state changed";
         EXPECT_TRUE(fileBytes(c.out) == referenceWav) << "OUT is not the render";
         if (c.link.empty())
             EXPECT_EQ(fileBytes(mapPath()), "the user's map");

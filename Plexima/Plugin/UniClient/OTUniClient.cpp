@@ -325,10 +325,7 @@ std::vector<std::string> OTUniClient::contentFolders()
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     };
-    // Settings that could not be stored name the folders a first use would have set.
-    std::string content = withSlash(contentPathFor(nullptr));
-    if (content.empty())
-        content = firstUseContentFolder();
+    const std::string content = settledContentFolder();
     const auto firstUse = firstUseFolders(content);
     auto folderOf = [&firstUse](const std::string& key) {
         const std::string stored = contentPathFor(key.c_str());
@@ -350,6 +347,13 @@ std::vector<std::string> OTUniClient::contentFolders()
     add(folderOf("presetsavepath0"));
     add(folderOf("vedoravesavepath"));
     return folders;
+}
+
+std::string OTUniClient::settledContentFolder()
+{
+    // Settings that could not be stored name the folder a first use would have set.
+    const std::string content = withSlash(contentPathFor(nullptr));
+    return content.empty() ? firstUseContentFolder() : content;
 }
 
 // The content folder when key is null, else the folder stored under key ("" when absent).

@@ -270,6 +270,9 @@ public:
     // there. A host may settle it first, so that the instance leaves the file alone: save it
     // now (false, with errno saying why, when it could not be written) or keep the file as it is.
     std::string defaultMapPath() const;
+    // The default map an instance made now reads and saves: below the content folder the
+    // settings give, or the one a first use sets.
+    static std::string defaultMapPathNow();
     bool midiMapChanged();
     bool saveDefaultMap();
     void keepDefaultMapFile() { defaultMapSettled = true; }
@@ -389,6 +392,8 @@ private:
     void vedoraveRandomizeTrigger(int index, float value);
     void tellListenersBPM();
     static std::string contentPathFor(const char* folder);
+    // The content folder (ending in '/') the settings give, or the one a first use sets.
+    static std::string settledContentFolder();
     std::vector<unsigned int> midiMapWords();
     // The map into a file (replaced once complete); false, with errno saying why, on failure.
     bool writeMidiMap(const std::string& path);

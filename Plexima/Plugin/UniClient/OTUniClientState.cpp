@@ -742,9 +742,23 @@ void OTUniClient::importMidiCCMap(const char* path)
         OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
 }
 
+namespace {
+
+std::string defaultMapIn(const std::string& content)
+{
+    return content + "Midi Maps" + "/" + "Default." + "otm";
+}
+
+}  // namespace
+
 std::string OTUniClient::defaultMapPath() const
 {
-    return contentFolder + "Midi Maps" + "/" + "Default." + "otm";
+    return defaultMapIn(contentFolder);
+}
+
+std::string OTUniClient::defaultMapPathNow()
+{
+    return defaultMapIn(settledContentFolder());
 }
 
 std::vector<unsigned int> OTUniClient::midiMapWords()
