@@ -13,7 +13,9 @@
 // nothing are said, a display that does not answer and a damaged WAV header are named. The next
 // ones: a MIDI list and --set both take any time of a day, its end included; a Standard MIDI File
 // is named with the command that turns it into a list; input samples the render silences are
-// counted; progress goes to a terminal only; the demo stays below full scale.
+// counted; progress goes to a terminal only; the demo stays below full scale; a MIDI event with
+// nothing learned changes the samples only of the engines the README names as acting once a
+// sub-block.
 
 #include <gtest/gtest.h>
 
@@ -1004,4 +1006,73 @@ TEST_F(HostInputs, TheDemoStaysBelowFullScale)
         EXPECT_LT(peak, 0.95f);
         EXPECT_GT(peak, 0.3f) << "the demo is still heard";
     }
+}
+
+TEST_F(HostInputs, AnEventWithNothingLearnedChangesOnlyTheEnginesThatActOnceASubBlock)
+{
+    // 2 s of kick-like bursts four times a second over a little noise: the Reactor's trigger
+    // answers them, the loopers record them.
+    std::string groove = wavHeader(2 * 44100);
+    uint32_t seed = 1;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        const double t = i / 44100.0, inBeat = std::fmod(t, 0.25);
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        const double x = 0.9 * std::sin(2.0 * M_PI * (50.0 + 60.0 * std::exp(-inBeat * 30.0)) * inBeat) * std::exp(-inBeat * 6.0) +
+                         0.08 * noise;
+        const auto word = static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767.0 * x)));
+        putWord(groove, word, 2);
+        putWord(groove, word, 2);
+    }
+    write("groove.wav", groove);
+    // A note, a controller, pitch bend and channel pressure every 23.1 ms, none on a sub-block's
+    // edge: most control periods are cut in two.
+    std::string events;
+    const char* const messages[] = {"B0 07 40", "90 3C 64", "E0 00 50", "80 3C 00", "D0 20"};
+    for (int k = 0; k < 86; ++k) {
+        char line[48];
+        std::snprintf(line, sizeof(line), "%.4f %s\n", 0.0117 + 0.0231 * k, messages[k % 5]);
+        events += line;
+    }
+    write("events.txt", events);
+
+    struct Case {
+        const char* engine;
+        bool actsOnceASubBlock;
+    };
+    const Case cases[] = {
+        {"Pattern Delay", false}, {"Reverse Delay", false}, {"Pitch Delay", false}, {"Flanger", false},
+        {"Phaser", false},        {"Tonalizer", false},     {"Reverb", false},      {"FreezeVerb", false},
+        {"Ringmodulator", false}, {"Vocodizer", false},     {"Levelizer", false},   {"Guitar Amp", false},
+        {"Looper", false},        {"Pitch Looper", true},   {"Pan Looper", false},  {"Reactor", true},
+        {"Slicearranger", false}, {"Granulizer", true},     {"Stutter", false},     {"Vinylizer", false},
+        {"Filter", false},        {"Filter Pattern", true}, {"Vowel Filter", false}, {"Spectralizer", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        std::vector<std::vector<float>> renders;
+        for (bool midi : {false, true}) {
+            std::vector<std::string> args = {"render", path("groove.wav"), path("out.wav"), "--float", "--effect",
+                                             std::string("1=") + c.engine, "--set", "0=0.8"};
+            if (midi)
+                args.insert(args.end(), {"--midi", path("events.txt")});
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            renders.push_back(stereoSamples("out.wav"));
+        }
+        ASSERT_EQ(renders[0].size(), renders[1].size());
+        EXPECT_EQ(renders[0] != renders[1], c.actsOnceASubBlock);
+        double effect = 0.0;
+        const std::vector<float> dry = stereoSamples("groove.wav");
+        for (size_t i = 0; i < dry.size(); ++i)
+            effect = std::max(effect, static_cast<double>(std::fabs(renders[0][i] - dry[i])));
+        EXPECT_GT(effect, 0.01) << "the engine does not change the groove";
+    }
+    // The README names these engines, and no longer says that events with nothing learned
+    // change no sample.
+    std::string flowing = contentsOf(PLEXIMA_README);
+    std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+    EXPECT_EQ(flowing.find("with nothing learned they change no sample"), std::string::npos);
+    EXPECT_NE(flowing.find("the Granulizer, the Reactor, the Pitch Looper and Filter Pattern act once a sub-block"),
+              std::string::npos);
 }
