@@ -971,9 +971,12 @@ TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)
 
     // Standard error on a terminal: the progress line, rewritten in place.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        const int reason = errno;
+        if (master >= 0)
+            ::close(master);
+        GTEST_SKIP() << "no pseudo-terminal to show the progress on: " << std::strerror(reason);
+    }
     descriptors.push_back({2, ::ptsname(master), O_WRONLY | O_NOCTTY});
     const Outcome shown = runHeld();
     descriptors.clear();
@@ -1008,7 +1011,10 @@ TEST_F(HostInputs, TheDemoStaysBelowFullScale)
     }
 }
 
-TEST_F(HostInputs, AnEventWithNothingLearnedChangesOnlyTheEnginesThatActOnceASubBlock)
+// 48 renders, a suite of their own so that they run beside the others.
+class HostEventSubBlocks : public HostInputs {};
+
+TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatActOnceASubBlock)
 {
     // 2 s of kick-like bursts four times a second over a little noise: the Reactor's trigger
     // answers them, the loopers record them.
