@@ -10,6 +10,9 @@ namespace host {
 // A number within [lo, hi]; false when the text is not one.
 bool parseNumber(const char* text, double lo, double hi, double& out);
 bool parseInteger(const char* text, long lo, long hi, long& out);
+// The latest time a timed event may name, a --set automation point or a line of a MIDI list:
+// a day, in seconds, itself included.
+constexpr double kLatestEventSeconds = 86400.0;
 // "left=right": false without '=' or with an empty side.
 bool splitPair(const std::string& text, std::string& left, std::string& right);
 

@@ -289,9 +289,38 @@ void AudioWriter::measure(const float* samples, size_t count)
 {
     // Integer formats take +1.0 as one step above their largest value; -1.0 is their smallest.
     const float upper = integer ? 1.0f : std::nextafter(1.0f, 2.0f);
-    size_t over = 0;
+    size_t over = 0, i = 0;
     float top = peakLevel;
-    for (size_t i = 0; i < count; ++i) {
+#if defined(__SSE2__)
+    // Four samples a step, so that the count costs next to nothing beside the write. A NaN
+    // counts as neither, and leaves the peak as it was: the maximum keeps its second operand
+    // where either is NaN.
+    const __m128 upperBound = _mm_set1_ps(upper), lowerBound = _mm_set1_ps(-1.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 tops = _mm_set1_ps(top);
+    while (i + 8 <= count) {
+        // A lane counts at most a quarter of a stretch's samples: 32-bit lanes hold the count.
+        const size_t stretchEnd = i + std::min<size_t>((count - i) & ~size_t{7}, size_t{1} << 30);
+        __m128i beyond = _mm_setzero_si128();
+        for (; i < stretchEnd; i += 8) {
+            const __m128 a = _mm_loadu_ps(samples + i), b = _mm_loadu_ps(samples + i + 4);
+            const __m128 outA = _mm_or_ps(_mm_cmpge_ps(a, upperBound), _mm_cmplt_ps(a, lowerBound));
+            const __m128 outB = _mm_or_ps(_mm_cmpge_ps(b, upperBound), _mm_cmplt_ps(b, lowerBound));
+            // A lane's mask is -1 where the sample lies beyond.
+            beyond = _mm_sub_epi32(beyond, _mm_add_epi32(_mm_castps_si128(outA), _mm_castps_si128(outB)));
+            tops = _mm_max_ps(_mm_and_ps(a, magnitude), tops);
+            tops = _mm_max_ps(_mm_and_ps(b, magnitude), tops);
+        }
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), beyond);
+        over += size_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+    float laneTops[4];
+    _mm_storeu_ps(laneTops, tops);
+    for (float lane : laneTops)
+        top = std::max(top, lane);
+#endif
+    for (; i < count; ++i) {
         const float x = samples[i];
         over += (x >= upper || x < -1.0f) ? 1 : 0;
         top = std::max(top, std::fabs(x));

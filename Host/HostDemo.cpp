@@ -9,6 +9,15 @@
 
 namespace host {
 
+namespace {
+
+// The mix's gain: where a channel's voices all peak at once (left: kick 0.8, snare 0.35, hats
+// 0.064, chord 0.18; right a little less) their sum of 1.394 stays below full scale, at any
+// tempo and rate.
+constexpr double kMix = 0.7;
+
+}  // namespace
+
 AudioData demoSignal(int sampleRate, double tempo, double seconds)
 {
     AudioData audio;
@@ -37,8 +46,8 @@ AudioData demoSignal(int sampleRate, double tempo, double seconds)
             pad += 0.05 * (2.0 * phase - 1.0);
         }
         pad *= 0.6 + 0.4 * std::sin(2.0 * pi * 0.25 * t);
-        audio.samples[2 * i] = static_cast<float>(kick + snare + 0.8 * hat + pad * 0.9);
-        audio.samples[2 * i + 1] = static_cast<float>(kick + 0.8 * snare + hat + pad * 1.1);
+        audio.samples[2 * i] = static_cast<float>(kMix * (kick + snare + 0.8 * hat + pad * 0.9));
+        audio.samples[2 * i + 1] = static_cast<float>(kMix * (kick + 0.8 * snare + hat + pad * 1.1));
     }
     return audio;
 }

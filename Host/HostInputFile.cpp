@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHeldStops.h"
@@ -416,7 +417,7 @@ namespace {
 // What a RIFF/WAVE header says of its audio: the format chunk's fields and the data chunk's size.
 struct WavHeader {
     bool format = false;  // a format chunk came before the data
-    uint32_t channels = 0, rate = 0, blockAlign = 0;
+    uint32_t tag = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
     bool data = false;
     uint32_t dataSize = 0;
 };
@@ -439,6 +440,8 @@ bool readWavHeader(const std::string& path, WavHeader& header)
             if (!in.read(reinterpret_cast<char*>(format), sizeof(format)))
                 return true;
             header.format = true;
+            header.tag = static_cast<uint32_t>(format[0]) | static_cast<uint32_t>(format[1]) << 8;
+            header.bits = static_cast<uint32_t>(format[14]) | static_cast<uint32_t>(format[15]) << 8;
             header.channels = static_cast<uint32_t>(format[2]) | static_cast<uint32_t>(format[3]) << 8;
             header.rate = littleEndian(format + 4);
             header.blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
@@ -473,10 +476,19 @@ bool wavHeaderFault(const std::string& path, std::string& fault)
     WavHeader header;
     if (!readWavHeader(path, header) || !header.format)
         return false;
+    // Integer and float samples fill whole bytes, each frame one sample per channel; the decoder
+    // goes by the bits alone and reads a frame size that disagrees as other samples.
+    constexpr uint32_t kPcm = 1, kFloat = 3, kExtensible = 0xFFFE;
+    const bool plain = header.tag == kPcm || header.tag == kFloat || header.tag == kExtensible;
+    const uint64_t frameBytes = uint64_t{header.channels} * ((header.bits + 7) / 8);
     if (header.channels == 0)
         fault = "its header gives 0 channels";
-    else if (header.rate == 0)
-        fault = "its header gives a sample rate of 0 Hz";
+    else if (header.rate == 0 || header.rate > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+        fault = "its header gives a sample rate of " + std::to_string(header.rate) + " Hz";
+    else if (plain && (header.bits == 0 || frameBytes != header.blockAlign))
+        fault = "its header gives " + std::to_string(header.bits) + " bits a sample, but frames of " +
+                std::to_string(header.blockAlign) + " bytes for its " + std::to_string(header.channels) + " channel" +
+                (header.channels == 1 ? "" : "s");
     else
         return false;
     return true;

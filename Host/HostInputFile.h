@@ -73,8 +73,9 @@ const InputFile* fileWrittenOver(const std::string& path, const std::vector<Inpu
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.
 bool promisedWavFrames(const std::string& path, uint64_t& frames);
-// For a RIFF/WAVE file the decoder refused: true with the fault its format chunk shows (no
-// channels, a sample rate of 0), which the decoder names only as an incomplete structure.
+// For a RIFF/WAVE file: true with the fault its format chunk shows (no channels, a sample rate of
+// 0 or beyond what a rate can be, integer or float samples whose bits disagree with its frame
+// size), which the decoder names only as an incomplete structure or reads as other samples.
 bool wavHeaderFault(const std::string& path, std::string& fault);
 
 // While alive, the plug-in's notices are kept instead of printed, so that a refused file is

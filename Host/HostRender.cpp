@@ -81,6 +81,7 @@ struct RenderLevels {
     double output[2] = {0.0, 0.0};
     double difference[2] = {0.0, 0.0};
     bool finite = true;
+    size_t inputNotFinite = 0;  // input samples the plug-in takes as silence (NaN, infinities)
 };
 
 // Adds a block's squared input, output and output-less-input to the levels and writes the
@@ -91,6 +92,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
 {
     double sumIn[Channels] = {}, sumOut[Channels] = {}, sumDifference[Channels] = {};
     bool finite = true;
+    int inputNotFinite = 0;
     for (int i = 0; i < n; ++i) {
         for (int c = 0; c < Channels; ++c) {
             const float x = in[c][i], y = out[c][i];
@@ -98,6 +100,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
             sumOut[c] += static_cast<double>(y) * y;
             sumDifference[c] += static_cast<double>(y - x) * (y - x);
             finite &= std::fabs(y) <= std::numeric_limits<float>::max();  // false for NaN
+            inputNotFinite += std::fabs(x) <= std::numeric_limits<float>::max() ? 0 : 1;
             frame[i * Channels + c] = y;
         }
     }
@@ -107,6 +110,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
         levels.difference[c] += sumDifference[c];
     }
     levels.finite = levels.finite && finite;
+    levels.inputNotFinite += static_cast<size_t>(inputNotFinite);
 }
 
 double rms(double sumOfSquares, size_t frames)
@@ -361,10 +365,10 @@ int runRender(int argc, char** argv)
             ok = splitPair(value, left, right);
             const size_t atSign = right.find('@');
             if (ok && atSign != std::string::npos) {
-                ok = parseNumber(right.substr(atSign + 1).c_str(), 0.0, 86400.0, at);
+                ok = parseNumber(right.substr(atSign + 1).c_str(), 0.0, kLatestEventSeconds, at);
                 right.resize(atSign);
                 if (!ok)
-                    allowed += " with S 0 to 86400 seconds";
+                    allowed += " with S 0 to " + std::to_string(static_cast<long>(kLatestEventSeconds)) + " seconds";
             }
             if (ok && !parseInteger(left.c_str(), 0, 251, index)) {
                 ok = false;
@@ -452,13 +456,16 @@ int runRender(int argc, char** argv)
     if (demo) {
         input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
-        if (!input.open(files.front(), error)) {
-            std::string fault;
+        // A damaged WAV header is named by its fault: the decoder refuses it in words of its own,
+        // or reads it as other samples.
+        std::string fault;
+        if (!input.open(files.front(), error))
             return renderFail(wavHeaderFault(files.front(), fault) ? "cannot read '" + files.front() + "': " + fault : error);
-        }
         // A header's wrong channel count also makes the file look cut short: the real fault first.
         if (input.channels() > 2)
             return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+        if (wavHeaderFault(files.front(), fault))
+            return renderFail("cannot read '" + files.front() + "': " + fault);
         if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
             return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
         uint64_t promised = 0;
@@ -668,6 +675,9 @@ int runRender(int argc, char** argv)
     const size_t expected = input.frames();
     size_t frames = 0;
     bool written = true, reported = false;
+    // The progress line rewrites itself with carriage returns: for a person at a terminal, not
+    // for a log that standard error is sent into.
+    const bool progressShown = ::isatty(STDERR_FILENO) == 1;
     const auto began = std::chrono::steady_clock::now();
     auto lastReport = began;
     fill(pieces[0]);
@@ -682,7 +692,7 @@ int runRender(int argc, char** argv)
         frames += piece.frames;
         fill(piece);
         const auto now = std::chrono::steady_clock::now();
-        if (now - began > std::chrono::seconds(1) && now - lastReport > std::chrono::milliseconds(200)) {
+        if (progressShown && now - began > std::chrono::seconds(1) && now - lastReport > std::chrono::milliseconds(200)) {
             std::fprintf(stderr, "\rrendering %3d%%", static_cast<int>(100.0 * static_cast<double>(frames) / static_cast<double>(std::max<size_t>(expected, 1))));
             lastReport = now;
             reported = true;
@@ -699,6 +709,9 @@ int runRender(int argc, char** argv)
     if (audioGuardActive())
         std::fprintf(status, "  audio thread: no allocation, no release\n");
 
+    if (levels.inputNotFinite > 0)
+        std::fprintf(stderr, "plexima-host render: warning: %zu input sample%s NaN, infinite or beyond a float's range: "
+                     "rendered as 0\n", levels.inputNotFinite, levels.inputNotFinite == 1 ? " is" : "s are");
     if (!levels.finite)
         return renderFail("the output holds values that are not finite");
     // A failed write is named, with its reason, when the file is finished.

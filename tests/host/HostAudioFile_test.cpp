@@ -146,6 +146,38 @@ TEST_F(HostAudioFileTest, IntegerOutputClipsAtFullScale) {
   EXPECT_EQ(got[3] >> 16, 32767);
 }
 
+TEST_F(HostAudioFileTest, SamplesBeyondFullScaleAndThePeakAreCountedAtEveryPlace) {
+  // The values at the edges of full scale, NaN and the infinities, at every place of a buffer
+  // whose length is no multiple of the writer's steps, written in pieces of odd sizes.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), -1.0f,
+                            std::nextafter(-1.0f, -2.0f), nan, inf, -inf, 3.5f, -7.25f};
+  for (int sampleFormat : {SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_FLOAT}) {
+    SCOPED_TRACE(sampleFormat);
+    const bool integer = sampleFormat != SF_FORMAT_FLOAT;
+    std::vector<float> samples(1003);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
+    size_t expectedOver = 0;
+    float expectedPeak = 0.0f;
+    for (size_t i = 0; i < samples.size(); i += 7) samples[i] = specials[(i / 7) % std::size(specials)];
+    for (float x : samples) {
+      expectedOver += (integer ? x >= 1.0f : x > 1.0f) || x < -1.0f ? 1 : 0;
+      if (std::fabs(x) > expectedPeak) expectedPeak = std::fabs(x);
+    }
+    host::AudioWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path("measured.wav"), 44100, 1, sampleFormat, samples.size(), error)) << error;
+    for (size_t done = 0, piece = 1; done < samples.size(); done += piece, piece = piece * 3 + 1) {
+      piece = std::min(piece, samples.size() - done);
+      ASSERT_TRUE(writer.write(samples.data() + done, piece));
+    }
+    EXPECT_EQ(writer.samplesOverFullScale(), expectedOver);
+    EXPECT_EQ(writer.peak(), expectedPeak);
+    EXPECT_TRUE(std::isinf(writer.peak()));
+    ASSERT_TRUE(writer.finish(error)) << error;
+  }
+}
+
 TEST_F(HostAudioFileTest, TargetChangesOnlyWhenTheWholeFileIsWritten) {
   const std::string file = path("song.wav");
   writeSine(file, SF_FORMAT_PCM_24, 30000, 0.5);

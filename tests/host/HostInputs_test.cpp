@@ -10,11 +10,18 @@
 // without putting a regular file in its place. A user's first slips: the one file named that
 // exists is not overwritten by the demo, an output named for another audio format is refused, a
 // wrong value names what its option takes, samples beyond full scale and options that did
-// nothing are said, a display that does not answer and a damaged WAV header are named.
+// nothing are said, a display that does not answer and a damaged WAV header are named. The next
+// ones: a MIDI list and --set both take any time of a day, its end included; a Standard MIDI File
+// is named with the command that turns it into a list; input samples the render silences are
+// counted; progress goes to a terminal only; the demo stays below full scale; a MIDI event with
+// nothing learned changes the samples only of the engines the README names as acting once a
+// sub-block.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -32,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -364,24 +372,34 @@ TEST_F(HostInputs, DescribeOpensWithTheParameterTableAndListsTheDescriptionCalls
     }
 }
 
-// A float WAV of 12 stereo frames, the samples as their bit patterns.
-std::string floatWavBytes(const std::vector<uint32_t>& bits)
+// A stereo IEEE-float WAV of 32- or 64-bit samples, given as their bit patterns.
+std::string ieeeWavBytes(uint32_t bits, const std::vector<uint64_t>& patterns)
 {
+    const uint32_t bytes = bits / 8;
     std::string w = "RIFF";
-    putWord(w, static_cast<uint32_t>(36 + bits.size() * 4), 4);
+    putWord(w, static_cast<uint32_t>(36 + patterns.size() * bytes), 4);
     w += "WAVEfmt ";
     putWord(w, 16, 4);
     putWord(w, 3, 2);  // IEEE float
     putWord(w, 2, 2);
     putWord(w, 44100, 4);
-    putWord(w, 44100 * 8, 4);
-    putWord(w, 8, 2);
-    putWord(w, 32, 2);
+    putWord(w, 44100 * 2 * bytes, 4);
+    putWord(w, 2 * bytes, 2);
+    putWord(w, bits, 2);
     w += "data";
-    putWord(w, static_cast<uint32_t>(bits.size() * 4), 4);
-    for (uint32_t b : bits)
-        putWord(w, b, 4);
+    putWord(w, static_cast<uint32_t>(patterns.size() * bytes), 4);
+    for (uint64_t pattern : patterns) {
+        putWord(w, static_cast<uint32_t>(pattern), 4);
+        if (bytes == 8)
+            putWord(w, static_cast<uint32_t>(pattern >> 32), 4);
+    }
     return w;
+}
+
+// A float WAV of stereo frames, the samples as their bit patterns.
+std::string floatWavBytes(const std::vector<uint32_t>& bits)
+{
+    return ieeeWavBytes(32, std::vector<uint64_t>(bits.begin(), bits.end()));
 }
 
 // The samples of a WAV file's data chunk as 32-bit words.
@@ -785,6 +803,15 @@ TEST_F(HostInputs, ADamagedInputHeaderIsNamedInOneLine)
         {toneWavBytes(3000, 4410, 2, 0), "cannot read '%': its header gives a sample rate of 0 Hz"},
         {toneWavBytes(3000, 4410, 0), "cannot read '%': its header gives 0 channels"},
         {toneWavBytes(3000, 4410, 64), "the input has 64 channels; 1 or 2 are supported"},
+        {toneWavBytes(3000, 4410, 2, 4000000000u), "cannot read '%': its header gives a sample rate of 4000000000 Hz"},
+        // 16-bit frames whose header says 7 bits a sample, which the decoder would read as twice
+        // as many 8-bit samples.
+        {[] {
+             std::string bytes = toneWavBytes(3000, 4410);
+             bytes[34] = 7;
+             return bytes;
+         }(),
+         "cannot read '%': its header gives 7 bits a sample, but frames of 4 bytes for its 2 channels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -815,4 +842,243 @@ TEST_F(HostInputs, ARefusedStateIsSaidInWordsWithItsCode)
         EXPECT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
     }
+}
+
+TEST_F(HostInputs, TimedEventsMayNameAnyTimeOfADayItsEndIncluded)
+{
+    // good.wav holds 0.05 s: a time a day away is taken, and said not to be applied.
+    write("day.txt", "86400 90 3C 64\n");
+    const Outcome listed = run({"render", path("good.wav"), path("out.wav"), "--midi", path("day.txt"), "--set", "0=0.5@86400"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err,
+              "plexima-host render: 1 --set value at or past the end of the render (0.05 s) not applied\n"
+              "plexima-host render: 1 MIDI event at or past the end of the render (0.05 s) not sent\n");
+    // A moment later is refused by both, in words that say the same rule.
+    write("later.txt", "86400.5 90 3C 64\n");
+    const Outcome late = run({"render", path("good.wav"), path("out.wav"), "--midi", path("later.txt")});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.err, "plexima-host render: " + path("later.txt") +
+                            ":1: expected 'SECONDS STATUS DATA1 [DATA2]': SECONDS 0 to 86400, then hexadecimal bytes, "
+                            "STATUS 80 to FF and DATA 00 to 7F\n");
+    const Outcome set = run({"render", path("good.wav"), path("out.wav"), "--set", "0=0.5@86400.5"});
+    EXPECT_EQ(set.status, 2);
+    EXPECT_EQ(set.err, "plexima-host render: --set takes ID=VALUE[@S] with S 0 to 86400 seconds, not '0=0.5@86400.5'\n");
+}
+
+TEST_F(HostInputs, AStandardMidiFileIsNamedWithACommandThatTurnsItIntoAList)
+{
+    if (!fs::exists("/usr/bin/midicsv") || !fs::exists("/usr/bin/csvmidi"))
+        GTEST_SKIP() << "midicsv is not installed (scripts/deps.sh installs it)";
+    // Two tracks at 480 ticks a beat, the tempo doubled at tick 960; one message of every kind.
+    write("song.csv", "0, 0, Header, 1, 2, 480\n"
+                      "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 960, Tempo, 250000\n1, 1920, End_track\n"
+                      "2, 0, Start_track\n2, 0, Program_c, 0, 5\n2, 480, Note_on_c, 1, 60, 100\n"
+                      "2, 960, Note_off_c, 1, 60, 0\n2, 1200, Control_c, 0, 7, 64\n2, 1440, Pitch_bend_c, 2, 9000\n"
+                      "2, 1500, Channel_aftertouch_c, 0, 33\n2, 1600, Poly_aftertouch_c, 3, 60, 22\n2, 1920, End_track\n"
+                      "0, 0, End_of_file\n");
+    ASSERT_EQ(std::system(("/usr/bin/csvmidi " + path("song.csv") + " " + path("song.mid")).c_str()), 0);
+    // A name the command must quote for the shell.
+    const std::string song = path("it's a song.mid");
+    fs::rename(path("song.mid"), song);
+    const Outcome refused = run({"render", path("good.wav"), path("out.wav"), "--midi", song});
+    EXPECT_EQ(refused.status, 1);
+    ASSERT_EQ(linesOf(refused.err).size(), 1u) << refused.err;
+    const std::string start = "plexima-host render: '" + song +
+                              "' is a Standard MIDI File, but --midi takes a text list of 'SECONDS STATUS DATA1 [DATA2]' "
+                              "lines; make one with: ";
+    ASSERT_EQ(refused.err.rfind(start, 0), 0u) << refused.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+
+    // The command it gives makes the list beside the file, which the render then takes whole.
+    const std::string command = refused.err.substr(start.size(), refused.err.size() - start.size() - 1);
+    ASSERT_EQ(std::system(("PATH=/usr/bin:/bin; " + command).c_str()), 0) << command;
+    EXPECT_EQ(contentsOf(path("it's a song.txt")), "0.000000 C0 05\n"
+                                                   "0.500000 91 3C 64\n"
+                                                   "1.000000 81 3C 00\n"
+                                                   "1.125000 B0 07 40\n"
+                                                   "1.250000 E2 28 46\n"
+                                                   "1.281250 D0 21\n"
+                                                   "1.333333 A3 3C 16\n");
+    const Outcome listed = run({"render", "--demo", path("out.wav"), "--seconds", "2", "--midi", path("it's a song.txt")});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\n  applied 0 --set values, 0 automation points and 7 MIDI events\n"), std::string::npos)
+        << listed.out;
+}
+
+// A 64-bit float WAV of stereo frames holding the samples.
+std::string doubleWavBytes(const std::vector<double>& samples)
+{
+    std::vector<uint64_t> patterns(samples.size());
+    std::memcpy(patterns.data(), samples.data(), samples.size() * sizeof(double));
+    return ieeeWavBytes(64, patterns);
+}
+
+TEST_F(HostInputs, InputSamplesRenderedAsSilenceAreCountedOnce)
+{
+    // Of 24 samples, 1e300 and -1e300 lie beyond a float's range, and NaN and the infinities are
+    // no numbers to render; 3e38 is a float's.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> samples = {0.25, 1e300, -1e300, nan, inf, -inf, 3e38, -0.5};
+    samples.resize(24, 0.125);
+    write("wide.wav", doubleWavBytes(samples));
+    for (const char* bypass : {"", "--bypass"}) {
+        SCOPED_TRACE(bypass);
+        std::vector<std::string> args = {"render", path("wide.wav"), path("out.wav"), "--block", "5"};
+        if (*bypass)
+            args.push_back(bypass);
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "plexima-host render: warning: 5 input samples are NaN, infinite or beyond a float's range: "
+                               "rendered as 0\n");
+    }
+    // A clean input says nothing of it.
+    const Outcome clean = run({"render", path("good.wav"), path("out.wav")});
+    EXPECT_EQ(clean.err, "");
+}
+
+TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)
+{
+    // 30 s of noise through a reverb.
+    std::string noise = wavHeader(30 * 44100);
+    uint32_t seed = 1;
+    for (uint32_t i = 0; i < 2 * 30 * 44100; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        putWord(noise, (seed >> 16) & 0x0FFF, 2);
+    }
+    write("noise.wav", noise);
+    const std::vector<std::string> args = {"render", path("noise.wav"), path("out.wav"), "--effect", "1=Reverb", "--set", "0=0.8"};
+    // The host held still for more than a second (SIGSTOP, SIGCONT) once its render runs, so that
+    // a progress report is due.
+    auto runHeld = [&]() {
+        const pid_t pid = start(args);
+        EXPECT_GT(pid, 0);
+        // The audio thread is the render's only other thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline &&
+               std::distance(fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"), fs::directory_iterator{}) < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        ::kill(pid, SIGCONT);
+        return finish(pid);
+    };
+
+    // Standard error into a file: the log holds the status and nothing else.
+    const Outcome logged = runHeld();
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    EXPECT_EQ(logged.err, "");
+
+    // Standard error on a terminal: the progress line, rewritten in place.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        const int reason = errno;
+        if (master >= 0)
+            ::close(master);
+        GTEST_SKIP() << "no pseudo-terminal to show the progress on: " << std::strerror(reason);
+    }
+    descriptors.push_back({2, ::ptsname(master), O_WRONLY | O_NOCTTY});
+    const Outcome shown = runHeld();
+    descriptors.clear();
+    ASSERT_EQ(shown.status, 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string terminal;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof(buffer))) > 0;)
+        terminal.append(buffer, static_cast<size_t>(got));
+    ::close(master);
+    EXPECT_NE(terminal.find("\rrendering "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("\rrendering 100%"), std::string::npos) << terminal;
+}
+
+TEST_F(HostInputs, TheDemoStaysBelowFullScale)
+{
+    // Its own source at its loudest tempo and rate, and as rendered through its setting.
+    const std::vector<std::vector<std::string>> renders = {
+        {"--bypass"}, {"--bypass", "--tempo", "175", "--sample-rate", "192000", "--seconds", "4"}, {}};
+    for (const std::vector<std::string>& options : renders) {
+        SCOPED_TRACE(options.size());
+        std::vector<std::string> args = {"render", "--demo", path("demo.wav")};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out.find("full scale"), std::string::npos) << outcome.out;
+        float peak = 0.0f;
+        for (float sample : stereoSamples("demo.wav"))
+            peak = std::max(peak, std::fabs(sample));
+        EXPECT_LT(peak, 0.95f);
+        EXPECT_GT(peak, 0.3f) << "the demo is still heard";
+    }
+}
+
+// 48 renders, a suite of their own so that they run beside the others.
+class HostEventSubBlocks : public HostInputs {};
+
+TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatActOnceASubBlock)
+{
+    // 2 s of kick-like bursts four times a second over a little noise: the Reactor's trigger
+    // answers them, the loopers record them.
+    std::string groove = wavHeader(2 * 44100);
+    uint32_t seed = 1;
+    for (int i = 0; i < 2 * 44100; ++i) {
+        const double t = i / 44100.0, inBeat = std::fmod(t, 0.25);
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        const double x = 0.9 * std::sin(2.0 * M_PI * (50.0 + 60.0 * std::exp(-inBeat * 30.0)) * inBeat) * std::exp(-inBeat * 6.0) +
+                         0.08 * noise;
+        const auto word = static_cast<uint16_t>(static_cast<int16_t>(std::lround(32767.0 * x)));
+        putWord(groove, word, 2);
+        putWord(groove, word, 2);
+    }
+    write("groove.wav", groove);
+    // A note, a controller, pitch bend and channel pressure every 23.1 ms, none on a sub-block's
+    // edge: most control periods are cut in two.
+    std::string events;
+    const char* const messages[] = {"B0 07 40", "90 3C 64", "E0 00 50", "80 3C 00", "D0 20"};
+    for (int k = 0; k < 86; ++k) {
+        char line[48];
+        std::snprintf(line, sizeof(line), "%.4f %s\n", 0.0117 + 0.0231 * k, messages[k % 5]);
+        events += line;
+    }
+    write("events.txt", events);
+
+    struct Case {
+        const char* engine;
+        bool actsOnceASubBlock;
+    };
+    const Case cases[] = {
+        {"Pattern Delay", false}, {"Reverse Delay", false}, {"Pitch Delay", false}, {"Flanger", false},
+        {"Phaser", false},        {"Tonalizer", false},     {"Reverb", false},      {"FreezeVerb", false},
+        {"Ringmodulator", false}, {"Vocodizer", false},     {"Levelizer", false},   {"Guitar Amp", false},
+        {"Looper", false},        {"Pitch Looper", true},   {"Pan Looper", false},  {"Reactor", true},
+        {"Slicearranger", false}, {"Granulizer", true},     {"Stutter", false},     {"Vinylizer", false},
+        {"Filter", false},        {"Filter Pattern", true}, {"Vowel Filter", false}, {"Spectralizer", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        std::vector<std::vector<float>> renders;
+        for (bool midi : {false, true}) {
+            std::vector<std::string> args = {"render", path("groove.wav"), path("out.wav"), "--float", "--effect",
+                                             std::string("1=") + c.engine, "--set", "0=0.8"};
+            if (midi)
+                args.insert(args.end(), {"--midi", path("events.txt")});
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            renders.push_back(stereoSamples("out.wav"));
+        }
+        ASSERT_EQ(renders[0].size(), renders[1].size());
+        EXPECT_EQ(renders[0] != renders[1], c.actsOnceASubBlock);
+        double effect = 0.0;
+        const std::vector<float> dry = stereoSamples("groove.wav");
+        for (size_t i = 0; i < dry.size(); ++i)
+            effect = std::max(effect, static_cast<double>(std::fabs(renders[0][i] - dry[i])));
+        EXPECT_GT(effect, 0.01) << "the engine does not change the groove";
+    }
+    // The README names these engines, and no longer says that events with nothing learned
+    // change no sample.
+    std::string flowing = contentsOf(PLEXIMA_README);
+    std::replace(flowing.begin(), flowing.end(), '\n', ' ');
+    EXPECT_EQ(flowing.find("with nothing learned they change no sample"), std::string::npos);
+    EXPECT_NE(flowing.find("the Granulizer, the Reactor, the Pitch Looper and Filter Pattern act once a sub-block"),
+              std::string::npos);
 }
