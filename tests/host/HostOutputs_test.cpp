@@ -552,6 +552,8 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
                 << outcome.err;
             const std::string after = fileBytes(c.file);
             EXPECT_TRUE(after == before) << "the old file changed: " << after.size() << " bytes, " << before.size() << " before";
+            EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+                << "the modification time moved";
         }
         EXPECT_EQ(hiddenEntries(disk), std::vector<std::string>{});
     }
