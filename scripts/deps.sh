@@ -7,6 +7,8 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
       libasound2-dev libxtst-dev midicsv file libboost-dev
+      # the copy-on-write disks (btrfs, XFS with reflinks) the tests of writes in place mount
+      btrfs-progs xfsprogs
       # the editor's file chooser and the opener of its links and manual
       zenity xdg-utils
       # the exFAT disk the output tests mount (a folder that takes names in two cases as one)

@@ -3,9 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "corefoundation/CFHeldStops.h"
@@ -281,30 +287,187 @@ bool withinFileSizeLimit(off_t size)
     return false;
 }
 
+// File systems that put every block written over in a new place (copy-on-write), the old one
+// freed only once nothing refers to it: a write over a file there needs room for all it
+// writes, however many blocks the file has already. Their numbers as statfs gives them.
+constexpr unsigned long kCopyOnWriteFileSystems[] = {
+    BTRFS_SUPER_MAGIC,
+    0xca451a4e, // bcachefs
+    0x2fc12fc1, // ZFS
+};
+
+bool writesEveryBlockAnew(int descriptor)
+{
+    struct statfs where {};
+    if (::fstatfs(descriptor, &where) != 0)
+        return false;
+    const unsigned long type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
+    return std::find(std::begin(kCopyOnWriteFileSystems), std::end(kCopyOnWriteFileSystems), type) !=
+           std::end(kCopyOnWriteFileSystems);
+}
+
+// fallocate, tried again when a signal cut it short.
+int allocateRange(int descriptor, int mode, off_t offset, off_t length)
+{
+    int result = 0;
+    while ((result = ::fallocate(descriptor, mode, offset, length)) != 0 && errno == EINTR) {
+    }
+    return result;
+}
+
+// Setting room aside stamps the file as modified although no byte changed: where the room is
+// given back (a refusal, a trial), the modification time the file had is put back. Only its
+// owner may set it; for anyone else the time stays as the system left it.
+void keepModificationTime(int descriptor, const struct stat& was)
+{
+    const int kept = errno;
+    struct stat now {};
+    if (::fstat(descriptor, &now) == 0 &&
+        (now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec)) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, was.st_mtim};
+        (void)::futimens(descriptor, times);
+    }
+    errno = kept;
+}
+
+// Gives back whatever was set aside past the old file's end; its bytes, its size and its
+// modification time stay as they were. errno is kept.
+void giveBackRoom(int descriptor, const struct stat& old)
+{
+    const int kept = errno;
+    (void)::ftruncate(descriptor, old.st_size);
+    keepModificationTime(descriptor, old);
+    errno = kept;
+}
+
+// A stretch of a file a write over it cannot put where it is: a hole, which has no block yet,
+// or blocks the file shares with a reflinked copy.
+struct UnownedStretch
+{
+    off_t at = 0;
+    off_t length = 0;
+    bool shared = false;
+};
+
+// The unowned stretches of the file's first end bytes, in order, as its file system maps them;
+// false when it gives no map.
+bool unownedStretches(int descriptor, off_t end, std::vector<UnownedStretch>& stretches)
+{
+    constexpr unsigned kBatch = 64;
+    std::vector<char> room(sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent));
+    auto* map = reinterpret_cast<struct fiemap*>(room.data());
+    off_t reached = 0;
+    for (bool last = false; !last && reached < end;) {
+        std::fill(room.begin(), room.end(), '\0');
+        map->fm_start = static_cast<std::uint64_t>(reached);
+        map->fm_length = static_cast<std::uint64_t>(end - reached);
+        map->fm_extent_count = kBatch;
+        if (::ioctl(descriptor, FS_IOC_FIEMAP, map) != 0)
+            return false;
+        const off_t asked = reached;
+        for (unsigned i = 0; i < map->fm_mapped_extents && reached < end; ++i) {
+            const struct fiemap_extent& extent = map->fm_extents[i];
+            const off_t from = static_cast<off_t>(extent.fe_logical);
+            const off_t to = std::min(end, static_cast<off_t>(extent.fe_logical + extent.fe_length));
+            if (from > reached)
+                stretches.push_back({reached, std::min(from, end) - reached, false});
+            if ((extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0 && to > std::max(from, reached))
+                stretches.push_back({std::max(from, reached), to - std::max(from, reached), true});
+            reached = std::max(reached, to);
+            last = (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+        }
+        // No extent further on: the rest is a hole.
+        if (reached == asked)
+            break;
+    }
+    if (reached < end)
+        stretches.push_back({reached, end - reached, false});
+    return true;
+}
+
+// Makes the blocks of a stretch the file shares with a reflinked copy its own, the bytes as they
+// were. While it copies a piece, the file system sets the piece's room aside once more (XFS):
+// on a nearly full disk the pieces shrink, down to a block, so that little more than the copies
+// themselves is asked for. False, errno saying why, when even a block finds no room.
+bool makeOwn(int descriptor, off_t at, off_t end, off_t block)
+{
+    off_t piece = off_t{1} << 20;
+    while (at < end) {
+        const off_t length = std::min(piece, end - at);
+        if (allocateRange(descriptor, FALLOC_FL_UNSHARE_RANGE | FALLOC_FL_KEEP_SIZE, at, length) == 0)
+            at += length;
+        else if ((errno == ENOSPC || errno == EDQUOT) && piece > block)
+            piece = std::max(block, piece / 2);
+        else
+            return false;
+    }
+    return true;
+}
+
+// Makes sure that size bytes can be written over the regular file, whose state old was, from
+// its start to its new end with no byte changed yet: a full disk (or a quota) refuses here,
+// while the old file is whole. False, errno saying why, with the file as it was (the room
+// given back, its modification time put back).
+bool setAsideRoom(int to, off_t size, const struct stat& old)
+{
+    if (size == 0)
+        return true;
+    const off_t block = old.st_blksize > 0 ? old.st_blksize : 4096;
+    if (writesEveryBlockAnew(to)) {
+        // No block can be made the file's own beforehand: the file system is asked for the
+        // whole new size (its free space and the quota it keeps) past the old end, and the
+        // room given back for the write to take.
+        const off_t past = (old.st_size + block - 1) / block * block;
+        const bool room = allocateRange(to, FALLOC_FL_KEEP_SIZE, past, size) == 0;
+        giveBackRoom(to, old);
+        return room;
+    }
+    // The blocks the bytes written over lack are set aside (a hole's), or made the file's own
+    // (those it shares with a reflinked copy, where every byte written would go to a new
+    // place), then those the new bytes need past the old end. Only what is missing is asked
+    // for: a file system may ask for all the room a request spans, even where blocks are
+    // there already (XFS).
+    bool set = true;
+    std::vector<UnownedStretch> stretches;
+    const off_t over = std::min(old.st_size, size);
+    if (!unownedStretches(to, over, stretches)) {
+        // No map: the whole span, as the file system sees fit.
+        set = allocateRange(to, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+    } else {
+        bool unshared = false;
+        for (const UnownedStretch& stretch : stretches) {
+            if (set && stretch.shared)
+                set = makeOwn(to, stretch.at, stretch.at + stretch.length, block);
+            else if (set)
+                set = allocateRange(to, FALLOC_FL_KEEP_SIZE, stretch.at, stretch.length) == 0;
+            unshared = unshared || stretch.shared;
+        }
+        // The copies of shared blocks are made in whole granules, which may reach past the
+        // old end: that spare room goes back before the room past the end is asked for.
+        if (set && unshared)
+            set = ::ftruncate(to, old.st_size) == 0;
+        // Past the old end, from its last block, which the file has.
+        const off_t from = old.st_size / block * block;
+        if (set && size > old.st_size)
+            set = allocateRange(to, FALLOC_FL_KEEP_SIZE, from, size - from) == 0;
+    }
+    // Where the file system sets nothing aside, a write that could be cut half-way is not
+    // started at all.
+    if (!set)
+        giveBackRoom(to, old);
+    return set;
+}
+
 } // namespace
 
 bool CFAtomicFile::writeInPlace(int from, int to)
 {
-    struct stat source;
-    if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size))
+    struct stat source, old;
+    if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size) || ::fstat(to, &old) != 0)
         return false;
     const off_t size = source.st_size;
-    // The blocks the new bytes need, set aside beyond the old file's end without changing it:
-    // a full disk (or a quota) refuses them here, while the old file is whole. Where the file
-    // system sets nothing aside, a write that could be cut half-way is not started at all.
-    int reserved = 0;
-    while (size > 0 && (reserved = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size)) != 0 && errno == EINTR) {
-    }
-    if (reserved != 0) {
-        // What was set aside before the refusal lies past the old end: cut to that end, the
-        // bytes stay as they are.
-        const int refused = errno;
-        struct stat old;
-        if (::fstat(to, &old) == 0)
-            (void)::ftruncate(to, old.st_size);
-        errno = refused;
+    if (!setAsideRoom(to, size, old))
         return false;
-    }
     bool written = false;
     {
         const CFHeldStops held;
@@ -325,13 +488,16 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
     if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
         return true;
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (to < 0)
+    struct stat was {};
+    if (to < 0 || ::fstat(to, &was) != 0) {
+        if (to >= 0)
+            ::close(to);
         return true;
-    // The first byte's block, which a file with data has already: nothing changes.
-    int probed = 0;
-    while ((probed = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, 1)) != 0 && errno == EINTR) {
     }
-    const bool setsAside = probed == 0 || errno != EOPNOTSUPP;
+    // The first byte's block, which a file with data has already: nothing changes but the
+    // modification time, which is put back.
+    const bool setsAside = allocateRange(to, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 || errno != EOPNOTSUPP;
+    keepModificationTime(to, was);
     ::close(to);
     if (!setsAside)
         errno = EOPNOTSUPP;

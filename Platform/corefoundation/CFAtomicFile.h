@@ -78,17 +78,20 @@ public:
     static bool copyWhole(int from, int to);
     // Writes the whole of the file from over the regular file to, in place, and syncs it. The
     // new size is set aside first, so that a full disk or a quota is met while the old file is
-    // whole; the stops are held off from the first byte changed to the last (see CFHeldStops.h),
-    // so that a stop ends the process with the new file whole. False, errno saying why, with the
-    // old file byte for byte when the space cannot be set aside, also on a file system that sets
-    // none aside (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a
-    // full disk or the limit could cut half-way is not started.
+    // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on a
+    // file system that puts every block written in a new place (btrfs) the whole new size must
+    // be free. The stops are held off from the first byte changed to the last (see
+    // CFHeldStops.h), so that a stop ends the process with the new file whole. False, errno
+    // saying why, with the old file byte for byte (its size and modification time as they were)
+    // when the space cannot be set aside, also on a file system that sets none aside
+    // (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a full disk or
+    // the limit could cut half-way is not started.
     static bool writeInPlace(int from, int to);
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (its folder takes no new file from
     // the user, or a sticky folder keeps the name from them) on a file system that sets no space
     // aside, where writeInPlace refuses it. The file stays as it is (at most a block past an
-    // empty file's end is set aside).
+    // empty file's end is set aside), its modification time too.
     static bool inPlaceWritePossible(const std::string& target);
     // Renames the temporary file over target. Where the folder refuses the rename (EPERM,
     // EACCES: a sticky folder and another user's file) but the target may be written, it is

@@ -143,23 +143,6 @@ protected:
         writeSine("in.wav", 1);
     }
 
-    // A 16-bit stereo sine of the given seconds at 44.1 kHz.
-    void writeSine(const std::string& name, int seconds)
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path(name).c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-        const sf_count_t frames = 44100 * seconds;
-        std::vector<float> samples(2 * static_cast<size_t>(frames));
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.5f * std::sin(0.03f * static_cast<float>(i / 2));
-        ASSERT_EQ(sf_writef_float(f, samples.data(), frames), frames);
-        sf_close(f);
-    }
-
     // The host runs as the user given (with its group), in the test's folder opened to it, with
     // a home of its own.
     void runAs(uid_t user)
@@ -569,6 +552,8 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
                 << outcome.err;
             const std::string after = fileBytes(c.file);
             EXPECT_TRUE(after == before) << "the old file changed: " << after.size() << " bytes, " << before.size() << " before";
+            EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+                << "the modification time moved";
         }
         EXPECT_EQ(hiddenEntries(disk), std::vector<std::string>{});
     }

@@ -2,9 +2,10 @@
 // plexima-host run as a program from a test: a fresh folder that holds a test's files and the
 // settings of its runs (HOME), and the host started with an argument vector (no shell), its
 // stdout and stderr caught (stdout also as a pipe the test reads), further descriptors opened or
-// closed as a caller's shell would; a stereo WAV it wrote read back.
+// closed as a caller's shell would; a stereo WAV it wrote read back, a sine written for it.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -205,6 +207,23 @@ protected:
         outcome.out = slurp(root + "/stdout");
         outcome.err = slurp(root + "/stderr");
         return outcome;
+    }
+
+    // A 16-bit stereo sine of the given seconds at 44.1 kHz.
+    void writeSine(const std::string& name, double seconds)
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        const sf_count_t frames = static_cast<sf_count_t>(44100 * seconds);
+        std::vector<float> samples(2 * static_cast<size_t>(frames));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * std::sin(0.03f * static_cast<float>(i / 2));
+        ASSERT_EQ(sf_writef_float(f, samples.data(), frames), frames);
+        sf_close(f);
     }
 
     // The interleaved samples of a stereo WAV file (a failure when it cannot be read).

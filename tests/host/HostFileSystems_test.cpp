@@ -1,0 +1,318 @@
+// plexima-host render writing over a file in place (its folder takes no new file from the
+// user) on the file systems users keep their audio on, each made small for the test and
+// filled to a given room: on copy-on-write disks (btrfs, where every block written goes to a
+// new place; XFS, where the blocks a file shares with a reflinked copy do) and under a btrfs
+// quota, a write that cannot be whole is refused before its first byte, the old file left as
+// it was (bytes, size and modification time), and one that fits is written.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corefoundation/CFSpawn.h"
+#include "host/HostProgramTest.h"
+#include "support/LoopDisk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using hosttest::Outcome;
+
+constexpr uid_t kUser = 65534;
+
+// What a write in place may do at a room.
+enum class Expected { Refused, Written, Either };
+
+class HostFileSystems : public hosttest::HostProgramTest {
+protected:
+    void SetUp() override
+    {
+        HostProgramTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+        // 16-bit stereo at 44.1 kHz: 0.3 MB, 1.2 MB and 2.4 MB.
+        const std::vector<std::pair<std::string, double>> songs = {{"short.wav", 1.7}, {"song.wav", 7}, {"long.wav", 14}};
+        for (const auto& [name, seconds] : songs)
+            ASSERT_NO_FATAL_FAILURE(writeSine(name, seconds));
+        fs::create_directories(path("disk"));
+        fs::create_directories(path("reference"));
+    }
+    void TearDown() override
+    {
+        disk.reset();
+        HostProgramTest::TearDown();
+    }
+
+    // A fresh disk at "disk": btrfs of 200 MB, or XFS of 300 MB (the least mkfs.xfs makes) with
+    // reflinks. Empty when mounted, else why not.
+    std::string mountDisk(const std::string& type)
+    {
+        disk.reset();
+        const bool btrfs = type == "btrfs";
+        std::vector<std::string> format = {"/usr/sbin/mkfs." + type, "-q", "-f"};
+        if (!btrfs)
+            format.insert(format.end(), {"-m", "reflink=1"});
+        disk.emplace(path("disk.img"), btrfs ? 200 : 300, format, std::vector<std::string>{"/usr/bin/mount", "-t", type},
+                     path("disk"));
+        if (!disk->ok())
+            return disk->why();
+        diskType = btrfs ? BTRFS_SUPER_MAGIC : XFS_SUPER_MAGIC;
+        return "";
+    }
+
+    // The bytes free to a user on the disk, once what was freed is freed.
+    unsigned long long freeOnDisk() const
+    {
+        const int folder = ::open(path("disk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct statfs where {};
+        const bool known = folder >= 0 && ::syncfs(folder) == 0 && ::fstatfs(folder, &where) == 0;
+        if (folder >= 0)
+            ::close(folder);
+        return known ? static_cast<unsigned long long>(where.f_bavail) * static_cast<unsigned long long>(where.f_bsize) : 0;
+    }
+
+    // Takes all the room the disk has left (set aside in a file of its own, no byte written)
+    // but room bytes, as a user's nearly full disk: a file of that size made first is removed
+    // once the rest is taken, so room bytes are free, give or take what the file system keeps
+    // back. The bytes then free. Only the disk mounted for the test is filled.
+    unsigned long long fillBut(off_t room)
+    {
+        struct statfs where {};
+        if (::statfs(path("disk").c_str(), &where) != 0 || static_cast<unsigned long>(where.f_type) != diskType) {
+            ADD_FAILURE() << "the disk is not mounted";
+            return 0;
+        }
+        const std::string spare = path("disk/room");
+        int file = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            if (room > 0)
+                (void)::fallocate(file, 0, 0, room);
+            ::close(file);
+        }
+        file = ::open(path("disk/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        off_t end = 0;
+        for (off_t piece = off_t{64} << 20; file >= 0 && piece >= 4096; piece /= 4)
+            while (::fallocate(file, 0, end, piece) == 0)
+                end += piece;
+        if (file >= 0)
+            ::close(file);
+        ::unlink(spare.c_str());
+        return freeOnDisk();
+    }
+
+    // Runs a system tool (no shell), its output dropped: true when it exits 0.
+    static bool runTool(const std::vector<std::string>& args)
+    {
+        pid_t pid = 0;
+        if (CFSpawn::start(args, pid) != 0)
+            return false;
+        const int status = CFSpawn::wait(pid);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static std::string bytesOf(const std::string& file) { return hosttest::wavBytesButPeakTime(file); }
+
+    // What render makes of an input, into a file of its own (the host run as root, before
+    // runAsUser).
+    std::string rendered(const std::string& input, bool floating)
+    {
+        const std::string out = path("reference/" + std::string(floating ? "float-" : "") + input);
+        if (!fs::exists(out)) {
+            std::vector<std::string> args = {"render", path(input), out};
+            if (floating)
+                args.push_back("--float");
+            const Outcome outcome = run(args);
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+        }
+        return bytesOf(out);
+    }
+
+    // The later runs are the user's, in the test's folder opened to them, with a home of
+    // their own.
+    void runAsUser()
+    {
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        for (const std::string& own : {path("home"), path("home/config")})
+            ASSERT_EQ(::chown(own.c_str(), kUser, kUser), 0);
+    }
+
+    // A folder on the disk that takes no new file from the user, holding their file name, a
+    // copy of the test's file from (or, reflinked, a clone of such a copy beside the folder).
+    void placeInLockedFolder(const std::string& folder, const std::string& name, const std::string& from, bool reflinked)
+    {
+        fs::create_directories(folder);
+        const std::string file = folder + "/" + name;
+        if (reflinked) {
+            const std::string original = folder + "/../original.wav";
+            fs::copy_file(path(from), original);
+            const int source = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+            const int clone = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool cloned = source >= 0 && clone >= 0 && ::ioctl(clone, FICLONE, source) == 0;
+            const std::string why = std::strerror(errno);
+            ::close(source);
+            ::close(clone);
+            ASSERT_TRUE(cloned) << "no reflinked copy: " << why;
+        } else {
+            fs::copy_file(path(from), file);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+        ASSERT_EQ(::chown(file.c_str(), kUser, kUser), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+        // The copies on the disk before the room is measured.
+        const int opened = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::syncfs(opened);
+        ::close(opened);
+    }
+
+    // Runs render (its arguments after the command) over the file written in place: written
+    // whole (exit 0, the new bytes, the same file) or refused with the reason given (exit 1,
+    // the old file byte for byte, its size and modification time as they were), as expected.
+    void expectWholeOrRefused(const std::vector<std::string>& args, const std::string& file, const std::string& fresh,
+                              const std::string& reason, Expected expected)
+    {
+        const std::string old = bytesOf(file);
+        struct stat was {};
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+        std::vector<std::string> command = {"render"};
+        command.insert(command.end(), args.begin(), args.end());
+        const Outcome outcome = run(command);
+        struct stat is {};
+        ASSERT_EQ(::stat(file.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "not written in place";
+        const std::string now = bytesOf(file);
+        if (outcome.status == 0) {
+            EXPECT_NE(expected, Expected::Refused) << "written where it cannot fit";
+            EXPECT_TRUE(now == fresh) << "not the render: " << now.size() << " bytes, " << fresh.size() << " rendered";
+            return;
+        }
+        EXPECT_NE(expected, Expected::Written) << outcome.err;
+        EXPECT_EQ(outcome.status, 1);
+        const std::string refusal = "plexima-host render: could not write all of '" + file + "': " + reason + "\n";
+        EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
+        EXPECT_TRUE(now == old) << "the old file changed: " << now.size() << " bytes, " << old.size() << " before";
+        EXPECT_EQ(is.st_size, was.st_size);
+        EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+            << "the modification time moved";
+    }
+
+    std::optional<testsupport::LoopDisk> disk;
+    unsigned long diskType = 0; // statfs's number of the disk's file system
+};
+
+TEST_F(HostFileSystems, ACopyOnWriteDiskTooFullForAWriteInPlaceKeepsTheOldFileAndOneThatFitsIsWritten)
+{
+    struct Case {
+        const char* type;
+        const char* what;
+        const char* old;    // the test's file the old one is a copy of
+        bool sameAsInput;   // OUT = IN, else the input is song.wav
+        bool reflinked;     // the old file a clone of a copy beside its folder
+        bool floating;
+        off_t room;         // bytes free as the render starts
+        Expected expected;
+    };
+    constexpr off_t kKiB = 1024, kBlock = 4096;
+    std::vector<Case> cases = {
+        // Every block written goes to a new place: the whole new file must fit beside the old.
+        {"btrfs", "OUT = IN, 0.25 MB free", "song.wav", true, false, false, 256 * kKiB, Expected::Refused},
+        {"btrfs", "OUT = IN, 1 MB free", "song.wav", true, false, false, 1024 * kKiB, Expected::Refused},
+        {"btrfs", "OUT = IN, 2 MB free", "song.wav", true, false, false, 2048 * kKiB, Expected::Written},
+        {"btrfs", "a shorter OUT growing, 1 MB free", "short.wav", false, false, false, 1024 * kKiB, Expected::Refused},
+        {"btrfs", "a longer OUT shrinking, 1 MB free", "long.wav", false, false, false, 1024 * kKiB, Expected::Refused},
+        {"btrfs", "a shorter OUT growing, 2 MB free", "short.wav", false, false, false, 2048 * kKiB, Expected::Written},
+    };
+    // A reflinked copy rendered onto itself as float: its 1.2 MB made its own and 1.2 MB more
+    // take about 608 blocks. The rooms step a block at a time across that edge, where a write
+    // once found room for all but the copies of the shared blocks.
+    constexpr off_t kFirst = 598, kLast = 610;
+    for (off_t blocks = kFirst; blocks <= kLast; ++blocks)
+        cases.push_back({"xfs", "a reflinked OUT = IN as float", "song.wav", true, true, true, blocks * kBlock,
+                         blocks == kFirst ? Expected::Refused : blocks == kLast ? Expected::Written : Expected::Either});
+    cases.push_back({"xfs", "a reflinked OUT = IN, 2 MB free", "song.wav", true, true, false, 2048 * kKiB, Expected::Written});
+
+    const std::string rendering[2] = {rendered("song.wav", false), rendered("song.wav", true)};
+    ASSERT_NO_FATAL_FAILURE(runAsUser());
+    for (const Case& c : cases) {
+        const std::string why = mountDisk(c.type);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        const std::string folder = path("disk/locked"), file = folder + "/" + (c.sameAsInput ? "song.wav" : "out.wav");
+        ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(folder, c.sameAsInput ? "song.wav" : "out.wav", c.old, c.reflinked));
+        const unsigned long long room = fillBut(c.room);
+        SCOPED_TRACE(::testing::Message() << c.type << ", " << c.what << ": " << room << " bytes free");
+        std::vector<std::string> args = {c.sameAsInput ? file : path("song.wav"), file};
+        if (c.floating)
+            args.push_back("--float");
+        expectWholeOrRefused(args, file, rendering[c.floating], "No space left on device", c.expected);
+    }
+}
+
+TEST_F(HostFileSystems, AQuotaTooSmallForAWriteInPlaceKeepsTheOldFileAndOneThatFitsIsWritten)
+{
+    // A 0.3 MB file in a subvolume whose quota is limited, a 2.4 MB render onto it.
+    const std::string fresh = rendered("long.wav", false);
+    ASSERT_NO_FATAL_FAILURE(runAsUser());
+    struct Case {
+        const char* limit;
+        Expected expected;
+    };
+    for (const Case& c : {Case{"2600k", Expected::Refused}, Case{"4000k", Expected::Written}}) {
+        SCOPED_TRACE(c.limit);
+        const std::string why = mountDisk("btrfs");
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        const std::string volume = path("disk/volume");
+        const std::vector<std::vector<std::string>> commands = {{"/usr/bin/btrfs", "subvolume", "create", volume},
+                                                                {"/usr/bin/btrfs", "quota", "enable", path("disk")},
+                                                                {"/usr/bin/btrfs", "qgroup", "limit", c.limit, volume}};
+        for (const std::vector<std::string>& command : commands)
+            if (!runTool(command))
+                GTEST_SKIP() << "no btrfs quota can be set here: " << command[1] << " " << command[2] << " failed";
+        const std::string file = volume + "/locked/out.wav";
+        ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(volume + "/locked", "out.wav", "short.wav", false));
+        expectWholeOrRefused({path("long.wav"), file}, file, fresh, "Disk quota exceeded", c.expected);
+    }
+}
+
+TEST_F(HostFileSystems, AWriteInPlaceRefusedBeforeTheWorkLeavesTheModificationTimeAsItWas)
+{
+    // OUT would be written in place (its folder takes no new file), the state is read-only:
+    // the render is refused before the work, after OUT was found writable.
+    for (const char* folder : {"locked", "open"})
+        fs::create_directories(path(folder));
+    write("locked/out.wav", "old");
+    write("open/state", "old");
+    ASSERT_EQ(::chmod(path("open/state").c_str(), 0444), 0);
+    for (const char* name : {"locked/out.wav", "locked", "open/state", "open"})
+        ASSERT_EQ(::chown(path(name).c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
+    const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("locked/out.wav").c_str(), longAgo, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(runAsUser());
+    const Outcome outcome = run({"render", path("song.wav"), path("locked/out.wav"), "--save-state", path("open/state")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write state '" + path("open/state") + "': Permission denied\n");
+    struct stat is {};
+    ASSERT_EQ(::stat(path("locked/out.wav").c_str(), &is), 0);
+    EXPECT_EQ(is.st_mtim.tv_sec, longAgo[1].tv_sec);
+    EXPECT_EQ(is.st_mtim.tv_nsec, 0);
+    EXPECT_EQ(bytesOf(path("locked/out.wav")), "old");
+}
+
+} // namespace
