@@ -33,6 +33,7 @@
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFSpawn.h"
 #include "vstgui/CFrameHost.h"
 
 namespace host {
@@ -61,9 +62,10 @@ void onSignal(int)
     errno = kept;
 }
 
-// Takes SIGINT and SIGTERM: a stop then ends the editor with its state saved, waking the loop
-// through the returned descriptor at once. Answers the pipe's read end, or -1 without one (the
-// loop then sees the stop within a view timer's period).
+// Takes SIGINT, SIGTERM and SIGHUP (the terminal closed; left ignored under nohup): a stop then
+// ends the editor with its state saved, waking the loop through the returned descriptor at once.
+// Answers the pipe's read end, or -1 without one (the loop then sees the stop within a view
+// timer's period).
 int takeStops()
 {
     int ends[2] = {-1, -1};
@@ -74,6 +76,9 @@ int takeStops()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     return ends[0];
 }
 
@@ -89,7 +94,7 @@ void editUsage(std::FILE* to)
                  "  --play              send the output to the default ALSA device\n"
                  "                      (PLEXIMA_ALSA_DEVICE names another one)\n"
                  "  MIDI also comes in at the ALSA sequencer port plexima-host:0 (e.g. aconnect).\n"
-                 "  Closing the window, Ctrl-C or SIGTERM ends it.\n");
+                 "  Closing the window, Ctrl-C, SIGTERM or SIGHUP ends it.\n");
 }
 
 int editFail(const std::string& message)
@@ -215,14 +220,64 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
 }
 
 // While the window is open a notice is a box over it as well as a line on the terminal; a
-// question waits for the user's button there.
+// question waits for the user's button there. The boxes, and a file chooser still open, end
+// with the window.
 class NoticeBoxes {
 public:
     explicit NoticeBoxes(unsigned long window) { CFNotice::setSink(CFNotice::boxSink("zenity", window)); }
     ~NoticeBoxes() { end(); }
     NoticeBoxes(const NoticeBoxes&) = delete;
     NoticeBoxes& operator=(const NoticeBoxes&) = delete;
-    void end() { CFNotice::setSink({}); }
+    void end()
+    {
+        CFNotice::setSink({});
+        CFNotice::endBoxes();
+    }
+};
+
+// The editor's loop, a turn at a time: the window's events, the view's timer, then a sleep until
+// the next of them, a stop or the given descriptor. While a dialog (a file chooser, a question)
+// is open the loop goes on inside it with the input held, so that the window is still drawn and
+// a stop or the window's end gives the dialog up.
+class EditLoop {
+public:
+    EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, int stopWake)
+        : window(window), view(view), learn(learn), stopWake(stopWake)
+    {
+        CFSpawn::setDialogWait([this](int answer) {
+            turn(X11WindowHost::Input::Held, answer);
+            return running();
+        });
+    }
+    ~EditLoop() { CFSpawn::setDialogWait({}); }
+    EditLoop(const EditLoop&) = delete;
+    EditLoop& operator=(const EditLoop&) = delete;
+    bool running() const { return window.isOpen() && !stopRequested.load(); }
+    void turn(X11WindowHost::Input input = X11WindowHost::Input::Taken, int descriptor = -1)
+    {
+        window.processEvents(input);
+        auto now = std::chrono::steady_clock::now();
+        if (now >= nextWake) {
+            view.TimerWakeup();
+            // After a long hold-up the timer goes on from now rather than catching up.
+            nextWake = std::max(nextWake + kViewTimer, now);
+            now = std::chrono::steady_clock::now();
+        }
+        // At once after the events and the timer that may arm a learn: a message that binds it
+        // may come with the audio thread's next block.
+        learn.look();
+        if (!running())
+            return;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
+        window.waitForEvents(static_cast<int>(std::max<long long>(0, wait)) + 1, {stopWake, descriptor}, input);
+    }
+
+private:
+    X11WindowHost& window;
+    AAX_CEffectGUI& view;
+    LearnReport& learn;
+    const int stopWake;
+    std::chrono::steady_clock::time_point nextWake = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -297,10 +352,11 @@ int runEdit(int argc, char** argv)
         applyDemoSetting(*instance, effectMenu());
     }
 
-    // From here on there is a state: a stop that came meanwhile saves it without a window.
+    // From here on there is a state: a stop that came meanwhile saves it without a window. The
+    // window is shown once the view is built, unless a stop came by then.
     if (stopRequested.load())
         return saveEditState(*instance, saveStatePath);
-    X11WindowHost window(nullptr, kWidth, kHeight);
+    X11WindowHost window(nullptr, kWidth, kHeight, 0, "Plexima", false);
     if (!window.isValid()) {
         const char* display = std::getenv("DISPLAY");
         return editFail(display && *display ? std::string("cannot open X display '") + display +
@@ -314,6 +370,12 @@ int runEdit(int argc, char** argv)
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
         return editFail("the plug-in gave no view");
+    if (stopRequested.load()) {
+        boxes.end();
+        instance->closeView();
+        return saveEditState(*instance, saveStatePath);
+    }
+    window.show();
     window.repaintAll();
     window.sync();
     // The port is there before the line scripts wait for, so that they may connect to it then.
@@ -341,23 +403,17 @@ int runEdit(int argc, char** argv)
                       play ? &output : nullptr, std::cref(stopAudio));
     LearnReport learn(HostSession::pluginOf(*instance), stderr);
 
-    auto nextWake = std::chrono::steady_clock::now();
-    while (window.isOpen() && !stopRequested.load()) {
-        window.processEvents();
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= nextWake) {
-            view->TimerWakeup();
-            nextWake += kViewTimer;
-        }
-        // At once after the events and the timer that may arm a learn: a message that binds it
-        // may come with the audio thread's next block.
-        learn.look();
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
-        window.waitForEvents(static_cast<int>(std::max<long long>(0, wait)) + 1, stopWake);
+    {
+        EditLoop loop(window, *view, learn, stopWake);
+        while (loop.running())
+            loop.turn();
     }
 
     // The window may be gone already (closed by the user); later notices go to the terminal.
     boxes.end();
+    if (window.displayLost())
+        std::fprintf(stderr, "plexima-host edit: the connection to X display '%s' was lost; the editor ends\n",
+                     window.getDisplayName().c_str());
     instance->closeView();
     stopAudio.store(true);
     audio.join();

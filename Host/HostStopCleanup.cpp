@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "corefoundation/CFHeldStops.h"
+#include "corefoundation/CFSpawn.h"
 #include "corefoundation/CFUnfinishedFile.h"
 
 namespace host {
@@ -18,6 +19,8 @@ void removeAndStop(int number)
         return;
     const int kept = errno;
     CFUnfinishedFile::removeAll();
+    // A window's boxes and choosers go with it.
+    CFSpawn::endDialogs();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(number, &fallback, nullptr);

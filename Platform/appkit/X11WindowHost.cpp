@@ -77,14 +77,56 @@ int ownWindowError(Display* d, XErrorEvent* e) {
   return handlerBefore ? handlerBefore(d, e) : 0;
 }
 
-void addOwnWindow(Display* d, Window w, bool* destroyed) {
+// A display whose connection broke (its server ended, another client killed the connection):
+// Xlib's own way (a line of its own, then exit) would take the program's unsaved work with it.
+// On the displays of live windows the window ends instead, its owner saying so; every other
+// connection keeps the handler that stood before.
+XIOErrorHandler ioHandlerBefore = nullptr;
+
+int displayBroke(Display* d) {
+  {
+    std::lock_guard<std::mutex> lock(ownWindowsMutex);
+    for (const OwnWindow& own : ownWindows)
+      if (own.display == d) return 0;
+  }
+  return ioHandlerBefore ? ioHandlerBefore(d) : 0;
+}
+
+// Called by Xlib after displayBroke for a window's display: the display is marked lost and the
+// program goes on (every later call on that display fails without waiting).
+void markLost(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
+
+void addOwnWindow(Display* d, Window w, bool* destroyed, bool* lost) {
   std::lock_guard<std::mutex> lock(ownWindowsMutex);
   static const bool installed = [] {
     handlerBefore = XSetErrorHandler(ownWindowError);
+    ioHandlerBefore = XSetIOErrorHandler(displayBroke);
     return true;
   }();
   (void)installed;
+  XSetIOErrorExitHandler(d, markLost, lost);
   ownWindows.push_back({d, w, destroyed});
+}
+
+// Events that go to the frame or to a drag under way; held while a dialog is open. Everything
+// else (exposes, the window's close and destruction, boxes mapped) is the window's upkeep.
+Bool isUpkeep(Display*, XEvent* e, XPointer deleteAtom) {
+  switch (e->type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case KeyPress:
+    case KeyRelease:
+    case EnterNotify:
+    case LeaveNotify:
+    case SelectionNotify:
+      return False;
+    case ClientMessage:
+      return e->xclient.format == 32 &&
+             static_cast<Atom>(e->xclient.data.l[0]) == *reinterpret_cast<const unsigned long*>(deleteAtom);
+    default:
+      return True;
+  }
 }
 
 void removeOwnWindow(bool* destroyed) {
@@ -163,21 +205,46 @@ struct X11WindowHost::Xdnd {
   std::unique_ptr<CDragContainer> items;
 };
 
-X11WindowHost::X11WindowHost(const char* displayName, int w, int h, unsigned long parent, const char* title)
+X11WindowHost::X11WindowHost(const char* name, int w, int h, unsigned long parent, const char* title, bool shown)
     : WindowHost(w, h) {
-  Display* d = XOpenDisplay(displayName);
+  Display* d = XOpenDisplay(name);
   if (!d) return;
   display = d;
+  displayName = DisplayString(d);
   const int screen = DefaultScreen(d);
   const Window parentWindow = parent ? static_cast<Window>(parent) : RootWindow(d, screen);
   window = XCreateSimpleWindow(d, parentWindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                BlackPixel(d, screen), BlackPixel(d, screen));
-  addOwnWindow(d, window, &destroyed);
+  addOwnWindow(d, window, &destroyed, &lost);
   XSelectInput(d, window,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                    KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask);
   if (!parent) {
-    XStoreName(d, window, title ? title : "Plexima");
+    std::string className = title ? title : "Plexima";
+    XStoreName(d, window, className.c_str());
+    // Window managers, task bars and tools (xdotool search --class) tell the window by these.
+    std::string resourceName = className;
+    for (char& c : resourceName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    XClassHint* classHint = XAllocClassHint();
+    if (classHint) {
+      classHint->res_name = resourceName.data();
+      classHint->res_class = className.data();
+      XSetClassHint(d, window, classHint);
+      XFree(classHint);
+    }
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    // The process id means something only together with the machine it runs on.
+    char host[256] = {0};
+    char* machineName = host;
+    XTextProperty machine{};
+    if (gethostname(host, sizeof host - 1) == 0 && XStringListToTextProperty(&machineName, 1, &machine)) {
+      XSetWMClientMachine(d, window, &machine);
+      XFree(machine.value);
+    }
+    // Boxes mapped for this window are seen, to be placed over it where no window manager does.
+    XSelectInput(d, RootWindow(d, screen), SubstructureNotifyMask);
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize;
     hints->min_width = hints->max_width = width;
@@ -206,14 +273,21 @@ X11WindowHost::X11WindowHost(const char* displayName, int w, int h, unsigned lon
   // The image's memory can go to the server as it is when the window has 24-bit RGB pixels.
   imageFormatMatches = DefaultDepth(d, screen) == 24 && visual->red_mask == 0xFF0000 &&
                        visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-  XMapWindow(d, window);
+  if (shown) XMapWindow(d, window);
   XFlush(d);
+}
+
+void X11WindowHost::show() {
+  if (!isOpen()) return;
+  XMapWindow(dpy(display), window);
+  XFlush(dpy(display));
 }
 
 X11WindowHost::~X11WindowHost() {
   closeEditor();
   if (!display) return;
   Display* d = dpy(display);
+  // On a lost display these only free what Xlib holds here; nothing is sent any more.
   if (gc) XFreeGC(d, static_cast<GC>(gc));
   if (window && !destroyed) XDestroyWindow(d, window);
   // Closing flushes and answers every request still queued: errors for a destroyed window are
@@ -382,20 +456,46 @@ void X11WindowHost::handleEvent(void* ev) {
     case DestroyNotify:
       if (e.xdestroywindow.window == window) destroyed = true;
       break;
+    case MapNotify:
+      if (e.xmap.event != window && e.xmap.window != window && !e.xmap.override_redirect) placeBox(e.xmap.window);
+      break;
     default:
       break;
   }
 }
 
-int X11WindowHost::processEvents() {
-  if (!isValid()) return 0;
+void X11WindowHost::placeBox(unsigned long boxId) {
+  Display* d = dpy(display);
+  const Window box = static_cast<Window>(boxId);
+  // The box is another program's window and may be gone already.
+  ForeignWindowTrap trap(d);
+  Window owner = 0;
+  XWindowAttributes attributes;
+  if (!XGetTransientForHint(d, box, &owner) || owner != window || !XGetWindowAttributes(d, box, &attributes)) return;
+  int left = 0, top = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &left, &top, &child)) return;
+  // Centred over the window, never off the screen's top left.
+  XMoveWindow(d, box, std::max(0, left + (width - attributes.width) / 2), std::max(0, top + (height - attributes.height) / 2));
+}
+
+int X11WindowHost::processEvents(Input input) {
+  if (!isValid() || lost) return 0;
   Display* d = dpy(display);
   int handled = 0;
-  while (XPending(d) > 0) {
-    XEvent e;
-    XNextEvent(d, &e);
-    handleEvent(&e);
-    ++handled;
+  XEvent e;
+  if (input == Input::Held) {
+    // The input stays queued behind, in order, for when the dialog has ended.
+    while (!lost && XCheckIfEvent(d, &e, isUpkeep, reinterpret_cast<XPointer>(&deleteAtom))) {
+      handleEvent(&e);
+      ++handled;
+    }
+  } else {
+    while (!lost && XPending(d) > 0) {
+      XNextEvent(d, &e);
+      handleEvent(&e);
+      ++handled;
+    }
   }
   CFRunLoopFireDueTimers(CFRunLoopGetCurrent());
   paint();
@@ -417,17 +517,21 @@ void X11WindowHost::run() {
   }
 }
 
-void X11WindowHost::waitForEvents(int timeoutMs, int wakeDescriptor) {
-  if (!isValid()) return;
-  Display* d = dpy(display);
-  // Events Xlib already read sit in its queue, where poll cannot see them.
-  if (XPending(d) > 0) return;
-  pollfd p[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeDescriptor, POLLIN, 0}};
-  poll(p, wakeDescriptor >= 0 ? 2 : 1, timeoutMs);
+void X11WindowHost::waitForEvents(int timeoutMs, const std::vector<int>& wakeDescriptors, Input input) {
+  std::vector<pollfd> watched;
+  if (isValid() && !lost) {
+    Display* d = dpy(display);
+    // Events Xlib already read sit in its queue, where poll cannot see them; held input waits there.
+    if (input == Input::Taken && XPending(d) > 0) return;
+    watched.push_back({ConnectionNumber(d), POLLIN, 0});
+  }
+  for (const int descriptor : wakeDescriptors)
+    if (descriptor >= 0) watched.push_back({descriptor, POLLIN, 0});
+  poll(watched.data(), watched.size(), timeoutMs);
 }
 
 void X11WindowHost::sync() {
-  if (display) XSync(dpy(display), False);
+  if (display && !lost) XSync(dpy(display), False);
 }
 
 void X11WindowHost::putImage(const CRect& area) {
@@ -473,7 +577,7 @@ void X11WindowHost::putImage(const CRect& area) {
 }
 
 void X11WindowHost::presented(const std::vector<CRect>& areas) {
-  if (!isValid() || destroyed) return;
+  if (!isValid() || destroyed || lost) return;
   for (const CRect& r : areas) putImage(r);
   XFlush(dpy(display));
 }

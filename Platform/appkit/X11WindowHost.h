@@ -5,7 +5,11 @@
 // two presses within 400 ms and 4 pixels a double click, buttons 4/5 (6/7) the wheel, expose
 // events damage the frame. Files dragged in from other programs (XDND, a list of file URIs)
 // reach the frame's drag entry points as file items. The owner pumps it from the UI thread, which
-// also runs the thread's run-loop timers.
+// also runs the thread's run-loop timers; while a dialog of the window is open (a file chooser, a
+// question) it is pumped with its input held, which waits in order for the dialog's end.
+// A top-level window names itself (WM_CLASS from the title, _NET_WM_PID), and places the boxes
+// that stand for it (transient for it) over it where no window manager does. A display that goes
+// away (the server ends, the connection is killed) ends the window instead of the process.
 
 #include <memory>
 #include <string>
@@ -18,27 +22,37 @@ public:
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickDistance = 4;
 
-  // displayName null: $DISPLAY. parent 0: a top-level window.
+  // Whether pointer, key and drag events are handled as they come, or held (in order, for later)
+  // while a dialog of the window is open.
+  enum class Input { Taken, Held };
+
+  // displayName null: $DISPLAY. parent 0: a top-level window. shown false: the window is made
+  // but shown only by show().
   X11WindowHost(const char* displayName, int width, int height, unsigned long parent = 0,
-                const char* title = "Plexima");
+                const char* title = "Plexima", bool shown = true);
   ~X11WindowHost() override;
 
   // Whether the display was opened and the window made.
   bool isValid() const { return display != nullptr && window != 0; }
-  // False once the window was closed by the user or destroyed by another client; a destroyed
-  // window is neither drawn to nor destroyed again.
-  bool isOpen() const { return isValid() && !closed && !destroyed; }
+  // False once the window was closed by the user or destroyed by another client, or its display
+  // was lost; a destroyed window is neither drawn to nor destroyed again.
+  bool isOpen() const { return isValid() && !closed && !destroyed && !lost; }
   unsigned long getWindow() const { return window; }
+  // Whether the connection to the display broke; the display's name.
+  bool displayLost() const { return lost; }
+  const std::string& getDisplayName() const { return displayName; }
+  void show();
 
-  // Handles every queued event, fires the due run-loop timers of this thread and paints.
-  // Answers how many X events were handled.
-  int processEvents();
+  // Handles the queued events (with input held, only the window's upkeep: exposes, closes),
+  // fires the due run-loop timers of this thread and paints. Answers how many X events were
+  // handled.
+  int processEvents(Input input = Input::Taken);
   // Pumps until the window is closed or stop() is called, sleeping until the next event or timer.
   void run();
   void stop() { stopRequested = true; }
-  // Sleeps until X events arrive, the descriptor (none when negative) is readable or the
-  // time is up, whichever comes first.
-  void waitForEvents(int timeoutMs, int wakeDescriptor = -1);
+  // Sleeps until X events arrive (with input held: others than input), a descriptor (negative
+  // ones are left out) is readable or the time is up, whichever comes first.
+  void waitForEvents(int timeoutMs, const std::vector<int>& wakeDescriptors = {}, Input input = Input::Taken);
   // Waits until the X server has handled every request sent so far.
   void sync();
 
@@ -59,6 +73,8 @@ protected:
 private:
   struct Xdnd;
   void handleEvent(void* event);
+  // A box transient for this window, mapped with no window manager to place it: put over it.
+  void placeBox(unsigned long box);
   void putImage(const VSTGUI::CRect& area);
   // XDND target side: one drag at a time, the file list fetched once per drag.
   void xdndClientMessage(void* event);
@@ -77,6 +93,8 @@ private:
   std::unique_ptr<Xdnd> xdnd;
   bool closed = false;
   bool destroyed = false;
+  bool lost = false;
+  std::string displayName;
   bool stopRequested = false;
   bool imageFormatMatches = false;
   // Double-click tracking.

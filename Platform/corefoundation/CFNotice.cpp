@@ -2,8 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "corefoundation/CFSpawn.h"
@@ -42,6 +45,71 @@ std::vector<std::string> boxArguments(const std::string& program, unsigned long 
     if (window != 0)
         args.push_back("--attach=" + std::to_string(window));
     return args;
+}
+
+// The notes' boxes: one on the screen at a time (a second would stand exactly on the first and
+// hide it), the others waiting their turn in order; a note on the screen or waiting is not shown
+// again. Never destroyed: a box's watcher thread may show the next while the process exits.
+struct NoteBoxes
+{
+    struct Note
+    {
+        std::string key; // title and text
+        std::vector<std::string> arguments;
+    };
+    std::mutex mutex;
+    bool open = false;    // boxes may be shown (a box sink stands); false once they were ended
+    pid_t showing = 0;    // the box on the screen, 0 when none
+    std::string showingKey;
+    std::deque<Note> waiting;
+};
+
+NoteBoxes& noteBoxes()
+{
+    static NoteBoxes* boxes = new NoteBoxes;
+    return *boxes;
+}
+
+void showNextNote(NoteBoxes& boxes);
+
+// Called with the mutex held. A box that cannot be shown is left out (its line is on the terminal).
+void showNote(NoteBoxes& boxes, NoteBoxes::Note note)
+{
+    pid_t pid = 0;
+    if (CFSpawn::startDialog(note.arguments, pid) != 0)
+        return;
+    boxes.showing = pid;
+    boxes.showingKey = std::move(note.key);
+    CFSpawn::reapInBackground(pid, [&boxes, pid](int) {
+        std::lock_guard<std::mutex> lock(boxes.mutex);
+        if (boxes.showing != pid)
+            return;
+        boxes.showing = 0;
+        boxes.showingKey.clear();
+        showNextNote(boxes);
+    });
+}
+
+void showNextNote(NoteBoxes& boxes)
+{
+    while (boxes.open && boxes.showing == 0 && !boxes.waiting.empty()) {
+        NoteBoxes::Note next = std::move(boxes.waiting.front());
+        boxes.waiting.pop_front();
+        showNote(boxes, std::move(next));
+    }
+}
+
+void addNote(NoteBoxes::Note note)
+{
+    NoteBoxes& boxes = noteBoxes();
+    std::lock_guard<std::mutex> lock(boxes.mutex);
+    if (!boxes.open || (boxes.showing != 0 && boxes.showingKey == note.key))
+        return;
+    for (const NoteBoxes::Note& waiting : boxes.waiting)
+        if (waiting.key == note.key)
+            return;
+    boxes.waiting.push_back(std::move(note));
+    showNextNote(boxes);
 }
 
 } // namespace
@@ -109,17 +177,34 @@ void CFNotice::tell(const std::string& text)
 
 CFNotice::Sink CFNotice::boxSink(const std::string& program, unsigned long window)
 {
+    {
+        std::lock_guard<std::mutex> lock(noteBoxes().mutex);
+        noteBoxes().open = true;
+    }
     return [program, window](const CFNoticeRequest& request) {
         writeToStderr(request);
-        pid_t pid = 0;
-        if (CFSpawn::start(boxArguments(program, window, request), pid) != 0)
-            return CFNoticeAnswer::OK;
         if (!request.withCancel) {
-            CFSpawn::reapInBackground(pid);
+            addNote({request.title + "\n" + request.text, boxArguments(program, window, request)});
             return CFNoticeAnswer::OK;
         }
-        // The dialog program ends with 1 for "Cancel" and for a box closed without a button.
-        const int status = CFSpawn::wait(pid);
+        // The dialog program ends with 1 for "Cancel" and for a box closed without a button; a
+        // question given up (the program stops, its window goes) is cancelled too.
+        std::string answer;
+        int status = 0;
+        const int result = CFSpawn::runDialog(boxArguments(program, window, request), answer, status);
+        if (result == ECANCELED)
+            return CFNoticeAnswer::Cancel;
+        if (result != 0)
+            return CFNoticeAnswer::OK;
         return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? CFNoticeAnswer::Cancel : CFNoticeAnswer::OK;
     };
+}
+
+void CFNotice::endBoxes()
+{
+    NoteBoxes& boxes = noteBoxes();
+    std::lock_guard<std::mutex> lock(boxes.mutex);
+    boxes.open = false;
+    boxes.waiting.clear();
+    CFSpawn::endDialogs();
 }

@@ -1,8 +1,6 @@
 #include "vstgui/CZenityFileSelector.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,31 +56,16 @@ void CZenityFileSelector::tellNotStarted(int reason) {
 }
 
 bool CZenityFileSelector::runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) {
-  // Close-on-exec: a box or opener started meanwhile by another thread must not hold the write
-  // end, or the answer would not end until that program does.
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    tellNotStarted(errno);
-    return false;
-  }
-  pid_t pid = 0;
-  const int spawned = CFSpawn::start(buildArguments(request), pid, out[1]);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    tellNotStarted(spawned);
-    return false;
-  }
+  // The chooser is one of the window's dialogs: while it is open the window goes on, and a stop or
+  // the window's end closes it (the panel then counts as cancelled).
   std::string output;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (output.size() < kMaxOutput) output.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  const int result = CFSpawn::runDialog(buildArguments(request), output, status, kMaxOutput);
+  if (result == ECANCELED) return false;
+  if (result != 0) {
+    tellNotStarted(result);
+    return false;
   }
-  close(out[0]);
-  const int status = CFSpawn::wait(pid);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   size_t start = 0;
   while (start < output.size()) {

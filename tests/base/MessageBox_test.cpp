@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +20,15 @@
 #include "OTLib/base/OTMessageBox.h"
 #include "base/ChunkTestSupport.h"
 #include "corefoundation/CFRunLoop.h"
+#include "corefoundation/CFSpawn.h"
 
 namespace {
 
 // A stand-in for the desktop's dialog program, named as it is: each start prints the warnings
 // the real one prints on a desktop without its settings service, then appends its argument vector
-// (a line each, then "---") to a log. A box stays up until closeBox; a question ends with the
-// scripted button (exit status 0 for "OK", 1 for "Cancel").
+// (a line each, then "---") to a log and its process id to another. A box stays up until
+// closeBox; a question ends with the scripted button (exit status 0 for "OK", 1 for "Cancel"),
+// or stays up until it is ended when told to stay.
 class FakeBoxProgram
 {
 public:
@@ -43,10 +47,13 @@ public:
                                   "  echo 'Gtk-Message: GtkDialog mapped without a transient parent'\n"
                                   "  i=$((i+1))\n"
                                   "done\n"
-                                  "{ for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
+                                  "echo $$ >> '"
+                               << folder.file("pids") << "'\n"
+                               << "{ for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
                                << folder.file("starts") << "'\n"
                                << "case \"$1\" in --info) read line < '" << fifo << "';; esac\n"
                                << "read answer < '" << answerFile << "'\n"
+                               << "[ \"$answer\" = stay ] && exec sleep 600\n"
                                << "exit \"$answer\"\n";
         chmod(program.c_str(), 0755);
         answer(0);
@@ -58,6 +65,8 @@ public:
     }
     // The exit status of the next boxes.
     void answer(int status) const { std::ofstream(folder.file("answer")) << status << "\n"; }
+    // The next questions stay up until they are ended.
+    void stay() const { std::ofstream(folder.file("answer")) << "stay\n"; }
     // Lets every open box close.
     void closeBox() const { [[maybe_unused]] const ssize_t n = write(closer, "\n\n\n\n", 4); }
     // The argument vectors of the starts so far, each complete.
@@ -74,6 +83,15 @@ public:
             all.push_back(args);
             args.clear();
         }
+        return all;
+    }
+    // The process ids of the starts so far.
+    std::vector<pid_t> pids() const
+    {
+        std::ifstream in(folder.file("pids"));
+        std::vector<pid_t> all;
+        for (pid_t pid = 0; in >> pid;)
+            all.push_back(pid);
         return all;
     }
     // Polls generously: a loaded machine may take long to start a program.
@@ -208,6 +226,89 @@ TEST(MessageBoxTest, OverAWindowAQuestionWaitsForTheButtonTheUserClicks)
                                             "--text=delete 3 presets?", "--no-markup",
                                             "--ok-label=OK", "--cancel-label=Cancel"};
     EXPECT_EQ(box.starts(), (std::vector<std::vector<std::string>>{expected, expected}));
+}
+
+// Whether a process has gone (ended and reaped); polls generously.
+bool processGone(pid_t pid)
+{
+    for (int i = 0; i < 3000 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return kill(pid, 0) != 0;
+}
+
+// Eight notes alike (eight broken presets) and another: one box for the eight, then the other
+// once it is closed, never one box over another; the terminal keeps every line. The window's
+// end ends the box on the screen.
+TEST(MessageBoxTest, NotesComeInOneBoxAtATimeARepeatShownOnceAndTheyEndWithTheWindow)
+{
+    useApplicationIdentity();
+    {
+        FakeBoxProgram box;
+        CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 8; ++i)
+            MBREAKT("This is no valid Plexima format!");
+        MBREAKT("wrong plugin version");
+        const bool firstShown = box.waitForStarts(1);
+        const std::vector<std::vector<std::string>> whileFirstShown = box.starts();
+        box.closeBox();
+        const bool secondShown = box.waitForStarts(2);
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(firstShown && secondShown);
+        ASSERT_EQ(whileFirstShown.size(), 1u);
+        const std::vector<std::vector<std::string>> starts = box.starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0][3], "--text=This is no valid Plexima format!");
+        EXPECT_EQ(starts[1][3], "--text=wrong plugin version");
+        size_t lines = 0;
+        for (size_t at = terminal.find("[Plexima] This is no valid Plexima format!\n"); at != std::string::npos;
+             at = terminal.find("[Plexima] This is no valid Plexima format!\n", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 8u) << terminal;
+    }
+    FakeBoxProgram box;
+    CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
+    ::testing::internal::CaptureStderr();
+    MBREAKT("a note left open");
+    const bool shown = box.waitForStarts(1);
+    ::testing::internal::GetCapturedStderr();
+    CFNotice::setSink(nullptr);
+    CFNotice::endBoxes();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(box.pids().size(), 1u);
+    EXPECT_TRUE(processGone(box.pids()[0]));
+}
+
+// While a question is open its thread goes on with its own work (the dialog wait); an answer
+// still comes, and a question given up (the program stops, the window goes) is cancelled and its
+// box ended.
+TEST(MessageBoxTest, AQuestionLetsItsThreadWorkAndOneGivenUpIsCancelledAndEnds)
+{
+    useApplicationIdentity();
+    FakeBoxProgram box;
+    CFNotice::setSink(CFNotice::boxSink(box.program));
+    bool giveUp = false;
+    int turns = 0;
+    CFSpawn::setDialogWait([&](int answer) {
+        ++turns;
+        if (giveUp && box.starts().size() >= 2)
+            return false;
+        pollfd ready = {answer, POLLIN, 0};
+        poll(&ready, 1, 20);
+        return true;
+    });
+    box.answer(0);
+    const bool answered = OTMSGBOXOKAY("replace %s?", "a.otpg");
+    box.stay();
+    giveUp = true;
+    const bool givenUp = OTMSGBOXOKAY("replace %s?", "b.otpg");
+    CFSpawn::setDialogWait({});
+    CFNotice::setSink(nullptr);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(givenUp);
+    EXPECT_GT(turns, 0);
+    ASSERT_EQ(box.pids().size(), 2u);
+    EXPECT_NE(kill(box.pids()[1], 0), 0) << "the question given up is still open";
 }
 
 TEST(MessageBoxTest, WithoutAWindowNoBoxProgramIsStarted)

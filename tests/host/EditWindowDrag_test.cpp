@@ -2,7 +2,9 @@
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
 // a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
-// and its window destroyed by another client. A notice of the open window shows as a box over it.
+// its window destroyed by another client, its display lost, each also with the file chooser
+// open. A notice of the open window shows as a box over it, which ends with it; the window names
+// itself.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,9 +33,11 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "host/HostProgramTest.h"
 #include "uniclient/UniClientFixture.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -243,6 +249,58 @@ bool writePng(const std::vector<uint32_t>& pixels, int width, int height, const 
     return ok;
 }
 
+// A press and release of the left button at a point of the window, as a person clicks.
+void click(Display* display, Window window, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Closing a window as a window manager does.
+void closeWindow(Display* display, Window window)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
+// A window's one 32-bit property (a window or a process id), 0 when it has none.
+unsigned long cardinalProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            value = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return value;
+}
+
+// Whether a process has ended (a zombie waiting for its reaper counts as ended).
+bool processGone(pid_t pid)
+{
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return kill(pid, 0) != 0 || (name != std::string::npos && stat.compare(name, 3, ") Z") == 0);
+}
+
 // Whether two equal-sized areas of a picture, at leftA and leftB on the same rows, differ.
 bool areasDiffer(const std::vector<uint32_t>& picture, int width, int leftA, int leftB, int areaWidth, int top,
                  int bottom)
@@ -289,6 +347,14 @@ constexpr const char* kReadyLine = " open\n";
 
 bool printedReadyLine(const std::string& log) { return fileText(log).find(kReadyLine) != std::string::npos; }
 
+// The window the ready line names.
+Window windowOf(const std::string& log)
+{
+    const std::string text = fileText(log);
+    const size_t at = text.find("window 0x");
+    return at == std::string::npos ? 0 : static_cast<Window>(std::stoul(text.substr(at + 9), nullptr, 16));
+}
+
 // Waits for the host's ready line (under the sanitizers and a loaded machine start-up takes
 // long); a failure with its output when it ended first.
 ::testing::AssertionResult becameReady(Child& host, const std::string& log)
@@ -312,13 +378,21 @@ DisplayConnection connectTo(const PrivateXServer& server)
 // vector (a line each, then "---") to the file `boxes` and closes at once.
 class EditWindowDrag : public ::testing::Test {
 protected:
+    // A program the test needs: without it the test is skipped, and fails on CI.
+    void need(const char* program, const char* package)
+    {
+        if (onPath(program))
+            return;
+        if (std::getenv("CI"))
+            FAIL() << program << " is missing (Debian package " << package << ")";
+        GTEST_SKIP() << program << " is missing";
+    }
+    bool lacksAProgram() const { return IsSkipped() || HasFatalFailure(); }
     void SetUp() override
     {
-        if (!onPath("Xvfb")) {
-            if (std::getenv("CI"))
-                FAIL() << "Xvfb is missing (Debian package xvfb)";
-            GTEST_SKIP() << "Xvfb is missing";
-        }
+        need("Xvfb", "xvfb");
+        if (lacksAProgram())
+            return;
         server = std::make_unique<PrivateXServer>(folder);
         ASSERT_TRUE(server->ready()) << fileText(folder + "/xvfb.log");
         std::filesystem::create_directories(bin);
@@ -327,6 +401,42 @@ protected:
                                           "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> '"
                                        << boxes << "'\n";
         std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    }
+    // The stand-in instead lets the file chooser stay open until it is ended, as it is while a
+    // person has not answered yet: it writes its process id to `choosers` and becomes a sleep
+    // (one process, as the real chooser is).
+    void letTheChooserStayOpen()
+    {
+        std::ofstream(bin + "/zenity") << "#!/bin/sh\n"
+                                          "case \"$1\" in --file-selection) echo $$ >> '"
+                                       << choosers << "'; exec sleep 600;; esac\n";
+        std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+    }
+    // The first chooser's process id, 0 before one started.
+    pid_t chooser() const
+    {
+        std::ifstream in(choosers);
+        pid_t pid = 0;
+        return in >> pid ? pid : 0;
+    }
+    // A chooser the host failed to end does not outlive the test; the record is emptied.
+    void endChooserLeftOpen()
+    {
+        const pid_t left = chooser();
+        if (left > 0 && fileText("/proc/" + std::to_string(left) + "/cmdline").rfind("sleep", 0) == 0)
+            kill(left, SIGKILL);
+        std::filesystem::remove(choosers);
+    }
+    void TearDown() override { endChooserLeftOpen(); }
+    // Starts the edit command with the given arguments and waits for its ready line.
+    ::testing::AssertionResult openEditor(std::unique_ptr<Child>& host, std::vector<std::string> arguments,
+                                          const std::string& log, const std::vector<std::string>& environment)
+    {
+        arguments.insert(arguments.begin(), {PLEXIMA_HOST_PROGRAM, "edit"});
+        host = std::make_unique<Child>(arguments, environment, log);
+        if (!host->started())
+            return ::testing::AssertionFailure() << "the edit command did not start";
+        return becameReady(*host, log);
     }
     // The edit command's environment besides this process's.
     std::vector<std::string> hostEnvironment() const
@@ -337,7 +447,7 @@ protected:
 
     IsolatedSettings settings;
     const std::string folder = settings.path();
-    const std::string bin = folder + "/bin", boxes = folder + "/boxes";
+    const std::string bin = folder + "/bin", boxes = folder + "/boxes", choosers = folder + "/choosers";
     std::unique_ptr<PrivateXServer> server;
 };
 
@@ -366,23 +476,8 @@ void movePointer(Display* display, Window window, int x, int y)
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
 }
 
-// Closes the window as a window manager would.
-void closeWindow(Display* display, Window window)
-{
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
-}
-
 TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 {
-
     // The window opens on a state of known engines: a fresh plug-in's.
     const std::string initialState = folder + "/initial.state";
     const std::string savedState = folder + "/saved.state";
@@ -478,10 +573,10 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
 }
 
 // A stop at any moment of the start, from the first milliseconds to the open window, ends the
-// editor by itself: SIGINT and SIGTERM with exit status 0 and the whole state, or (before the
-// command took them) by the signal with no file; SIGHUP by the signal with no file. Once the
-// window was open the state is always there. Runs go in parallel batches, as a loaded machine
-// starts them.
+// editor by itself: SIGINT, SIGTERM and SIGHUP with exit status 0 and the whole state, or (before
+// the command took them) by the signal with no file. Once the window was open the state is always
+// there, and a window is shown only by an editor that goes on to say it is ready. Runs go in
+// parallel batches, as a loaded machine starts them.
 TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -491,6 +586,12 @@ TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
 #endif
     const int batch = 8;
     constexpr int kAfterReady = -1;
+    // Every window shown on the server is seen.
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    XSelectInput(connection.get(), DefaultRootWindow(connection.get()), SubstructureNotifyMask);
+    XSync(connection.get(), False);
+    int shown = 0, ready = 0;
     struct Run {
         int signal = 0;
         int delayMs = 0;  // after the start, or kAfterReady
@@ -543,10 +644,8 @@ TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
             const std::string state = run.folder + "/state";
             const bool saved = std::filesystem::exists(state);
             const bool opened = printedReadyLine(run.folder + "/log");
-            if (run.signal == SIGHUP) {
-                EXPECT_EQ(status, 128 + SIGHUP) << what << "\n" << log;
-                EXPECT_FALSE(saved) << what;
-            } else if (status == 0) {
+            ready += opened ? 1 : 0;
+            if (status == 0) {
                 EXPECT_TRUE(loadsAsState(state)) << what << "\n" << log;
             } else {
                 EXPECT_EQ(status, 128 + run.signal) << what << "\n" << log;
@@ -559,6 +658,265 @@ TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
                     << what << ": " << entry.path();
         }
     }
+    XSync(connection.get(), False);
+    while (XPending(connection.get()) > 0) {
+        XEvent e;
+        XNextEvent(connection.get(), &e);
+        shown += e.type == MapNotify ? 1 : 0;
+    }
+    EXPECT_EQ(shown, ready) << "windows shown by editors that ended before they were ready";
+}
+
+// A stop that comes once the command is under way (it has opened its state file) ends it with
+// the state saved and without a window: the stops are taken first of all. The moment is the
+// state file's opening, seen by the kernel, not a guessed time.
+TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
+{
+    const std::string initialState = folder + "/initial.state";
+    {
+        OTUniClient plugin(TestHost::callback, false);
+        ASSERT_TRUE(saveChunk(plugin, initialState));
+    }
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    XSelectInput(connection.get(), DefaultRootWindow(connection.get()), SubstructureNotifyMask);
+    XSync(connection.get(), False);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const std::string log = folder + "/log" + std::to_string(signal), state = log + ".state";
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, initialState.c_str(), IN_OPEN), 0);
+        Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", state}, hostEnvironment(), log);
+        ASSERT_TRUE(host.started());
+        alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+        pollfd opened = {watch, POLLIN, 0};
+        const bool seen = poll(&opened, 1, 300000) == 1 && read(watch, event, sizeof event) > 0;
+        host.signal(signal);
+        close(watch);
+        ASSERT_TRUE(seen) << fileText(log);
+        ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+        EXPECT_TRUE(loadsAsState(state)) << fileText(log);
+        EXPECT_FALSE(printedReadyLine(log)) << fileText(log);
+    }
+    XSync(connection.get(), False);
+    int windows = 0;
+    while (XPending(connection.get()) > 0) {
+        XEvent e;
+        XNextEvent(connection.get(), &e);
+        windows += e.type == CreateNotify || e.type == MapNotify ? 1 : 0;
+    }
+    EXPECT_EQ(windows, 0);
+}
+
+// With the file chooser open (PRESET, then "Save Preset") the window is still drawn, and each way
+// of ending the editor ends it at once as it does without the chooser: exit status 0 and the state
+// saved (SIGQUIT: by the signal, nothing written), the chooser ended with it.
+TEST_F(EditWindowDrag, EveryEndWithTheChooserOpenEndsItAtOnceWithTheStateSaved)
+{
+    letTheChooserStayOpen();
+    enum class End { Signal, Close, Destroy, LoseDisplay };
+    const struct {
+        const char* what;
+        End end;
+        int signal;
+    } ends[] = {{"SIGTERM", End::Signal, SIGTERM},
+                {"SIGINT", End::Signal, SIGINT},
+                {"SIGHUP", End::Signal, SIGHUP},
+                {"SIGQUIT", End::Signal, SIGQUIT},
+                {"closing the window", End::Close, 0},
+                {"destroying the window (xdotool windowclose)", End::Destroy, 0},
+                {"losing the display (xdotool windowkill)", End::LoseDisplay, 0}};
+    constexpr uint32_t kMagenta = 0xFF00FF;
+    auto magentaPixels = [](const std::vector<uint32_t>& picture) {
+        return std::count(picture.begin(), picture.end(), 0xFF00FFu);
+    };
+    const hosttest::NoCoreFiles noCore;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.what);
+        const std::string run = folder + "/run" + std::to_string(&end - ends);
+        std::filesystem::create_directories(run);
+        const std::string log = run + "/log", state = run + "/state";
+        std::unique_ptr<Child> host;
+        ASSERT_TRUE(openEditor(host, {"--save-state", state}, log, hostEnvironment()));
+        const DisplayConnection connection = connectTo(*server);
+        Display* display = connection.get();
+        ASSERT_NE(display, nullptr);
+        const Window window = windowOf(log);
+        ASSERT_NE(window, 0u);
+        // PRESET's name opens its menu, whose "Save Preset" opens the chooser.
+        click(display, window, 370, 30);
+        click(display, window, 330, 64);
+        ASSERT_TRUE(waitFor([&] { return chooser() > 0; }, std::chrono::seconds(120))) << fileText(log);
+        const pid_t open = chooser();
+
+        // An expose while the chooser is open: the server paints the window's background
+        // (magenta here, black as the editor made it) and the editor paints its picture over it.
+        const std::vector<uint32_t> before = grab(display, window, kWidth, kHeight);
+        XSetWindowBackground(display, window, kMagenta);
+        XClearArea(display, window, 0, 0, 0, 0, True);
+        XSync(display, False);
+        std::vector<uint32_t> after;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                after = grab(display, window, kWidth, kHeight);
+                return magentaPixels(after) <= magentaPixels(before);
+            },
+            std::chrono::seconds(60)))
+            << "the window was not redrawn while the chooser was open";
+        if (&end == ends) {
+            ASSERT_TRUE(writePng(after, kWidth, kHeight, "edit-chooser-open.png"));
+            std::cout << "screenshot edit-chooser-open.png" << std::endl;
+        }
+
+        switch (end.end) {
+        case End::Signal:
+            host->signal(end.signal);
+            break;
+        case End::Close:
+            closeWindow(display, window);
+            break;
+        case End::Destroy:
+            XDestroyWindow(display, window);
+            XSync(display, False);
+            break;
+        case End::LoseDisplay:
+            XKillClient(display, window);
+            XSync(display, False);
+            break;
+        }
+        // The chooser stays open ten minutes unless the editor ends it.
+        if (end.signal == SIGQUIT) {
+            EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 128 + SIGQUIT) << fileText(log);
+            EXPECT_FALSE(std::filesystem::exists(state));
+        } else {
+            EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+            EXPECT_TRUE(loadsAsState(state)) << fileText(log);
+        }
+        EXPECT_TRUE(waitFor([&] { return processGone(open); }, std::chrono::seconds(30))) << "the chooser was left open";
+        const std::string output = fileText(log);
+        if (end.end == End::LoseDisplay) {
+            EXPECT_NE(output.find("plexima-host edit: the connection to X display '" + server->name + "' was lost"),
+                      std::string::npos)
+                << output;
+        }
+        EXPECT_EQ(output.find("X connection to"), std::string::npos) << output;
+        endChooserLeftOpen();
+    }
+}
+
+// A lost display (the server gone, the connection killed as xkill or xdotool windowkill does)
+// ends the editor as a stop does: exit status 0, the state saved, one line of its own instead of
+// Xlib's.
+TEST_F(EditWindowDrag, ALostDisplayEndsItWithTheStateSavedAndALineOfItsOwn)
+{
+    const std::string log = folder + "/host.log", state = folder + "/saved.state";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {"--save-state", state}, log, hostEnvironment()));
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    XKillClient(connection.get(), windowOf(log));
+    XSync(connection.get(), False);
+
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    const std::string output = fileText(log);
+    EXPECT_TRUE(loadsAsState(state)) << output;
+    EXPECT_NE(output.find("\nplexima-host edit: the connection to X display '" + server->name +
+                          "' was lost; the editor ends\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("X connection to"), std::string::npos) << output;
+}
+
+// The window names itself to window managers, task bars and tools: its title, its class and the
+// process it belongs to.
+TEST_F(EditWindowDrag, TheWindowNamesItself)
+{
+    need("xdotool", "xdotool");
+    if (lacksAProgram())
+        return;
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, hostEnvironment()));
+    const Window window = windowOf(log);
+    const std::string found = folder + "/found";
+    Child search({"xdotool", "search", "--class", "Plexima"}, {"DISPLAY=" + server->name}, found);
+    ASSERT_EQ(search.waitExit(std::chrono::seconds(60)), 0) << fileText(found);
+    EXPECT_EQ(fileText(found), std::to_string(window) + "\n");
+
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(display, window, &hint));
+    EXPECT_STREQ(hint.res_name, "plexima");
+    EXPECT_STREQ(hint.res_class, "Plexima");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(cardinalProperty(display, window, "_NET_WM_PID", XA_CARDINAL), static_cast<unsigned long>(host->id()));
+    EXPECT_EQ(findWindow(display, "Plexima"), window);
+}
+
+// A notice's box (the desktop's real dialog program) stands over the window even without a
+// window manager, and ends with the editor.
+TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
+{
+    need("zenity", "zenity");
+    if (lacksAProgram())
+        return;
+    // An image folder without images: the editor says so in a notice.
+    const std::string art = folder + "/art";
+    std::filesystem::create_directories(art);
+    const char* path = std::getenv("PATH");
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log,
+                           {"DISPLAY=" + server->name, "PATH=" + std::string(path ? path : ""), "PLEXIMA_RESOURCES=" + art}));
+    const Window window = windowOf(log);
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+
+    // The box: the viewable window that stands for the editor's.
+    Window box = 0;
+    XWindowAttributes boxArea{};
+    int boxLeft = 0, boxTop = 0;
+    auto centred = [&] {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        box = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return false;
+        for (unsigned int i = 0; i < count && !box; ++i) {
+            Window owner = 0;
+            if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
+                XGetWindowAttributes(display, children[i], &boxArea) && boxArea.map_state == IsViewable)
+                box = children[i];
+        }
+        if (children)
+            XFree(children);
+        Window child = 0;
+        if (!box || !XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &boxLeft, &boxTop, &child))
+            return false;
+        return std::abs(boxLeft + boxArea.width / 2 - kWidth / 2) <= 1 && std::abs(boxTop + boxArea.height / 2 - kHeight / 2) <= 1;
+    };
+    EXPECT_TRUE(waitFor(centred, std::chrono::seconds(120)))
+        << "box " << box << " at " << boxLeft << "," << boxTop << " size " << boxArea.width << "x" << boxArea.height;
+    ASSERT_NE(box, 0u);
+    EXPECT_LE(boxArea.width, kWidth);
+    EXPECT_LE(boxArea.height, kHeight);
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    ASSERT_TRUE(writePng(grab(display, DefaultRootWindow(display), screenWidth, screenHeight), screenWidth, screenHeight,
+                         "edit-box-over-window.png"));
+    std::cout << "screenshot edit-box-over-window.png" << std::endl;
+    const pid_t boxProgram = static_cast<pid_t>(cardinalProperty(display, box, "_NET_WM_PID", XA_CARDINAL));
+    ASSERT_GT(boxProgram, 0);
+
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    EXPECT_TRUE(waitFor([&] { return processGone(boxProgram); }, std::chrono::seconds(30))) << "the box outlived the editor";
 }
 
 // A window destroyed by another client (a window manager that went down, a kill tool) ends the
@@ -566,9 +924,8 @@ TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
 TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
 {
     const std::string log = folder + "/host.log", state = folder + "/saved.state";
-    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, hostEnvironment(), log);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(becameReady(host, log));
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {"--save-state", state}, log, hostEnvironment()));
 
     const DisplayConnection connection = connectTo(*server);
     Display* display = connection.get();
@@ -578,7 +935,7 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     XDestroyWindow(display, window);
     XSync(display, False);
 
-    ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
     const std::string output = fileText(log);
     EXPECT_TRUE(loadsAsState(state)) << output;
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output;

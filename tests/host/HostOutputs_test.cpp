@@ -51,6 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using hosttest::NoCoreFiles;
 using hosttest::Outcome;
 
 // The signals a user stops a command with.
@@ -292,24 +293,6 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
             << outcome.err;
     }
 }
-
-// While it lives, a process that ends by a signal leaves no core file.
-class NoCoreFiles {
-public:
-    NoCoreFiles()
-    {
-        ::getrlimit(RLIMIT_CORE, &before);
-        rlimit none = before;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_CORE, &none);
-    }
-    ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &before); }
-    NoCoreFiles(const NoCoreFiles&) = delete;
-    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
-
-private:
-    rlimit before{};
-};
 
 TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
 {

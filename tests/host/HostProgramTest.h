@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +287,25 @@ private:
         vector.push_back(nullptr);
         return vector;
     }
+};
+
+// While it lives, a process that ends by a signal leaves no core file (SIGQUIT's default action
+// would leave one in the test's working folder).
+class NoCoreFiles {
+public:
+    NoCoreFiles()
+    {
+        ::getrlimit(RLIMIT_CORE, &before);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreFiles() { ::setrlimit(RLIMIT_CORE, &before); }
+    NoCoreFiles(const NoCoreFiles&) = delete;
+    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+private:
+    rlimit before{};
 };
 
 }  // namespace hosttest
