@@ -27,6 +27,7 @@
 #include "editor/OTUniClientEditor.h"
 #include "engine/OTCommandParameter.h"
 #include "engine/OTCommandRememberChunk.h"
+#include "engine/OTCommandVedoraveMove.h"
 
 namespace {
 
@@ -724,6 +725,28 @@ void OTUniClient::vedoraveMorph(float position)
     }
 }
 
+bool OTUniClient::vedoraveDrivesKnob(int s) const
+{
+    return s >= 0 && s < kNumSlots && !(keyFrames[s].noKeys && options.VedoraveIsolation.load());
+}
+
+void OTUniClient::restoreKnob(int s, float value)
+{
+    if (s < 0 || s >= kNumSlots || !std::isfinite(value))
+        return;
+    parameterCalls.fetch_add(1);
+    if (!stateLoading.load() || stateLoader.load() == std::this_thread::get_id()) {
+        const float previous = relaxedRead(params[s]);
+        value = storedParameterValue(value, previous);
+        if (value != previous) {
+            relaxedWrite(params[s], value);
+            slots[s].bigKnobValueChanged();
+            requestActivation(s, value);
+        }
+    }
+    parameterCalls.fetch_sub(1);
+}
+
 void OTUniClient::recordVedoraveKey(int s, float value)
 {
     const float position = relaxedRead(params[kVedorave]);
@@ -771,6 +794,9 @@ bool OTUniClient::beginEdit(VstInt32 index)
     const float* source = parameterSource(index);
     gestureStart = source ? relaxedRead(*source) : -1.0f;
     gestureLast = gestureStart;
+    if (index == kVedorave)
+        for (int s = 0; s < kNumSlots; ++s)
+            gestureKnobs[s] = relaxedRead(params[s]);
     if (index >= 0 && index < kNumParams && audioMaster)
         return callHost(audioMasterBeginEdit, index) != 0;
     return false;
@@ -781,8 +807,16 @@ bool OTUniClient::endEdit(VstInt32 index)
     if (index == gestureIndex) {
         const bool inRange = gestureStart >= 0.0f && gestureStart <= 1.0f && gestureLast >= 0.0f &&
                              gestureLast <= 1.0f;
-        if (inRange && gestureStart != gestureLast)
+        if (inRange && gestureStart != gestureLast && index == kVedorave) {
+            // The fader sets the knobs: undo gives them back as well as the fader (an empty lane
+            // would otherwise leave every knob it zeroed at 0).
+            float knobsAfter[kNumSlots];
+            for (int s = 0; s < kNumSlots; ++s)
+                knobsAfter[s] = relaxedRead(params[s]);
+            undoManager.addCommand(new OTCommandVedoraveMove(gestureStart, gestureLast, gestureKnobs, knobsAfter));
+        } else if (inRange && gestureStart != gestureLast) {
             undoManager.addCommand(new OTCommandParameter(index, gestureStart, gestureLast));
+        }
         gestureIndex = -1;
         gestureStart = -1.0f;
         gestureLast = -1.0f;

@@ -118,6 +118,13 @@ public:
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
+    // Whether the Vedorave fader sets slot s's knob when it moves (every slot but one without
+    // key frames under "VedoraveIsolation").
+    bool vedoraveDrivesKnob(int s) const;
+    // Gives slot s's knob a value as undo does: the slot follows it as it follows a turn, but
+    // no key frame is recorded. A load in progress on another thread replaces the knobs anyway,
+    // so the value is dropped then.
+    void restoreKnob(int s, float value);
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
@@ -448,6 +455,7 @@ private:
     int gestureIndex = -1;
     float gestureStart = -1.0f;
     float gestureLast = -1.0f;
+    float gestureKnobs[kNumSlots] = {};  // the knobs as a Vedorave gesture found them
     std::atomic<bool> randomizePending{false};
     // Orders Randomize's pending flag against the starts, turned fades and restarts: each
     // side steps it between its store and its look at the other side's value, and of two steps
