@@ -293,8 +293,8 @@ TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)
     EXPECT_EQ(lock->getValue(), 1.0f);
 }
 
-// The panel's Save suggests the name the panel shows: "Default" at first, then the name the
-// last save gave the Vedorave.
+// The panel's Save suggests the file of the name the panel shows: "Default" at first, then the
+// name the last save gave the Vedorave.
 TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
 {
     std::vector<std::string> suggested;
@@ -308,7 +308,7 @@ TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
     EXPECT_EQ(plugin->getVedoraveName(), "Live Set");
     report(MonsterView::kPresetMenu, 0.0f);
     OTFileChooser::setPanel(nullptr);
-    EXPECT_EQ(suggested, (std::vector<std::string>{"Default", "Live Set"}));
+    EXPECT_EQ(suggested, (std::vector<std::string>{"Default.dic", "Live Set.dic"}));
     EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
 }
 

@@ -1,0 +1,207 @@
+// Saving presets from the page as a person does, through the file chooser (scripted) and the
+// question box (a recording notice sink): the chooser offers the file's real name, a save over
+// an existing file asks first and Cancel leaves everything as it was.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "corefoundation/CFNotice.h"
+#include "editor/EditView.h"
+#include "editor/MonsterView.h"
+#include "engine/UndoManager.h"
+#include "vstgui/CNewFileSelector.h"
+#include "vstgui/CScriptedFileSelector.h"
+#include "vstgui/VSTGUIDefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SavePresetTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        // The name a host's adapter gives the library: it titles the boxes and names the
+        // settings the chooser keeps its folders in.
+        previousName = OTLIB::getApplicationName();
+        OTLIB::setApplicationName("Plexima");
+        EditorFixture::SetUp();
+        VSTGUI::CNewFileSelector::setBackend(&chooser);
+        CFNotice::setSink([this](const CFNoticeRequest& request) {
+            notices.push_back(request);
+            if (!request.withCancel || answers.empty())
+                return CFNoticeAnswer::OK;
+            const CFNoticeAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        ASSERT_TRUE(openWindow());
+        window.tick(2);
+    }
+    void TearDown() override
+    {
+        CFNotice::setSink({});
+        VSTGUI::CNewFileSelector::setBackend(nullptr);
+        EditorFixture::TearDown();
+        OTLIB::setApplicationName(previousName.c_str());
+    }
+
+    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    void click(const CPoint& where)
+    {
+        window.mouseDown(where, VSTGUI::kLButton);
+        window.mouseUp(where, VSTGUI::kLButton);
+        window.tick();
+    }
+    OTControl* mainControl(long tag)
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->getTag() == tag)
+                return c;
+        return nullptr;
+    }
+    // Opens a menu with a click and clicks the row with that text.
+    void choose(OTOptionMenu* menu, const std::string& text)
+    {
+        ASSERT_NE(menu, nullptr);
+        click(centre(menu->getMouseableArea()));
+        ASSERT_TRUE(menu->isOpen) << text;
+        int row = -1;
+        for (int i = 0; i < menu->getNbEntries() && row < 0; ++i)
+            if (menu->getEntry(i)->text == text)
+                row = i;
+        ASSERT_GE(row, 0) << text;
+        const int pitch = menu->rowPitch();
+        const long top = menu->listRect.top + menu->topMargin + (row - menu->firstVisibleRow()) * pitch;
+        const CPoint at(menu->listRect.left + menu->textIndent + 4, top + pitch / 2);
+        window.mouseMoved(at, 0);
+        window.tick();
+        click(at);
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+    // The plug-in's content folder in the test's home.
+    static std::string content() { return std::string(getenv("HOME")) + "/Documents/Orvik Tone/Plexima/"; }
+    // A folder of the content tree, made, and remembered as where its save panel starts.
+    std::string saveFolder(const std::string& below, const std::string& key)
+    {
+        const std::string folder = content() + below;
+        fs::create_directories(folder);
+        OTRegistry store("Plexima", nullptr);
+        EXPECT_TRUE(store.setkeyvalue(key.c_str(), folder.c_str()));
+        return folder;
+    }
+    std::vector<CFNoticeRequest> questions() const
+    {
+        std::vector<CFNoticeRequest> q;
+        for (const CFNoticeRequest& n : notices)
+            if (n.withCancel)
+                q.push_back(n);
+        return q;
+    }
+
+    VSTGUI::CScriptedFileSelector chooser;
+    std::vector<CFNoticeRequest> notices;
+    std::deque<CFNoticeAnswer> answers;
+    std::string previousName;
+};
+
+// With a preset loaded, Save offers its file's own name; Return on it asks before the file is
+// replaced, Cancel keeps the file and every name, OK replaces it. The same for the three choosers.
+TEST_F(SavePresetTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing)
+{
+    struct Chooser {
+        const char* what;
+        std::string file;                   // the preset that is loaded, then saved over
+        std::function<void()> load;         // writes and loads it
+        std::function<void()> save;         // the person's way to Save
+        std::function<std::string()> name;  // the name the page shows for it
+    };
+    const std::string global = saveFolder("Global Presets/User", "presetsavepath0") + "/Session A.otpg";
+    const std::string vedorave = saveFolder("Vedorave Presets", "vedoravesavepath") + "/Live Set.dic";
+    const std::string effect =
+        saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger") + "/Warm.otp";
+    ASSERT_EQ(std::string(fxinfo[plugin->getSlot(0).getEffect()->type].name), "Slicearranger");
+    auto* panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    ASSERT_NE(panel, nullptr);
+    const Chooser choosers[] = {
+        {"whole-plug-in preset", global,
+         [&] {
+             plugin->save(global.c_str(), -1, "otpg", nullptr, nullptr);
+             ASSERT_TRUE(plugin->load(global.c_str(), -1, nullptr, nullptr));
+         },
+         [&] { choose(editor->getGlobalPresetMenu(), "Save Preset"); },
+         [&] { return plugin->getCurrentPresetName(); }},
+        {"Vedorave preset", vedorave,
+         [&] {
+             plugin->saveVedorave(vedorave.c_str(), nullptr);
+             ASSERT_TRUE(plugin->loadVedorave(vedorave.c_str(), nullptr));
+             click(centre(editor->getVedoraveButton()->getMouseableArea()));
+             ASSERT_TRUE(panel->isVisible());
+         },
+         [&] { choose(panel->getPresetMenu(), "Save Preset"); },
+         [&] { return plugin->getVedoraveName(); }},
+        {"effect preset", effect,
+         [&] {
+             click(centre(editor->getVedoraveButton()->getMouseableArea()));
+             plugin->save(effect.c_str(), 0, "otp", nullptr, nullptr);
+             ASSERT_TRUE(plugin->load(effect.c_str(), 0, "otp", nullptr));
+             click(centre(mainControl(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+             ASSERT_TRUE(editor->getEditView()->isVisible());
+         },
+         [&] { choose(editor->getEditView()->getPresetMenu(), "Save Preset"); },
+         [&] { return std::string(plugin->getSlotPresetName(0)); }},
+    };
+    for (const Chooser& c : choosers) {
+        SCOPED_TRACE(c.what);
+        c.load();
+        const std::string shown = c.name();
+        const std::string fileName = fs::path(c.file).filename().string();
+        ASSERT_EQ(shown + fs::path(c.file).extension().string(), fileName);
+        const std::size_t history = plugin->getUndoManager().getCount();
+        // What lies in the file now is what must survive a Cancel.
+        std::ofstream(c.file, std::ios::binary | std::ios::trunc) << "the musician's preset";
+
+        for (const CFNoticeAnswer answer : {CFNoticeAnswer::Cancel, CFNoticeAnswer::OK}) {
+            const bool ok = answer == CFNoticeAnswer::OK;
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            notices.clear();
+            answers = {answer};
+            chooser.pushAcceptOffered();
+            c.save();
+            EXPECT_EQ(chooser.pendingAnswers(), 0u);
+            EXPECT_EQ(chooser.lastRequest().defaultSaveName, fileName);
+            const std::vector<CFNoticeRequest> asked = questions();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].title, "Plexima");
+            for (const std::string& part : {"\"" + fileName + "\"", "\"" + folderOf(c.file) + "\"",
+                                            std::string("OK replaces it"), std::string("Cancel keeps it")})
+                EXPECT_NE(asked[0].text.find(part), std::string::npos) << part << " in: " << asked[0].text;
+            EXPECT_EQ(notices.size(), 1u) << "no other notice";
+            EXPECT_EQ(contents(c.file) == "the musician's preset", !ok);
+            EXPECT_EQ(c.name(), shown);
+            EXPECT_EQ(plugin->getUndoManager().getCount(), history);
+        }
+        EXPECT_GT(contents(c.file).size(), 20u);
+        EXPECT_EQ(contents(c.file).substr(16, 4), std::string("\xD9\x48\x8E\x01", 4)) << "a chunk file's type word";
+    }
+}
+
+}  // namespace
