@@ -1,6 +1,7 @@
 // Saving presets from the page as a person does, through the file chooser (scripted) and the
 // question box (a recording notice sink): the chooser offers the file's real name, a save over
-// an existing file asks first and Cancel leaves everything as it was.
+// an existing file asks first and Cancel leaves everything as it was, and the history gives each
+// state back the preset name it had.
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,37 @@ TEST_F(SavePresetTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing
         EXPECT_GT(contents(c.file).size(), 20u);
         EXPECT_EQ(contents(c.file).substr(16, 4), std::string("\xD9\x48\x8E\x01", 4)) << "a chunk file's type word";
     }
+}
+
+// A save under a new name asks nothing; after it, undo steps back past the save to the state the
+// turn was made on, with the name that state had, and redo names the saved one again.
+TEST_F(SavePresetTest, UndoBackPastASaveGivesTheStateItsOwnNameBack)
+{
+    const std::string folder = saveFolder("Global Presets/User", "presetsavepath0");
+    plugin->save((folder + "/Session A.otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    ASSERT_TRUE(plugin->load((folder + "/Session A.otpg").c_str(), -1, nullptr, nullptr));
+    ASSERT_EQ(plugin->getCurrentPresetName(), "Session A");
+    const CPoint knob = centre(editor->getKnobRect(2));
+    window.mouseDown(knob, VSTGUI::kLButton);
+    for (int k = 1; k <= 4; ++k)
+        window.mouseMoved(CPoint(knob.x, knob.y - 10 * k), VSTGUI::kLButton);
+    window.mouseUp(CPoint(knob.x, knob.y - 40), VSTGUI::kLButton);
+    const float turned = plugin->getParameter(2);
+    ASSERT_GT(turned, 0.1f);
+
+    chooser.pushAnswer(folder + "/Session B");
+    choose(editor->getGlobalPresetMenu(), "Save Preset");
+    EXPECT_TRUE(questions().empty());
+    ASSERT_TRUE(fs::exists(folder + "/Session B.otpg"));
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Session B");
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session B");
+
+    click(centre(mainControl(OTUniClientEditor::kTagUndo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(2), 0.0f);
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session A");
+    click(centre(mainControl(OTUniClientEditor::kTagRedo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(2), turned);
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session B");
 }
 
 }  // namespace

@@ -312,6 +312,60 @@ TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
     EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
 }
 
+// CLR ALL leaves the Vedorave an instance starts with, and the field names it so; undo names
+// the preset again with its lanes.
+TEST_F(VedoravePanelTest, ClearAllNamesTheClearedVedoraveAndUndoNamesThePresetAgain)
+{
+    plugin->getKeyFrames(1).recordKey(4, 0.7f);
+    const std::string file = folderWith("clear", "other.dic") + "/Live Set.dic";
+    plugin->saveVedorave(file.c_str(), nullptr);
+    ASSERT_TRUE(plugin->loadVedorave(file.c_str(), nullptr));
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
+    const CPoint clearAll = centre(panel->getControlByTag(MonsterView::kClearAll)->getMouseableArea());
+    window.mouseDown(clearAll, VSTGUI::kLButton);
+    window.mouseUp(clearAll, VSTGUI::kLButton);
+    EXPECT_FALSE(anyKey(1));
+    EXPECT_EQ(*panel->getPresetMenu()->displayText, "Default");
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_TRUE(anyKey(1));
+    EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
+}
+
+// The field's plate ends in its menu arrow: a long name is cut before it, so the arrow looks the
+// same under any name.
+TEST_F(VedoravePanelTest, ALongPresetNameStopsBeforeTheFieldsMenuArrow)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    const CRect field = panel->getPresetMenu()->getViewSize();
+    auto arrow = [&] {
+        window.tick();
+        window.repaintAll();
+        std::vector<uint32_t> pixels;
+        for (long y = field.top + 3; y < field.bottom - 3; ++y)
+            for (long x = field.right - 12; x < field.right - 1; ++x) {
+                const VSTGUI::CColor c = window.pixel(static_cast<int>(x), static_cast<int>(y));
+                pixels.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+            }
+        return pixels;
+    };
+    const std::vector<uint32_t> underDefault = arrow();
+    const std::string file = folderWith("long", "other.dic") + "/Evening Set With Strings And Brass.dic";
+    plugin->saveVedorave(file.c_str(), nullptr);
+    ASSERT_TRUE(plugin->loadVedorave(file.c_str(), nullptr));
+    const std::vector<uint32_t> underLong = arrow();
+    const std::string png = ::testing::TempDir() + "vedorave_long_name_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+    ASSERT_EQ(underLong.size(), underDefault.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < underLong.size(); ++i)
+        differing += underLong[i] != underDefault[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the arrow's box changed, of " << underLong.size();
+}
+
 TEST_F(VedoravePanelTest, PresetMenuKeepsItsFixedEntriesAndListsBothFoldersOnce)
 {
     const std::vector<std::string> fixed = menuTexts();

@@ -95,7 +95,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     dutyReceiver.owner = this;
     undoManager.setOwner(this);
     prepareEngList();
-    vedoraveName = "Default";
+    vedoraveName = kDefaultVedoraveName;
     vedoraveSegment.store(0);
     options.vedoraveLock.store(false);
     globalDryWet = 1.0f;

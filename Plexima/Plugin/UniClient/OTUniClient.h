@@ -29,6 +29,7 @@
 #include "engine/KeyFrameHandler.h"
 #include "engine/KnobEngine.h"
 #include "engine/KnobEngineOwner.h"
+#include "engine/OTPresetNames.h"
 #include "engine/UndoManager.h"
 
 class OTUniClientEditor;
@@ -168,7 +169,11 @@ public:
     void randomize() {}
     void setRegEntryValue(unsigned int, long, bool) {}
     void resetPresetPath() {}
-    void prepareCommand(OTCommandBase* command) override {}
+    // Stamps each new command with the names shown before it (OTPresetNames).
+    void prepareCommand(OTCommandBase* command) override;
+    OTPresetNames presetNames() const;
+    // Shows the names again (the bank's program re-found), as undo and redo return to a state.
+    void showPresetNames(const OTPresetNames& names);
     // The instance's timing context. The base's getSysInfo stays null for the plug-in, so
     // widget edits in its editor record no snapshot undo (the command undo covers them).
     OTSystemInfo* getTimingContext() { return &sysInfo; }
@@ -265,6 +270,8 @@ public:
     // loaded or the panel was cancelled.
     bool loadVedorave(const char* path, OTChunk* chunk);
     const std::string& getVedoraveName() const { return vedoraveName; }
+    // Every lane cleared is the Vedorave an instance starts with: it takes that one's name.
+    void resetVedoraveName();
 
     // MIDI controller maps ("otm"): the map block and the files.
     void exportMidiCCMap(OTChunk& chunk);
@@ -437,7 +444,8 @@ private:
     // What a slot's preset field shows while no preset file filled the slot.
     static constexpr const char* kNoPresetName = "Default";
     std::string effectPresetNames[kNumSlots];
-    std::string vedoraveName = "Default";
+    static constexpr const char* kDefaultVedoraveName = "Default";
+    std::string vedoraveName = kDefaultVedoraveName;
     std::atomic<uint64_t> currentBank{0};
     OTLearnList noteLearn[128];
     std::vector<unsigned int> savedMidiMap;  // the map's words as the default map file holds them
@@ -473,7 +481,7 @@ private:
 
     // Loads and saves of state from host, editor and undo threads take turns here (never the
     // audio thread).
-    std::recursive_mutex stateMutex;
+    mutable std::recursive_mutex stateMutex;
     // Parameter sets against state loads (setParameter, holdParametersForLoad): sets in
     // progress, the loading thread, and per parameter, modulation amount and Vedorave
     // randomize button (one entry for all tags past the nine) the last value held.

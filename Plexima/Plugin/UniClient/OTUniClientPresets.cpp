@@ -22,6 +22,7 @@
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "editor/OTUniClientEditor.h"
+#include "engine/OTCommandBase.h"
 
 namespace {
 
@@ -288,6 +289,39 @@ bool OTUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
     else
         copyName(text, "empty");
     return true;
+}
+
+void OTUniClient::prepareCommand(OTCommandBase* command)
+{
+    if (!command)
+        return;
+    command->namesBefore = presetNames();
+    command->hasNamesBefore = true;
+}
+
+OTPresetNames OTUniClient::presetNames() const
+{
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    OTPresetNames names;
+    names.preset = currentPresetName;
+    names.bank = currentBank.load();
+    for (int s = 0; s < kNumSlots; ++s)
+        names.slots[s] = effectPresetNames[s];
+    names.vedorave = vedoraveName;
+    return names;
+}
+
+void OTUniClient::showPresetNames(const OTPresetNames& names)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(stateMutex);
+        currentPresetName = names.preset;
+        currentBank.store(names.bank);
+        for (int s = 0; s < kNumSlots; ++s)
+            effectPresetNames[s] = names.slots[s];
+        vedoraveName = names.vedorave;
+    }
+    findPrgUpdateDisplay();
 }
 
 void OTUniClient::findPrgUpdateDisplay()

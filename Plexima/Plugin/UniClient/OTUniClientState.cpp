@@ -541,6 +541,12 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     vedoraveName = getFileNameWithoutExtension(chosen);
 }
 
+void OTUniClient::resetVedoraveName()
+{
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    vedoraveName = kDefaultVedoraveName;
+}
+
 bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
 {
     OTChunk fileChunk;
