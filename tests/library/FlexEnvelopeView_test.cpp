@@ -332,7 +332,8 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     ASSERT_EQ(notices.requests.size(), 3u);
     EXPECT_EQ(notices.requests[0].text, "saving failed: No such file or directory");
     EXPECT_TRUE(notices.requests[1].withCancel);
-    EXPECT_NE(notices.requests[1].text.find("\"cut.ote\" already exists"), std::string::npos) << notices.requests[1].text;
+    EXPECT_EQ(notices.requests[1].text, "\"cut.ote\" in \"" + temp.path + "\" already exists. OK replaces it; Cancel keeps it "
+                                        "and saves nothing.");
     EXPECT_EQ(notices.requests[2].text, "saving failed: File too large");
 }
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
@@ -892,6 +893,10 @@ void OTUniClient::bigRandom()
 {
     // The randomize duty's undo record: a snapshot of all slots as they were before.
     undoManager.addCommand(new OTCommandRememberChunk(-1, this));
+    // Files of the preset folders that are read but refused: named together once the slots are
+    // filled, not in a box each.
+    std::string refusedFiles;
+    int refusedCount = 0;
     for (int s = 0; s < kNumSlots; ++s) {
         const int32_t state = advanceGenerator();
         const float r = static_cast<float>(state) * (1.0f / 4294967296.0f) + 0.5f;
@@ -910,11 +915,20 @@ void OTUniClient::bigRandom()
         OT_ScanFolder(folder.c_str(), names, kOTFolderTypeFiles);
         advanceGenerator();
         for (const std::string& name : names) {
-            if (name.size() > 2 && name.compare(name.size() - 2, 2, "tp") == 0 &&
-                load((folder + name).c_str(), s, "otp", nullptr))
+            if (name.size() <= 2 || name.compare(name.size() - 2, 2, "tp") != 0)
+                continue;
+            bool refused = false;
+            if (loadPresetFile(folder + name, s, true, &refused))
                 break;
+            const std::string named = quotedFileAndFolder(folder + name);
+            if (refused && refusedFiles.find(named) == std::string::npos)
+                refusedFiles += (refusedCount++ ? ", " : "") + named;
         }
     }
+    if (refusedCount > 0)
+        OTMSGBOX("Randomize left out %d effect preset%s it could not load: %s. Such a file was not saved by %s, is "
+                 "damaged or comes from another version; move it out of its folder to keep it out of Randomize.",
+                 refusedCount, refusedCount == 1 ? "" : "s", refusedFiles.c_str(), kProductName);
     updateDisplay();
     requestRedraw();
 }

@@ -234,6 +234,9 @@ public:
     // Preset files ("otpg" slot -1, "otp" one slot). A null path asks through the file chooser.
     // True when loaded or cancelled, false when the file cannot be loaded.
     bool load(const char* path, int slot, const char* extension, const char* unused);
+    // The file road of load once the path is known. Quiet: a file that is read but refused says
+    // nothing and sets *refused (when given), for a caller that names all such files at once.
+    bool loadPresetFile(const std::string& path, int slot, bool quiet, bool* refused);
     void save(const char* path, int slot, const char* extension, const char* typeName,
               OTPresetDescription* description);
     void save(OTChunk& chunk, int slot, OTPresetDescription* description, bool allocate);

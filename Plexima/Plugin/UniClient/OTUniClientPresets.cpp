@@ -73,17 +73,29 @@ bool OTUniClient::load(const char* path, int slot, const char* extension, const 
             return true;
         chosen = buffer;
     }
+    return loadPresetFile(chosen, slot, false, nullptr);
+}
+
+bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet, bool* refused)
+{
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk chunk;
-    if (!chunk.LoadFromFile(chosen.c_str(), false))
+    const bool read = chunk.LoadFromFile(chosen.c_str(), quiet);
+    // Words in the chunk: the file was read, and what it holds was refused.
+    if (refused)
+        *refused = !chosen.empty() && chunk.getBufferWords() > 0;
+    if (!read)
         return false;
     if (chunk.version > OTLIB::getPresetVersion()) {
-        OTMSGBOX("preset was written with a newer version of %s", kProductName);
+        if (!quiet)
+            tellNewerVersion("preset", chosen);
         return false;
     }
     chunk.measureOnly = false;
-    if (!load(chunk, slot, false, false, false))
+    if (!load(chunk, slot, false, quiet, false))
         return false;  // refused (reported by the state reader); names stay as they were
+    if (refused)
+        *refused = false;
 
     const std::string name = getFileNameWithoutExtension(chosen);
     if (slot < 0) {
@@ -289,6 +301,12 @@ bool OTUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
     else
         copyName(text, "empty");
     return true;
+}
+
+void tellNewerVersion(const char* what, const std::string& path)
+{
+    OTMSGBOX("%s was written with a newer version of %s: %s was not loaded. Update %s to load it.", what,
+             kProductName, quotedFileAndFolder(path).c_str(), kProductName);
 }
 
 void OTUniClient::prepareCommand(OTCommandBase* command)

@@ -174,14 +174,8 @@ bool OTFileChooser::mayReplace(const std::string& path)
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return true;  // nothing there to lose (a folder refuses the write with its own message)
-    const size_t separator = path.find_last_of('/');
-    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-    const std::string folder = separator == std::string::npos ? std::string(".")
-                               : separator == 0                ? std::string("/")
-                                                               : path.substr(0, separator);
-    return OTMSGBOXOKAY("A file named \"%s\" already exists in \"%s\". OK replaces it; Cancel keeps it and saves "
-                        "nothing.",
-                        name.c_str(), folder.c_str());
+    return OTMSGBOXOKAY("%s already exists. OK replaces it; Cancel keeps it and saves nothing.",
+                        quotedFileAndFolder(path).c_str());
 }
 
 bool OTFileChooser::copyBack(const std::string& chosen, char* path, unsigned long capacity)

@@ -1,7 +1,7 @@
-// Saving presets from the page as a person does, through the file chooser (scripted) and the
-// question box (a recording notice sink): the chooser offers the file's real name, a save over
-// an existing file asks first and Cancel leaves everything as it was, and the history gives each
-// state back the preset name it had.
+// Preset files from the page as a person uses them, through the file chooser (scripted) and the
+// boxes (a recording notice sink): the chooser offers the file's real name, a save over an
+// existing file asks first and Cancel leaves everything as it was, the history gives each state
+// back the preset name it had, and a file that cannot be loaded is named with what to do.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "OTLib/gui/OTOptionMenu.h"
 #include "corefoundation/CFNotice.h"
 #include "editor/EditView.h"
+#include "support/FileNotices.h"
 #include "editor/MonsterView.h"
 #include "engine/UndoManager.h"
 #include "vstgui/CNewFileSelector.h"
@@ -31,14 +32,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SavePresetTest : public EditorFixture {
+class PresetFilesTest : public EditorFixture {
 protected:
     void SetUp() override
     {
-        // The name a host's adapter gives the library: it titles the boxes and names the
-        // settings the chooser keeps its folders in.
+        // What a host's adapter gives the library: the name titles the boxes and names the
+        // settings the chooser keeps its folders in; the preset version tells newer files.
         previousName = OTLIB::getApplicationName();
+        previousVersion = OTLIB::getPresetVersion();
         OTLIB::setApplicationName("Plexima");
+        OTLIB::setPresetVersion(16);
         EditorFixture::SetUp();
         VSTGUI::CNewFileSelector::setBackend(&chooser);
         CFNotice::setSink([this](const CFNoticeRequest& request) {
@@ -58,6 +61,7 @@ protected:
         VSTGUI::CNewFileSelector::setBackend(nullptr);
         EditorFixture::TearDown();
         OTLIB::setApplicationName(previousName.c_str());
+        OTLIB::setPresetVersion(previousVersion);
     }
 
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
@@ -109,6 +113,18 @@ protected:
         EXPECT_TRUE(store.setkeyvalue(key.c_str(), folder.c_str()));
         return folder;
     }
+    static void writeWords(const std::string& path, const std::vector<uint32_t>& words)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+    }
+    std::vector<std::string> noticeTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const CFNoticeRequest& n : notices)
+            texts.push_back(n.text);
+        return texts;
+    }
     std::vector<CFNoticeRequest> questions() const
     {
         std::vector<CFNoticeRequest> q;
@@ -122,11 +138,12 @@ protected:
     std::vector<CFNoticeRequest> notices;
     std::deque<CFNoticeAnswer> answers;
     std::string previousName;
+    int previousVersion = 0;
 };
 
 // With a preset loaded, Save offers its file's own name; Return on it asks before the file is
 // replaced, Cancel keeps the file and every name, OK replaces it. The same for the three choosers.
-TEST_F(SavePresetTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing)
+TEST_F(PresetFilesTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing)
 {
     struct Chooser {
         const char* what;
@@ -207,7 +224,7 @@ TEST_F(SavePresetTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing
 
 // A save under a new name asks nothing; after it, undo steps back past the save to the state the
 // turn was made on, with the name that state had, and redo names the saved one again.
-TEST_F(SavePresetTest, UndoBackPastASaveGivesTheStateItsOwnNameBack)
+TEST_F(PresetFilesTest, UndoBackPastASaveGivesTheStateItsOwnNameBack)
 {
     const std::string folder = saveFolder("Global Presets/User", "presetsavepath0");
     plugin->save((folder + "/Session A.otpg").c_str(), -1, "otpg", nullptr, nullptr);
@@ -234,6 +251,93 @@ TEST_F(SavePresetTest, UndoBackPastASaveGivesTheStateItsOwnNameBack)
     click(centre(mainControl(OTUniClientEditor::kTagRedo)->getMouseableArea()));
     EXPECT_EQ(plugin->getParameter(2), turned);
     EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session B");
+}
+
+// A file chosen from a preset menu that cannot be loaded is named, with its folder, what became of
+// it and what to do, in one notice without a stray tab; the slot keeps what it had.
+TEST_F(PresetFilesTest, AFileThatCannotBeLoadedIsNamedWithWhatToDo)
+{
+    const std::string effects = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
+    const std::string vedorave = saveFolder("Vedorave Presets", "vedoravesavepath");
+    constexpr uint32_t kPlain = 26101977;
+    // Header words: size, version, tempo 120, rate 44100, type.
+    auto file = [](uint32_t version, uint32_t type, std::vector<uint32_t> body) {
+        std::vector<uint32_t> words{0, version, 0x42F00000u, 0x472C4400u, type};
+        words.insert(words.end(), body.begin(), body.end());
+        words.resize(40, 0);
+        words[0] = static_cast<uint32_t>(words.size());
+        return words;
+    };
+    writeWords(effects + "/Broken.otp", file(16, 77, {}));
+    writeWords(effects + "/Alien.otp", file(16, kPlain, {5, 1, 16, 1234}));
+    writeWords(effects + "/Elder.otp", file(16, kPlain, {5, 2, 16, 18467}));
+    writeWords(effects + "/Newer.otp", file(17, kPlain, {5, 1, 16, 18467}));
+    writeWords(vedorave + "/Broken.dic", file(16, 77, {}));
+    auto* panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    ASSERT_NE(panel, nullptr);
+    panel->scanPreset();
+
+    click(centre(mainControl(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+    ASSERT_TRUE(editor->getEditView()->isVisible());
+    OTOptionMenu* effectMenu = editor->getEditView()->getPresetMenu();
+    const std::string slotName = plugin->getSlotPresetName(0);
+    const struct {
+        const char* entry;
+        std::string notice;
+    } effectFiles[] = {
+        {"Broken", file_notices::noValidFormat(effects + "/Broken.otp")},
+        {"Alien", file_notices::notPlexima(effects + "/Alien.otp")},
+        {"Elder", file_notices::wrongVersion(effects + "/Elder.otp")},
+        {"Newer", file_notices::newerVersion("preset", effects + "/Newer.otp")},
+    };
+    for (const auto& f : effectFiles) {
+        notices.clear();
+        choose(effectMenu, f.entry);
+        EXPECT_EQ(noticeTexts(), std::vector<std::string>{f.notice});
+        EXPECT_EQ(plugin->getSlotPresetName(0), slotName) << f.entry;
+    }
+    click(centre(editor->getEditView()->getControlByTag(EditView::kClose)->getMouseableArea()));
+
+    click(centre(editor->getVedoraveButton()->getMouseableArea()));
+    ASSERT_TRUE(panel->isVisible());
+    notices.clear();
+    choose(panel->getPresetMenu(), "Broken");
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{file_notices::noValidFormat(vedorave + "/Broken.dic")});
+    EXPECT_EQ(plugin->getVedoraveName(), "Default");
+    for (const CFNoticeRequest& n : notices)
+        EXPECT_EQ(n.text.find('\t'), std::string::npos) << n.text;
+}
+
+// Randomize over folders that each hold a broken preset names them all in one notice.
+TEST_F(PresetFilesTest, RandomizeNamesTheFilesItLeftOutInOneNotice)
+{
+    std::vector<std::string> broken;
+    for (unsigned int type : GUILIST) {
+        const std::string folder = content() + "Effect Presets/" + fxinfo[type].name;
+        fs::create_directories(folder);
+        broken.push_back(folder + "/Broken.otp");
+        writeWords(broken.back(), {5, 16, 0x42F00000u, 0x472C4400u, 77});
+    }
+    OTControl* randomize = mainControl(OTUniClientEditor::kTagRandomize);
+    ASSERT_NE(randomize, nullptr);
+    notices.clear();
+    click(centre(randomize->getMouseableArea()));
+    window.tick(4);
+    ASSERT_FALSE(editor->getRandomizePending());
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string& text = notices[0].text;
+    EXPECT_EQ(text.rfind("Randomize left out ", 0), 0u) << text;
+    EXPECT_NE(text.find("move it out of its folder to keep it out of Randomize."), std::string::npos) << text;
+    int named = 0;
+    for (unsigned int type : GUILIST) {
+        const std::string path = content() + "Effect Presets/" + fxinfo[type].name + "/Broken.otp";
+        bool held = false;
+        for (int s = 0; s < 8; ++s)
+            held = held || plugin->getSlot(s).getEffect()->type == static_cast<int>(type);
+        EXPECT_EQ(text.find(file_notices::quoted(path)) != std::string::npos, held) << fxinfo[type].name;
+        named += held;
+    }
+    EXPECT_NE(text.find(std::to_string(named) + " effect preset"), std::string::npos) << text;
 }
 
 }  // namespace
