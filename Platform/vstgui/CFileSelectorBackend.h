@@ -23,7 +23,8 @@ struct CFileSelectorRequest {
 class CFileSelectorBackend {
 public:
   virtual ~CFileSelectorBackend() = default;
-  // Shows the panel modally; true with at least one path in `chosen` when the user chose.
+  // Shows the panel modally; true with at least one path in `chosen` when the user chose. A save
+  // panel does not ask about an existing file: its caller knows the name it saves under.
   virtual bool runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A file-panel back end for tests: answers from a queue (a path or a cancel; an empty queue
-// cancels) and records every request.
+// A file-panel back end for tests: answers from a queue (a path, the panel's own offer or a
+// cancel; an empty queue cancels) and records every request.
 
 #include <deque>
 #include <string>
@@ -14,6 +14,9 @@ class CScriptedFileSelector : public CFileSelectorBackend {
 public:
   void pushAnswer(const std::string& path);
   void pushCancel();
+  // Answers what the panel offers, as Return in a save panel does: the offered name in the
+  // folder the panel starts in.
+  void pushAcceptOffered();
   bool runPanel(const CFileSelectorRequest& request, std::vector<std::string>& chosen) override;
 
   const std::vector<CFileSelectorRequest>& getRequests() const { return requests; }
@@ -25,6 +28,7 @@ private:
   struct Answer {
     bool cancel;
     std::string path;
+    bool offered = false;
   };
   std::deque<Answer> answers;
   std::vector<CFileSelectorRequest> requests;

@@ -20,8 +20,10 @@ constexpr size_t kMaxOutput = 1 << 20;
 std::vector<std::string> CZenityFileSelector::buildArguments(const CFileSelectorRequest& request) const {
   std::vector<std::string> args{program, "--file-selection"};
   if (request.style == kSelectSaveFileStyle) {
+    // No question of zenity's own about an existing file: the name it returns is not always the
+    // one saved under (the caller may give it its extension), so the caller asks, once, about
+    // the file it will really write.
     args.push_back("--save");
-    args.push_back("--confirm-overwrite");
   } else if (request.style == kSelectDirectoryStyle) {
     args.push_back("--directory");
   }

@@ -11,6 +11,7 @@
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTStreamChunk.h"
 #include "base/ChunkTestSupport.h"
+#include "support/FileNotices.h"
 #include "corefoundation/CFAtomicFile.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST_F(ChunkFileTest, LoaderAcceptsItsTypesAndReportsOthers)
             EXPECT_EQ(chunk.position, 5u);
             ASSERT_EQ(notices.requests.size(), (c.accepted || quiet) ? 0u : 1u) << c.type;
             if (!notices.requests.empty()) {
-                EXPECT_EQ(notices.requests[0].text, "\t This is no valid Plexima format!");
+                EXPECT_EQ(notices.requests[0].text, file_notices::noValidFormat(path));
             }
         }
     }
@@ -178,7 +179,8 @@ TEST_F(ChunkFileTest, LoaderAcceptsItsTypesAndReportsOthers)
     notices.requests.clear();
     OTStreamChunk stream;
     EXPECT_FALSE(stream.LoadFromFile(path.c_str()));
-    EXPECT_EQ(notices.requests.size(), 1u);
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].text, file_notices::noValidFormat(path));
 }
 
 TEST_F(ChunkFileTest, UnreadableFilesLeaveTheChunkAsItWas)

@@ -191,7 +191,7 @@ TEST_F(ChunkTest, HeaderTypesAreCheckedWithTheMessage)
         ASSERT_EQ(notices.requests.size(), c.accepted ? 0u : 1u) << c.type;
         if (!c.accepted) {
             EXPECT_EQ(notices.requests[0].title, "Plexima");
-            EXPECT_EQ(notices.requests[0].text, "\t This is no valid Plexima format!");
+            EXPECT_EQ(notices.requests[0].text, "This is no valid Plexima format!");
         }
         notices.requests.clear();
         chunk.readHeader(true);
@@ -236,7 +236,7 @@ TEST_F(ChunkTest, LoadClassReportsAForeignHeaderAndStillReads)
     EXPECT_TRUE(loadClass(&object, chunk));
     EXPECT_EQ(seen, 9);
     ASSERT_EQ(notices.requests.size(), 1u);
-    EXPECT_EQ(notices.requests[0].text, "\t This is no valid Plexima format!");
+    EXPECT_EQ(notices.requests[0].text, "This is no valid Plexima format!");
 
     OTChunk empty;
     EXPECT_FALSE(loadClass(&object, empty));

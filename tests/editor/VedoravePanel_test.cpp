@@ -15,6 +15,7 @@
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "editor/MonsterView.h"
+#include "editor/VedoraveFader.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
@@ -158,6 +159,53 @@ TEST_F(VedoravePanelTest, EachGestureOnALaneOfTheOpenPanelIsOneUndoStep)
     }
 }
 
+// A nudge of the fader over empty lanes zeroes every knob (an empty lane gives 0); the page's undo
+// brings the knobs back with the fader, and redo moves them again.
+TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
+{
+    const float knobs[MonsterView::kLanes] = {0.9f, 0.1f, 0.35f, 0.6f, 0.75f, 0.2f, 0.5f, 0.05f};
+    for (int s = 0; s < MonsterView::kLanes; ++s)
+        plugin->setParameter(s, knobs[s]);
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    window.tick();
+    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(MonsterView::kFader));
+    ASSERT_NE(fader, nullptr);
+    const float start = plugin->getParameter(8);
+    const CPoint grab = centre(fader->handleRect(start));
+    window.mouseDown(grab, VSTGUI::kLButton);
+    for (int k = 1; k <= 4; ++k)
+        window.mouseMoved(CPoint(grab.x, grab.y - 10 * k), VSTGUI::kLButton);
+    window.mouseUp(CPoint(grab.x, grab.y - 40), VSTGUI::kLButton);
+    const float moved = plugin->getParameter(8);
+    ASSERT_GT(moved, start);
+    for (int s = 0; s < MonsterView::kLanes; ++s)
+        ASSERT_EQ(plugin->getParameter(s), 0.0f) << s;
+
+    OTControl* undo = nullptr;
+    OTControl* redo = nullptr;
+    for (OTControl* c : editor->getMainControls()) {
+        undo = c->getTag() == OTUniClientEditor::kTagUndo ? c : undo;
+        redo = c->getTag() == OTUniClientEditor::kTagRedo ? c : redo;
+    }
+    ASSERT_TRUE(undo && redo);
+    auto click = [&](OTControl* c) {
+        window.mouseDown(centre(c->getMouseableArea()), VSTGUI::kLButton);
+        window.mouseUp(centre(c->getMouseableArea()), VSTGUI::kLButton);
+    };
+    click(undo);
+    EXPECT_EQ(plugin->getParameter(8), start);
+    for (int s = 0; s < MonsterView::kLanes; ++s)
+        EXPECT_EQ(plugin->getParameter(s), knobs[s]) << s;
+    for (int s = 0; s < MonsterView::kLanes; ++s)
+        EXPECT_FALSE(anyKey(s)) << "undo records no key frame, lane " << s;
+    click(redo);
+    EXPECT_EQ(plugin->getParameter(8), moved);
+    for (int s = 0; s < MonsterView::kLanes; ++s)
+        EXPECT_EQ(plugin->getParameter(s), 0.0f) << s;
+}
+
 // Every lane draws in the colours of its slot's effect family.
 TEST_F(VedoravePanelTest, EachLaneOfTheOpenPanelWearsItsSlotsColours)
 {
@@ -245,8 +293,8 @@ TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)
     EXPECT_EQ(lock->getValue(), 1.0f);
 }
 
-// The panel's Save suggests the name the panel shows: "Default" at first, then the name the
-// last save gave the Vedorave.
+// The panel's Save suggests the file of the name the panel shows: "Default" at first, then the
+// name the last save gave the Vedorave.
 TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
 {
     std::vector<std::string> suggested;
@@ -260,8 +308,62 @@ TEST_F(VedoravePanelTest, SaveSuggestsTheNameThePanelShows)
     EXPECT_EQ(plugin->getVedoraveName(), "Live Set");
     report(MonsterView::kPresetMenu, 0.0f);
     OTFileChooser::setPanel(nullptr);
-    EXPECT_EQ(suggested, (std::vector<std::string>{"Default", "Live Set"}));
+    EXPECT_EQ(suggested, (std::vector<std::string>{"Default.dic", "Live Set.dic"}));
     EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
+}
+
+// CLR ALL leaves the Vedorave an instance starts with, and the field names it so; undo names
+// the preset again with its lanes.
+TEST_F(VedoravePanelTest, ClearAllNamesTheClearedVedoraveAndUndoNamesThePresetAgain)
+{
+    plugin->getKeyFrames(1).recordKey(4, 0.7f);
+    const std::string file = folderWith("clear", "other.dic") + "/Live Set.dic";
+    plugin->saveVedorave(file.c_str(), nullptr);
+    ASSERT_TRUE(plugin->loadVedorave(file.c_str(), nullptr));
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
+    const CPoint clearAll = centre(panel->getControlByTag(MonsterView::kClearAll)->getMouseableArea());
+    window.mouseDown(clearAll, VSTGUI::kLButton);
+    window.mouseUp(clearAll, VSTGUI::kLButton);
+    EXPECT_FALSE(anyKey(1));
+    EXPECT_EQ(*panel->getPresetMenu()->displayText, "Default");
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_TRUE(anyKey(1));
+    EXPECT_EQ(*panel->getPresetMenu()->displayText, "Live Set");
+}
+
+// The field's plate ends in its menu arrow: a long name is cut before it, so the arrow looks the
+// same under any name.
+TEST_F(VedoravePanelTest, ALongPresetNameStopsBeforeTheFieldsMenuArrow)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    const CRect field = panel->getPresetMenu()->getViewSize();
+    auto arrow = [&] {
+        window.tick();
+        window.repaintAll();
+        std::vector<uint32_t> pixels;
+        for (long y = field.top + 3; y < field.bottom - 3; ++y)
+            for (long x = field.right - 12; x < field.right - 1; ++x) {
+                const VSTGUI::CColor c = window.pixel(static_cast<int>(x), static_cast<int>(y));
+                pixels.push_back(uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue);
+            }
+        return pixels;
+    };
+    const std::vector<uint32_t> underDefault = arrow();
+    const std::string file = folderWith("long", "other.dic") + "/Evening Set With Strings And Brass.dic";
+    plugin->saveVedorave(file.c_str(), nullptr);
+    ASSERT_TRUE(plugin->loadVedorave(file.c_str(), nullptr));
+    const std::vector<uint32_t> underLong = arrow();
+    const std::string png = ::testing::TempDir() + "vedorave_long_name_" + std::to_string(::getpid()) + ".png";
+    ASSERT_TRUE(window.writePNG(png));
+    std::cout << "rendered " << png << std::endl;
+    ASSERT_EQ(underLong.size(), underDefault.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < underLong.size(); ++i)
+        differing += underLong[i] != underDefault[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the arrow's box changed, of " << underLong.size();
 }
 
 TEST_F(VedoravePanelTest, PresetMenuKeepsItsFixedEntriesAndListsBothFoldersOnce)

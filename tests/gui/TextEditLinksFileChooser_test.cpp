@@ -252,8 +252,12 @@ TEST_F(KitTest, StringSaveRepairsTheNameAndRemembersTheFolder)
     panel.pushAnswer("/presets/Bass 1.2");
     ASSERT_TRUE(chooser.save(path, "presetsavepath0", "Save File", nullptr));
     EXPECT_EQ(path, "/presets/Bass 1.otpg");
-    EXPECT_EQ(panel.lastRequest().defaultSaveName, "new file");
+    // The panel offers the file's whole name, once with its extension.
+    EXPECT_EQ(panel.lastRequest().defaultSaveName, "new file.otpg");
     EXPECT_EQ(panel.lastRequest().style, VSTGUI::kSelectSaveFileStyle);
+    panel.pushAnswer("/presets/Bass 1.otpg");
+    ASSERT_TRUE(chooser.save(path, "presetsavepath0", "Save File", "Lead.otpg"));
+    EXPECT_EQ(panel.lastRequest().defaultSaveName, "Lead.otpg");
     char stored[OTRegistry::kTextCapacity] = {};
     ASSERT_TRUE(getkeyvalue("presetsavepath0", stored));
     EXPECT_STREQ(stored, "/presets/");

@@ -328,9 +328,13 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     ASSERT_TRUE(cut.limited);
     EXPECT_TRUE(cut.fileKept);
     EXPECT_TRUE(cut.folderKept);
-    ASSERT_EQ(notices.requests.size(), 2u);
+    // The save over the earlier file asks first (answered OK).
+    ASSERT_EQ(notices.requests.size(), 3u);
     EXPECT_EQ(notices.requests[0].text, "saving failed: No such file or directory");
-    EXPECT_EQ(notices.requests[1].text, "saving failed: File too large");
+    EXPECT_TRUE(notices.requests[1].withCancel);
+    EXPECT_EQ(notices.requests[1].text, "\"cut.ote\" in \"" + temp.path + "\" already exists. OK replaces it; Cancel keeps it "
+                                        "and saves nothing.");
+    EXPECT_EQ(notices.requests[2].text, "saving failed: File too large");
 }
 
 class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};

@@ -148,7 +148,7 @@ TEST_F(BrowserViewTest, SavingWritesTheListAndRemembersItsFolder)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].command, OTFilePanelRequest::kSave);
     EXPECT_EQ(requests[0].title, "Save File");
-    EXPECT_EQ(requests[0].defaultName, "Default");
+    EXPECT_EQ(requests[0].defaultName, "Default.otmp");
     EXPECT_EQ(requests[0].initialPath, folder.path + "/start/");
     EXPECT_EQ(storage.programList.listName, "Live Set.otmp");
     char remembered[OTRegistry::kTextCapacity] = {0};

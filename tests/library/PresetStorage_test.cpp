@@ -278,7 +278,8 @@ TEST_F(PresetStorageTest, FolderScanAndDatabaseWriterOverATree)
     OTLIB::randStart = 1;
     ASSERT_TRUE(s.createDatabaseFile());
     ASSERT_EQ(notices.requests.size(), 1u);
-    EXPECT_NE(notices.requests[0].text.find("This is no valid Plexima format!"), std::string::npos);
+    EXPECT_EQ(notices.requests[0].text.rfind("This is no valid Plexima format: \"junk.otpg\" in \"", 0), 0u)
+        << notices.requests[0].text;
     OTPresetStorage fromDb;
     fromDb.readDatabaseFile();
     ASSERT_EQ(fromDb.descriptionCount, 4u);

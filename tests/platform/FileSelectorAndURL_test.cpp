@@ -130,7 +130,6 @@ TEST(ZenityPanel, ArgumentVectorKeepsEveryTextWholeAndAMissingProgramCancels) {
   const std::vector<std::string> expected{"zenity",
                                           "--file-selection",
                                           "--save",
-                                          "--confirm-overwrite",
                                           "--title=Bob's \"preset\"; rm -rf ~",
                                           "--filename=/tmp/a b/x $(y).otp",
                                           "--file-filter=Preset file | *.otp"};

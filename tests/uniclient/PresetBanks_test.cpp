@@ -7,6 +7,7 @@
 
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
+#include "support/FileNotices.h"
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 #include "UniClient/OTChunkBankManager.h"
@@ -117,8 +118,8 @@ TEST_F(PresetBankTest, RefusedPresetsChangeNothing)
     EXPECT_FALSE(plugin->load((folder + "newer.otpg").c_str(), -1, nullptr, nullptr));
     EXPECT_FALSE(plugin->load((folder + "cut.otpg").c_str(), -1, nullptr, nullptr));
     EXPECT_FALSE(plugin->load((folder + "missing.otpg").c_str(), -1, nullptr, nullptr));
-    EXPECT_EQ(notices, (std::vector<std::string>{"preset was written with a newer version of Plexima",
-                                                 "This is not a Plexima file"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{file_notices::newerVersion("preset", folder + "newer.otpg"),
+                                                 file_notices::notPlexima(folder + "cut.otpg")}));
     EXPECT_EQ(state(), before);
 
     // Each save that fails says why.

@@ -300,7 +300,7 @@ TEST_F(StateChunkTest, HeaderRefusalsAndQuiet)
     notices.clear();
     EXPECT_EQ(restore(foreign), 0);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "\t This is no valid Plexima format!");
+    EXPECT_EQ(notices[0], "This is no valid Plexima format!");
     EXPECT_EQ(plugin->setChunk(nullptr, 0), 0);
 }
 

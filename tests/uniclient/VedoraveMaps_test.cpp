@@ -9,6 +9,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTUniEngine.h"
+#include "support/FileNotices.h"
 
 namespace fs = std::filesystem;
 
@@ -75,18 +76,19 @@ TEST_F(VedoraveMapTest, RefusedVedoraveKeepsKeyFrames)
     plugin->getKeyFrames(2).recordKey(5, 0.4f);
     struct Case {
         Words words;
-        const char* notice;
+        std::string notice;
     };
+    const std::string bad = folder + "bad.dic";
     Words badStep = headerWords();
     badStep.insert(badStep.end(), {17, floatWord(0.5f)});
     Words truncated = headerWords();
     truncated.insert(truncated.end(), {intWord(-23), intWord(-23), 3});
     Words newer = headerWords(OTChunk::kTypePlain, 17);
     Words foreign = headerWords(77);
-    const Case cases[] = {{finish(badStep), "\t This is no valid Plexima format!"},
-                          {finish(truncated), "\t This is no valid Plexima format!"},
-                          {finish(newer), "preset was written with a newer version of Plexima"},
-                          {finish(foreign), "\t This is no valid Plexima format!"}};
+    const Case cases[] = {{finish(badStep), file_notices::noValidFormat(bad)},
+                          {finish(truncated), file_notices::noValidFormat(bad)},
+                          {finish(newer), file_notices::newerVersion("preset", bad)},
+                          {finish(foreign), file_notices::noValidFormat(bad)}};
     for (const Case& c : cases) {
         writeWords(folder + "bad.dic", c.words);
         notices.clear();
@@ -147,8 +149,8 @@ TEST_F(VedoraveMapTest, MapFilesAndTheDefaultMap)
     plugin->importMidiCCMap((maps + "newer.otm").c_str());
     plugin->importMidiCCMap((maps + "later.otm").c_str());
     plugin->importMidiCCMap((maps + "cut.otm").c_str());
-    EXPECT_EQ(notices, (std::vector<std::string>{"midi map was written with a newer version of Plexima",
-                                                 "\t This is no valid Plexima format!"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{file_notices::newerVersion("midi map", maps + "newer.otm"),
+                                                 file_notices::noValidFormat(maps + "cut.otm")}));
     EXPECT_EQ(plugin->getControllerLearnList(3).size(), 1);
     plugin->importMidiCCMap((maps + "described.otm").c_str());
     EXPECT_EQ(plugin->getControllerLearnList(3).size(), 0);

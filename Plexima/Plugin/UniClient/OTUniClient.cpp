@@ -17,6 +17,7 @@
 #endif
 
 #include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
@@ -27,6 +28,7 @@
 #include "editor/OTUniClientEditor.h"
 #include "engine/OTCommandParameter.h"
 #include "engine/OTCommandRememberChunk.h"
+#include "engine/OTCommandVedoraveMove.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     dutyReceiver.owner = this;
     undoManager.setOwner(this);
     prepareEngList();
-    vedoraveName = "Default";
+    vedoraveName = kDefaultVedoraveName;
     vedoraveSegment.store(0);
     options.vedoraveLock.store(false);
     globalDryWet = 1.0f;
@@ -728,6 +730,28 @@ void OTUniClient::vedoraveMorph(float position)
     }
 }
 
+bool OTUniClient::vedoraveDrivesKnob(int s) const
+{
+    return s >= 0 && s < kNumSlots && !(keyFrames[s].noKeys && options.VedoraveIsolation.load());
+}
+
+void OTUniClient::restoreKnob(int s, float value)
+{
+    if (s < 0 || s >= kNumSlots || !std::isfinite(value))
+        return;
+    parameterCalls.fetch_add(1);
+    if (!stateLoading.load() || stateLoader.load() == std::this_thread::get_id()) {
+        const float previous = relaxedRead(params[s]);
+        value = storedParameterValue(value, previous);
+        if (value != previous) {
+            relaxedWrite(params[s], value);
+            slots[s].bigKnobValueChanged();
+            requestActivation(s, value);
+        }
+    }
+    parameterCalls.fetch_sub(1);
+}
+
 void OTUniClient::recordVedoraveKey(int s, float value)
 {
     const float position = relaxedRead(params[kVedorave]);
@@ -775,6 +799,9 @@ bool OTUniClient::beginEdit(VstInt32 index)
     const float* source = parameterSource(index);
     gestureStart = source ? relaxedRead(*source) : -1.0f;
     gestureLast = gestureStart;
+    if (index == kVedorave)
+        for (int s = 0; s < kNumSlots; ++s)
+            gestureKnobs[s] = relaxedRead(params[s]);
     if (index >= 0 && index < kNumParams && audioMaster)
         return callHost(audioMasterBeginEdit, index) != 0;
     return false;
@@ -785,8 +812,16 @@ bool OTUniClient::endEdit(VstInt32 index)
     if (index == gestureIndex) {
         const bool inRange = gestureStart >= 0.0f && gestureStart <= 1.0f && gestureLast >= 0.0f &&
                              gestureLast <= 1.0f;
-        if (inRange && gestureStart != gestureLast)
+        if (inRange && gestureStart != gestureLast && index == kVedorave) {
+            // The fader sets the knobs: undo gives them back as well as the fader (an empty lane
+            // would otherwise leave every knob it zeroed at 0).
+            float knobsAfter[kNumSlots];
+            for (int s = 0; s < kNumSlots; ++s)
+                knobsAfter[s] = relaxedRead(params[s]);
+            undoManager.addCommand(new OTCommandVedoraveMove(gestureStart, gestureLast, gestureKnobs, knobsAfter));
+        } else if (inRange && gestureStart != gestureLast) {
             undoManager.addCommand(new OTCommandParameter(index, gestureStart, gestureLast));
+        }
         gestureIndex = -1;
         gestureStart = -1.0f;
         gestureLast = -1.0f;
@@ -862,6 +897,10 @@ void OTUniClient::bigRandom()
 {
     // The randomize duty's undo record: a snapshot of all slots as they were before.
     undoManager.addCommand(new OTCommandRememberChunk(-1, this));
+    // Files of the preset folders that are read but refused: named together once the slots are
+    // filled, not in a box each.
+    std::string refusedFiles;
+    int refusedCount = 0;
     for (int s = 0; s < kNumSlots; ++s) {
         const int32_t state = advanceGenerator();
         const float r = static_cast<float>(state) * (1.0f / 4294967296.0f) + 0.5f;
@@ -880,11 +919,20 @@ void OTUniClient::bigRandom()
         OT_ScanFolder(folder.c_str(), names, kOTFolderTypeFiles);
         advanceGenerator();
         for (const std::string& name : names) {
-            if (name.size() > 2 && name.compare(name.size() - 2, 2, "tp") == 0 &&
-                load((folder + name).c_str(), s, "otp", nullptr))
+            if (name.size() <= 2 || name.compare(name.size() - 2, 2, "tp") != 0)
+                continue;
+            bool refused = false;
+            if (loadPresetFile(folder + name, s, true, &refused))
                 break;
+            const std::string named = quotedFileAndFolder(folder + name);
+            if (refused && refusedFiles.find(named) == std::string::npos)
+                refusedFiles += (refusedCount++ ? ", " : "") + named;
         }
     }
+    if (refusedCount > 0)
+        OTMSGBOX("Randomize left out %d effect preset%s it could not load: %s. Such a file was not saved by %s, is "
+                 "damaged or comes from another version; move it out of its folder to keep it out of Randomize.",
+                 refusedCount, refusedCount == 1 ? "" : "s", refusedFiles.c_str(), kProductName);
     updateDisplay();
     requestRedraw();
 }

@@ -29,6 +29,7 @@
 #include "engine/KeyFrameHandler.h"
 #include "engine/KnobEngine.h"
 #include "engine/KnobEngineOwner.h"
+#include "engine/OTPresetNames.h"
 #include "engine/UndoManager.h"
 
 class OTUniClientEditor;
@@ -118,6 +119,13 @@ public:
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void setParameterAutomated(VstInt32 index, float value) override;
+    // Whether the Vedorave fader sets slot s's knob when it moves (every slot but one without
+    // key frames under "VedoraveIsolation").
+    bool vedoraveDrivesKnob(int s) const;
+    // Gives slot s's knob a value as undo does: the slot follows it as it follows a turn, but
+    // no key frame is recorded. A load in progress on another thread replaces the knobs anyway,
+    // so the value is dropped then.
+    void restoreKnob(int s, float value);
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
@@ -161,7 +169,11 @@ public:
     void randomize() {}
     void setRegEntryValue(unsigned int, long, bool) {}
     void resetPresetPath() {}
-    void prepareCommand(OTCommandBase* command) override {}
+    // Stamps each new command with the names shown before it (OTPresetNames).
+    void prepareCommand(OTCommandBase* command) override;
+    OTPresetNames presetNames() const;
+    // Shows the names again (the bank's program re-found), as undo and redo return to a state.
+    void showPresetNames(const OTPresetNames& names);
     // The instance's timing context. The base's getSysInfo stays null for the plug-in, so
     // widget edits in its editor record no snapshot undo (the command undo covers them).
     OTSystemInfo* getTimingContext() { return &sysInfo; }
@@ -222,6 +234,9 @@ public:
     // Preset files ("otpg" slot -1, "otp" one slot). A null path asks through the file chooser.
     // True when loaded or cancelled, false when the file cannot be loaded.
     bool load(const char* path, int slot, const char* extension, const char* unused);
+    // The file road of load once the path is known. Quiet: a file that is read but refused says
+    // nothing and sets *refused (when given), for a caller that names all such files at once.
+    bool loadPresetFile(const std::string& path, int slot, bool quiet, bool* refused);
     void save(const char* path, int slot, const char* extension, const char* typeName,
               OTPresetDescription* description);
     void save(OTChunk& chunk, int slot, OTPresetDescription* description, bool allocate);
@@ -258,6 +273,8 @@ public:
     // loaded or the panel was cancelled.
     bool loadVedorave(const char* path, OTChunk* chunk);
     const std::string& getVedoraveName() const { return vedoraveName; }
+    // Every lane cleared is the Vedorave an instance starts with: it takes that one's name.
+    void resetVedoraveName();
 
     // MIDI controller maps ("otm"): the map block and the files.
     void exportMidiCCMap(OTChunk& chunk);
@@ -435,7 +452,8 @@ private:
     // What a slot's preset field shows while no preset file filled the slot.
     static constexpr const char* kNoPresetName = "Default";
     std::string effectPresetNames[kNumSlots];
-    std::string vedoraveName = "Default";
+    static constexpr const char* kDefaultVedoraveName = "Default";
+    std::string vedoraveName = kDefaultVedoraveName;
     std::atomic<uint64_t> currentBank{0};
     OTLearnList noteLearn[128];
     std::vector<unsigned int> savedMidiMap;  // the map's words as the default map file holds them
@@ -453,6 +471,7 @@ private:
     int gestureIndex = -1;
     float gestureStart = -1.0f;
     float gestureLast = -1.0f;
+    float gestureKnobs[kNumSlots] = {};  // the knobs as a Vedorave gesture found them
     std::atomic<bool> randomizePending{false};
     // Orders Randomize's pending flag against the starts, turned fades and restarts: each
     // side steps it between its store and its look at the other side's value, and of two steps
@@ -470,7 +489,7 @@ private:
 
     // Loads and saves of state from host, editor and undo threads take turns here (never the
     // audio thread).
-    std::recursive_mutex stateMutex;
+    mutable std::recursive_mutex stateMutex;
     // Parameter sets against state loads (setParameter, holdParametersForLoad): sets in
     // progress, the loading thread, and per parameter, modulation amount and Vedorave
     // randomize button (one entry for all tags past the nine) the last value held.

@@ -22,6 +22,7 @@
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "editor/OTUniClientEditor.h"
+#include "engine/OTCommandBase.h"
 
 namespace {
 
@@ -72,17 +73,29 @@ bool OTUniClient::load(const char* path, int slot, const char* extension, const 
             return true;
         chosen = buffer;
     }
+    return loadPresetFile(chosen, slot, false, nullptr);
+}
+
+bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet, bool* refused)
+{
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk chunk;
-    if (!chunk.LoadFromFile(chosen.c_str(), false))
+    const bool read = chunk.LoadFromFile(chosen.c_str(), quiet);
+    // Words in the chunk: the file was read, and what it holds was refused.
+    if (refused)
+        *refused = !chosen.empty() && chunk.getBufferWords() > 0;
+    if (!read)
         return false;
     if (chunk.version > OTLIB::getPresetVersion()) {
-        OTMSGBOX("preset was written with a newer version of %s", kProductName);
+        if (!quiet)
+            tellNewerVersion("preset", chosen);
         return false;
     }
     chunk.measureOnly = false;
-    if (!load(chunk, slot, false, false, false))
+    if (!load(chunk, slot, false, quiet, false))
         return false;  // refused (reported by the state reader); names stay as they were
+    if (refused)
+        *refused = false;
 
     const std::string name = getFileNameWithoutExtension(chosen);
     if (slot < 0) {
@@ -288,6 +301,45 @@ bool OTUniClient::getProgramNameIndexed(VstInt32 category, VstInt32 index, char*
     else
         copyName(text, "empty");
     return true;
+}
+
+void tellNewerVersion(const char* what, const std::string& path)
+{
+    OTMSGBOX("%s was written with a newer version of %s: %s was not loaded. Update %s to load it.", what,
+             kProductName, quotedFileAndFolder(path).c_str(), kProductName);
+}
+
+void OTUniClient::prepareCommand(OTCommandBase* command)
+{
+    if (!command)
+        return;
+    command->namesBefore = presetNames();
+    command->hasNamesBefore = true;
+}
+
+OTPresetNames OTUniClient::presetNames() const
+{
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    OTPresetNames names;
+    names.preset = currentPresetName;
+    names.bank = currentBank.load();
+    for (int s = 0; s < kNumSlots; ++s)
+        names.slots[s] = effectPresetNames[s];
+    names.vedorave = vedoraveName;
+    return names;
+}
+
+void OTUniClient::showPresetNames(const OTPresetNames& names)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(stateMutex);
+        currentPresetName = names.preset;
+        currentBank.store(names.bank);
+        for (int s = 0; s < kNumSlots; ++s)
+            effectPresetNames[s] = names.slots[s];
+        vedoraveName = names.vedorave;
+    }
+    findPrgUpdateDisplay();
 }
 
 void OTUniClient::findPrgUpdateDisplay()

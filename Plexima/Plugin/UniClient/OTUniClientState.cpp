@@ -204,10 +204,18 @@ void storeValue(float& target, float value)
     std::atomic_ref<float>(target).store(value, std::memory_order_relaxed);
 }
 
-void refuseState(bool quiet)
+// A refused state from a file names it and what became of it; words from memory (a host's
+// state, an undo snapshot) have no file to name.
+void refuseState(bool quiet, const OTChunk& chunk)
 {
-    if (!quiet)
+    if (quiet)
+        return;
+    if (chunk.source.empty())
         OTMSGBOX("This is not a %s file", kProductName);
+    else
+        OTMSGBOX("This is not a %s file: %s holds no %s setting, or it is damaged, so it was not loaded. Choose "
+                 "another file, or move this one out of that folder.",
+                 kProductName, quotedFileAndFolder(chunk.source).c_str(), kProductName);
 }
 
 }  // namespace
@@ -284,22 +292,30 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
     const int cv = chunk.getInt();
     const int tag = chunk.getInt();
     if (chunk.hasOverrun()) {
-        refuseState(quiet);
+        refuseState(quiet, chunk);
         return false;
     }
     if (tag != kPluginTag) {
-        refuseState(quiet);
+        refuseState(quiet, chunk);
         return false;
     }
     if (format != kBodyFormat) {
-        if (!quiet)
+        if (!quiet && chunk.source.empty())
             MBREAKT("wrong plugin version");
+        else if (!quiet)
+            OTMSGBOX("wrong plugin version: %s holds a setting of another version of %s, which this one cannot read, "
+                     "so it was not loaded. Load it in the version that saved it.",
+                     quotedFileAndFolder(chunk.source).c_str(), kProductName);
         return false;
     }
     if (chunk.size < kMinHeaderSize)
         return false;
     if (cv > kContentVersion) {
-        MBREAKT("This Preset was written with a newer version, please update Plexima.");
+        if (chunk.source.empty())
+            MBREAKT("This Preset was written with a newer version, please update Plexima.");
+        else
+            OTMSGBOX("This Preset was written with a newer version, please update Plexima: %s was not loaded.",
+                     quotedFileAndFolder(chunk.source).c_str());
         return false;
     }
 
@@ -309,12 +325,12 @@ bool OTUniClient::load(OTChunk& chunk, int slot, bool forceLearn, bool quiet, bo
     const int records = slot >= 0 ? 1 : kNumSlots;
     for (int r = 0; r < records; ++r) {
         if (!walkSlotRecord(chunk)) {
-            refuseState(quiet);
+            refuseState(quiet, chunk);
             return false;
         }
     }
     if (slot < 0 && !stageGlobals(chunk, cv, *staged)) {
-        refuseState(quiet);
+        refuseState(quiet, chunk);
         return false;
     }
     chunk.position = bodyStart;
@@ -541,6 +557,12 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     vedoraveName = getFileNameWithoutExtension(chosen);
 }
 
+void OTUniClient::resetVedoraveName()
+{
+    std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    vedoraveName = kDefaultVedoraveName;
+}
+
 bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
 {
     OTChunk fileChunk;
@@ -567,12 +589,12 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
         if (!fileChunk.LoadFromFile(chosen.c_str(), false))
             return false;  // unreadable, or a type that is no chunk (already reported)
         if (fileChunk.version > OTLIB::getPresetVersion()) {
-            OTMSGBOX("preset was written with a newer version of %s", kProductName);
+            tellNewerVersion("preset", chosen);
             return false;
         }
         // Only the words the header's size names (and the file holds) belong to the preset.
         if (fileChunk.size < OTChunk::kHeaderWords) {
-            OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+            OTChunk::tellNoValidFormat(chosen);
             return false;
         }
         if (fileChunk.size < fileChunk.getBufferWords()) {
@@ -602,7 +624,7 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
     }
     if (!ok) {
         if (!source)
-            OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+            OTChunk::tellNoValidFormat(chosen);
         return false;
     }
 
@@ -733,13 +755,13 @@ void OTUniClient::importMidiCCMap(const char* path)
     if (!chunk.LoadFromFile(chosen.c_str(), false))
         return;  // missing or unreadable (silent), or no valid type (already reported)
     if (chunk.version > OTLIB::getPresetVersion()) {
-        OTMSGBOX("midi map was written with a newer version of %s", kProductName);
+        tellNewerVersion("midi map", chosen);
         return;
     }
     chunk.measureOnly = false;
     chunk.position = OTChunk::kHeaderWords;
     if (!importMidiCCMap(chunk) && chunk.hasOverrun())
-        OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+        OTChunk::tellNoValidFormat(chosen);
 }
 
 namespace {

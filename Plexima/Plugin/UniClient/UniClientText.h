@@ -13,3 +13,7 @@ inline std::string withSlash(std::string folder)
         folder += '/';
     return folder;
 }
+
+// The notice for a file whose header names a newer version: "<what> was written with a newer
+// version of Plexima", the file named and what to do.
+void tellNewerVersion(const char* what, const std::string& path);

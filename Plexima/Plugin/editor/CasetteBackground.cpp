@@ -40,8 +40,11 @@ void CasetteBackground::update(CDrawContext* context)
         return;
     const long frame = ENGINELIST[effect->type];
     const int offset = static_cast<int>(strip ? cs::frameOffset(strip, size.height(), frame) : frame * size.height());
-    if (offset == lastOffset)
+    // The first poll always places the ring: the knob is built with one category's ring, and the
+    // effect at the strip's first frame would otherwise keep it.
+    if (placed && offset == lastOffset)
         return;
+    placed = true;
     lastOffset = offset;
     if (indicator) {
         if (const int ring = ringIdFor(effect->type))

@@ -30,4 +30,5 @@ private:
     KnobEngine* engine;
     CBitmap* strip;
     int lastOffset = 0;
+    bool placed = false;  // the ring and frame have followed the slot's effect once
 };

@@ -44,6 +44,10 @@ MonsterView::MonsterView(CRect size, VSTGUI::CControlListener* listener, int tag
     presetMenu->valueStrip = nullptr;
     presetMenu->valueStripFrameHeight = 17;
     presetMenu->scrollBarColour = presetMenu->scrollThumbColour = VSTGUI::MakeCColor(192, 192, 192, 255);
+    // The field's plate carries its menu arrow in the last 10 pixels: a name ends 3 pixels
+    // before it, and keeps as much room on the left so that it stays centred on the plate.
+    presetMenu->displayIndent = 13;
+    presetMenu->displayRightIndent = 13;
     if (plugin)
         presetMenu->displayText = const_cast<std::string*>(&plugin->getVedoraveName());
     addControl(presetMenu, 75, 22);
@@ -213,6 +217,7 @@ void MonsterView::valueChanged(VSTGUI::CControl* control)
             snapshot();
             for (int i = 0; i < kLanes; ++i)
                 clearLane(i);
+            plugin->resetVedoraveName();
         }
     } else if (tag == kLock) {
         const bool on = value > 0.0f;

@@ -1,6 +1,7 @@
 #include "engine/UndoManager.h"
 
 #include "OTLib/plugin/OTCommandPrepare.h"
+#include "UniClient/OTUniClient.h"
 #include "engine/OTCommandBase.h"
 
 UndoManager::~UndoManager()
@@ -30,7 +31,13 @@ bool UndoManager::undo(OTUniClient* plugin)
     if (position == 0)
         return false;
     OTCommandBase* command = commands[position - 1];
+    if (plugin) {
+        command->namesAfter = plugin->presetNames();
+        command->hasNamesAfter = true;
+    }
     command->undo(plugin);
+    if (plugin && command->hasNamesBefore)
+        plugin->showPresetNames(command->namesBefore);
     command->needReInit();
     --position;
     return true;
@@ -41,7 +48,13 @@ bool UndoManager::redo(OTUniClient* plugin)
     if (position >= commands.size())
         return false;
     OTCommandBase* command = commands[position];
+    if (plugin) {
+        command->namesBefore = plugin->presetNames();
+        command->hasNamesBefore = true;
+    }
     command->redo(plugin);
+    if (plugin && command->hasNamesAfter)
+        plugin->showPresetNames(command->namesAfter);
     command->needReInit();
     ++position;
     return true;

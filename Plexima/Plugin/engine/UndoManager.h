@@ -24,7 +24,9 @@ public:
     // and appends it. A null command is ignored.
     void addCommand(OTCommandBase* command);
     // The editor's undo and redo buttons: one step back or forward with the plug-in object;
-    // false at the ends of the list. The caller redraws the editor.
+    // false at the ends of the list. Each step also gives back the names the plug-in showed
+    // for that state (a preset saved meanwhile names only the state it was saved from). The
+    // caller redraws the editor.
     bool undo(OTUniClient* plugin);
     bool redo(OTUniClient* plugin);
 

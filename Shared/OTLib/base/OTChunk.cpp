@@ -5,6 +5,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
 
@@ -373,8 +374,20 @@ bool OTChunk::readHeader(bool quiet)
     if (isAcceptedType(type))
         return true;
     if (!quiet)
-        OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+        tellNoValidFormat(source);
     return false;
+}
+
+void OTChunk::tellNoValidFormat(const std::string& path)
+{
+    const char* program = OTLIB::getApplicationName();
+    if (path.empty()) {
+        OTMSGBOX("This is no valid %s format!", program);
+        return;
+    }
+    OTMSGBOX("This is no valid %s format: %s is not a file %s saved, or it is damaged, so it was not loaded. "
+             "Choose another file, or move this one out of that folder.",
+             program, quotedFileAndFolder(path).c_str(), program);
 }
 
 void OTChunk::writeHeader(unsigned int headerType)
@@ -424,5 +437,6 @@ bool OTChunk::LoadFromFile(const char* path, bool quiet)
     setBuffer(data, count, false);
     kind = kStorageMemory;
     overrun = false;
+    source = path;
     return readHeader(quiet);
 }

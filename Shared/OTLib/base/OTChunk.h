@@ -86,15 +86,19 @@ public:
         return getStringBounded(buffer, N);
     }
 
-    // Reads the five header words from position 0; true for an accepted type. Shows
-    // "\t This is no valid %s format!" for other types unless quiet.
+    // Reads the five header words from position 0; true for an accepted type. Shows "This is no
+    // valid %s format" for other types unless quiet (tellNoValidFormat with the source).
     bool readHeader(bool quiet);
     // Writes the five header words at position 0 (size = the position on entry) with the
     // given type, or, while measuring, only counts them.
     void writeHeader(unsigned int headerType);
-    // Reads a whole chunk file into an owned buffer; true for an accepted header type.
-    // Files that cannot be read or hold less than a header leave the chunk as it was.
+    // Reads a whole chunk file into an owned buffer; true for an accepted header type. The path
+    // becomes the source. Files that cannot be read or hold less than a header leave the chunk
+    // as it was.
     bool LoadFromFile(const char* path, bool quiet);
+    // The notice for words that are no chunk of the program: "This is no valid <program> format",
+    // with the file named and what to do when they came from one (path not empty).
+    static void tellNoValidFormat(const std::string& path);
 
     // Overrun: set by any read or write that would pass the end of the buffer.
     bool hasOverrun() const { return overrun; }
@@ -119,6 +123,7 @@ public:
     bool setWord(unsigned int index, unsigned int value);
 
     std::string name;                // owners' label (bank entries keep a file path here)
+    std::string source;              // the file the words were read from; empty for words in memory
     unsigned int type = kTypeEmpty;  // header values of the last header read or to be written
     int version = 0;
     float tempo = 120.0f;

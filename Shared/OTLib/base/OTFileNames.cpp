@@ -62,6 +62,15 @@ std::string getFileNameWithoutExtension(const std::string& path)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+std::string quotedFileAndFolder(const std::string& path)
+{
+    const std::size_t separator = lastSeparator(path);
+    const std::string name = "\"" + getFileNameWithExtension(path) + "\"";
+    if (separator == std::string::npos)
+        return name;
+    return name + " in \"" + (separator == 0 ? std::string("/") : path.substr(0, separator)) + "\"";
+}
+
 std::string getFolderName(const std::string& path)
 {
     const std::size_t last = lastSeparator(path);

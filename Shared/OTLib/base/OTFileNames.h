@@ -12,6 +12,9 @@ std::string getFileNameWithoutExtension(const std::string& path);
 // The text between the second-to-last and the last separator (a trailing separator counts as
 // the last); the whole text when it holds fewer than two separators.
 std::string getFolderName(const std::string& path);
+// A file as a notice names it: its name in quotes and, when the path has one, the folder it lies
+// in ("Session A.otpg" in "/home/u/Presets").
+std::string quotedFileAndFolder(const std::string& path);
 // The text from the last "." to the end; empty when there is no ".".
 std::string getFileExtension(const std::string& path);
 

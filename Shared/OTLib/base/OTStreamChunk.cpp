@@ -62,13 +62,14 @@ bool OTStreamChunk::LoadFromFile(const char* path)
     if (!file.openForRead(path))
         return false;
     overrun = false;
+    source = path;
     size = static_cast<unsigned int>(getInt());
     version = getInt();
     tempo = getFloat();
     sampleRate = getFloat();
     type = static_cast<unsigned int>(getInt());
     if (!isAcceptedType(type))
-        OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+        tellNoValidFormat(source);
     return type == kTypePlain;
 }
 

@@ -18,7 +18,7 @@ public:
     // follows, else 26101977). The file replaces path only when finished without failure.
     bool WriteToFile(const char* path, bool withDescription);
     // Opens a chunk file and reads its header; true only for the plain type 26101977. Other
-    // unaccepted types show "\t This is no valid %s format!".
+    // unaccepted types show "This is no valid %s format" naming the file.
     bool LoadFromFile(const char* path);
     // Patches the size word with the file's length in words, closes the file and, for a file
     // being written, puts it in place. False when a write, the patch or the close failed; the

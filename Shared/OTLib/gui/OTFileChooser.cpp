@@ -4,8 +4,11 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTFileNames.h"
+#include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/NewMacFileSelector.h"
 #include "OTLib/gui/VstFileSelect.h"
@@ -32,6 +35,19 @@ void setField(char (&field)[N], const std::string& text)
     const size_t n = std::min(text.size(), N - 1);
     std::memcpy(field, text.data(), n);
     field[n] = 0;
+}
+
+// The name a save panel offers: the file's own name, extension included, so that the panel shows
+// the file that will be written.
+std::string offeredName(const char* defaultName, const std::vector<OTFileType>& types)
+{
+    std::string name = defaultName ? defaultName : "new file";
+    if (types.empty() || types.front().extension.empty())
+        return name;
+    const std::string tail = "." + types.front().extension;
+    if (name.size() < tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        name += tail;
+    return name;
 }
 
 // The chosen name loses everything from its first "." and gets the type's extension.
@@ -153,6 +169,15 @@ void OTFileChooser::rememberFolder(const std::string& key, const std::string& ch
     setkeyvalue(key.c_str(), folder.c_str());
 }
 
+bool OTFileChooser::mayReplace(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return true;  // nothing there to lose (a folder refuses the write with its own message)
+    return OTMSGBOXOKAY("%s already exists. OK replaces it; Cancel keeps it and saves nothing.",
+                        quotedFileAndFolder(path).c_str());
+}
+
 bool OTFileChooser::copyBack(const std::string& chosen, char* path, unsigned long capacity)
 {
     if (chosen.size() + 1 > capacity)
@@ -170,12 +195,15 @@ bool OTFileChooser::save(std::string& path, const std::string& key, const std::s
     request.command = OTFilePanelRequest::kSave;
     request.title = title;
     request.initialPath = startFolder(key, path);
-    request.defaultName = defaultName ? defaultName : "new file";
+    request.defaultName = offeredName(defaultName, types);
     request.types = types;
     std::string chosen;
     if (!runPanel(request, chosen, kLongPath, true))
         return false;
-    path = types.empty() ? chosen : repairExtension(chosen, types.front().extension);
+    const std::string target = types.empty() ? chosen : repairExtension(chosen, types.front().extension);
+    if (!mayReplace(target))
+        return false;
+    path = target;
     rememberFolder(key, path);
     return true;
 }
@@ -260,7 +288,7 @@ bool OTFileChooser::save(char* path, const char* extension, char* initialPath, c
     else
         request.types = {{"Valdoria", extension}};
     std::string chosen;
-    if (!runPanel(request, chosen, std::min(capacity, kShortPath), true))
+    if (!runPanel(request, chosen, std::min(capacity, kShortPath), true) || !mayReplace(chosen))
         return false;
     return copyBack(chosen, path, capacity);
 }

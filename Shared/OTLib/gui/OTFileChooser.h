@@ -42,8 +42,10 @@ public:
     void addFileType(const std::string& name, const std::string& extension);
     const std::vector<OTFileType>& getFileTypes() const { return types; }
 
-    // Save panel titled title with the chooser's types; on success path is the chosen path, its
-    // name repaired to the first type's extension, and its folder is remembered under key.
+    // Save panel titled title with the chooser's types, offering defaultName with the first
+    // type's extension; on success path is the chosen path, its name repaired to that extension,
+    // and its folder is remembered under key. A file already there is replaced only when the
+    // user answers OK to the question naming it; Cancel is a failure.
     bool save(std::string& path, const std::string& key, const std::string& title, const char* defaultName);
     // Open panel "Choose a file to load" with the chooser's types and the remembered folder.
     bool load(std::string& path, const std::string& key);
@@ -57,7 +59,8 @@ public:
     // Open panel offering the types of extension ("wav": the audio files).
     bool load(char* path, const char* extension, unsigned char** data = nullptr, unsigned long* size = nullptr,
               unsigned long capacity = kLongPath);
-    // Save panel starting at initialPath, or at path's content when initialPath is null.
+    // Save panel starting at initialPath, or at path's content when initialPath is null. A file
+    // already there is replaced only when the user answers OK to the question naming it.
     bool save(char* path, const char* extension, char* initialPath, const char* defaultName,
               unsigned long capacity = kShortPath);
     // Folder panel titled title ("Select Directory" when null).
@@ -75,6 +78,8 @@ private:
                      unsigned char** data, unsigned long* size);
     std::string startFolder(const std::string& key, const std::string& path) const;
     void rememberFolder(const std::string& key, const std::string& chosen) const;
+    // True when nothing is at path, or the user answered OK to replacing the file there.
+    static bool mayReplace(const std::string& path);
     static bool copyBack(const std::string& chosen, char* path, unsigned long capacity);
 
     AudioEffectX* effect;

@@ -130,7 +130,7 @@ bool OTPresetStorage::createDatabaseFile()
             if (d.name.empty())
                 d.name = file;
         } else {
-            OTMSGBOX("\t This is no valid %s format!", OTLIB::getApplicationName());
+            OTChunk::tellNoValidFormat(path);
             return;
         }
         db.addInt(static_cast<int>(kRecordMarker));

@@ -1,0 +1,343 @@
+// Preset files from the page as a person uses them, through the file chooser (scripted) and the
+// boxes (a recording notice sink): the chooser offers the file's real name, a save over an
+// existing file asks first and Cancel leaves everything as it was, the history gives each state
+// back the preset name it had, and a file that cannot be loaded is named with what to do.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "OTLib/base/OTLib.h"
+#include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/gui/OTOptionMenu.h"
+#include "corefoundation/CFNotice.h"
+#include "editor/EditView.h"
+#include "support/FileNotices.h"
+#include "editor/MonsterView.h"
+#include "engine/UndoManager.h"
+#include "vstgui/CNewFileSelector.h"
+#include "vstgui/CScriptedFileSelector.h"
+#include "vstgui/VSTGUIDefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PresetFilesTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        // What a host's adapter gives the library: the name titles the boxes and names the
+        // settings the chooser keeps its folders in; the preset version tells newer files.
+        previousName = OTLIB::getApplicationName();
+        previousVersion = OTLIB::getPresetVersion();
+        OTLIB::setApplicationName("Plexima");
+        OTLIB::setPresetVersion(16);
+        EditorFixture::SetUp();
+        VSTGUI::CNewFileSelector::setBackend(&chooser);
+        CFNotice::setSink([this](const CFNoticeRequest& request) {
+            notices.push_back(request);
+            if (!request.withCancel || answers.empty())
+                return CFNoticeAnswer::OK;
+            const CFNoticeAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        ASSERT_TRUE(openWindow());
+        window.tick(2);
+    }
+    void TearDown() override
+    {
+        CFNotice::setSink({});
+        VSTGUI::CNewFileSelector::setBackend(nullptr);
+        EditorFixture::TearDown();
+        OTLIB::setApplicationName(previousName.c_str());
+        OTLIB::setPresetVersion(previousVersion);
+    }
+
+    static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    void click(const CPoint& where)
+    {
+        window.mouseDown(where, VSTGUI::kLButton);
+        window.mouseUp(where, VSTGUI::kLButton);
+        window.tick();
+    }
+    OTControl* mainControl(long tag)
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->getTag() == tag)
+                return c;
+        return nullptr;
+    }
+    // Opens a menu with a click and clicks the row with that text.
+    void choose(OTOptionMenu* menu, const std::string& text)
+    {
+        ASSERT_NE(menu, nullptr);
+        click(centre(menu->getMouseableArea()));
+        ASSERT_TRUE(menu->isOpen) << text;
+        int row = -1;
+        for (int i = 0; i < menu->getNbEntries() && row < 0; ++i)
+            if (menu->getEntry(i)->text == text)
+                row = i;
+        ASSERT_GE(row, 0) << text;
+        const int pitch = menu->rowPitch();
+        const long top = menu->listRect.top + menu->topMargin + (row - menu->firstVisibleRow()) * pitch;
+        const CPoint at(menu->listRect.left + menu->textIndent + 4, top + pitch / 2);
+        window.mouseMoved(at, 0);
+        window.tick();
+        click(at);
+    }
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+    // The plug-in's content folder in the test's home.
+    static std::string content() { return std::string(getenv("HOME")) + "/Documents/Orvik Tone/Plexima/"; }
+    // A folder of the content tree, made, and remembered as where its save panel starts.
+    std::string saveFolder(const std::string& below, const std::string& key)
+    {
+        const std::string folder = content() + below;
+        fs::create_directories(folder);
+        OTRegistry store("Plexima", nullptr);
+        EXPECT_TRUE(store.setkeyvalue(key.c_str(), folder.c_str()));
+        return folder;
+    }
+    static void writeWords(const std::string& path, const std::vector<uint32_t>& words)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+    }
+    std::vector<std::string> noticeTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const CFNoticeRequest& n : notices)
+            texts.push_back(n.text);
+        return texts;
+    }
+    std::vector<CFNoticeRequest> questions() const
+    {
+        std::vector<CFNoticeRequest> q;
+        for (const CFNoticeRequest& n : notices)
+            if (n.withCancel)
+                q.push_back(n);
+        return q;
+    }
+
+    VSTGUI::CScriptedFileSelector chooser;
+    std::vector<CFNoticeRequest> notices;
+    std::deque<CFNoticeAnswer> answers;
+    std::string previousName;
+    int previousVersion = 0;
+};
+
+// With a preset loaded, Save offers its file's own name; Return on it asks before the file is
+// replaced, Cancel keeps the file and every name, OK replaces it. The same for the three choosers.
+TEST_F(PresetFilesTest, SavingOverTheLoadedPresetAsksFirstAndCancelChangesNothing)
+{
+    struct Chooser {
+        const char* what;
+        std::string file;                   // the preset that is loaded, then saved over
+        std::function<void()> load;         // writes and loads it
+        std::function<void()> save;         // the person's way to Save
+        std::function<std::string()> name;  // the name the page shows for it
+    };
+    const std::string global = saveFolder("Global Presets/User", "presetsavepath0") + "/Session A.otpg";
+    const std::string vedorave = saveFolder("Vedorave Presets", "vedoravesavepath") + "/Live Set.dic";
+    const std::string effect =
+        saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger") + "/Warm.otp";
+    ASSERT_EQ(std::string(fxinfo[plugin->getSlot(0).getEffect()->type].name), "Slicearranger");
+    auto* panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    ASSERT_NE(panel, nullptr);
+    const Chooser choosers[] = {
+        {"whole-plug-in preset", global,
+         [&] {
+             plugin->save(global.c_str(), -1, "otpg", nullptr, nullptr);
+             ASSERT_TRUE(plugin->load(global.c_str(), -1, nullptr, nullptr));
+         },
+         [&] { choose(editor->getGlobalPresetMenu(), "Save Preset"); },
+         [&] { return plugin->getCurrentPresetName(); }},
+        {"Vedorave preset", vedorave,
+         [&] {
+             plugin->saveVedorave(vedorave.c_str(), nullptr);
+             ASSERT_TRUE(plugin->loadVedorave(vedorave.c_str(), nullptr));
+             click(centre(editor->getVedoraveButton()->getMouseableArea()));
+             ASSERT_TRUE(panel->isVisible());
+         },
+         [&] { choose(panel->getPresetMenu(), "Save Preset"); },
+         [&] { return plugin->getVedoraveName(); }},
+        {"effect preset", effect,
+         [&] {
+             click(centre(editor->getVedoraveButton()->getMouseableArea()));
+             plugin->save(effect.c_str(), 0, "otp", nullptr, nullptr);
+             ASSERT_TRUE(plugin->load(effect.c_str(), 0, "otp", nullptr));
+             click(centre(mainControl(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+             ASSERT_TRUE(editor->getEditView()->isVisible());
+         },
+         [&] { choose(editor->getEditView()->getPresetMenu(), "Save Preset"); },
+         [&] { return std::string(plugin->getSlotPresetName(0)); }},
+    };
+    for (const Chooser& c : choosers) {
+        SCOPED_TRACE(c.what);
+        c.load();
+        const std::string shown = c.name();
+        const std::string fileName = fs::path(c.file).filename().string();
+        ASSERT_EQ(shown + fs::path(c.file).extension().string(), fileName);
+        const std::size_t history = plugin->getUndoManager().getCount();
+        // What lies in the file now is what must survive a Cancel.
+        std::ofstream(c.file, std::ios::binary | std::ios::trunc) << "the musician's preset";
+
+        for (const CFNoticeAnswer answer : {CFNoticeAnswer::Cancel, CFNoticeAnswer::OK}) {
+            const bool ok = answer == CFNoticeAnswer::OK;
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            notices.clear();
+            answers = {answer};
+            chooser.pushAcceptOffered();
+            c.save();
+            EXPECT_EQ(chooser.pendingAnswers(), 0u);
+            EXPECT_EQ(chooser.lastRequest().defaultSaveName, fileName);
+            const std::vector<CFNoticeRequest> asked = questions();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].title, "Plexima");
+            for (const std::string& part : {"\"" + fileName + "\"", "\"" + folderOf(c.file) + "\"",
+                                            std::string("OK replaces it"), std::string("Cancel keeps it")})
+                EXPECT_NE(asked[0].text.find(part), std::string::npos) << part << " in: " << asked[0].text;
+            EXPECT_EQ(notices.size(), 1u) << "no other notice";
+            EXPECT_EQ(contents(c.file) == "the musician's preset", !ok);
+            EXPECT_EQ(c.name(), shown);
+            EXPECT_EQ(plugin->getUndoManager().getCount(), history);
+        }
+        EXPECT_GT(contents(c.file).size(), 20u);
+        EXPECT_EQ(contents(c.file).substr(16, 4), std::string("\xD9\x48\x8E\x01", 4)) << "a chunk file's type word";
+    }
+}
+
+// A save under a new name asks nothing; after it, undo steps back past the save to the state the
+// turn was made on, with the name that state had, and redo names the saved one again.
+TEST_F(PresetFilesTest, UndoBackPastASaveGivesTheStateItsOwnNameBack)
+{
+    const std::string folder = saveFolder("Global Presets/User", "presetsavepath0");
+    plugin->save((folder + "/Session A.otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    ASSERT_TRUE(plugin->load((folder + "/Session A.otpg").c_str(), -1, nullptr, nullptr));
+    ASSERT_EQ(plugin->getCurrentPresetName(), "Session A");
+    const CPoint knob = centre(editor->getKnobRect(2));
+    window.mouseDown(knob, VSTGUI::kLButton);
+    for (int k = 1; k <= 4; ++k)
+        window.mouseMoved(CPoint(knob.x, knob.y - 10 * k), VSTGUI::kLButton);
+    window.mouseUp(CPoint(knob.x, knob.y - 40), VSTGUI::kLButton);
+    const float turned = plugin->getParameter(2);
+    ASSERT_GT(turned, 0.1f);
+
+    chooser.pushAnswer(folder + "/Session B");
+    choose(editor->getGlobalPresetMenu(), "Save Preset");
+    EXPECT_TRUE(questions().empty());
+    ASSERT_TRUE(fs::exists(folder + "/Session B.otpg"));
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Session B");
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session B");
+
+    click(centre(mainControl(OTUniClientEditor::kTagUndo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(2), 0.0f);
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session A");
+    click(centre(mainControl(OTUniClientEditor::kTagRedo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(2), turned);
+    EXPECT_EQ(*editor->getGlobalPresetMenu()->displayText, "Session B");
+}
+
+// A file chosen from a preset menu that cannot be loaded is named, with its folder, what became of
+// it and what to do, in one notice without a stray tab; the slot keeps what it had.
+TEST_F(PresetFilesTest, AFileThatCannotBeLoadedIsNamedWithWhatToDo)
+{
+    const std::string effects = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
+    const std::string vedorave = saveFolder("Vedorave Presets", "vedoravesavepath");
+    constexpr uint32_t kPlain = 26101977;
+    // Header words: size, version, tempo 120, rate 44100, type.
+    auto file = [](uint32_t version, uint32_t type, std::vector<uint32_t> body) {
+        std::vector<uint32_t> words{0, version, 0x42F00000u, 0x472C4400u, type};
+        words.insert(words.end(), body.begin(), body.end());
+        words.resize(40, 0);
+        words[0] = static_cast<uint32_t>(words.size());
+        return words;
+    };
+    writeWords(effects + "/Broken.otp", file(16, 77, {}));
+    writeWords(effects + "/Alien.otp", file(16, kPlain, {5, 1, 16, 1234}));
+    writeWords(effects + "/Elder.otp", file(16, kPlain, {5, 2, 16, 18467}));
+    writeWords(effects + "/Newer.otp", file(17, kPlain, {5, 1, 16, 18467}));
+    writeWords(vedorave + "/Broken.dic", file(16, 77, {}));
+    auto* panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    ASSERT_NE(panel, nullptr);
+    panel->scanPreset();
+
+    click(centre(mainControl(OTUniClientEditor::kTagEditFirst)->getMouseableArea()));
+    ASSERT_TRUE(editor->getEditView()->isVisible());
+    OTOptionMenu* effectMenu = editor->getEditView()->getPresetMenu();
+    const std::string slotName = plugin->getSlotPresetName(0);
+    const struct {
+        const char* entry;
+        std::string notice;
+    } effectFiles[] = {
+        {"Broken", file_notices::noValidFormat(effects + "/Broken.otp")},
+        {"Alien", file_notices::notPlexima(effects + "/Alien.otp")},
+        {"Elder", file_notices::wrongVersion(effects + "/Elder.otp")},
+        {"Newer", file_notices::newerVersion("preset", effects + "/Newer.otp")},
+    };
+    for (const auto& f : effectFiles) {
+        notices.clear();
+        choose(effectMenu, f.entry);
+        EXPECT_EQ(noticeTexts(), std::vector<std::string>{f.notice});
+        EXPECT_EQ(plugin->getSlotPresetName(0), slotName) << f.entry;
+    }
+    click(centre(editor->getEditView()->getControlByTag(EditView::kClose)->getMouseableArea()));
+
+    click(centre(editor->getVedoraveButton()->getMouseableArea()));
+    ASSERT_TRUE(panel->isVisible());
+    notices.clear();
+    choose(panel->getPresetMenu(), "Broken");
+    EXPECT_EQ(noticeTexts(), std::vector<std::string>{file_notices::noValidFormat(vedorave + "/Broken.dic")});
+    EXPECT_EQ(plugin->getVedoraveName(), "Default");
+    for (const CFNoticeRequest& n : notices)
+        EXPECT_EQ(n.text.find('\t'), std::string::npos) << n.text;
+}
+
+// Randomize over folders that each hold a broken preset names them all in one notice.
+TEST_F(PresetFilesTest, RandomizeNamesTheFilesItLeftOutInOneNotice)
+{
+    std::vector<std::string> broken;
+    for (unsigned int type : GUILIST) {
+        const std::string folder = content() + "Effect Presets/" + fxinfo[type].name;
+        fs::create_directories(folder);
+        broken.push_back(folder + "/Broken.otp");
+        writeWords(broken.back(), {5, 16, 0x42F00000u, 0x472C4400u, 77});
+    }
+    OTControl* randomize = mainControl(OTUniClientEditor::kTagRandomize);
+    ASSERT_NE(randomize, nullptr);
+    notices.clear();
+    click(centre(randomize->getMouseableArea()));
+    window.tick(4);
+    ASSERT_FALSE(editor->getRandomizePending());
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string& text = notices[0].text;
+    EXPECT_EQ(text.rfind("Randomize left out ", 0), 0u) << text;
+    EXPECT_NE(text.find("move it out of its folder to keep it out of Randomize."), std::string::npos) << text;
+    int named = 0;
+    for (unsigned int type : GUILIST) {
+        const std::string path = content() + "Effect Presets/" + fxinfo[type].name + "/Broken.otp";
+        bool held = false;
+        for (int s = 0; s < 8; ++s)
+            held = held || plugin->getSlot(s).getEffect()->type == static_cast<int>(type);
+        EXPECT_EQ(text.find(file_notices::quoted(path)) != std::string::npos, held) << fxinfo[type].name;
+        named += held;
+    }
+    EXPECT_NE(text.find(std::to_string(named) + " effect preset"), std::string::npos) << text;
+}
+
+}  // namespace
