@@ -2,9 +2,11 @@
 // menu is rendered with its knob just above 0 and at 1, and the engines whose knob changes no
 // sample are exactly those the README's engine table says only start and stop. Each --set is
 // named by its parameter's name, and a slot given by --effect whose knob stays at 0 is said.
+// The Reactor starts on its input's level, as the README says.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -133,6 +135,37 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
             EXPECT_EQ(outcome.err.find("knob is at 0"), std::string::npos) << outcome.err;
         else
             EXPECT_NE(outcome.err.find(c.knobLine + "\n"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(HostKnobReach, TheReactorStartsWhenItsInputsLevelPassesItsThresholdTransientOrNot)
+{
+    // Steady sines, no transient in them: one well above half of full scale starts it, one below
+    // passes it as a slot whose knob is at 0 passes it (but for the rounding of the slot's mix).
+    struct Case {
+        float peak;
+        bool starts;
+    };
+    for (const Case c : {Case{0.9f, true}, Case{0.3f, false}}) {
+        SCOPED_TRACE(c.peak);
+        writeSine("steady.wav", 1, c.peak);
+        std::vector<std::vector<float>> outputs;
+        for (const char* knob : {"0=1", "0=0"}) {
+            const Outcome outcome =
+                run({"render", path("steady.wav"), path("out.wav"), "--float", "--effect", "1=Reactor", "--set", knob});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            outputs.push_back(stereoSamples("out.wav"));
+        }
+        ASSERT_EQ(outputs[0].size(), outputs[1].size());
+        double sum = 0.0;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            sum += (outputs[0][i] - outputs[1][i]) * (outputs[0][i] - outputs[1][i]);
+        const double difference = std::sqrt(sum / static_cast<double>(outputs[0].size()));
+        if (c.starts) {
+            EXPECT_GT(difference, 0.1);
+        } else {
+            EXPECT_LT(difference, 1e-6);
+        }
     }
 }
 
