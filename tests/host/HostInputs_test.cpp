@@ -15,7 +15,8 @@
 // is named with the command that turns it into a list; input samples the render silences are
 // counted; progress goes to a terminal only; the demo stays below full scale; a MIDI event with
 // nothing learned changes the samples only of the engines the README names as acting once a
-// sub-block.
+// sub-block. And after them: the levels said are the louder channel's, of the samples as
+// rendered.
 
 #include <gtest/gtest.h>
 
@@ -934,6 +935,41 @@ TEST_F(HostInputs, InputSamplesRenderedAsSilenceAreCountedOnce)
     // A clean input says nothing of it.
     const Outcome clean = run({"render", path("good.wav"), path("out.wav")});
     EXPECT_EQ(clean.err, "");
+}
+
+TEST_F(HostInputs, TheLevelsSaidAreThoseOfTheLouderChannelAsRendered)
+{
+    // 0.1 s of a sine peaking at half of full scale (-9.0 dBFS RMS): once with its left channel
+    // silent, once on both with samples that are no finite float, rendered as the 0 they become.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool leftSilent;
+        std::vector<double> spoilers;
+    };
+    const Case cases[] = {{"right only", true, {}}, {"not finite", false, {nan, 1e300, inf, -inf}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> samples;
+        for (int i = 0; i < 4410; ++i) {
+            const double x = 0.5 * std::sin(2.0 * M_PI * 441.0 * i / 44100.0);
+            samples.push_back(c.leftSilent ? 0.0 : x);
+            samples.push_back(x);
+        }
+        for (size_t k = 0; k < c.spoilers.size(); ++k)
+            samples[1000 + 501 * k] = c.spoilers[k];
+        write("in.wav", doubleWavBytes(samples));
+        for (const char* bypass : {"--float", "--bypass"}) {
+            const Outcome outcome = run({"render", path("in.wav"), path("out.wav"), bypass});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(outcome.out.find("  rendered 0.10 s: input -9.0 dBFS RMS, output -9.0 dBFS RMS, difference "),
+                      std::string::npos)
+                << outcome.out;
+            if (std::string(bypass) == "--bypass") {
+                EXPECT_NE(outcome.out.find(", difference -180.0 dBFS RMS\n"), std::string::npos) << outcome.out;
+            }
+        }
+    }
 }
 
 TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)
