@@ -476,11 +476,15 @@ int runRender(int argc, char** argv)
             return renderFail(wavHeaderFault(files.front(), fault) ? "cannot read '" + files.front() + "': " + fault : error);
         // A header's wrong channel count also makes the file look cut short: the real fault first.
         if (input.channels() > 2)
-            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported: mix it " +
+                              "down first, e.g. sox " + shellWord(files.front()) + " -c 2 " +
+                              shellWord(siblingName(files.front(), "-stereo.wav")));
         if (wavHeaderFault(files.front(), fault))
             return renderFail("cannot read '" + files.front() + "': " + fault);
         if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
-            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
+            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000: " +
+                              "resample it first, e.g. sox " + shellWord(files.front()) + " -r 44100 " +
+                              shellWord(siblingName(files.front(), "-44100.wav")));
         uint64_t promised = 0;
         if (promisedWavFrames(files.front(), promised) && promised > input.frames())
             std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
