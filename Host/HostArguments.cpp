@@ -70,6 +70,23 @@ bool takesNoOptions(const char* command, int argc, char** argv, void (*usage)(st
     return false;
 }
 
+std::string shellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+std::string siblingName(const std::string& path, const std::string& ending)
+{
+    const size_t slash = path.rfind('/'), dot = path.rfind('.');
+    const bool extension = dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
+    const std::string sibling = (extension ? path.substr(0, dot) : path) + ending;
+    // A file already so named is not written over while the command reads it.
+    return sibling == path ? path + ending : sibling;
+}
+
 bool splitPair(const std::string& text, std::string& left, std::string& right)
 {
     const size_t at = text.find('=');

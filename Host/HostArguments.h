@@ -30,6 +30,11 @@ std::string unknownOption(const char* command, const std::string& word);
 // A command line wrong as a whole (an unknown option, an option without its value, a wrong
 // count of files): the same one line, then the usage. Returns kWrongCommandLine.
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to));
+// The text as one word of a POSIX shell command, for a command line a message suggests.
+std::string shellWord(const std::string& text);
+// A file beside path for what a suggested command makes of it: path without its extension, then
+// ending ("song.m4a", ".wav": "song.wav"); never path itself.
+std::string siblingName(const std::string& path, const std::string& ending);
 // For a command that takes no options: true when none was given; otherwise false with the exit
 // status to end with (0 after the usage for --help, kWrongCommandLine for anything else).
 bool takesNoOptions(const char* command, int argc, char** argv, void (*usage)(std::FILE* to), int& status);

@@ -104,9 +104,14 @@ bool AudioReader::open(const std::string& path, std::string& error)
         // a regular file" means here that its decoder found no audio in it.
         struct stat named {};
         const bool regular = ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+        const int fault = sf_error(nullptr);
         error = "cannot read '" + path + "': " +
-                (sf_error(nullptr) == kSndfileBadFile && regular ? "its contents are not audio libsndfile can decode"
-                                                   : sf_strerror(nullptr));
+                (fault == kSndfileBadFile && regular ? "its contents are not audio libsndfile can decode" : sf_strerror(nullptr));
+        // A format of its own that no decoder here knows (AAC in .m4a, WMA, a video's sound):
+        // what it takes, and the way there.
+        if (fault == SF_ERR_UNRECOGNISED_FORMAT)
+            error += " The render reads WAV, AIFF, FLAC, Ogg, MP3, AU and the other formats of libsndfile, not AAC or WMA: "
+                     "convert the file to one of them first, e.g. ffmpeg -i IN OUT.wav";
         return false;
     }
     if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0) {

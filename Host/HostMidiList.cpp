@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sstream>
@@ -26,25 +28,6 @@ bool parseByte(const std::string& text, unsigned long limit, unsigned char& out)
     return true;
 }
 
-// The path as one word of a POSIX shell command.
-std::string shellWord(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
-// The list's name for a MIDI file: its name with ".txt" for the extension it has.
-std::string listNameFor(const std::string& path)
-{
-    const size_t slash = path.rfind('/'), dot = path.rfind('.');
-    const bool extension = dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
-    const std::string list = (extension ? path.substr(0, dot) : path) + ".txt";
-    // A MIDI file already named .txt is not written over while midicsv reads it.
-    return list == path ? path + ".txt" : list;
-}
-
 // One command line that turns a Standard MIDI File into the list --midi takes: midicsv writes
 // its events as text, sorted by tick across the tracks so that every tempo change is met before
 // the events it times; awk turns ticks into seconds and the channel messages into hexadecimal
@@ -57,7 +40,63 @@ std::string midiFileRecipe(const std::string& path)
            "$3==\"Tempo\"{s+=($2-t)*q/d/1e6;t=$2;q=$4}$3 in b{x=s+($2-t)*q/d/1e6;y=b[$3]+$4;if($3==\"Pitch_bend_c\")"
            "printf \"%.6f %02X %02X %02X\\n\",x,y,$5%128,int($5/128);else if(NF==5)printf \"%.6f %02X %02X\\n\",x,y,$5;"
            "else printf \"%.6f %02X %02X %02X\\n\",x,y,$5,$6}' > " +
-           shellWord(listNameFor(path));
+           shellWord(siblingName(path, ".txt"));
+}
+
+// A variable-length quantity of a MIDI file at p (at most four bytes), p moved past it; false
+// when the bytes end inside it.
+bool readQuantity(const std::vector<char>& bytes, size_t end, size_t& p, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 4 && p < end; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[p++]);
+        value = (value << 7) | (b & 0x7Fu);
+        if ((b & 0x80u) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether any track of a Standard MIDI File holds a channel message (a note, controller, program
+// change, pressure or pitch bend): the only events a list can carry. Walks the chunks and, in
+// each track, the meta and system-exclusive events before its first other event, as far as the
+// bytes are whole.
+bool holdsChannelMessage(const std::vector<char>& bytes)
+{
+    for (size_t chunk = 0; chunk + 8 <= bytes.size();) {
+        uint32_t length = 0;
+        for (size_t i = 4; i < 8; ++i)
+            length = (length << 8) | static_cast<unsigned char>(bytes[chunk + i]);
+        const size_t begin = chunk + 8, end = std::min(bytes.size(), begin + static_cast<size_t>(length));
+        if (std::string(bytes.data() + chunk, 4) == "MTrk") {
+            for (size_t p = begin; p < end;) {
+                uint32_t skip = 0;
+                if (!readQuantity(bytes, end, p, skip) || p >= end)
+                    break;
+                const auto status = static_cast<unsigned char>(bytes[p]);
+                if (status == 0xFF) {  // a meta event: its type, then its length
+                    p += 2;
+                    if (p > end || !readQuantity(bytes, end, p, skip))
+                        break;
+                } else if (status == 0xF0 || status == 0xF7) {  // system exclusive
+                    ++p;
+                    if (!readQuantity(bytes, end, p, skip))
+                        break;
+                } else if (status >= 0x80 && status < 0xF0) {
+                    return true;
+                } else {
+                    break;  // a data byte before any status, or a message no file holds
+                }
+                if (skip > end - p)
+                    break;
+                p += skip;
+            }
+        }
+        chunk = begin + static_cast<size_t>(length);
+        if (chunk < begin)
+            break;
+    }
+    return false;
 }
 
 }  // namespace
@@ -69,11 +108,17 @@ bool readMidiList(const std::string& path, std::vector<TimedMidi>& list, std::st
         return false;
     // A Standard MIDI File opens with its header chunk's tag.
     if (bytes.size() >= 4 && std::string(bytes.data(), 4) == "MThd") {
-        error = "'" + path + "' is a Standard MIDI File, but --midi takes a text list of 'SECONDS STATUS DATA1 [DATA2]' "
-                "lines; make one with: " + midiFileRecipe(path);
+        if (!holdsChannelMessage(bytes))
+            error = "'" + path + "' is a Standard MIDI File with no note, controller, program change, pressure or pitch "
+                    "bend in it: there is nothing for --midi to send; leave --midi out";
+        else
+            error = "'" + path + "' is a Standard MIDI File, but --midi takes a text list of 'SECONDS STATUS DATA1 [DATA2]' "
+                    "lines; make one with: " + midiFileRecipe(path);
         return false;
     }
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    // A list saved by an editor that marks UTF-8 with a byte order mark reads as one without.
+    const size_t mark = bytes.size() >= 3 && std::string(bytes.data(), 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    std::istringstream in(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(mark), bytes.end()));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -87,6 +87,7 @@ struct RenderLevels {
 // Adds a block's squared input, output and output-less-input to the levels and writes the
 // output into the file's interleaved frames. All channels go in one pass so that their sums,
 // each waiting on its last addition, run side by side.
+// An input sample that is no finite float counts as the silence the plug-in renders it as.
 template <int Channels>
 void takeOutput(float* const in[], float* const out[], int n, float* frame, RenderLevels& levels)
 {
@@ -95,12 +96,13 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
     int inputNotFinite = 0;
     for (int i = 0; i < n; ++i) {
         for (int c = 0; c < Channels; ++c) {
-            const float x = in[c][i], y = out[c][i];
+            const bool inputFinite = std::fabs(in[c][i]) <= std::numeric_limits<float>::max();  // false for NaN
+            const float x = inputFinite ? in[c][i] : 0.0f, y = out[c][i];
             sumIn[c] += static_cast<double>(x) * x;
             sumOut[c] += static_cast<double>(y) * y;
             sumDifference[c] += static_cast<double>(y - x) * (y - x);
-            finite &= std::fabs(y) <= std::numeric_limits<float>::max();  // false for NaN
-            inputNotFinite += std::fabs(x) <= std::numeric_limits<float>::max() ? 0 : 1;
+            finite &= std::fabs(y) <= std::numeric_limits<float>::max();
+            inputNotFinite += inputFinite ? 0 : 1;
             frame[i * Channels + c] = y;
         }
     }
@@ -136,15 +138,26 @@ std::string valueText(double value)
 }
 
 // Each --set named by the parameter's name as describe gives it, so that an id that is not the
-// parameter the user meant shows at once (--set 1 is slot 2's knob, not slot 1's).
-void reportSets(std::FILE* status, AAX_CEffectParameters& parameters, const std::vector<TimedSet>& sets)
+// parameter the user meant shows at once (--set 1 is slot 2's knob, not slot 1's). A switch
+// (two-state in describe) is handed 0 or 1, as a host hands it, by its own rule; the line says
+// which, and how a value between was taken.
+void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, std::vector<TimedSet>& sets)
 {
-    for (const TimedSet& set : sets) {
+    for (TimedSet& set : sets) {
         if (set.source == kDemoSweep)
             continue;
         const AAX_IParameter* parameter = parameters.GetParameterByID(std::to_string(set.index).c_str());
-        std::fprintf(status, "  set %s = %s", parameter ? parameter->Name() : std::to_string(set.index).c_str(),
-                     valueText(set.value).c_str());
+        std::fprintf(status, "  set %s = ", parameter ? parameter->Name() : std::to_string(set.index).c_str());
+        if (parameter && parameter->IsBinary()) {
+            const double given = set.value;
+            set.value = given >= 0.5 ? 1.0 : 0.0;
+            std::fprintf(status, "%s", set.value > 0.0 ? "On" : "Off");
+            if (given != set.value)
+                std::fprintf(status, " (%s taken as %s: a switch is On from 0.5)", valueText(given).c_str(),
+                             valueText(set.value).c_str());
+        } else {
+            std::fprintf(status, "%s", valueText(set.value).c_str());
+        }
         if (set.source == kTimedSet)
             std::fprintf(status, " at %s s", valueText(set.seconds).c_str());
         std::fprintf(status, "\n");
@@ -463,11 +476,15 @@ int runRender(int argc, char** argv)
             return renderFail(wavHeaderFault(files.front(), fault) ? "cannot read '" + files.front() + "': " + fault : error);
         // A header's wrong channel count also makes the file look cut short: the real fault first.
         if (input.channels() > 2)
-            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported");
+            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported: mix it " +
+                              "down first, e.g. sox " + shellWord(files.front()) + " -c 2 " +
+                              shellWord(siblingName(files.front(), "-stereo.wav")));
         if (wavHeaderFault(files.front(), fault))
             return renderFail("cannot read '" + files.front() + "': " + fault);
         if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
-            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000");
+            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000: " +
+                              "resample it first, e.g. sox " + shellWord(files.front()) + " -r 44100 " +
+                              shellWord(siblingName(files.front(), "-44100.wav")));
         uint64_t promised = 0;
         if (promisedWavFrames(files.front(), promised) && promised > input.frames())
             std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
@@ -550,7 +567,7 @@ int runRender(int argc, char** argv)
                         TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0, kDemoSweep});
         }
     }
-    reportSets(status, *instance->parameters(), sets);
+    takeSets(status, *instance->parameters(), sets);
     std::stable_sort(sets.begin(), sets.end(), [](const TimedSet& a, const TimedSet& b) { return a.seconds < b.seconds; });
     if (bypass) {
         instance->setBypass(true);
@@ -718,10 +735,13 @@ int runRender(int argc, char** argv)
     if (!output.finish(error))
         return renderFail(error);
 
-    const double difference = std::max(rms(levels.difference[0], frames), channels > 1 ? rms(levels.difference[1], frames) : 0.0);
+    // Each level is its louder channel's: a stereo file with one silent side is not called silent.
+    auto louder = [&](const double (&sums)[2]) {
+        return std::max(rms(sums[0], frames), channels > 1 ? rms(sums[1], frames) : 0.0);
+    };
     std::fprintf(status, "  rendered %.2f s: input %.1f dBFS RMS, output %.1f dBFS RMS, difference %.1f dBFS RMS\n",
-                 static_cast<double>(frames) / rate, dB(rms(levels.input[0], frames)), dB(rms(levels.output[0], frames)),
-                 dB(difference));
+                 static_cast<double>(frames) / rate, dB(louder(levels.input)), dB(louder(levels.output)),
+                 dB(louder(levels.difference)));
     reportClipping(status, output);
     reportEvents(status, sets, setsApplied, midi.size(), midiSent, static_cast<double>(frames) / rate);
     std::fprintf(status, "  wrote %s\n", outPath.c_str());

@@ -15,7 +15,10 @@
 // is named with the command that turns it into a list; input samples the render silences are
 // counted; progress goes to a terminal only; the demo stays below full scale; a MIDI event with
 // nothing learned changes the samples only of the engines the README names as acting once a
-// sub-block.
+// sub-block. And after them: a file of three channels, of a rate out of range or of a format
+// libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
+// says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
+// samples as rendered.
 
 #include <gtest/gtest.h>
 
@@ -802,7 +805,18 @@ TEST_F(HostInputs, ADamagedInputHeaderIsNamedInOneLine)
         {"garbage garbage garbage garbage\n", "cannot read '%': its contents are not audio libsndfile can decode", "damaged.mp3"},
         {toneWavBytes(3000, 4410, 2, 0), "cannot read '%': its header gives a sample rate of 0 Hz"},
         {toneWavBytes(3000, 4410, 0), "cannot read '%': its header gives 0 channels"},
-        {toneWavBytes(3000, 4410, 64), "the input has 64 channels; 1 or 2 are supported"},
+        {toneWavBytes(3000, 4410, 64),
+         "the input has 64 channels; 1 or 2 are supported: mix it down first, e.g. sox '%' -c 2 '^damaged-stereo.wav'"},
+        {toneWavBytes(3000, 4410, 3),
+         "the input has 3 channels; 1 or 2 are supported: mix it down first, e.g. sox '%' -c 2 '^damaged-stereo.wav'"},
+        {toneWavBytes(3000, 4410, 2, 11025),
+         "the input's rate of 11025 Hz is outside 22050..192000: resample it first, e.g. sox '%' -r 44100 "
+         "'^damaged-44100.wav'"},
+        // AAC, which libsndfile does not decode, named with what the render reads and a way there.
+        {std::string("\0\0\0\x18" "ftypM4A \0\0\0\0M4A mp42isom\0\0\0\x08wide", 36) + std::string(4000, '\x21'),
+         "cannot read '%': Format not recognised. The render reads WAV, AIFF, FLAC, Ogg, MP3, AU and the other formats "
+         "of libsndfile, not AAC or WMA: convert the file to one of them first, e.g. ffmpeg -i IN OUT.wav",
+         "song.m4a"},
         {toneWavBytes(3000, 4410, 2, 4000000000u), "cannot read '%': its header gives a sample rate of 4000000000 Hz"},
         // 16-bit frames whose header says 7 bits a sample, which the decoder would read as twice
         // as many 8-bit samples.
@@ -816,10 +830,10 @@ TEST_F(HostInputs, ADamagedInputHeaderIsNamedInOneLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         write(c.name, c.bytes);
-        std::string line = c.fault;
-        const size_t at = line.find('%');
-        if (at != std::string::npos)
-            line.replace(at, 1, path(c.name));
+        // '%' stands for the file, '^' for its folder.
+        std::string line;
+        for (const char* f = c.fault; *f; ++f)
+            line += *f == '%' ? path(c.name) : *f == '^' ? path("") : std::string(1, *f);
         const Outcome outcome = run({"render", path(c.name), path("out.wav")});
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, "plexima-host render: " + line + "\n");
@@ -903,6 +917,34 @@ TEST_F(HostInputs, AStandardMidiFileIsNamedWithACommandThatTurnsItIntoAList)
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("\n  applied 0 --set values, 0 automation points and 7 MIDI events\n"), std::string::npos)
         << listed.out;
+
+    // A file of tempo, text and system-exclusive events only would make an empty list: said at once.
+    write("empty.csv", "0, 0, Header, 1, 2, 480\n"
+                       "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, Title_t, \"Intro\"\n1, 480, End_track\n"
+                       "2, 0, Start_track\n2, 0, System_exclusive, 3, 126, 127, 247\n2, 960, End_track\n"
+                       "0, 0, End_of_file\n");
+    ASSERT_EQ(std::system(("/usr/bin/csvmidi " + path("empty.csv") + " " + path("empty.mid")).c_str()), 0);
+    const Outcome empty = run({"render", path("good.wav"), path("out.wav"), "--midi", path("empty.mid")});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "plexima-host render: '" + path("empty.mid") +
+                             "' is a Standard MIDI File with no note, controller, program change, pressure or pitch bend "
+                             "in it: there is nothing for --midi to send; leave --midi out\n");
+}
+
+TEST_F(HostInputs, AMidiListSavedOnWindowsIsTakenAsItReads)
+{
+    // Line ends of carriage return and line feed, and the byte order mark some editors put first.
+    for (const std::string& bom : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        for (const char* end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(bom.size() + std::string(end).size());
+            write("list.txt", bom + "0.01 90 3C 64" + end + "# a comment" + end + "0.02 80 3C 00" + end);
+            const Outcome outcome = run({"render", path("good.wav"), path("out.wav"), "--midi", path("list.txt")});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(outcome.out.find("\n  applied 0 --set values, 0 automation points and 2 MIDI events\n"),
+                      std::string::npos)
+                << outcome.out;
+        }
+    }
 }
 
 // A 64-bit float WAV of stereo frames holding the samples.
@@ -934,6 +976,41 @@ TEST_F(HostInputs, InputSamplesRenderedAsSilenceAreCountedOnce)
     // A clean input says nothing of it.
     const Outcome clean = run({"render", path("good.wav"), path("out.wav")});
     EXPECT_EQ(clean.err, "");
+}
+
+TEST_F(HostInputs, TheLevelsSaidAreThoseOfTheLouderChannelAsRendered)
+{
+    // 0.1 s of a sine peaking at half of full scale (-9.0 dBFS RMS): once with its left channel
+    // silent, once on both with samples that are no finite float, rendered as the 0 they become.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool leftSilent;
+        std::vector<double> spoilers;
+    };
+    const Case cases[] = {{"right only", true, {}}, {"not finite", false, {nan, 1e300, inf, -inf}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> samples;
+        for (int i = 0; i < 4410; ++i) {
+            const double x = 0.5 * std::sin(2.0 * M_PI * 441.0 * i / 44100.0);
+            samples.push_back(c.leftSilent ? 0.0 : x);
+            samples.push_back(x);
+        }
+        for (size_t k = 0; k < c.spoilers.size(); ++k)
+            samples[1000 + 501 * k] = c.spoilers[k];
+        write("in.wav", doubleWavBytes(samples));
+        for (const char* bypass : {"--float", "--bypass"}) {
+            const Outcome outcome = run({"render", path("in.wav"), path("out.wav"), bypass});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(outcome.out.find("  rendered 0.10 s: input -9.0 dBFS RMS, output -9.0 dBFS RMS, difference "),
+                      std::string::npos)
+                << outcome.out;
+            if (std::string(bypass) == "--bypass") {
+                EXPECT_NE(outcome.out.find(", difference -180.0 dBFS RMS\n"), std::string::npos) << outcome.out;
+            }
+        }
+    }
 }
 
 TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)

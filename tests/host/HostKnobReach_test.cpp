@@ -1,10 +1,12 @@
 // plexima-host render and what a slot's knob reaches: on a fresh slot every engine of the effect
 // menu is rendered with its knob just above 0 and at 1, and the engines whose knob changes no
 // sample are exactly those the README's engine table says only start and stop. Each --set is
-// named by its parameter's name, and a slot given by --effect whose knob stays at 0 is said.
+// named by its parameter's name (a switch with how it was taken), and a slot given by --effect
+// whose knob stays at 0 is said. The Reactor starts on its input's level, as the README says.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -116,6 +118,11 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
         {{"--effect", "2=flanger", "--set", "1=0.8", "--set", "47=0.25@0.5", "--set", "9=0.333"},
          {"  slot 2: Flanger", "  set Control 2 = 0.80", "  set FX2 Param1 Knob Amt = 0.25 at 0.50 s", "  set Dry/Wet = 0.333"},
          ""},
+        // A switch is handed 0 or 1, and a value between is said as it was taken.
+        {{"--effect", "1=Ringmodulator", "--set", "17=0.5", "--set", "46=1", "--set", "75=0.2@0.5", "--set", "0=0.8"},
+         {"  slot 1: Ringmodulator", "  set FX1 Bypass = On (0.50 taken as 1.00: a switch is On from 0.5)",
+          "  set FX2 Bypass = On", "  set FX3 Bypass = Off (0.20 taken as 0.00: a switch is On from 0.5) at 0.50 s"},
+         ""},
         // A knob that automation raises later is not at 0 for the render.
         {{"--effect", "3=Reverb", "--set", "2=0@0", "--set", "2=0.5@0.5"},
          {"  slot 3: Reverb", "  set Control 3 = 0.00 at 0.00 s", "  set Control 3 = 0.50 at 0.50 s"},
@@ -133,6 +140,46 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
             EXPECT_EQ(outcome.err.find("knob is at 0"), std::string::npos) << outcome.err;
         else
             EXPECT_NE(outcome.err.find(c.knobLine + "\n"), std::string::npos) << outcome.err;
+    }
+    // The switch taken as On bypasses the slot it names, as 1 does.
+    std::vector<std::vector<float>> bypassed;
+    for (const char* value : {"17=0.5", "17=1"}) {
+        const Outcome outcome = run({"render", "--demo", path("out.wav"), "--seconds", "1", "--effect", "1=Ringmodulator",
+                                     "--set", "0=0.8", "--set", value});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        bypassed.push_back(stereoSamples("out.wav"));
+    }
+    EXPECT_EQ(bypassed[0], bypassed[1]);
+}
+
+TEST_F(HostKnobReach, TheReactorStartsWhenItsInputsLevelPassesItsThresholdTransientOrNot)
+{
+    // Steady sines, no transient in them: one well above half of full scale starts it, one below
+    // passes it as a slot whose knob is at 0 passes it (but for the rounding of the slot's mix).
+    struct Case {
+        float peak;
+        bool starts;
+    };
+    for (const Case c : {Case{0.9f, true}, Case{0.3f, false}}) {
+        SCOPED_TRACE(c.peak);
+        writeSine("steady.wav", 1, c.peak);
+        std::vector<std::vector<float>> outputs;
+        for (const char* knob : {"0=1", "0=0"}) {
+            const Outcome outcome =
+                run({"render", path("steady.wav"), path("out.wav"), "--float", "--effect", "1=Reactor", "--set", knob});
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            outputs.push_back(stereoSamples("out.wav"));
+        }
+        ASSERT_EQ(outputs[0].size(), outputs[1].size());
+        double sum = 0.0;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            sum += (outputs[0][i] - outputs[1][i]) * (outputs[0][i] - outputs[1][i]);
+        const double difference = std::sqrt(sum / static_cast<double>(outputs[0].size()));
+        if (c.starts) {
+            EXPECT_GT(difference, 0.1);
+        } else {
+            EXPECT_LT(difference, 1e-6);
+        }
     }
 }
 

@@ -210,8 +210,8 @@ protected:
         return outcome;
     }
 
-    // A 16-bit stereo sine of the given seconds at 44.1 kHz.
-    void writeSine(const std::string& name, double seconds)
+    // A 16-bit stereo sine of the given seconds at 44.1 kHz, its peak a fraction of full scale.
+    void writeSine(const std::string& name, double seconds, float peak = 0.5f)
     {
         SF_INFO info{};
         info.samplerate = 44100;
@@ -222,7 +222,7 @@ protected:
         const sf_count_t frames = static_cast<sf_count_t>(44100 * seconds);
         std::vector<float> samples(2 * static_cast<size_t>(frames));
         for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = 0.5f * std::sin(0.03f * static_cast<float>(i / 2));
+            samples[i] = peak * std::sin(0.03f * static_cast<float>(i / 2));
         ASSERT_EQ(sf_writef_float(f, samples.data(), frames), frames);
         sf_close(f);
     }
