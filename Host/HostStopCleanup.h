@@ -1,11 +1,11 @@
 #pragma once
 // Files a command is still making when a stop (any signal whose default action ends the
-// process, SIGKILL and the faults aside: see CFHeldStops::stops) ends it (an output's partial
+// process, SIGKILL aside: see CFHeldStops::stops) ends it (an output's partial
 // file, the temporary file of any whole-file save) are removed on the way out. The handler only
 // unlinks the names armed beforehand (see CFUnfinishedFile.h) and then lets the signal's default
 // action end the process, so that the exit status still names the signal. A stop that comes
 // while a file is written over in place, on any thread, waits until the file is whole (see
-// CFHeldStops.h).
+// CFHeldStops.h); a fault of the program's own instruction does not wait.
 
 namespace host {
 

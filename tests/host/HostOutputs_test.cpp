@@ -344,7 +344,7 @@ TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
     const NoCoreFiles noCore;
     for (const int number : hosttest::stopSignals()) {
         // A render takes SIGPIPE as a write error on its output, never as a stop.
-        if (number == SIGPIPE)
+        if (number == SIGPIPE || hosttest::sanitizerTakes(number))
             continue;
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
@@ -740,9 +740,11 @@ void maskStops(int how)
 
 // The host's handler (the default action where there is none), then (the first time) the write
 // let start and its first piece awaited before the handler returns, which ends the process.
-void decideThenWaitForTheWrite(int number)
+void decideThenWaitForTheWrite(int number, siginfo_t* info, void* context)
 {
-    if (g_hostsHandler.sa_handler != SIG_DFL && g_hostsHandler.sa_handler != SIG_IGN) {
+    if ((g_hostsHandler.sa_flags & SA_SIGINFO) != 0) {
+        g_hostsHandler.sa_sigaction(number, info, context);
+    } else if (g_hostsHandler.sa_handler != SIG_DFL && g_hostsHandler.sa_handler != SIG_IGN) {
         g_hostsHandler.sa_handler(number);
     } else {
         // No handler of the host's: the default action ends the process once this one returns.
@@ -760,8 +762,8 @@ void decideThenWaitForTheWrite(int number)
 
 TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
 {
-    // The default action of SIGQUIT, SIGABRT and SIGXCPU would leave a core file in the test's
-    // working folder.
+    // The default action of SIGQUIT, SIGABRT, SIGXCPU and the faults' signals would leave a core
+    // file in the test's working folder.
     const NoCoreFiles noCore;
     const std::string file = path("in-place.wav");
     write("in-place.wav", "old");
@@ -806,7 +808,8 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                         // The stop goes to a thread of its own, whose handler waits for the write.
                         ::sigaction(number, nullptr, &g_hostsHandler);
                         struct sigaction wrapped = g_hostsHandler;
-                        wrapped.sa_handler = decideThenWaitForTheWrite;
+                        wrapped.sa_sigaction = decideThenWaitForTheWrite;
+                        wrapped.sa_flags |= SA_SIGINFO;
                         if (::pipe(g_writeMayStart) != 0 || ::pipe(g_firstPieceIn) != 0 ||
                             ::sigaction(number, &wrapped, nullptr) != 0)
                             std::_Exit(4);
