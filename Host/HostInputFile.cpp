@@ -175,6 +175,9 @@ bool oneEntryOfOneFolder(const std::string& first, const std::string& second)
 {
     const auto [firstFolder, firstName] = folderAndName(first);
     const auto [secondFolder, secondName] = folderAndName(second);
+    // A probe made where no name can be removed would stay for good.
+    if (CFAtomicFile::folderOnlyAddedTo(firstFolder))
+        return false;
     std::string probe = firstFolder + "/.plexima-host-probe.XXXXXX";
     const CFHeldStops held;
     if (!::mkdtemp(probe.data()))
@@ -221,12 +224,13 @@ bool oneFile(const FileIdentity& a, const FileIdentity& b, bool& folded)
 }
 
 // Whether a save of the existing file (file) in folder puts a new file in its place by a
-// rename: the folder takes a new file from the user and, sticky, keeps the name from no one
-// but other users; otherwise it is written in place.
+// rename: the folder takes a new file from the user, may have names removed and, sticky, keeps
+// the name from no one but other users; otherwise it is written in place.
 bool replacedByRename(const std::string& folder, const struct stat& file)
 {
     struct stat where {};
-    if (::stat(folder.c_str(), &where) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (::stat(folder.c_str(), &where) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
+        CFAtomicFile::folderOnlyAddedTo(folder))
         return false;
     const uid_t user = ::geteuid();
     return (where.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == where.st_uid;
@@ -332,9 +336,11 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     }
     if (errno != ENOENT)
         return refuse(errno, "");
-    // A new file: its folder must be there and take it.
+    // A new file: its folder must be there and take it, and let its temporary file go.
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return refuse(errno, "");
+    if (CFAtomicFile::folderOnlyAddedTo(folder))
+        return refuse(EPERM, " (its folder may only be added to)");
     // A removed folder (the working folder another process took away) still grants the rights
     // it had, but takes no new file.
     if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 0)

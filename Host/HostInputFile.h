@@ -62,8 +62,9 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 // system's reason) when the output cannot be written where it would go: its folder missing or
 // not a folder or removed, a loop of links, a folder or a socket in its place, a file or a folder the user
 // may not write, a descriptor open for reading only, a file to be written over in place where
-// no room can be set aside for it, a file that may only be appended to, a file something is
-// mounted on that a new file would be renamed over. what is empty for a command's OUT.
+// no room can be set aside for it, a file that may only be appended to, a new file in a folder
+// that may only be added to, a file something is mounted on that a new file would be renamed
+// over. what is empty for a command's OUT.
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,

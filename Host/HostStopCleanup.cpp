@@ -12,10 +12,10 @@ namespace host {
 
 namespace {
 
-void removeAndStop(int number)
+void removeAndStop(int number, siginfo_t* info, void*)
 {
     // A file being written over in place is finished first; the stop is taken then.
-    if (CFHeldStops::holds(number))
+    if (!CFHeldStops::isFault(number, info) && CFHeldStops::holds(number))
         return;
     const int kept = errno;
     CFUnfinishedFile::removeAll();
@@ -40,7 +40,8 @@ void removeUnfinishedFilesOnStop()
             (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL)
             continue;
         struct sigaction action = {};
-        action.sa_handler = removeAndStop;
+        action.sa_sigaction = removeAndStop;
+        action.sa_flags = SA_SIGINFO;
         // A second stop waits until the first has decided: held, or the end of the process.
         action.sa_mask = stops;
         ::sigaction(number, &action, nullptr);

@@ -1,12 +1,12 @@
 #pragma once
 // Files a command is still making when a stop (any signal whose default action ends the
-// process, SIGKILL and the faults aside: see CFHeldStops::stops) ends it (an output's partial
-// file, the temporary file of any whole-file save) are removed on the way out, and the dialogs
-// still open (an editor's boxes and file chooser) are ended. The handler only unlinks the names
-// armed beforehand (see CFUnfinishedFile.h), signals the dialogs and then lets the signal's
-// default action end the process, so that the exit status still names the signal. A stop that
-// comes while a file is written over in place, on any thread, waits until the file is whole (see
-// CFHeldStops.h).
+// process, SIGKILL aside: see CFHeldStops::stops) ends it (an output's partial file, the
+// temporary file of any whole-file save) are removed on the way out, and the dialogs still open
+// (an editor's boxes and file chooser) are ended. The handler only unlinks the names armed
+// beforehand (see CFUnfinishedFile.h), signals the dialogs and then lets the signal's default
+// action end the process, so that the exit status still names the signal. A stop that comes
+// while a file is written over in place, on any thread, waits until the file is whole (see
+// CFHeldStops.h); a fault of the program's own instruction does not wait.
 
 namespace host {
 

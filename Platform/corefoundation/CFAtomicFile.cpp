@@ -67,6 +67,13 @@ std::string temporaryNameFor(const std::string& target)
     return name;
 }
 
+// The folder of a path: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Names tried before a save gives up on finding a free one.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -215,7 +222,9 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
     // A file the user may not write is theirs to keep: a rename would replace it all the same.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return replacement;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
+    // A temporary file made where no name can be removed would stay for good.
+    const bool onlyAddedTo = folderOnlyAddedTo(folderOf(target));
+    for (int attempt = 0; !onlyAddedTo && attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
         replacement.temporary = temporaryNameFor(target);
         unfinished.arm(replacement.temporary);
         replacement.descriptor = ::open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -234,12 +243,14 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
         return replacement;
     }
     replacement.temporary.clear();
-    const int refused = errno;
+    const int refused = onlyAddedTo ? EPERM : errno;
     // A file system out of inodes (or the user's quota of them) takes no new file either; the
     // in-place write sets its room aside first, so a disk short of blocks still refuses it whole.
     if (exists && (refused == EACCES || refused == EPERM || refused == EROFS || refused == ENOSPC || refused == EDQUOT)) {
         replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         replacement.inPlace = replacement.descriptor >= 0;
+    } else {
+        errno = refused;
     }
     return replacement;
 }
@@ -476,16 +487,23 @@ bool CFAtomicFile::writeInPlace(int from, int to)
     return written && ::fsync(to) == 0;
 }
 
+bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
+{
+    struct statx seen {};
+    return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_MODE, &seen) == 0 &&
+           (seen.stx_attributes_mask & STATX_ATTR_APPEND) != 0 && (seen.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
 bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string folder = folderOf(target);
     struct stat file, where;
     if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || ::stat(folder.c_str(), &where) != 0)
         return true;
     const uid_t user = ::geteuid();
     const bool stickyRefuses = (where.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid && user != where.st_uid;
-    if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+        !folderOnlyAddedTo(folder))
         return true;
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat was {};

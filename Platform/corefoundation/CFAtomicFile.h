@@ -5,8 +5,8 @@
 // short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
 // An existing file the user may not write is refused, never replaced. When the folder takes no
-// new file (no right to create one, a read-only mount, no inode left) or refuses the rename (a
-// sticky folder)
+// new file (no right to create one, a read-only mount, no inode left, a folder that may only be
+// added to) or refuses the rename (a sticky folder)
 // but the file may be written, the bytes are written over the file in place at commit, its
 // space set aside first and the stops held off meanwhile (see writeInPlace).
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
@@ -89,10 +89,15 @@ public:
     static bool writeInPlace(int from, int to);
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (its folder takes no new file from
-    // the user, or a sticky folder keeps the name from them) on a file system that sets no space
+    // the user or may only be added to, or a sticky folder keeps the name from them) on a file
+    // system that sets no space
     // aside, where writeInPlace refuses it. The file stays as it is (at most a block past an
     // empty file's end is set aside), its modification time too.
     static bool inPlaceWritePossible(const std::string& target);
+    // Whether the folder may only be added to (chattr +a): a name made there can be neither
+    // renamed nor removed, so no temporary file goes there; an existing file in it is written in
+    // place, and a new one is refused (EPERM).
+    static bool folderOnlyAddedTo(const std::string& folder);
     // Renames the temporary file over target. Where the folder refuses the rename (EPERM,
     // EACCES: a sticky folder and another user's file) but the target may be written, it is
     // written in place (see writeInPlace) and the temporary file removed. False, errno saying

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 
 namespace {
 
@@ -44,7 +45,20 @@ unsigned holdsIn(unsigned state)
         ::pause();
 }
 
+// The signals a fault of an instruction raises, which a process may also send.
+constexpr int kFaults[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
 } // namespace
+
+bool CFHeldStops::isFault(int number, const siginfo_t* info)
+{
+    // A signal a process sent (kill, tgkill, sigqueue) carries a code of 0 or below; the
+    // system's own for a fault, one above.
+    for (const int fault : kFaults)
+        if (number == fault)
+            return info != nullptr && info->si_code > 0;
+    return false;
+}
 
 sigset_t CFHeldStops::stops()
 {
@@ -52,6 +66,10 @@ sigset_t CFHeldStops::stops()
     sigemptyset(&set);
     for (const int number : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                              SIGXCPU, SIGVTALRM, SIGPROF, SIGIO})
+        sigaddset(&set, number);
+    // Blocked, a fault's signal that the thread's own instruction raises still ends the process
+    // at once: only one sent by a process waits.
+    for (const int number : kFaults)
         sigaddset(&set, number);
 #ifdef SIGSTKFLT
     sigaddset(&set, SIGSTKFLT);

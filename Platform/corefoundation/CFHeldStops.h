@@ -1,9 +1,10 @@
 #pragma once
 // CFHeldStops: the stops held off while a file is written over in place, so that a stop ends
 // the process with the old file or the new one whole, never a cut one. The stops are the signals
-// whose default action ends the process and that another process sends (see stops()); SIGKILL
-// cannot be held, and a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) is the
-// thread's own instruction failing, which no handler can put off.
+// whose default action ends the process and that another process may send (see stops()); SIGKILL
+// cannot be held. A fault's signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) is held
+// when a process sent it; raised by the thread's own instruction failing, it ends the process at
+// once, which no mask or handler can put off.
 // While one lives, the stops are blocked on its thread; a stop that reaches another thread is
 // held by that thread's handler when it asks holds() first. The last one to go raises the stop
 // held meanwhile. A hold and a handler see each other in one atomic step: a stop that a handler
@@ -28,10 +29,13 @@ public:
     static bool holds(int number);
 
     // The stops: SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-    // SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR and the real-time signals. SIGXFSZ,
-    // which a write past the file size limit raises, is for the program to ignore (the write
-    // then fails with EFBIG, as a full disk fails one).
+    // SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, the real-time signals and the
+    // faults' signals. SIGXFSZ, which a write past the file size limit raises, is for the
+    // program to ignore (the write then fails with EFBIG, as a full disk fails one).
     static sigset_t stops();
+    // Whether a stop's handler was called for a fault of the interrupted instruction (a fault's
+    // signal that no process sent): the process cannot go on, and the stop is never held.
+    static bool isFault(int number, const siginfo_t* info);
 
 private:
     sigset_t before;

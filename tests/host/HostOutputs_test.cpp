@@ -8,8 +8,9 @@
 // refused); an output named by a descriptor is written through it, or refused when the caller
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
-// name only a folder that folds case takes as theirs; and an output something is mounted on or
-// that may only be appended to is refused before the work.
+// name only a folder that folds case takes as theirs; an output something is mounted on or
+// that may only be appended to is refused before the work; and in a folder that may only be
+// added to, a file is written in place and a new one refused, nothing left behind there.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -108,6 +109,32 @@ std::string mapFile(bool learned)
     words[0] = static_cast<uint32_t>(words.size());
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
+
+// A file or folder marked append-only, as chattr +a marks it, while alive; the mark is taken off
+// again, or the test's folder stays.
+class AppendOnly {
+public:
+    explicit AppendOnly(const std::string& path) : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~AppendOnly()
+    {
+        flags &= ~FS_APPEND_FL;
+        if (set)
+            ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    AppendOnly(const AppendOnly&) = delete;
+    AppendOnly& operator=(const AppendOnly&) = delete;
+    bool set = false;
+
+private:
+    int descriptor;
+    int flags = 0;
+};
 
 class HostOutputs : public hosttest::HostProgramTest {
 protected:
@@ -300,7 +327,7 @@ TEST_F(HostOutputs, ARenderStoppedByAnyStopLeavesNoPartialOrTemporaryFile)
     const NoCoreFiles noCore;
     for (const int number : hosttest::stopSignals()) {
         // A render takes SIGPIPE as a write error on its output, never as a stop.
-        if (number == SIGPIPE)
+        if (number == SIGPIPE || hosttest::sanitizerTakes(number))
             continue;
         SCOPED_TRACE(strsignal(number));
         const std::string folder = path("stop-" + std::to_string(number));
@@ -696,9 +723,11 @@ void maskStops(int how)
 
 // The host's handler (the default action where there is none), then (the first time) the write
 // let start and its first piece awaited before the handler returns, which ends the process.
-void decideThenWaitForTheWrite(int number)
+void decideThenWaitForTheWrite(int number, siginfo_t* info, void* context)
 {
-    if (g_hostsHandler.sa_handler != SIG_DFL && g_hostsHandler.sa_handler != SIG_IGN) {
+    if ((g_hostsHandler.sa_flags & SA_SIGINFO) != 0) {
+        g_hostsHandler.sa_sigaction(number, info, context);
+    } else if (g_hostsHandler.sa_handler != SIG_DFL && g_hostsHandler.sa_handler != SIG_IGN) {
         g_hostsHandler.sa_handler(number);
     } else {
         // No handler of the host's: the default action ends the process once this one returns.
@@ -716,8 +745,8 @@ void decideThenWaitForTheWrite(int number)
 
 TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
 {
-    // The default action of SIGQUIT, SIGABRT and SIGXCPU would leave a core file in the test's
-    // working folder.
+    // The default action of SIGQUIT, SIGABRT, SIGXCPU and the faults' signals would leave a core
+    // file in the test's working folder.
     const NoCoreFiles noCore;
     const std::string file = path("in-place.wav");
     write("in-place.wav", "old");
@@ -762,7 +791,8 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                         // The stop goes to a thread of its own, whose handler waits for the write.
                         ::sigaction(number, nullptr, &g_hostsHandler);
                         struct sigaction wrapped = g_hostsHandler;
-                        wrapped.sa_handler = decideThenWaitForTheWrite;
+                        wrapped.sa_sigaction = decideThenWaitForTheWrite;
+                        wrapped.sa_flags |= SA_SIGINFO;
                         if (::pipe(g_writeMayStart) != 0 || ::pipe(g_firstPieceIn) != 0 ||
                             ::sigaction(number, &wrapped, nullptr) != 0)
                             std::_Exit(4);
@@ -1151,25 +1181,7 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefus
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{path("open/mounted")};
-    // Append-only, as chattr +a makes it; the mark taken off again, or the test's folder stays.
-    struct AppendOnly {
-        int descriptor;
-        int flags = 0;
-        bool set = false;
-        explicit AppendOnly(const std::string& file) : descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC))
-        {
-            set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-                  (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
-        }
-        ~AppendOnly()
-        {
-            flags &= ~FS_APPEND_FL;
-            if (set)
-                ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
-            if (descriptor >= 0)
-                ::close(descriptor);
-        }
-    } appendOnly(path("open/append-only"));
+    const AppendOnly appendOnly(path("open/append-only"));
     if (!appendOnly.set)
         GTEST_SKIP() << "the test's file system marks no file append-only: " << std::strerror(errno);
     struct Case {
@@ -1204,6 +1216,54 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefus
         const Outcome edit = run({"edit", "--save-state", c.state});
         EXPECT_EQ(edit.status, 1);
         EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
+    }
+}
+
+TEST_F(HostOutputs, InAFolderThatMayOnlyBeAddedToAFileIsWrittenInPlaceANewOneRefusedAndNothingIsLeft)
+{
+    // No name made in such a folder can be renamed or removed: a temporary file or a probe made
+    // there would stay for good.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marks a folder append-only, which needs root";
+    renderReference();
+    fs::create_directories(path("adding"));
+    write("adding/out.wav", "old");
+    write("adding/state", "old");
+    const AppendOnly appendOnly(path("adding"));
+    if (!appendOnly.set)
+        GTEST_SKIP() << "the test's file system marks no folder append-only: " << std::strerror(errno);
+    const std::string refused = "': Operation not permitted (its folder may only be added to)\n";
+    struct Case {
+        const char* what;
+        std::string out, state;
+        std::string refusal;  // after "cannot write "; empty when both are written
+    };
+    const Case cases[] = {
+        {"OUT and the state there", "adding/out.wav", "adding/state", ""},
+        {"a new OUT", "adding/new.wav", "", "'" + path("adding/new.wav") + refused},
+        {"a new state", "adding/out.wav", "adding/new-state", "state '" + path("adding/new-state") + refused},
+        {"a new OUT and a new state", "adding/new.wav", "adding/new-state", "'" + path("adding/new.wav") + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("adding/out.wav", "old");
+        std::vector<std::string> args = {"render", path("in.wav"), path(c.out)};
+        if (!c.state.empty())
+            args.insert(args.end(), {"--save-state", path(c.state)});
+        const Outcome outcome = run(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_TRUE(fileBytes(path(c.out)) == referenceWav);
+            EXPECT_TRUE(fileBytes(path(c.state)) == referenceState);
+        } else {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "plexima-host render: cannot write " + c.refusal);
+            EXPECT_EQ(outcome.out, "") << "the render started";
+            EXPECT_TRUE(fileBytes(path("adding/out.wav")) == "old") << "the old file changed";
+        }
+        EXPECT_FALSE(fs::exists(path("adding/new.wav")));
+        EXPECT_FALSE(fs::exists(path("adding/new-state")));
+        EXPECT_EQ(hiddenEntries(path("adding")), std::vector<std::string>{});
     }
 }
 

@@ -48,14 +48,26 @@ inline std::string wavBytesButPeakTime(const std::string& file)
 }
 
 // Every signal whose default action ends the process and that another process may send, as
-// `man 7 signal` lists them (two real-time signals stand for all): the host takes each with its
-// unfinished files and holds it off while a file is written over in place. SIGKILL cannot be
-// taken; the faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are the thread's own
-// instruction failing; SIGXFSZ the host ignores, so that a write past the file size limit fails.
+// `man 7 signal` lists them (two real-time signals stand for all), the faults' signals (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) sent too: the host takes each with its unfinished
+// files and holds it off while a file is written over in place. SIGKILL cannot be taken; SIGXFSZ
+// the host ignores, so that a write past the file size limit fails.
 inline std::vector<int> stopSignals()
 {
     return {SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,  SIGTERM,
-            SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX};
+            SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGRTMIN, SIGRTMAX,
+            SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS};
+}
+
+// Whether a host built with AddressSanitizer leaves the signal to the sanitizer, whose handler
+// reports it and exits instead of taking it as a stop.
+inline bool sanitizerTakes(int number)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return number == SIGSEGV || number == SIGBUS || number == SIGFPE;
+#else
+    return number < 0;
+#endif
 }
 
 struct Outcome {
