@@ -237,8 +237,8 @@ public:
 
 // The editor's loop, a turn at a time: the window's events, the view's timer, then a sleep until
 // the next of them, a stop or the given descriptor. While a dialog (a file chooser, a question)
-// is open the loop goes on inside it with the input held, so that the window is still drawn and
-// a stop or the window's end gives the dialog up.
+// is open the loop goes on inside it with the input held (what the user does to the window is
+// refused), so that the window is still drawn and a stop or the window's end gives the dialog up.
 class EditLoop {
 public:
     EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, int stopWake)

@@ -266,17 +266,15 @@ bool takesValue(const std::string& option)
     return false;
 }
 
-// The preset file reader takes no file shorter than a chunk header (five words), and the
-// plug-in no header announcing less than its own ten words; both refuse without a notice, so
-// the host names the reason from the bytes it read.
+// The plug-in takes no header announcing less than its own ten words and refuses it without a
+// notice, so the host names the reason from the bytes it read. (A file shorter than a chunk
+// header the plug-in names itself.)
 std::string silentPresetReason(const std::vector<char>& bytes)
 {
-    constexpr size_t kChunkHeaderBytes = 20;
     constexpr uint32_t kPresetHeaderWords = 10;
-    if (bytes.size() < kChunkHeaderBytes)
-        return ": it holds " + std::to_string(bytes.size()) + " bytes, less than the " +
-               std::to_string(kChunkHeaderBytes) + " of a preset file's header";
     uint32_t size = 0;
+    if (bytes.size() < sizeof(size))
+        return ": the plug-in gave no reason";
     std::memcpy(&size, bytes.data(), sizeof(size));
     if (size < kPresetHeaderWords)
         return ": its header gives a size of " + std::to_string(size) + ", less than the " +

@@ -129,6 +129,21 @@ Bool isUpkeep(Display*, XEvent* e, XPointer deleteAtom) {
   }
 }
 
+// What the user does to the window while a dialog of it is open is refused, as a modal dialog
+// refuses it, not done once the dialog has gone (a click on Randomize while the save question
+// waits must not randomize after it): presses, moves, keys and the wheel are dropped. A release
+// whose press came before the dialog is kept for later, so that the gesture it ends still ends.
+Bool isRefusedInput(Display*, XEvent* e, XPointer pressedButtons) {
+  if (e->type == ButtonRelease) {
+    const unsigned int button = e->xbutton.button;
+    const bool pressedBefore =
+        button < 32 && (*reinterpret_cast<const unsigned int*>(pressedButtons) & (1u << button)) != 0;
+    return pressedBefore ? False : True;
+  }
+  const bool refused = e->type == ButtonPress || e->type == MotionNotify || e->type == KeyPress || e->type == KeyRelease;
+  return refused ? True : False;
+}
+
 void removeOwnWindow(bool* destroyed) {
   std::lock_guard<std::mutex> lock(ownWindowsMutex);
   ownWindows.erase(std::remove_if(ownWindows.begin(), ownWindows.end(),
@@ -397,6 +412,7 @@ void X11WindowHost::handleEvent(void* ev) {
         wheel(where, distance, mods, b <= 5 ? kMouseWheelAxisY : kMouseWheelAxisX);
         break;
       }
+      if (b < 32) pressedButtons |= 1u << b;
       long word = buttonWord(b, e.xbutton.state);
       const bool isDouble = b == lastPressButton && e.xbutton.time - lastPressTime <= kDoubleClickMs &&
                             std::abs(e.xbutton.x - lastPressX) <= kDoubleClickDistance &&
@@ -414,6 +430,7 @@ void X11WindowHost::handleEvent(void* ev) {
       break;
     }
     case ButtonRelease:
+      if (e.xbutton.button < 32) pressedButtons &= ~(1u << e.xbutton.button);
       if (e.xbutton.button >= 4 && e.xbutton.button <= 7) break;
       mouseUp(CPoint(e.xbutton.x, e.xbutton.y), buttonWord(e.xbutton.button, e.xbutton.state));
       break;
@@ -485,10 +502,12 @@ int X11WindowHost::processEvents(Input input) {
   int handled = 0;
   XEvent e;
   if (input == Input::Held) {
-    // The input stays queued behind, in order, for when the dialog has ended.
+    // The rest stays queued behind, in order, for when the dialog has ended.
     while (!lost && XCheckIfEvent(d, &e, isUpkeep, reinterpret_cast<XPointer>(&deleteAtom))) {
       handleEvent(&e);
       ++handled;
+    }
+    while (!lost && XCheckIfEvent(d, &e, isRefusedInput, reinterpret_cast<XPointer>(&pressedButtons))) {
     }
   } else {
     while (!lost && XPending(d) > 0) {

@@ -6,7 +6,8 @@
 // events damage the frame. Files dragged in from other programs (XDND, a list of file URIs)
 // reach the frame's drag entry points as file items. The owner pumps it from the UI thread, which
 // also runs the thread's run-loop timers; while a dialog of the window is open (a file chooser, a
-// question) it is pumped with its input held, which waits in order for the dialog's end.
+// question) it is pumped with its input held: presses, moves, keys and the wheel are refused, as
+// a modal dialog refuses them, and the release of a press made before waits for the dialog's end.
 // A top-level window names itself (WM_CLASS from the title, _NET_WM_PID), and places the boxes
 // that stand for it (transient for it) over it where no window manager does. A display that goes
 // away (the server ends, the connection is killed) ends the window instead of the process.
@@ -22,8 +23,9 @@ public:
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickDistance = 4;
 
-  // Whether pointer, key and drag events are handled as they come, or held (in order, for later)
-  // while a dialog of the window is open.
+  // Whether pointer, key and drag events are handled as they come, or held while a dialog of the
+  // window is open: what the user does to the window then is dropped, and what ends a gesture
+  // begun before it (a release, a drag's messages) waits in order for later.
   enum class Input { Taken, Held };
 
   // displayName null: $DISPLAY. parent 0: a top-level window. shown false: the window is made
@@ -43,8 +45,8 @@ public:
   const std::string& getDisplayName() const { return displayName; }
   void show();
 
-  // Handles the queued events (with input held, only the window's upkeep: exposes, closes),
-  // fires the due run-loop timers of this thread and paints. Answers how many X events were
+  // Handles the queued events (with input held, only the window's upkeep: exposes, closes; the
+  // refused input is dropped), fires the due run-loop timers of this thread and paints. Answers how many X events were
   // handled.
   int processEvents(Input input = Input::Taken);
   // Pumps until the window is closed or stop() is called, sleeping until the next event or timer.
@@ -97,6 +99,8 @@ private:
   std::string displayName;
   bool stopRequested = false;
   bool imageFormatMatches = false;
+  // The buttons (bit n: X button n) whose press reached the frame and whose release has not.
+  unsigned int pressedButtons = 0;
   // Double-click tracking.
   unsigned long lastPressTime = 0;
   unsigned int lastPressButton = 0;

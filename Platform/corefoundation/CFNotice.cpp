@@ -187,8 +187,10 @@ CFNotice::Sink CFNotice::boxSink(const std::string& program, unsigned long windo
             addNote({request.title + "\n" + request.text, boxArguments(program, window, request)});
             return CFNoticeAnswer::OK;
         }
-        // The dialog program ends with 1 for "Cancel" and for a box closed without a button; a
-        // question given up (the program stops, its window goes) is cancelled too.
+        // Only "OK" (exit status 0) is a yes. The dialog program ends with 1 for "Cancel" and for
+        // a box closed without a button; one that times out, fails or is killed was not answered
+        // OK either, and a question given up (the program stops, its window goes) is cancelled
+        // too. A box that cannot be shown at all answers OK, as a notice that cannot be formed.
         std::string answer;
         int status = 0;
         const int result = CFSpawn::runDialog(boxArguments(program, window, request), answer, status);
@@ -196,7 +198,7 @@ CFNotice::Sink CFNotice::boxSink(const std::string& program, unsigned long windo
             return CFNoticeAnswer::Cancel;
         if (result != 0)
             return CFNoticeAnswer::OK;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? CFNoticeAnswer::Cancel : CFNoticeAnswer::OK;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CFNoticeAnswer::OK : CFNoticeAnswer::Cancel;
     };
 }
 

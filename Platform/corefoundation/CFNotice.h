@@ -49,8 +49,9 @@ public:
     // for: its box stays up while the program goes on. The notes' boxes come one at a time, in
     // order, and a note already on the screen or waiting its turn is not shown twice. An alert
     // waits for the user's button (as a dialog of CFSpawn: the thread's dialog wait runs
-    // meanwhile); when its box cannot be shown the answer is OK, when it is given up Cancel. A
-    // window id other than 0 puts the box over that X11 window.
+    // meanwhile); only the "OK" button is OK (a box that ends otherwise, given up or killed, is
+    // Cancel), and when its box cannot be shown at all the answer is OK. A window id other than 0
+    // puts the box over that X11 window.
     static Sink boxSink(const std::string& program = "zenity", unsigned long window = 0);
     // The window's end: no box is shown any more, the waiting notes are dropped and every open
     // dialog (boxes, questions, file choosers) is ended. A later boxSink shows boxes again.

@@ -183,18 +183,33 @@ TEST_F(ChunkFileTest, LoaderAcceptsItsTypesAndReportsOthers)
     EXPECT_EQ(notices.requests[0].text, file_notices::noValidFormat(path));
 }
 
+// A file too short for a header (empty, or cut off) is told as no valid format, naming it, unless
+// quiet; one that cannot be read as a file is not.
 TEST_F(ChunkFileTest, UnreadableFilesLeaveTheChunkAsItWas)
 {
     writeFileBytes(folder.file("empty.otp"), {});
     writeFileBytes(folder.file("short.otp"), wordBytes({5, 16, kTempo120, kRate44100}));
     mkdir(folder.file("folder.otp").c_str(), 0755);
     unsigned int kept[5] = {5, 16, kTempo120, kRate44100, 26101977};
-    for (const std::string& path : {folder.file("missing.otp"), folder.file("empty.otp"), folder.file("short.otp"),
-                                    folder.file("folder.otp"), std::string("x"), std::string()}) {
-        OTChunk chunk(kept, 5, true);
-        EXPECT_FALSE(chunk.LoadFromFile(path.c_str(), false)) << path;
-        EXPECT_EQ(chunk.getBuffer(), kept);
+    const struct {
+        std::string path;
+        bool told;
+    } cases[] = {{folder.file("missing.otp"), false}, {folder.file("empty.otp"), true},
+                 {folder.file("short.otp"), true},    {folder.file("folder.otp"), false},
+                 {"x", false},                        {"", false}};
+    for (const auto& c : cases) {
+        for (bool quiet : {false, true}) {
+            notices.requests.clear();
+            OTChunk chunk(kept, 5, true);
+            EXPECT_FALSE(chunk.LoadFromFile(c.path.c_str(), quiet)) << c.path;
+            EXPECT_EQ(chunk.getBuffer(), kept);
+            ASSERT_EQ(notices.requests.size(), c.told && !quiet ? 1u : 0u) << c.path;
+            if (!notices.requests.empty()) {
+                EXPECT_EQ(notices.requests[0].text, file_notices::noValidFormat(c.path));
+            }
+        }
     }
+    notices.requests.clear();
     OTChunk chunk;
     EXPECT_FALSE(chunk.LoadFromFile(nullptr, false));
     EXPECT_TRUE(notices.requests.empty());

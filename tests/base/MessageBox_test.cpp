@@ -28,7 +28,7 @@ namespace {
 // the real one prints on a desktop without its settings service, then appends its argument vector
 // (a line each, then "---") to a log and its process id to another. A box stays up until
 // closeBox; a question ends with the scripted button (exit status 0 for "OK", 1 for "Cancel"),
-// or stays up until it is ended when told to stay.
+// is killed, or stays up until it is ended when told to stay.
 class FakeBoxProgram
 {
 public:
@@ -54,6 +54,7 @@ public:
                                << "case \"$1\" in --info) read line < '" << fifo << "';; esac\n"
                                << "read answer < '" << answerFile << "'\n"
                                << "[ \"$answer\" = stay ] && exec sleep 600\n"
+                               << "[ \"$answer\" = killed ] && kill -KILL $$\n"
                                << "exit \"$answer\"\n";
         chmod(program.c_str(), 0755);
         answer(0);
@@ -65,6 +66,8 @@ public:
     }
     // The exit status of the next boxes.
     void answer(int status) const { std::ofstream(folder.file("answer")) << status << "\n"; }
+    // The next boxes are killed by a signal (from outside, as kill or the system does).
+    void killed() const { std::ofstream(folder.file("answer")) << "killed\n"; }
     // The next questions stay up until they are ended.
     void stay() const { std::ofstream(folder.file("answer")) << "stay\n"; }
     // Lets every open box close.
@@ -213,19 +216,24 @@ TEST(MessageBoxTest, OverAWindowAQuestionWaitsForTheButtonTheUserClicks)
     useApplicationIdentity();
     FakeBoxProgram box;
     CFNotice::setSink(CFNotice::boxSink(box.program));
+    // Only "OK" is a yes: a box that ends otherwise (its time-out, an error, killed from
+    // outside) was not answered OK, and a file it asked about is kept.
     const struct {
-        int status;
+        int status;  // -1: killed
         bool answer;
-    } clicks[] = {{0, true}, {1, false}};
+    } clicks[] = {{0, true}, {1, false}, {5, false}, {255, false}, {-1, false}};
     for (const auto& click : clicks) {
-        box.answer(click.status);
+        if (click.status < 0)
+            box.killed();
+        else
+            box.answer(click.status);
         EXPECT_EQ(OTMSGBOXOKAY("delete %d presets?", 3), click.answer) << click.status;
     }
     CFNotice::setSink(nullptr);
     const std::vector<std::string> expected{box.program,   "--question",    "--title=Plexima",
                                             "--text=delete 3 presets?", "--no-markup",
                                             "--ok-label=OK", "--cancel-label=Cancel"};
-    EXPECT_EQ(box.starts(), (std::vector<std::vector<std::string>>{expected, expected}));
+    EXPECT_EQ(box.starts(), std::vector<std::vector<std::string>>(std::size(clicks), expected));
 }
 
 // Whether a process has gone (ended and reaped); polls generously.

@@ -316,6 +316,23 @@ TEST_F(MainWindowTest, UndoAfterAKnobDragGoesBackToTheValueBeforeThePress)
     }
 }
 
+// A turn of the wheel on the dry/wet fader is a gesture of its own, as a drag is: one undo step
+// back to the value before it, and redo gives the turned value.
+TEST_F(MainWindowTest, UndoAfterAWheelTurnOnTheDryWetFaderGoesBackToTheValueBeforeIt)
+{
+    plugin->setParameter(OTUniClientEditor::kTagDryWet, 0.5f);
+    window.tick();
+    const std::size_t count = history().getCount();
+    window.wheel(centre(rectOf(OTUniClientEditor::kTagDryWet)), 1.0f, 0);
+    const float after = plugin->getParameter(OTUniClientEditor::kTagDryWet);
+    ASSERT_GT(after, 0.5f);
+    ASSERT_EQ(history().getCount(), count + 1);
+    click(centre(rectOf(OTUniClientEditor::kTagUndo)));
+    EXPECT_EQ(plugin->getParameter(OTUniClientEditor::kTagDryWet), 0.5f);
+    click(centre(rectOf(OTUniClientEditor::kTagUndo + 1)));
+    EXPECT_EQ(plugin->getParameter(OTUniClientEditor::kTagDryWet), after);
+}
+
 TEST_F(MainWindowTest, BypassRecordsItsValueBeforeTheChangeAndOtherTagsReachTheParameters)
 {
     click(centre(rectOf(46)));

@@ -308,15 +308,16 @@ TEST_F(PresetFilesTest, AFileThatCannotBeLoadedIsNamedWithWhatToDo)
         EXPECT_EQ(n.text.find('\t'), std::string::npos) << n.text;
 }
 
-// Randomize over folders that each hold a broken preset names them all in one notice.
+// Randomize over folders that each hold broken presets (a foreign type, one cut off before its
+// header's end) names them all in one notice.
 TEST_F(PresetFilesTest, RandomizeNamesTheFilesItLeftOutInOneNotice)
 {
-    std::vector<std::string> broken;
+    const char* const files[] = {"/Broken.otp", "/Cut.otp"};
     for (unsigned int type : GUILIST) {
         const std::string folder = content() + "Effect Presets/" + fxinfo[type].name;
         fs::create_directories(folder);
-        broken.push_back(folder + "/Broken.otp");
-        writeWords(broken.back(), {5, 16, 0x42F00000u, 0x472C4400u, 77});
+        writeWords(folder + files[0], {5, 16, 0x42F00000u, 0x472C4400u, 77});
+        writeWords(folder + files[1], {5, 16, 0x42F00000u});
     }
     OTControl* randomize = mainControl(OTUniClientEditor::kTagRandomize);
     ASSERT_NE(randomize, nullptr);
@@ -330,12 +331,14 @@ TEST_F(PresetFilesTest, RandomizeNamesTheFilesItLeftOutInOneNotice)
     EXPECT_NE(text.find("move it out of its folder to keep it out of Randomize."), std::string::npos) << text;
     int named = 0;
     for (unsigned int type : GUILIST) {
-        const std::string path = content() + "Effect Presets/" + fxinfo[type].name + "/Broken.otp";
         bool held = false;
         for (int s = 0; s < 8; ++s)
             held = held || plugin->getSlot(s).getEffect()->type == static_cast<int>(type);
-        EXPECT_EQ(text.find(file_notices::quoted(path)) != std::string::npos, held) << fxinfo[type].name;
-        named += held;
+        for (const char* file : files) {
+            const std::string path = content() + "Effect Presets/" + fxinfo[type].name + file;
+            EXPECT_EQ(text.find(file_notices::quoted(path)) != std::string::npos, held) << path;
+            named += held;
+        }
     }
     EXPECT_NE(text.find(std::to_string(named) + " effect preset"), std::string::npos) << text;
 }

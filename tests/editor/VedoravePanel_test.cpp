@@ -159,30 +159,17 @@ TEST_F(VedoravePanelTest, EachGestureOnALaneOfTheOpenPanelIsOneUndoStep)
     }
 }
 
-// A nudge of the fader over empty lanes zeroes every knob (an empty lane gives 0); the page's undo
-// brings the knobs back with the fader, and redo moves them again.
+// A nudge of the fader over empty lanes zeroes every knob (an empty lane gives 0), whatever the
+// gesture (a drag of the handle, a click on the track, a turn of the wheel); the page's undo brings
+// the knobs back with the fader, and redo moves them again.
 TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
 {
-    const float knobs[MonsterView::kLanes] = {0.9f, 0.1f, 0.35f, 0.6f, 0.75f, 0.2f, 0.5f, 0.05f};
-    for (int s = 0; s < MonsterView::kLanes; ++s)
-        plugin->setParameter(s, knobs[s]);
     window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
     window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
     ASSERT_TRUE(panel->isVisible());
     window.tick();
     auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(MonsterView::kFader));
     ASSERT_NE(fader, nullptr);
-    const float start = plugin->getParameter(8);
-    const CPoint grab = centre(fader->handleRect(start));
-    window.mouseDown(grab, VSTGUI::kLButton);
-    for (int k = 1; k <= 4; ++k)
-        window.mouseMoved(CPoint(grab.x, grab.y - 10 * k), VSTGUI::kLButton);
-    window.mouseUp(CPoint(grab.x, grab.y - 40), VSTGUI::kLButton);
-    const float moved = plugin->getParameter(8);
-    ASSERT_GT(moved, start);
-    for (int s = 0; s < MonsterView::kLanes; ++s)
-        ASSERT_EQ(plugin->getParameter(s), 0.0f) << s;
-
     OTControl* undo = nullptr;
     OTControl* redo = nullptr;
     for (OTControl* c : editor->getMainControls()) {
@@ -190,20 +177,57 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
         redo = c->getTag() == OTUniClientEditor::kTagRedo ? c : redo;
     }
     ASSERT_TRUE(undo && redo);
-    auto click = [&](OTControl* c) {
-        window.mouseDown(centre(c->getMouseableArea()), VSTGUI::kLButton);
-        window.mouseUp(centre(c->getMouseableArea()), VSTGUI::kLButton);
+    auto click = [&](const CRect& area) {
+        window.mouseDown(centre(area), VSTGUI::kLButton);
+        window.mouseUp(centre(area), VSTGUI::kLButton);
     };
-    click(undo);
-    EXPECT_EQ(plugin->getParameter(8), start);
-    for (int s = 0; s < MonsterView::kLanes; ++s)
-        EXPECT_EQ(plugin->getParameter(s), knobs[s]) << s;
-    for (int s = 0; s < MonsterView::kLanes; ++s)
-        EXPECT_FALSE(anyKey(s)) << "undo records no key frame, lane " << s;
-    click(redo);
-    EXPECT_EQ(plugin->getParameter(8), moved);
-    for (int s = 0; s < MonsterView::kLanes; ++s)
-        EXPECT_EQ(plugin->getParameter(s), 0.0f) << s;
+    enum class Gesture { Drag, TrackClick, Wheel };
+    const struct {
+        const char* what;
+        Gesture gesture;
+    } gestures[] = {{"a drag of the handle", Gesture::Drag},
+                    {"a click on the track", Gesture::TrackClick},
+                    {"a turn of the wheel", Gesture::Wheel}};
+    const float knobs[MonsterView::kLanes] = {0.9f, 0.1f, 0.35f, 0.6f, 0.75f, 0.2f, 0.5f, 0.05f};
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.what);
+        plugin->setParameter(8, 0.0f);
+        for (int s = 0; s < MonsterView::kLanes; ++s)
+            plugin->setParameter(s, knobs[s]);
+        window.tick();
+        const float start = plugin->getParameter(8);
+        const CPoint grab = centre(fader->handleRect(start));
+        switch (g.gesture) {
+        case Gesture::Drag:
+            window.mouseDown(grab, VSTGUI::kLButton);
+            for (int k = 1; k <= 4; ++k)
+                window.mouseMoved(CPoint(grab.x, grab.y - 10 * k), VSTGUI::kLButton);
+            window.mouseUp(CPoint(grab.x, grab.y - 40), VSTGUI::kLButton);
+            break;
+        case Gesture::TrackClick:
+            window.mouseDown(CPoint(grab.x, grab.y - 120), VSTGUI::kLButton);
+            window.mouseUp(CPoint(grab.x, grab.y - 120), VSTGUI::kLButton);
+            break;
+        case Gesture::Wheel:
+            window.wheel(grab, 1.0f, 0);
+            break;
+        }
+        const float moved = plugin->getParameter(8);
+        ASSERT_GT(moved, start);
+        for (int s = 0; s < MonsterView::kLanes; ++s)
+            ASSERT_EQ(plugin->getParameter(s), 0.0f) << s;
+
+        click(undo->getMouseableArea());
+        EXPECT_EQ(plugin->getParameter(8), start);
+        for (int s = 0; s < MonsterView::kLanes; ++s)
+            EXPECT_EQ(plugin->getParameter(s), knobs[s]) << s;
+        for (int s = 0; s < MonsterView::kLanes; ++s)
+            EXPECT_FALSE(anyKey(s)) << "undo records no key frame, lane " << s;
+        click(redo->getMouseableArea());
+        EXPECT_EQ(plugin->getParameter(8), moved);
+        for (int s = 0; s < MonsterView::kLanes; ++s)
+            EXPECT_EQ(plugin->getParameter(s), 0.0f) << s;
+    }
 }
 
 // Every lane draws in the colours of its slot's effect family.

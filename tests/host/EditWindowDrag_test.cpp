@@ -419,6 +419,15 @@ protected:
         pid_t pid = 0;
         return in >> pid ? pid : 0;
     }
+    // PRESET's name opens its menu, whose "Save Preset" opens the chooser; waits for it.
+    ::testing::AssertionResult openSavePanel(Display* display, Window window, const std::string& log)
+    {
+        click(display, window, 370, 30);
+        click(display, window, 330, 64);
+        if (waitFor([&] { return chooser() > 0; }, std::chrono::seconds(120)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << fileText(log);
+    }
     // A chooser the host failed to end does not outlive the test; the record is emptied.
     void endChooserLeftOpen()
     {
@@ -474,6 +483,26 @@ void movePointer(Display* display, Window window, int x, int y)
     XTestFakeMotionEvent(display, DefaultScreen(display), originX + x, originY + y, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
+}
+
+// An expose of the whole window: the server paints the window's background (magenta here, black
+// as the editor made it) and the editor paints its picture over it. Whether it did within a
+// minute; the picture then.
+bool repaintsAnExpose(Display* display, Window window, std::vector<uint32_t>& after)
+{
+    auto magentaPixels = [](const std::vector<uint32_t>& picture) {
+        return std::count(picture.begin(), picture.end(), 0xFF00FFu);
+    };
+    const std::vector<uint32_t> before = grab(display, window, kWidth, kHeight);
+    XSetWindowBackground(display, window, 0xFF00FF);
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+    return waitFor(
+        [&] {
+            after = grab(display, window, kWidth, kHeight);
+            return magentaPixels(after) <= magentaPixels(before);
+        },
+        std::chrono::seconds(60));
 }
 
 TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
@@ -727,10 +756,6 @@ TEST_F(EditWindowDrag, EveryEndWithTheChooserOpenEndsItAtOnceWithTheStateSaved)
                 {"closing the window", End::Close, 0},
                 {"destroying the window (xdotool windowclose)", End::Destroy, 0},
                 {"losing the display (xdotool windowkill)", End::LoseDisplay, 0}};
-    constexpr uint32_t kMagenta = 0xFF00FF;
-    auto magentaPixels = [](const std::vector<uint32_t>& picture) {
-        return std::count(picture.begin(), picture.end(), 0xFF00FFu);
-    };
     const hosttest::NoCoreFiles noCore;
     for (const auto& end : ends) {
         SCOPED_TRACE(end.what);
@@ -744,26 +769,12 @@ TEST_F(EditWindowDrag, EveryEndWithTheChooserOpenEndsItAtOnceWithTheStateSaved)
         ASSERT_NE(display, nullptr);
         const Window window = windowOf(log);
         ASSERT_NE(window, 0u);
-        // PRESET's name opens its menu, whose "Save Preset" opens the chooser.
-        click(display, window, 370, 30);
-        click(display, window, 330, 64);
-        ASSERT_TRUE(waitFor([&] { return chooser() > 0; }, std::chrono::seconds(120))) << fileText(log);
+        ASSERT_TRUE(openSavePanel(display, window, log));
         const pid_t open = chooser();
 
-        // An expose while the chooser is open: the server paints the window's background
-        // (magenta here, black as the editor made it) and the editor paints its picture over it.
-        const std::vector<uint32_t> before = grab(display, window, kWidth, kHeight);
-        XSetWindowBackground(display, window, kMagenta);
-        XClearArea(display, window, 0, 0, 0, 0, True);
-        XSync(display, False);
+        // An expose while the chooser is open is painted over.
         std::vector<uint32_t> after;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                after = grab(display, window, kWidth, kHeight);
-                return magentaPixels(after) <= magentaPixels(before);
-            },
-            std::chrono::seconds(60)))
-            << "the window was not redrawn while the chooser was open";
+        EXPECT_TRUE(repaintsAnExpose(display, window, after)) << "the window was not redrawn while the chooser was open";
         if (&end == ends) {
             ASSERT_TRUE(writePng(after, kWidth, kHeight, "edit-chooser-open.png"));
             std::cout << "screenshot edit-chooser-open.png" << std::endl;
@@ -999,18 +1010,18 @@ TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnThe
     EXPECT_EQ(text.find("dconf"), std::string::npos) << text;
 }
 
-// A learn in the editor's window, as a musician makes it: a right click on slot 6's large knob
-// opens the learn menu at the pointer and a click on its first row, "Learn", arms it; then a
-// controller, from a --midi list or the sequencer port, binds the knob. The edit command runs
-// with a fresh plug-in's state (the knob at 0) and the arguments given.
-class EditLearn : public EditWindowDrag {
+// The edit command on a fresh plug-in's state (every slot's knob at 0) with the arguments given,
+// its window and a connection to drive it.
+class EditFromAFreshState : public EditWindowDrag {
 protected:
     void start(std::vector<std::string> args)
     {
         {
             OTUniClient plugin(TestHost::callback, false);
             ASSERT_TRUE(saveChunk(plugin, initialState));
-            ASSERT_EQ(plugin.getParameter(kKnob), 0.0f);
+            initialTypes = slotTypes(plugin);
+            for (int knob = 0; knob < 8; ++knob)
+                ASSERT_EQ(plugin.getParameter(knob), 0.0f) << knob;
         }
         args.insert(args.begin(), {PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState});
         host = std::make_unique<Child>(args, hostEnvironment(), log);
@@ -1022,6 +1033,63 @@ protected:
         window = viewableWindow(display);
         ASSERT_NE(window, 0u);
     }
+    // Closes the window and reads the state saved into saved; false when the editor did not end
+    // with status 0 or the state does not load.
+    ::testing::AssertionResult closeAndReadTheSavedState(OTUniClient& saved)
+    {
+        closeWindow(display, window);
+        if (host->waitExit(std::chrono::seconds(120)) != 0)
+            return ::testing::AssertionFailure() << fileText(log);
+        std::string bytes = fileText(savedState);
+        if (saved.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())) != 1)
+            return ::testing::AssertionFailure() << fileText(log);
+        return ::testing::AssertionSuccess();
+    }
+
+    const std::string initialState = folder + "/initial.state", savedState = folder + "/saved.state";
+    const std::string log = folder + "/host.log";
+    std::vector<int> initialTypes;
+    std::unique_ptr<Child> host;
+    std::unique_ptr<DisplayConnection> connection;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// What a musician does to the window while the file chooser is open (a click on RANDOM, the wheel
+// over slot 8's knob) is refused, as a modal dialog refuses it, and not done once the chooser has
+// gone: the state saved after it is the one the editor was started with.
+TEST_F(EditFromAFreshState, ClicksAndTheWheelOnTheWindowWhileTheChooserIsOpenAreRefused)
+{
+    letTheChooserStayOpen();
+    start({});
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(openSavePanel(display, window, log));
+    click(display, window, 204, 28);
+    movePointer(display, window, 668, 448);
+    for (int turn = 0; turn < 3; ++turn) {
+        XTestFakeButtonEvent(display, 4, True, CurrentTime);
+        XTestFakeButtonEvent(display, 4, False, CurrentTime);
+    }
+    XSync(display, False);
+    // An expose sent after the input: once the editor has painted over it, it has taken the input
+    // off its connection while the chooser was still open.
+    std::vector<uint32_t> picture;
+    ASSERT_TRUE(repaintsAnExpose(display, window, picture));
+
+    // The chooser goes without an answer, as when it is closed.
+    kill(chooser(), SIGKILL);
+    OTUniClient saved(TestHost::callback, false);
+    ASSERT_TRUE(closeAndReadTheSavedState(saved));
+    EXPECT_EQ(slotTypes(saved), initialTypes) << "RANDOM was clicked after all";
+    EXPECT_EQ(saved.getParameter(7), 0.0f) << "slot 8's knob was turned after all";
+}
+
+// A learn in the editor's window, as a musician makes it: a right click on slot 6's large knob
+// opens the learn menu at the pointer and a click on its first row, "Learn", arms it; then a
+// controller, from a --midi list or the sequencer port, binds the knob.
+class EditLearn : public EditFromAFreshState {
+protected:
 
     // Chooses "Learn" on the knob's menu and waits until standard error names the knob as the
     // parameter that waits; then, sending with send meanwhile, until it says the knob follows
@@ -1060,22 +1128,12 @@ protected:
                 },
                 std::chrono::seconds(30)));
         }
-        closeWindow(display, window);
-        EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
-        const std::string output = fileText(log);
-        std::string bytes = fileText(savedState);
-        OTUniClient fresh(TestHost::callback, false);
-        EXPECT_EQ(fresh.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << output;
-        return fresh.getParameter(kKnob);
+        OTUniClient saved(TestHost::callback, false);
+        EXPECT_TRUE(closeAndReadTheSavedState(saved));
+        return saved.getParameter(kKnob);
     }
 
     static constexpr int kKnob = 5;
-    const std::string initialState = folder + "/initial.state", savedState = folder + "/saved.state";
-    const std::string log = folder + "/host.log";
-    std::unique_ptr<Child> host;
-    std::unique_ptr<DisplayConnection> connection;
-    Display* display = nullptr;
-    Window window = 0;
 };
 
 // The --midi list's times count from the start of processing: controller 20 at 64, four times

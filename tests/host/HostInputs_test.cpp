@@ -139,7 +139,7 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
         {"--preset", "empty", "the preset file '%' is empty"},
         {"--preset", "good.wav", "the plug-in could not load the preset '%': "},
         {"--preset", "/dev/zero", "the preset file '%' is not a regular file"},
-        {"--preset", "short.otpg", "the plug-in could not load the preset '%': it holds 10 bytes, less than the 20"},
+        {"--preset", "short.otpg", "the plug-in could not load the preset '%': This is no valid Plexima format: \"short.otpg\" in"},
         {"--preset", "small-size.otpg", "the plug-in could not load the preset '%': its header gives a size of 5, less than"},
         {"--midi", "folder", "the MIDI list file '%' is a folder"},
         {"--midi", "missing", "the MIDI list file '%' does not exist"},

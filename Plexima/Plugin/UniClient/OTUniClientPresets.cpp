@@ -1,6 +1,8 @@
 // The plug-in object's preset files ("otpg" whole plug-in, "otp" one slot), the programs of
 // the bank manager with MIDI program changes, preset folders and effect-preset browsing.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +59,13 @@ void appendToPath(char* buffer, const std::string& text)
     std::snprintf(buffer + used, kPathCapacity - used, "%s", text.c_str());
 }
 
+// Whether a regular file is there (one that was not read was then too short to be a preset).
+bool regularFileAt(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -81,9 +90,10 @@ bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk chunk;
     const bool read = chunk.LoadFromFile(chosen.c_str(), quiet);
-    // Words in the chunk: the file was read, and what it holds was refused.
+    // Words in the chunk: the file was read, and what it holds was refused; a file that is there
+    // and was not read is too short to hold a preset.
     if (refused)
-        *refused = !chosen.empty() && chunk.getBufferWords() > 0;
+        *refused = !chosen.empty() && (chunk.getBufferWords() > 0 || (!read && regularFileAt(chosen)));
     if (!read)
         return false;
     if (chunk.version > OTLIB::getPresetVersion()) {

@@ -73,8 +73,12 @@ void report(CControl* control)
 
 void wheelStep(OTControl* fader, const float* source, float step)
 {
+    // A turn of the wheel is a gesture of its own, as a drag is: one undo step (the Vedorave's
+    // with the knobs it moved), and the host hears it begin and end.
+    fader->beginEdit();
     fader->setValue(clamp(read(source) + step, 0.0f, 1.0f));
     report(fader);
+    fader->endEdit();
     fader->setDirty();
 }
 

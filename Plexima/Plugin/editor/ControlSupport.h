@@ -28,8 +28,8 @@ CRect faderHandleRect(const CRect& view, long handleHeight, float v);
 float pointedOnTrack(long y, long top, long bottom);
 // Tells the control's listener about its value, without an edit gesture around it.
 void report(CControl* control);
-// A fader's wheel step: the value becomes the source's value plus step, kept in 0..1, is
-// reported and redrawn.
+// A fader's wheel step, a gesture of its own (begun and ended): the value becomes the source's
+// value plus step, kept in 0..1, is reported and redrawn.
 void wheelStep(OTControl* fader, const float* source, float step);
 // A control that shows a value owned elsewhere takes it over when it differs, and redraws.
 void follow(OTControl* control, const float* source);

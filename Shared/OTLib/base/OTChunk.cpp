@@ -418,7 +418,10 @@ bool OTChunk::LoadFromFile(const char* path, bool quiet)
     bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
     ok = ok && std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
-    ok = ok && length >= static_cast<long>(kHeaderWords * kWordBytes) && std::fseek(file, 0, SEEK_SET) == 0;
+    // A file too short to hold a header (empty, cut off, not ours) is no preset: the user who
+    // chose it hears so, as of any other file that is not one, and the chunk stays as it was.
+    const bool tooShort = ok && length >= 0 && length < static_cast<long>(kHeaderWords * kWordBytes);
+    ok = ok && !tooShort && std::fseek(file, 0, SEEK_SET) == 0;
     // The position counts words in 32 bits.
     ok = ok && static_cast<unsigned long long>(length) <= 0xFFFFFFFFULL * kWordBytes - 3;
     unsigned int* data = nullptr;
@@ -432,6 +435,8 @@ bool OTChunk::LoadFromFile(const char* path, bool quiet)
     std::fclose(file);
     if (!ok) {
         delete[] data;
+        if (tooShort && !quiet)
+            tellNoValidFormat(path);
         return false;
     }
     setBuffer(data, count, false);
