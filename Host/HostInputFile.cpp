@@ -117,9 +117,7 @@ FileIdentity inputIdentity(const std::string& path)
 std::pair<std::string, std::string> folderAndName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    return {CFAtomicFile::folderOf(path), slash == std::string::npos ? path : path.substr(slash + 1)};
 }
 
 FileIdentity newFileIdentity(const std::string& path)

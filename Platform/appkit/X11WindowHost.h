@@ -46,8 +46,8 @@ public:
   void show();
 
   // Handles the queued events (with input held, only the window's upkeep: exposes, closes; the
-  // refused input is dropped), fires the due run-loop timers of this thread and paints. Answers how many X events were
-  // handled.
+  // refused input is dropped), fires the due run-loop timers of this thread and paints. Answers
+  // how many X events were handled.
   int processEvents(Input input = Input::Taken);
   // Pumps until the window is closed or stop() is called, sleeping until the next event or timer.
   void run();

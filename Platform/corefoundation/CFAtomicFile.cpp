@@ -67,13 +67,6 @@ std::string temporaryNameFor(const std::string& target)
     return name;
 }
 
-// The folder of a path: "." for a bare name.
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Names tried before a save gives up on finding a free one.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -102,7 +95,7 @@ int descriptorNamedBy(const std::string& path)
     const long long number = numberOf(slash == std::string::npos ? path : path.substr(slash + 1));
     if (number < 0)
         return -1;
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = CFAtomicFile::folderOf(path);
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (!resolved)
         return -1;
@@ -470,6 +463,12 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
 }
 
 } // namespace
+
+std::string CFAtomicFile::folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool CFAtomicFile::writeInPlace(int from, int to)
 {

@@ -90,14 +90,15 @@ public:
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (its folder takes no new file from
     // the user or may only be added to, or a sticky folder keeps the name from them) on a file
-    // system that sets no space
-    // aside, where writeInPlace refuses it. The file stays as it is (at most a block past an
-    // empty file's end is set aside), its modification time too.
+    // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
+    // (at most a block past an empty file's end is set aside), its modification time too.
     static bool inPlaceWritePossible(const std::string& target);
     // Whether the folder may only be added to (chattr +a): a name made there can be neither
     // renamed nor removed, so no temporary file goes there; an existing file in it is written in
     // place, and a new one is refused (EPERM).
     static bool folderOnlyAddedTo(const std::string& folder);
+    // The folder of a path as given, no link followed: "." for a bare name, "/" for one in the root.
+    static std::string folderOf(const std::string& path);
     // Renames the temporary file over target. Where the folder refuses the rename (EPERM,
     // EACCES: a sticky folder and another user's file) but the target may be written, it is
     // written in place (see writeInPlace) and the temporary file removed. False, errno saying

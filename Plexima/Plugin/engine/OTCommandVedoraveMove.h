@@ -15,9 +15,6 @@ public:
     void undo(OTUniClient* plugin) override;
     void redo(OTUniClient* plugin) override;
 
-    float getKnobBefore(int s) const { return knobsBefore[s]; }
-    float getKnobAfter(int s) const { return knobsAfter[s]; }
-
 private:
     static void restoreKnobs(OTUniClient* plugin, const float (&knobs)[kKnobs]);
 
