@@ -72,15 +72,14 @@ uint32_t littleEndian(const unsigned char* p)
 // and inode; a file not there yet by its folder's device and inode and its own name, the folder
 // reached as the system reaches it (a ".." after a link leads out of the link's target, a folder
 // mounted under two names is one); by its resolved name when its folder cannot be reached;
-// neither for a stream. A file or folder met by name also keeps what else it shows and that
-// name (its links followed), for the names a folder takes as one (see oneFile).
+// neither for a stream. A file or folder met by name also keeps that name (its links
+// followed), for the names a folder takes as one (see oneFile).
 struct FileIdentity {
     enum Kind { kNone, kFile, kNewInFolder, kNewByName };
     Kind kind = kNone;
     dev_t device = 0;
     ino_t inode = 0;
     std::string name;
-    struct stat seen {};   // the file's, or for a new file its folder's
     std::string located;   // the file's path, its links followed; empty for a descriptor
     bool operator==(const FileIdentity& other) const
     {
@@ -97,7 +96,6 @@ FileIdentity identityOf(const struct stat& info)
     identity.kind = FileIdentity::kFile;
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
-    identity.seen = info;
     return identity;
 }
 
@@ -135,7 +133,6 @@ FileIdentity newFileIdentity(const std::string& path)
             identity.kind = FileIdentity::kNewInFolder;
             identity.device = info.st_dev;
             identity.inode = info.st_ino;
-            identity.seen = info;
             return identity;
         }
     }
@@ -197,25 +194,76 @@ bool oneEntryOfOneFolder(const std::string& first, const std::string& second)
     return one;
 }
 
-// Whether two identities are one file: the same, or names their folders take as one. A file
-// not there yet is never one with a file that is, whose folder would have found it under the
-// new name; a file shows the same size, rights and times under each of its names, and so does a
-// folder: only what could be one is probed (a file system in user space may give the one file
-// a number of its own under each name).
+// Whether some folder could take the two names as one entry: alike but for the case of ASCII
+// letters, or either holding a byte beyond ASCII, whose forms and cases a folder folds by rules
+// of its own.
+bool mayFold(const std::string& a, const std::string& b)
+{
+    const auto beyondAscii = [](const std::string& name) {
+        return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return beyondAscii(a) || beyondAscii(b) ||
+           std::equal(a.begin(), a.end(), b.begin(), b.end(), [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether the two paths may be one entry that only a folder's rules make one: from the names
+// up, each pair of names may fold until the two folders reached (as the system reaches them)
+// are one folder, and some pair is spelled apart, or until a folder something is mounted on,
+// whose name means nothing to the file system below (a folder mounted under two names may be
+// one, spelled as it may be there). Names alike byte for byte in one folder are one by their
+// identity already; a folder met under two spellings may show two numbers.
+bool mayBeFoldedTogether(const std::string& first, const std::string& second)
+{
+    namespace fs = std::filesystem;
+    auto [firstFolder, firstName] = folderAndName(first);
+    auto [secondFolder, secondName] = folderAndName(second);
+    std::error_code code;
+    fs::path x = fs::canonical(firstFolder, code);
+    if (code)
+        return false;
+    fs::path y = fs::canonical(secondFolder, code);
+    if (code)
+        return false;
+    const auto mountedOn = [](const fs::path& folder) {
+        struct statx seen {};
+        return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO, &seen) == 0 &&
+               (seen.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (seen.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    };
+    bool spelledApart = false;
+    for (;;) {
+        if (!mayFold(firstName, secondName))
+            return false;
+        spelledApart = spelledApart || firstName != secondName;
+        struct stat seenX {}, seenY {};
+        if (::stat(x.c_str(), &seenX) == 0 && ::stat(y.c_str(), &seenY) == 0 && seenX.st_dev == seenY.st_dev &&
+            seenX.st_ino == seenY.st_ino)
+            return spelledApart;
+        if (mountedOn(x) || mountedOn(y))
+            return true;
+        if (!x.has_relative_path() || !y.has_relative_path())
+            return false;
+        firstName = x.filename().string();
+        secondName = y.filename().string();
+        x = x.parent_path();
+        y = y.parent_path();
+    }
+}
+
+// Whether two identities are one file: the same, or names their folders take as one. Those are
+// asked whenever the names may fold, whatever else the two show: a file system in user space may
+// give the one file a number under each spelling and keep each one's size and times a while, so
+// that after a write through one spelling the other shows the old ones (or none yet).
 bool oneFile(const FileIdentity& a, const FileIdentity& b, bool& folded)
 {
     folded = false;
     if (a == b)
         return true;
-    if (a.kind != b.kind || (a.kind != FileIdentity::kFile && a.kind != FileIdentity::kNewInFolder) ||
-        a.located.empty() || b.located.empty() || a.device != b.device)
-        return false;
-    const struct stat &x = a.seen, &y = b.seen;
-    const bool looksAlike = x.st_mode == y.st_mode && x.st_nlink == y.st_nlink && x.st_uid == y.st_uid &&
-                            x.st_gid == y.st_gid && x.st_size == y.st_size && x.st_mtim.tv_sec == y.st_mtim.tv_sec &&
-                            x.st_mtim.tv_nsec == y.st_mtim.tv_nsec && x.st_ctim.tv_sec == y.st_ctim.tv_sec &&
-                            x.st_ctim.tv_nsec == y.st_ctim.tv_nsec;
-    if (!looksAlike)
+    const auto named = [](const FileIdentity& identity) {
+        return (identity.kind == FileIdentity::kFile || identity.kind == FileIdentity::kNewInFolder) &&
+               !identity.located.empty();
+    };
+    if (!named(a) || !named(b) || a.device != b.device || !mayBeFoldedTogether(a.located, b.located))
         return false;
     folded = oneEntryOfOneFolder(a.located, b.located);
     return folded;

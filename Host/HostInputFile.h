@@ -52,9 +52,10 @@ struct OutputFile {
 // device and inode with links followed (a descriptor by what it has open), an output not there
 // yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
 // names that only a folder's rules make one (the case an exFAT, vfat or casefolded ext4 folder
-// folds, a folder named in two spellings there) by asking that folder, which may make and
-// remove a hidden probe folder in it; outputs into a pipe, a terminal or a device are streams
-// and not compared.
+// folds, a folder named in two spellings there) by asking that folder, which makes and removes
+// a hidden probe folder in it, only for names that may fold (alike but for ASCII case, or with
+// bytes beyond ASCII, in folders that are one or may fold too); outputs into a pipe, a terminal
+// or a device are streams and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 

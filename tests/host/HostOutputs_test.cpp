@@ -8,7 +8,8 @@
 // refused); an output named by a descriptor is written through it, or refused when the caller
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
-// name only a folder that folds case takes as theirs; an output something is mounted on or
+// name only a folder that folds case takes as theirs, whatever each spelling shows, while names
+// no folder could take as one cost their folder no probe; an output something is mounted on or
 // that may only be appended to is refused before the work; and in a folder that may only be
 // added to, a file is written in place and a new one refused, nothing left behind there.
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -31,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1067,20 +1070,37 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
                                      path("exfat"));
     if (!disk.ok())
         GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    // The plug-in's MIDI maps on the disk too.
+    fs::create_directories(fs::path(mapPath()).parent_path().parent_path());
+    fs::create_directories(path("exfat/maps"));
+    ASSERT_EQ(::symlink(path("exfat/maps").c_str(), fs::path(mapPath()).parent_path().c_str()), 0);
     struct Case {
         const char* name;
-        std::vector<std::string> args;  // after "render": "in.wav" the test's, "d/..." and "D/..." on the disk
+        std::vector<std::string> args;  // a command and its arguments: "in.wav" the test's, the others on the disk
         const char* rendered;           // the file then holding the render; null when refused
+        // First looked at under one spelling (as ls -l does), then changed through another: a
+        // file added to, a folder's times set back (as a copy keeping times does). Each spelling
+        // keeps attributes of its own a while.
+        const char* seen = nullptr;
+        const char* changed = nullptr;
     };
     const Case cases[] = {
-        {"two new names in two cases", {"in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
-        {"two new names in mixed cases", {"in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
-        {"a letter beyond ASCII in two cases", {"in.wav", "d/\xC3\x84.wav", "--save-state", "d/\xC3\xA4.wav"}, nullptr},
-        {"one folder in two spellings", {"in.wav", "d/x.wav", "--save-state", "D/x.wav"}, nullptr},
-        {"the state over the input in another spelling", {"d/Take.WAV", "d/out.wav", "--save-state", "d/take.wav"}, nullptr},
-        {"OUT over the state loaded in another spelling", {"d/Take.WAV", "d/SONG.state", "--state", "d/Song.state"}, nullptr},
-        {"OUT = IN in another spelling", {"d/Take.WAV", "d/take.wav"}, "d/take.wav"},
-        {"two names apart", {"in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
+        {"two new names in two cases", {"render", "in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
+        {"two new names in mixed cases", {"render", "in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
+        {"a letter beyond ASCII in two cases", {"render", "in.wav", "d/\xC3\x84.wav", "--save-state", "d/\xC3\xA4.wav"}, nullptr},
+        {"one folder in two spellings", {"render", "in.wav", "d/x.wav", "--save-state", "D/x.wav"}, nullptr},
+        {"the state over the input in another spelling", {"render", "d/Take.WAV", "d/out.wav", "--save-state", "d/take.wav"}, nullptr},
+        {"OUT over the state loaded in another spelling", {"render", "d/Take.WAV", "d/SONG.state", "--state", "d/Song.state"}, nullptr},
+        {"the state over OUT, one spelling seen before the other changed",
+         {"render", "in.wav", "d/Take.wav", "--save-state", "d/TAKE.wav"}, nullptr, "d/TAKE.wav", "d/Take.wav"},
+        {"the state over the input, one spelling seen before the other changed",
+         {"render", "d/Take.wav", "d/out.wav", "--save-state", "d/TAKE.wav"}, nullptr, "d/TAKE.wav", "d/Take.wav"},
+        {"new names in a folder seen in one spelling before its times changed through the other",
+         {"render", "in.wav", "d/x.wav", "--save-state", "D/x.wav"}, nullptr, "D", "d"},
+        {"the editor's state over the default MIDI map, one spelling seen before the other changed",
+         {"edit", "--save-state", "maps/DEFAULT.otm"}, nullptr, "maps/DEFAULT.otm", "maps/Default.otm"},
+        {"OUT = IN in another spelling", {"render", "d/Take.WAV", "d/take.wav"}, "d/take.wav"},
+        {"two names apart", {"render", "in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
     };
     const std::string folder = path("exfat/d");
     for (const Case& c : cases) {
@@ -1089,18 +1109,30 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         fs::create_directories(folder);
         fs::copy_file(path("in.wav"), folder + "/Take.WAV");
         std::ofstream(folder + "/Song.state", std::ios::binary) << referenceState;
-        const testsupport::FolderListing before = testsupport::listFolder(folder);
-        std::vector<std::string> args = {"render"};
-        for (const std::string& arg : c.args)
+        std::ofstream(path("exfat/maps/Default.otm"), std::ios::binary) << mapFile(false);
+        struct stat seen {};
+        ASSERT_TRUE(!c.seen || ::stat((path("exfat/") + c.seen).c_str(), &seen) == 0) << c.seen;
+        const std::string changed = c.changed ? path("exfat/") + c.changed : std::string();
+        if (!changed.empty() && fs::is_directory(changed)) {
+            const timespec hourAgo = {std::time(nullptr) - 3600, 0}, times[2] = {hourAgo, hourAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+        } else if (!changed.empty()) {
+            std::ofstream(changed, std::ios::binary | std::ios::app) << "more";
+        }
+        const testsupport::FolderListing before = testsupport::listFolder(path("exfat"));
+        std::vector<std::string> args = {c.args[0]};
+        for (size_t i = 1; i < c.args.size(); ++i) {
+            const std::string& arg = c.args[i];
             args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
+        }
         const Outcome outcome = run(args);
         if (!c.rendered) {
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+            EXPECT_EQ(outcome.err.rfind("plexima-host " + args[0] + ": ", 0), 0u) << outcome.err;
             EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
             EXPECT_EQ(outcome.out, "") << "the work started";
-            EXPECT_TRUE(testsupport::listFolder(folder) == before) << "a file changed or appeared";
+            EXPECT_TRUE(testsupport::listFolder(path("exfat")) == before) << "a file changed or appeared";
             continue;
         }
         ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -1109,6 +1141,30 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
     }
     EXPECT_TRUE(fileBytes(folder + "/b.wav") == referenceState);
     EXPECT_EQ(testsupport::listFolder(folder).size(), 4u);
+}
+
+TEST_F(HostOutputs, NamesNoFolderCouldTakeAsOneAreToldApartWithoutAProbeInTheirFolder)
+{
+    // A probe folder would change the folder's times and wake whatever watches it.
+    fs::create_directories(path("pf"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path("pf").c_str(), IN_CREATE), 0);
+    const Outcome outcome = run({"render", path("in.wav"), path("pf/a.wav"), "--save-state", path("pf/b.state")});
+    std::vector<std::string> made;
+    alignas(inotify_event) char events[1 << 16];
+    for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
+        for (const char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0)
+                made.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(made.empty()) << "the watch saw not even the outputs come";
+    for (const std::string& name : made)
+        EXPECT_NE(name.rfind(".plexima-host-probe.", 0), 0u) << name;
 }
 
 TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
