@@ -32,7 +32,9 @@
 #include "HostMidiList.h"
 #include "HostRenderDuties.h"
 #include "HostSession.h"
+#include "OTLib/base/OTRegistry.h"
 #include "UniClient/OTUniClient.h"
+#include "UniClient/UniClientText.h"
 #include "aax/AAX_CEffectParameters.h"
 #include "aax/AAX_IParameter.h"
 #include "corefoundation/CFAtomicFile.h"
@@ -178,6 +180,43 @@ bool knobStaysAtZero(AAX_CEffectParameters& parameters, int slot, const std::vec
     return true;
 }
 
+// What a slot now plays, in one line: "  slot 2: Phaser", with the knob's value when a file set
+// it ("  slot 2: Phaser, knob 0.30").
+void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob)
+{
+    std::fprintf(status, "  slot %d: %s", slot + 1, engine.c_str());
+    if (knob)
+        std::fprintf(status, ", knob %.2f", static_cast<double>(*knob));
+    std::fprintf(status, "\n");
+}
+
+// After a file set the slots (a state, a preset, the default preset): each slot its knob starts,
+// by the plug-in's own rule.
+void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
+{
+    for (int slot = 0; slot < OTUniClient::kNumSlots; ++slot) {
+        const float knob = plugin->getParameter(slot);
+        if (plugin->knobSwitchesOff(knob))
+            continue;
+        const EngineEntry* entry = engineOfSlot(menu, plugin, slot);
+        saySlot(status, slot, entry ? entry->name : "an engine outside the effect menu", &knob);
+    }
+}
+
+// The default preset an instance loaded as it started, default.otpg or else Default.otpg in the
+// preset root; nothing when it loaded none. The plug-in names its preset after the file it loaded.
+std::string startingPreset(OTUniClient* plugin)
+{
+    char root[OTRegistry::kTextCapacity] = {};
+    if (!OTRegistry(kProductName, nullptr).getkeyvalue("presetpath0", root) || *root == '\0')
+        return std::string();
+    const std::string folder = std::string(root) + (root[std::strlen(root) - 1] == '/' ? "" : "/");
+    for (const char* stem : {"default", "Default"})
+        if (plugin->getCurrentPresetName() == stem)
+            return folder + stem + ".otpg";
+    return std::string();
+}
+
 // Samples the output could not hold (an integer format clips them) are named with the peak.
 void reportClipping(std::FILE* status, const AudioWriter& output)
 {
@@ -286,6 +325,9 @@ std::string silentPresetReason(const std::vector<char>& bytes)
 
 int runRender(int argc, char** argv)
 {
+    // The menu is the plug-in's own table, known before any instance: a name it lacks is a
+    // wrong value like any other, named before any file is read.
+    const std::vector<EngineEntry> menu = effectMenu();
     std::vector<std::string> files;
     bool mono = false, bypass = false, forceFloat = false;
     std::string statePath, presetPath, midiPath, saveStatePath;
@@ -360,15 +402,13 @@ int runRender(int argc, char** argv)
             ok = parseInteger(value, 1, 8192, block);
             allowed = "1 to 8192";
         } else if (option == "--effect") {
-            long slot = 0;
-            allowed = "SLOT=NAME";
-            ok = splitPair(value, left, right);
-            if (ok && !parseInteger(left.c_str(), 1, 8, slot)) {
-                ok = false;
-                allowed += " with SLOT 1 to 8";
-            }
+            int slot = 0;
+            ok = parseEffectValue(value, slot, right, allowed);
             if (ok)
-                effects.emplace_back(static_cast<int>(slot) - 1, right);
+                effects.emplace_back(slot, right);
+            const std::string split = splitEngineName(menu, argc, argv, i);
+            if (!split.empty())
+                return renderUsageFail(split);
         } else if (option == "--set") {
             long index = 0;
             double v = 0.0, at = 0.0;
@@ -394,7 +434,14 @@ int runRender(int argc, char** argv)
         if (!ok)
             return wrongValue("render", takesNot(option, allowed, value));
     }
-    if (files.empty() || files.size() > 2)
+    if (files.size() > 2) {
+        std::string extra = "'" + files[2] + "'";
+        for (size_t k = 3; k < files.size(); ++k)
+            extra += " '" + files[k] + "'";
+        return renderUsageFail(extra + (files.size() == 3 ? " is one argument" : " are arguments") +
+                               " too many: give OUT.wav, or IN.wav and OUT.wav");
+    }
+    if (files.empty())
         return renderUsageFail("give OUT.wav, or IN.wav and OUT.wav");
     if (demoAsked && files.size() > 1)
         return renderUsageFail("--demo takes OUT.wav alone, not an input");
@@ -412,16 +459,7 @@ int runRender(int argc, char** argv)
     if (!otherFormat.empty())
         return wrongValue("render", "'" + outPath + "' has the extension of " + otherFormat +
                                         ", but the render writes WAV: name the output .wav");
-    // The menu is the plug-in's own table, known before any instance: a name it lacks is a
-    // wrong value like any other, named before any file is read.
-    const std::vector<EngineEntry> menu = effectMenu();
-    auto validNames = [&menu]() {
-        std::string names;
-        for (const EngineEntry& entry : menu)
-            if (entry.available)
-                names += (names.empty() ? "" : ", ") + entry.name;
-        return names;
-    };
+    auto validNames = [&menu]() { return availableEngineNames(menu); };
     for (const auto& effect : effects)
         if (!findEngine(menu, effect.second))
             return wrongValue("render", "no engine '" + effect.second + "' in the effect menu; valid names: " + validNames());
@@ -514,10 +552,15 @@ int runRender(int argc, char** argv)
         commandFiles.emplace_back("the " + what + " file", path);
     for (const OutputFile& written : outputs)
         commandFiles.emplace_back(written.what, written.path);
-    const DefaultMidiMap midiMap(plugin, "render", commandFiles);
+    DefaultMidiMap midiMap(plugin, "render", commandFiles);
     std::fprintf(status, "plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                  block, tempo);
 
+    const std::string defaultPreset = startingPreset(plugin);
+    if (!defaultPreset.empty() && statePath.empty() && presetPath.empty()) {
+        std::fprintf(status, "  loaded the default preset %s\n", defaultPreset.c_str());
+        sayPlayingSlots(status, plugin, menu);
+    }
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
@@ -525,6 +568,10 @@ int runRender(int argc, char** argv)
             return renderFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                               notices.reason());
         std::fprintf(status, "  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
+        // The plug-in takes the state's MIDI map too, and keeps it as the default map.
+        if (plugin->midiMapChanged())
+            midiMap.sayWhenSaved(status, "the state's");
+        sayPlayingSlots(status, plugin, menu);
     }
     if (!presetPath.empty()) {
         NoticeCapture notices;
@@ -534,6 +581,7 @@ int runRender(int argc, char** argv)
                               (reason.empty() ? silentPresetReason(presetBytes) : reason));
         }
         std::fprintf(status, "  loaded preset %s\n", presetPath.c_str());
+        sayPlayingSlots(status, plugin, menu);
     }
 
     for (const auto& [slot, name] : effects) {
@@ -543,7 +591,7 @@ int runRender(int argc, char** argv)
         if (!switchEffect(plugin, slot, *entry))
             return renderFail("the plug-in refused " + entry->name + " for slot " + std::to_string(slot + 1) + "; valid names: " +
                         validNames());
-        std::fprintf(status, "  slot %d: %s\n", slot + 1, entry->name.c_str());
+        saySlot(status, slot, entry->name, nullptr);
         // A knob at 0 keeps the slot off: the engine just chosen would not be heard.
         if (knobStaysAtZero(*instance->parameters(), slot, sets))
             std::fprintf(stderr, "plexima-host render: slot %d (%s): its knob is at 0 and does nothing; set it with --set %d=VALUE\n",

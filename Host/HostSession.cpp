@@ -2,12 +2,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "AAXWrapper/OTAAXWrapper.h"
+#include "HostArguments.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
@@ -78,6 +82,77 @@ bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry)
     return editor && editor->changeEffect(slot, entry.position);
 }
 
+const EngineEntry* engineOfSlot(const std::vector<EngineEntry>& menu, OTUniClient* plugin, int slot)
+{
+    const OTEffect* effect = plugin ? plugin->getSlot(slot).getEffect() : nullptr;
+    for (const EngineEntry& entry : menu)
+        if (effect && static_cast<int>(entry.type) == effect->type)
+            return &entry;
+    return nullptr;
+}
+
+std::vector<std::string> pageParameterNames(OTUniClient* plugin, int slot)
+{
+    std::vector<std::string> names;
+    const OTEffect* effect = plugin ? plugin->getSlot(slot).getEffect() : nullptr;
+    if (!effect || effect->type < 0 || effect->type >= static_cast<int>(kNumFXTypes))
+        return names;
+    // The page shows a column for each parameter the type's table counts, labelled from the
+    // engine's own names.
+    constexpr unsigned int kPageColumns = 4;
+    for (unsigned int k = 0; k < std::min(kPageColumns, fxinfo[effect->type].numParams); ++k) {
+        const bool named = k < effect->numParams && effect->paramnames && effect->paramnames[k];
+        names.push_back(named ? effect->paramnames[k] : "");
+    }
+    return names;
+}
+
+bool parseEffectValue(const std::string& value, int& slot, std::string& name, std::string& allowed)
+{
+    allowed = "SLOT=NAME";
+    std::string left;
+    long number = 0;
+    if (!splitPair(value, left, name))
+        return false;
+    if (!parseInteger(left.c_str(), 1, 8, number)) {
+        allowed += " with SLOT 1 to 8";
+        return false;
+    }
+    slot = static_cast<int>(number) - 1;
+    return true;
+}
+
+std::string availableEngineNames(const std::vector<EngineEntry>& menu)
+{
+    std::string names;
+    for (const EngineEntry& entry : menu)
+        if (entry.available)
+            names += (names.empty() ? "" : ", ") + entry.name;
+    return names;
+}
+
+std::string splitEngineName(const std::vector<EngineEntry>& menu, int argc, char** argv, int at)
+{
+    // The longest run of plain words after the value that completes an engine's name.
+    std::string joined = argv[at], whole;
+    int last = at;
+    for (int k = at + 1; k < argc && argv[k][0] != '-'; ++k) {
+        joined += std::string(" ") + argv[k];
+        std::string slot, name;
+        if (splitPair(joined, slot, name) && findEngine(menu, name)) {
+            whole = joined;
+            last = k;
+        }
+    }
+    if (last == at)
+        return std::string();
+    std::string extra = "'" + std::string(argv[at + 1]) + "'";
+    for (int k = at + 2; k <= last; ++k)
+        extra += " '" + std::string(argv[k]) + "'";
+    return extra + (last == at + 1 ? " is one argument" : " are arguments") +
+           " too many; an engine name with a space needs quotes: --effect " + shellWord(whole);
+}
+
 std::vector<InputFile> pluginsOwnFiles()
 {
     return {{"settings file", CFPreferencesStore::fileForDomain(OTRegistry::domainFor(kProductName).c_str())},
@@ -128,6 +203,15 @@ DefaultMidiMap::~DefaultMidiMap()
     if (!reason.empty())
         std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(), map.c_str(),
                      reason.c_str());
+    else if (sayTo)
+        std::fprintf(sayTo, "  %s MIDI map replaced the one learned in the editor: saved to %s\n", replacedBy.c_str(),
+                     map.c_str());
+}
+
+void DefaultMidiMap::sayWhenSaved(std::FILE* to, std::string whose)
+{
+    sayTo = to;
+    replacedBy = std::move(whose);
 }
 
 }  // namespace host

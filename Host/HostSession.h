@@ -2,6 +2,7 @@
 // One run of plexima-host: the bundle's recorded description, the simulated transport and the
 // instances made from the mono or stereo component.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,21 @@ const EngineEntry* findEngine(const std::vector<EngineEntry>& menu, const std::s
 // Switches a slot (0..7) to an engine the way a user does on the effect page: through the
 // editor object's change of effect (undo snapshot, engine, preset name, default preset).
 bool switchEffect(OTUniClient* plugin, int slot, const EngineEntry& entry);
+// The menu entry of the engine a slot (0..7) holds; null when none.
+const EngineEntry* engineOfSlot(const std::vector<EngineEntry>& menu, OTUniClient* plugin, int slot);
+// What the effect page's labels call a slot's parameters 1 to 4, read where they read it (the
+// engine's own table), for the columns the page shows: fewer for an engine of fewer parameters.
+std::vector<std::string> pageParameterNames(OTUniClient* plugin, int slot);
+
+// An --effect value, SLOT=NAME: the slot (0..7) and the name; false, with what the option takes
+// ("SLOT=NAME with SLOT 1 to 8"), when it is not one.
+bool parseEffectValue(const std::string& value, int& slot, std::string& name, std::string& allowed);
+// The names of the engines the plug-in builds, for a message that lists them.
+std::string availableEngineNames(const std::vector<EngineEntry>& menu);
+// A name with a space that a shell split, the --effect value at argv[at] and the words after it
+// ("--effect 1=Vowel Filter"): the message naming the word too many and how to quote the value;
+// nothing when the words after it make no engine's name.
+std::string splitEngineName(const std::vector<EngineEntry>& menu, int argc, char** argv, int at);
 
 // The plug-in's default MIDI map, settled for a command before its instance goes: saved only
 // when the map changed, never onto a file the command reads or writes (files: what, as a
@@ -66,10 +82,16 @@ public:
     DefaultMidiMap(const DefaultMidiMap&) = delete;
     DefaultMidiMap& operator=(const DefaultMidiMap&) = delete;
 
+    // When the map is saved, a line on to that says what replaced the map learned in the editor
+    // (whose: "the state's") and names the file written.
+    void sayWhenSaved(std::FILE* to, std::string whose);
+
 private:
     OTUniClient* plugin;
     std::string command;
     std::vector<InputFile> files;
+    std::FILE* sayTo = nullptr;
+    std::string replacedBy;
 };
 
 // The files the plug-in keeps for itself, which no command writes: its settings and the default

@@ -18,7 +18,9 @@
 // sub-block. And after them: a file of three channels, of a rate out of range or of a format
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
-// samples as rendered.
+// samples as rendered. What plexima-host says: describe --effect names a slot's parameters as the
+// effect page does; each file that sets the slots is followed by the slots it starts; an engine
+// name the shell split is named with the quotes it needs.
 
 #include <gtest/gtest.h>
 
@@ -43,12 +45,19 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "OTLib/base/OTBPMChangeManager.h"
+#include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "OTLib/effects/createFX.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "host/HostProgramTest.h"
 
@@ -242,6 +251,16 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"render", "-o", out}, "plexima-host render: unknown option '-o'", true},
         {{"render", in, out, "--tempo"}, "plexima-host render: '--tempo' needs a value", true},
         {{"render"}, "plexima-host render: give OUT.wav, or IN.wav and OUT.wav", true},
+        {{"render", in, out, "extra"}, "plexima-host render: 'extra' is one argument too many: give OUT.wav, or IN.wav and OUT.wav", true},
+        // An engine name with a space that the shell split: the word too many and the quotes.
+        {{"render", in, out, "--effect", "1=Vowel", "Filter"},
+         "plexima-host render: 'Filter' is one argument too many; an engine name with a space needs quotes: --effect '1=Vowel Filter'", true},
+        {{"render", out, "--effect", "1=Filter", "Pattern"},
+         "plexima-host render: 'Pattern' is one argument too many; an engine name with a space needs quotes: --effect '1=Filter Pattern'", true},
+        {{"describe", "--effect", "1=Pitch", "Delay"},
+         "plexima-host describe: 'Delay' is one argument too many; an engine name with a space needs quotes: --effect '1=Pitch Delay'", true},
+        {{"describe", "--effect", "9=Reverb"}, "plexima-host describe: --effect takes SLOT=NAME with SLOT 1 to 8, not '9=Reverb'", false},
+        {{"describe", "--effect", "1=Nothing"}, "plexima-host describe: no engine 'Nothing' in the effect menu; valid names: ", false},
         {{"render", in, out, "--tempo", "44"}, "plexima-host render: --tempo takes 45 to 500, not '44'", false},
         {{"render", in, out, "--effect", "9=Reverb"}, "plexima-host render: --effect takes SLOT=NAME with SLOT 1 to 8, not '9=Reverb'", false},
         {{"render", in, out, "--effect", "1=Nothing"}, "plexima-host render: no engine 'Nothing' in the effect menu; valid names: ", false},
@@ -372,6 +391,79 @@ TEST_F(HostInputs, DescribeOpensWithTheParameterTableAndListsTheDescriptionCalls
         if (calls) {
             EXPECT_GT(at, described.out.find("\ncomponent 1:"));
         }
+    }
+}
+
+TEST_F(HostInputs, DescribeWithEffectNamesTheSlotsParametersAsTheEffectPageDoes)
+{
+    const Outcome described = run({"describe", "--effect", "1=Reverb", "--effect", "3=phaser"});
+    ASSERT_EQ(described.status, 0) << described.err;
+    // The table's lines by their id column.
+    std::map<std::string, std::string> byId;
+    for (const std::string& line : linesOf(described.out)) {
+        std::istringstream columns(line);
+        std::string index, id;
+        if (columns >> index >> id)
+            byId[id] = line;
+    }
+    // The page labels its columns from the engine's own names.
+    OTBPMChangeManager listeners;
+    OTSystemInfo info{1, nullptr, &listeners, nullptr};
+    for (const auto& [slot, type] : {std::pair{1, FX_REVERB}, std::pair{3, FX_PHASER}}) {
+        std::unique_ptr<OTEffect> engine(createFX(info, type));
+        ASSERT_TRUE(engine);
+        const std::string fx = "FX" + std::to_string(slot);
+        for (int k = 0; k < 4; ++k) {
+            const std::string page = std::string(" (") + engine->paramnames[k] + ") ";
+            const int parameter = 12 + 29 * (slot - 1) + k, amount = parameter + 6;
+            EXPECT_NE(byId[std::to_string(parameter)].find(fx + " Parameter " + std::to_string(k + 1) + page), std::string::npos)
+                << byId[std::to_string(parameter)];
+            EXPECT_NE(byId[std::to_string(amount)].find(fx + " Param" + std::to_string(k + 1) + " Knob Amt" + page), std::string::npos)
+                << byId[std::to_string(amount)];
+        }
+    }
+    // A slot not switched keeps the table's own name, as describe without --effect does.
+    EXPECT_NE(byId["41"].find("  FX2 Parameter 1 "), std::string::npos) << byId["41"];
+    EXPECT_EQ(byId["41"].find("("), std::string::npos) << byId["41"];
+}
+
+TEST_F(HostInputs, EachLoadedFileIsFollowedByWhatEachSlotItStartsPlays)
+{
+    // Two slots playing, and a third switched with its knob left at 0, saved as a whole setting.
+    const std::string setting = path("two.otpg");
+    const Outcome saved = run({"render", path("good.wav"), path("first.wav"), "--effect", "1=Reverb", "--effect", "3=Phaser",
+                               "--effect", "5=Flanger", "--set", "0=0.45", "--set", "2=0.3", "--save-state", setting});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const std::string presetRoot = path("home/Documents/Orvik Tone/Plexima/Global Presets/");
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string loaded;  // the start of the line naming the file
+    };
+    const Case cases[] = {
+        {"a preset", {"--preset", setting}, "  loaded preset " + setting},
+        {"a state", {"--state", setting}, "  loaded state " + setting + " ("},
+        {"the default preset", {}, "  loaded the default preset " + presetRoot + "default.otpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.options.empty()) {
+            fs::create_directories(presetRoot);
+            fs::copy_file(setting, presetRoot + "default.otpg");
+        }
+        std::vector<std::string> args = {"render", path("good.wav"), path("out.wav")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::string> said;
+        bool after = false;
+        for (const std::string& line : linesOf(outcome.out)) {
+            if (after && line.rfind("  slot ", 0) == 0)
+                said.push_back(line);
+            after = after || line.rfind(c.loaded, 0) == 0;
+        }
+        EXPECT_TRUE(after) << outcome.out;
+        EXPECT_EQ(said, (std::vector<std::string>{"  slot 1: Reverb, knob 0.45", "  slot 3: Phaser, knob 0.30"})) << outcome.out;
     }
 }
 

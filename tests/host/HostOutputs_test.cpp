@@ -11,7 +11,8 @@
 // name only a folder that folds case takes as theirs, whatever each spelling shows, while names
 // no folder could take as one cost their folder no probe; an output something is mounted on or
 // that may only be appended to is refused before the work; and in a folder that may only be
-// added to, a file is written in place and a new one refused, nothing left behind there.
+// added to, a file is written in place and a new one refused, nothing left behind there. A
+// state whose MIDI map replaces the one learned says so, naming the map file it saved.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -1458,6 +1459,38 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "plexima-host render: the MIDI map '" + mapPath() + "' was not saved: Permission denied\n");
     EXPECT_TRUE(fileBytes(mapPath()) == mapFile(true));
+}
+
+TEST_F(HostOutputs, AStateWhoseMidiMapReplacesTheLearnedOneSaysSoNamingTheFileAPresetKeepsIt)
+{
+    writeSine("in.wav", 0.2);
+    fs::create_directories(fs::path(mapPath()).parent_path());
+    // A state saved while controller 7 was learned, loaded where nothing is learned.
+    std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+    const std::string learned = path("learned.state");
+    const Outcome learning = run({"render", path("in.wav"), path("learned.wav"), "--save-state", learned});
+    ASSERT_EQ(learning.status, 0) << learning.err;
+    std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
+    const std::string said = "  the state's MIDI map replaced the one learned in the editor: saved to " + mapPath();
+    struct Case {
+        const char* name;
+        const char* option;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same file as a preset keeps the learned map", "--preset", false},
+        {"the state replaces it", "--state", true},
+        {"a state whose map is the one learned changes nothing", "--state", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = fileBytes(mapPath());
+        const Outcome outcome = run({"render", path("in.wav"), path("out.wav"), c.option, learned});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.out, said), c.replaced ? 1u : 0u) << outcome.out;
+        EXPECT_EQ(outcome.out.find("MIDI map") != std::string::npos, c.replaced) << outcome.out;
+        EXPECT_EQ(fileBytes(mapPath()) != before, c.replaced);
+    }
 }
 
 }  // namespace

@@ -348,6 +348,9 @@ public:
         return nullptr;
     }
     KnobEngine& getSlot(int s) { return slots[s]; }
+    // True for a knob value that switches its slot off (at or below the threshold, or at the
+    // top with "offontop").
+    bool knobSwitchesOff(float value) const;
     KeyFrameHandler& getKeyFrames(int s) { return keyFrames[s]; }
     OTUniClientEditor* getUniEditor() const { return uniEditor; }
     const std::string& getContentFolder() const { return contentFolder; }
@@ -399,9 +402,6 @@ private:
     void holdParametersForLoad();
     void applyHeldParameters();
     void requestActivation(int slot, float value);
-    // True for a knob value that switches its slot off (at or below the threshold, or at the
-    // top with "offontop").
-    bool knobSwitchesOff(float value) const;
     // The fade step per control tick that takes a running slot out within 10 ms.
     float fadeOutStep() const { return -100.0f * (sysInfo.controlRate / sysInfo.sampleRate); }
     void vedoraveMorph(float position);
