@@ -215,9 +215,8 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
     // A file the user may not write is theirs to keep: a rename would replace it all the same.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return replacement;
-    // A temporary file made where no name can be removed would stay for good.
-    const bool onlyAddedTo = folderOnlyAddedTo(folderOf(target));
-    for (int attempt = 0; !onlyAddedTo && attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
+    const bool byRename = replacesByRename(target);
+    for (int attempt = 0; byRename && attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
         replacement.temporary = temporaryNameFor(target);
         unfinished.arm(replacement.temporary);
         replacement.descriptor = ::open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -236,9 +235,10 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
         return replacement;
     }
     replacement.temporary.clear();
-    const int refused = onlyAddedTo ? EPERM : errno;
-    // A file system out of inodes (or the user's quota of them) takes no new file either; the
-    // in-place write sets its room aside first, so a disk short of blocks still refuses it whole.
+    const int refused = errno;
+    // A folder may also turn the new file away only once it is made: a file system out of
+    // inodes (or the user's quota of them) takes none. The in-place write sets its room aside
+    // first, so a disk short of blocks still refuses it whole.
     if (exists && (refused == EACCES || refused == EPERM || refused == EROFS || refused == ENOSPC || refused == EDQUOT)) {
         replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         replacement.inPlace = replacement.descriptor >= 0;
@@ -246,6 +246,25 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
         errno = refused;
     }
     return replacement;
+}
+
+bool CFAtomicFile::replacesByRename(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // A temporary file made where no name can be removed would stay for good.
+    if (folderOnlyAddedTo(folder)) {
+        errno = EPERM;
+        return false;
+    }
+    struct stat where {}, file {};
+    const uid_t user = ::geteuid();
+    if (::stat(folder.c_str(), &where) != 0 || (where.st_mode & S_ISVTX) == 0 || user == 0 || user == where.st_uid ||
+        ::stat(target.c_str(), &file) != 0 || user == file.st_uid)
+        return true;
+    errno = EPERM;
+    return false;
 }
 
 bool CFAtomicFile::copyWhole(int from, int to)
@@ -495,14 +514,8 @@ bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
 
 bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
 {
-    const std::string folder = folderOf(target);
-    struct stat file, where;
-    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || ::stat(folder.c_str(), &where) != 0)
-        return true;
-    const uid_t user = ::geteuid();
-    const bool stickyRefuses = (where.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid && user != where.st_uid;
-    if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-        !folderOnlyAddedTo(folder))
+    struct stat file;
+    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || replacesByRename(target))
         return true;
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat was {};
@@ -528,8 +541,8 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
     const int refused = errno;
     if (refused != EPERM && refused != EACCES)
         return false;
-    // The folder keeps the name from this user (a sticky folder, another user's file): a file
-    // they may write is written over instead.
+    // The folder keeps the name from this user after all (a rule of the system's that the
+    // rights did not show): a file they may write is written over instead.
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (to < 0) {
         errno = refused;
