@@ -310,23 +310,25 @@ bool withinFileSizeLimit(off_t size)
     return false;
 }
 
-// File systems that put every block written over in a new place (copy-on-write), the old one
-// freed only once nothing refers to it: a write over a file there needs room for all it
-// writes, however many blocks the file has already. Their numbers as statfs gives them.
-constexpr unsigned long kCopyOnWriteFileSystems[] = {
-    BTRFS_SUPER_MAGIC,
-    0xca451a4e, // bcachefs
-    0x2fc12fc1, // ZFS
+// File systems known to write a block over where it lies (ext2, ext3 and ext4 share a number;
+// XFS but for the blocks a file shares with a reflinked copy, which its map shows): a write over
+// a file there needs room only for the blocks it lacks. Their numbers as statfs gives them. Any
+// other is taken to put every block written in a new place, as btrfs, bcachefs and ZFS do and
+// as one that does not say how it writes may (overlayfs over any of them, a file system in user
+// space): a write over a file there needs room for all it writes.
+constexpr unsigned long kInPlaceFileSystems[] = {
+    EXT4_SUPER_MAGIC,
+    XFS_SUPER_MAGIC,
+    TMPFS_MAGIC,
 };
 
-bool writesEveryBlockAnew(int descriptor)
+bool overwritesInPlace(int descriptor)
 {
     struct statfs where {};
     if (::fstatfs(descriptor, &where) != 0)
         return false;
     const unsigned long type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
-    return std::find(std::begin(kCopyOnWriteFileSystems), std::end(kCopyOnWriteFileSystems), type) !=
-           std::end(kCopyOnWriteFileSystems);
+    return std::find(std::begin(kInPlaceFileSystems), std::end(kInPlaceFileSystems), type) != std::end(kInPlaceFileSystems);
 }
 
 // fallocate, tried again when a signal cut it short.
@@ -436,7 +438,7 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
     if (size == 0)
         return true;
     const off_t block = old.st_blksize > 0 ? old.st_blksize : 4096;
-    if (writesEveryBlockAnew(to)) {
+    if (!overwritesInPlace(to)) {
         // No block can be made the file's own beforehand: the file system is asked for the
         // whole new size (its free space and the quota it keeps) past the old end, and the
         // room given back for the write to take.

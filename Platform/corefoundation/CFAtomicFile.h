@@ -85,9 +85,10 @@ public:
     static bool copyWhole(int from, int to);
     // Writes the whole of the file from over the regular file to, in place, and syncs it. The
     // new size is set aside first, so that a full disk or a quota is met while the old file is
-    // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on a
-    // file system that puts every block written in a new place (btrfs) the whole new size must
-    // be free. The stops are held off from the first byte changed to the last (see
+    // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on any
+    // file system not known to write a block over where it lies (btrfs, which puts every block
+    // written in a new place; overlayfs and FUSE, which do not say) the whole new size must be
+    // free. The stops are held off from the first byte changed to the last (see
     // CFHeldStops.h), so that a stop ends the process with the new file whole. False, errno
     // saying why, with the old file byte for byte (its size and modification time as they were)
     // when the space cannot be set aside, also on a file system that sets none aside
