@@ -280,6 +280,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     peakLevel = 0.0f;
     target = path;
     failure = 0;
+    stagingFailed = false;
     return true;
 }
 
@@ -288,6 +289,15 @@ bool AudioWriter::fail(int reason)
     if (failure == 0)
         failure = reason != 0 ? reason : EIO;
     return false;
+}
+
+bool AudioWriter::failWriting(int reason)
+{
+    // For a node (or a file written in place) libsndfile writes an unnamed staging copy: a
+    // failure there, such as the file size limit met, is that copy's and not the output's.
+    if (failure == 0)
+        stagingFailed = node >= 0;
+    return fail(reason);
 }
 
 void AudioWriter::measure(const float* samples, size_t count)
@@ -351,12 +361,12 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
             const size_t part = std::min(step, frames - done);
             floatsToShorts(interleaved + done * static_cast<size_t>(channelCount), buffer, part * static_cast<size_t>(channelCount));
             if (sf_writef_short(file, buffer, static_cast<sf_count_t>(part)) != static_cast<sf_count_t>(part))
-                return fail(errno);
+                return failWriting(errno);
         }
         return true;
     }
     if (sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames))
-        return fail(errno);
+        return failWriting(errno);
     return true;
 }
 
@@ -368,7 +378,7 @@ bool AudioWriter::finish(std::string& error)
     }
     errno = 0;
     if (sf_close(file) != 0)
-        fail(errno);
+        failWriting(errno);
     file = nullptr;
     errno = 0;
     if (node >= 0 && failure == 0 &&
@@ -382,6 +392,9 @@ bool AudioWriter::finish(std::string& error)
     node = -1;
     if (failure != 0) {
         error = "could not write all of '" + target + "': " + std::strerror(failure);
+        if (stagingFailed)
+            error += std::string(" (in its staging copy, an unnamed file in ") + P_tmpdir +
+                     " where it takes shape before it goes there)";
         abandon();
         return false;
     }

@@ -121,6 +121,8 @@ public:
 
 private:
     bool fail(int reason);
+    // A failure of the file libsndfile writes.
+    bool failWriting(int reason);
     void measure(const float* samples, size_t count);
 
     SNDFILE* file = nullptr;
@@ -138,6 +140,7 @@ private:
     CFUnfinishedFile unfinished; // the partial file while it has its name
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none
+    bool stagingFailed = false; // the first failure was the staging copy's, not the target's
 };
 
 }  // namespace host

@@ -269,19 +269,6 @@ bool oneFile(const FileIdentity& a, const FileIdentity& b, bool& folded)
     return folded;
 }
 
-// Whether a save of the existing file (file) in folder puts a new file in its place by a
-// rename: the folder takes a new file from the user, may have names removed and, sticky, keeps
-// the name from no one but other users; otherwise it is written in place.
-bool replacedByRename(const std::string& folder, const struct stat& file)
-{
-    struct stat where {};
-    if (::stat(folder.c_str(), &where) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 ||
-        CFAtomicFile::folderOnlyAddedTo(folder))
-        return false;
-    const uid_t user = ::geteuid();
-    return (where.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == where.st_uid;
-}
-
 }  // namespace
 
 std::string emptyNameError(const std::string& option)
@@ -374,7 +361,7 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
             };
             if (has(STATX_ATTR_APPEND))
                 return refuse(EPERM, " (it may only be appended to)");
-            if (has(STATX_ATTR_MOUNT_ROOT) && replacedByRename(folder, info))
+            if (has(STATX_ATTR_MOUNT_ROOT) && CFAtomicFile::replacesByRename(target))
                 return refuse(EBUSY, " (something is mounted on it)");
         }
         return CFAtomicFile::inPlaceWritePossible(target) ||

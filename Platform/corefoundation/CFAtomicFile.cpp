@@ -215,9 +215,8 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
     // A file the user may not write is theirs to keep: a rename would replace it all the same.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return replacement;
-    // A temporary file made where no name can be removed would stay for good.
-    const bool onlyAddedTo = folderOnlyAddedTo(folderOf(target));
-    for (int attempt = 0; !onlyAddedTo && attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
+    const bool byRename = replacesByRename(target);
+    for (int attempt = 0; byRename && attempt < kTemporaryNameAttempts && replacement.descriptor < 0; ++attempt) {
         replacement.temporary = temporaryNameFor(target);
         unfinished.arm(replacement.temporary);
         replacement.descriptor = ::open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -236,9 +235,10 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
         return replacement;
     }
     replacement.temporary.clear();
-    const int refused = onlyAddedTo ? EPERM : errno;
-    // A file system out of inodes (or the user's quota of them) takes no new file either; the
-    // in-place write sets its room aside first, so a disk short of blocks still refuses it whole.
+    const int refused = errno;
+    // A folder may also turn the new file away only once it is made: a file system out of
+    // inodes (or the user's quota of them) takes none. The in-place write sets its room aside
+    // first, so a disk short of blocks still refuses it whole.
     if (exists && (refused == EACCES || refused == EPERM || refused == EROFS || refused == ENOSPC || refused == EDQUOT)) {
         replacement.descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         replacement.inPlace = replacement.descriptor >= 0;
@@ -246,6 +246,25 @@ CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinish
         errno = refused;
     }
     return replacement;
+}
+
+bool CFAtomicFile::replacesByRename(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // A temporary file made where no name can be removed would stay for good.
+    if (folderOnlyAddedTo(folder)) {
+        errno = EPERM;
+        return false;
+    }
+    struct stat where {}, file {};
+    const uid_t user = ::geteuid();
+    if (::stat(folder.c_str(), &where) != 0 || (where.st_mode & S_ISVTX) == 0 || user == 0 || user == where.st_uid ||
+        ::stat(target.c_str(), &file) != 0 || user == file.st_uid)
+        return true;
+    errno = EPERM;
+    return false;
 }
 
 bool CFAtomicFile::copyWhole(int from, int to)
@@ -291,23 +310,25 @@ bool withinFileSizeLimit(off_t size)
     return false;
 }
 
-// File systems that put every block written over in a new place (copy-on-write), the old one
-// freed only once nothing refers to it: a write over a file there needs room for all it
-// writes, however many blocks the file has already. Their numbers as statfs gives them.
-constexpr unsigned long kCopyOnWriteFileSystems[] = {
-    BTRFS_SUPER_MAGIC,
-    0xca451a4e, // bcachefs
-    0x2fc12fc1, // ZFS
+// File systems known to write a block over where it lies (ext2, ext3 and ext4 share a number;
+// XFS but for the blocks a file shares with a reflinked copy, which its map shows): a write over
+// a file there needs room only for the blocks it lacks. Their numbers as statfs gives them. Any
+// other is taken to put every block written in a new place, as btrfs, bcachefs and ZFS do and
+// as one that does not say how it writes may (overlayfs over any of them, a file system in user
+// space): a write over a file there needs room for all it writes.
+constexpr unsigned long kInPlaceFileSystems[] = {
+    EXT4_SUPER_MAGIC,
+    XFS_SUPER_MAGIC,
+    TMPFS_MAGIC,
 };
 
-bool writesEveryBlockAnew(int descriptor)
+bool overwritesInPlace(int descriptor)
 {
     struct statfs where {};
     if (::fstatfs(descriptor, &where) != 0)
         return false;
     const unsigned long type = static_cast<unsigned long>(where.f_type) & 0xffffffffUL;
-    return std::find(std::begin(kCopyOnWriteFileSystems), std::end(kCopyOnWriteFileSystems), type) !=
-           std::end(kCopyOnWriteFileSystems);
+    return std::find(std::begin(kInPlaceFileSystems), std::end(kInPlaceFileSystems), type) != std::end(kInPlaceFileSystems);
 }
 
 // fallocate, tried again when a signal cut it short.
@@ -417,7 +438,7 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
     if (size == 0)
         return true;
     const off_t block = old.st_blksize > 0 ? old.st_blksize : 4096;
-    if (writesEveryBlockAnew(to)) {
+    if (!overwritesInPlace(to)) {
         // No block can be made the file's own beforehand: the file system is asked for the
         // whole new size (its free space and the quota it keeps) past the old end, and the
         // room given back for the write to take.
@@ -495,14 +516,8 @@ bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
 
 bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
 {
-    const std::string folder = folderOf(target);
-    struct stat file, where;
-    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || ::stat(folder.c_str(), &where) != 0)
-        return true;
-    const uid_t user = ::geteuid();
-    const bool stickyRefuses = (where.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid && user != where.st_uid;
-    if (!stickyRefuses && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-        !folderOnlyAddedTo(folder))
+    struct stat file;
+    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || replacesByRename(target))
         return true;
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat was {};
@@ -528,8 +543,8 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
     const int refused = errno;
     if (refused != EPERM && refused != EACCES)
         return false;
-    // The folder keeps the name from this user (a sticky folder, another user's file): a file
-    // they may write is written over instead.
+    // The folder keeps the name from this user after all (a rule of the system's that the
+    // rights did not show): a file they may write is written over instead.
     const int to = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (to < 0) {
         errno = refused;

@@ -6,9 +6,9 @@
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
 // An existing file the user may not write is refused, never replaced. When the folder takes no
 // new file (no right to create one, a read-only mount, no inode left, a folder that may only be
-// added to) or refuses the rename (a sticky folder)
-// but the file may be written, the bytes are written over the file in place at commit, its
-// space set aside first and the stops held off meanwhile (see writeInPlace).
+// added to) or keeps the name from the user (a sticky folder; see replacesByRename) but the file
+// may be written, the bytes are written over the file in place at commit, its space set aside
+// first and the stops held off meanwhile (see writeInPlace).
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
 // path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
 // never replaced: a rename would put a regular file in the place of the node.
@@ -70,17 +70,25 @@ public:
 
     // Starts replacing the regular file (or missing path) target: refuses an existing file the
     // process may not write, creates the temporary file beside it (armed in unfinished first,
-    // given the existing file's permission bits), or opens the target itself when its folder
-    // refuses a new file. The descriptor is -1, with errno saying why, when none of it works.
+    // given the existing file's permission bits) where replacesByRename allows, or opens the
+    // target itself where it does not or the folder refuses the new file all the same. The
+    // descriptor is -1, with errno saying why, when none of it works.
     static CFReplacement startReplacing(const std::string& target, CFUnfinishedFile& unfinished);
+    // Whether a save of the regular file (or missing path) target puts a new file in its place
+    // by a rename, else writes the existing file over in place: its folder takes a new file from
+    // the user, may have names removed (it is not one that may only be added to) and, where it
+    // is sticky, leaves the name to them (theirs, or the folder theirs). False, errno saying why
+    // (EACCES, EROFS, EPERM), otherwise. The one rule for every save and every check of one.
+    static bool replacesByRename(const std::string& target);
     // The whole of a file, from its start, into a descriptor at its offset; false (errno says
     // why) on a read or write error.
     static bool copyWhole(int from, int to);
     // Writes the whole of the file from over the regular file to, in place, and syncs it. The
     // new size is set aside first, so that a full disk or a quota is met while the old file is
-    // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on a
-    // file system that puts every block written in a new place (btrfs) the whole new size must
-    // be free. The stops are held off from the first byte changed to the last (see
+    // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on any
+    // file system not known to write a block over where it lies (btrfs, which puts every block
+    // written in a new place; overlayfs and FUSE, which do not say) the whole new size must be
+    // free. The stops are held off from the first byte changed to the last (see
     // CFHeldStops.h), so that a stop ends the process with the new file whole. False, errno
     // saying why, with the old file byte for byte (its size and modification time as they were)
     // when the space cannot be set aside, also on a file system that sets none aside
@@ -88,8 +96,7 @@ public:
     // the limit could cut half-way is not started.
     static bool writeInPlace(int from, int to);
     // Whether the existing regular file target, which the user may write, could be saved: false,
-    // errno EOPNOTSUPP, when it would be written in place (its folder takes no new file from
-    // the user or may only be added to, or a sticky folder keeps the name from them) on a file
+    // errno EOPNOTSUPP, when it would be written in place (see replacesByRename) on a file
     // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
     // (at most a block past an empty file's end is set aside), its modification time too.
     static bool inPlaceWritePossible(const std::string& target);
@@ -99,10 +106,10 @@ public:
     static bool folderOnlyAddedTo(const std::string& folder);
     // The folder of a path as given, no link followed: "." for a bare name, "/" for one in the root.
     static std::string folderOf(const std::string& path);
-    // Renames the temporary file over target. Where the folder refuses the rename (EPERM,
-    // EACCES: a sticky folder and another user's file) but the target may be written, it is
-    // written in place (see writeInPlace) and the temporary file removed. False, errno saying
-    // why, with the target as it was and the temporary file left to the caller.
+    // Renames the temporary file over target. Where the folder refuses the rename all the same
+    // (EPERM, EACCES) but the target may be written, it is written in place (see writeInPlace)
+    // and the temporary file removed. False, errno saying why, with the target as it was and
+    // the temporary file left to the caller.
     static bool replaceWith(const std::string& temporary, const std::string& target);
     // Called after each piece a write in place puts into its file, for tests that stop the
     // process there; none by default.

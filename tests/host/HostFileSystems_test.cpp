@@ -1,9 +1,10 @@
 // plexima-host render writing over a file in place (its folder takes no new file from the
 // user) on the file systems users keep their audio on, each made small for the test and
 // filled to a given room: on copy-on-write disks (btrfs, where every block written goes to a
-// new place; XFS, where the blocks a file shares with a reflinked copy do) and under a btrfs
-// quota, a write that cannot be whole is refused before its first byte, the old file left as
-// it was (bytes, size and modification time), and one that fits is written.
+// new place; XFS, where the blocks a file shares with a reflinked copy do), under a btrfs
+// quota and under overlayfs, which does not say how the disk below writes, a write that cannot
+// be whole is refused before its first byte, the old file left as it was (bytes, size and
+// modification time), and one that fits is written.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
@@ -54,6 +56,7 @@ protected:
     }
     void TearDown() override
     {
+        unmountOverlay();
         disk.reset();
         HostProgramTest::TearDown();
     }
@@ -62,6 +65,7 @@ protected:
     // reflinks. Empty when mounted, else why not.
     std::string mountDisk(const std::string& type)
     {
+        unmountOverlay();
         disk.reset();
         const bool btrfs = type == "btrfs";
         std::vector<std::string> format = {"/usr/sbin/mkfs." + type, "-q", "-f"};
@@ -73,6 +77,29 @@ protected:
             return disk->why();
         diskType = btrfs ? BTRFS_SUPER_MAGIC : XFS_SUPER_MAGIC;
         return "";
+    }
+
+    // A fresh disk as the upper layer of an overlayfs mount at "overlay" (a container's folders
+    // on its host's disk), over an empty lower folder: a file made through "overlay" has its
+    // blocks on the disk. Empty when mounted, else why not.
+    std::string mountOverlay(const std::string& type)
+    {
+        const std::string why = mountDisk(type);
+        if (!why.empty())
+            return why;
+        for (const char* folder : {"disk/upper", "disk/work", "lower", "overlay"})
+            fs::create_directories(path(folder));
+        const std::string options = "lowerdir=" + path("lower") + ",upperdir=" + path("disk/upper") + ",workdir=" + path("disk/work");
+        if (::mount("overlay", path("overlay").c_str(), "overlay", 0, options.c_str()) != 0)
+            return std::string("no overlayfs mount here: ") + std::strerror(errno);
+        overlay = true;
+        return "";
+    }
+    void unmountOverlay()
+    {
+        if (overlay && ::umount2(path("overlay").c_str(), 0) != 0)
+            ::umount2(path("overlay").c_str(), MNT_DETACH);
+        overlay = false;
     }
 
     // The bytes free to a user on the disk, once what was freed is freed.
@@ -182,7 +209,8 @@ protected:
 
     // Runs render (its arguments after the command) over the file written in place: written
     // whole (exit 0, the new bytes, the same file) or refused with the reason given (exit 1,
-    // the old file byte for byte, its size and modification time as they were), as expected.
+    // the old file byte for byte, its size and, where it is the user's own, its modification
+    // time as they were), as expected.
     void expectWholeOrRefused(const std::vector<std::string>& args, const std::string& file, const std::string& fresh,
                               const std::string& reason, Expected expected)
     {
@@ -207,12 +235,14 @@ protected:
         EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
         EXPECT_TRUE(now == old) << "the old file changed: " << now.size() << " bytes, " << old.size() << " before";
         EXPECT_EQ(is.st_size, was.st_size);
-        EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+        // Only a file's owner may set its modification time back.
+        EXPECT_TRUE(was.st_uid != kUser || (is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec))
             << "the modification time moved";
     }
 
     std::optional<testsupport::LoopDisk> disk;
     unsigned long diskType = 0; // statfs's number of the disk's file system
+    bool overlay = false;       // "overlay" mounted over the disk
 };
 
 TEST_F(HostFileSystems, ACopyOnWriteDiskTooFullForAWriteInPlaceKeepsTheOldFileAndOneThatFitsIsWritten)
@@ -260,6 +290,63 @@ TEST_F(HostFileSystems, ACopyOnWriteDiskTooFullForAWriteInPlaceKeepsTheOldFileAn
         if (c.floating)
             args.push_back("--float");
         expectWholeOrRefused(args, file, rendering[c.floating], "No space left on device", c.expected);
+    }
+}
+
+TEST_F(HostFileSystems, UnderOverlayfsAWriteInPlaceTooLargeForTheDiskBelowKeepsTheOldFileAndOneThatFitsIsWritten)
+{
+    // overlayfs does not say how the disk below writes: OUT = IN there is written whole or
+    // refused whole, whichever folder keeps the user from replacing it.
+    enum class Folder { Locked, Sticky };
+    struct Case {
+        const char* type;
+        Folder folder;
+        bool reflinked;
+        off_t room;
+        Expected expected;
+    };
+    constexpr off_t kMiB = 1 << 20;
+    const Case cases[] = {
+        {"btrfs", Folder::Locked, false, 1 * kMiB, Expected::Refused},
+        {"btrfs", Folder::Locked, false, 2 * kMiB, Expected::Written},
+        {"btrfs", Folder::Sticky, false, 1 * kMiB, Expected::Refused},
+        {"btrfs", Folder::Sticky, false, 2 * kMiB, Expected::Written},
+        // A reflinked copy rendered onto itself as float: its 1.2 MB made its own and 1.2 MB more.
+        {"xfs", Folder::Locked, true, 2 * kMiB, Expected::Refused},
+        {"xfs", Folder::Locked, true, 3 * kMiB, Expected::Written},
+    };
+    const std::string rendering[2] = {rendered("song.wav", false), rendered("song.wav", true)};
+    ASSERT_NO_FATAL_FAILURE(runAsUser());
+    std::string mounted;
+    for (const Case& c : cases) {
+        if (mounted != c.type) {
+            const std::string why = mountOverlay(c.type);
+            if (!why.empty())
+                GTEST_SKIP() << why;
+            mounted = c.type;
+        }
+        // The disk as it was mounted: the last case's files and filler gone.
+        for (const auto& entry : fs::directory_iterator(path("overlay")))
+            fs::remove_all(entry.path());
+        fs::remove(path("disk/filler"));
+        const std::string folder = path(c.folder == Folder::Locked ? "overlay/locked" : "overlay/sticky");
+        const std::string file = folder + "/song.wav";
+        if (c.folder == Folder::Locked) {
+            ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(folder, "song.wav", "song.wav", c.reflinked));
+        } else {
+            // /tmp's rights: the user creates files there, but renames over no one else's.
+            fs::create_directories(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+            fs::copy_file(path("song.wav"), file);
+            ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        }
+        const unsigned long long room = fillBut(c.room);
+        SCOPED_TRACE(::testing::Message() << c.type << (c.folder == Folder::Locked ? ", a locked folder" : ", a sticky folder")
+                                          << ": " << room << " bytes free");
+        std::vector<std::string> args = {file, file};
+        if (c.reflinked)
+            args.push_back("--float");
+        expectWholeOrRefused(args, file, rendering[c.reflinked], "No space left on device", c.expected);
     }
 }
 

@@ -660,6 +660,10 @@ TEST_F(HostOutputs, AWritePastTheFileSizeLimitIsRefusedWithItsReasonAndLeavesNoT
         // The first use's settings and the output both past the limit.
         {"1000", {"render", path("in.wav"), path("out.wav")},
          "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+        // A node's output takes shape in an unnamed staging file first: the limit stops that one.
+        {"4064", {"render", path("in.wav"), "/dev/null", "--save-state", path("s.state")},
+         "plexima-host render: could not write all of '/dev/null': File too large (in its staging copy, an unnamed file in "
+         "/tmp where it takes shape before it goes there)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " under a limit of " + c.limit + " bytes");
