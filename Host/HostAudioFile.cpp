@@ -201,6 +201,29 @@ size_t plainWavFrames(off_t header, size_t frameBytes)
     return static_cast<size_t>(room / frameBytes);
 }
 
+// libsndfile stamps a float file's PEAK chunk with the time of writing: the stamp is cleared, so
+// that the same samples written twice give the same bytes. The chunks before the audio are
+// walked in the header's first bytes; false when the file could not be read or written.
+bool clearPeakTime(int descriptor)
+{
+    unsigned char header[512];
+    const ssize_t got = ::pread(descriptor, header, sizeof(header), 0);
+    if (got < 0)
+        return false;
+    const auto length = static_cast<size_t>(got);
+    for (size_t chunk = 12; chunk + 8 <= length && std::memcmp(header + chunk, "data", 4) != 0;) {
+        uint32_t size = 0;
+        std::memcpy(&size, header + chunk + 4, sizeof(size));
+        // A version word, then the stamp.
+        if (std::memcmp(header + chunk, "PEAK", 4) == 0 && size >= 8) {
+            static const unsigned char zero[4] = {0, 0, 0, 0};
+            return ::pwrite(descriptor, zero, sizeof(zero), static_cast<off_t>(chunk + 12)) == static_cast<ssize_t>(sizeof(zero));
+        }
+        chunk += 8 + size + (size & 1u);
+    }
+    return true;
+}
+
 }  // namespace
 
 AudioWriter::~AudioWriter() { abandon(); }
@@ -370,6 +393,9 @@ bool AudioWriter::finish(std::string& error)
     if (sf_close(file) != 0)
         fail(errno);
     file = nullptr;
+    errno = 0;
+    if (failure == 0 && !clearPeakTime(descriptor))
+        fail(errno);
     errno = 0;
     if (node >= 0 && failure == 0 &&
         !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))

@@ -90,7 +90,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 // first and the stops held off meanwhile (see CFAtomicFile.h); an existing node that is not a regular file (a
 // device, a FIFO) and a descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written
 // straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
-// in 32-bit words: audio past what they count is written as RF64.
+// in 32-bit words: audio past what they count is written as RF64. The same samples give the same
+// bytes: a float file's PEAK chunk carries no time of writing.
 class AudioWriter {
 public:
     AudioWriter() = default;

@@ -18,7 +18,7 @@
 // sub-block. And after them: a file of three channels, of a rate out of range or of a format
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
-// samples as rendered.
+// samples as rendered; the same render writes the same bytes.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -746,6 +747,27 @@ TEST_F(HostInputs, SamplesBeyondFullScaleAreCountedWithThePeak)
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.out.find("clipped"), std::string::npos) << clean.out;
     EXPECT_EQ(clean.out.find("full scale"), std::string::npos) << clean.out;
+}
+
+TEST_F(HostInputs, TheSameInputAndOptionsGiveTheSameBytes)
+{
+    // A float output, whose PEAK chunk would carry the time of writing: the second render starts
+    // in another second of the clock.
+    const std::vector<std::string> args = {"render", path("good.wav"), "", "--float", "--effect", "1=Ringmodulator", "--set", "0=0.8"};
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::time_t before = std::time(nullptr);
+        while (k > 0 && std::time(nullptr) == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> render = args;
+        render[2] = path(k == 0 ? "first.wav" : "second.wav");
+        const Outcome outcome = run(render);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        bytes[k] = contentsOf(render[2]);
+    }
+    ASSERT_GT(bytes[0].size(), 2205u * 8u);
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the two renders differ from byte "
+                                      << std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin()).first - bytes[0].begin();
 }
 
 TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied)
