@@ -57,6 +57,9 @@ public:
     size_t frames() const { return frameCount; }
     // The libsndfile format of the file (0 for generated audio).
     int format() const { return fileFormat; }
+    // Whether a sample read may be NaN, infinite or a double's value beyond a float's range:
+    // only a float file's or a float decoder's can; an integer one's lies within full scale.
+    bool mayGiveNonFinite() const;
 
     // Up to n frames into interleaved; the frames read (0 at the end or on a read error).
     size_t read(float* interleaved, size_t n);

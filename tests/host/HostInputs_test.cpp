@@ -985,17 +985,20 @@ TEST_F(HostInputs, InputSamplesRenderedAsSilenceAreCountedOnce)
     std::vector<double> samples = {0.25, 1e300, -1e300, nan, inf, -inf, 3e38, -0.5};
     samples.resize(24, 0.125);
     write("wide.wav", doubleWavBytes(samples));
-    for (const char* bypass : {"", "--bypass"}) {
-        SCOPED_TRACE(bypass);
-        std::vector<std::string> args = {"render", path("wide.wav"), path("out.wav"), "--block", "5"};
-        if (*bypass)
-            args.push_back(bypass);
-        const Outcome outcome = run(args);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "plexima-host render: warning: 5 input samples are NaN, infinite or beyond a float's range: "
-                               "rendered as 0\n");
-    }
-    // A clean input says nothing of it.
+    // A 32-bit float file holds NaN and the infinities too.
+    write("float.wav", floatWavBytes({0x7FC00000u, 0x3F000000u, 0xFF800000u, 0x7F800000u, 0x3E800000u, 0u}));
+    for (const auto& [file, said] : {std::pair{"wide.wav", "5 input samples are"}, std::pair{"float.wav", "3 input samples are"}})
+        for (const char* bypass : {"", "--bypass"}) {
+            SCOPED_TRACE(std::string(file) + " " + bypass);
+            std::vector<std::string> args = {"render", path(file), path("out.wav"), "--block", "5"};
+            if (*bypass)
+                args.push_back(bypass);
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(outcome.err, std::string("plexima-host render: warning: ") + said +
+                                       " NaN, infinite or beyond a float's range: rendered as 0\n");
+        }
+    // A clean input says nothing of it, nor an integer one, which holds no such sample.
     const Outcome clean = run({"render", path("good.wav"), path("out.wav")});
     EXPECT_EQ(clean.err, "");
 }
