@@ -337,6 +337,10 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     channelCount = channels;
     sixteenBit = (sampleFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     integer = (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT && (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    // An integer format's largest word, one step below full scale (the 32-bit one's step is
+    // beyond a float's precision there).
+    top = !integer ? std::numeric_limits<float>::max()
+                   : 1.0f - std::ldexp(1.0f, 1 - 8 * static_cast<int>(bytesPerSample(sampleFormat)));
     overFullScale = 0;
     peakLevel = 0.0f;
     target = path;

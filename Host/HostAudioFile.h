@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,10 @@ public:
 
     // Whether the format is an integer one, which clips a sample beyond full scale.
     bool clips() const { return integer; }
+    // The smallest and largest sample the file holds: -1 and one step below 1 for an integer
+    // format, a float's range for float.
+    float lowest() const { return integer ? -1.0f : -std::numeric_limits<float>::max(); }
+    float highest() const { return top; }
     // The samples written beyond full scale (those an integer format clipped: from +1.0 up and
     // below -1.0), and the largest magnitude of any sample written.
     size_t samplesOverFullScale() const { return overFullScale; }
@@ -131,6 +136,7 @@ private:
     int channelCount = 0;
     bool sixteenBit = false;
     bool integer = false;
+    float top = 0.0f;         // see highest()
     size_t overFullScale = 0;
     float peakLevel = 0.0f;
     int descriptor = -1;      // the file libsndfile writes

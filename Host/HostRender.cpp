@@ -80,13 +80,16 @@ struct TimedSet {
     SetSource source;
 };
 
-// Sums of squares per channel the audio thread gathers while it replaces input by output.
+// Sums of squares per channel the audio thread gathers while it replaces input by output. The
+// output's, and the difference's, are those of the file written: its samples as the output's
+// format holds them, an integer format's clipped at its full scale (the clipping is said apart).
 struct RenderLevels {
     double input[2] = {0.0, 0.0};
     double output[2] = {0.0, 0.0};
     double difference[2] = {0.0, 0.0};
     bool finite = true;
     size_t inputNotFinite = 0;  // input samples the plug-in takes as silence (NaN, infinities)
+    float lowest = -std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::max();  // the file's range
 };
 
 #if defined(__SSE2__)
@@ -121,6 +124,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
         // Four frames a step. A lane's mask is all ones where its comparison holds; NaN fails
         // every ordered comparison.
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), largest = _mm_set1_ps(kLargest);
+        const __m128 lowest = _mm_set1_ps(levels.lowest), highest = _mm_set1_ps(levels.highest);
         __m128d inSums[Channels], outSums[Channels], differenceSums[Channels];
         for (int c = 0; c < Channels; ++c)
             inSums[c] = outSums[c] = differenceSums[c] = _mm_setzero_pd();
@@ -137,9 +141,10 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
                     notFinite = _mm_sub_epi32(notFinite, _mm_castps_si128(silenced));
                 }
                 allFinite = _mm_and_ps(allFinite, _mm_cmple_ps(_mm_and_ps(y[c], magnitude), largest));
+                const __m128 held = _mm_min_ps(_mm_max_ps(y[c], lowest), highest);
                 addSquares(x, inSums[c]);
-                addSquares(y[c], outSums[c]);
-                addSquares(_mm_sub_ps(y[c], x), differenceSums[c]);
+                addSquares(held, outSums[c]);
+                addSquares(_mm_sub_ps(held, x), differenceSums[c]);
             }
             if constexpr (Channels == 1) {
                 _mm_storeu_ps(frame + i, y[0]);
@@ -163,9 +168,10 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
         for (int c = 0; c < Channels; ++c) {
             const bool inputFinite = !CheckInput || std::fabs(in[c][i]) <= kLargest;  // false for NaN
             const float x = inputFinite ? in[c][i] : 0.0f, y = out[c][i];
+            const float held = std::min(std::max(y, levels.lowest), levels.highest);
             sumIn[c] += static_cast<double>(x) * x;
-            sumOut[c] += static_cast<double>(y) * y;
-            sumDifference[c] += static_cast<double>(y - x) * (y - x);
+            sumOut[c] += static_cast<double>(held) * held;
+            sumDifference[c] += static_cast<double>(held - x) * (held - x);
             finite &= std::fabs(y) <= kLargest;
             inputNotFinite += inputFinite ? 0 : 1;
             frame[i * Channels + c] = y;
@@ -683,6 +689,8 @@ int runRender(int argc, char** argv)
 
     duties.bind(plugin, rate);
     RenderLevels levels;
+    levels.lowest = output.lowest();
+    levels.highest = output.highest();
     const bool checkInput = input.mayGiveNonFinite();
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());

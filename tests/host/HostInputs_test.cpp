@@ -18,7 +18,7 @@
 // sub-block. And after them: a file of three channels, of a rate out of range or of a format
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
-// samples as rendered; the same render writes the same bytes.
+// samples as rendered, the output's as its file holds them; the same render writes the same bytes.
 
 #include <gtest/gtest.h>
 
@@ -747,6 +747,45 @@ TEST_F(HostInputs, SamplesBeyondFullScaleAreCountedWithThePeak)
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(clean.out.find("clipped"), std::string::npos) << clean.out;
     EXPECT_EQ(clean.out.find("full scale"), std::string::npos) << clean.out;
+}
+
+TEST_F(HostInputs, TheOutputsLevelsSaidAreThoseOfTheFileWritten)
+{
+    // A loud tone through the Spectralizer: the 16-bit file holds it clipped, the float file whole.
+    write("loud.wav", toneWavBytes(30000, 4410));
+    for (const char* format : {"16-bit", "--float"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> args = {"render", path("loud.wav"), path("out.wav"), "--effect", "1=Spectralizer", "--set", "0=0.8"};
+        if (format[0] == '-')
+            args.push_back(format);
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        double seconds = 0.0, input = 0.0, output = 0.0, peak = 0.0;
+        size_t over = 0;
+        bool rendered = false, beyond = false;
+        for (const std::string& line : linesOf(outcome.out)) {
+            rendered = rendered || std::sscanf(line.c_str(), "  rendered %lf s: input %lf dBFS RMS, output %lf dBFS RMS", &seconds,
+                                               &input, &output) == 3;
+            beyond = beyond || std::sscanf(line.c_str(), "  clipped %zu samples (peak %lf dBFS)", &over, &peak) == 2 ||
+                     std::sscanf(line.c_str(), "  beyond full scale: %zu samples (peak %lf dBFS)", &over, &peak) == 2;
+        }
+        ASSERT_TRUE(rendered && beyond) << outcome.out;
+        // The file's own levels: the louder channel's RMS and the largest sample.
+        const std::vector<float> samples = stereoSamples("out.wav");
+        ASSERT_EQ(samples.size(), 2u * 4410u);
+        double sums[2] = {0.0, 0.0}, largest = 0.0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            sums[i % 2] += static_cast<double>(samples[i]) * samples[i];
+            largest = std::max(largest, std::fabs(static_cast<double>(samples[i])));
+        }
+        EXPECT_NEAR(output, 20.0 * std::log10(std::sqrt(std::max(sums[0], sums[1]) / 4410.0)), 0.1) << outcome.out;
+        // A float file holds the peak said; an integer one clips at full scale, the line says
+        // how far beyond the render went.
+        if (format[0] == '-')
+            EXPECT_NEAR(peak, 20.0 * std::log10(largest), 0.1) << outcome.out;
+        else
+            EXPECT_GT(peak, 20.0 * std::log10(largest) + 6.0) << outcome.out;
+    }
 }
 
 TEST_F(HostInputs, TheSameInputAndOptionsGiveTheSameBytes)
