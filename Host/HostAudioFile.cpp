@@ -162,6 +162,44 @@ size_t AudioReader::read(float* interleaved, size_t n)
     return count;
 }
 
+bool AudioReader::mayGiveNonFinite() const
+{
+    if (!file)
+        return false;  // generated audio
+    switch (fileFormat & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+    case SF_FORMAT_VOX_ADPCM:
+    case SF_FORMAT_NMS_ADPCM_16:
+    case SF_FORMAT_NMS_ADPCM_24:
+    case SF_FORMAT_NMS_ADPCM_32:
+    case SF_FORMAT_G721_32:
+    case SF_FORMAT_G723_24:
+    case SF_FORMAT_G723_40:
+    case SF_FORMAT_DWVW_12:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_DPCM_8:
+    case SF_FORMAT_DPCM_16:
+    case SF_FORMAT_ALAC_16:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_ALAC_32:
+        return false;
+    default:
+        // Float and double files, and the lossy decoders (Vorbis, Opus, MPEG), which give floats.
+        return true;
+    }
+}
+
 int outputSampleFormat(int inputFormat, bool forceFloat)
 {
     const int sampleFormat = inputFormat & SF_FORMAT_SUBMASK;
@@ -199,6 +237,29 @@ size_t plainWavFrames(off_t header, size_t frameBytes)
         return 0;
     const uint64_t room = (uint64_t{0xFFFFFFFF} + 8 - static_cast<uint64_t>(header)) & ~uint64_t{1};
     return static_cast<size_t>(room / frameBytes);
+}
+
+// libsndfile stamps a float file's PEAK chunk with the time of writing: the stamp is cleared, so
+// that the same samples written twice give the same bytes. The chunks before the audio are
+// walked in the header's first bytes; false when the file could not be read or written.
+bool clearPeakTime(int descriptor)
+{
+    unsigned char header[512];
+    const ssize_t got = ::pread(descriptor, header, sizeof(header), 0);
+    if (got < 0)
+        return false;
+    const auto length = static_cast<size_t>(got);
+    for (size_t chunk = 12; chunk + 8 <= length && std::memcmp(header + chunk, "data", 4) != 0;) {
+        uint32_t size = 0;
+        std::memcpy(&size, header + chunk + 4, sizeof(size));
+        // A version word, then the stamp.
+        if (std::memcmp(header + chunk, "PEAK", 4) == 0 && size >= 8) {
+            static const unsigned char zero[4] = {0, 0, 0, 0};
+            return ::pwrite(descriptor, zero, sizeof(zero), static_cast<off_t>(chunk + 12)) == static_cast<ssize_t>(sizeof(zero));
+        }
+        chunk += 8 + size + (size & 1u);
+    }
+    return true;
 }
 
 }  // namespace
@@ -276,6 +337,10 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     channelCount = channels;
     sixteenBit = (sampleFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     integer = (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT && (sampleFormat & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    // An integer format's largest word, one step below full scale (the 32-bit one's step is
+    // beyond a float's precision there).
+    top = !integer ? std::numeric_limits<float>::max()
+                   : 1.0f - std::ldexp(1.0f, 1 - 8 * static_cast<int>(bytesPerSample(sampleFormat)));
     overFullScale = 0;
     peakLevel = 0.0f;
     target = path;
@@ -380,6 +445,9 @@ bool AudioWriter::finish(std::string& error)
     if (sf_close(file) != 0)
         failWriting(errno);
     file = nullptr;
+    errno = 0;
+    if (failure == 0 && !clearPeakTime(descriptor))
+        fail(errno);
     errno = 0;
     if (node >= 0 && failure == 0 &&
         !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,9 @@ public:
     size_t frames() const { return frameCount; }
     // The libsndfile format of the file (0 for generated audio).
     int format() const { return fileFormat; }
+    // Whether a sample read may be NaN, infinite or a double's value beyond a float's range:
+    // only a float file's or a float decoder's can; an integer one's lies within full scale.
+    bool mayGiveNonFinite() const;
 
     // Up to n frames into interleaved; the frames read (0 at the end or on a read error).
     size_t read(float* interleaved, size_t n);
@@ -90,7 +94,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 // first and the stops held off meanwhile (see CFAtomicFile.h); an existing node that is not a regular file (a
 // device, a FIFO) and a descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written
 // straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
-// in 32-bit words: audio past what they count is written as RF64.
+// in 32-bit words: audio past what they count is written as RF64. The same samples give the same
+// bytes: a float file's PEAK chunk carries no time of writing.
 class AudioWriter {
 public:
     AudioWriter() = default;
@@ -114,6 +119,10 @@ public:
 
     // Whether the format is an integer one, which clips a sample beyond full scale.
     bool clips() const { return integer; }
+    // The smallest and largest sample the file holds: -1 and one step below 1 for an integer
+    // format, a float's range for float.
+    float lowest() const { return integer ? -1.0f : -std::numeric_limits<float>::max(); }
+    float highest() const { return top; }
     // The samples written beyond full scale (those an integer format clipped: from +1.0 up and
     // below -1.0), and the largest magnitude of any sample written.
     size_t samplesOverFullScale() const { return overFullScale; }
@@ -129,6 +138,7 @@ private:
     int channelCount = 0;
     bool sixteenBit = false;
     bool integer = false;
+    float top = 0.0f;         // see highest()
     size_t overFullScale = 0;
     float peakLevel = 0.0f;
     int descriptor = -1;      // the file libsndfile writes

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
@@ -77,33 +82,99 @@ struct TimedSet {
     SetSource source;
 };
 
-// Sums of squares per channel the audio thread gathers while it replaces input by output.
+// Sums of squares per channel the audio thread gathers while it replaces input by output. The
+// output's, and the difference's, are those of the file written: its samples as the output's
+// format holds them, an integer format's clipped at its full scale (the clipping is said apart).
 struct RenderLevels {
     double input[2] = {0.0, 0.0};
     double output[2] = {0.0, 0.0};
     double difference[2] = {0.0, 0.0};
     bool finite = true;
     size_t inputNotFinite = 0;  // input samples the plug-in takes as silence (NaN, infinities)
+    float lowest = -std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::max();  // the file's range
 };
+
+#if defined(__SSE2__)
+// The squares of four samples added to a pair of sums, in double: a float's square may pass a
+// float's range.
+inline void addSquares(__m128 v, __m128d& sum)
+{
+    const __m128d low = _mm_cvtps_pd(v), high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    sum = _mm_add_pd(sum, _mm_add_pd(_mm_mul_pd(low, low), _mm_mul_pd(high, high)));
+}
+
+inline double sumOf(__m128d pair)
+{
+    return _mm_cvtsd_f64(_mm_add_sd(pair, _mm_unpackhi_pd(pair, pair)));
+}
+#endif
 
 // Adds a block's squared input, output and output-less-input to the levels and writes the
 // output into the file's interleaved frames. All channels go in one pass so that their sums,
-// each waiting on its last addition, run side by side.
-// An input sample that is no finite float counts as the silence the plug-in renders it as.
-template <int Channels>
+// each waiting on its last addition, run side by side. CheckInput, for an input that may hold
+// them: an input sample that is no finite float counts as the silence the plug-in renders it as.
+template <int Channels, bool CheckInput>
 void takeOutput(float* const in[], float* const out[], int n, float* frame, RenderLevels& levels)
 {
+    constexpr float kLargest = std::numeric_limits<float>::max();
     double sumIn[Channels] = {}, sumOut[Channels] = {}, sumDifference[Channels] = {};
     bool finite = true;
-    int inputNotFinite = 0;
-    for (int i = 0; i < n; ++i) {
+    size_t inputNotFinite = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    {
+        // Four frames a step. A lane's mask is all ones where its comparison holds; NaN fails
+        // every ordered comparison.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), largest = _mm_set1_ps(kLargest);
+        const __m128 lowest = _mm_set1_ps(levels.lowest), highest = _mm_set1_ps(levels.highest);
+        __m128d inSums[Channels], outSums[Channels], differenceSums[Channels];
+        for (int c = 0; c < Channels; ++c)
+            inSums[c] = outSums[c] = differenceSums[c] = _mm_setzero_pd();
+        __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128i notFinite = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4) {
+            __m128 y[Channels];
+            for (int c = 0; c < Channels; ++c) {
+                __m128 x = _mm_loadu_ps(in[c] + i);
+                y[c] = _mm_loadu_ps(out[c] + i);
+                if constexpr (CheckInput) {
+                    const __m128 silenced = _mm_cmpnle_ps(_mm_and_ps(x, magnitude), largest);
+                    x = _mm_andnot_ps(silenced, x);
+                    notFinite = _mm_sub_epi32(notFinite, _mm_castps_si128(silenced));
+                }
+                allFinite = _mm_and_ps(allFinite, _mm_cmple_ps(_mm_and_ps(y[c], magnitude), largest));
+                const __m128 held = _mm_min_ps(_mm_max_ps(y[c], lowest), highest);
+                addSquares(x, inSums[c]);
+                addSquares(held, outSums[c]);
+                addSquares(_mm_sub_ps(held, x), differenceSums[c]);
+            }
+            if constexpr (Channels == 1) {
+                _mm_storeu_ps(frame + i, y[0]);
+            } else {
+                _mm_storeu_ps(frame + 2 * i, _mm_unpacklo_ps(y[0], y[1]));
+                _mm_storeu_ps(frame + 2 * i + 4, _mm_unpackhi_ps(y[0], y[1]));
+            }
+        }
         for (int c = 0; c < Channels; ++c) {
-            const bool inputFinite = std::fabs(in[c][i]) <= std::numeric_limits<float>::max();  // false for NaN
+            sumIn[c] = sumOf(inSums[c]);
+            sumOut[c] = sumOf(outSums[c]);
+            sumDifference[c] = sumOf(differenceSums[c]);
+        }
+        finite = _mm_movemask_ps(allFinite) == 0xF;
+        uint32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), notFinite);
+        inputNotFinite = size_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    }
+#endif
+    for (; i < n; ++i) {
+        for (int c = 0; c < Channels; ++c) {
+            const bool inputFinite = !CheckInput || std::fabs(in[c][i]) <= kLargest;  // false for NaN
             const float x = inputFinite ? in[c][i] : 0.0f, y = out[c][i];
+            const float held = std::min(std::max(y, levels.lowest), levels.highest);
             sumIn[c] += static_cast<double>(x) * x;
-            sumOut[c] += static_cast<double>(y) * y;
-            sumDifference[c] += static_cast<double>(y - x) * (y - x);
-            finite &= std::fabs(y) <= std::numeric_limits<float>::max();
+            sumOut[c] += static_cast<double>(held) * held;
+            sumDifference[c] += static_cast<double>(held - x) * (held - x);
+            finite &= std::fabs(y) <= kLargest;
             inputNotFinite += inputFinite ? 0 : 1;
             frame[i * Channels + c] = y;
         }
@@ -114,7 +185,7 @@ void takeOutput(float* const in[], float* const out[], int n, float* frame, Rend
         levels.difference[c] += sumDifference[c];
     }
     levels.finite = levels.finite && finite;
-    levels.inputNotFinite += static_cast<size_t>(inputNotFinite);
+    levels.inputNotFinite += inputNotFinite;
 }
 
 double rms(double sumOfSquares, size_t frames)
@@ -666,6 +737,9 @@ int runRender(int argc, char** argv)
 
     duties.bind(plugin, rate);
     RenderLevels levels;
+    levels.lowest = output.lowest();
+    levels.highest = output.highest();
+    const bool checkInput = input.mayGiveNonFinite();
     std::vector<AAX_CMidiPacket> blockMidi;
     blockMidi.reserve(midi.size());
     AudioHeapCalls heapCalls;
@@ -715,9 +789,9 @@ int runRender(int argc, char** argv)
                 out[1] = outBlock[1].data();
                 instance->process(in, out, n);
                 if (channels == 1)
-                    takeOutput<1>(in, out, n, frame, levels);
+                    (checkInput ? takeOutput<1, true> : takeOutput<1, false>)(in, out, n, frame, levels);
                 else
-                    takeOutput<2>(in, out, n, frame, levels);
+                    (checkInput ? takeOutput<2, true> : takeOutput<2, false>)(in, out, n, frame, levels);
                 transport.advance(n, rate);
                 position += static_cast<size_t>(n);
                 offset += static_cast<size_t>(n);

@@ -18,9 +18,10 @@
 // sub-block. And after them: a file of three channels, of a rate out of range or of a format
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
-// samples as rendered. What plexima-host says: describe --effect names a slot's parameters as the
-// effect page does; each file that sets the slots is followed by the slots it starts; an engine
-// name the shell split is named with the quotes it needs.
+// samples as rendered, the output's as its file holds them; the same render writes the same bytes.
+// What plexima-host says: describe --effect names a slot's parameters as the effect page does;
+// each file that sets the slots is followed by the slots it starts; an engine name the shell
+// split is named with the quotes it needs.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -840,6 +842,66 @@ TEST_F(HostInputs, SamplesBeyondFullScaleAreCountedWithThePeak)
     EXPECT_EQ(clean.out.find("full scale"), std::string::npos) << clean.out;
 }
 
+TEST_F(HostInputs, TheOutputsLevelsSaidAreThoseOfTheFileWritten)
+{
+    // A loud tone through the Spectralizer: the 16-bit file holds it clipped, the float file whole.
+    write("loud.wav", toneWavBytes(30000, 4410));
+    for (const char* format : {"16-bit", "--float"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> args = {"render", path("loud.wav"), path("out.wav"), "--effect", "1=Spectralizer", "--set", "0=0.8"};
+        if (format[0] == '-')
+            args.push_back(format);
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        double seconds = 0.0, input = 0.0, output = 0.0, peak = 0.0;
+        size_t over = 0;
+        bool rendered = false, beyond = false;
+        for (const std::string& line : linesOf(outcome.out)) {
+            rendered = rendered || std::sscanf(line.c_str(), "  rendered %lf s: input %lf dBFS RMS, output %lf dBFS RMS", &seconds,
+                                               &input, &output) == 3;
+            beyond = beyond || std::sscanf(line.c_str(), "  clipped %zu samples (peak %lf dBFS)", &over, &peak) == 2 ||
+                     std::sscanf(line.c_str(), "  beyond full scale: %zu samples (peak %lf dBFS)", &over, &peak) == 2;
+        }
+        ASSERT_TRUE(rendered && beyond) << outcome.out;
+        // The file's own levels: the louder channel's RMS and the largest sample.
+        const std::vector<float> samples = stereoSamples("out.wav");
+        ASSERT_EQ(samples.size(), 2u * 4410u);
+        double sums[2] = {0.0, 0.0}, largest = 0.0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            sums[i % 2] += static_cast<double>(samples[i]) * samples[i];
+            largest = std::max(largest, std::fabs(static_cast<double>(samples[i])));
+        }
+        EXPECT_NEAR(output, 20.0 * std::log10(std::sqrt(std::max(sums[0], sums[1]) / 4410.0)), 0.1) << outcome.out;
+        // A float file holds the peak said; an integer one clips at full scale, the line says
+        // how far beyond the render went.
+        if (format[0] == '-')
+            EXPECT_NEAR(peak, 20.0 * std::log10(largest), 0.1) << outcome.out;
+        else
+            EXPECT_GT(peak, 20.0 * std::log10(largest) + 6.0) << outcome.out;
+    }
+}
+
+TEST_F(HostInputs, TheSameInputAndOptionsGiveTheSameBytes)
+{
+    // A float output, whose PEAK chunk would carry the time of writing: the second render starts
+    // in another second of the clock.
+    const std::vector<std::string> args = {"render", path("good.wav"), "", "--float", "--effect", "1=Ringmodulator", "--set", "0=0.8"};
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::time_t before = std::time(nullptr);
+        while (k > 0 && std::time(nullptr) == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::string> render = args;
+        render[2] = path(k == 0 ? "first.wav" : "second.wav");
+        const Outcome outcome = run(render);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        bytes[k] = contentsOf(render[2]);
+    }
+    ASSERT_GT(bytes[0].size(), 2205u * 8u);
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the two renders differ from byte "
+                                      << std::mismatch(bytes[0].begin(), bytes[0].end(), bytes[1].begin()).first - bytes[0].begin();
+}
+
 TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied)
 {
     // good.wav holds 0.05 s.
@@ -1055,17 +1117,20 @@ TEST_F(HostInputs, InputSamplesRenderedAsSilenceAreCountedOnce)
     std::vector<double> samples = {0.25, 1e300, -1e300, nan, inf, -inf, 3e38, -0.5};
     samples.resize(24, 0.125);
     write("wide.wav", doubleWavBytes(samples));
-    for (const char* bypass : {"", "--bypass"}) {
-        SCOPED_TRACE(bypass);
-        std::vector<std::string> args = {"render", path("wide.wav"), path("out.wav"), "--block", "5"};
-        if (*bypass)
-            args.push_back(bypass);
-        const Outcome outcome = run(args);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "plexima-host render: warning: 5 input samples are NaN, infinite or beyond a float's range: "
-                               "rendered as 0\n");
-    }
-    // A clean input says nothing of it.
+    // A 32-bit float file holds NaN and the infinities too.
+    write("float.wav", floatWavBytes({0x7FC00000u, 0x3F000000u, 0xFF800000u, 0x7F800000u, 0x3E800000u, 0u}));
+    for (const auto& [file, said] : {std::pair{"wide.wav", "5 input samples are"}, std::pair{"float.wav", "3 input samples are"}})
+        for (const char* bypass : {"", "--bypass"}) {
+            SCOPED_TRACE(std::string(file) + " " + bypass);
+            std::vector<std::string> args = {"render", path(file), path("out.wav"), "--block", "5"};
+            if (*bypass)
+                args.push_back(bypass);
+            const Outcome outcome = run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(outcome.err, std::string("plexima-host render: warning: ") + said +
+                                       " NaN, infinite or beyond a float's range: rendered as 0\n");
+        }
+    // A clean input says nothing of it, nor an integer one, which holds no such sample.
     const Outcome clean = run({"render", path("good.wav"), path("out.wav")});
     EXPECT_EQ(clean.err, "");
 }
