@@ -5,7 +5,9 @@
 #   New files are picked up at the next configure (CONFIGURE_DEPENDS), so adding a
 #   file never needs an edit here.
 # plexima_test(<name> <folder-under-tests> [DEPS <targets...>])
-#   One GoogleTest executable per test folder, each test suite registered with CTest.
+#   One GoogleTest executable per test folder, each test suite registered with CTest. Where
+#   PLEXIMA_TEST_TMPDIR is set, every entry keeps its temporaries there (TEST_TMPDIR for
+#   gtest's TempDir, TMPDIR for the C library and the host) and needs the fixture test_tmp.
 
 set(PLEXIMA_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -75,4 +77,9 @@ function(plexima_test name folder)
   add_test(NAME ${name}.unregistered COMMAND ${name} "--gtest_filter=-${_covered}")
   set_tests_properties(${name}.unregistered PROPERTIES LABELS ${folder}
                        PASS_REGULAR_EXPRESSION "Running 0 tests")
+  if(PLEXIMA_TEST_TMPDIR)
+    list(TRANSFORM _suites PREPEND ${name}. OUTPUT_VARIABLE _entries)
+    set_tests_properties(${_entries} ${name}.unregistered PROPERTIES FIXTURES_REQUIRED test_tmp
+                         ENVIRONMENT "TEST_TMPDIR=${PLEXIMA_TEST_TMPDIR};TMPDIR=${PLEXIMA_TEST_TMPDIR}")
+  endif()
 endfunction()

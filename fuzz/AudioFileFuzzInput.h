@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "OTLib/audiofile/OTAudioFileAIFF.h"
 #include "OTLib/audiofile/OTAudioFileWAV.h"
 #include "OTLib/audiofile/OTAudiofile.h"
@@ -28,7 +29,7 @@ enum Reader : uint8_t { kWav = 0, kAiff = 1, kLegacy = 2, kReaders = 3 };
 inline std::string scratchPath()
 {
     struct stat info;
-    const std::string folder = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+    const std::string folder = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : fuzzScratchBase();
     return folder + "/plexima-audiofuzz-" + std::to_string(::getpid()) + ".bin";
 }
 

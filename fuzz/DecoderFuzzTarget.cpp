@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DecoderFuzzInput.h"
+#include "FuzzScratch.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -14,13 +15,10 @@ extern "C" {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder = [] {
-        av_log_set_level(AV_LOG_QUIET);  // damaged streams are the point, not news
-        char pattern[] = "/tmp/plexima-decoderfuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    if (!decoderfuzz::runInput(folder, data, size))
+    static const FuzzScratchFolder scratch("plexima-decoderfuzz");
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);  // damaged streams are the point, not news
+    (void)quiet;
+    if (!decoderfuzz::runInput(scratch.path, data, size))
         std::abort();
     return 0;
 }

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "CFNoticeQuiet.h"
+#include "FuzzScratch.h"
 #include "OTLib/base/OTLib.h"
 #include "UniClient/OTUniClient.h"
 
 inline const std::string& fuzzFolder()
 {
+    static const FuzzScratchFolder scratch("plexima-fuzz");
     static const std::string folder = [] {
-        char pattern[] = "/tmp/plexima-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string root = made ? made : "/tmp";
+        const std::string& root = scratch.path;
         std::filesystem::create_directories(root + "/home/config");
         setenv("HOME", (root + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/home/config").c_str(), 1);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTDynamicWriteChunk.h"
 #include "OTLib/base/OTSystemInfo.h"
@@ -124,8 +125,8 @@ inline bool loadEnvelopeFile(OTFlexEnvelope& envelope, const Words& words)
     {
         ScratchFile()
         {
-            char pattern[] = "/tmp/plexima-modelfuzz-XXXXXX";
-            const int fd = mkstemp(pattern);
+            std::string pattern = fuzzScratchBase() + "/plexima-modelfuzz-XXXXXX";
+            const int fd = mkstemp(pattern.data());
             if (fd >= 0)
                 close(fd);
             path = pattern;

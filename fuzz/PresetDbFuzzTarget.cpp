@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "CFNoticeQuiet.h"
+#include "FuzzScratch.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTRegistry.h"
 #include "PresetDbFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const FuzzScratchFolder scratch("plexima-fuzz-presetdb");
     static const std::string root = [] {
-        char pattern[] = "/tmp/plexima-fuzz-presetdb-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        const std::string folder = made ? made : "/tmp";
+        const std::string& folder = scratch.path;
         std::filesystem::create_directories(folder + "/config");
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         quietNotices();

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "CFNoticeQuiet.h"
+#include "FuzzScratch.h"
 #include "SampleBlockFuzzInput.h"
 
 namespace {
 
 struct ScratchFile {
-    std::string path = "/tmp/plexima-samplefuzz-" + std::to_string(::getpid()) + ".otr";
+    std::string path = fuzzScratchBase() + "/plexima-samplefuzz-" + std::to_string(::getpid()) + ".otr";
     ~ScratchFile() { std::remove(path.c_str()); }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CFNoticeQuiet.h"
+#include "FuzzScratch.h"
 #include "OTLib/base/OTLib.h"
 #include "SamplerFuzzInput.h"
 
@@ -18,7 +19,7 @@ struct Scratch {
     samplerfuzz::Workspace ws;
     Scratch()
     {
-        const std::string root = "/tmp/plexima-samplerfuzz-" + std::to_string(::getpid());
+        const std::string root = fuzzScratchBase() + "/plexima-samplerfuzz-" + std::to_string(::getpid());
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         quietNotices();
         OTLIB::setApplicationName("Plexima");

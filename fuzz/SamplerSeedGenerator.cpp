@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "OTLib/base/OTLib.h"
 #include "SamplerFuzzInput.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const std::string root = "/tmp/plexima-samplerseeds-" + std::to_string(::getpid());
+    const std::string root = fuzzScratchBase() + "/plexima-samplerseeds-" + std::to_string(::getpid());
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     OTLIB::setApplicationName("Plexima");
     samplerfuzz::Workspace ws;

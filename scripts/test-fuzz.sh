@@ -21,6 +21,10 @@ echo "=== fuzz runs"
 work=$root/build/fuzz/runs
 rm -rf "$work"
 mkdir -p "$work/generated"
+# The targets' scratch files go into this tree, not the system's temp folder: a target removes
+# its own when it ends, and what a crash leaves goes with the folder below.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 # The generators' seeds and the models' (written by the release tree's replay test).
 for name in audiofile sampleblock samplers; do
   mkdir -p "$work/generated/$name"
@@ -52,6 +56,7 @@ for target in state preset_file bank controller_map vedorave nks host_wav host_m
     failed+=("$target")
   fi
 done
+rm -rf "$TMPDIR"
 if ((${#failed[@]})); then
   echo "fuzz targets failed: ${failed[*]}"
   exit 1

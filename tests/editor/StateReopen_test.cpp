@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -49,7 +47,7 @@ protected:
 TEST_F(StateReopenTest, EveryLibraryEffectOnSlotOneReopensPixelForPixel)
 {
     std::vector<std::string> changed;
-    const std::string draggedPng = ::testing::TempDir() + "state_reopen_dragged_" + std::to_string(::getpid()) + ".png";
+    const std::string draggedPng = ::testing::TempDir() + "state_reopen_dragged.png";
     for (int entry = 0; entry < static_cast<int>(kNumMenuEffects); ++entry) {
         const int type = static_cast<int>(GUILIST[entry]);
         SCOPED_TRACE(fxinfo[type].name);
@@ -79,7 +77,7 @@ TEST_F(StateReopenTest, EveryLibraryEffectOnSlotOneReopensPixelForPixel)
         if (differing == 0)
             continue;
         if (changed.empty()) {
-            const std::string png = ::testing::TempDir() + "state_reopen_" + std::to_string(::getpid()) + ".png";
+            const std::string png = ::testing::TempDir() + "state_reopen.png";
             window.writePNG(png);
             std::cout << "after the drag: " << draggedPng << ", reopened: " << png << std::endl;
         }

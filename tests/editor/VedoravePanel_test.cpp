@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "EditorFixture.h"
 #include "OTLib/base/OTRegistry.h"
@@ -31,6 +32,12 @@ protected:
         ASSERT_TRUE(openWindow());
         panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
         ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        for (const std::string& dir : made)
+            std::filesystem::remove_all(dir);
     }
     void report(long tag, float value)
     {
@@ -63,11 +70,13 @@ protected:
     {
         const std::string dir = ::testing::TempDir() + "vedorave_" + name + "_" + std::to_string(::getpid());
         std::filesystem::create_directories(dir);
+        made.push_back(dir);
         std::ofstream(dir + "/" + file) << "x";
         return dir;
     }
 
     MonsterView* panel = nullptr;
+    std::vector<std::string> made;  // the folders folderWith made, removed at the end
 };
 
 TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
@@ -380,7 +389,7 @@ TEST_F(VedoravePanelTest, ALongPresetNameStopsBeforeTheFieldsMenuArrow)
     plugin->saveVedorave(file.c_str(), nullptr);
     ASSERT_TRUE(plugin->loadVedorave(file.c_str(), nullptr));
     const std::vector<uint32_t> underLong = arrow();
-    const std::string png = ::testing::TempDir() + "vedorave_long_name_" + std::to_string(::getpid()) + ".png";
+    const std::string png = ::testing::TempDir() + "vedorave_long_name.png";
     ASSERT_TRUE(window.writePNG(png));
     std::cout << "rendered " << png << std::endl;
     ASSERT_EQ(underLong.size(), underDefault.size());

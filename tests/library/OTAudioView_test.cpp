@@ -85,6 +85,7 @@ protected:
         canvas.reset();
         frame->forget();
         config.reset();
+        std::filesystem::remove_all(folder);
     }
     std::string writeTestWav(const std::string& name)
     {

@@ -79,6 +79,7 @@ protected:
         for (OTInitInterface* clone : s_slicerDimensionalCopyHelper.clones)
             delete clone;
         s_slicerDimensionalCopyHelper.clones.clear();
+        std::filesystem::remove_all(folder);
     }
     void savePng(const std::string& name)
     {
