@@ -619,7 +619,7 @@ int runRender(int argc, char** argv)
     duties.bind(plugin, rate);
     RenderLevels levels;
     std::vector<AAX_CMidiPacket> blockMidi;
-    blockMidi.reserve(midi.size());
+    blockMidi.reserve(kMidiPerCall);
     AudioHeapCalls heapCalls;
     size_t setsApplied = 0, midiSent = 0;  // the leading entries of sets and midi the render reached
     std::thread audio([&] {
@@ -636,7 +636,12 @@ int runRender(int argc, char** argv)
             if (piece.frames == 0)
                 break;
             for (size_t offset = 0; offset < piece.frames;) {
-                const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
+                auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
+                // A block with more MIDI than the plug-in takes in one call ends where the first
+                // message left is due, which starts the next one: each keeps its sample.
+                blockMidi.clear();
+                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
+                n = framesBeforeMidiLeft(midi, nextMidi, position, n, rate, blockMidi);
                 const double end = static_cast<double>(position + static_cast<size_t>(n)) / rate;
                 // Host automation lands at the start of the block that holds its time.
                 char id[16];
@@ -646,8 +651,6 @@ int runRender(int argc, char** argv)
                     ++nextSet;
                 }
                 instance->applyAutomation();
-                blockMidi.clear();
-                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
                 instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
                 instance->midiOut().clear();
                 float* const frame = piece.samples.get() + offset * static_cast<size_t>(channels);

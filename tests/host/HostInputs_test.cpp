@@ -51,6 +51,7 @@
 
 #include "corefoundation/CFAtomicFile.h"
 #include "host/HostProgramTest.h"
+#include "uniclient/UniClientFixture.h"
 
 namespace {
 
@@ -768,6 +769,49 @@ TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(plain.out.find("applied"), std::string::npos) << plain.out;
+}
+
+// A dense controller sweep, 5000 messages within one block of 8192 frames, far more than the
+// plug-in takes in one process call: every one reaches it in order, so the last value decides
+// the knob the controller is learnt to, and the count said is the list's.
+TEST_F(HostInputs, EveryMessageOfADenseMidiListReachesThePlugIn)
+{
+    constexpr int kKnob = 5, kController = 20, kMessages = 5000, kLast = 77;
+    {
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        plugin.setLearnTarget(kKnob);
+        sendMidiMessage(&plugin, 0xB0, kController, 0);
+        ASSERT_EQ(plugin.getControllerLearnList(kController).size(), 1);
+        void* chunk = nullptr;
+        const VstInt32 size = plugin.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write("learnt.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+    }
+    // A message every 10 microseconds from 1 ms on, its value counting up through 0..127; the
+    // last one sets 77.
+    std::string list;
+    char line[48];
+    for (int k = 0; k < kMessages; ++k) {
+        std::snprintf(line, sizeof(line), "%.5f B0 %02X %02X\n", 0.001 + 0.00001 * k, kController,
+                      k + 1 < kMessages ? k % 128 : kLast);
+        list += line;
+    }
+    write("sweep.txt", list);
+    writeSine("sine.wav", 0.5);
+    const Outcome outcome = run({"render", path("sine.wav"), path("out.wav"), "--block", "8192", "--state", path("learnt.state"),
+                                 "--midi", path("sweep.txt"), "--save-state", path("saved.state")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("MIDI event"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n  applied 0 --set values, 0 automation points and 5000 MIDI events\n"), std::string::npos)
+        << outcome.out;
+
+    IsolatedSettings settings;
+    OTUniClient saved(TestHost::callback, false);
+    std::ifstream in(path("saved.state"), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(saved.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << outcome.out;
+    EXPECT_EQ(saved.getParameter(kKnob), kLast * 0.007874016f);
 }
 
 TEST_F(HostInputs, AMissingOrSilentDisplayIsNamed)

@@ -82,16 +82,33 @@ TEST_F(HostMidiInputTest, ThePortAndTheListReachTheNodeBlockByBlock)
     EXPECT_EQ(input.listFed(), 4u);
 }
 
-TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndTheNextBlockIsEmpty)
+// What the queue cannot hold is dropped; what it holds, and a list's messages due together, reach
+// the node in order and no more in a block than the plug-in takes in one call: the others come
+// at the start of the blocks after.
+TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndACallsWorthABlockReachesTheNode)
 {
-    host::HostMidiInput input({});
+    std::vector<host::TimedMidi> list;
+    for (size_t k = 0; k < host::kMidiPerCall + 10; ++k)
+        list.push_back(timed(0.001, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
+    host::HostMidiInput input(list);
     ASSERT_TRUE(input.openPort("plexima-host", "input"));
     for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
         ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
-    input.feed(node, 64, 48000.0);
-    ASSERT_EQ(node.size(), host::HostMidiInput::kQueueCapacity);
-    for (uint32_t i = 0; i < node.size(); ++i)
-        ASSERT_EQ(node.at(i).mData[2], i & 0x7F) << i;
+    std::vector<Message> port, listed;
+    for (int block = 0; block < 8; ++block) {
+        input.feed(node, 64, 48000.0);
+        ASSERT_LE(node.size(), host::kMidiPerCall) << block;
+        for (const Message& message : messagesOf(node))
+            (message.bytes[0] == 0xB0 ? port : listed).push_back(message);
+    }
+    ASSERT_EQ(port.size(), host::HostMidiInput::kQueueCapacity);
+    for (size_t i = 0; i < port.size(); ++i)
+        ASSERT_EQ(port[i], (Message{0, {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+    // Sample 48 of the first block, but the port's messages filled the first four.
+    ASSERT_EQ(listed.size(), list.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        ASSERT_EQ(listed[i], (Message{0, {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+    EXPECT_EQ(input.listFed(), list.size());
     input.feed(node, 64, 48000.0);
     EXPECT_EQ(node.size(), 0u);
 }
