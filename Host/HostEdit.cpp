@@ -103,19 +103,24 @@ int editFail(const std::string& message)
     return 1;
 }
 
-// Writes the instance's state when a file was asked for; the command's exit status.
-int saveEditState(AAXHostInstance& instance, const std::string& path)
+// Writes the instance's state when a file was asked for, then says why the editor ends (a line
+// of its own, or none) and what was saved; the command's exit status. Written before anything is
+// said, the state does not depend on a terminal or pipe that may be gone.
+int saveEditState(AAXHostInstance& instance, const std::string& path, const std::string& endLine = std::string())
 {
-    if (path.empty())
-        return 0;
     std::vector<char> bytes;
-    if (instance.saveState(bytes) != AAX_SUCCESS)
-        return editFail("the plug-in gave no state");
-    if (!writeBytes(path, bytes)) {
+    std::string failure;
+    if (!path.empty() && instance.saveState(bytes) != AAX_SUCCESS) {
+        failure = "the plug-in gave no state";
+    } else if (!path.empty() && !writeBytes(path, bytes)) {
         const int reason = errno != 0 ? errno : EIO;
-        return editFail("cannot write state '" + path + "': " + std::strerror(reason));
+        failure = "cannot write state '" + path + "': " + std::strerror(reason);
     }
-    std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::fputs(endLine.c_str(), stderr);
+    if (!failure.empty())
+        return editFail(failure);
+    if (!path.empty())
+        std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
     return 0;
 }
 
@@ -289,6 +294,9 @@ int runEdit(int argc, char** argv)
     // started in the background inherits ignored, is not lost meanwhile. Only a stop before
     // this point ends it by the signal, with nothing written.
     const int stopWake = takeStops();
+    // A terminal or pipe that has gone (`edit 2>&1 | head -c 1`) fails the lines written to it,
+    // as render's status lines; the editor goes on, and its state is saved all the same.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string statePath, saveStatePath, midiPath;
     bool play = false;
     for (int i = 0; i < argc; ++i) {
@@ -411,13 +419,13 @@ int runEdit(int argc, char** argv)
 
     // The window may be gone already (closed by the user); later notices go to the terminal.
     boxes.end();
-    if (window.displayLost())
-        std::fprintf(stderr, "plexima-host edit: the connection to X display '%s' was lost; the editor ends\n",
-                     window.getDisplayName().c_str());
+    const std::string lost = window.displayLost() ? "plexima-host edit: the connection to X display '" +
+                                                        window.getDisplayName() + "' was lost; the editor ends\n"
+                                                  : std::string();
     instance->closeView();
     stopAudio.store(true);
     audio.join();
-    return saveEditState(*instance, saveStatePath);
+    return saveEditState(*instance, saveStatePath, lost);
 }
 
 }  // namespace host

@@ -2,9 +2,9 @@
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
 // a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
-// its window destroyed by another client, its display lost, each also with the file chooser
-// open. A notice of the open window shows as a box over it, which ends with it; the window names
-// itself.
+// its window destroyed by another client, its display lost, each
+// also with the file chooser open, and with its output into a pipe without a reader. A notice of
+// the open window shows as a box over it, which ends with it; the window names itself.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -68,28 +68,13 @@ std::string fileText(const std::string& path)
 }
 
 // A child process started with an argument vector (never a shell), its output in a file (its
-// standard error in another when one is named); it is killed and reaped if still running at the end.
+// standard error in another when one is named) or into descriptors (a pipe); it is killed and
+// reaped if still running at the end.
 class Child {
 public:
     Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& output,
           const std::string& errors = std::string())
     {
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            bool replaced = false;
-            for (const std::string& extra : extraEnv)
-                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-            if (!replaced)
-                env.push_back(entry);
-        }
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,18 +82,16 @@ public:
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // The signals a user stops it with keep their default actions, whatever the runner ignores.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&defaults, number);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
-            pid = 0;
-        posix_spawnattr_destroy(&attributes);
+        start(args, extraEnv, actions);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int output, int errors)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+        start(args, extraEnv, actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
@@ -148,6 +131,39 @@ public:
     }
 
 private:
+    void start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+               const posix_spawn_file_actions_t& actions)
+    {
+        std::vector<std::string> env(extraEnv);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& extra : extraEnv)
+                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        // The signals a user stops it with keep their default actions, whatever the runner ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&defaults, number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+            pid = 0;
+        posix_spawnattr_destroy(&attributes);
+    }
+
     pid_t pid = 0;
     bool exited = false;
     int exitStatus = -1;
@@ -460,8 +476,8 @@ protected:
     std::unique_ptr<PrivateXServer> server;
 };
 
-// The editor's window once it is mapped (waiting up to 30 s); 0 when it is not.
-Window viewableWindow(Display* display)
+// The editor's window once it is mapped (waiting up to the limit); 0 when it is not.
+Window viewableWindow(Display* display, std::chrono::seconds limit = std::chrono::seconds(30))
 {
     Window window = 0;
     waitFor(
@@ -470,7 +486,7 @@ Window viewableWindow(Display* display)
             XWindowAttributes attributes;
             return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
         },
-        std::chrono::seconds(30));
+        limit);
     return window;
 }
 
@@ -837,6 +853,37 @@ TEST_F(EditWindowDrag, ALostDisplayEndsItWithTheStateSavedAndALineOfItsOwn)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("X connection to"), std::string::npos) << output;
+}
+
+// With its output and its errors into a pipe whose reader has gone (`edit 2>&1 | head -c 1`), the
+// editor goes on as render does: a lost display, then a stop, each end it with exit status 0 and
+// the state saved.
+TEST_F(EditWindowDrag, APipeWithoutAReaderNeverCostsTheState)
+{
+    for (const bool loseDisplay : {true, false}) {
+        SCOPED_TRACE(loseDisplay ? "the display lost" : "SIGTERM");
+        const std::string state = folder + (loseDisplay ? "/lost.state" : "/stopped.state");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, hostEnvironment(), ends[1], ends[1]);
+        close(ends[1]);
+        ASSERT_TRUE(host.started());
+        const DisplayConnection connection = connectTo(*server);
+        Display* display = connection.get();
+        ASSERT_NE(display, nullptr);
+        // No ready line to wait for: the window once it is shown.
+        const Window window = viewableWindow(display, std::chrono::seconds(300));
+        ASSERT_NE(window, 0u);
+        if (loseDisplay) {
+            XKillClient(display, window);
+            XSync(display, False);
+        } else {
+            host.signal(SIGTERM);
+        }
+        EXPECT_EQ(host.waitExit(std::chrono::seconds(120)), 0);
+        EXPECT_TRUE(loadsAsState(state));
+    }
 }
 
 // The window names itself to window managers, task bars and tools: its title, its class and the
