@@ -1,8 +1,8 @@
 // plexima-host edit driven as a person would drive it: on a private X server the test presses on
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
-// a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
-// its window destroyed by another client, its display lost, each
+// a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start
+// (while its view is built too), its window destroyed by another client, its display lost, each
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
 // the open window shows as a box over it, which ends with it; the window names itself.
 
@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -752,6 +753,64 @@ TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
         windows += e.type == CreateNotify || e.type == MapNotify ? 1 : 0;
     }
     EXPECT_EQ(windows, 0);
+}
+
+// A stop while the view is built (its images are read) ends the editor with the state saved and
+// without ever showing the window. The moment is the editor's: one image is a FIFO, whose opening
+// the test sees, and its standard error a full pipe, on which the notice of that image, still
+// within the build, waits until the stop was sent.
+TEST_F(EditWindowDrag, AStopWhileTheViewIsBuiltEndsItWithTheStateSavedAndNoWindow)
+{
+    const std::string art = folder + "/art", fifo = art + "/About BG.png";
+    std::filesystem::create_directories(art);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(errors[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(errors[1], F_SETFL, 0), 0);
+    const int output = open((folder + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(output, 0);
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    XSelectInput(connection.get(), DefaultRootWindow(connection.get()), SubstructureNotifyMask);
+    XSync(connection.get(), False);
+
+    const std::string state = folder + "/saved.state";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, environment, output, errors[1]);
+    close(output);
+    close(errors[1]);
+    ASSERT_TRUE(host.started());
+    // The FIFO opens for writing once the editor reads it.
+    int image = -1;
+    ASSERT_TRUE(waitFor([&] { return (image = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0 || !host.running(); },
+                        std::chrono::seconds(300)));
+    host.signal(SIGTERM);
+    close(image);
+    std::string said;
+    char piece[4096];
+    waitFor(
+        [&] {
+            for (ssize_t n; (n = read(errors[0], piece, sizeof piece)) > 0;)
+                said.append(piece, static_cast<size_t>(n));
+            return !host.running();
+        },
+        std::chrono::seconds(120));
+    close(errors[0]);
+    ASSERT_EQ(host.waitExit(std::chrono::seconds(1)), 0) << fileText(folder + "/log") << said;
+    EXPECT_TRUE(loadsAsState(state)) << fileText(folder + "/log");
+    EXPECT_FALSE(printedReadyLine(folder + "/log")) << fileText(folder + "/log");
+    XSync(connection.get(), False);
+    int shown = 0;
+    while (XPending(connection.get()) > 0) {
+        XEvent e;
+        XNextEvent(connection.get(), &e);
+        shown += e.type == MapNotify ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 0);
 }
 
 // With the file chooser open (PRESET, then "Save Preset") the window is still drawn, and each way
