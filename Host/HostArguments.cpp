@@ -49,6 +49,12 @@ std::string unknownOption(const char* command, const std::string& word)
     return "'" + word + "' is not an option (" + command + " takes no file)";
 }
 
+std::string unknownOptionBesideFiles(const std::string& option)
+{
+    return "unknown option '" + option + "'" +
+           (option.size() > 1 && option[1] != '-' ? " (a file whose name starts with '-' is given as ./" + option + ")" : "");
+}
+
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))
 {
     wrongValue(command, message);

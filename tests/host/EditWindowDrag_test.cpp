@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
@@ -1080,6 +1081,52 @@ TEST_F(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
         << fileText(err);
     EXPECT_NE(fileText(out).find(" open\n"), std::string::npos) << fileText(out);
     EXPECT_EQ(fileText(out).find("no audio device"), std::string::npos) << fileText(out);
+}
+
+// With IN.wav and --tempo, as render takes them, --play loops the user's file instead of the
+// demo: a 1 kHz sine, played through a fresh instance into ALSA's file device, comes out as that
+// sine, at its level and frequency, across the loop's end.
+TEST_F(EditWindowDrag, PlayLoopsTheFileTheUserNamesAtTheTempoGiven)
+{
+    constexpr int kRate = 44100;
+    const std::string sine = folder + "/sine.wav", raw = folder + "/out.raw", log = folder + "/host.log";
+    {
+        std::vector<float> samples(kRate);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(sine, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
+        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + raw + ",FORMAT=raw");
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {sine, "--tempo", "90", "--play"}, log, environment));
+    // Stereo float frames: 1.5 s of them, once the loop has come round.
+    const uintmax_t wanted = 3 * kRate / 2 * 2 * sizeof(float);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(raw) && std::filesystem::file_size(raw) >= wanted; },
+                        std::chrono::seconds(120)))
+        << fileText(log);
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+
+    const std::string bytes = fileText(raw);
+    ASSERT_GE(bytes.size(), wanted);
+    std::vector<float> frames(bytes.size() / sizeof(float));
+    std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
+    // From 0.5 s to 1.5 s, the loop's end at 1 s in the middle.
+    double sum = 0.0;
+    int crossings = 0;
+    for (size_t i = kRate / 2; i < 3 * kRate / 2; ++i) {
+        const float left = frames[2 * i], before = frames[2 * i - 2];
+        sum += static_cast<double>(left) * left;
+        crossings += (before < 0.0f) != (left < 0.0f) ? 1 : 0;
+        ASSERT_NEAR(frames[2 * i + 1], left, 1e-6) << i;
+    }
+    EXPECT_NEAR(std::sqrt(sum / kRate), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(crossings, 2000, 4);
 }
 
 TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnTheTerminal)

@@ -177,7 +177,19 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
         EXPECT_FALSE(fs::exists(path("out.wav")));
     }
 
-    // The editor's state is read the same way, before any window opens.
+    // The editor's input and state are read the same way, before any window opens.
+    for (const Case& c : cases) {
+        if (*c.option != '\0')
+            continue;
+        const std::string file = path(c.file);
+        const Outcome outcome = run({"edit", file, "--tempo", "90"});
+        EXPECT_EQ(outcome.status, 1) << c.file;
+        const std::vector<std::string> lines = linesOf(outcome.err);
+        ASSERT_EQ(lines.size(), 1u) << outcome.err;
+        std::string expected = c.expected;
+        expected.replace(expected.find('%'), 1, file);
+        EXPECT_EQ(lines[0].rfind("plexima-host edit: " + expected, 0), 0u) << lines[0];
+    }
     for (const char* file : {"folder", "missing", "/dev/zero"}) {
         const Outcome outcome = run({"edit", "--state", path(file)});
         EXPECT_EQ(outcome.status, 1) << file;
@@ -233,7 +245,7 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
 {
     struct Case {
         std::vector<std::string> args;
-        const char* line;  // the start of the first line
+        std::string line;  // the start of the first line
         bool usage;        // the command line is wrong as a whole: the usage follows
     };
     const std::string in = path("good.wav"), out = path("out.wav");
@@ -255,7 +267,7 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"describe", "extra"}, "plexima-host describe: 'extra' is not an option (describe takes no file)", true},
         {{"validate", "--quick", "extra"}, "plexima-host validate: 'extra' is not an option (validate takes no file)", true},
         {{"info", "extra"}, "plexima-host info: 'extra' is not an option (info takes no file)", true},
-        {{"edit", "song.state"}, "plexima-host edit: 'song.state' is not an option (edit takes no file)", true},
+        {{"edit", in, "song.state"}, "plexima-host edit: give one IN.wav at most ('" + in + "' and 'song.state')", true},
         {{"content-folders", "extra"}, "plexima-host content-folders: 'extra' is not an option (content-folders takes no file)", true},
         {{"info", "--junk", "1"}, "plexima-host info: unknown option '--junk'", true},
         {{"info", "--tempo"}, "plexima-host info: '--tempo' needs a value", true},
@@ -263,6 +275,9 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"info", "--sample-rate", "x"}, "plexima-host info: --sample-rate takes 11050 to 196000, not 'x'", false},
         {{"edit", "--junk"}, "plexima-host edit: unknown option '--junk'", true},
         {{"edit", "--state"}, "plexima-host edit: '--state' needs a value", true},
+        {{"edit", in, "--tempo"}, "plexima-host edit: '--tempo' needs a value", true},
+        {{"edit", in, "--tempo", "501"}, "plexima-host edit: --tempo takes 45 to 500, not '501'", false},
+        {{"edit", "-in.wav"}, "plexima-host edit: unknown option '-in.wav' (a file whose name starts with '-' is given as ./-in.wav)", true},
         {{"content-folders", "--junk"}, "plexima-host content-folders: unknown option '--junk'", true},
         {{"--junk"}, "plexima-host: unknown command '--junk'", true},
     };
