@@ -51,8 +51,9 @@ std::string unknownOption(const char* command, const std::string& word)
 
 std::string unknownOptionBesideFiles(const std::string& option)
 {
+    const bool mayBeAFile = option.size() > 1 && option[1] != '-';
     return "unknown option '" + option + "'" +
-           (option.size() > 1 && option[1] != '-' ? " (a file whose name starts with '-' is given as ./" + option + ")" : "");
+           (mayBeAFile ? " (a file whose name starts with '-' is given as ./" + option + ")" : std::string());
 }
 
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))

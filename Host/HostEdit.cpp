@@ -1,8 +1,9 @@
 // plexima-host edit: the editor in a real X11 window on a live, sounding instance. The UI thread
 // pumps the window and wakes the view every 25 ms as a host's view timer does; an audio thread
 // loops the user's file or the built-in demo through the instance with the transport playing, to
-// the default ALSA device with --play (paced by it) or silently paced by the clock. MIDI reaches the instance as a
-// host gives it: what other programs send to its sequencer input port and a timed --midi list.
+// the default ALSA device with --play (paced by it) or silently paced by the clock. MIDI reaches
+// the instance as a host gives it: what other programs send to its sequencer input port and a
+// timed --midi list.
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -140,15 +141,16 @@ bool readLoop(const std::string& path, AudioData& loop, std::string& error)
         const auto seconds = static_cast<long>(kLoopSampleLimit / static_cast<size_t>(input.channels()) /
                                                static_cast<size_t>(input.sampleRate()));
         error = "'" + path + "' is too long for the editor's loop, which it holds in memory: at most " +
-                std::to_string(seconds) + " s at its rate and channels; cut it first, e.g. sox " + shellWord(path) + " " +
-                shellWord(siblingName(path, "-loop.wav")) + " trim 0 " + std::to_string(seconds);
+                std::to_string(seconds) + " s at its rate and channels; cut it first, e.g. sox " + shellWord(path) +
+                " " + shellWord(siblingName(path, "-loop.wav")) + " trim 0 " + std::to_string(seconds);
         return false;
     }
     loop.sampleRate = input.sampleRate();
     loop.allocate(input.frames(), input.channels());
     size_t frames = 0;
     while (frames < input.frames()) {
-        const size_t n = input.read(loop.samples.get() + frames * static_cast<size_t>(loop.channels), input.frames() - frames);
+        float* const at = loop.samples.get() + frames * static_cast<size_t>(loop.channels);
+        const size_t n = input.read(at, input.frames() - frames);
         if (n == 0)
             break;
         frames += n;
@@ -176,7 +178,8 @@ public:
             reason = snd_strerror(result);
             return false;
         }
-        result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, static_cast<unsigned>(rate), 1, 100000);
+        result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
+                                    static_cast<unsigned>(rate), 1, 100000);
         if (result < 0) {
             snd_pcm_close(pcm);
             pcm = nullptr;

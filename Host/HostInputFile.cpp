@@ -547,12 +547,14 @@ bool openInputAudio(const char* command, const std::string& path, AudioReader& i
     }
     if (input.sampleRate() < 22050 || input.sampleRate() > 192000) {
         error = "the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000: " +
-                "resample it first, e.g. sox " + shellWord(path) + " -r 44100 " + shellWord(siblingName(path, "-44100.wav"));
+                "resample it first, e.g. sox " + shellWord(path) + " -r 44100 " +
+                shellWord(siblingName(path, "-44100.wav"));
         return false;
     }
     uint64_t promised = 0;
     if (promisedWavFrames(path, promised) && promised > input.frames())
-        std::fprintf(stderr, "plexima-host %s: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
+        std::fprintf(stderr,
+                     "plexima-host %s: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
                      command, path.c_str(), input.frames(), static_cast<unsigned long long>(promised));
     return true;
 }
