@@ -49,6 +49,13 @@ std::string unknownOption(const char* command, const std::string& word)
     return "'" + word + "' is not an option (" + command + " takes no file)";
 }
 
+std::string unknownOptionBesideFiles(const std::string& option)
+{
+    const bool mayBeAFile = option.size() > 1 && option[1] != '-';
+    return "unknown option '" + option + "'" +
+           (mayBeAFile ? " (a file whose name starts with '-' is given as ./" + option + ")" : std::string());
+}
+
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to))
 {
     wrongValue(command, message);

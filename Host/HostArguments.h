@@ -27,6 +27,9 @@ std::string takesNot(const std::string& option, const std::string& allowed, cons
 // The message for a word a command does not take: an unknown option, or a file or other word
 // given to a command that takes none ("'extra' is not an option (describe takes no file)").
 std::string unknownOption(const char* command, const std::string& word);
+// The message for an unknown option of a command that takes files: a word with one leading dash
+// may be a file's name, given as ./NAME.
+std::string unknownOptionBesideFiles(const std::string& option);
 // A command line wrong as a whole (an unknown option, an option without its value, a wrong
 // count of files): the same one line, then the usage. Returns kWrongCommandLine.
 int wrongCommandLine(const char* command, const std::string& message, void (*usage)(std::FILE* to));

@@ -1,8 +1,9 @@
 // plexima-host edit: the editor in a real X11 window on a live, sounding instance. The UI thread
 // pumps the window and wakes the view every 25 ms as a host's view timer does; an audio thread
-// loops the built-in demo through the instance with the transport playing, to the default ALSA
-// device with --play (paced by it) or silently paced by the clock. MIDI reaches the instance as a
-// host gives it: what other programs send to its sequencer input port and a timed --midi list.
+// loops the user's file or the built-in demo through the instance with the transport playing, to
+// the default ALSA device with --play (paced by it) or silently paced by the clock. MIDI reaches
+// the instance as a host gives it: what other programs send to its sequencer input port and a
+// timed --midi list.
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -40,8 +41,10 @@ namespace host {
 
 namespace {
 
-constexpr int kSampleRate = 44100;
+constexpr int kDemoRate = 44100;
 constexpr int kBlock = 512;
+// The loop is held whole in memory for the audio thread, which reads no file: 256 MiB of samples.
+constexpr size_t kLoopSampleLimit = size_t{1} << 26;
 constexpr int kWidth = 739;
 constexpr int kHeight = 511;
 constexpr auto kViewTimer = std::chrono::milliseconds(25);
@@ -85,12 +88,15 @@ int takeStops()
 void editUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: plexima-host edit [--state FILE] [--save-state FILE] [--midi FILE] [--play]\n"
-                 "  Opens the editor in a window on a stereo instance that loops the built-in demo.\n"
+                 "usage: plexima-host edit [IN.wav] [--state FILE] [--save-state FILE] [--midi FILE] [--tempo BPM]\n"
+                 "                         [--play]\n"
+                 "  Opens the editor in a window on a stereo instance that loops IN.wav at its own rate, or\n"
+                 "  without it the built-in demo groove through a demo setting.\n"
                  "  --state FILE        load a saved state chunk first\n"
                  "  --save-state FILE   write the state chunk when the window closes\n"
                  "  --midi FILE         timed MIDI, its times from the start of processing: lines of\n"
                  "                      'SECONDS STATUS DATA1 [DATA2]' in hex\n"
+                 "  --tempo BPM         transport tempo, 45..500 (default 120)\n"
                  "  --play              send the output to the default ALSA device\n"
                  "                      (PLEXIMA_ALSA_DEVICE names another one)\n"
                  "  MIDI also comes in at the ALSA sequencer port plexima-host:0 (e.g. aconnect).\n"
@@ -103,20 +109,55 @@ int editFail(const std::string& message)
     return 1;
 }
 
-// Writes the instance's state when a file was asked for; the command's exit status.
-int saveEditState(AAXHostInstance& instance, const std::string& path)
+// Writes the instance's state when a file was asked for, then says why the editor ends (a line
+// of its own, or none) and what was saved; the command's exit status. Written before anything is
+// said, the state does not depend on a terminal or pipe that may be gone.
+int saveEditState(AAXHostInstance& instance, const std::string& path, const std::string& endLine = std::string())
 {
-    if (path.empty())
-        return 0;
     std::vector<char> bytes;
-    if (instance.saveState(bytes) != AAX_SUCCESS)
-        return editFail("the plug-in gave no state");
-    if (!writeBytes(path, bytes)) {
+    std::string failure;
+    if (!path.empty() && instance.saveState(bytes) != AAX_SUCCESS) {
+        failure = "the plug-in gave no state";
+    } else if (!path.empty() && !writeBytes(path, bytes)) {
         const int reason = errno != 0 ? errno : EIO;
-        return editFail("cannot write state '" + path + "': " + std::strerror(reason));
+        failure = "cannot write state '" + path + "': " + std::strerror(reason);
     }
-    std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::fputs(endLine.c_str(), stderr);
+    if (!failure.empty())
+        return editFail(failure);
+    if (!path.empty())
+        std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
     return 0;
+}
+
+// Reads the input whole into loop, as render opens and checks it; false with one line.
+bool readLoop(const std::string& path, AudioData& loop, std::string& error)
+{
+    AudioReader input;
+    if (!openInputAudio("edit", path, input, error))
+        return false;
+    const size_t samples = input.frames() * static_cast<size_t>(input.channels());
+    if (samples > kLoopSampleLimit) {
+        const auto seconds = static_cast<long>(kLoopSampleLimit / static_cast<size_t>(input.channels()) /
+                                               static_cast<size_t>(input.sampleRate()));
+        error = "'" + path + "' is too long for the editor's loop, which it holds in memory: at most " +
+                std::to_string(seconds) + " s at its rate and channels; cut it first, e.g. sox " + shellWord(path) +
+                " " + shellWord(siblingName(path, "-loop.wav")) + " trim 0 " + std::to_string(seconds);
+        return false;
+    }
+    loop.sampleRate = input.sampleRate();
+    loop.allocate(input.frames(), input.channels());
+    size_t frames = 0;
+    while (frames < input.frames()) {
+        float* const at = loop.samples.get() + frames * static_cast<size_t>(loop.channels);
+        const size_t n = input.read(at, input.frames() - frames);
+        if (n == 0)
+            break;
+        frames += n;
+    }
+    // What a read error left unread is not looped.
+    loop.sampleCount = frames * static_cast<size_t>(loop.channels);
+    return true;
 }
 
 // ALSA's library writes each step of a failed open to stderr (eight lines on a machine without a
@@ -128,7 +169,7 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 class AlsaOutput {
 public:
     // False with ALSA's reason when the device cannot play.
-    bool open(const char* device, std::string& reason)
+    bool open(const char* device, int rate, std::string& reason)
     {
         snd_lib_error_set_handler(ignoreAlsaError);
         int result = snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, 0);
@@ -137,7 +178,8 @@ public:
             reason = snd_strerror(result);
             return false;
         }
-        result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, kSampleRate, 1, 100000);
+        result = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2,
+                                    static_cast<unsigned>(rate), 1, 100000);
         if (result < 0) {
             snd_pcm_close(pcm);
             pcm = nullptr;
@@ -145,7 +187,7 @@ public:
             return false;
         }
         // ALSA's null and file devices take frames as fast as they come: with them the loop
-        // keeps time by the clock, so that the demo plays at its pace and a file gets what a
+        // keeps time by the clock, so that the loop plays at its pace and a file gets what a
         // listener would have heard, not minutes of it in a second.
         const snd_pcm_type_t type = snd_pcm_type(pcm);
         keepsTime = type != SND_PCM_TYPE_NULL && type != SND_PCM_TYPE_FILE;
@@ -181,30 +223,31 @@ private:
     bool keepsTime = false;
 };
 
-// Loops the demo through the instance, with its MIDI, until stop is set.
-void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiInput& midi, const AudioData& demo,
+// Loops the audio through the instance at its rate, with its MIDI, until stop is set.
+void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiInput& midi, const AudioData& loop,
                AlsaOutput* output, const std::atomic<bool>& stop)
 {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
-    const size_t frames = demo.frames();
-    // The demo is interleaved; a mono demo feeds both inputs.
-    const size_t stride = static_cast<size_t>(demo.channels);
+    const size_t frames = loop.frames();
+    const int rate = loop.sampleRate;
+    // The loop is interleaved; a mono loop feeds both inputs.
+    const size_t stride = static_cast<size_t>(loop.channels);
     const size_t rightOffset = stride > 1 ? 1 : 0;
     size_t position = 0;
     auto due = std::chrono::steady_clock::now();
-    const auto blockTime = std::chrono::microseconds(1000000LL * kBlock / kSampleRate);
+    const auto blockTime = std::chrono::microseconds(1000000LL * kBlock / rate);
     while (!stop.load()) {
         for (int i = 0; i < kBlock; ++i) {
-            inL[i] = frames ? demo.samples[position * stride] : 0.0f;
-            inR[i] = frames ? demo.samples[position * stride + rightOffset] : 0.0f;
+            inL[i] = frames ? loop.samples[position * stride] : 0.0f;
+            inR[i] = frames ? loop.samples[position * stride + rightOffset] : 0.0f;
             if (frames && ++position >= frames)
                 position = 0;
         }
-        midi.feed(instance.midiIn(), kBlock, kSampleRate);
+        midi.feed(instance.midiIn(), kBlock, rate);
         instance.process(in, out, kBlock);
-        transport.advance(kBlock, kSampleRate);
+        transport.advance(kBlock, rate);
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {
                 interleaved[2 * i] = outL[i];
@@ -289,29 +332,53 @@ int runEdit(int argc, char** argv)
     // started in the background inherits ignored, is not lost meanwhile. Only a stop before
     // this point ends it by the signal, with nothing written.
     const int stopWake = takeStops();
-    std::string statePath, saveStatePath, midiPath;
-    bool play = false;
+    // A terminal or pipe that has gone (`edit 2>&1 | head -c 1`) fails the lines written to it,
+    // as render's status lines; the editor goes on, and its state is saved all the same.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string inputPath, statePath, saveStatePath, midiPath;
+    bool play = false, inputGiven = false;
+    double tempo = 120.0;
     for (int i = 0; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             editUsage(stdout);
             return 0;
         }
+        // The input as render takes it: "-" alone is a name, any other word with a leading dash
+        // an option.
+        if (option.size() < 2 || option[0] != '-') {
+            if (inputGiven)
+                return wrongCommandLine("edit", "give one IN.wav at most ('" + inputPath + "' and '" + option + "')",
+                                        editUsage);
+            inputPath = option;
+            inputGiven = true;
+            continue;
+        }
         if (option == "--play") {
             play = true;
-        } else if ((option == "--state" || option == "--save-state" || option == "--midi") && i + 1 < argc) {
-            (option == "--state" ? statePath : option == "--midi" ? midiPath : saveStatePath) = argv[++i];
-            if (argv[i][0] == '\0')
-                return editFail(emptyNameError(option));
-        } else {
-            const bool takesValue = option == "--state" || option == "--save-state" || option == "--midi";
-            const std::string wrong = takesValue ? "'" + option + "' needs a value" : unknownOption("edit", option);
-            return wrongCommandLine("edit", wrong, editUsage);
+            continue;
         }
+        if (option != "--state" && option != "--save-state" && option != "--midi" && option != "--tempo")
+            return wrongCommandLine("edit", unknownOptionBesideFiles(option), editUsage);
+        if (i + 1 >= argc)
+            return wrongCommandLine("edit", "'" + option + "' needs a value", editUsage);
+        const char* value = argv[++i];
+        if (option == "--tempo") {
+            if (!parseNumber(value, 45.0, 500.0, tempo))
+                return wrongValue("edit", takesNot(option, "45 to 500", value));
+            continue;
+        }
+        if (*value == '\0')
+            return editFail(emptyNameError(option));
+        (option == "--state" ? statePath : option == "--midi" ? midiPath : saveStatePath) = value;
     }
+    if (inputGiven && inputPath.empty())
+        return editFail(emptyNameError("IN.wav"));
+    std::string error;
+    if (!checkInputFiles({{"input", inputPath}}, error))
+        return editFail(error);
     // The state is read before anything starts, as render reads it.
     std::vector<char> stateBytes;
-    std::string error;
     if (!statePath.empty() && !readInputFile(statePath, "state", kStateFileLimit, stateBytes, error))
         return editFail(error);
     std::vector<TimedMidi> midiList;
@@ -321,11 +388,15 @@ int runEdit(int argc, char** argv)
     // session's edits lost with it; one saved over a file the plug-in keeps for itself, or over
     // the MIDI list, would cost that file.
     const std::vector<OutputFile> outputs = {OutputFile{"--save-state", saveStatePath, "state"}};
-    const std::vector<InputFile> inputs(1, InputFile("MIDI list", midiPath));
+    const std::vector<InputFile> inputs = {InputFile("input", inputPath), InputFile("MIDI list", midiPath)};
     if (!saveStatePath.empty() &&
         (!checkOutputName(saveStatePath, error) || !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error) ||
          !checkOutputWritable(saveStatePath, "state", error)))
         return editFail(error);
+    AudioData loop;
+    if (!inputPath.empty() && !readLoop(inputPath, loop, error))
+        return editFail(error);
+    const int rate = inputPath.empty() ? kDemoRate : loop.sampleRate;
 
     // The other stops (SIGHUP, SIGQUIT, SIGUSR1, ...) end it at once, taking unfinished files
     // with them.
@@ -335,20 +406,23 @@ int runEdit(int argc, char** argv)
     if (!session.ok())
         return editFail(session.error());
     AAXHostTransport& transport = session.transport();
-    transport.setTempo(120.0);
+    transport.setTempo(tempo);
     transport.setPlaying(true);
-    auto instance = session.makeInstance(false, static_cast<float>(kSampleRate), kBlock);
+    auto instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
     if (!instance)
         return editFail(session.error());
     const DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
-                                 {{"the state file", statePath}, {"--save-state", saveStatePath}, {"the MIDI list", midiPath}});
+                                 {{"the input file", inputPath},
+                                  {"the state file", statePath},
+                                  {"--save-state", saveStatePath},
+                                  {"the MIDI list", midiPath}});
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
             return editFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                             notices.reason());
-    } else {
+    } else if (inputPath.empty()) {
         applyDemoSetting(*instance, effectMenu());
     }
 
@@ -393,13 +467,14 @@ int runEdit(int argc, char** argv)
         const char* variable = std::getenv("PLEXIMA_ALSA_DEVICE");
         const char* device = variable && *variable ? variable : "default";
         std::string reason;
-        if (!output.open(device, reason))
+        if (!output.open(device, rate, reason))
             std::fprintf(stderr, "plexima-host edit: no audio device opened ('%s': %s); processing goes on silently\n",
                          device, reason.c_str());
     }
-    const AudioData demo = demoSignal(kSampleRate, 120.0, 8.0);
+    if (inputPath.empty())
+        loop = demoSignal(kDemoRate, tempo, 8.0);
     std::atomic<bool> stopAudio{false};
-    std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::ref(midi), std::cref(demo),
+    std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::ref(midi), std::cref(loop),
                       play ? &output : nullptr, std::cref(stopAudio));
     LearnReport learn(HostSession::pluginOf(*instance), stderr);
 
@@ -411,13 +486,13 @@ int runEdit(int argc, char** argv)
 
     // The window may be gone already (closed by the user); later notices go to the terminal.
     boxes.end();
-    if (window.displayLost())
-        std::fprintf(stderr, "plexima-host edit: the connection to X display '%s' was lost; the editor ends\n",
-                     window.getDisplayName().c_str());
+    const std::string lost = window.displayLost() ? "plexima-host edit: the connection to X display '" +
+                                                        window.getDisplayName() + "' was lost; the editor ends\n"
+                                                  : std::string();
     instance->closeView();
     stopAudio.store(true);
     audio.join();
-    return saveEditState(*instance, saveStatePath);
+    return saveEditState(*instance, saveStatePath, lost);
 }
 
 }  // namespace host

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <limits>
 
+#include "HostArguments.h"
+#include "HostAudioFile.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
@@ -556,6 +558,40 @@ std::string NoticeCapture::reason() const
         if (c == '\n' || c == '\t')
             c = ' ';
     return line.empty() ? std::string() : ": " + line;
+}
+
+bool openInputAudio(const char* command, const std::string& path, AudioReader& input, std::string& error)
+{
+    // A damaged WAV header is named by its fault: the decoder refuses it in words of its own, or
+    // reads it as other samples.
+    std::string fault;
+    if (!input.open(path, error)) {
+        if (wavHeaderFault(path, fault))
+            error = "cannot read '" + path + "': " + fault;
+        return false;
+    }
+    // A header's wrong channel count also makes the file look cut short: the real fault first.
+    if (input.channels() > 2) {
+        error = "the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported: mix it " +
+                "down first, e.g. sox " + shellWord(path) + " -c 2 " + shellWord(siblingName(path, "-stereo.wav"));
+        return false;
+    }
+    if (wavHeaderFault(path, fault)) {
+        error = "cannot read '" + path + "': " + fault;
+        return false;
+    }
+    if (input.sampleRate() < 22050 || input.sampleRate() > 192000) {
+        error = "the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000: " +
+                "resample it first, e.g. sox " + shellWord(path) + " -r 44100 " +
+                shellWord(siblingName(path, "-44100.wav"));
+        return false;
+    }
+    uint64_t promised = 0;
+    if (promisedWavFrames(path, promised) && promised > input.frames())
+        std::fprintf(stderr,
+                     "plexima-host %s: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
+                     command, path.c_str(), input.frames(), static_cast<unsigned long long>(promised));
+    return true;
 }
 
 }  // namespace host

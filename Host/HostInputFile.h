@@ -80,6 +80,15 @@ bool promisedWavFrames(const std::string& path, uint64_t& frames);
 // size), which the decoder names only as an incomplete structure or reads as other samples.
 bool wavHeaderFault(const std::string& path, std::string& fault);
 
+class AudioReader;
+
+// Opens a command's input audio (render's IN.wav, the loop of edit) after checkInputFiles took
+// it: false with one line for what the host cannot take (the decoder's reason, a damaged WAV
+// header by its fault, more than two channels, a rate outside 22050..192000 Hz, the last two with
+// a command that converts it). A file cut short is taken with a warning on standard error
+// ("plexima-host COMMAND: warning: ...").
+bool openInputAudio(const char* command, const std::string& path, AudioReader& input, std::string& error);
+
 // While alive, the plug-in's notices are kept instead of printed, so that a refused file is
 // reported in the host's one line.
 class NoticeCapture {

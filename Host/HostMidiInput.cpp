@@ -11,7 +11,7 @@ size_t takeDueMidi(const std::vector<TimedMidi>& list, size_t next, uint64_t fir
 {
     // In frames, so that a time on a sample (1 s at 44100 Hz) lands on that sample.
     const double first = static_cast<double>(firstFrame);
-    for (; next < list.size() && list[next].seconds * rate < first + frames; ++next) {
+    for (; next < list.size() && block.size() < kMidiPerCall && list[next].seconds * rate < first + frames; ++next) {
         AAX_CMidiPacket packet = list[next].packet;
         const double at = std::max(list[next].seconds * rate - first, 0.0);
         packet.mTimestamp = static_cast<uint32_t>(std::min<double>(at, frames - 1));
@@ -20,10 +20,26 @@ size_t takeDueMidi(const std::vector<TimedMidi>& list, size_t next, uint64_t fir
     return next;
 }
 
+int32_t framesBeforeMidiLeft(const std::vector<TimedMidi>& list, size_t& next, uint64_t firstFrame, int32_t frames,
+                             double rate, std::vector<AAX_CMidiPacket>& block)
+{
+    const double first = static_cast<double>(firstFrame);
+    if (next >= list.size() || list[next].seconds * rate >= first + frames)
+        return frames;
+    // The sample takeDueMidi gives it: there the next block starts, and gives it its first sample.
+    const auto cut = static_cast<int32_t>(std::max(list[next].seconds * rate - first, 0.0));
+    if (cut == 0)
+        return frames;
+    while (!block.empty() && next > 0 && block.back().mTimestamp >= static_cast<uint32_t>(cut)) {
+        block.pop_back();
+        --next;
+    }
+    return cut;
+}
+
 HostMidiInput::HostMidiInput(std::vector<TimedMidi> timed) : list(std::move(timed))
 {
-    // A block holds at most the whole list and a full queue.
-    block.reserve(list.size() + kQueueCapacity);
+    block.reserve(kMidiPerCall);
 }
 
 HostMidiInput::~HostMidiInput()
@@ -68,10 +84,12 @@ void HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
 {
     block.clear();
     AAX_CMidiPacket message;
-    while (block.size() < kQueueCapacity && arrived.pop(message)) {
+    while (block.size() < kMidiPerCall && arrived.pop(message)) {
         message.mTimestamp = 0;
         block.push_back(message);
     }
+    // The blocks keep their length (the device takes them as they come): a message that finds
+    // no room lands at the next block's start, a block later at most.
     next = takeDueMidi(list, next, position, frames, rate, block);
     position += static_cast<uint64_t>(frames);
     node.set(block.data(), static_cast<uint32_t>(block.size()));

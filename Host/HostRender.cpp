@@ -436,8 +436,7 @@ int runRender(int argc, char** argv)
             continue;
         }
         if (!takesValue(option))
-            return renderUsageFail("unknown option '" + option + "'" +
-                                   (option[1] != '-' ? " (a file whose name starts with '-' is given as ./" + option + ")" : ""));
+            return renderUsageFail(unknownOptionBesideFiles(option));
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
             return renderUsageFail("'" + option + "' needs a value");
@@ -576,26 +575,8 @@ int runRender(int argc, char** argv)
     if (demo) {
         input.take(demoSignal(static_cast<int>(sampleRate), tempo, seconds));
     } else {
-        // A damaged WAV header is named by its fault: the decoder refuses it in words of its own,
-        // or reads it as other samples.
-        std::string fault;
-        if (!input.open(files.front(), error))
-            return renderFail(wavHeaderFault(files.front(), fault) ? "cannot read '" + files.front() + "': " + fault : error);
-        // A header's wrong channel count also makes the file look cut short: the real fault first.
-        if (input.channels() > 2)
-            return renderFail("the input has " + std::to_string(input.channels()) + " channels; 1 or 2 are supported: mix it " +
-                              "down first, e.g. sox " + shellWord(files.front()) + " -c 2 " +
-                              shellWord(siblingName(files.front(), "-stereo.wav")));
-        if (wavHeaderFault(files.front(), fault))
-            return renderFail("cannot read '" + files.front() + "': " + fault);
-        if (input.sampleRate() < 22050 || input.sampleRate() > 192000)
-            return renderFail("the input's rate of " + std::to_string(input.sampleRate()) + " Hz is outside 22050..192000: " +
-                              "resample it first, e.g. sox " + shellWord(files.front()) + " -r 44100 " +
-                              shellWord(siblingName(files.front(), "-44100.wav")));
-        uint64_t promised = 0;
-        if (promisedWavFrames(files.front(), promised) && promised > input.frames())
-            std::fprintf(stderr, "plexima-host render: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
-                         files.front().c_str(), input.frames(), static_cast<unsigned long long>(promised));
+        if (!openInputAudio("render", files.front(), input, error))
+            return renderFail(error);
         if (rateGiven && static_cast<int>(sampleRate) != input.sampleRate())
             std::fprintf(stderr, "plexima-host render: --sample-rate sets the demo's rate; the input keeps its %d Hz\n", input.sampleRate());
         if (secondsGiven)
@@ -741,7 +722,7 @@ int runRender(int argc, char** argv)
     levels.highest = output.highest();
     const bool checkInput = input.mayGiveNonFinite();
     std::vector<AAX_CMidiPacket> blockMidi;
-    blockMidi.reserve(midi.size());
+    blockMidi.reserve(kMidiPerCall);
     AudioHeapCalls heapCalls;
     size_t setsApplied = 0, midiSent = 0;  // the leading entries of sets and midi the render reached
     std::thread audio([&] {
@@ -758,7 +739,12 @@ int runRender(int argc, char** argv)
             if (piece.frames == 0)
                 break;
             for (size_t offset = 0; offset < piece.frames;) {
-                const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
+                auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
+                // A block with more MIDI than the plug-in takes in one call ends where the first
+                // message left is due, which starts the next one: each keeps its sample.
+                blockMidi.clear();
+                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
+                n = framesBeforeMidiLeft(midi, nextMidi, position, n, rate, blockMidi);
                 const double end = static_cast<double>(position + static_cast<size_t>(n)) / rate;
                 // Host automation lands at the start of the block that holds its time.
                 char id[16];
@@ -768,8 +754,6 @@ int runRender(int argc, char** argv)
                     ++nextSet;
                 }
                 instance->applyAutomation();
-                blockMidi.clear();
-                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
                 instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
                 instance->midiOut().clear();
                 float* const frame = piece.samples.get() + offset * static_cast<size_t>(channels);

@@ -1,10 +1,10 @@
 // plexima-host edit driven as a person would drive it: on a private X server the test presses on
 // a library entry of the live window with synthetic X input, drags it onto a slot's knob and
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
-// a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
-// its window destroyed by another client, its display lost, each also with the file chooser
-// open. A notice of the open window shows as a box over it, which ends with it; the window names
-// itself.
+// a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start
+// (while its view is built too), its window destroyed by another client, its display lost, each
+// also with the file chooser open, and with its output into a pipe without a reader. A notice of
+// the open window shows as a box over it, which ends with it; the window names itself.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -14,11 +14,13 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
@@ -68,28 +70,13 @@ std::string fileText(const std::string& path)
 }
 
 // A child process started with an argument vector (never a shell), its output in a file (its
-// standard error in another when one is named); it is killed and reaped if still running at the end.
+// standard error in another when one is named) or into descriptors (a pipe); it is killed and
+// reaped if still running at the end.
 class Child {
 public:
     Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& output,
           const std::string& errors = std::string())
     {
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            bool replaced = false;
-            for (const std::string& extra : extraEnv)
-                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-            if (!replaced)
-                env.push_back(entry);
-        }
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const std::string& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,18 +84,16 @@ public:
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        // The signals a user stops it with keep their default actions, whatever the runner ignores.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&defaults, number);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
-            pid = 0;
-        posix_spawnattr_destroy(&attributes);
+        start(args, extraEnv, actions);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int output, int errors)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+        start(args, extraEnv, actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
@@ -148,6 +133,39 @@ public:
     }
 
 private:
+    void start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+               const posix_spawn_file_actions_t& actions)
+    {
+        std::vector<std::string> env(extraEnv);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& extra : extraEnv)
+                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        // The signals a user stops it with keep their default actions, whatever the runner ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&defaults, number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+            pid = 0;
+        posix_spawnattr_destroy(&attributes);
+    }
+
     pid_t pid = 0;
     bool exited = false;
     int exitStatus = -1;
@@ -460,8 +478,8 @@ protected:
     std::unique_ptr<PrivateXServer> server;
 };
 
-// The editor's window once it is mapped (waiting up to 30 s); 0 when it is not.
-Window viewableWindow(Display* display)
+// The editor's window once it is mapped (waiting up to the limit); 0 when it is not.
+Window viewableWindow(Display* display, std::chrono::seconds limit = std::chrono::seconds(30))
 {
     Window window = 0;
     waitFor(
@@ -470,7 +488,7 @@ Window viewableWindow(Display* display)
             XWindowAttributes attributes;
             return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
         },
-        std::chrono::seconds(30));
+        limit);
     return window;
 }
 
@@ -738,6 +756,64 @@ TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
     EXPECT_EQ(windows, 0);
 }
 
+// A stop while the view is built (its images are read) ends the editor with the state saved and
+// without ever showing the window. The moment is the editor's: one image is a FIFO, whose opening
+// the test sees, and its standard error a full pipe, on which the notice of that image, still
+// within the build, waits until the stop was sent.
+TEST_F(EditWindowDrag, AStopWhileTheViewIsBuiltEndsItWithTheStateSavedAndNoWindow)
+{
+    const std::string art = folder + "/art", fifo = art + "/About BG.png";
+    std::filesystem::create_directories(art);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(errors[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(errors[1], F_SETFL, 0), 0);
+    const int output = open((folder + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(output, 0);
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    XSelectInput(connection.get(), DefaultRootWindow(connection.get()), SubstructureNotifyMask);
+    XSync(connection.get(), False);
+
+    const std::string state = folder + "/saved.state";
+    Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, environment, output, errors[1]);
+    close(output);
+    close(errors[1]);
+    ASSERT_TRUE(host.started());
+    // The FIFO opens for writing once the editor reads it.
+    int image = -1;
+    ASSERT_TRUE(waitFor([&] { return (image = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0 || !host.running(); },
+                        std::chrono::seconds(300)));
+    host.signal(SIGTERM);
+    close(image);
+    std::string said;
+    char piece[4096];
+    waitFor(
+        [&] {
+            for (ssize_t n; (n = read(errors[0], piece, sizeof piece)) > 0;)
+                said.append(piece, static_cast<size_t>(n));
+            return !host.running();
+        },
+        std::chrono::seconds(120));
+    close(errors[0]);
+    ASSERT_EQ(host.waitExit(std::chrono::seconds(1)), 0) << fileText(folder + "/log") << said;
+    EXPECT_TRUE(loadsAsState(state)) << fileText(folder + "/log");
+    EXPECT_FALSE(printedReadyLine(folder + "/log")) << fileText(folder + "/log");
+    XSync(connection.get(), False);
+    int shown = 0;
+    while (XPending(connection.get()) > 0) {
+        XEvent e;
+        XNextEvent(connection.get(), &e);
+        shown += e.type == MapNotify ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 0);
+}
+
 // With the file chooser open (PRESET, then "Save Preset") the window is still drawn, and each way
 // of ending the editor ends it at once as it does without the chooser: exit status 0 and the state
 // saved (SIGQUIT: by the signal, nothing written), the chooser ended with it.
@@ -837,6 +913,37 @@ TEST_F(EditWindowDrag, ALostDisplayEndsItWithTheStateSavedAndALineOfItsOwn)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("X connection to"), std::string::npos) << output;
+}
+
+// With its output and its errors into a pipe whose reader has gone (`edit 2>&1 | head -c 1`), the
+// editor goes on as render does: a lost display, then a stop, each end it with exit status 0 and
+// the state saved.
+TEST_F(EditWindowDrag, APipeWithoutAReaderNeverCostsTheState)
+{
+    for (const bool loseDisplay : {true, false}) {
+        SCOPED_TRACE(loseDisplay ? "the display lost" : "SIGTERM");
+        const std::string state = folder + (loseDisplay ? "/lost.state" : "/stopped.state");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        Child host({PLEXIMA_HOST_PROGRAM, "edit", "--save-state", state}, hostEnvironment(), ends[1], ends[1]);
+        close(ends[1]);
+        ASSERT_TRUE(host.started());
+        const DisplayConnection connection = connectTo(*server);
+        Display* display = connection.get();
+        ASSERT_NE(display, nullptr);
+        // No ready line to wait for: the window once it is shown.
+        const Window window = viewableWindow(display, std::chrono::seconds(300));
+        ASSERT_NE(window, 0u);
+        if (loseDisplay) {
+            XKillClient(display, window);
+            XSync(display, False);
+        } else {
+            host.signal(SIGTERM);
+        }
+        EXPECT_EQ(host.waitExit(std::chrono::seconds(120)), 0);
+        EXPECT_TRUE(loadsAsState(state));
+    }
 }
 
 // The window names itself to window managers, task bars and tools: its title, its class and the
@@ -974,6 +1081,52 @@ TEST_F(EditWindowDrag, TheNoticeOfAMissingAudioDeviceGoesToStandardError)
         << fileText(err);
     EXPECT_NE(fileText(out).find(" open\n"), std::string::npos) << fileText(out);
     EXPECT_EQ(fileText(out).find("no audio device"), std::string::npos) << fileText(out);
+}
+
+// With IN.wav and --tempo, as render takes them, --play loops the user's file instead of the
+// demo: a 1 kHz sine, played through a fresh instance into ALSA's file device, comes out as that
+// sine, at its level and frequency, across the loop's end.
+TEST_F(EditWindowDrag, PlayLoopsTheFileTheUserNamesAtTheTempoGiven)
+{
+    constexpr int kRate = 44100;
+    const std::string sine = folder + "/sine.wav", raw = folder + "/out.raw", log = folder + "/host.log";
+    {
+        std::vector<float> samples(kRate);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(sine, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
+        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + raw + ",FORMAT=raw");
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {sine, "--tempo", "90", "--play"}, log, environment));
+    // Stereo float frames: 1.5 s of them, once the loop has come round.
+    const uintmax_t wanted = 3 * kRate / 2 * 2 * sizeof(float);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(raw) && std::filesystem::file_size(raw) >= wanted; },
+                        std::chrono::seconds(120)))
+        << fileText(log);
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+
+    const std::string bytes = fileText(raw);
+    ASSERT_GE(bytes.size(), wanted);
+    std::vector<float> frames(bytes.size() / sizeof(float));
+    std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
+    // From 0.5 s to 1.5 s, the loop's end at 1 s in the middle.
+    double sum = 0.0;
+    int crossings = 0;
+    for (size_t i = kRate / 2; i < 3 * kRate / 2; ++i) {
+        const float left = frames[2 * i], before = frames[2 * i - 2];
+        sum += static_cast<double>(left) * left;
+        crossings += (before < 0.0f) != (left < 0.0f) ? 1 : 0;
+        ASSERT_NEAR(frames[2 * i + 1], left, 1e-6) << i;
+    }
+    EXPECT_NEAR(std::sqrt(sum / kRate), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(crossings, 2000, 4);
 }
 
 TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnTheTerminal)

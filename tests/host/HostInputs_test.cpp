@@ -62,6 +62,7 @@
 #include "OTLib/effects/createFX.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "host/HostProgramTest.h"
+#include "uniclient/UniClientFixture.h"
 
 namespace {
 
@@ -187,7 +188,19 @@ TEST_F(HostInputs, EveryBadFileOptionIsRefusedInOneLine)
         EXPECT_FALSE(fs::exists(path("out.wav")));
     }
 
-    // The editor's state is read the same way, before any window opens.
+    // The editor's input and state are read the same way, before any window opens.
+    for (const Case& c : cases) {
+        if (*c.option != '\0')
+            continue;
+        const std::string file = path(c.file);
+        const Outcome outcome = run({"edit", file, "--tempo", "90"});
+        EXPECT_EQ(outcome.status, 1) << c.file;
+        const std::vector<std::string> lines = linesOf(outcome.err);
+        ASSERT_EQ(lines.size(), 1u) << outcome.err;
+        std::string expected = c.expected;
+        expected.replace(expected.find('%'), 1, file);
+        EXPECT_EQ(lines[0].rfind("plexima-host edit: " + expected, 0), 0u) << lines[0];
+    }
     for (const char* file : {"folder", "missing", "/dev/zero"}) {
         const Outcome outcome = run({"edit", "--state", path(file)});
         EXPECT_EQ(outcome.status, 1) << file;
@@ -243,7 +256,7 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
 {
     struct Case {
         std::vector<std::string> args;
-        const char* line;  // the start of the first line
+        std::string line;  // the start of the first line
         bool usage;        // the command line is wrong as a whole: the usage follows
     };
     const std::string in = path("good.wav"), out = path("out.wav");
@@ -275,7 +288,7 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"describe", "extra"}, "plexima-host describe: 'extra' is not an option (describe takes no file)", true},
         {{"validate", "--quick", "extra"}, "plexima-host validate: 'extra' is not an option (validate takes no file)", true},
         {{"info", "extra"}, "plexima-host info: 'extra' is not an option (info takes no file)", true},
-        {{"edit", "song.state"}, "plexima-host edit: 'song.state' is not an option (edit takes no file)", true},
+        {{"edit", in, "song.state"}, "plexima-host edit: give one IN.wav at most ('" + in + "' and 'song.state')", true},
         {{"content-folders", "extra"}, "plexima-host content-folders: 'extra' is not an option (content-folders takes no file)", true},
         {{"info", "--junk", "1"}, "plexima-host info: unknown option '--junk'", true},
         {{"info", "--tempo"}, "plexima-host info: '--tempo' needs a value", true},
@@ -283,6 +296,9 @@ TEST_F(HostInputs, AWrongOptionOrValueIsNamedInOneLineWithStatusTwoInEveryComman
         {{"info", "--sample-rate", "x"}, "plexima-host info: --sample-rate takes 11050 to 196000, not 'x'", false},
         {{"edit", "--junk"}, "plexima-host edit: unknown option '--junk'", true},
         {{"edit", "--state"}, "plexima-host edit: '--state' needs a value", true},
+        {{"edit", in, "--tempo"}, "plexima-host edit: '--tempo' needs a value", true},
+        {{"edit", in, "--tempo", "501"}, "plexima-host edit: --tempo takes 45 to 500, not '501'", false},
+        {{"edit", "-in.wav"}, "plexima-host edit: unknown option '-in.wav' (a file whose name starts with '-' is given as ./-in.wav)", true},
         {{"content-folders", "--junk"}, "plexima-host content-folders: unknown option '--junk'", true},
         {{"--junk"}, "plexima-host: unknown command '--junk'", true},
     };
@@ -922,6 +938,49 @@ TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(plain.out.find("applied"), std::string::npos) << plain.out;
+}
+
+// A dense controller sweep, 5000 messages within one block of 8192 frames, far more than the
+// plug-in takes in one process call: every one reaches it in order, so the last value decides
+// the knob the controller is learnt to, and the count said is the list's.
+TEST_F(HostInputs, EveryMessageOfADenseMidiListReachesThePlugIn)
+{
+    constexpr int kKnob = 5, kController = 20, kMessages = 5000, kLast = 77;
+    {
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        plugin.setLearnTarget(kKnob);
+        sendMidiMessage(&plugin, 0xB0, kController, 0);
+        ASSERT_EQ(plugin.getControllerLearnList(kController).size(), 1);
+        void* chunk = nullptr;
+        const VstInt32 size = plugin.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write("learnt.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+    }
+    // A message every 10 microseconds from 1 ms on, its value counting up through 0..127; the
+    // last one sets 77.
+    std::string list;
+    char line[48];
+    for (int k = 0; k < kMessages; ++k) {
+        std::snprintf(line, sizeof(line), "%.5f B0 %02X %02X\n", 0.001 + 0.00001 * k, kController,
+                      k + 1 < kMessages ? k % 128 : kLast);
+        list += line;
+    }
+    write("sweep.txt", list);
+    writeSine("sine.wav", 0.5);
+    const Outcome outcome = run({"render", path("sine.wav"), path("out.wav"), "--block", "8192", "--state", path("learnt.state"),
+                                 "--midi", path("sweep.txt"), "--save-state", path("saved.state")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("MIDI event"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n  applied 0 --set values, 0 automation points and 5000 MIDI events\n"), std::string::npos)
+        << outcome.out;
+
+    IsolatedSettings settings;
+    OTUniClient saved(TestHost::callback, false);
+    std::ifstream in(path("saved.state"), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(saved.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << outcome.out;
+    EXPECT_EQ(saved.getParameter(kKnob), kLast * 0.007874016f);
 }
 
 TEST_F(HostInputs, AMissingOrSilentDisplayIsNamed)

@@ -1,7 +1,9 @@
 // The MIDI the host hands an instance block by block: what another program sends to the
 // sequencer input port (on the in-memory MIDI back-end) at the start of the next block, channel
 // messages only and no more than the queue holds; a timed list's messages at their samples,
-// counted from the first block; a machine without a sequencer; the port gone with the input.
+// counted from the first block; no more in a block than the plug-in takes in one call, the rest
+// carried over or, where blocks may be cut, on their own samples; a machine without a sequencer;
+// the port gone with the input.
 
 #include <gtest/gtest.h>
 
@@ -82,18 +84,70 @@ TEST_F(HostMidiInputTest, ThePortAndTheListReachTheNodeBlockByBlock)
     EXPECT_EQ(input.listFed(), 4u);
 }
 
-TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndTheNextBlockIsEmpty)
+// What the queue cannot hold is dropped; what it holds, and a list's messages due together, reach
+// the node in order and no more in a block than the plug-in takes in one call: the others come
+// at the start of the blocks after.
+TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndACallsWorthABlockReachesTheNode)
 {
-    host::HostMidiInput input({});
+    std::vector<host::TimedMidi> list;
+    for (size_t k = 0; k < host::kMidiPerCall + 10; ++k)
+        list.push_back(timed(0.001, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
+    host::HostMidiInput input(list);
     ASSERT_TRUE(input.openPort("plexima-host", "input"));
     for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
         ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
-    input.feed(node, 64, 48000.0);
-    ASSERT_EQ(node.size(), host::HostMidiInput::kQueueCapacity);
-    for (uint32_t i = 0; i < node.size(); ++i)
-        ASSERT_EQ(node.at(i).mData[2], i & 0x7F) << i;
+    std::vector<Message> port, listed;
+    for (int block = 0; block < 8; ++block) {
+        input.feed(node, 64, 48000.0);
+        ASSERT_LE(node.size(), host::kMidiPerCall) << block;
+        for (const Message& message : messagesOf(node))
+            (message.bytes[0] == 0xB0 ? port : listed).push_back(message);
+    }
+    ASSERT_EQ(port.size(), host::HostMidiInput::kQueueCapacity);
+    for (size_t i = 0; i < port.size(); ++i)
+        ASSERT_EQ(port[i], (Message{0, {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+    // Sample 48 of the first block, but the port's messages filled the first four.
+    ASSERT_EQ(listed.size(), list.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+        ASSERT_EQ(listed[i], (Message{0, {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+    EXPECT_EQ(input.listFed(), list.size());
     input.feed(node, 64, 48000.0);
     EXPECT_EQ(node.size(), 0u);
+}
+
+// A host that may cut its blocks (render) ends a block holding more messages than a call takes
+// where the first one left is due: each lands on its own sample, and those of one sample beyond a
+// call's worth at the start of the block after.
+TEST(HostMidiBlocks, ACutBlockKeepsEveryMessageOnItsSample)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kSpread = 300, kTogether = 300, kTogetherAt = 400, kFrames = 1024, kBlockFrames = 512;
+    // Half a sample into each sample, so that rounding cannot move one.
+    std::vector<host::TimedMidi> list;
+    for (int k = 0; k < kSpread; ++k)
+        list.push_back(timed((10 + k + 0.5) / kRate, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
+    for (int k = 0; k < kTogether; ++k)
+        list.push_back(timed((kTogetherAt + 0.5) / kRate, {0xB0, 2, static_cast<std::uint8_t>(k & 0x7F)}));
+    std::vector<AAX_CMidiPacket> block;
+    std::vector<uint64_t> landed;
+    size_t next = 0;
+    for (uint64_t position = 0; position < kFrames;) {
+        block.clear();
+        next = host::takeDueMidi(list, next, position, kBlockFrames, kRate, block);
+        const int32_t frames = host::framesBeforeMidiLeft(list, next, position, kBlockFrames, kRate, block);
+        ASSERT_LE(block.size(), host::kMidiPerCall);
+        for (const AAX_CMidiPacket& packet : block) {
+            ASSERT_LT(packet.mTimestamp, static_cast<uint32_t>(frames));
+            landed.push_back(position + packet.mTimestamp);
+        }
+        position += static_cast<uint64_t>(frames);
+    }
+    ASSERT_EQ(landed.size(), list.size());
+    for (size_t k = 0; k < landed.size(); ++k) {
+        const size_t together = k < kSpread ? 0 : k - kSpread;
+        const uint64_t sample = k < kSpread ? 10 + k : together < host::kMidiPerCall ? kTogetherAt : kTogetherAt + kBlockFrames;
+        ASSERT_EQ(landed[k], sample) << k;
+    }
 }
 
 TEST_F(HostMidiInputTest, WithoutASequencerTheListStillPlays)
