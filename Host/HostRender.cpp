@@ -704,13 +704,20 @@ int runRender(int argc, char** argv)
             piece.state.wait(now, std::memory_order_acquire);
     };
     // This thread's wait for a piece, which gives the duty turns the audio thread asks for on the way.
-    auto waitDone = [&duties](Piece& piece) {
+    auto waitDone = [&](Piece& piece) {
         for (int now = piece.state.load(std::memory_order_acquire); now != kDone; now = piece.state.load(std::memory_order_acquire)) {
             if (now != kTurn) {
                 piece.state.wait(now, std::memory_order_acquire);
                 continue;
             }
+            // The audio thread waits meanwhile, so that what a program change loaded is read whole.
+            const bool programChange = plugin->isMidiProgramChangePending();
             duties.takeTurn();
+            if (programChange && !plugin->isMidiProgramChangePending()) {
+                std::fprintf(status, "  program change at %.2f s: preset %s plays\n", duties.turnSeconds(),
+                             plugin->getCurrentPresetName().c_str());
+                sayPlayingSlots(status, plugin, menu);
+            }
             piece.state.store(kFull, std::memory_order_release);
             piece.state.notify_one();
         }

@@ -41,6 +41,9 @@ public:
     // and fires the timers due on this thread's loop.
     void takeTurn();
 
+    // The rendered time of the last turn, in seconds.
+    double turnSeconds() const { return static_cast<double>(turnPosition) / static_cast<double>(rate); }
+
 private:
     FakeRunLoopClock clock;
     RunLoopClock* previousClock = nullptr;

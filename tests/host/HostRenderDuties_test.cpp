@@ -105,11 +105,28 @@ TEST_F(HostRenderDuties, AMidiProgramChangeLoadsItsProgramAndTheRenderRepeatsSam
     // Loaded at the first 25 ms mark from the change on; the slot fades in over 10 ms.
     EXPECT_GT(difference(out, 1.04, kDutiesSeconds), kDutiesWet);
 
-    // Float files carry the time of writing in their peak chunk, so the samples are compared.
     render("second.wav", options);
     const std::vector<float> first = stereoSamples("first.wav");
     EXPECT_EQ(first.size(), 2 * static_cast<size_t>(kDutiesRate * kDutiesSeconds));
     EXPECT_TRUE(first == stereoSamples("second.wav"));
+}
+
+TEST_F(HostRenderDuties, AMidiProgramChangeIsSaidWithWhatNowPlays)
+{
+    std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
+        << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
+    const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
+    std::filesystem::create_directories(bank);
+    render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", bank + "/Phased.otpg"});
+    write("change.txt", "0.5 C0 00\n");
+
+    const hosttest::Outcome outcome =
+        run({"render", path("in.wav"), path("changed.wav"), "--block", "64", "--midi", path("change.txt")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Carried out at the end of the block that holds the change, where it reaches the 0.5 s mark.
+    EXPECT_NE(outcome.out.find("  program change at 0.50 s: preset Phased plays\n  slot 2: Phaser, knob 0.30\n"),
+              std::string::npos)
+        << outcome.out;
 }
 
 }  // namespace
