@@ -3,8 +3,8 @@
 // releases, drags the dry/wet fader, closes the window and reads the state the host saved into
 // a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start,
 // its window destroyed by another client, its display lost, each also with the file chooser
-// open. A notice of the open window shows as a box over it, which ends with it; the window names
-// itself.
+// open. A notice of the open window shows as a box over it, which ends with it; the file chooser
+// stands over it too and comes back to the front at a click on it; the window names itself.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -460,6 +460,46 @@ protected:
     std::unique_ptr<PrivateXServer> server;
 };
 
+// Whether a viewable top-level window transient for the editor's (at 0,0 without a window
+// manager) stands centred over it; the dialog, its size and place.
+bool centredDialog(Display* display, Window window, Window& dialog, XWindowAttributes& area, int& left, int& top)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    dialog = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    for (unsigned int i = 0; i < count && !dialog; ++i) {
+        Window owner = 0;
+        if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
+            XGetWindowAttributes(display, children[i], &area) && area.map_state == IsViewable)
+            dialog = children[i];
+    }
+    if (children)
+        XFree(children);
+    Window child = 0;
+    if (!dialog || !XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &left, &top, &child))
+        return false;
+    return std::abs(left + area.width / 2 - kWidth / 2) <= 1 && std::abs(top + area.height / 2 - kHeight / 2) <= 1;
+}
+
+// Whether window a stands above window b among the root's children.
+bool standsAbove(Display* display, Window a, Window b)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    // Bottom first.
+    const std::vector<Window> order(children, children + count);
+    if (children)
+        XFree(children);
+    const auto at = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    return at(a) < static_cast<long>(order.size()) && at(b) < static_cast<long>(order.size()) && at(a) > at(b);
+}
+
 // The editor's window once it is mapped (waiting up to 30 s); 0 when it is not.
 Window viewableWindow(Display* display)
 {
@@ -892,26 +932,7 @@ TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
     Window box = 0;
     XWindowAttributes boxArea{};
     int boxLeft = 0, boxTop = 0;
-    auto centred = [&] {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        box = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return false;
-        for (unsigned int i = 0; i < count && !box; ++i) {
-            Window owner = 0;
-            if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
-                XGetWindowAttributes(display, children[i], &boxArea) && boxArea.map_state == IsViewable)
-                box = children[i];
-        }
-        if (children)
-            XFree(children);
-        Window child = 0;
-        if (!box || !XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &boxLeft, &boxTop, &child))
-            return false;
-        return std::abs(boxLeft + boxArea.width / 2 - kWidth / 2) <= 1 && std::abs(boxTop + boxArea.height / 2 - kHeight / 2) <= 1;
-    };
+    auto centred = [&] { return centredDialog(display, window, box, boxArea, boxLeft, boxTop); };
     EXPECT_TRUE(waitFor(centred, std::chrono::seconds(120)))
         << "box " << box << " at " << boxLeft << "," << boxTop << " size " << boxArea.width << "x" << boxArea.height;
     ASSERT_NE(box, 0u);
@@ -928,6 +949,53 @@ TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
     host->signal(SIGTERM);
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
     EXPECT_TRUE(waitFor([&] { return processGone(boxProgram); }, std::chrono::seconds(30))) << "the box outlived the editor";
+}
+
+// The file chooser (the desktop's real dialog program) belongs to the window as the boxes do: it
+// stands centred over it, and a click on the window raised over it brings it back to the front,
+// so that the refused click is seen to wait for the chooser.
+TEST_F(EditWindowDrag, TheChooserStandsOverTheWindowAndAClickOnTheWindowBringsItBack)
+{
+    need("zenity", "zenity");
+    if (lacksAProgram())
+        return;
+    const char* path = std::getenv("PATH");
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, {"DISPLAY=" + server->name, "PATH=" + std::string(path ? path : "")}));
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    // PRESET's name opens its menu, whose "Save Preset" opens the chooser.
+    click(display, window, 370, 30);
+    click(display, window, 330, 64);
+
+    Window chooser = 0;
+    XWindowAttributes area{};
+    int left = 0, top = 0;
+    EXPECT_TRUE(waitFor([&] { return centredDialog(display, window, chooser, area, left, top); }, std::chrono::seconds(120)))
+        << "chooser " << chooser << " at " << left << "," << top << " size " << area.width << "x" << area.height << "\n"
+        << fileText(log);
+    ASSERT_NE(chooser, 0u);
+    EXPECT_LE(area.width, kWidth);
+    EXPECT_LE(area.height, kHeight);
+    EXPECT_TRUE(standsAbove(display, chooser, window));
+    const pid_t program = static_cast<pid_t>(cardinalProperty(display, chooser, "_NET_WM_PID", XA_CARDINAL));
+    ASSERT_GT(program, 0);
+
+    // The window raised over its chooser (as a click on it does under a window manager), then clicked.
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    ASSERT_TRUE(standsAbove(display, window, chooser));
+    click(display, window, 6, 6);
+    EXPECT_TRUE(waitFor([&] { return standsAbove(display, chooser, window); }, std::chrono::seconds(60)))
+        << "the click did not bring the chooser to the front";
+
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    EXPECT_TRUE(waitFor([&] { return processGone(program); }, std::chrono::seconds(30))) << "the chooser outlived the editor";
 }
 
 // A window destroyed by another client (a window manager that went down, a kill tool) ends the
