@@ -460,36 +460,65 @@ protected:
     std::unique_ptr<PrivateXServer> server;
 };
 
-// Whether a viewable top-level window transient for the editor's (at 0,0 without a window
-// manager) stands centred over it; the dialog, its size and place.
-bool centredDialog(Display* display, Window window, Window& dialog, XWindowAttributes& area, int& left, int& top)
+// A viewable window transient for the editor's among the children of parent (and, levels > 1,
+// theirs: a window manager's frames), its attributes in area; 0 when there is none.
+Window transientOf(Display* display, Window window, Window parent, int levels, XWindowAttributes& area)
 {
-    Window root = 0, parent = 0;
+    Window root = 0, above = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    dialog = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
+    Window dialog = 0;
+    if (!XQueryTree(display, parent, &root, &above, &children, &count))
+        return 0;
     for (unsigned int i = 0; i < count && !dialog; ++i) {
         Window owner = 0;
         if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
             XGetWindowAttributes(display, children[i], &area) && area.map_state == IsViewable)
             dialog = children[i];
+        else if (levels > 1)
+            dialog = transientOf(display, window, children[i], levels - 1, area);
     }
     if (children)
         XFree(children);
+    return dialog;
+}
+
+// Whether a viewable top-level window transient for the editor's (at 0,0 without a window
+// manager) stands centred over it; the dialog, its size and place.
+bool centredDialog(Display* display, Window window, Window& dialog, XWindowAttributes& area, int& left, int& top)
+{
+    dialog = transientOf(display, window, DefaultRootWindow(display), 1, area);
     Window child = 0;
     if (!dialog || !XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &left, &top, &child))
         return false;
     return std::abs(left + area.width / 2 - kWidth / 2) <= 1 && std::abs(top + area.height / 2 - kHeight / 2) <= 1;
 }
 
-// Whether window a stands above window b among the root's children.
+// The root's child that holds a window (itself, or a window manager's frame around it).
+Window topLevel(Display* display, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
+// Whether window a stands above window b (their top-level windows among the root's children).
 bool standsAbove(Display* display, Window a, Window b)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
+    a = topLevel(display, a);
+    b = topLevel(display, b);
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return false;
     // Bottom first.
@@ -996,6 +1025,55 @@ TEST_F(EditWindowDrag, TheChooserStandsOverTheWindowAndAClickOnTheWindowBringsIt
     host->signal(SIGTERM);
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
     EXPECT_TRUE(waitFor([&] { return processGone(program); }, std::chrono::seconds(30))) << "the chooser outlived the editor";
+}
+
+// Under a window manager the chooser stays over the window: the window activated (as a task bar
+// does on a click) is not raised over its chooser, which would leave it refusing every click.
+TEST_F(EditWindowDrag, UnderAWindowManagerTheChooserStaysOverTheWindow)
+{
+    need("zenity", "zenity");
+    need("openbox", "openbox");
+    if (lacksAProgram())
+        return;
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    Child manager({"openbox"}, {"DISPLAY=" + server->name}, folder + "/openbox.log");
+    ASSERT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != 0; },
+                        std::chrono::seconds(60)))
+        << fileText(folder + "/openbox.log");
+    const char* path = std::getenv("PATH");
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, {"DISPLAY=" + server->name, "PATH=" + std::string(path ? path : "")}));
+    const Window window = windowOf(log);
+    XWindowAttributes area{};
+    ASSERT_TRUE(waitFor([&] { return XGetWindowAttributes(display, window, &area) && area.map_state == IsViewable; },
+                        std::chrono::seconds(30)));
+    click(display, window, 370, 30);
+    click(display, window, 330, 64);
+    Window chooser = 0;
+    ASSERT_TRUE(waitFor([&] { return (chooser = transientOf(display, window, root, 3, area)) != 0; },
+                        std::chrono::seconds(120)))
+        << fileText(log);
+    EXPECT_TRUE(standsAbove(display, chooser, window));
+
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = window;
+    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2;
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW) == window; },
+                        std::chrono::seconds(30)));
+    EXPECT_TRUE(standsAbove(display, chooser, window)) << "the window was raised over its chooser";
+
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
 }
 
 // A window destroyed by another client (a window manager that went down, a kill tool) ends the
