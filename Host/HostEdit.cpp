@@ -36,6 +36,7 @@
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFSpawn.h"
 #include "vstgui/CFrameHost.h"
+#include "vstgui/CNewFileSelector.h"
 
 namespace host {
 
@@ -263,16 +264,21 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
 }
 
 // While the window is open a notice is a box over it as well as a line on the terminal; a
-// question waits for the user's button there. The boxes, and a file chooser still open, end
-// with the window.
+// question waits for the user's button there. The file chooser belongs to the window as the
+// boxes do. The boxes, and a file chooser still open, end with the window.
 class NoticeBoxes {
 public:
-    explicit NoticeBoxes(unsigned long window) { CFNotice::setSink(CFNotice::boxSink("zenity", window)); }
+    explicit NoticeBoxes(unsigned long window)
+    {
+        CFNotice::setSink(CFNotice::boxSink("zenity", window));
+        VSTGUI::CNewFileSelector::setParentWindow(window);
+    }
     ~NoticeBoxes() { end(); }
     NoticeBoxes(const NoticeBoxes&) = delete;
     NoticeBoxes& operator=(const NoticeBoxes&) = delete;
     void end()
     {
+        VSTGUI::CNewFileSelector::setParentWindow(0);
         CFNotice::setSink({});
         CFNotice::endBoxes();
     }

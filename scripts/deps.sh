@@ -15,6 +15,8 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       exfatprogs exfat-fuse
       # finds the editor's window by its class in the edit tests, as a user's script would
       xdotool
+      # the window manager the edit tests run the file chooser under
+      openbox
       # the static archives under cairo and Xlib, which plexima-host links in
       libpixman-1-dev libfontconfig-dev libfreetype-dev libexpat1-dev libbrotli-dev libpng-dev
       libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxrender-dev libxext-dev libxau-dev libxdmcp-dev)

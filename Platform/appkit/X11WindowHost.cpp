@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "corefoundation/CFRunLoop.h"
+#include "corefoundation/CFSpawn.h"
 #include "vstgui/CDragContainer.h"
 #include "vstgui/CFrame.h"
 
@@ -142,6 +143,20 @@ Bool isRefusedInput(Display*, XEvent* e, XPointer pressedButtons) {
   }
   const bool refused = e->type == ButtonPress || e->type == MotionNotify || e->type == KeyPress || e->type == KeyRelease;
   return refused ? True : False;
+}
+
+// A window's property of one 32-bit value of the type (a window, a process id); false without it.
+bool singleValue(Display* d, Window w, Atom name, Atom wanted, unsigned long& value) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, name, 0, 1, False, wanted, &type, &format, &count, &after, &data) != Success || !data)
+    return false;
+  const bool found = type == wanted && format == 32 && count == 1;
+  if (found) value = *reinterpret_cast<unsigned long*>(data);
+  XFree(data);
+  return found;
 }
 
 void removeOwnWindow(bool* destroyed) {
@@ -474,7 +489,10 @@ void X11WindowHost::handleEvent(void* ev) {
       if (e.xdestroywindow.window == window) destroyed = true;
       break;
     case MapNotify:
-      if (e.xmap.event != window && e.xmap.window != window && !e.xmap.override_redirect) placeBox(e.xmap.window);
+      if (e.xmap.event != window && e.xmap.window != window && !e.xmap.override_redirect) {
+        adoptDialogs(e.xmap.window);
+        placeBox(e.xmap.window);
+      }
       break;
     default:
       break;
@@ -492,8 +510,91 @@ void X11WindowHost::placeBox(unsigned long boxId) {
   int left = 0, top = 0;
   Window child = 0;
   if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &left, &top, &child)) return;
+  // A dialog larger than the window (the file chooser's own size may pass the screen's) is made
+  // as large as the window, or as small as it allows, so that it stands over the window.
+  int boxWidth = attributes.width, boxHeight = attributes.height;
+  if (boxWidth > width || boxHeight > height) {
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool hasMinimum = XGetWMNormalHints(d, box, &hints, &supplied) && (hints.flags & PMinSize);
+    boxWidth = std::min(boxWidth, std::max(width, hasMinimum ? hints.min_width : 0));
+    boxHeight = std::min(boxHeight, std::max(height, hasMinimum ? hints.min_height : 0));
+  }
   // Centred over the window, never off the screen's top left.
-  XMoveWindow(d, box, std::max(0, left + (width - attributes.width) / 2), std::max(0, top + (height - attributes.height) / 2));
+  XMoveResizeWindow(d, box, std::max(0, left + (width - boxWidth) / 2), std::max(0, top + (height - boxHeight) / 2),
+                    static_cast<unsigned>(boxWidth), static_cast<unsigned>(boxHeight));
+}
+
+void X11WindowHost::adoptDialogs(unsigned long mapped) {
+  Display* d = dpy(display);
+  ForeignWindowTrap trap(d);
+  std::vector<unsigned long> below{mapped};
+  windowsBelow(mapped, kDialogDepth, below);
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  for (const unsigned long candidate : below) {
+    const Window w = static_cast<Window>(candidate);
+    Window owner = 0;
+    XWindowAttributes attributes;
+    if (XGetTransientForHint(d, w, &owner) || !XGetWindowAttributes(d, w, &attributes) ||
+        attributes.map_state != IsViewable || attributes.override_redirect)
+      continue;
+    unsigned long pid = 0;
+    if (singleValue(d, w, pidAtom, XA_CARDINAL, pid) && CFSpawn::isOpenDialog(static_cast<pid_t>(pid)))
+      XSetTransientForHint(d, w, window);
+  }
+}
+
+void X11WindowHost::raiseDialogs() {
+  Display* d = dpy(display);
+  const Window root = DefaultRootWindow(d);
+  // The dialogs are other programs' windows and may go at any moment.
+  ForeignWindowTrap trap(d);
+  // Under a window manager the dialog sits in the manager's frame, a level or two below the root.
+  std::vector<unsigned long> below;
+  windowsBelow(root, kDialogDepth, below);
+  std::vector<Window> dialogs;
+  for (const unsigned long candidate : below) {
+    Window owner = 0;
+    XWindowAttributes attributes;
+    if (XGetTransientForHint(d, static_cast<Window>(candidate), &owner) && owner == window &&
+        XGetWindowAttributes(d, static_cast<Window>(candidate), &attributes) && attributes.map_state == IsViewable)
+      dialogs.push_back(static_cast<Window>(candidate));
+  }
+  if (dialogs.empty()) return;
+  // A window manager that says it is there (its check window names itself) is asked to activate
+  // the dialog, as a pager asks; without one the dialog is raised here.
+  unsigned long check = 0;
+  XWindowAttributes checkArea;
+  const bool managed = singleValue(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, check) &&
+                       XGetWindowAttributes(d, static_cast<Window>(check), &checkArea);
+  const Atom activate = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  for (const Window dialog : dialogs) {
+    XRaiseWindow(d, dialog);
+    if (!managed) continue;
+    XEvent m{};
+    m.xclient.type = ClientMessage;
+    m.xclient.window = dialog;
+    m.xclient.message_type = activate;
+    m.xclient.format = 32;
+    m.xclient.data.l[0] = 2;  // from a pager: the user asked for it
+    m.xclient.data.l[1] = CurrentTime;
+    m.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
+  }
+}
+
+void X11WindowHost::windowsBelow(unsigned long parent, int depth, std::vector<unsigned long>& found) {
+  Display* d = dpy(display);
+  Window root = 0, above = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (depth <= 0 || !XQueryTree(d, static_cast<Window>(parent), &root, &above, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == window) continue;
+    found.push_back(children[i]);
+    windowsBelow(children[i], depth - 1, found);
+  }
+  if (children) XFree(children);
 }
 
 int X11WindowHost::processEvents(Input input) {
@@ -507,8 +608,12 @@ int X11WindowHost::processEvents(Input input) {
       handleEvent(&e);
       ++handled;
     }
-    while (!lost && XCheckIfEvent(d, &e, isRefusedInput, reinterpret_cast<XPointer>(&pressedButtons))) {
-    }
+    // A click on the window while its dialog is open (perhaps under the window, raised over it)
+    // brings the dialog to the front: the user sees why the click did nothing and where to answer.
+    bool clicked = false;
+    while (!lost && XCheckIfEvent(d, &e, isRefusedInput, reinterpret_cast<XPointer>(&pressedButtons)))
+      clicked = clicked || (e.type == ButtonPress && e.xbutton.button >= Button1 && e.xbutton.button <= Button3);
+    if (clicked && !lost) raiseDialogs();
   } else {
     while (!lost && XPending(d) > 0) {
       XNextEvent(d, &e);

@@ -7,9 +7,11 @@
 // reach the frame's drag entry points as file items. The owner pumps it from the UI thread, which
 // also runs the thread's run-loop timers; while a dialog of the window is open (a file chooser, a
 // question) it is pumped with its input held: presses, moves, keys and the wheel are refused, as
-// a modal dialog refuses them, and the release of a press made before waits for the dialog's end.
-// A top-level window names itself (WM_CLASS from the title, _NET_WM_PID), and places the boxes
-// that stand for it (transient for it) over it where no window manager does. A display that goes
+// a modal dialog refuses them, and the release of a press made before waits for the dialog's end;
+// a refused click brings the dialog to the front.
+// A top-level window names itself (WM_CLASS from the title, _NET_WM_PID), ties the windows of
+// its process's dialogs to itself, and places the boxes and dialogs that stand for it (transient
+// for it) over it where no window manager does, no larger than it where they allow. A display that goes
 // away (the server ends, the connection is killed) ends the window instead of the process.
 
 #include <memory>
@@ -77,6 +79,16 @@ private:
   void handleEvent(void* event);
   // A box transient for this window, mapped with no window manager to place it: put over it.
   void placeBox(unsigned long box);
+  // Ties the windows of this process's open dialogs that a mapped window holds (itself, or the
+  // client in a window manager's frame) to this window, where the dialog did not (the file
+  // chooser does not take --attach).
+  void adoptDialogs(unsigned long mapped);
+  // Brings the viewable windows transient for this one (its open dialog and boxes) to the front.
+  void raiseDialogs();
+  // Appends parent's descendants, depth levels down, leaving out this window.
+  void windowsBelow(unsigned long parent, int depth, std::vector<unsigned long>& found);
+  // How far below the root a dialog's window may sit (inside a window manager's frames).
+  static constexpr int kDialogDepth = 3;
   void putImage(const VSTGUI::CRect& area);
   // XDND target side: one drag at a time, the file list fetched once per drag.
   void xdndClientMessage(void* event);

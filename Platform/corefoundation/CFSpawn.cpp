@@ -190,6 +190,16 @@ int CFSpawn::runDialog(const std::vector<std::string>& args, std::string& answer
     return answered ? 0 : ECANCELED;
 }
 
+bool CFSpawn::isOpenDialog(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    for (const std::atomic<pid_t>& place : openDialogs)
+        if (place.load() == pid)
+            return true;
+    return false;
+}
+
 void CFSpawn::endDialogs()
 {
     for (std::atomic<pid_t>& place : openDialogs) {

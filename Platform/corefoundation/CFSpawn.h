@@ -46,6 +46,9 @@ public:
     static int runDialog(const std::vector<std::string>& args, std::string& answer, int& status,
                          size_t maxOutput = 1 << 20);
 
+    // Whether the process is one of the open dialogs.
+    static bool isOpenDialog(pid_t pid);
+
     // Ends every open dialog (SIGTERM); async-signal-safe.
     static void endDialogs();
 };

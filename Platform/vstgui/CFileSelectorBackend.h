@@ -18,6 +18,8 @@ struct CFileSelectorRequest {
   std::string defaultSaveName;
   std::vector<CFileExtension> extensions;  // empty: every file
   bool allowMultiple = false;
+  // The X11 window the panel belongs to (0: none): the dialog is tied to it and stands over it.
+  unsigned long window = 0;
 };
 
 class CFileSelectorBackend {

@@ -9,6 +9,7 @@ namespace VSTGUI {
 
 namespace {
 std::atomic<CFileSelectorBackend*> installedBackend{nullptr};
+std::atomic<unsigned long> parentWindow{0};
 
 CFileSelectorBackend& defaultBackend() {
   static CZenityFileSelector zenity;
@@ -25,6 +26,7 @@ CNewFileSelector* CNewFileSelector::create(CFrame* parent, Style style) { return
 bool CNewFileSelector::runModal() {
   selected.clear();
   std::vector<std::string> chosen;
+  request.window = parentWindow.load();
   if (!getBackend()->runPanel(request, chosen)) return false;
   for (std::string& path : chosen)
     if (!path.empty()) selected.push_back(std::move(path));
@@ -59,6 +61,8 @@ const char* CNewFileSelector::getSelectedFile(unsigned long index) const {
 }
 
 void CNewFileSelector::setBackend(CFileSelectorBackend* backend) { installedBackend.store(backend); }
+
+void CNewFileSelector::setParentWindow(unsigned long window) { parentWindow.store(window); }
 
 CFileSelectorBackend* CNewFileSelector::getBackend() {
   CFileSelectorBackend* b = installedBackend.load();

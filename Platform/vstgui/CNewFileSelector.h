@@ -38,6 +38,9 @@ public:
   // Installs the back end for the process (not owned); null restores the dialog program.
   static void setBackend(CFileSelectorBackend* backend);
   static CFileSelectorBackend* getBackend();
+  // The X11 window every later panel of the process belongs to (0: none), as the notices' boxes
+  // belong to it.
+  static void setParentWindow(unsigned long window);
 
 private:
   CNewFileSelector(CFrame* parent, Style style);

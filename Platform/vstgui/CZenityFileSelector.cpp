@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFSpawn.h"
@@ -32,6 +33,9 @@ std::vector<std::string> CZenityFileSelector::buildArguments(const CFileSelector
     args.push_back(std::string("--separator=") + kSeparator);
   }
   if (!request.title.empty()) args.push_back("--title=" + request.title);
+  // Tied to its window as the notices' boxes are: a window manager keeps it over the window, and
+  // without one the window places it there.
+  if (request.window != 0) args.push_back("--attach=" + std::to_string(request.window));
   std::string start = request.initialDirectory;
   if (!start.empty() && start.back() != '/') start.push_back('/');
   if (request.style == kSelectSaveFileStyle) start += request.defaultSaveName;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,115 @@ TEST_F(PresetFilesTest, AFileThatCannotBeLoadedIsNamedWithWhatToDo)
     EXPECT_EQ(plugin->getVedoraveName(), "Default");
     for (const CFNoticeRequest& n : notices)
         EXPECT_EQ(n.text.find('\t'), std::string::npos) << n.text;
+}
+
+// The arrows of PRESET and of the Vedorave step past the files that cannot be loaded (random
+// bytes, another plug-in's preset) to the next one that can, in both directions and wrapping,
+// naming the files passed over in one notice a press and keeping one history step a press; when
+// no file of the menu loads, a press changes nothing and says so.
+TEST_F(PresetFilesTest, TheArrowsStepPastFilesThatCannotBeLoaded)
+{
+    const std::string global = saveFolder("Global Presets/Live", "presetsavepath0");
+    const std::string vedorave = saveFolder("Vedorave Presets", "vedoravesavepath");
+    auto* panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    ASSERT_NE(panel, nullptr);
+    auto randomBytes = [](const std::string& path) {
+        std::mt19937 generator(2111);
+        std::vector<uint32_t> words(500);
+        for (uint32_t& w : words)
+            w = static_cast<uint32_t>(generator());
+        writeWords(path, words);
+    };
+    struct Menu {
+        const char* what;
+        std::string folder, extension;
+        std::function<void(const std::string&)> save;       // writes a good preset
+        std::function<bool(const std::string&)> load;
+        std::function<void(const std::string&)> foreign;    // writes another plug-in's preset
+        std::function<std::string()> shown;                 // the name the page shows
+        std::function<OTControl*(bool next)> arrow;
+    };
+    const Menu menus[] = {
+        {"PRESET", global, ".otpg", [&](const std::string& path) { plugin->save(path.c_str(), -1, "otpg", nullptr, nullptr); },
+         [&](const std::string& path) { return plugin->load(path.c_str(), -1, nullptr, nullptr); },
+         [&](const std::string& path) {
+             plugin->save(path.c_str(), -1, "otpg", nullptr, nullptr);
+             std::string bytes = contents(path);
+             ASSERT_GT(bytes.size(), 40u);
+             bytes.replace(32, 4, std::string("\x11\x22\x33\x44", 4));  // another plug-in's tag
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         [&] { return plugin->getCurrentPresetName(); },
+         [&](bool next) { return mainControl(next ? OTUniClientEditor::kTagGlobalNext : OTUniClientEditor::kTagGlobalPrevious); }},
+        {"Vedorave", vedorave, ".dic", [&](const std::string& path) { plugin->saveVedorave(path.c_str(), nullptr); },
+         [&](const std::string& path) { return plugin->loadVedorave(path.c_str(), nullptr); },
+         [&](const std::string& path) {
+             std::vector<uint32_t> words{40, 16, 0x42F00000u, 0x472C4400u, 26101977, 0x4F544858u, 1, 2, 3};
+             words.resize(40, 0);
+             writeWords(path, words);
+         },
+         [&] { return plugin->getVedoraveName(); },
+         [&](bool next) { return panel->getControlByTag(next ? MonsterView::kNextPreset : MonsterView::kPrevPreset); }},
+    };
+    for (const Menu& m : menus) {
+        m.save(m.folder + "/Alpha" + m.extension);
+        m.save(m.folder + "/Omega" + m.extension);
+        randomBytes(m.folder + "/Broken Noise" + m.extension);
+        m.foreign(m.folder + "/Foreign" + m.extension);
+    }
+    // The editor opened anew lists the files.
+    window.closeEditor();
+    ASSERT_TRUE(openWindow());
+    panel = dynamic_cast<MonsterView*>(editor->getVedoravePanel());
+    click(centre(editor->getVedoraveButton()->getMouseableArea()));
+    ASSERT_TRUE(panel->isVisible());
+
+    for (const Menu& m : menus) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(m.load(m.folder + "/Alpha" + m.extension));
+        const std::string broken = file_notices::quoted(m.folder + "/Broken Noise" + m.extension);
+        const std::string foreign = file_notices::quoted(m.folder + "/Foreign" + m.extension);
+        const struct {
+            bool next;
+            const char* to;
+            bool told;
+        } presses[] = {{true, "Omega", true}, {true, "Alpha", false}, {false, "Omega", false}, {false, "Alpha", true}};
+        for (const auto& p : presses) {
+            SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
+            notices.clear();
+            const std::size_t history = plugin->getUndoManager().getCount();
+            click(centre(m.arrow(p.next)->getMouseableArea()));
+            EXPECT_EQ(m.shown(), p.to);
+            EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+            ASSERT_EQ(notices.size(), p.told ? 1u : 0u) << testing::PrintToString(noticeTexts());
+            if (p.told) {
+                const std::string passedOver = p.next ? broken + ", " + foreign : foreign + ", " + broken;
+                EXPECT_EQ(notices[0].text, "The arrows passed over 2 files that could not be loaded: " + passedOver +
+                                               ". Choose such a file from the menu to see why, or move it out of its "
+                                               "folder.");
+            }
+        }
+    }
+
+    // With the good files gone as well no file of a menu loads: a press changes nothing, and
+    // says so once.
+    for (const Menu& m : menus) {
+        SCOPED_TRACE(m.what);
+        std::filesystem::remove(m.folder + "/Alpha" + m.extension);
+        std::filesystem::remove(m.folder + "/Omega" + m.extension);
+        for (const bool next : {true, false}) {
+            notices.clear();
+            const std::size_t history = plugin->getUndoManager().getCount();
+            click(centre(m.arrow(next)->getMouseableArea()));
+            EXPECT_EQ(m.shown(), "Alpha");
+            EXPECT_EQ(plugin->getUndoManager().getCount(), history);
+            ASSERT_EQ(notices.size(), 1u) << testing::PrintToString(noticeTexts());
+            EXPECT_EQ(notices[0].text.rfind("None of the 4 files the arrows step through could be loaded: ", 0), 0u)
+                << notices[0].text;
+            EXPECT_NE(notices[0].text.find(file_notices::quoted(m.folder + "/Alpha" + m.extension)), std::string::npos)
+                << notices[0].text;
+        }
+    }
 }
 
 // Randomize over folders that each hold broken presets (a foreign type, one cut off before its

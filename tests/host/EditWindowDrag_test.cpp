@@ -4,7 +4,8 @@
 // a fresh plug-in object. The ways it ends besides closing: a stop at any moment of its start
 // (while its view is built too), its window destroyed by another client, its display lost, each
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
-// the open window shows as a box over it, which ends with it; the window names itself.
+// the open window shows as a box over it, which ends with it; the file chooser stands over it
+// too and comes back to the front at a click on it; the window names itself.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -477,6 +478,75 @@ protected:
     const std::string bin = folder + "/bin", boxes = folder + "/boxes", choosers = folder + "/choosers";
     std::unique_ptr<PrivateXServer> server;
 };
+
+// A viewable window transient for the editor's among the children of parent (and, levels > 1,
+// theirs: a window manager's frames), its attributes in area; 0 when there is none.
+Window transientOf(Display* display, Window window, Window parent, int levels, XWindowAttributes& area)
+{
+    Window root = 0, above = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window dialog = 0;
+    if (!XQueryTree(display, parent, &root, &above, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !dialog; ++i) {
+        Window owner = 0;
+        if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
+            XGetWindowAttributes(display, children[i], &area) && area.map_state == IsViewable)
+            dialog = children[i];
+        else if (levels > 1)
+            dialog = transientOf(display, window, children[i], levels - 1, area);
+    }
+    if (children)
+        XFree(children);
+    return dialog;
+}
+
+// Whether a viewable top-level window transient for the editor's (at 0,0 without a window
+// manager) stands centred over it; the dialog, its size and place.
+bool centredDialog(Display* display, Window window, Window& dialog, XWindowAttributes& area, int& left, int& top)
+{
+    dialog = transientOf(display, window, DefaultRootWindow(display), 1, area);
+    Window child = 0;
+    if (!dialog || !XTranslateCoordinates(display, dialog, DefaultRootWindow(display), 0, 0, &left, &top, &child))
+        return false;
+    return std::abs(left + area.width / 2 - kWidth / 2) <= 1 && std::abs(top + area.height / 2 - kHeight / 2) <= 1;
+}
+
+// The root's child that holds a window (itself, or a window manager's frame around it).
+Window topLevel(Display* display, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            return w;
+        w = parent;
+    }
+}
+
+// Whether window a stands above window b (their top-level windows among the root's children).
+bool standsAbove(Display* display, Window a, Window b)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    a = topLevel(display, a);
+    b = topLevel(display, b);
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    // Bottom first.
+    const std::vector<Window> order(children, children + count);
+    if (children)
+        XFree(children);
+    const auto at = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    return at(a) < static_cast<long>(order.size()) && at(b) < static_cast<long>(order.size()) && at(a) > at(b);
+}
 
 // The editor's window once it is mapped (waiting up to the limit); 0 when it is not.
 Window viewableWindow(Display* display, std::chrono::seconds limit = std::chrono::seconds(30))
@@ -999,26 +1069,7 @@ TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
     Window box = 0;
     XWindowAttributes boxArea{};
     int boxLeft = 0, boxTop = 0;
-    auto centred = [&] {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        box = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return false;
-        for (unsigned int i = 0; i < count && !box; ++i) {
-            Window owner = 0;
-            if (XGetTransientForHint(display, children[i], &owner) && owner == window &&
-                XGetWindowAttributes(display, children[i], &boxArea) && boxArea.map_state == IsViewable)
-                box = children[i];
-        }
-        if (children)
-            XFree(children);
-        Window child = 0;
-        if (!box || !XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &boxLeft, &boxTop, &child))
-            return false;
-        return std::abs(boxLeft + boxArea.width / 2 - kWidth / 2) <= 1 && std::abs(boxTop + boxArea.height / 2 - kHeight / 2) <= 1;
-    };
+    auto centred = [&] { return centredDialog(display, window, box, boxArea, boxLeft, boxTop); };
     EXPECT_TRUE(waitFor(centred, std::chrono::seconds(120)))
         << "box " << box << " at " << boxLeft << "," << boxTop << " size " << boxArea.width << "x" << boxArea.height;
     ASSERT_NE(box, 0u);
@@ -1035,6 +1086,102 @@ TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
     host->signal(SIGTERM);
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
     EXPECT_TRUE(waitFor([&] { return processGone(boxProgram); }, std::chrono::seconds(30))) << "the box outlived the editor";
+}
+
+// The file chooser (the desktop's real dialog program) belongs to the window as the boxes do: it
+// stands centred over it, and a click on the window raised over it brings it back to the front,
+// so that the refused click is seen to wait for the chooser.
+TEST_F(EditWindowDrag, TheChooserStandsOverTheWindowAndAClickOnTheWindowBringsItBack)
+{
+    need("zenity", "zenity");
+    if (lacksAProgram())
+        return;
+    const char* path = std::getenv("PATH");
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, {"DISPLAY=" + server->name, "PATH=" + std::string(path ? path : "")}));
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    // PRESET's name opens its menu, whose "Save Preset" opens the chooser.
+    click(display, window, 370, 30);
+    click(display, window, 330, 64);
+
+    Window chooser = 0;
+    XWindowAttributes area{};
+    int left = 0, top = 0;
+    EXPECT_TRUE(waitFor([&] { return centredDialog(display, window, chooser, area, left, top); }, std::chrono::seconds(120)))
+        << "chooser " << chooser << " at " << left << "," << top << " size " << area.width << "x" << area.height << "\n"
+        << fileText(log);
+    ASSERT_NE(chooser, 0u);
+    EXPECT_LE(area.width, kWidth);
+    EXPECT_LE(area.height, kHeight);
+    EXPECT_TRUE(standsAbove(display, chooser, window));
+    const pid_t program = static_cast<pid_t>(cardinalProperty(display, chooser, "_NET_WM_PID", XA_CARDINAL));
+    ASSERT_GT(program, 0);
+
+    // The window raised over its chooser (as a click on it does under a window manager), then clicked.
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    ASSERT_TRUE(standsAbove(display, window, chooser));
+    click(display, window, 6, 6);
+    EXPECT_TRUE(waitFor([&] { return standsAbove(display, chooser, window); }, std::chrono::seconds(60)))
+        << "the click did not bring the chooser to the front";
+
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    EXPECT_TRUE(waitFor([&] { return processGone(program); }, std::chrono::seconds(30))) << "the chooser outlived the editor";
+}
+
+// Under a window manager the chooser stays over the window: the window activated (as a task bar
+// does on a click) is not raised over its chooser, which would leave it refusing every click.
+TEST_F(EditWindowDrag, UnderAWindowManagerTheChooserStaysOverTheWindow)
+{
+    need("zenity", "zenity");
+    need("openbox", "openbox");
+    if (lacksAProgram())
+        return;
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    Child manager({"openbox"}, {"DISPLAY=" + server->name}, folder + "/openbox.log");
+    ASSERT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != 0; },
+                        std::chrono::seconds(60)))
+        << fileText(folder + "/openbox.log");
+    const char* path = std::getenv("PATH");
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, {"DISPLAY=" + server->name, "PATH=" + std::string(path ? path : "")}));
+    const Window window = windowOf(log);
+    XWindowAttributes area{};
+    ASSERT_TRUE(waitFor([&] { return XGetWindowAttributes(display, window, &area) && area.map_state == IsViewable; },
+                        std::chrono::seconds(30)));
+    click(display, window, 370, 30);
+    click(display, window, 330, 64);
+    Window chooser = 0;
+    ASSERT_TRUE(waitFor([&] { return (chooser = transientOf(display, window, root, 3, area)) != 0; },
+                        std::chrono::seconds(120)))
+        << fileText(log);
+    EXPECT_TRUE(standsAbove(display, chooser, window));
+
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = window;
+    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2;
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW) == window; },
+                        std::chrono::seconds(30)));
+    EXPECT_TRUE(standsAbove(display, chooser, window)) << "the window was raised over its chooser";
+
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
 }
 
 // A window destroyed by another client (a window manager that went down, a kill tool) ends the

@@ -118,6 +118,23 @@ TEST_F(ScriptedPanel, AnswersInOrderAndRecordsEveryRequest) {
   panel->forget();
 }
 
+// A panel opened while a window is its parent belongs to it: the dialog program is told the
+// window, as the notices' boxes are; with no parent it is told none.
+TEST_F(ScriptedPanel, APanelBelongsToTheParentWindowOfTheProcess) {
+  CZenityFileSelector zenity;
+  for (const unsigned long window : {0x200001ul, 0ul}) {
+    CNewFileSelector::setParentWindow(window);
+    script.pushCancel();
+    CNewFileSelector* panel = CNewFileSelector::create(nullptr, CNewFileSelector::kSelectFile);
+    EXPECT_FALSE(panel->runModal());
+    panel->forget();
+    EXPECT_EQ(script.lastRequest().window, window);
+    const std::vector<std::string> args = zenity.buildArguments(script.lastRequest());
+    const bool attached = std::find(args.begin(), args.end(), "--attach=2097153") != args.end();
+    EXPECT_EQ(attached, window != 0) << window;
+  }
+}
+
 TEST(ZenityPanel, ArgumentVectorKeepsEveryTextWholeAndAMissingProgramCancels) {
   CZenityFileSelector zenity;
   CFileSelectorRequest r;

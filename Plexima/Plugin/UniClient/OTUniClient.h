@@ -270,8 +270,9 @@ public:
     void saveVedoraveToChunk(OTChunk& chunk);
     void saveVedorave(const char* path, OTChunk* chunk);
     // False when the file cannot be read or is refused (nothing changes then); true when
-    // loaded or the panel was cancelled.
-    bool loadVedorave(const char* path, OTChunk* chunk);
+    // loaded or the panel was cancelled. Quiet: a refused file says nothing, for a caller that
+    // names it with others.
+    bool loadVedorave(const char* path, OTChunk* chunk, bool quiet = false);
     const std::string& getVedoraveName() const { return vedoraveName; }
     // Every lane cleared is the Vedorave an instance starts with: it takes that one's name.
     void resetVedoraveName();

@@ -563,7 +563,7 @@ void OTUniClient::resetVedoraveName()
     vedoraveName = kDefaultVedoraveName;
 }
 
-bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
+bool OTUniClient::loadVedorave(const char* path, OTChunk* source, bool quiet)
 {
     OTChunk fileChunk;
     OTChunk copy;
@@ -586,15 +586,17 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
         }
         if (chosen.size() < 2)
             return false;
-        if (!fileChunk.LoadFromFile(chosen.c_str(), false))
+        if (!fileChunk.LoadFromFile(chosen.c_str(), quiet))
             return false;  // unreadable, or a type that is no chunk (already reported)
         if (fileChunk.version > OTLIB::getPresetVersion()) {
-            tellNewerVersion("preset", chosen);
+            if (!quiet)
+                tellNewerVersion("preset", chosen);
             return false;
         }
         // Only the words the header's size names (and the file holds) belong to the preset.
         if (fileChunk.size < OTChunk::kHeaderWords) {
-            OTChunk::tellNoValidFormat(chosen);
+            if (!quiet)
+                OTChunk::tellNoValidFormat(chosen);
             return false;
         }
         if (fileChunk.size < fileChunk.getBufferWords()) {
@@ -623,7 +625,7 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source)
         ok = !chunk->hasOverrun();
     }
     if (!ok) {
-        if (!source)
+        if (!source && !quiet)
             OTChunk::tellNoValidFormat(chosen);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "editor/MonsterView.h"
 
+#include <memory>
 #include <string>
 
 #include "OTLib/base/OTRegistry.h"
@@ -206,10 +207,9 @@ void MonsterView::valueChanged(VSTGUI::CControl* control)
             randomizeLane(static_cast<int>(tag - kRandomizeLane));
         }
     } else if (tag == kPrevPreset || tag == kNextPreset) {
-        if (value == 0.0f) {
-            snapshot();
-            presetMenu->changePreset(tag == kNextPreset);
-        }
+        if (value == 0.0f)
+            OTUniClientEditor::stepPresets(plugin, presetMenu, tag == kNextPreset,
+                                           std::make_unique<OTCommandRememberVedoraveChunk>(plugin));
     } else if (tag == kFader) {
         plugin->setParameterAutomated(OTUniClient::kVedorave, value);
     } else if (tag == kClearAll) {
@@ -226,10 +226,14 @@ void MonsterView::valueChanged(VSTGUI::CControl* control)
         plugin->options.vedoraveLock.store(on);
     } else if (tag == kPresetMenu) {
         if (value != 0.0f) {
-            snapshot();
+            // A press of the arrows keeps one history step for all the files it offers.
+            const bool stepping = presetMenu->isStepping();
+            if (!stepping)
+                snapshot();
             std::string path;
-            if (presetMenu->getFilePath(path, "dic"))
-                plugin->loadVedorave(path.c_str(), nullptr);
+            const bool loaded = presetMenu->getFilePath(path, "dic") && plugin->loadVedorave(path.c_str(), nullptr, stepping);
+            if (stepping && !loaded)
+                presetMenu->refuseStep();
         } else {
             plugin->saveVedorave(nullptr, nullptr);
             scanPreset();

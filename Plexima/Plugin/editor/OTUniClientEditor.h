@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 class CasetteBackground;
 class EditView;
 class OTChunk;
+class OTCommandBase;
 class OTControl;
 class OTDisplay;
 class OTButton;
@@ -147,6 +149,12 @@ public:
     // ends the page and brings back the main controls and the Vedorave panel (by its flag).
     // Nothing while no window is open.
     void restoreEffectPage(bool open, unsigned int slot) override;
+
+    // A press of a preset menu's arrows: steps the menu past the files that cannot be loaded.
+    // before is the press's history step of the plug-in, taken before anything loads; it is kept
+    // only when a file was loaded. True when one was.
+    static bool stepPresets(OTUniClient* plugin, OTOptionMenu* menu, bool forwards,
+                            std::unique_ptr<OTCommandBase> before);
 
     // Shows the about page modally over an open window; nothing while closed.
     void openAbout();

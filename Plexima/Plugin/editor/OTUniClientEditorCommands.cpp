@@ -2,6 +2,7 @@
 // (page switches, history, presets, effects dragged from the library and slots dragged onto
 // one another).
 
+#include <memory>
 #include <string>
 
 #include "OTLib/base/OTChunk.h"
@@ -102,7 +103,8 @@ void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
         if (!released)
             return;
         if (globalPresetMenu)
-            globalPresetMenu->changePreset(tag == kTagGlobalNext);
+            stepPresets(plugin, globalPresetMenu, tag == kTagGlobalNext,
+                        std::make_unique<OTCommandRememberChunk>(-1, plugin));
         break;
     default:
         if (inRange(tag, kTagSlotHandleFirst, kNumSlots))
@@ -169,6 +171,18 @@ void OTUniClientEditor::stepEffectPreset(int slot, bool forwards)
         root->setDirty(true);
 }
 
+bool OTUniClientEditor::stepPresets(OTUniClient* plugin, OTOptionMenu* menu, bool forwards,
+                                    std::unique_ptr<OTCommandBase> before)
+{
+    // The history step records the state before the press, and is kept only when a file loaded:
+    // a press that loads nothing leaves the history (and what can be redone) as it was.
+    const OTPresetNames names = plugin->presetNames();
+    if (!menu->changePreset(forwards))
+        return false;
+    plugin->getUndoManager().addDoneCommand(before.release(), names);
+    return true;
+}
+
 void OTUniClientEditor::loadSlotPresetFromMenu(int slot, OTOptionMenu* menu)
 {
     plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
@@ -184,10 +198,15 @@ void OTUniClientEditor::globalPresetCommand(OTOptionMenu* menu)
         menu->ScanFolder(nullptr, "otpg", -1, true);
         return;
     }
-    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
+    // A press of the arrows keeps one history step for all the files it offers.
+    const bool stepping = menu->isStepping();
+    if (!stepping)
+        plugin->getUndoManager().addCommand(new OTCommandRememberChunk(-1, plugin));
     std::string path;
-    if (menu->getFilePath(path, "otpg") && path.size() < kPathCapacity)
-        plugin->load(path.c_str(), -1, nullptr, nullptr);
+    const bool loaded = menu->getFilePath(path, "otpg") && path.size() < kPathCapacity &&
+                        plugin->loadPresetFile(path, -1, stepping, nullptr);
+    if (stepping && !loaded)
+        menu->refuseStep();
     if (OTFrame* root = getFrame())
         root->setDirty(true);
 }

@@ -16,14 +16,30 @@ void UndoManager::addCommand(OTCommandBase* command)
 {
     if (!command)
         return;
-    while (commands.size() > position) {
-        delete commands.back();
-        commands.pop_back();
-    }
+    dropUndone();
     if (owner)
         owner->prepareCommand(command);
     commands.push_back(command);
     position = commands.size();
+}
+
+void UndoManager::addDoneCommand(OTCommandBase* command, const OTPresetNames& namesBefore)
+{
+    if (!command)
+        return;
+    dropUndone();
+    command->namesBefore = namesBefore;
+    command->hasNamesBefore = true;
+    commands.push_back(command);
+    position = commands.size();
+}
+
+void UndoManager::dropUndone()
+{
+    while (commands.size() > position) {
+        delete commands.back();
+        commands.pop_back();
+    }
 }
 
 bool UndoManager::undo(OTUniClient* plugin)

@@ -9,6 +9,7 @@
 
 class OTCommandBase;
 class OTCommandPrepare;
+struct OTPresetNames;
 class OTUniClient;
 
 class UndoManager
@@ -23,6 +24,9 @@ public:
     // Takes the command: drops the undone commands (newest first), lets the owner prepare it
     // and appends it. A null command is ignored.
     void addCommand(OTCommandBase* command);
+    // Takes a command whose change is made already: as addCommand, but stamped with the names
+    // the plug-in showed before the change, in place of asking the owner now.
+    void addDoneCommand(OTCommandBase* command, const OTPresetNames& namesBefore);
     // The editor's undo and redo buttons: one step back or forward with the plug-in object;
     // false at the ends of the list. Each step also gives back the names the plug-in showed
     // for that state (a preset saved meanwhile names only the state it was saved from). The
@@ -35,6 +39,9 @@ public:
     OTCommandBase* getCommand(std::size_t index) const { return index < commands.size() ? commands[index] : nullptr; }
 
 private:
+    // Deletes the undone commands, newest first.
+    void dropUndone();
+
     OTCommandPrepare* owner = nullptr;
     uint64_t position = 0;
     std::vector<OTCommandBase*> commands;

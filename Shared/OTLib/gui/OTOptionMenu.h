@@ -122,7 +122,16 @@ public:
     void ScanFolder(const char* folder, const char* extension, int customKey, bool clear);
     bool getFileName(std::string& outName);
     void doPathCheck(const char* filePath, const char* extension);
-    void changePreset(bool forward);
+    // Steps to the next (or previous) file, across the bank sub-menus and wrapping, and reports
+    // it. A listener that cannot load the file calls refuseStep while the report runs: the step
+    // goes on to the file after it, until one is taken or every file was offered once, and the
+    // files passed over are named in one notice. True when a file was taken; when none was, the
+    // menu keeps the choice and marks it had.
+    bool changePreset(bool forward);
+    // While changePreset reports: the listener could not load the file offered.
+    void refuseStep() { stepRefused = true; }
+    // True while changePreset reports a file (a listener loads it quietly and refuses it).
+    bool isStepping() const { return stepping; }
     void changePresetRandom();
     int getFirstValidIndex();
 
@@ -280,9 +289,23 @@ protected:
     // The custom-folder test of stepping: a sub-menu with style bit 25.
     static bool isCustom(const OTOptionMenu* menu);
     static bool qualifies(const OTOptionMenu* menu);
+    // Row past the two fixed rows of a custom folder, moving by step.
+    static int skipFixedRows(const OTOptionMenu* sub, int row, int step);
+    // Where a step from the shown name starts: the row of the sub-menu holding it (-1: none) and
+    // the row after it in that sub-menu, or in a menu of files the row after the shown one.
+    void locateStep(const std::string& shown, int step, int& found, int& next);
+    // Chooses, marks and reports the file of one step from there; false when there was none to
+    // report. row: the sub-menu's row the file lies in (-1 in a menu of files).
+    bool offerStep(int found, int next, bool forward, int& row);
+    // How many files the steps go through.
+    int steppableFiles();
+    // One notice naming the files a press passed over.
+    void tellRefusedSteps(const std::vector<std::string>& refused, bool taken);
     void drawClosedText(CDrawContext* context, CRect r, const std::string& text, unsigned align, int cutMode);
 
     OTScrollbarY* scrollBar = nullptr;
     OTMenuHelper* menuHelper = nullptr;
     int capacity = 0;
+    bool stepping = false;
+    bool stepRefused = false;
 };

@@ -7,6 +7,7 @@
 
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
+#include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/gui/OTOptionMenu.h"
 
@@ -275,22 +276,11 @@ bool OTOptionMenu::qualifies(const OTOptionMenu* menu)
     return isCustom(menu) ? menu->entries.size() > 2 : !menu->entries.empty();
 }
 
-void OTOptionMenu::changePreset(bool forward)
+void OTOptionMenu::locateStep(const std::string& shown, int step, int& found, int& next)
 {
-    if (!displayText)
-        return;
-    const int step = forward ? 1 : -1;
     const int count = getNbEntries();
-    const std::string& shown = *displayText;
-    int found = -1;
-    int next = 0;
-    auto skipFixedRows = [step](const OTOptionMenu* sub, int n) {
-        if (isCustom(sub))
-            while (n == 0 || n == 1)
-                n += step;
-        return n;
-    };
-
+    found = -1;
+    next = 0;
     for (int e = 0; e < count; ++e) {
         OTOptionMenu* sub = entries[static_cast<size_t>(e)].subMenu;
         if (!sub)
@@ -302,7 +292,7 @@ void OTOptionMenu::changePreset(bool forward)
             text = withoutExtension(text);
         if (text == shown) {
             found = e;
-            next = skipFixedRows(sub, sub->current + step);
+            next = skipFixedRows(sub, sub->current + step, step);
         }
         if (sub == lastSubMenu)
             break;
@@ -315,7 +305,7 @@ void OTOptionMenu::changePreset(bool forward)
         const int k = sub->getIndexNoExtension(shownName.c_str());
         if (k >= 0) {
             found = e;
-            next = skipFixedRows(sub, k + step);
+            next = skipFixedRows(sub, k + step, step);
         }
     }
     if (found < 0 && shown != "Empty" && count > 0) {
@@ -331,7 +321,34 @@ void OTOptionMenu::changePreset(bool forward)
             }
         }
     }
+    // A menu of files without sub-menus steps from the shown file's own row.
+    if (found < 0 && !hasSubmenu())
+        next = getIndex(shown.c_str()) + step;
+}
 
+int OTOptionMenu::skipFixedRows(const OTOptionMenu* sub, int row, int step)
+{
+    if (isCustom(sub))
+        while (row == 0 || row == 1)
+            row += step;
+    return row;
+}
+
+int OTOptionMenu::steppableFiles()
+{
+    int files = 0;
+    for (const OTOptionMenuEntryInfo& record : entries)
+        if (qualifies(record.subMenu))
+            files += record.subMenu->getNbEntries() - (isCustom(record.subMenu) ? 2 : 0);
+    if (files > 0 || hasStyle(kSubFolders))
+        return files;
+    return std::max(0, getNbEntries() - getFirstValidIndex());
+}
+
+bool OTOptionMenu::offerStep(int found, int next, bool forward, int& row)
+{
+    row = -1;
+    const int count = getNbEntries();
     OTOptionMenu* target = nullptr;
     int targetRow = -1;
     if (found >= 0) {
@@ -386,20 +403,21 @@ void OTOptionMenu::changePreset(bool forward)
         }
         std::string path;
         if (!target->getFilePath(path, extension.c_str()))
-            return;
+            return false;
         lastSubMenu = target;
         chosenPath = path;
         chosenName = getFileNameWithoutExtension(path);
         setValue(5);
+        row = targetRow;
         report(this);
-        return;
+        return true;
     }
     if (hasStyle(kSubFolders))
-        return;
+        return false;
 
     // A menu of files without sub-menus.
     const int first = getFirstValidIndex();
-    int n = getIndex(shown.c_str()) + step;
+    int n = next;
     if (n >= first) {
         if (n >= count)
             n = first;
@@ -411,6 +429,89 @@ void OTOptionMenu::changePreset(bool forward)
     chosenPath = getFilePath(path, extension.c_str()) ? path : std::string();
     chosenName = getFileNameWithoutExtension(chosenPath);
     report(this);
+    return true;
+}
+
+bool OTOptionMenu::changePreset(bool forward)
+{
+    if (!displayText)
+        return false;
+    const int step = forward ? 1 : -1;
+    int found = -1;
+    int next = 0;
+    locateStep(*displayText, step, found, next);
+
+    // What the steps change in the menu, given back when no file is taken.
+    struct Place {
+        OTOptionMenu* menu;
+        float value;
+        int current;
+        int markedRow;
+    };
+    std::vector<Place> before{{this, value, current, markedRow}};
+    for (const OTOptionMenuEntryInfo& record : entries)
+        if (OTOptionMenu* sub = record.subMenu)
+            before.push_back({sub, sub->value, sub->current, sub->markedRow});
+    OTOptionMenu* const lastBefore = lastSubMenu;
+    const std::string pathBefore = chosenPath;
+    const std::string nameBefore = chosenName;
+
+    std::vector<std::string> refused;
+    bool taken = false;
+    stepping = true;
+    // Each file is offered at most once: a round over all of them ends the press.
+    for (int offered = 0, files = steppableFiles(); offered < files; ++offered) {
+        stepRefused = false;
+        int row = -1;
+        if (!offerStep(found, next, forward, row))
+            break;
+        if (!stepRefused) {
+            taken = true;
+            break;
+        }
+        refused.push_back(chosenPath);
+        // On from the refused file.
+        if (row >= 0) {
+            OTOptionMenu* sub = entries[static_cast<size_t>(row)].subMenu;
+            found = row;
+            next = skipFixedRows(sub, sub->current + step, step);
+        } else {
+            next = current + step;
+        }
+    }
+    stepping = false;
+
+    if (!taken) {
+        for (const Place& p : before) {
+            p.menu->value = p.value;
+            p.menu->current = p.current;
+            p.menu->markedRow = p.markedRow;
+            p.menu->setDirty(true);
+        }
+        lastSubMenu = lastBefore;
+        chosenPath = pathBefore;
+        chosenName = nameBefore;
+    }
+    tellRefusedSteps(refused, taken);
+    return taken;
+}
+
+void OTOptionMenu::tellRefusedSteps(const std::vector<std::string>& refused, bool taken)
+{
+    if (refused.empty())
+        return;
+    std::string named;
+    for (const std::string& path : refused)
+        named += (named.empty() ? "" : ", ") + quotedFileAndFolder(path);
+    const int n = static_cast<int>(refused.size());
+    if (taken)
+        OTMSGBOX("The arrows passed over %d file%s that could not be loaded: %s. Choose such a file from the menu "
+                 "to see why, or move it out of its folder.",
+                 n, n == 1 ? "" : "s", named.c_str());
+    else
+        OTMSGBOX("None of the %d file%s the arrows step through could be loaded: %s. What is loaded stays as it "
+                 "was; choose such a file from the menu to see why.",
+                 n, n == 1 ? "" : "s", named.c_str());
 }
 
 void OTOptionMenu::changePresetRandom()
