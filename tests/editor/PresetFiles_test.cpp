@@ -1,7 +1,8 @@
 // Preset files from the page as a person uses them, through the file chooser (scripted) and the
 // boxes (a recording notice sink): the chooser offers the file's real name, a save over an
 // existing file asks first and Cancel leaves everything as it was, the history gives each state
-// back the preset name it had, and a file that cannot be loaded is named with what to do.
+// back the preset name it had, a file that cannot be loaded is named with what to do, and the
+// preset arrows (PRESET, the Vedorave's, each slot's) step past such files.
 
 #include <gtest/gtest.h>
 
@@ -415,6 +416,66 @@ TEST_F(PresetFilesTest, TheArrowsStepPastFilesThatCannotBeLoaded)
             EXPECT_NE(notices[0].text.find(file_notices::quoted(m.folder + "/Alpha" + m.extension)), std::string::npos)
                 << notices[0].text;
         }
+    }
+}
+
+// The slot's own preset arrows on the main page step past effect presets that cannot be loaded
+// as PRESET's do: on to the next that can, either way, naming those passed over once a press.
+TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
+{
+    const std::string folder = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
+    plugin->save((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr, nullptr);
+    plugin->save((folder + "/Omega.otp").c_str(), 0, "otp", nullptr, nullptr);
+    std::mt19937 generator(5113);
+    std::vector<uint32_t> noise(500);
+    for (uint32_t& w : noise)
+        w = static_cast<uint32_t>(generator());
+    writeWords(folder + "/Broken Noise.otp", noise);
+    std::string foreign = contents(folder + "/Alpha.otp");
+    ASSERT_GT(foreign.size(), 40u);
+    foreign.replace(32, 4, std::string("\x11\x22\x33\x44", 4));  // another plug-in's tag
+    std::ofstream(folder + "/Foreign.otp", std::ios::binary | std::ios::trunc) << foreign;
+    ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
+    ASSERT_STREQ(plugin->getSlotPresetName(0), "Alpha");
+
+    const std::string broken = file_notices::quoted(folder + "/Broken Noise.otp");
+    const std::string other = file_notices::quoted(folder + "/Foreign.otp");
+    auto arrow = [&](bool next) {
+        return mainControl(next ? OTUniClientEditor::kTagPresetNextFirst : OTUniClientEditor::kTagPresetPreviousFirst);
+    };
+    const struct {
+        bool next;
+        const char* to;
+        bool told;
+    } presses[] = {{true, "Omega", true}, {true, "Alpha", false}, {false, "Omega", false}, {false, "Alpha", true}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
+        notices.clear();
+        const std::size_t history = plugin->getUndoManager().getCount();
+        ASSERT_NE(arrow(p.next), nullptr);
+        click(centre(arrow(p.next)->getMouseableArea()));
+        EXPECT_STREQ(plugin->getSlotPresetName(0), p.to);
+        EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+        ASSERT_EQ(notices.size(), p.told ? 1u : 0u) << testing::PrintToString(noticeTexts());
+        if (p.told) {
+            EXPECT_EQ(notices[0].text, "The arrows passed over 2 files that could not be loaded: " +
+                                           (p.next ? broken + ", " + other : other + ", " + broken) +
+                                           ". Choose such a file from the menu to see why, or move it out of its folder.");
+        }
+    }
+
+    // Only files that cannot be loaded left: a press changes nothing and says so once.
+    fs::remove(folder + "/Alpha.otp");
+    fs::remove(folder + "/Omega.otp");
+    for (const bool next : {true, false}) {
+        notices.clear();
+        const std::size_t history = plugin->getUndoManager().getCount();
+        click(centre(arrow(next)->getMouseableArea()));
+        EXPECT_STREQ(plugin->getSlotPresetName(0), "Alpha");
+        EXPECT_EQ(plugin->getUndoManager().getCount(), history);
+        ASSERT_EQ(notices.size(), 1u) << testing::PrintToString(noticeTexts());
+        EXPECT_EQ(notices[0].text.rfind("None of the 2 files the arrows step through could be loaded: ", 0), 0u)
+            << notices[0].text;
     }
 }
 

@@ -518,6 +518,9 @@ private:
     UndoManager undoManager;
 };
 
+// How many files of a folder the effect preset lists and steps take, at most.
+constexpr size_t kMaxListedPresets = 128;
+
 // Composes the path of the previous or next effect preset in a folder: the folder buffer
 // (1024 bytes) gets the target's name appended. False only for a folder without files.
 bool loadPrevNext(char* folder, const char* presetName, bool next);

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr size_t kPathCapacity = 1024;
-constexpr size_t kMaxListedPresets = 128;
 constexpr unsigned int kProgramNameLength = 64;
 
 std::string joinFolder(const std::string& folder, const std::string& name)

@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTDynamicWriteChunk.h"
+#include "OTLib/base/OTFileNames.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTDisplay.h"
@@ -161,12 +163,32 @@ void OTUniClientEditor::stepEffectPreset(int slot, bool forwards)
     // A folder that does not fit leaves nothing to step through.
     if (folder.size() + 1 >= kPathCapacity)
         return;
-    plugin->getUndoManager().addCommand(new OTCommandRememberChunk(slot, plugin));
-    char buffer[kPathCapacity] = {};
-    folder.copy(buffer, folder.size());
-    if (!loadPrevNext(buffer, plugin->getSlotPresetName(slot), forwards))
+    // A file that cannot be loaded is passed over, quietly, for the next one that can; the
+    // press keeps one history step, and only when a file loaded.
+    const OTPresetNames names = plugin->presetNames();
+    auto before = std::make_unique<OTCommandRememberChunk>(slot, plugin);
+    std::string from = plugin->getSlotPresetName(slot);
+    std::vector<std::string> refused;
+    bool loaded = false;
+    for (size_t offered = 0; offered < kMaxListedPresets && !loaded; ++offered) {
+        char buffer[kPathCapacity] = {};
+        folder.copy(buffer, folder.size());
+        if (!loadPrevNext(buffer, from.c_str(), forwards))
+            break;
+        const std::string path = buffer;
+        // Round the folder once: back at the first file passed over, none loads.
+        if (!refused.empty() && path == refused.front())
+            break;
+        loaded = plugin->loadPresetFile(path, slot, true, nullptr);
+        if (!loaded) {
+            refused.push_back(path);
+            from = getFileNameWithoutExtension(path);
+        }
+    }
+    OTOptionMenu::tellRefusedSteps(refused, loaded);
+    if (!loaded)
         return;
-    plugin->load(buffer, slot, "otp", nullptr);
+    plugin->getUndoManager().addDoneCommand(before.release(), names);
     if (OTFrame* root = getFrame())
         root->setDirty(true);
 }

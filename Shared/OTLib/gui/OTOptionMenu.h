@@ -122,6 +122,9 @@ public:
     void ScanFolder(const char* folder, const char* extension, int customKey, bool clear);
     bool getFileName(std::string& outName);
     void doPathCheck(const char* filePath, const char* extension);
+    // One notice naming the files a press of the preset arrows passed over (taken: a file after
+    // them loaded; otherwise none did). Nothing when refused is empty.
+    static void tellRefusedSteps(const std::vector<std::string>& refused, bool taken);
     // Steps to the next (or previous) file, across the bank sub-menus and wrapping, and reports
     // it. A listener that cannot load the file calls refuseStep while the report runs: the step
     // goes on to the file after it, until one is taken or every file was offered once, and the
@@ -299,8 +302,6 @@ protected:
     bool offerStep(int found, int next, bool forward, int& row);
     // How many files the steps go through.
     int steppableFiles();
-    // One notice naming the files a press passed over.
-    void tellRefusedSteps(const std::vector<std::string>& refused, bool taken);
     void drawClosedText(CDrawContext* context, CRect r, const std::string& text, unsigned align, int cutMode);
 
     OTScrollbarY* scrollBar = nullptr;
