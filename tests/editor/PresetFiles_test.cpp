@@ -136,6 +136,37 @@ protected:
         return q;
     }
 
+    // From Alpha, presses an arrow pair over a folder of Alpha, Broken Noise, Foreign (another
+    // plug-in's) and Omega: each press reaches the next file that loads, wrapping, with one history
+    // step, and a press past the two others names them in one notice.
+    void pressPastTheBrokenFiles(const std::function<OTControl*(bool)>& arrow, const std::function<std::string()>& shown,
+                                 const std::string& folder, const std::string& extension)
+    {
+        const std::string broken = file_notices::quoted(folder + "/Broken Noise" + extension);
+        const std::string foreign = file_notices::quoted(folder + "/Foreign" + extension);
+        const struct {
+            bool next;
+            const char* to;
+            bool told;
+        } presses[] = {{true, "Omega", true}, {true, "Alpha", false}, {false, "Omega", false}, {false, "Alpha", true}};
+        for (const auto& p : presses) {
+            SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
+            notices.clear();
+            const std::size_t history = plugin->getUndoManager().getCount();
+            ASSERT_NE(arrow(p.next), nullptr);
+            click(centre(arrow(p.next)->getMouseableArea()));
+            EXPECT_EQ(shown(), p.to);
+            EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+            ASSERT_EQ(notices.size(), p.told ? 1u : 0u) << testing::PrintToString(noticeTexts());
+            if (p.told) {
+                const std::string passedOver = p.next ? broken + ", " + foreign : foreign + ", " + broken;
+                EXPECT_EQ(notices[0].text, "The arrows passed over 2 files that could not be loaded: " + passedOver +
+                                               ". Choose such a file from the menu to see why, or move it out of its "
+                                               "folder.");
+            }
+        }
+    }
+
     VSTGUI::CScriptedFileSelector chooser;
     std::vector<CFNoticeRequest> notices;
     std::deque<CFNoticeAnswer> answers;
@@ -374,28 +405,7 @@ TEST_F(PresetFilesTest, TheArrowsStepPastFilesThatCannotBeLoaded)
     for (const Menu& m : menus) {
         SCOPED_TRACE(m.what);
         ASSERT_TRUE(m.load(m.folder + "/Alpha" + m.extension));
-        const std::string broken = file_notices::quoted(m.folder + "/Broken Noise" + m.extension);
-        const std::string foreign = file_notices::quoted(m.folder + "/Foreign" + m.extension);
-        const struct {
-            bool next;
-            const char* to;
-            bool told;
-        } presses[] = {{true, "Omega", true}, {true, "Alpha", false}, {false, "Omega", false}, {false, "Alpha", true}};
-        for (const auto& p : presses) {
-            SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
-            notices.clear();
-            const std::size_t history = plugin->getUndoManager().getCount();
-            click(centre(m.arrow(p.next)->getMouseableArea()));
-            EXPECT_EQ(m.shown(), p.to);
-            EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
-            ASSERT_EQ(notices.size(), p.told ? 1u : 0u) << testing::PrintToString(noticeTexts());
-            if (p.told) {
-                const std::string passedOver = p.next ? broken + ", " + foreign : foreign + ", " + broken;
-                EXPECT_EQ(notices[0].text, "The arrows passed over 2 files that could not be loaded: " + passedOver +
-                                               ". Choose such a file from the menu to see why, or move it out of its "
-                                               "folder.");
-            }
-        }
+        pressPastTheBrokenFiles(m.arrow, m.shown, m.folder, m.extension);
     }
 
     // With the good files gone as well no file of a menu loads: a press changes nothing, and
@@ -438,31 +448,10 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
     ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
     ASSERT_STREQ(plugin->getSlotPresetName(0), "Alpha");
 
-    const std::string broken = file_notices::quoted(folder + "/Broken Noise.otp");
-    const std::string other = file_notices::quoted(folder + "/Foreign.otp");
     auto arrow = [&](bool next) {
         return mainControl(next ? OTUniClientEditor::kTagPresetNextFirst : OTUniClientEditor::kTagPresetPreviousFirst);
     };
-    const struct {
-        bool next;
-        const char* to;
-        bool told;
-    } presses[] = {{true, "Omega", true}, {true, "Alpha", false}, {false, "Omega", false}, {false, "Alpha", true}};
-    for (const auto& p : presses) {
-        SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
-        notices.clear();
-        const std::size_t history = plugin->getUndoManager().getCount();
-        ASSERT_NE(arrow(p.next), nullptr);
-        click(centre(arrow(p.next)->getMouseableArea()));
-        EXPECT_STREQ(plugin->getSlotPresetName(0), p.to);
-        EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
-        ASSERT_EQ(notices.size(), p.told ? 1u : 0u) << testing::PrintToString(noticeTexts());
-        if (p.told) {
-            EXPECT_EQ(notices[0].text, "The arrows passed over 2 files that could not be loaded: " +
-                                           (p.next ? broken + ", " + other : other + ", " + broken) +
-                                           ". Choose such a file from the menu to see why, or move it out of its folder.");
-        }
-    }
+    pressPastTheBrokenFiles(arrow, [&] { return std::string(plugin->getSlotPresetName(0)); }, folder, ".otp");
 
     // Only files that cannot be loaded left: a press changes nothing and says so once.
     fs::remove(folder + "/Alpha.otp");
