@@ -81,13 +81,13 @@ TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
 TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoesAllLanes)
 {
     const std::vector<float> start = lanes();
-    report(MonsterView::kRandomizeAll, 1.0f);
+    report(OTUniClient::kVedoraveTriggerBase, 1.0f);
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(lanes(), start);
-    report(MonsterView::kRandomizeAll, 0.0f);
+    report(OTUniClient::kVedoraveTriggerBase, 0.0f);
     ASSERT_EQ(records(), 1u);
     EXPECT_NE(lanes(), start);
-    report(MonsterView::kRandomizeLane + 5, 0.0f);
+    report(OTUniClient::vedoraveLaneTrigger(5), 0.0f);
     ASSERT_EQ(records(), 2u);
     plugin->getKeyFrames(3).steps[0].key = true;
     plugin->getKeyFrames(3).steps[0].value = 0.25f;
@@ -168,7 +168,7 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
     window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
     ASSERT_TRUE(panel->isVisible());
     window.tick();
-    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(MonsterView::kFader));
+    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(OTUniClient::kVedorave));
     ASSERT_NE(fader, nullptr);
     OTControl* undo = nullptr;
     OTControl* redo = nullptr;
@@ -191,11 +191,11 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
     const float knobs[MonsterView::kLanes] = {0.9f, 0.1f, 0.35f, 0.6f, 0.75f, 0.2f, 0.5f, 0.05f};
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.what);
-        plugin->setParameter(8, 0.0f);
+        plugin->setParameter(OTUniClient::kVedorave, 0.0f);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             plugin->setParameter(s, knobs[s]);
         window.tick();
-        const float start = plugin->getParameter(8);
+        const float start = plugin->getParameter(OTUniClient::kVedorave);
         const CPoint grab = centre(fader->handleRect(start));
         switch (g.gesture) {
         case Gesture::Drag:
@@ -212,19 +212,19 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
             window.wheel(grab, 1.0f, 0);
             break;
         }
-        const float moved = plugin->getParameter(8);
+        const float moved = plugin->getParameter(OTUniClient::kVedorave);
         ASSERT_GT(moved, start);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             ASSERT_EQ(plugin->getParameter(s), 0.0f) << s;
 
         click(undo->getMouseableArea());
-        EXPECT_EQ(plugin->getParameter(8), start);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), start);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_EQ(plugin->getParameter(s), knobs[s]) << s;
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_FALSE(anyKey(s)) << "undo records no key frame, lane " << s;
         click(redo->getMouseableArea());
-        EXPECT_EQ(plugin->getParameter(8), moved);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), moved);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_EQ(plugin->getParameter(s), 0.0f) << s;
     }
@@ -282,14 +282,14 @@ TEST_F(VedoravePanelTest, EachLaneOfTheOpenPanelWearsItsSlotsColours)
 TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotRedraw)
 {
     panel->setVisible(true);
-    plugin->setParameter(8, 0.0f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.0f);
     const CRect low = panel->lineRect();
     EXPECT_EQ(low.left, 14 + 59);
     EXPECT_EQ(low.right, 14 + 214);
     EXPECT_EQ(low.top, 500 - 70);
     EXPECT_EQ(low.height(), 3);
-    report(MonsterView::kFader, 1.0f);
-    EXPECT_FLOAT_EQ(plugin->getParameter(8), 1.0f);
+    report(OTUniClient::kVedorave, 1.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 1.0f);
     EXPECT_EQ(panel->lineRect().top, low.top - 272);
     panel->update(nullptr);
     panel->setAllDirty(false);
@@ -297,7 +297,7 @@ TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotR
     panel->update(nullptr);
     EXPECT_FALSE(panel->isDirty());
 
-    plugin->setParameter(8, 0.5f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.5f);
     panel->update(nullptr);
     EXPECT_TRUE(panel->isDirty());
 }

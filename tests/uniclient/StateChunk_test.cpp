@@ -101,7 +101,7 @@ TEST_F(StateChunkTest, OlderContentVersionsReadOnlyTheirFields)
         v6.push_back(floatWord(0.1f * static_cast<float>(k)));
     v6.push_back(intWord(-4));
     ASSERT_EQ(restore(finish(v6)), 1);
-    EXPECT_FLOAT_EQ(plugin->getParameter(8), 0.7f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.7f);
     EXPECT_FLOAT_EQ(plugin->getParameter(9), 1.0f);  // below version 10 Dry/Wet is 1.0
     EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.5f);
     EXPECT_EQ(plugin->getControllerLearnList(7).size(), 0);
@@ -147,7 +147,7 @@ TEST_F(StateChunkTest, ResetAfterLoadAndTwinKeys)
 {
     plugin->options.resetafterload = true;
     plugin->options.offontop = true;
-    plugin->setParameter(8, 0.4f);  // the Vedorave moves the knobs, so it goes first
+    plugin->setParameter(OTUniClient::kVedorave, 0.4f);  // the Vedorave moves the knobs, so it goes first
     plugin->setParameter(2, 0.6f);
     Words saved = state();
     plugin->options.resetafterload = false;
@@ -165,7 +165,7 @@ TEST_F(StateChunkTest, ResetAfterLoadAndTwinKeys)
     EXPECT_FALSE(plugin->options.offontop);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(plugin->getParameter(k), 0.0f);
-    EXPECT_EQ(plugin->getParameter(8), 0.0f);
+    EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.0f);
 }
 
 TEST_F(StateChunkTest, VedoraveLockKeepsKeyFrames)

@@ -52,7 +52,10 @@ public:
     static constexpr int kFxGainBase = 244;
     static constexpr int kModAmountBase = 261;
     static constexpr int kNumModAmounts = kNumSlots * KnobEngine::kNumModAmounts;  // 120
+    // The Vedorave randomize triggers: the base randomizes every lane, the next eight one lane
+    // each (vedoraveLaneTrigger). The panel's randomize buttons carry them as their tags.
     static constexpr int kVedoraveTriggerBase = 2000000;
+    static constexpr int vedoraveLaneTrigger(int lane) { return kVedoraveTriggerBase + 1 + lane; }
     static constexpr int kMaxSubBlock = 64;
     static constexpr int kNoStartPending = 10000000;
     static constexpr int kLearnListCapacity = 256;
