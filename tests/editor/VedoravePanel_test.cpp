@@ -40,6 +40,13 @@ protected:
         panel->valueChanged(c);
     }
     std::size_t records() const { return plugin->getUndoManager().getCount(); }
+    OTControl* mainControl(long tag) const
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->getTag() == tag)
+                return c;
+        return nullptr;
+    }
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     bool anyKey(int lane) const
     {
@@ -170,12 +177,8 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
     window.tick();
     auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(OTUniClient::kVedorave));
     ASSERT_NE(fader, nullptr);
-    OTControl* undo = nullptr;
-    OTControl* redo = nullptr;
-    for (OTControl* c : editor->getMainControls()) {
-        undo = c->getTag() == OTUniClientEditor::kTagUndo ? c : undo;
-        redo = c->getTag() == OTUniClientEditor::kTagRedo ? c : redo;
-    }
+    OTControl* undo = mainControl(OTUniClientEditor::kTagUndo);
+    OTControl* redo = mainControl(OTUniClientEditor::kTagRedo);
     ASSERT_TRUE(undo && redo);
     auto click = [&](const CRect& area) {
         window.mouseDown(centre(area), VSTGUI::kLButton);
@@ -300,6 +303,73 @@ TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotR
     plugin->setParameter(OTUniClient::kVedorave, 0.5f);
     panel->update(nullptr);
     EXPECT_TRUE(panel->isDirty());
+}
+
+// The fader line is drawn once over what lies under it, whether the whole panel is drawn or only
+// the lanes an undo of CLR ALL and its redo give back: after both, the panel looks as it did
+// right after CLR ALL, and as a full repaint draws it.
+TEST_F(VedoravePanelTest, FaderLineLooksTheSameAfterClearAllIsUndoneAndRedone)
+{
+    // The pointer leaves the window after each click, so that no button stays lit under it.
+    auto click = [&](const CRect& area) {
+        window.mouseDown(centre(area), VSTGUI::kLButton);
+        window.mouseUp(centre(area), VSTGUI::kLButton);
+        window.mouseLeft();
+        window.tick(2);
+    };
+    // The panel's pixels row by row, and where two such pictures first differ ("" where nowhere).
+    const CRect area = panel->getViewSize();
+    auto picture = [&] {
+        std::vector<VSTGUI::CColor> p;
+        for (long y = area.top; y < area.bottom; ++y)
+            for (long x = area.left; x < area.right; ++x)
+                p.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return p;
+    };
+    auto firstDifference = [&](const std::vector<VSTGUI::CColor>& a, const std::vector<VSTGUI::CColor>& b) {
+        const long width = area.right - area.left;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (!(a[i] == b[i]))
+                return std::to_string(area.left + static_cast<long>(i) % width) + "," +
+                       std::to_string(area.top + static_cast<long>(i) / width);
+        return std::string();
+    };
+    for (int lane = 0; lane < 3; ++lane) {
+        KeyFrameHandler& k = plugin->getKeyFrames(lane);
+        k.steps[2].key = true;
+        k.steps[2].value = 0.3f;
+        k.steps[10].key = true;
+        k.steps[10].value = 0.8f;
+        k.calculateValues();
+    }
+    click(editor->getVedoraveButton()->getMouseableArea());
+    ASSERT_TRUE(panel->isVisible());
+    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(OTUniClient::kVedorave));
+    ASSERT_NE(fader, nullptr);
+    OTControl* undo = mainControl(OTUniClientEditor::kTagUndo);
+    OTControl* redo = mainControl(OTUniClientEditor::kTagRedo);
+    ASSERT_TRUE(undo && redo);
+    const CPoint grab = centre(fader->handleRect(0.0f));
+    window.mouseDown(grab, VSTGUI::kLButton);
+    window.mouseMoved(CPoint(grab.x, grab.y - 70), VSTGUI::kLButton);
+    window.mouseUp(CPoint(grab.x, grab.y - 140), VSTGUI::kLButton);
+    window.mouseLeft();
+    window.tick(2);
+    const float position = plugin->getParameter(OTUniClient::kVedorave);
+    ASSERT_GT(position, 0.0f);
+
+    click(panel->getControlByTag(MonsterView::kClearAll)->getMouseableArea());
+    ASSERT_FALSE(anyKey(0));
+    const std::vector<VSTGUI::CColor> cleared = picture();
+    click(undo->getMouseableArea());
+    ASSERT_TRUE(anyKey(0));
+    click(redo->getMouseableArea());
+    ASSERT_FALSE(anyKey(0));
+    const std::vector<VSTGUI::CColor> redone = picture();
+    EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), position);
+    EXPECT_EQ(firstDifference(cleared, redone), "") << "the line stands at " << panel->lineRect().top;
+    window.repaintAll();
+    EXPECT_EQ(firstDifference(picture(), redone), "");
 }
 
 TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)

@@ -137,14 +137,20 @@ void MonsterView::draw(CDrawContext* context)
         return;
     OTViewContainer::draw(context);
     drawLine(context);
+    lineDrawn = true;
 }
 
 void MonsterView::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     if (!isVisible())
         return;
+    // A dirty panel, or an update over all of it, is drawn whole through draw(), line and all;
+    // the line's soft edges drawn a second time over themselves would come out heavier than
+    // after an update of a few lanes, where only the lanes are drawn anew under it.
+    lineDrawn = false;
     OTViewContainer::drawRect(context, updateRect);
-    drawLine(context);
+    if (!lineDrawn)
+        drawLine(context);
 }
 
 CMouseEventResult MonsterView::onMouseDown(CPoint& where, const long& buttons)

@@ -54,6 +54,7 @@ private:
 
     OTUniClient* plugin = nullptr;
     float lastDrawn = -1.0f;
+    bool lineDrawn = false;  // by draw() during the current drawRect
     VSTGUI::CBitmap* lineImage = nullptr;
     OTOptionMenu* presetMenu = nullptr;
 };
