@@ -172,7 +172,8 @@ bool knobStaysAtZero(AAX_CEffectParameters& parameters, int slot, const std::vec
     if (!knob || knob->GetNormalizedValue() > 0.0)
         return false;
     for (const TimedSet& set : sets)
-        if ((set.index == slot && set.value > 0.0) || set.index == OTUniClient::kVedorave || set.index == OTUniClient::kRandomize)
+        if ((set.index == slot && set.value > 0.0) || set.index == OTUniClient::kVedorave ||
+            set.index == OTUniClient::kRandomize)
             return false;
     return true;
 }

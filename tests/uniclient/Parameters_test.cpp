@@ -212,7 +212,8 @@ TEST_F(ParametersTest, TheDutiesTellWhileATickHasWorkWaiting)
         timed->options.ignorePrgChange = false;
         OTNoticePost poster;
         const std::function<void()> raises[] = {
-            [&] { timed->setParameter(OTUniClient::kRandomize, 0.7f); },  // no slot runs: the randomize is asked for at once
+            // no slot runs: the randomize is asked for at once
+            [&] { timed->setParameter(OTUniClient::kRandomize, 0.7f); },
             [&] { sendMidiMessage(timed, 0xC0, 3, 0); },
             [&] { poster.post("a notice raised on the audio thread"); },
         };
