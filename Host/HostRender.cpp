@@ -241,12 +241,12 @@ void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, std::vector<
 // the Vedorave or Randomize, which move knobs too.
 bool knobStaysAtZero(AAX_CEffectParameters& parameters, int slot, const std::vector<TimedSet>& sets)
 {
-    constexpr int kVedorave = 8, kRandomize = 10;
     const AAX_IParameter* knob = parameters.GetParameterByID(std::to_string(slot).c_str());
     if (!knob || knob->GetNormalizedValue() > 0.0)
         return false;
     for (const TimedSet& set : sets)
-        if ((set.index == slot && set.value > 0.0) || set.index == kVedorave || set.index == kRandomize)
+        if ((set.index == slot && set.value > 0.0) || set.index == OTUniClient::kVedorave ||
+            set.index == OTUniClient::kRandomize)
             return false;
     return true;
 }

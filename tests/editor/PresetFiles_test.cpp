@@ -479,7 +479,7 @@ TEST_F(PresetFilesTest, RandomizeNamesTheFilesItLeftOutInOneNotice)
         writeWords(folder + files[0], {5, 16, 0x42F00000u, 0x472C4400u, 77});
         writeWords(folder + files[1], {5, 16, 0x42F00000u});
     }
-    OTControl* randomize = mainControl(OTUniClientEditor::kTagRandomize);
+    OTControl* randomize = mainControl(OTUniClient::kRandomize);
     ASSERT_NE(randomize, nullptr);
     notices.clear();
     click(centre(randomize->getMouseableArea()));

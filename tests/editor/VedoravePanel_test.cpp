@@ -47,6 +47,13 @@ protected:
         panel->valueChanged(c);
     }
     std::size_t records() const { return plugin->getUndoManager().getCount(); }
+    OTControl* mainControl(long tag) const
+    {
+        for (OTControl* c : editor->getMainControls())
+            if (c->getTag() == tag)
+                return c;
+        return nullptr;
+    }
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
     bool anyKey(int lane) const
     {
@@ -90,13 +97,13 @@ TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
 TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoesAllLanes)
 {
     const std::vector<float> start = lanes();
-    report(MonsterView::kRandomizeAll, 1.0f);
+    report(OTUniClient::kVedoraveTriggerBase, 1.0f);
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(lanes(), start);
-    report(MonsterView::kRandomizeAll, 0.0f);
+    report(OTUniClient::kVedoraveTriggerBase, 0.0f);
     ASSERT_EQ(records(), 1u);
     EXPECT_NE(lanes(), start);
-    report(MonsterView::kRandomizeLane + 5, 0.0f);
+    report(OTUniClient::vedoraveLaneTrigger(5), 0.0f);
     ASSERT_EQ(records(), 2u);
     plugin->getKeyFrames(3).steps[0].key = true;
     plugin->getKeyFrames(3).steps[0].value = 0.25f;
@@ -177,14 +184,10 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
     window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
     ASSERT_TRUE(panel->isVisible());
     window.tick();
-    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(MonsterView::kFader));
+    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(OTUniClient::kVedorave));
     ASSERT_NE(fader, nullptr);
-    OTControl* undo = nullptr;
-    OTControl* redo = nullptr;
-    for (OTControl* c : editor->getMainControls()) {
-        undo = c->getTag() == OTUniClientEditor::kTagUndo ? c : undo;
-        redo = c->getTag() == OTUniClientEditor::kTagRedo ? c : redo;
-    }
+    OTControl* undo = mainControl(OTUniClientEditor::kTagUndo);
+    OTControl* redo = mainControl(OTUniClientEditor::kTagRedo);
     ASSERT_TRUE(undo && redo);
     auto click = [&](const CRect& area) {
         window.mouseDown(centre(area), VSTGUI::kLButton);
@@ -200,11 +203,11 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
     const float knobs[MonsterView::kLanes] = {0.9f, 0.1f, 0.35f, 0.6f, 0.75f, 0.2f, 0.5f, 0.05f};
     for (const auto& g : gestures) {
         SCOPED_TRACE(g.what);
-        plugin->setParameter(8, 0.0f);
+        plugin->setParameter(OTUniClient::kVedorave, 0.0f);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             plugin->setParameter(s, knobs[s]);
         window.tick();
-        const float start = plugin->getParameter(8);
+        const float start = plugin->getParameter(OTUniClient::kVedorave);
         const CPoint grab = centre(fader->handleRect(start));
         switch (g.gesture) {
         case Gesture::Drag:
@@ -221,19 +224,19 @@ TEST_F(VedoravePanelTest, UndoOfAFaderNudgeOverEmptyLanesBringsTheKnobsBack)
             window.wheel(grab, 1.0f, 0);
             break;
         }
-        const float moved = plugin->getParameter(8);
+        const float moved = plugin->getParameter(OTUniClient::kVedorave);
         ASSERT_GT(moved, start);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             ASSERT_EQ(plugin->getParameter(s), 0.0f) << s;
 
         click(undo->getMouseableArea());
-        EXPECT_EQ(plugin->getParameter(8), start);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), start);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_EQ(plugin->getParameter(s), knobs[s]) << s;
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_FALSE(anyKey(s)) << "undo records no key frame, lane " << s;
         click(redo->getMouseableArea());
-        EXPECT_EQ(plugin->getParameter(8), moved);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), moved);
         for (int s = 0; s < MonsterView::kLanes; ++s)
             EXPECT_EQ(plugin->getParameter(s), 0.0f) << s;
     }
@@ -291,14 +294,14 @@ TEST_F(VedoravePanelTest, EachLaneOfTheOpenPanelWearsItsSlotsColours)
 TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotRedraw)
 {
     panel->setVisible(true);
-    plugin->setParameter(8, 0.0f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.0f);
     const CRect low = panel->lineRect();
     EXPECT_EQ(low.left, 14 + 59);
     EXPECT_EQ(low.right, 14 + 214);
     EXPECT_EQ(low.top, 500 - 70);
     EXPECT_EQ(low.height(), 3);
-    report(MonsterView::kFader, 1.0f);
-    EXPECT_FLOAT_EQ(plugin->getParameter(8), 1.0f);
+    report(OTUniClient::kVedorave, 1.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 1.0f);
     EXPECT_EQ(panel->lineRect().top, low.top - 272);
     panel->update(nullptr);
     panel->setAllDirty(false);
@@ -306,9 +309,76 @@ TEST_F(VedoravePanelTest, FaderLineRisesOverItsTravelAndAnUnchangedValueDoesNotR
     panel->update(nullptr);
     EXPECT_FALSE(panel->isDirty());
 
-    plugin->setParameter(8, 0.5f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.5f);
     panel->update(nullptr);
     EXPECT_TRUE(panel->isDirty());
+}
+
+// The fader line is drawn once over what lies under it, whether the whole panel is drawn or only
+// the lanes an undo of CLR ALL and its redo give back: after both, the panel looks as it did
+// right after CLR ALL, and as a full repaint draws it.
+TEST_F(VedoravePanelTest, FaderLineLooksTheSameAfterClearAllIsUndoneAndRedone)
+{
+    // The pointer leaves the window after each click, so that no button stays lit under it.
+    auto click = [&](const CRect& area) {
+        window.mouseDown(centre(area), VSTGUI::kLButton);
+        window.mouseUp(centre(area), VSTGUI::kLButton);
+        window.mouseLeft();
+        window.tick(2);
+    };
+    // The panel's pixels row by row, and where two such pictures first differ ("" where nowhere).
+    const CRect area = panel->getViewSize();
+    auto picture = [&] {
+        std::vector<VSTGUI::CColor> p;
+        for (long y = area.top; y < area.bottom; ++y)
+            for (long x = area.left; x < area.right; ++x)
+                p.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return p;
+    };
+    auto firstDifference = [&](const std::vector<VSTGUI::CColor>& a, const std::vector<VSTGUI::CColor>& b) {
+        const long width = area.right - area.left;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (!(a[i] == b[i]))
+                return std::to_string(area.left + static_cast<long>(i) % width) + "," +
+                       std::to_string(area.top + static_cast<long>(i) / width);
+        return std::string();
+    };
+    for (int lane = 0; lane < 3; ++lane) {
+        KeyFrameHandler& k = plugin->getKeyFrames(lane);
+        k.steps[2].key = true;
+        k.steps[2].value = 0.3f;
+        k.steps[10].key = true;
+        k.steps[10].value = 0.8f;
+        k.calculateValues();
+    }
+    click(editor->getVedoraveButton()->getMouseableArea());
+    ASSERT_TRUE(panel->isVisible());
+    auto* fader = dynamic_cast<VedoraveFader*>(panel->getControlByTag(OTUniClient::kVedorave));
+    ASSERT_NE(fader, nullptr);
+    OTControl* undo = mainControl(OTUniClientEditor::kTagUndo);
+    OTControl* redo = mainControl(OTUniClientEditor::kTagRedo);
+    ASSERT_TRUE(undo && redo);
+    const CPoint grab = centre(fader->handleRect(0.0f));
+    window.mouseDown(grab, VSTGUI::kLButton);
+    window.mouseMoved(CPoint(grab.x, grab.y - 70), VSTGUI::kLButton);
+    window.mouseUp(CPoint(grab.x, grab.y - 140), VSTGUI::kLButton);
+    window.mouseLeft();
+    window.tick(2);
+    const float position = plugin->getParameter(OTUniClient::kVedorave);
+    ASSERT_GT(position, 0.0f);
+
+    click(panel->getControlByTag(MonsterView::kClearAll)->getMouseableArea());
+    ASSERT_FALSE(anyKey(0));
+    const std::vector<VSTGUI::CColor> cleared = picture();
+    click(undo->getMouseableArea());
+    ASSERT_TRUE(anyKey(0));
+    click(redo->getMouseableArea());
+    ASSERT_FALSE(anyKey(0));
+    const std::vector<VSTGUI::CColor> redone = picture();
+    EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), position);
+    EXPECT_EQ(firstDifference(cleared, redone), "") << "the line stands at " << panel->lineRect().top;
+    window.repaintAll();
+    EXPECT_EQ(firstDifference(picture(), redone), "");
 }
 
 TEST_F(VedoravePanelTest, LockPictureFollowsTheFlagThroughUndo)

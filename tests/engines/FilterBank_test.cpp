@@ -1,6 +1,9 @@
 // The Spectralizer on impulses: each band answers one tap spacing after the one before it
-// (synced eighths, free spacing, a note's period), the band count and stride, the line
-// length, the value texts, and a sine's level through the bands at rates above 48 kHz.
+// (synced eighths, free spacing, a note's period) and each spacing pattern lays its taps out
+// as its table says; the band count and stride, the line length, the value texts; the
+// Pan1/Pan2 spread of alternate bands, the level factor of resonance and band count, the band
+// frequencies of the layout table on sines, and a sine's level through the bands at rates
+// above 48 kHz.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/dsp/OTSmallFilterSSE.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/FilterBank.h"
 #include "support/EngineBench.h"
@@ -141,6 +145,178 @@ TEST_F(FilterBankTest, ValueTexts) {
   }
   engine->getParameterValueString(FB::kResonance, 0.5f, text);
   EXPECT_STREQ(text, "50.00");
+}
+
+TEST_F(FilterBankTest, EachPatternLaysItsTapsOutAsItsTableSays) {
+  // Sync 0.3: three eighths (8268.75 samples) per step; 20 bands reach the parts of every
+  // pattern that differ. Frequency 0.4 puts every band high enough to ring out between taps.
+  const double D = 3 * 2756.25;
+  struct Case {
+    int pattern;
+    const char* name;
+    double (*increment)(int b);  // after band b, in steps of D
+  };
+  const Case cases[] = {
+      {1, "Akea", [](int b) { return b < 9 ? 1.0 : 0.5; }},
+      {2, "Duka", [](int b) { return b % 2 == 0 ? 1.0 : 0.5; }},
+      {3, "Tria", [](int b) { return b % 3 == 0 ? 1.0 : 0.5; }},
+      {4, "Mura", [](int b) { return b % 3 == 0 ? 1.0 : 1.0 / 3.0; }},
+      {5, "Desa", [](int b) { return b < 9 ? 1.0 : 1.0 / 3.0; }},
+      {6, "Sura", [](int b) { return b < 9 ? 1.0 : b < 17 ? 0.5 : 0.25; }},
+      {7, "Kora", [](int b) { return std::pow(0.9, b); }},
+      {8, "Jona", [](int b) { return b < 17 ? 1.0 : 0.5; }},
+      {9, "Riga", [](int b) { return b % 4 == 0 ? 1.0 : 0.25; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    engine->setAttribute(FB::kAttrPattern, c.pattern);
+    engine->setAttribute(FB::kAttrTimeMode, FB::kSync);
+    bench->setParameter(FB::kDelayTime, 0.3f);
+    bench->setParameter(FB::kFrequency, 0.4f);
+    bench->setParameter(FB::kResonance, 0.0f);
+    bench->setParameter(FB::kBands, 0.6f);
+    bench->switchOn();
+    std::vector<float> quiet(13230, 0.0f), quietR = quiet;
+    bench->process(quiet, quietR);
+    ASSERT_EQ(engine->bandCount(), 20);
+    std::vector<float> l = signals::impulse(165000, 0, 1.0f), r = l;
+    bench->process(l, r);
+    const std::vector<size_t> found = onsets(l, 1e-3f, 300);
+    ASSERT_EQ(found.size(), 20u);
+    double delay = 0.0;
+    for (int b = 0; b < 20; ++b) {
+      EXPECT_NEAR(static_cast<double>(found[static_cast<size_t>(b)]), delay, 1.0) << "band " << b;
+      delay += c.increment(b) * D;
+    }
+  }
+}
+
+// One impulse through four bands a synced eighth apart, the same on both inputs: the level of
+// each band's answer on the right against the left.
+TEST_F(FilterBankTest, PanSpreadsAlternateBandsToTheSides) {
+  struct Case {
+    int spread;
+    double evenRightOverLeft;  // bands 0 and 2
+    double oddLeftOverRight;   // bands 1 and 3
+  };
+  for (const Case c : {Case{0, 1.0, 1.0}, Case{1, 0.5, 0.5}, Case{2, 0.0, 0.0}}) {
+    SCOPED_TRACE(c.spread);
+    SetUp();
+    engine->setAttribute(FB::kAttrSpread, c.spread);
+    bench->setParameter(FB::kFrequency, 0.4f);
+    settle(FB::kSync, 0.0f);
+    std::vector<float> l = signals::impulse(4 * 2757, 0, 1.0f), r = l;
+    bench->process(l, r);
+    for (int b = 0; b < 4; ++b) {
+      const size_t from = static_cast<size_t>(b * 2756.25);
+      const double left = signals::rms(l, from, 2000), right = signals::rms(r, from, 2000);
+      ASSERT_GT(std::max(left, right), 1e-3) << "band " << b;
+      if (b % 2 == 0)
+        EXPECT_NEAR(right / left, c.evenRightOverLeft, 1e-6) << "band " << b;
+      else
+        EXPECT_NEAR(left / right, c.oddLeftOverRight, 1e-6) << "band " << b;
+    }
+  }
+}
+
+// The engine's band 0 alone (two bands, every 2nd sounding) on a sine, against the same sine
+// through one bare band of the filter block at that band's frequency and damping: the output
+// is that band's times the level factor, 1 up to a resonance of 0.75 and falling to 0.1 at
+// 0.99.
+TEST_F(FilterBankTest, LevelFactorOfTheResonance) {
+  struct Case {
+    float resonance;
+    double factor;
+  };
+  for (const Case c : {Case{0.0f, 1.0}, Case{0.8f, 1.0}, Case{0.9f, (0.75 - 0.99 * 0.81) * 3.75 + 1.0},
+                       Case{1.0f, 0.1}}) {
+    SCOPED_TRACE(c.resonance);
+    SetUp();
+    engine->setAttribute(FB::kAttrStride, 1);
+    bench->setParameter(FB::kResonance, c.resonance);
+    bench->setParameter(FB::kBands, 0.0f);
+    bench->switchOn();
+    const std::vector<float> x = signals::sine(700.0, 44100.0, 22050, 0.1);
+    std::vector<float> l = x, r = x;
+    bench->process(l, r);
+
+    OTSmallFilterSSE<4> band;
+    band.f[0] = engine->frequencyTarget(0);
+    band.q[0] = 1.0f - static_cast<float>(0.99 * static_cast<double>(c.resonance * c.resonance));
+    std::vector<float> alone(x.size());
+    alignas(16) float io[4] = {};
+    for (size_t i = 0; i < x.size(); ++i) {
+      io[0] = x[i];
+      band.processInput(io);
+      alone[i] = io[0];
+    }
+    ASSERT_GT(signals::rms(alone, 11025), 1e-3);
+    EXPECT_NEAR(signals::rms(l, 11025) / signals::rms(alone, 11025), c.factor, 1e-4);
+    EXPECT_NEAR(signals::rms(r, 11025) / signals::rms(alone, 11025), c.factor, 1e-4);
+  }
+}
+
+// Bands above 0.5 lower the level by 1.5 - Bands: two values that give the same 31 bands.
+TEST_F(FilterBankTest, LevelFactorOfTheBandCount) {
+  auto level = [&](float bands) {
+    SetUp();
+    bench->setParameter(FB::kBands, bands);
+    bench->switchOn();
+    std::vector<float> l = signals::sine(700.0, 44100.0, 22050, 0.1), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->bandCount(), 31);
+    return signals::rms(l, 11025);
+  };
+  const double at097 = level(0.97f);
+  ASSERT_GT(at097, 1e-3);
+  EXPECT_NEAR(level(0.999f) / at097, (1.5 - 0.999) / (1.5 - 0.97), 1e-4);
+}
+
+// A sine at the centre of a band of the layout table, 2 sin(pi fc / rate) = the table's
+// coefficient, rings up through that band at full resonance to 1/q = 100 times the input, ten
+// times with the level factor 0.1; an octave above, the band lets little through. Pan2 keeps odd bands on
+// the right and even ones on the left, so each side holds one band.
+TEST_F(FilterBankTest, BandsSitWhereTheLayoutTablePutsThem) {
+  struct Case {
+    const char* what;
+    float frequency;
+    float bands;
+    int stride;
+    bool right;
+    double coefficient;
+  };
+  const Case cases[] = {
+      {"Frequency 0.4, band 0: row 3, column 0", 0.4f, 0.0f, 0, false, 0.5 * 0.15},
+      {"Frequency 0.4, band 1 of 2: row 3 between columns 1 and 2", 0.4f, 0.0f, 0, true,
+       0.5 * (0.505 * 0.25 + 0.495 * 0.4)},
+      {"Frequency 0.4, band 3 of 4: row 3 between columns 2 and 3", 0.4f, 0.07f, 2, true,
+       0.5 * (0.7575 * 0.4 + 0.2425 * 0.6)},
+      {"Frequency 0.6, band 0: halfway between rows 4 and 5", 0.6f, 0.0f, 0, false, 0.5 * (0.5 * 0.6 + 0.5 * 0.55)},
+      {"Frequency 0.8, band 0: row 6", 0.8f, 0.0f, 0, false, 0.5 * 0.5},
+      {"Frequency 1, band 1 of 2: halfway between rows 7 and 8", 1.0f, 0.0f, 0, true,
+       0.5 * (0.5 * (0.505 * 0.2 + 0.495 * 0.1) + 0.5 * (0.505 * 0.5 + 0.495 * 0.1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double centre = 44100.0 / signals::kPi * std::asin(0.5 * c.coefficient);
+    auto level = [&](double hz) {
+      SetUp();
+      engine->setAttribute(FB::kAttrTimeMode, FB::kFree);
+      engine->setAttribute(FB::kAttrSpread, 2);
+      engine->setAttribute(FB::kAttrStride, c.stride);
+      bench->setParameter(FB::kDelayTime, 0.0f);
+      bench->setParameter(FB::kFrequency, c.frequency);
+      bench->setParameter(FB::kResonance, 1.0f);
+      bench->setParameter(FB::kBands, c.bands);
+      bench->switchOn();
+      std::vector<float> l = signals::sine(hz, 44100.0, 44100, 0.01), r = l;
+      bench->process(l, r);
+      return signals::rms(c.right ? r : l, 22050) / signals::rms(signals::sine(hz, 44100.0, 44100, 0.01), 22050);
+    };
+    EXPECT_NEAR(level(centre), 10.0, 0.05) << centre << " Hz";
+    EXPECT_LT(level(2.0 * centre), 0.1) << 2.0 * centre << " Hz";
+  }
 }
 
 // A 440 Hz sine at -10 dBFS through an engine made at the rate, on its defaults but

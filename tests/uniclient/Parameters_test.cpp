@@ -68,7 +68,7 @@ TEST_F(ParametersTest, DisplayTexts)
     EXPECT_STREQ(text, "50.00 ");
     EXPECT_TRUE(plugin->getParameterDisplayNKS(9, text, 0.3f));
     EXPECT_STREQ(text, "30.00 ");
-    EXPECT_FALSE(plugin->getParameterDisplayNKS(8, text, 0.3f));
+    EXPECT_FALSE(plugin->getParameterDisplayNKS(OTUniClient::kVedorave, text, 0.3f));
     EXPECT_STREQ(text, "30.00 ");
 }
 
@@ -161,7 +161,7 @@ TEST_F(ParametersTest, KnobThresholdRequests)
 
 TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)
 {
-    plugin->setParameter(10, 0.6f);
+    plugin->setParameter(OTUniClient::kRandomize, 0.6f);
     EXPECT_TRUE(plugin->isRandomizePending());
     EXPECT_TRUE(plugin->getUniEditor()->isRandomizeRequested());  // no slot was running
 
@@ -170,11 +170,11 @@ TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)
     EXPECT_FALSE(plugin->isRandomizePending());
     EXPECT_FALSE(plugin->getUniEditor()->isRandomizeRequested());
 
-    plugin->setParameter(10, 0.6f);  // 0.6 after 0.6: nothing
+    plugin->setParameter(OTUniClient::kRandomize, 0.6f);  // 0.6 after 0.6: nothing
     EXPECT_FALSE(plugin->isRandomizePending());
-    plugin->setParameter(10, 0.4f);
+    plugin->setParameter(OTUniClient::kRandomize, 0.4f);
     plugin->getSlot(3).runLevel = 1.0f;
-    plugin->setParameter(10, 0.6f);
+    plugin->setParameter(OTUniClient::kRandomize, 0.6f);
     EXPECT_TRUE(plugin->isRandomizePending());
     EXPECT_FALSE(plugin->getUniEditor()->isRandomizeRequested());  // waits for the fade-out
     EXPECT_FLOAT_EQ(plugin->getSlot(3).fadeStep.get(), -100.0f * 64.0f / 44100.0f);
@@ -188,7 +188,7 @@ TEST_F(ParametersTest, DeferredDutiesRunFromThePluginsTimer)
     {
         IsolatedSettings local;
         auto* timed = new OTUniClient(TestHost::callback, false);
-        timed->setParameter(10, 0.7f);
+        timed->setParameter(OTUniClient::kRandomize, 0.7f);
         ASSERT_TRUE(timed->isRandomizePending());
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.05, false);
         EXPECT_FALSE(timed->isRandomizePending());
@@ -212,7 +212,8 @@ TEST_F(ParametersTest, TheDutiesTellWhileATickHasWorkWaiting)
         timed->options.ignorePrgChange = false;
         OTNoticePost poster;
         const std::function<void()> raises[] = {
-            [&] { timed->setParameter(10, 0.7f); },  // no slot runs: the randomize is asked for at once
+            // no slot runs: the randomize is asked for at once
+            [&] { timed->setParameter(OTUniClient::kRandomize, 0.7f); },
             [&] { sendMidiMessage(timed, 0xC0, 3, 0); },
             [&] { poster.post("a notice raised on the audio thread"); },
         };
@@ -235,7 +236,7 @@ TEST_F(ParametersTest, GestureReportsAndOrder)
     plugin->beginEdit(5);
     plugin->setParameterAutomated(5, 0.2f);
     plugin->setParameterAutomated(5, 0.7f);
-    plugin->setParameterAutomated(2000001, 0.7f);  // pseudo-index: not reported
+    plugin->setParameterAutomated(OTUniClient::vedoraveLaneTrigger(0), 0.7f);  // pseudo-index: not reported
     plugin->endEdit(5);
     ASSERT_EQ(host.calls.size(), 4u);
     EXPECT_EQ(host.calls[0].opcode, audioMasterBeginEdit);
@@ -259,7 +260,7 @@ TEST_F(ParametersTest, VedoraveMorphAndRecording)
     lane.steps[7].value = 0.6f;
     lane.steps[7].key = true;
     lane.calculateValues();
-    plugin->setParameter(8, 0.25f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.25f);
     EXPECT_NEAR(plugin->getParameter(0), 0.29998f, 1e-4);
     EXPECT_EQ(plugin->getCurrentVedoraveSegment(), 3);
     EXPECT_EQ(plugin->getSlot(0).activationRequest.get(), KnobEngine::kRequestStart);
@@ -277,7 +278,7 @@ TEST_F(ParametersTest, VedoraveMorphAndRecording)
     }
 
     plugin->setVedoravePanelShown(true);
-    plugin->setParameter(8, 0.95f);
+    plugin->setParameter(OTUniClient::kVedorave, 0.95f);
     plugin->setParameter(1, 0.4f);
     EXPECT_TRUE(plugin->getKeyFrames(1).steps[16].key);
     EXPECT_FLOAT_EQ(plugin->getKeyFrames(1).steps[16].value, 0.4f);

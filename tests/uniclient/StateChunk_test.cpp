@@ -101,7 +101,7 @@ TEST_F(StateChunkTest, OlderContentVersionsReadOnlyTheirFields)
         v6.push_back(floatWord(0.1f * static_cast<float>(k)));
     v6.push_back(intWord(-4));
     ASSERT_EQ(restore(finish(v6)), 1);
-    EXPECT_FLOAT_EQ(plugin->getParameter(8), 0.7f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.7f);
     EXPECT_FLOAT_EQ(plugin->getParameter(9), 1.0f);  // below version 10 Dry/Wet is 1.0
     EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.5f);
     EXPECT_EQ(plugin->getControllerLearnList(7).size(), 0);
@@ -147,7 +147,7 @@ TEST_F(StateChunkTest, ResetAfterLoadAndTwinKeys)
 {
     plugin->options.resetafterload = true;
     plugin->options.offontop = true;
-    plugin->setParameter(8, 0.4f);  // the Vedorave moves the knobs, so it goes first
+    plugin->setParameter(OTUniClient::kVedorave, 0.4f);  // the Vedorave moves the knobs, so it goes first
     plugin->setParameter(2, 0.6f);
     Words saved = state();
     plugin->options.resetafterload = false;
@@ -165,7 +165,7 @@ TEST_F(StateChunkTest, ResetAfterLoadAndTwinKeys)
     EXPECT_FALSE(plugin->options.offontop);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(plugin->getParameter(k), 0.0f);
-    EXPECT_EQ(plugin->getParameter(8), 0.0f);
+    EXPECT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.0f);
 }
 
 TEST_F(StateChunkTest, VedoraveLockKeepsKeyFrames)
@@ -329,7 +329,8 @@ TEST_F(StateChunkTest, ConcurrentSavesKeepTheirOwnBytes)
 namespace {
 
 // A set from another thread lands after the load, as if it had come just after it: neither
-// overwritten by the state nor acting on lanes or slots the load is replacing.
+// overwritten by the state nor acting on lanes or slots the load is replacing. A knob that an
+// undo gives back (a Vedorave move's) takes the same road.
 TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
 {
     const int lfoRate2 = OTUniClient::kSlotParamBase + 2 * KnobEngine::kNumSlotParams + KnobEngine::kLfoRate;
@@ -337,11 +338,13 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         const char* what;
         VstInt32 index;
         float value;
+        bool byUndo;
     };
     const Case cases[] = {
-        {"knob 4", 3, 0.7f},
-        {"Vedorave over slot 2's lane", OTUniClient::kVedorave, 0.5f},
-        {"LFO rate of the stopped slot 3", lfoRate2, 0.9f},
+        {"knob 4", 3, 0.7f, false},
+        {"knob 4 given back by undo", 3, 0.7f, true},
+        {"Vedorave over slot 2's lane", OTUniClient::kVedorave, 0.5f, false},
+        {"LFO rate of the stopped slot 3", lfoRate2, 0.9f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,7 +360,12 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[5]));
         plugin->getKeyFrames(1).clear();
         plugin->getSlot(0).setEffectFactory(&MidLoadAction::make);
-        MidLoadAction::action = [&] { plugin->setParameter(c.index, c.value); };
+        MidLoadAction::action = [&] {
+            if (c.byUndo)
+                plugin->restoreKnob(c.index, c.value);
+            else
+                plugin->setParameter(c.index, c.value);
+        };
         ASSERT_EQ(restore(saved), 1);
         plugin->getSlot(0).setEffectFactory(nullptr);
         EXPECT_FALSE(MidLoadAction::action);

@@ -582,28 +582,36 @@ VstInt32 indexOfHeldEntry(int entry)
 
 void OTUniClient::setParameter(VstInt32 index, float value)
 {
+    passParameter(index, value, kSetTurn);
+}
+
+void OTUniClient::passParameter(VstInt32 index, float value, ParameterSet how)
+{
     // Announced before the look at the load flag, as the loader does in reverse: a set either
     // finishes before a load applies anything, or it sees the load and is held.
     parameterCalls.fetch_add(1);
     if (!stateLoading.load() || stateLoader.load() == std::this_thread::get_id()) {
-        applyParameter(index, value);
+        applyParameter(index, value, how);
         parameterCalls.fetch_sub(1);
         return;
     }
     parameterCalls.fetch_sub(1);
-    holdParameter(index, value);
+    holdParameter(index, value, how);
 }
 
-void OTUniClient::holdParameter(VstInt32 index, float value)
+void OTUniClient::holdParameter(VstInt32 index, float value, ParameterSet how)
 {
     const int entry = heldEntry(index);
     if (entry < 0)
         return;
     heldValue[entry].store(value);
-    held[entry].store(true);
+    held[entry].store(how);
     // The load may have ended meanwhile and its replay passed this entry already.
-    if (!stateLoading.load() && held[entry].exchange(false))
-        setParameter(index, heldValue[entry].load());
+    if (stateLoading.load())
+        return;
+    const ParameterSet still = held[entry].exchange(kSetNone);
+    if (still != kSetNone)
+        passParameter(index, heldValue[entry].load(), still);
 }
 
 void OTUniClient::holdParametersForLoad()
@@ -622,12 +630,14 @@ void OTUniClient::applyHeldParameters()
     if (--loadDepth > 0)
         return;
     stateLoading.store(false);
-    for (int entry = 0; entry < kNumHeldEntries; ++entry)
-        if (held[entry].exchange(false))
-            setParameter(indexOfHeldEntry(entry), heldValue[entry].load());
+    for (int entry = 0; entry < kNumHeldEntries; ++entry) {
+        const ParameterSet how = held[entry].exchange(kSetNone);
+        if (how != kSetNone)
+            passParameter(indexOfHeldEntry(entry), heldValue[entry].load(), how);
+    }
 }
 
-void OTUniClient::applyParameter(VstInt32 index, float value)
+void OTUniClient::applyParameter(VstInt32 index, float value, ParameterSet how)
 {
     if (index >= 0 && index < kNumParams) {
         const float previous = relaxedRead(params[index]);
@@ -648,7 +658,8 @@ void OTUniClient::applyParameter(VstInt32 index, float value)
         } else if (index < kNumSlots) {
             slots[index].bigKnobValueChanged();
             requestActivation(index, value);
-            recordVedoraveKey(index, value);
+            if (how != kSetRestore)
+                recordVedoraveKey(index, value);
         } else if (index == kRandomize) {
             if (value >= 0.5f && previous < 0.5f) {
                 // Pending first, then the run levels: a slot that the audio thread starts or
@@ -737,19 +748,8 @@ bool OTUniClient::vedoraveDrivesKnob(int s) const
 
 void OTUniClient::restoreKnob(int s, float value)
 {
-    if (s < 0 || s >= kNumSlots || !std::isfinite(value))
-        return;
-    parameterCalls.fetch_add(1);
-    if (!stateLoading.load() || stateLoader.load() == std::this_thread::get_id()) {
-        const float previous = relaxedRead(params[s]);
-        value = storedParameterValue(value, previous);
-        if (value != previous) {
-            relaxedWrite(params[s], value);
-            slots[s].bigKnobValueChanged();
-            requestActivation(s, value);
-        }
-    }
-    parameterCalls.fetch_sub(1);
+    if (s >= 0 && s < kNumSlots)
+        passParameter(s, value, kSetRestore);
 }
 
 void OTUniClient::recordVedoraveKey(int s, float value)
@@ -779,7 +779,7 @@ void OTUniClient::vedoraveRandomizeTrigger(int n, float value)
     }
     const float position = relaxedRead(params[kVedorave]);
     relaxedWrite(params[kVedorave], 0.0f);
-    applyParameter(kVedorave, position);
+    applyParameter(kVedorave, position, kSetTurn);
 }
 
 void OTUniClient::setParameterAutomated(VstInt32 index, float value)

@@ -52,7 +52,10 @@ public:
     static constexpr int kFxGainBase = 244;
     static constexpr int kModAmountBase = 261;
     static constexpr int kNumModAmounts = kNumSlots * KnobEngine::kNumModAmounts;  // 120
+    // The Vedorave randomize triggers: the base randomizes every lane, the next eight one lane
+    // each (vedoraveLaneTrigger). The panel's randomize buttons carry them as their tags.
     static constexpr int kVedoraveTriggerBase = 2000000;
+    static constexpr int vedoraveLaneTrigger(int lane) { return kVedoraveTriggerBase + 1 + lane; }
     static constexpr int kMaxSubBlock = 64;
     static constexpr int kNoStartPending = 10000000;
     static constexpr int kLearnListCapacity = 256;
@@ -123,8 +126,7 @@ public:
     // key frames under "VedoraveIsolation").
     bool vedoraveDrivesKnob(int s) const;
     // Gives slot s's knob a value as undo does: the slot follows it as it follows a turn, but
-    // no key frame is recorded. A load in progress on another thread replaces the knobs anyway,
-    // so the value is dropped then.
+    // no key frame is recorded. Held during a load on another thread as setParameter is.
     void restoreKnob(int s, float value);
     void getParameterLabel(VstInt32 index, char* label) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
@@ -396,8 +398,14 @@ private:
     void sendControllers();
     // The output's DC blocker on both channels, its state in dcState.
     void removeDC(float* left, float* right, int n);
-    void applyParameter(VstInt32 index, float value);
-    void holdParameter(VstInt32 index, float value);
+    // How a parameter set came: a turn (host, editor, MIDI) or undo giving a knob back, which
+    // records no Vedorave key. kSetNone marks a held entry with nothing waiting.
+    enum ParameterSet : unsigned char { kSetNone, kSetTurn, kSetRestore };
+    // The one road of setParameter and restoreKnob: applied at once, or held while a state
+    // loads on another thread.
+    void passParameter(VstInt32 index, float value, ParameterSet how);
+    void applyParameter(VstInt32 index, float value, ParameterSet how);
+    void holdParameter(VstInt32 index, float value, ParameterSet how);
     // Around the part of a load that applies a state: sets from other threads are held
     // meanwhile (sets in progress finish first), then applied in index order.
     void holdParametersForLoad();
@@ -500,7 +508,7 @@ private:
     std::atomic<std::thread::id> stateLoader{};
     int loadDepth = 0;  // under stateMutex
     std::atomic<float> heldValue[kNumHeldEntries];
-    std::atomic<bool> held[kNumHeldEntries];
+    std::atomic<ParameterSet> held[kNumHeldEntries];
     // Host state, one growable chunk per calling thread, so that two threads asking at once
     // never share or free each other's bytes.
     std::mutex hostChunkMutex;

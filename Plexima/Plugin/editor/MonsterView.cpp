@@ -78,17 +78,18 @@ MonsterView::MonsterView(CRect size, VSTGUI::CControlListener* listener, int tag
         return b;
     };
     growMouseArea(momentary(kClearAll, "Main Vedorave BTN Clear.png", 26, 372, false), 15, 0, 15, 0);
-    growMouseArea(momentary(kRandomizeAll, "Main Vedorave BTN Rnd.png", 26, 355, true), 5, 0, 5, 0);
+    growMouseArea(momentary(OTUniClient::kVedoraveTriggerBase, "Main Vedorave BTN Rnd.png", 26, 355, true), 5, 0, 5, 0);
     for (int i = 0; i < kLanes; ++i) {
         momentary(kClearLane + i, "Main Vedorave BTN Clear.png", 61 + 19 * i, 372, false);
-        momentary(kRandomizeLane + i, "Main Vedorave BTN Rnd.png", 61 + 19 * i, 355, true);
+        momentary(OTUniClient::vedoraveLaneTrigger(i), "Main Vedorave BTN Rnd.png", 61 + 19 * i, 355, true);
         auto* lane = new KeyFrameHandlerView(CRect(0, 0, 18, 287), this, kLane + i, frame, plugin ? &plugin->getKeyFrames(i) : nullptr);
         // The plug-in object records the lane's edits for undo and gives its slot's colours.
         lane->setPlugin(plugin);
         lane->setLane(i);
         addControl(lane, 62 + 19 * i, 59);
     }
-    auto* fader = new VedoraveFader(CRect(0, 0, 48, 307), this, kFader, frame, EditView::image("Main Vedorave FDR.png"),
+    auto* fader = new VedoraveFader(CRect(0, 0, 48, 307), this, OTUniClient::kVedorave, frame,
+                                    EditView::image("Main Vedorave FDR.png"),
                                     plugin ? plugin->parameterSource(OTUniClient::kVedorave) : nullptr);
     fader->learnMenu = learnMenu;
     addControl(fader, 11, 52);
@@ -137,14 +138,20 @@ void MonsterView::draw(CDrawContext* context)
         return;
     OTViewContainer::draw(context);
     drawLine(context);
+    lineDrawn = true;
 }
 
 void MonsterView::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     if (!isVisible())
         return;
+    // A dirty panel, or an update over all of it, is drawn whole through draw(), line and all;
+    // the line's soft edges drawn a second time over themselves would come out heavier than
+    // after an update of a few lanes, where only the lanes are drawn anew under it.
+    lineDrawn = false;
     OTViewContainer::drawRect(context, updateRect);
-    drawLine(context);
+    if (!lineDrawn)
+        drawLine(context);
 }
 
 CMouseEventResult MonsterView::onMouseDown(CPoint& where, const long& buttons)
@@ -201,16 +208,16 @@ void MonsterView::valueChanged(VSTGUI::CControl* control)
             snapshot();
             clearLane(static_cast<int>(tag - kClearLane));
         }
-    } else if (tag >= kRandomizeLane && tag < kRandomizeLane + kLanes) {
+    } else if (tag >= OTUniClient::vedoraveLaneTrigger(0) && tag < OTUniClient::vedoraveLaneTrigger(kLanes)) {
         if (value < 1.0f) {
             snapshot();
-            randomizeLane(static_cast<int>(tag - kRandomizeLane));
+            randomizeLane(static_cast<int>(tag - OTUniClient::vedoraveLaneTrigger(0)));
         }
     } else if (tag == kPrevPreset || tag == kNextPreset) {
         if (value == 0.0f)
             OTUniClientEditor::stepPresets(plugin, presetMenu, tag == kNextPreset,
                                            std::make_unique<OTCommandRememberVedoraveChunk>(plugin));
-    } else if (tag == kFader) {
+    } else if (tag == OTUniClient::kVedorave) {
         plugin->setParameterAutomated(OTUniClient::kVedorave, value);
     } else if (tag == kClearAll) {
         if (value < 1.0f) {
@@ -238,7 +245,7 @@ void MonsterView::valueChanged(VSTGUI::CControl* control)
             plugin->saveVedorave(nullptr, nullptr);
             scanPreset();
         }
-    } else if (tag == kRandomizeAll) {
+    } else if (tag == OTUniClient::kVedoraveTriggerBase) {
         if (value < 1.0f) {
             snapshot();
             for (int i = 0; i < kLanes; ++i)

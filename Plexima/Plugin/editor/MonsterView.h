@@ -11,8 +11,9 @@ class OTUniClient;
 
 class MonsterView : public OTViewContainer, public VSTGUI::CControlListener {
 public:
+    // The fader and the randomize buttons are tagged with the plug-in's own indices
+    // (OTUniClient::kVedorave and the Vedorave triggers), so that MIDI learn reaches them.
     enum Tag {
-        kFader = 8,
         kLane = 8801,        // + lane 0..7
         kClearLane = 8809,   // + lane 0..7
         kClearAll = 8818,
@@ -21,8 +22,6 @@ public:
         kPrevPreset = 8821,
         kNextPreset = 8822,
         kBackground = 8824,
-        kRandomizeAll = 2000000,
-        kRandomizeLane = 2000001,  // + lane 0..7
     };
     static constexpr int kLanes = 8;
     static constexpr int kLineTravel = 272;
@@ -55,6 +54,7 @@ private:
 
     OTUniClient* plugin = nullptr;
     float lastDrawn = -1.0f;
+    bool lineDrawn = false;  // by draw() during the current drawRect
     VSTGUI::CBitmap* lineImage = nullptr;
     OTOptionMenu* presetMenu = nullptr;
 };

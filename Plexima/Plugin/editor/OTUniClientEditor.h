@@ -63,7 +63,6 @@ public:
     static constexpr int kClearRow = 1;
     // Main-page tags the commands dispatch on.
     static constexpr long kTagDryWet = 9;
-    static constexpr long kTagRandomize = 10;
     static constexpr long kTagEffectPage = 397;
     static constexpr long kTagSettingsPage = 399;
     static constexpr long kTagSettings = 400;

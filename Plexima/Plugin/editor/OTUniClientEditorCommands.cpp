@@ -127,7 +127,7 @@ void OTUniClientEditor::valueChanged(VSTGUI::CControl* control)
             const int index = static_cast<int>(tag);
             plugin->getUndoManager().addCommand(new OTCommandParameter(index, plugin->getParameter(index), value));
             plugin->setParameterAutomated(index, value);
-        } else if (tag == kTagRandomize || tag == kTagDryWet || (tag >= 0 && tag < kNumSlots))
+        } else if (tag == OTUniClient::kRandomize || tag == kTagDryWet || (tag >= 0 && tag < kNumSlots))
             plugin->setParameterAutomated(static_cast<VstInt32>(tag), value);
         return;
     }

@@ -63,7 +63,7 @@ T* OTUniClientEditor::addMain(T* control)
 void OTUniClientEditor::buildMainWindow()
 {
     OTFrame* root = getFrame();
-    auto* randomize = new OnMouseOverButtonWithState(CRect(187, 11, 222, 46), this, kTagRandomize, root);
+    auto* randomize = new OnMouseOverButtonWithState(CRect(187, 11, 222, 46), this, OTUniClient::kRandomize, root);
     randomize->setBackground(bitmapNamed("Main BTN Randomize.png"));
     randomize->momentary = true;
     randomize->threshold = 1.0f;
