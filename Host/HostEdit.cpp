@@ -417,7 +417,7 @@ int runEdit(int argc, char** argv)
     auto instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
     if (!instance)
         return editFail(session.error());
-    const DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
+    DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
                                  {{"the input file", inputPath},
                                   {"the state file", statePath},
                                   {"--save-state", saveStatePath},
@@ -428,6 +428,9 @@ int runEdit(int argc, char** argv)
         if (result != AAX_SUCCESS)
             return editFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                             notices.reason());
+        // The plug-in takes the state's MIDI map too, and keeps it as the default map.
+        if (HostSession::pluginOf(*instance)->midiMapChanged())
+            midiMap.sayWhenSaved(stdout, "the state's");
     } else if (inputPath.empty()) {
         applyDemoSetting(*instance, effectMenu());
     }

@@ -1495,6 +1495,12 @@ TEST_F(HostOutputs, AStateWhoseMidiMapReplacesTheLearnedOneSaysSoNamingTheFileAP
         EXPECT_EQ(outcome.out.find("MIDI map") != std::string::npos, c.replaced) << outcome.out;
         EXPECT_EQ(fileBytes(mapPath()) != before, c.replaced);
     }
+    // edit takes the state's map alike and says so where it saves it: here as it ends, for want
+    // of a display.
+    std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
+    const Outcome editing = run({"edit", "--state", learned});
+    EXPECT_EQ(linesEndingWith(editing.out, said), 1u) << editing.out << editing.err;
+    EXPECT_EQ(fileBytes(mapPath()), mapFile(true));
 }
 
 }  // namespace
