@@ -79,7 +79,12 @@ function(plexima_test name folder)
                        PASS_REGULAR_EXPRESSION "Running 0 tests")
   if(PLEXIMA_TEST_TMPDIR)
     list(TRANSFORM _suites PREPEND ${name}. OUTPUT_VARIABLE _entries)
+    set(_environment "TEST_TMPDIR=${PLEXIMA_TEST_TMPDIR};TMPDIR=${PLEXIMA_TEST_TMPDIR}")
+    # The leak checker of the sanitizer tree passes over what fontconfig keeps for itself.
+    if(PLEXIMA_SANITIZE)
+      list(APPEND _environment "LSAN_OPTIONS=suppressions=${PLEXIMA_ROOT}/tests/lsan.supp")
+    endif()
     set_tests_properties(${_entries} ${name}.unregistered PROPERTIES FIXTURES_REQUIRED test_tmp
-                         ENVIRONMENT "TEST_TMPDIR=${PLEXIMA_TEST_TMPDIR};TMPDIR=${PLEXIMA_TEST_TMPDIR}")
+                         ENVIRONMENT "${_environment}")
   endif()
 endfunction()
