@@ -55,6 +55,16 @@ protected:
         return leftChannel(out);
     }
 
+    // Sets the user's option that follows program changes; the folder of the bank they play.
+    std::string followProgramChanges() const
+    {
+        std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
+            << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
+        const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
+        std::filesystem::create_directories(bank);
+        return bank;
+    }
+
     // RMS of the output less the input from one time to another, in seconds.
     double difference(const std::vector<float>& out, double from, double to) const
     {
@@ -90,12 +100,8 @@ TEST_F(HostRenderDuties, ARandomizeIsCarriedOutAndTheKnobStartsItsSlotAgainAfter
 
 TEST_F(HostRenderDuties, AMidiProgramChangeLoadsItsProgramAndTheRenderRepeatsSampleForSample)
 {
-    // The user's option follows program changes; the program puts a ring modulator on slot 1
-    // with its knob up.
-    std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
-        << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
-    const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
-    std::filesystem::create_directories(bank);
+    // The program puts a ring modulator on slot 1 with its knob up.
+    const std::string bank = followProgramChanges();
     render("program.wav", {"--effect", "1=Ringmodulator", "--set", "0=0.6", "--save-state", bank + "/Ring.otpg"});
     write("change.txt", "1.0 C0 00\n");
 
@@ -113,10 +119,7 @@ TEST_F(HostRenderDuties, AMidiProgramChangeLoadsItsProgramAndTheRenderRepeatsSam
 
 TEST_F(HostRenderDuties, AMidiProgramChangeIsSaidWithWhatNowPlays)
 {
-    std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
-        << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
-    const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
-    std::filesystem::create_directories(bank);
+    const std::string bank = followProgramChanges();
     render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", bank + "/Phased.otpg"});
     write("change.txt", "0.5 C0 00\n");
 
