@@ -31,6 +31,7 @@
 #include "HostMidiList.h"
 #include "HostSession.h"
 #include "HostStopCleanup.h"
+#include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFNotice.h"
