@@ -5,7 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# File by file, no unity batches: the same tree the test command builds and tests.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target plexima-host
 # As an installer would: the folders the plug-in looks in for presets, Vedorave presets and MIDI
 # maps, made where missing.

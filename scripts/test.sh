@@ -9,6 +9,8 @@ scripts/deps.sh
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/plexima-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths below the clone are hashed relative to it, so a second clone or worktree shares the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 
 configure() {  # tree name, cmake options...
   local name=$1; shift
@@ -16,9 +18,11 @@ configure() {  # tree name, cmake options...
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
 }
 
-# Every tree compiles each folder in unity batches (the sanitizer trees do so by default): most
-# of a cold build is the same headers parsed once per file.
-configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON
+# The release tree is the one the README's first command builds, file by file as a user's build
+# does, so a source file that compiles only beside others of its batch fails here. The sanitizer
+# trees compile each folder in unity batches (by default): most of a cold build is the same
+# headers parsed once per file.
+configure release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=OFF
 cmake --build build/release -j "$jobs"
 echo "=== release tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 900

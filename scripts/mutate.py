@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Finds rules no test guards: makes one small change at a time in a source file (a constant, a
+comparison, an arithmetic operator, a call or step left out), rebuilds only what links that file,
+runs the suites that cover it and lists the changes that every suite let pass.
+
+A developer's tool, not part of CI. A surviving change is a place to look: either a test is
+missing for the rule it breaks, or the change is equivalent (the same behaviour by another road)
+or touches a corner that does not matter. The file is put back after every change, on an error
+and on Ctrl-C; the build tree then rebuilds it once more.
+
+    scripts/mutate.py Shared/OTLib/engines/TapeStopper.cpp
+    scripts/mutate.py Plexima/Plugin/engine --sample 6 --suites 'test_slot|test_uniclient'
+    scripts/mutate.py Shared/OTLib/engines/Filter.cpp --lines 40-120 --ops cmp,const --list
+"""
+import argparse
+import json
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
+
+# Comparison and arithmetic operators are changed only where the code writes them with a space
+# on each side: that is how this code base writes them, and it keeps template brackets, '->',
+# '<<', unary minus and pointer declarations out of reach.
+SWAPS = {
+    'cmp': [(' < ', ' <= '), (' <= ', ' < '), (' > ', ' >= '), (' >= ', ' > '),
+            (' == ', ' != '), (' != ', ' == ')],
+    'arith': [(' + ', ' - '), (' - ', ' + '), (' * ', ' / '), (' / ', ' * ')],
+}
+NUMBER = re.compile(r'(?<![\w.])(\d+\.\d*(?:[eE][-+]?\d+)?f?|\d*\.\d+(?:[eE][-+]?\d+)?f?|\d+)(?![\w.])')
+# A statement that only calls something or steps a value: leaving it out is "a step left out".
+STEP = re.compile(r'^\s*(?!(?:return|break|continue|case|default|goto|delete|throw|else|do)\b)'
+                  r'(?:[\w:.\[\]]|->)+\s*(?:\(.*\)|(?:\+\+|--)|(?:[-+*/|&^]|<<|>>)=\s*.+)\s*;\s*$')
+NON_CODE = re.compile(r'^\s*(?:#|//|/\*|\*|$)')
+KEYWORD_LINE = re.compile(r'^\s*(?:static_assert|template|using|namespace|enum|struct|class)\b')
+
+
+def strip_strings(line):
+    """The line with string and character literals and a trailing comment blanked, same length."""
+    out, i, quote = [], 0, None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == '\\':
+                out.append('  ')
+                i += 2
+                continue
+            out.append(c if c == quote else ' ')
+            if c == quote:
+                quote = None
+        elif c in '"\'':
+            quote = c
+            out.append(c)
+        elif line.startswith('//', i):
+            out.append(' ' * (len(line) - i))
+            break
+        else:
+            out.append(c)
+        i += 1
+    return ''.join(out)[:len(line)]
+
+
+def changed_number(text):
+    if re.fullmatch(r'\d+', text):
+        return str(int(text) + 1)
+    suffix = 'f' if text.endswith('f') else ''
+    value = float(text.rstrip('f'))
+    new = value * 1.25 if value != 0.0 else 1.0
+    return repr(new) + suffix
+
+
+def mutants_of(path, ops, first, last):
+    """Every single change of the chosen kinds in lines first..last of the file."""
+    lines = open(path, encoding='utf-8').read().split('\n')
+    found = []
+    in_block_comment = False
+    for number, line in enumerate(lines, 1):
+        if in_block_comment:
+            if '*/' in line:
+                in_block_comment = False
+            continue
+        if line.lstrip().startswith('/*') and '*/' not in line:
+            in_block_comment = True
+            continue
+        if not (first <= number <= last) or NON_CODE.match(line) or KEYWORD_LINE.match(line):
+            continue
+        code = strip_strings(line)
+        for op in ('cmp', 'arith'):
+            if op not in ops:
+                continue
+            for old, new in SWAPS[op]:
+                start = code.find(old)
+                while start >= 0:
+                    found.append((number, op, line[:start] + new + line[start + len(old):]))
+                    start = code.find(old, start + 1)
+        if 'const' in ops:
+            for m in NUMBER.finditer(code):
+                # Array sizes and bit shifts of declarations are left alone: they rarely compile
+                # changed, and a size one larger is no rule of the program.
+                if code[:m.start()].rstrip().endswith('['):
+                    continue
+                new = line[:m.start()] + changed_number(m.group(1)) + line[m.end():]
+                found.append((number, 'const', new))
+        if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';'):
+            indent = line[:len(line) - len(line.lstrip())]
+            found.append((number, 'step', indent + ';  // left out: ' + line.strip()))
+    return lines, found
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+
+
+class Tree:
+    def __init__(self, build, jobs):
+        self.build, self.jobs = build, jobs
+        if not os.path.exists(os.path.join(build, 'build.ninja')):
+            print(f'configuring {build} (plain release tree, no unity batches)', flush=True)
+            r = run(['cmake', '-S', ROOT, '-B', build, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Release',
+                     '-DCMAKE_UNITY_BUILD=OFF', '-DPLEXIMA_BENCH=OFF'])
+            if r.returncode:
+                sys.exit(r.stdout)
+        cache = open(os.path.join(build, 'CMakeCache.txt')).read()
+        if re.search(r'^CMAKE_UNITY_BUILD:BOOL=ON', cache, re.M):
+            print('note: a unity tree rebuilds a whole batch for every change; a plain one is faster')
+        listing = json.loads(run(['ctest', '--test-dir', build, '--show-only=json-v1']).stdout)
+        self.suites = {}                    # executable target -> its ctest entries' prefix
+        for test in listing.get('tests', []):
+            exe = test.get('command', [None])[0]
+            if exe and test['name'].startswith(os.path.basename(exe) + '.'):
+                self.suites[os.path.relpath(exe, build)] = os.path.basename(exe)
+        self.inputs = {}
+
+    def covering(self, source, pattern):
+        """The test executables that link the source, directly or through the host binary."""
+        obj_tail = os.path.relpath(source, ROOT) + '.o'
+        found = []
+        for exe, prefix in sorted(self.suites.items()):
+            if pattern and not re.search(pattern, prefix):
+                continue
+            if exe not in self.inputs:
+                r = run(['ninja', '-C', self.build, '-t', 'inputs', exe])
+                self.inputs[exe] = r.stdout.split()
+            ins = self.inputs[exe]
+            if any(i.endswith(obj_tail) for i in ins) or \
+               any(os.path.basename(i) == os.path.basename(source) for i in ins):
+                found.append((exe, prefix))
+        return found
+
+    def build_targets(self, targets):
+        return run(['ninja', '-C', self.build, '-j', str(self.jobs)] + targets)
+
+    def suites_pass(self, prefixes, timeout):
+        regex = '^(' + '|'.join(re.escape(p) for p in prefixes) + r')\.'
+        r = run(['ctest', '--test-dir', self.build, '-R', regex, '-j', str(self.jobs), '--timeout',
+                 str(timeout), '--stop-on-failure', '--output-on-failure'])
+        if 'No tests were found' in r.stdout:
+            sys.exit(f'no ctest entry matches {regex}')
+        return r.returncode == 0, r.stdout
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('paths', nargs='+', help='source files or folders (their .cpp files)')
+    ap.add_argument('--build', default=os.path.join(ROOT, 'build', 'mutate'),
+                    help='build tree to use (made plain if missing; default build/mutate)')
+    ap.add_argument('--ops', default='const,cmp,arith,step',
+                    help='kinds of change: const, cmp, arith, step (default all)')
+    ap.add_argument('--sample', type=int, default=0,
+                    help='at most this many changes a file, drawn at random (default all)')
+    ap.add_argument('--seed', type=int, default=1, help='seed of the draw (default 1)')
+    ap.add_argument('--lines', default='', help='only lines A-B of each file')
+    ap.add_argument('--suites', default='', help='regex over test executables to run (default: all that link the file)')
+    ap.add_argument('--jobs', type=int, default=os.cpu_count(), help='build and test jobs')
+    ap.add_argument('--timeout', type=int, default=300, help='seconds a suite may take (a hang counts as caught)')
+    ap.add_argument('--list', action='store_true', help='list the changes only; build and run nothing')
+    ap.add_argument('--report', default='', help='file for the surviving changes (default BUILD/mutate-report.txt)')
+    args = ap.parse_args()
+
+    ops = set(args.ops.split(','))
+    unknown = ops - {'const', 'cmp', 'arith', 'step'}
+    if unknown:
+        ap.error(f'unknown kind {sorted(unknown)}: choose from const, cmp, arith, step')
+    first, last = 1, 10 ** 9
+    if args.lines:
+        m = re.fullmatch(r'(\d+)-(\d+)', args.lines)
+        if not m:
+            ap.error('--lines takes A-B, for example --lines 40-120')
+        first, last = int(m.group(1)), int(m.group(2))
+
+    files = []
+    for p in args.paths:
+        p = os.path.abspath(p)
+        if os.path.isdir(p):
+            files += sorted(os.path.join(d, f) for d, _, fs in os.walk(p) for f in fs if f.endswith('.cpp'))
+        elif p.endswith('.cpp') and os.path.isfile(p):
+            files.append(p)
+        else:
+            ap.error(f'{p}: not a .cpp file or a folder')
+    rng = random.Random(args.seed)
+
+    plan = []
+    for f in files:
+        lines, found = mutants_of(f, ops, first, last)
+        if args.sample and len(found) > args.sample:
+            found = sorted(rng.sample(found, args.sample))
+        plan.append((f, lines, found))
+    if args.list:
+        for f, lines, found in plan:
+            for number, op, new in found:
+                print(f'{os.path.relpath(f, ROOT)}:{number}: {op}: {new.strip()}')
+        return 0
+
+    tree = Tree(os.path.abspath(args.build), args.jobs)
+    current = {'file': None, 'text': None}
+
+    def put_back(*_):
+        if current['file']:
+            with open(current['file'], 'w', encoding='utf-8') as out:
+                out.write(current['text'])
+            current['file'] = None
+        if _:
+            sys.exit(130)
+    signal.signal(signal.SIGINT, put_back)
+    signal.signal(signal.SIGTERM, put_back)
+
+    survivors, counts = [], {'caught': 0, 'survived': 0, 'did not build': 0}
+    started = time.time()
+    try:
+        for f, lines, found in plan:
+            rel = os.path.relpath(f, ROOT)
+            covering = tree.covering(f, args.suites)
+            if not covering:
+                print(f'{rel}: no test executable links it; skipped', flush=True)
+                continue
+            exes = [e for e, _ in covering]
+            prefixes = [p for _, p in covering]
+            r = tree.build_targets(exes)
+            if r.returncode:
+                sys.exit(f'{rel}: the tree does not build before any change:\n{r.stdout[-3000:]}')
+            ok, out = tree.suites_pass(prefixes, args.timeout)
+            if not ok:
+                sys.exit(f'{rel}: the suites fail before any change:\n{out[-3000:]}')
+            print(f'{rel}: {len(found)} changes, suites {", ".join(prefixes)}', flush=True)
+            original = '\n'.join(lines)
+            for number, op, new in found:
+                changed = lines[:number - 1] + [new] + lines[number:]
+                current.update(file=f, text=original)
+                with open(f, 'w', encoding='utf-8') as out:
+                    out.write('\n'.join(changed))
+                try:
+                    if tree.build_targets(exes).returncode:
+                        verdict = 'did not build'
+                    else:
+                        passed, _ = tree.suites_pass(prefixes, args.timeout)
+                        verdict = 'survived' if passed else 'caught'
+                finally:
+                    put_back()
+                counts[verdict] += 1
+                print(f'  {verdict:13} {rel}:{number}: {op}: {new.strip()}', flush=True)
+                if verdict == 'survived':
+                    survivors.append(f'{rel}:{number}: {op}: {lines[number - 1].strip()}  ->  {new.strip()}')
+            tree.build_targets(exes)       # the file as it is, built again
+    finally:
+        put_back()
+
+    report = args.report or os.path.join(tree.build, 'mutate-report.txt')
+    with open(report, 'w', encoding='utf-8') as out:
+        out.write('\n'.join(survivors) + ('\n' if survivors else ''))
+    minutes = (time.time() - started) / 60
+    print(f'\n{counts["caught"]} caught, {counts["survived"]} survived, {counts["did not build"]} did not '
+          f'build, in {minutes:.1f} minutes; surviving changes in {report}:')
+    for s in survivors:
+        print('  ' + s)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
