@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,8 +231,6 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
                AlsaOutput* output, const std::atomic<bool>& stop)
 {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
-    float* in[2] = {inL.data(), inR.data()};
-    float* out[2] = {outL.data(), outR.data()};
     const size_t frames = loop.frames();
     const int rate = loop.sampleRate;
     // The loop is interleaved; a mono loop feeds both inputs.
@@ -247,9 +246,17 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
             if (frames && ++position >= frames)
                 position = 0;
         }
-        midi.feed(instance.midiIn(), kBlock, rate);
-        instance.process(in, out, kBlock);
-        transport.advance(kBlock, rate);
+        // The block goes to the plug-in in one call, or in several where more MIDI is due in it
+        // than a call takes: what finds no room comes in the next call, at its own sample or a
+        // few samples on, never a block late.
+        for (int done = 0; done < kBlock;) {
+            const int32_t n = midi.feed(instance.midiIn(), kBlock - done, rate);
+            float* in[2] = {inL.data() + done, inR.data() + done};
+            float* out[2] = {outL.data() + done, outR.data() + done};
+            instance.process(in, out, n);
+            transport.advance(n, rate);
+            done += n;
+        }
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {
                 interleaved[2 * i] = outL[i];

@@ -6,30 +6,24 @@
 
 namespace host {
 
-size_t takeDueMidi(const std::vector<TimedMidi>& list, size_t next, uint64_t firstFrame, int32_t frames, double rate,
-                   std::vector<AAX_CMidiPacket>& block)
+int32_t takeCallMidi(const std::vector<TimedMidi>& list, size_t& next, uint64_t firstFrame, int32_t frames, double rate,
+                     std::vector<AAX_CMidiPacket>& block)
 {
     // In frames, so that a time on a sample (1 s at 44100 Hz) lands on that sample.
-    const double first = static_cast<double>(firstFrame);
-    for (; next < list.size() && block.size() < kMidiPerCall && list[next].seconds * rate < first + frames; ++next) {
+    const double first = static_cast<double>(firstFrame), end = first + frames;
+    const double last = std::max(frames - 1, 0);
+    for (; next < list.size() && block.size() < kMidiPerCall && list[next].seconds * rate < end; ++next) {
         AAX_CMidiPacket packet = list[next].packet;
-        const double at = std::max(list[next].seconds * rate - first, 0.0);
-        packet.mTimestamp = static_cast<uint32_t>(std::min<double>(at, frames - 1));
+        packet.mTimestamp = static_cast<uint32_t>(std::min(std::max(list[next].seconds * rate - first, 0.0), last));
         block.push_back(packet);
     }
-    return next;
-}
-
-int32_t framesBeforeMidiLeft(const std::vector<TimedMidi>& list, size_t& next, uint64_t firstFrame, int32_t frames,
-                             double rate, std::vector<AAX_CMidiPacket>& block)
-{
-    const double first = static_cast<double>(firstFrame);
-    if (next >= list.size() || list[next].seconds * rate >= first + frames)
+    if (next >= list.size() || list[next].seconds * rate >= end)
         return frames;
-    // The sample takeDueMidi gives it: there the next block starts, and gives it its first sample.
+    // The first message left found no room: the next call starts at its sample, the sample
+    // given to it above, or a sample on when that is this call's first.
     const auto cut = static_cast<int32_t>(std::max(list[next].seconds * rate - first, 0.0));
     if (cut == 0)
-        return frames;
+        return std::min(frames, 1);
     while (!block.empty() && next > 0 && block.back().mTimestamp >= static_cast<uint32_t>(cut)) {
         block.pop_back();
         --next;
@@ -80,7 +74,7 @@ void HostMidiInput::received(const MIDIPacketList* packets, void* self, void*)
     }
 }
 
-void HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
+int32_t HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
 {
     block.clear();
     AAX_CMidiPacket message;
@@ -88,11 +82,13 @@ void HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
         message.mTimestamp = 0;
         block.push_back(message);
     }
-    // The blocks keep their length (the device takes them as they come): a message that finds
-    // no room lands at the next block's start, a block later at most.
-    next = takeDueMidi(list, next, position, frames, rate, block);
-    position += static_cast<uint64_t>(frames);
+    // The port's messages are due at the call's start: those the call had no room for come in
+    // the next, a sample on, before the list's.
+    const bool portLeft = block.size() >= kMidiPerCall && arrived.read_available() > 0;
+    const int32_t length = takeCallMidi(list, next, position, portLeft ? std::min(frames, 1) : frames, rate, block);
+    position += static_cast<uint64_t>(length);
     node.set(block.data(), static_cast<uint32_t>(block.size()));
+    return length;
 }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 #pragma once
-// The MIDI plexima-host gives a running instance, block by block on the audio thread, through the
+// The MIDI plexima-host gives a running instance, call by call on the audio thread, through the
 // adapter's MIDI input node: the due messages of a timed list (its times counted from the first
-// block) and what other programs sent to the host's sequencer input port since the block before.
+// call) and what other programs sent to the host's sequencer input port since the call before.
 // The port's messages come on the MIDI back-end's reading thread and reach the audio thread
 // through a lock-free queue.
 
@@ -25,21 +25,17 @@ namespace host {
 // and drops the rest unsaid, so the host keeps the others for the calls after.
 constexpr size_t kMidiPerCall = OTMidiOutBlock::kCapacity;
 
-// Appends to block the list's messages from next on that fall in the block of frames starting
-// at firstFrame (counted from the first block) at the rate, each at its sample in the block (one
-// already due at the block's first sample), while block holds fewer than kMidiPerCall; answers
-// the index of the first message left. A due message that found no room stays for the next
-// block, whose first sample is the earliest the plug-in can still take it. Allocates nothing
-// while block has room.
-size_t takeDueMidi(const std::vector<TimedMidi>& list, size_t next, uint64_t firstFrame, int32_t frames, double rate,
-                   std::vector<AAX_CMidiPacket>& block);
-
-// For a host free to cut its blocks, after takeDueMidi: when a message due in the block found no
-// room, the frames up to its sample, so that it starts the next block at its own time; the
-// messages taken for that sample and later go back to the list (next and block step back).
-// Otherwise, and when that message is due at the block's first sample, frames as they were.
-int32_t framesBeforeMidiLeft(const std::vector<TimedMidi>& list, size_t& next, uint64_t firstFrame, int32_t frames,
-                             double rate, std::vector<AAX_CMidiPacket>& block);
+// Appends to block the list's messages from next on for one process call that starts at
+// firstFrame (counted from the first call) and spans at most frames at the rate, each at its
+// sample in the call (one already due at the call's first sample), while block holds fewer than
+// kMidiPerCall; next moves past them. Answers the call's frames: when a message due within them
+// found no room, the call ends before its sample, which starts the next call (the messages taken
+// for that sample and later go back to the list); when it was due at the call's first sample or
+// before, the call is 1 sample long, so that each kMidiPerCall due together cost one sample.
+// frames 0 is a call of no samples, which takes what was due before firstFrame. Allocates
+// nothing while block has room.
+int32_t takeCallMidi(const std::vector<TimedMidi>& list, size_t& next, uint64_t firstFrame, int32_t frames, double rate,
+                     std::vector<AAX_CMidiPacket>& block);
 
 class HostMidiInput {
 public:
@@ -55,11 +51,13 @@ public:
     // has no sequencer (or it refuses the port).
     bool openPort(const std::string& client, const std::string& port);
 
-    // Audio thread: the node's packets for the next block of frames at the rate: the port's
-    // channel messages at the block's start, then the list's that fall in the block, at most
-    // kMidiPerCall in all (the rest waits for the next block). No allocation, no lock, no system
+    // Audio thread: the node's packets for the next process call, of at most frames at the rate:
+    // the port's channel messages at the call's start, then the list's due in the call, at most
+    // kMidiPerCall in all; answers the call's frames, cut as takeCallMidi cuts them (and to 1
+    // sample while the port holds more than the call took), so that what finds no room comes
+    // in the next call at its own sample or a few samples on. No allocation, no lock, no system
     // call.
-    void feed(AAXHostMIDINode& node, int32_t frames, double rate);
+    int32_t feed(AAXHostMIDINode& node, int32_t frames, double rate);
 
     // The list's messages fed so far (read once the audio thread has ended).
     size_t listFed() const { return next; }
@@ -70,7 +68,7 @@ private:
 
     std::vector<TimedMidi> list;
     size_t next = 0;
-    uint64_t position = 0;  // frames fed since the first block
+    uint64_t position = 0;  // frames fed since the first call
     std::vector<AAX_CMidiPacket> block;
     boost::lockfree::spsc_queue<AAX_CMidiPacket, boost::lockfree::capacity<kQueueCapacity>> arrived;
     MIDIClientRef client = 0;

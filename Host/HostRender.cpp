@@ -299,9 +299,10 @@ void reportClipping(std::FILE* status, const AudioWriter& output)
 }
 
 // What of the --set values, their automation points and the MIDI list the render applied; what
-// lay at or past its end is named once for each option.
+// lay at or past its end is named once for each option, and so is the MIDI a bypassed plug-in
+// did not take.
 void reportEvents(std::FILE* status, const std::vector<TimedSet>& sets, size_t setsApplied, size_t midiEvents,
-                  size_t midiSent, double seconds)
+                  size_t midiSent, bool bypassed, double seconds)
 {
     size_t applied[2] = {0, 0}, dropped = 0;
     for (size_t k = 0; k < sets.size(); ++k) {
@@ -315,9 +316,15 @@ void reportEvents(std::FILE* status, const std::vector<TimedSet>& sets, size_t s
     if (dropped > 0)
         std::fprintf(stderr, "plexima-host render: %zu --set value%s at or past the end of the render (%.2f s) not applied\n",
                      dropped, plural(dropped), seconds);
-    if (midiSent < midiEvents)
+    // The plug-in's adapter drops MIDI while the master bypass is on: none reaches it.
+    if (bypassed && midiEvents > 0) {
+        midiSent = 0;
+        std::fprintf(stderr, "plexima-host render: %zu MIDI event%s not delivered: the plug-in takes no MIDI while "
+                     "bypassed (--bypass)\n", midiEvents, plural(midiEvents));
+    } else if (midiSent < midiEvents) {
         std::fprintf(stderr, "plexima-host render: %zu MIDI event%s at or past the end of the render (%.2f s) not sent\n",
                      midiEvents - midiSent, plural(midiEvents - midiSent), seconds);
+    }
     if (applied[0] + applied[1] + dropped + midiEvents > 0)
         std::fprintf(status, "  applied %zu --set value%s, %zu automation point%s and %zu MIDI event%s\n", applied[0],
                      plural(applied[0]), applied[1], plural(applied[1]), midiSent, plural(midiSent));
@@ -748,10 +755,10 @@ int runRender(int argc, char** argv)
             for (size_t offset = 0; offset < piece.frames;) {
                 auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(block), piece.frames - offset));
                 // A block with more MIDI than the plug-in takes in one call ends where the first
-                // message left is due, which starts the next one: each keeps its sample.
+                // message left is due, which starts the next one: each keeps its sample, or
+                // comes a sample later for each call's worth due before it on that sample.
                 blockMidi.clear();
-                nextMidi = takeDueMidi(midi, nextMidi, position, n, rate, blockMidi);
-                n = framesBeforeMidiLeft(midi, nextMidi, position, n, rate, blockMidi);
+                n = takeCallMidi(midi, nextMidi, position, n, rate, blockMidi);
                 const double end = static_cast<double>(position + static_cast<size_t>(n)) / rate;
                 // Host automation lands at the start of the block that holds its time.
                 char id[16];
@@ -794,6 +801,19 @@ int runRender(int argc, char** argv)
             }
             piece.state.store(kDone, std::memory_order_release);
             piece.state.notify_one();
+        }
+        // Messages due in the last samples that no call had room for: calls of no samples, which
+        // the plug-in takes its due events in, hand them over at the render's end.
+        for (;;) {
+            blockMidi.clear();
+            takeCallMidi(midi, nextMidi, position, 0, rate, blockMidi);
+            if (blockMidi.empty())
+                break;
+            instance->midiIn().set(blockMidi.data(), static_cast<uint32_t>(blockMidi.size()));
+            instance->midiOut().clear();
+            float* none[2] = {inBlock[0].data(), inBlock[1].data()};
+            float* unused[2] = {outBlock[0].data(), outBlock[1].data()};
+            instance->process(none, unused, 0);
         }
         heapCalls = disarmAudioGuard();
         setsApplied = nextSet;
@@ -854,7 +874,7 @@ int runRender(int argc, char** argv)
                  static_cast<double>(frames) / rate, dB(louder(levels.input)), dB(louder(levels.output)),
                  dB(louder(levels.difference)));
     reportClipping(status, output);
-    reportEvents(status, sets, setsApplied, midi.size(), midiSent, static_cast<double>(frames) / rate);
+    reportEvents(status, sets, setsApplied, midi.size(), midiSent, bypass, static_cast<double>(frames) / rate);
     std::fprintf(status, "  wrote %s\n", outPath.c_str());
 
     if (!saveStatePath.empty()) {

@@ -115,6 +115,33 @@ std::string wavBytes(uint32_t promised, uint32_t held)
 
 class HostInputs : public hosttest::HostProgramTest {
 protected:
+    // A state of a fresh plug-in with the controller learnt for the parameter.
+    void writeLearntState(const std::string& name, int parameter, int controller)
+    {
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        plugin.setLearnTarget(parameter);
+        sendMidiMessage(&plugin, 0xB0, static_cast<unsigned char>(controller), 0);
+        ASSERT_EQ(plugin.getControllerLearnList(controller).size(), 1);
+        void* chunk = nullptr;
+        const VstInt32 size = plugin.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write(name, std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+    }
+    // A parameter's value in a saved state (NaN when the plug-in refuses the state).
+    float savedParameter(const std::string& name, int parameter)
+    {
+        IsolatedSettings settings;
+        OTUniClient saved(TestHost::callback, false);
+        std::ifstream in(path(name), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (saved.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())) != 1) {
+            ADD_FAILURE() << "the plug-in refused the state " << name;
+            return std::numeric_limits<float>::quiet_NaN();
+        }
+        return saved.getParameter(parameter);
+    }
+
     void SetUp() override
     {
         HostProgramTest::SetUp();
@@ -946,17 +973,9 @@ TEST_F(HostInputs, OptionsThatDoNothingSaySoOnceAndTheStatusCountsWhatWasApplied
 TEST_F(HostInputs, EveryMessageOfADenseMidiListReachesThePlugIn)
 {
     constexpr int kKnob = 5, kController = 20, kMessages = 5000, kLast = 77;
-    {
-        IsolatedSettings settings;
-        OTUniClient plugin(TestHost::callback, false);
-        plugin.setLearnTarget(kKnob);
-        sendMidiMessage(&plugin, 0xB0, kController, 0);
-        ASSERT_EQ(plugin.getControllerLearnList(kController).size(), 1);
-        void* chunk = nullptr;
-        const VstInt32 size = plugin.getChunk(&chunk);
-        ASSERT_GT(size, 0);
-        write("learnt.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
-    }
+    writeLearntState("learnt.state", kKnob, kController);
+    if (HasFatalFailure())
+        return;
     // A message every 10 microseconds from 1 ms on, its value counting up through 0..127; the
     // last one sets 77.
     std::string list;
@@ -975,12 +994,65 @@ TEST_F(HostInputs, EveryMessageOfADenseMidiListReachesThePlugIn)
     EXPECT_NE(outcome.out.find("\n  applied 0 --set values, 0 automation points and 5000 MIDI events\n"), std::string::npos)
         << outcome.out;
 
-    IsolatedSettings settings;
-    OTUniClient saved(TestHost::callback, false);
-    std::ifstream in(path("saved.state"), std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(saved.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << outcome.out;
-    EXPECT_EQ(saved.getParameter(kKnob), kLast * 0.007874016f);
+    EXPECT_EQ(savedParameter("saved.state", kKnob), kLast * 0.007874016f) << outcome.out;
+}
+
+// Thousands of controller messages due on one sample, more than a call's worth on the render's
+// last sample, with blocks of 8192 frames and of one: each reaches the plug-in, in order, within a
+// few samples, so that the learnt Dry/Wet ends at the last value, and the count said is the
+// list's; none is said to lie past the end. The master bypass takes none, and the render says so.
+TEST_F(HostInputs, MessagesDueTogetherAllReachThePlugInWithinTheRender)
+{
+    constexpr int kDryWet = 9, kController = 21, kLast = 85;
+    writeLearntState("learnt.state", kDryWet, kController);
+    if (HasFatalFailure())
+        return;
+    const float learnt = savedParameter("learnt.state", kDryWet);
+    struct Case {
+        const char* what;
+        double inputSeconds, at;  // at: the messages' time
+        int messages;
+        std::vector<std::string> options;
+        const char* err;
+        const char* applied;
+    };
+    // The last sample of 0.5 s at 44100 Hz: 22049, half a sample in.
+    const double lastSample = 22049.5 / 44100.0;
+    const Case cases[] = {
+        {"5000 at 0.5 s in blocks of 8192", 3.0, 0.5, 5000, {"--block", "8192"}, "", "5000 MIDI events"},
+        {"600 on the last sample, in a short last block", 0.5, lastSample, 600, {}, "", "600 MIDI events"},
+        {"600 on the last sample, a call a sample", 0.5, lastSample, 600, {"--block", "1"}, "", "600 MIDI events"},
+        {"5000 at 0.5 s, bypassed", 3.0, 0.5, 5000, {"--bypass"},
+         "plexima-host render: 5000 MIDI events not delivered: the plug-in takes no MIDI while bypassed (--bypass)\n",
+         "0 MIDI events"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string list;
+        char line[48];
+        for (int k = 0; k < c.messages; ++k) {
+            std::snprintf(line, sizeof(line), "%.9f B0 %02X %02X\n", c.at, kController, k + 1 < c.messages ? k % 128 : kLast);
+            list += line;
+        }
+        write("together.txt", list);
+        writeSine("sine.wav", c.inputSeconds);
+        std::vector<std::string> args = {"render", path("sine.wav"), path("out.wav"), "--state", path("learnt.state"), "--midi",
+                                         path("together.txt"), "--save-state", path("saved.state")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        // The lines on MIDI events (the state's map, kept in a folder this home lacks, is said
+        // apart).
+        std::string said;
+        for (const std::string& l : linesOf(outcome.err))
+            if (l.find("MIDI event") != std::string::npos)
+                said += l + "\n";
+        EXPECT_EQ(said, c.err);
+        EXPECT_NE(outcome.out.find(std::string("\n  applied 0 --set values, 0 automation points and ") + c.applied + "\n"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_EQ(savedParameter("saved.state", kDryWet), *c.err ? learnt : kLast * 0.007874016f);
+    }
 }
 
 TEST_F(HostInputs, AMissingOrSilentDisplayIsNamed)

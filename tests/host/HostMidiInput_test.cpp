@@ -1,12 +1,16 @@
-// The MIDI the host hands an instance block by block: what another program sends to the
-// sequencer input port (on the in-memory MIDI back-end) at the start of the next block, channel
-// messages only and no more than the queue holds; a timed list's messages at their samples,
-// counted from the first block; no more in a block than the plug-in takes in one call, the rest
-// carried over or, where blocks may be cut, on their own samples; a machine without a sequencer;
-// the port gone with the input.
+// The MIDI the host hands an instance call by call: what another program sends to the sequencer
+// input port (on the in-memory MIDI back-end) at the start of the next call, channel messages
+// only and no more than the queue holds; a timed list's messages at their samples, counted from
+// the first call; no more in a call than the plug-in takes, the rest in the calls after, which
+// start at their samples or a sample on for each call's worth due before them there; a machine
+// without a sequencer; the port gone with the input.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "HostMidiInput.h"
@@ -85,68 +89,113 @@ TEST_F(HostMidiInputTest, ThePortAndTheListReachTheNodeBlockByBlock)
 }
 
 // What the queue cannot hold is dropped; what it holds, and a list's messages due together, reach
-// the node in order and no more in a block than the plug-in takes in one call: the others come
-// at the start of the blocks after.
-TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndACallsWorthABlockReachesTheNode)
+// the node in order and no more in a call than the plug-in takes: what finds no room comes in
+// the next call, which starts a sample on (the block is cut into calls), so that each call's
+// worth due together costs one sample, not a block.
+TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComesASampleOn)
 {
+    constexpr int kBlockFrames = 64, kListAt = 48;
     std::vector<host::TimedMidi> list;
     for (size_t k = 0; k < host::kMidiPerCall + 10; ++k)
-        list.push_back(timed(0.001, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
+        list.push_back(timed((kListAt + 0.5) / 48000.0, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
     host::HostMidiInput input(list);
     ASSERT_TRUE(input.openPort("plexima-host", "input"));
     for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
         ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
+    // As edit hands its blocks over: each block in as many calls as its MIDI takes.
     std::vector<Message> port, listed;
-    for (int block = 0; block < 8; ++block) {
-        input.feed(node, 64, 48000.0);
-        ASSERT_LE(node.size(), host::kMidiPerCall) << block;
-        for (const Message& message : messagesOf(node))
-            (message.bytes[0] == 0xB0 ? port : listed).push_back(message);
+    uint64_t position = 0;
+    for (int block = 0; block < 2; ++block) {
+        for (int32_t done = 0; done < kBlockFrames;) {
+            const int32_t frames = input.feed(node, kBlockFrames - done, 48000.0);
+            ASSERT_GE(frames, 1);
+            ASSERT_LE(node.size(), host::kMidiPerCall) << position;
+            for (const Message& message : messagesOf(node)) {
+                ASSERT_LT(message.at, static_cast<uint32_t>(frames));
+                (message.bytes[0] == 0xB0 ? port : listed).push_back({static_cast<uint32_t>(position) + message.at, message.bytes});
+            }
+            done += frames;
+            position += static_cast<uint64_t>(frames);
+        }
     }
+    // The port's messages at the first call's start and, 256 a call, a sample on each.
     ASSERT_EQ(port.size(), host::HostMidiInput::kQueueCapacity);
     for (size_t i = 0; i < port.size(); ++i)
-        ASSERT_EQ(port[i], (Message{0, {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
-    // Sample 48 of the first block, but the port's messages filled the first four.
+        ASSERT_EQ(port[i], (Message{static_cast<uint32_t>(i / host::kMidiPerCall), {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+    // The list's on their sample, 48, the ten beyond a call's worth at 49.
     ASSERT_EQ(listed.size(), list.size());
     for (size_t i = 0; i < listed.size(); ++i)
-        ASSERT_EQ(listed[i], (Message{0, {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+        ASSERT_EQ(listed[i], (Message{static_cast<uint32_t>(kListAt + i / host::kMidiPerCall), {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
     EXPECT_EQ(input.listFed(), list.size());
-    input.feed(node, 64, 48000.0);
+    EXPECT_EQ(input.feed(node, kBlockFrames, 48000.0), kBlockFrames);
     EXPECT_EQ(node.size(), 0u);
 }
 
-// A host that may cut its blocks (render) ends a block holding more messages than a call takes
-// where the first one left is due: each lands on its own sample, and those of one sample beyond a
-// call's worth at the start of the block after.
-TEST(HostMidiBlocks, ACutBlockKeepsEveryMessageOnItsSample)
+// A render's calls: its blocks of a --block length (the last one shorter), cut where a message
+// found no room in the call that covers its sample, then calls of no samples at the end for what
+// was due inside the render and found none. Each message lands on its own sample, or a sample
+// later for each call's worth due before it on that sample; those of the last sample that no
+// call had room for, at the end.
+TEST(HostMidiBlocks, EveryMessageLandsOnItsSampleOrASampleOnForEachCallsWorthBeforeIt)
 {
-    constexpr double kRate = 48000.0;
-    constexpr int kSpread = 300, kTogether = 300, kTogetherAt = 400, kFrames = 1024, kBlockFrames = 512;
-    // Half a sample into each sample, so that rounding cannot move one.
-    std::vector<host::TimedMidi> list;
-    for (int k = 0; k < kSpread; ++k)
-        list.push_back(timed((10 + k + 0.5) / kRate, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
-    for (int k = 0; k < kTogether; ++k)
-        list.push_back(timed((kTogetherAt + 0.5) / kRate, {0xB0, 2, static_cast<std::uint8_t>(k & 0x7F)}));
-    std::vector<AAX_CMidiPacket> block;
-    std::vector<uint64_t> landed;
-    size_t next = 0;
-    for (uint64_t position = 0; position < kFrames;) {
-        block.clear();
-        next = host::takeDueMidi(list, next, position, kBlockFrames, kRate, block);
-        const int32_t frames = host::framesBeforeMidiLeft(list, next, position, kBlockFrames, kRate, block);
-        ASSERT_LE(block.size(), host::kMidiPerCall);
-        for (const AAX_CMidiPacket& packet : block) {
-            ASSERT_LT(packet.mTimestamp, static_cast<uint32_t>(frames));
-            landed.push_back(position + packet.mTimestamp);
+    constexpr uint64_t kPerCall = host::kMidiPerCall;
+    struct Run {
+        uint64_t sample;  // the sample a message is due at (half a sample in, so that rounding cannot move it)
+        int count;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        int32_t blockFrames;
+        uint64_t frames;
+    };
+    const Case cases[] = {
+        {"spread, then a call's worth and more on one sample", {{10, 300}, {400, 300}}, 512, 1024},
+        {"5000 on one sample in a block of 8192", {{22050, 5000}, {22051, 1}}, 8192, 3 * 44100},
+        {"5000 on one sample, a call a sample", {{22050, 5000}, {22051, 1}}, 1, 22050 + 64},
+        {"600 on the last sample, in a short last block", {{999, 600}}, 512, 1000},
+        {"600 on the last sample, a call a sample", {{999, 600}}, 1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<host::TimedMidi> list;
+        std::vector<uint64_t> due;
+        for (const Run& run : c.runs)
+            for (int k = 0; k < run.count; ++k) {
+                list.push_back(timed((static_cast<double>(run.sample) + 0.5) / 48000.0,
+                                     {0xB0, static_cast<std::uint8_t>(list.size() >> 7 & 0x7F), static_cast<std::uint8_t>(list.size() & 0x7F)}));
+                due.push_back(run.sample);
+            }
+        std::vector<AAX_CMidiPacket> block;
+        std::vector<std::pair<uint64_t, AAX_CMidiPacket>> landed;
+        size_t next = 0;
+        uint64_t position = 0;
+        while (position < c.frames || next < list.size()) {
+            block.clear();
+            const auto most = position < c.frames ? static_cast<int32_t>(std::min<uint64_t>(c.blockFrames, c.frames - position)) : 0;
+            const int32_t frames = host::takeCallMidi(list, next, position, most, 48000.0, block);
+            ASSERT_LE(frames, most);
+            ASSERT_LE(block.size(), host::kMidiPerCall);
+            if (most == 0 && block.empty())
+                break;  // what is left is due past the end
+            ASSERT_TRUE(most == 0 || frames >= 1);
+            for (const AAX_CMidiPacket& packet : block) {
+                ASSERT_LT(packet.mTimestamp, static_cast<uint32_t>(std::max(frames, 1)));
+                landed.emplace_back(position + packet.mTimestamp, packet);
+            }
+            position += static_cast<uint64_t>(frames);
         }
-        position += static_cast<uint64_t>(frames);
-    }
-    ASSERT_EQ(landed.size(), list.size());
-    for (size_t k = 0; k < landed.size(); ++k) {
-        const size_t together = k < kSpread ? 0 : k - kSpread;
-        const uint64_t sample = k < kSpread ? 10 + k : together < host::kMidiPerCall ? kTogetherAt : kTogetherAt + kBlockFrames;
-        ASSERT_EQ(landed[k], sample) << k;
+        EXPECT_EQ(position, c.frames);
+        ASSERT_EQ(landed.size(), list.size());
+        for (size_t k = 0; k < landed.size(); ++k) {
+            // In order: each one on its sample, or as many samples on as call's worths were due
+            // before it there, or with the one before it, or at the end.
+            ASSERT_EQ(landed[k].second.mData[1], list[k].packet.mData[1]) << k;
+            ASSERT_EQ(landed[k].second.mData[2], list[k].packet.mData[2]) << k;
+            const auto before = static_cast<uint64_t>(std::count(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(k), due[k]));
+            const uint64_t sample = std::max(due[k] + before / kPerCall, k > 0 ? landed[k - 1].first : 0);
+            ASSERT_EQ(landed[k].first, std::min(sample, c.frames)) << k;
+        }
     }
 }
 
