@@ -1,6 +1,7 @@
 // The Vinylizer: "Stop" reaches speed 0 after 1 / (v^2 x 15.975 + 0.025) beats (1/16 beat at
-// full Slow Down), and the stopped head falls silent through the DC blocker; "Scratch" swings between
-// backwards and forwards and bounces off the tape's start; cycles fade at their edges; texts.
+// full Slow Down), and the stopped head falls silent through the DC blocker; the slopes shape the
+// head's step; "Scratch" swings between backwards and forwards and bounces off both ends of the
+// tape; "Manual" steps by Slow Down; the tape's end and cycle edges fade; texts.
 
 #include <gtest/gtest.h>
 
@@ -54,22 +55,89 @@ TEST_F(VinylizerTest, StopReachesSpeedZeroAfterTheSlowDownTime) {
   }
 }
 
-TEST_F(VinylizerTest, StopPitchFallsByTheDownSlope) {
-  // Half way through the slow-down (speed 0.5) the head's step is 1 - 0.5^3 at Down Slope 0,
-  // the speed itself at 0.5 and 0.5^3 at 1.
+TEST_F(VinylizerTest, PitchStepTakesTheDownSlopeWhileFallingAndTheUpSlopeWhileRising) {
+  // At speed 0.5 the head's step is 1 - 0.5^3 at slope 0, the speed itself at 0.5 and 0.5^3 at 1.
+  // "Stop" only falls; "Scratch" rises after its bounce off the tape's start.
   struct Case {
-    float slope;
+    int mode;
+    float downSlope, upSlope;
+    bool rising;
     double step;
   };
-  for (const Case c : {Case{0.0f, 0.875}, Case{0.5f, 0.5}, Case{1.0f, 0.125}}) {
-    SCOPED_TRACE(c.slope);
-    play(0.0f, 1.0f, c.slope);
+  for (const Case c : {Case{TS::kStop, 0.0f, 1.0f, false, 0.875}, Case{TS::kStop, 0.5f, 0.0f, false, 0.5},
+                       Case{TS::kStop, 1.0f, 0.0f, false, 0.125}, Case{TS::kScratch, 1.0f, 0.0f, true, 0.875},
+                       Case{TS::kScratch, 0.0f, 0.5f, true, 0.5}, Case{TS::kScratch, 0.0f, 1.0f, true, 0.125}}) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.downSlope << " " << c.upSlope);
+    engine->setAttribute(TS::kAttrMode, c.mode);
+    play(0.0f, 1.0f, c.downSlope, c.upSlope);
     bench.setSubBlockSizes({1});
-    run(signals::silence(689));  // 689 x 16 / 22050: speed 0.50005
+    bool crossed = false;  // speed 0.5 passed in the case's direction
+    for (int i = 0; i < 20000 && !crossed; ++i) {
+      const double before = engine->getSpeed();
+      run(signals::silence(1));
+      const double after = engine->getSpeed();
+      crossed = c.rising ? before < 0.5 && after >= 0.5 : before > 0.5 && after <= 0.5;
+    }
+    ASSERT_TRUE(crossed);
     const double before = engine->getPosition();
     run(signals::silence(1));
     EXPECT_NEAR(engine->getPosition() - before, c.step, 2e-3);
   }
+}
+
+TEST_F(VinylizerTest, ManualPlaysAtTheSlowDownRate) {
+  // The head steps Slow Down tape samples per sample whatever the speed does: a recorded 1 kHz
+  // tone comes back at Slow Down x 1 kHz.
+  engine->setAttribute(TS::kAttrMode, TS::kManual);
+  for (const float slowDown : {0.25f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(slowDown);
+    play(0.0f, slowDown);
+    const std::vector<float> out = run(signals::sine(1000.0, kRate, 2 * 44100, 0.5));
+    EXPECT_NEAR(signals::goertzel(out, 1000.0 * slowDown, kRate, 44100, 44100), 0.5, 0.02);
+  }
+}
+
+TEST_F(VinylizerTest, HeadAtTheTapesEndTurnsBackAtAQuarterSpeed) {
+  // "Scratch" at Slow Down 0 takes 40 beats to swing from 1 to 0, so the head reaches the end of
+  // its 16-beat tape while still going forwards; it turns back there at speed -0.25 and plays the
+  // recorded 1 kHz tone at 250 Hz.
+  engine->setAttribute(TS::kAttrMode, TS::kScratch);
+  play(0.0f, 0.0f);
+  const double end = engine->getCapacity();
+  run(signals::sine(1000.0, kRate, static_cast<size_t>(end), 0.5));
+  bench.setSubBlockSizes({1});
+  double previous = engine->getPosition();
+  bool turned = false;
+  for (int i = 0; i < 400000 && !turned; ++i) {
+    run(signals::silence(1));
+    turned = engine->getPosition() < previous;
+    previous = engine->getPosition();
+  }
+  ASSERT_TRUE(turned);
+  EXPECT_GT(previous, end - 2.0);
+  bench.setRandomSubBlocks(5);
+  const std::vector<float> back = run(signals::silence(2505));
+  EXPECT_NEAR(signals::goertzel(back, 250.0, kRate, 300, 2205), 0.5, 0.05);
+  EXPECT_NEAR(engine->getPosition(), end - 1.0 - 0.25 * 2505, 10.0);
+}
+
+TEST_F(VinylizerTest, LevelFadesOverTheTapesLast64Samples) {
+  // "Manual" at Slow Down 1 plays the tape as it was recorded; with no cycles the level falls
+  // over the tape's last 64 samples, then the head rests at its end.
+  engine->setAttribute(TS::kAttrMode, TS::kManual);
+  play(0.0f, 1.0f);
+  const size_t end = engine->getCapacity();
+  const double full = 0.5 / std::sqrt(2.0);
+  const std::vector<float> out = run(signals::sine(11025.0, kRate, end + 4410, 0.5));
+  struct Case {
+    int centre;   // of a 16-sample window, counted from the fade's start 64 samples before the end
+    double gain;  // at the centre
+  };
+  for (const Case c : {Case{-136, 1.0}, Case{-8, 1.0}, Case{16, 0.75}, Case{32, 0.5}, Case{48, 0.25}}) {
+    SCOPED_TRACE(c.centre);
+    EXPECT_NEAR(signals::rms(out, end - 64 + c.centre - 8, 16) / full, c.gain, 0.02);
+  }
+  EXPECT_LT(signals::peak(out, end + 2205), 1e-3);
 }
 
 TEST_F(VinylizerTest, ScratchSwingsBothWaysAndBouncesOffTheTapeStart) {

@@ -887,13 +887,17 @@ TEST_F(HostInputs, SamplesBeyondFullScaleAreCountedWithThePeak)
 
 TEST_F(HostInputs, TheOutputsLevelsSaidAreThoseOfTheFileWritten)
 {
-    // A loud tone through the Spectralizer: the 16-bit file holds it clipped, the float file whole.
+    // A loud tone through the Spectralizer: the 16-bit file holds it clipped, the float file whole;
+    // blocks of 3 frames are measured one frame at a time, not four.
     write("loud.wav", toneWavBytes(30000, 4410));
-    for (const char* format : {"16-bit", "--float"}) {
-        SCOPED_TRACE(format);
+    const std::pair<const char*, const char*> renders[] = {{"16-bit", nullptr}, {"--float", nullptr}, {"16-bit", "3"}};
+    for (const auto& [format, block] : renders) {
+        SCOPED_TRACE(std::string(format) + " block " + (block ? block : "default"));
         std::vector<std::string> args = {"render", path("loud.wav"), path("out.wav"), "--effect", "1=Spectralizer", "--set", "0=0.8"};
         if (format[0] == '-')
             args.push_back(format);
+        if (block)
+            args.insert(args.end(), {"--block", block});
         const Outcome outcome = run(args);
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         double seconds = 0.0, input = 0.0, output = 0.0, peak = 0.0;

@@ -3,6 +3,10 @@
 
 #include "UniClientFixture.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "OTLib/base/OTChunk.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
@@ -172,6 +176,55 @@ TEST_F(MidiTest, LearnRules)
     EXPECT_TRUE(plugin->getNoteLearnList(60).empty());
     EXPECT_TRUE(plugin->getControllerLearnList(20).empty());
     EXPECT_FALSE(plugin->isAudioBlocked());
+}
+
+TEST_F(MidiTest, NoteLearnAndClearTakeOnlyTheFirstNoteAndPressureBinding)
+{
+    // Parameter 3 bound to notes 40 and 50 by a map, to channel pressure twice around parameter 5.
+    std::vector<uint32_t> map{102, 18467};
+    for (int i = 0; i < 128; ++i) {
+        map.push_back(0);  // no controller
+        if (i == 40 || i == 50)
+            map.insert(map.end(), {1, 3});
+        else
+            map.push_back(0);
+    }
+    const auto bindings = [&] {
+        std::vector<int> notes;
+        for (int n : {40, 50, 60})
+            for (int i = 0; i < plugin->getNoteLearnList(n).size(); ++i)
+                notes.push_back(n * 100 + plugin->getNoteLearnList(n)[i]);
+        return notes;
+    };
+    struct Case {
+        const char* what;
+        bool learnNote60;  // else clearRemote(3)
+        std::vector<int> notes;  // note x 100 + parameter
+    };
+    const Case cases[] = {{"learning note 60", true, {5003, 6003}}, {"clearing", false, {5003}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OTChunk chunk(map.data(), static_cast<unsigned int>(map.size()), true);
+        chunk.measureOnly = false;
+        ASSERT_TRUE(plugin->importMidiCCMap(chunk));
+        if (c.learnNote60) {
+            plugin->setLearnTarget(3);
+            send({{0, 0x90, 60, 1}});
+            run();
+        } else {
+            for (int parameter : {3, 5, 3}) {
+                plugin->setLearnTarget(parameter);
+                send({{0, 0xD0, 10, 0}});
+                run();
+            }
+            EXPECT_TRUE(plugin->clearRemote(3));
+            const OTLearnList& pressure = plugin->getAftertouchLearnList();
+            ASSERT_EQ(pressure.size(), 2);
+            EXPECT_EQ(pressure[0], 5);
+            EXPECT_EQ(pressure[1], 3);
+        }
+        EXPECT_EQ(bindings(), c.notes);
+    }
 }
 
 TEST_F(MidiTest, ClearRemoteWhileAudioRuns)

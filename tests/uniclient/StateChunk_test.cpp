@@ -346,6 +346,9 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         {"Vedorave over slot 2's lane", OTUniClient::kVedorave, 0.5f, false},
         {"LFO rate of the stopped slot 3", lfoRate2, 0.9f, false},
     };
+    // A knob turned with the Vedorave panel shown and the Vedorave above the threshold records a
+    // key on its lane; undo giving a knob back records none.
+    plugin->setVedoravePanelShown(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[3]));
@@ -353,8 +356,9 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         plugin->getKeyFrames(1).recordKey(2, 0.2f);
         plugin->getKeyFrames(1).recordKey(14, 0.8f);
         plugin->setParameter(3, 0.2f);
-        plugin->setParameter(OTUniClient::kVedorave, 0.0f);
+        plugin->setParameter(OTUniClient::kVedorave, 0.3f);
         plugin->setParameter(lfoRate2, 0.1f);
+        plugin->getKeyFrames(3).clear();
         const Words saved = state();
         // The load must replace slot 0's effect, which is when the other thread sets.
         ASSERT_TRUE(plugin->getSlot(0).allocNewFX(GUILIST[5]));
@@ -371,6 +375,7 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         EXPECT_FALSE(MidLoadAction::action);
 
         EXPECT_EQ(plugin->getParameter(c.index), c.value);
+        EXPECT_EQ(plugin->getKeyFrames(3).hasKeys(), c.index == 3 && !c.byUndo);
         // The morph ran over the loaded lane.
         float fraction = 0.0f;
         const int segment = KeyFrameHandler::morphSegment(plugin->getParameter(OTUniClient::kVedorave), fraction);

@@ -3,12 +3,18 @@
 
 #include "StateFixture.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "OTLib/base/OTFolderScan.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTUniEngine.h"
+#include "engine/KnobEngine.h"
 #include "support/FileNotices.h"
 
 namespace fs = std::filesystem;
@@ -199,11 +205,87 @@ TEST_F(VedoraveMapTest, EffectPresetBrowsing)
     plugin->getMetaDependencies(8, dependencies);
     EXPECT_EQ(dependencies, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 
-    // The program snapshot only measures: loading it changes the name back and nothing else.
+    // The program snapshot only measures: loading it gives back the name it kept and nothing else.
+    plugin->setCurrentPresetName("Snapshot");
     plugin->saveProgramChunk();
+    plugin->setCurrentPresetName("Later");
+    plugin->setParameter(2, 0.5f);
     const Words before = state();
     plugin->loadProgramChunk();
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Snapshot");
+    plugin->setCurrentPresetName("Later");
     EXPECT_EQ(state(), before);
+}
+
+TEST_F(VedoraveMapTest, SubPresetNamesLookAtTheFirst128ListedFiles)
+{
+    // 200 effect presets among 100 text files, made in turns so that any directory order mixes
+    // them: only the presets among the first 128 entries listed are named.
+    const OTEffect* effect = plugin->getSlot(2).getEffect();
+    const std::string fx = plugin->getContentFolder() + "Effect Presets/" + fxinfo[effect->type].name + "/";
+    fs::create_directories(fx);
+    for (int i = 0; i < 100; ++i) {
+        char name[32];
+        for (int k = 0; k < 2; ++k) {
+            std::snprintf(name, sizeof(name), "p%03d.otp", 2 * i + k);
+            writeWords(fx + name, {});
+        }
+        std::snprintf(name, sizeof(name), "n%03d.txt", i);
+        writeWords(fx + name, {});
+    }
+    std::vector<std::string> listed;
+    OT_ScanFolder(fx.c_str(), listed, kOTFolderTypeFiles);
+    ASSERT_EQ(listed.size(), 300u);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 128; ++i)
+        if (listed[i].size() > 4 && listed[i].compare(listed[i].size() - 4, 4, ".otp") == 0)
+            expected.push_back(listed[i]);
+    ASSERT_LT(expected.size(), 128u);
+    std::vector<std::string> names;
+    EXPECT_TRUE(plugin->getSubPresetNames(2, names));
+    EXPECT_EQ(names.size(), expected.size());
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(VedoraveMapTest, PresetSteppingWrapsAroundTheFolder)
+{
+    // Three effect presets of slot 3 in the folder of preset number 3, told apart by a value.
+    const std::string folder = settings.path() + "/step/";
+    fs::create_directories(folder);
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("presetpath3", folder.c_str()));
+    const int tag = OTUniClient::kSlotParamBase + 3 * KnobEngine::kNumSlotParams + KnobEngine::kParam1KnobAmt;
+    const std::pair<const char*, float> presets[] = {{"a", 0.125f}, {"b", 0.25f}, {"c", 0.375f}};
+    for (const auto& [name, value] : presets) {
+        plugin->setParameter(tag, value);
+        plugin->save((folder + name + ".otp").c_str(), 3, "otp", nullptr, nullptr);
+    }
+    std::vector<std::string> listed;  // the folder's own order, which stepping follows
+    OT_ScanFolder(folder.c_str(), listed, kOTFolderTypeFiles);
+    ASSERT_EQ(listed.size(), 3u);
+    const auto valueOf = [&](const std::string& file) {
+        for (const auto& [name, value] : presets)
+            if (file == std::string(name) + ".otp")
+                return value;
+        return -1.0f;
+    };
+    const auto shown = [&](size_t i) { return listed[i].substr(0, listed[i].size() - 4); };
+    struct Case {
+        std::string current;
+        bool next;
+        size_t loaded;  // index in the listing
+    };
+    const Case cases[] = {{shown(0), true, 1}, {shown(2), true, 0}, {"zz", true, 0},
+                          {shown(1), false, 0}, {shown(0), false, 2}, {"zz", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current + (c.next ? " next" : " previous"));
+        plugin->setParameter(tag, 0.5f);
+        plugin->setCurrentPresetName(c.current);
+        if (c.next)
+            plugin->nextPreset(3);
+        else
+            plugin->prevPreset(3);
+        EXPECT_EQ(plugin->getParameter(tag), valueOf(listed[c.loaded]));
+    }
 }
 
 TEST(UniEngine, DefaultsAndRateChangesReachInit)
