@@ -244,13 +244,14 @@ void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, OTUniClient*
 }
 
 // Whether a MIDI message of the list, one the render sends (before it ends at frames at the
-// rate), sets a parameter above 0 through what the plug-in has learned: a note on of a note,
-// a controller or channel pressure bound to the parameter, as the plug-in's MIDI input takes them.
+// rate), sets a parameter above 0 through what the plug-in has learned, as its MIDI input takes
+// them: a note on of a note or a controller bound to the parameter. (Channel pressure binds what
+// a learn in the editor bound; neither a state nor a MIDI map carries it into a render.)
 bool learnedMidiRaises(OTUniClient* plugin, const std::vector<TimedMidi>& midi, int parameter, size_t frames, double rate)
 {
-    auto binds = [parameter](const OTLearnList& list, bool asPressure) {
+    auto binds = [parameter](const OTLearnList& list) {
         for (int i = 0; i < list.size(); ++i)
-            if ((asPressure ? static_cast<int16_t>(list[i]) : list[i]) == parameter)
+            if (list[i] == parameter)
                 return true;
         return false;
     };
@@ -258,10 +259,9 @@ bool learnedMidiRaises(OTUniClient* plugin, const std::vector<TimedMidi>& midi, 
         if (message.seconds * rate >= static_cast<double>(frames))
             break;  // the list is sorted by time
         const unsigned char status = message.packet.mData[0], first = message.packet.mData[1], second = message.packet.mData[2];
-        const bool raises = (status & 0xF0) == 0x90   ? second > 0 && binds(plugin->getNoteLearnList(first), false)
+        const bool raises = (status & 0xF0) == 0x90   ? second > 0 && binds(plugin->getNoteLearnList(first))
                             : (status & 0xF0) == 0xB0 ? second > 0 && !(status == 0xB0 && first == 123) &&
-                                                            binds(plugin->getControllerLearnList(first), false)
-                            : (status & 0xF0) == 0xD0 ? first > 0 && binds(plugin->getAftertouchLearnList(), true)
+                                                            binds(plugin->getControllerLearnList(first))
                                                       : false;
         if (raises)
             return true;

@@ -171,12 +171,15 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
 TEST_F(HostKnobReach, AKnobIsSaidToDoNothingOnlyWhenNothingMovesItDuringTheRender)
 {
     {
-        // Controller 20 learned for slot 6's knob, note 60 for slot 5's, controller 21 for the
-        // Vedorave, and key frames raising slot 4's knob along the Vedorave; every knob at 0.
+        // Controller 20 learned for slot 6's knob, note 60 for slot 5's, controller 123 (on
+        // channel 2) for slot 8's, controller 21 for the Vedorave, and key frames raising slot 4's
+        // knob along the Vedorave; every knob at 0.
         IsolatedSettings settings;
         OTUniClient plugin(TestHost::callback, false);
         plugin.setLearnTarget(5);
         sendMidiMessage(&plugin, 0xB0, 20, 0);
+        plugin.setLearnTarget(7);
+        sendMidiMessage(&plugin, 0xB1, 123, 0);
         plugin.setLearnTarget(4);
         sendMidiMessage(&plugin, 0x90, 60, 100);
         sendMidiMessage(&plugin, 0x80, 60, 0);
@@ -210,6 +213,8 @@ TEST_F(HostKnobReach, AKnobIsSaidToDoNothingOnlyWhenNothingMovesItDuringTheRende
         {"a controller learned for nothing", 6, {"--state", learned}, "0.125 B0 16 40\n", {"--state", learned}, true},
         {"a learned controller past the end", 6, {"--state", learned}, "1.5 B0 14 40\n", {"--state", learned}, true},
         {"a learned note", 5, {"--state", learned}, "0.125 90 3C 64\n", {"--state", learned}, false},
+        // On channel 1 controller 123 is all notes off, which moves nothing.
+        {"all notes off", 8, {"--state", learned}, "0.125 B0 7B 40\n", {"--state", learned}, true},
         {"the Vedorave by a learned controller, along the slot's key frames", 4, {"--state", learned}, "0.125 B0 15 7F\n",
          {"--state", learned}, false},
         {"the Vedorave without key frames", 6, {"--set", "8=0.9"}, "", {}, true},
