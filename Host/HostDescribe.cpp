@@ -1,6 +1,6 @@
-// plexima-host describe: the host parameters with their display texts, the effect menu's engines,
-// the effect with its components and their context fields, and with --calls the description's
-// calls as recorded.
+// plexima-host describe: the host parameters with their display texts (a slot switched with
+// --effect with what the effect page shows of it), the effect menu's engines, the effect with its
+// components and their context fields, and with --calls the description's calls as recorded.
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,8 @@ void describeUsage(std::FILE* to)
                      "  menu and the effect's components with their context fields\n"
                      "  --calls              also print the effect description's calls, in order, at the end\n"
                      "  --effect SLOT=NAME   switch slot 1..8 to the named engine first; the table names its\n"
-                     "                       parameters 1 to 4 as the effect page does (repeatable)\n");
+                     "                       parameters 1 to 4 and gives their values as the effect page\n"
+                     "                       does (repeatable)\n");
 }
 
 }  // namespace
