@@ -1,6 +1,6 @@
-// plexima-host describe: the host parameters with their display texts, the effect menu's engines,
-// the effect with its components and their context fields, and with --calls the description's
-// calls as recorded.
+// plexima-host describe: the host parameters with their display texts (a slot switched with
+// --effect with what the effect page shows of it), the effect menu's engines, the effect with its
+// components and their context fields, and with --calls the description's calls as recorded.
 
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "AAXWrapper/OTAAXWrapperParameters.h"
 #include "HostArguments.h"
 #include "HostCommands.h"
 #include "HostSession.h"
 #include "UniClient/OTUniClient.h"
+#include "engine/KnobEngine.h"
 #include "aax/AAXRecordingPropertyMap.h"
 #include "aax/AAX_CEffectParameters.h"
 #include "aax/AAX_IParameter.h"
@@ -45,7 +47,8 @@ void describeUsage(std::FILE* to)
                      "  menu and the effect's components with their context fields\n"
                      "  --calls              also print the effect description's calls, in order, at the end\n"
                      "  --effect SLOT=NAME   switch slot 1..8 to the named engine first; the table names its\n"
-                     "                       parameters 1 to 4 as the effect page does (repeatable)\n");
+                     "                       parameters 1 to 4 and gives their values as the effect page\n"
+                     "                       does (repeatable)\n");
 }
 
 }  // namespace
@@ -101,42 +104,60 @@ int runDescribe(int argc, char** argv)
         return 1;
     }
     OTUniClient* plugin = HostSession::pluginOf(*instance);
-    // A slot switched names its parameters 1 to 4, and their knob amounts, beside the table's names.
-    std::vector<std::string> pageNames(OTUniClient::kNumParams);
+    std::vector<bool> switched(OTUniClient::kNumSlots, false);
     for (const auto& [slot, entry] : effects) {
         if (!switchEffect(plugin, slot, *entry)) {
             std::fprintf(stderr, "plexima-host describe: the plug-in refused %s for slot %d\n", entry->name.c_str(), slot + 1);
             return 1;
         }
-        const std::vector<std::string> names = pageParameterNames(plugin, slot);
-        const int base = OTUniClient::kSlotParamBase + KnobEngine::kNumSlotParams * slot;
-        for (size_t k = 0; k < names.size(); ++k) {
-            pageNames[static_cast<size_t>(base + KnobEngine::kParam1) + k] = names[k];
-            pageNames[static_cast<size_t>(base + KnobEngine::kParam1KnobAmt) + k] = names[k];
-        }
+        switched[static_cast<size_t>(slot)] = true;
     }
+    // The switch sets the new engine's values in the plug-in, where the page reads them; the
+    // host's parameters learn them when the adapter rebuilds them from the plug-in (as its view
+    // does once the plug-in says its values changed), so they are rebuilt here first.
+    if (!effects.empty())
+        HostSession::adapterOf(*instance)->updateParameters();
     AAX_CEffectParameters* parameters = instance->parameters();
-    // The host's own order beside each parameter's id: render's --set takes the id. A name the
-    // page's name follows widens its column, so that the columns stay aligned.
-    std::vector<std::string> names;
-    int width = 28;
+    // A switched slot's parameters 1 to 4 and their knob amounts carry the page's names beside
+    // the table's, and the parameters the text the page's value display shows beside their
+    // values. The host's own order beside each parameter's id: render's --set takes the id. A
+    // longer name or value widens its column, so that the columns stay aligned.
+    struct Row {
+        std::string name, value, page;
+    };
+    std::vector<Row> rows;
+    int width = 28, valueWidth = 5;
     for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
         const AAX_IParameter* p = parameters->GetParameter(i);
-        long number = -1;
-        names.emplace_back(p->Name());
-        if (parseInteger(p->Identifier(), 0, OTUniClient::kNumParams - 1, number) && !pageNames[static_cast<size_t>(number)].empty())
-            names.back() += " (" + pageNames[static_cast<size_t>(number)] + ")";
-        width = std::max(width, static_cast<int>(names.back().size()));
+        Row row{p->Name(), std::string(), std::string()};
+        p->GetValueString(&row.value);
+        long id = -1;
+        int slot = 0, k = 0;
+        if (parseInteger(p->Identifier(), 0, OTUniClient::kNumParams - 1, id) && slotParameterOf(static_cast<int>(id), slot, k) &&
+            switched[static_cast<size_t>(slot)]) {
+            const std::string page = pageNameOfParameter(plugin, static_cast<int>(id));
+            if (!page.empty())
+                row.name += " (" + page + ")";
+            row.page = pageValueText(plugin, slot, k - KnobEngine::kParam1);
+        }
+        width = std::max(width, static_cast<int>(row.name.size()));
+        valueWidth = std::max(valueWidth, static_cast<int>(row.value.size()));
+        rows.push_back(std::move(row));
     }
     std::printf("%d host parameters (render --set ID=VALUE takes the id column)\n", parameters->NumberOfParameters());
-    std::printf("  %5s  %-4s  %-*s %-10s %s\n", "index", "id", width, "name", "kind", "value");
+    std::printf("  %5s  %-4s  %-*s %-10s %s", "index", "id", width, "name", "kind", "value");
+    if (!effects.empty())
+        std::printf("%*s%s", valueWidth - 4, "", "on the effect page");
+    std::printf("\n");
     for (int32_t i = 0; i < parameters->NumberOfParameters(); ++i) {
         const AAX_IParameter* p = parameters->GetParameter(i);
-        std::string text;
-        p->GetValueString(&text);
+        const Row& row = rows[static_cast<size_t>(i)];
         const std::string id = *p->Identifier() ? p->Identifier() : "-";
-        std::printf("  %5d  %-4s  %-*s %-10s %s\n", i, id.c_str(), width, names[static_cast<size_t>(i)].c_str(),
-                    p->IsBinary() ? "two-state" : "continuous", text.c_str());
+        std::printf("  %5d  %-4s  %-*s %-10s %s", i, id.c_str(), width, row.name.c_str(), p->IsBinary() ? "two-state" : "continuous",
+                    row.value.c_str());
+        if (!row.page.empty())
+            std::printf("%*s%s", valueWidth + 1 - static_cast<int>(row.value.size()), "", row.page.c_str());
+        std::printf("\n");
     }
     std::printf("\neffect menu\n");
     for (const EngineEntry& entry : menu)

@@ -38,11 +38,14 @@
 #include "HostRenderDuties.h"
 #include "HostSession.h"
 #include "OTLib/base/OTRegistry.h"
+#include "UniClient/OTLearnList.h"
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
 #include "aax/AAX_CEffectParameters.h"
 #include "aax/AAX_IParameter.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "engine/KeyFrameHandler.h"
+#include "engine/KeyFrameStep.h"
 
 namespace host {
 
@@ -211,16 +214,19 @@ std::string valueText(double value)
 }
 
 // Each --set named by the parameter's name as describe gives it, so that an id that is not the
-// parameter the user meant shows at once (--set 1 is slot 2's knob, not slot 1's). A switch
-// (two-state in describe) is handed 0 or 1, as a host hands it, by its own rule; the line says
-// which, and how a value between was taken.
-void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, std::vector<TimedSet>& sets)
+// parameter the user meant shows at once (--set 1 is slot 2's knob, not slot 1's): a slot's
+// parameters 1 to 4 and their knob amounts with the name the effect page gives them for the
+// engine the slot holds. A switch (two-state in describe) is handed 0 or 1, as a host hands it,
+// by its own rule; the line says which, and how a value between was taken.
+void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, OTUniClient* plugin, std::vector<TimedSet>& sets)
 {
     for (TimedSet& set : sets) {
         if (set.source == kDemoSweep)
             continue;
         const AAX_IParameter* parameter = parameters.GetParameterByID(std::to_string(set.index).c_str());
-        std::fprintf(status, "  set %s = ", parameter ? parameter->Name() : std::to_string(set.index).c_str());
+        const std::string page = pageNameOfParameter(plugin, set.index);
+        std::fprintf(status, "  set %s%s = ", parameter ? parameter->Name() : std::to_string(set.index).c_str(),
+                     page.empty() ? "" : (" (" + page + ")").c_str());
         if (parameter && parameter->IsBinary()) {
             const double given = set.value;
             set.value = given >= 0.5 ? 1.0 : 0.0;
@@ -237,18 +243,51 @@ void takeSets(std::FILE* status, AAX_CEffectParameters& parameters, std::vector<
     }
 }
 
-// Whether a slot's knob stays at 0 through the render: it is 0 now and no --set moves it, nor
-// the Vedorave or Randomize, which move knobs too.
-bool knobStaysAtZero(AAX_CEffectParameters& parameters, int slot, const std::vector<TimedSet>& sets)
+// Whether a MIDI message of the list, one the render sends (before it ends at frames at the
+// rate), sets a parameter above 0 through what the plug-in has learned, as its MIDI input takes
+// them: a note on of a note or a controller bound to the parameter. (Channel pressure binds what
+// a learn in the editor bound; neither a state nor a MIDI map carries it into a render.)
+bool learnedMidiRaises(OTUniClient* plugin, const std::vector<TimedMidi>& midi, int parameter, size_t frames, double rate)
 {
-    const AAX_IParameter* knob = parameters.GetParameterByID(std::to_string(slot).c_str());
-    if (!knob || knob->GetNormalizedValue() > 0.0)
+    auto binds = [parameter](const OTLearnList& list) {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i] == parameter)
+                return true;
         return false;
-    for (const TimedSet& set : sets)
-        if ((set.index == slot && set.value > 0.0) || set.index == OTUniClient::kVedorave ||
-            set.index == OTUniClient::kRandomize)
-            return false;
-    return true;
+    };
+    for (const TimedMidi& message : midi) {
+        if (message.seconds * rate >= static_cast<double>(frames))
+            break;  // the list is sorted by time
+        const unsigned char status = message.packet.mData[0], first = message.packet.mData[1], second = message.packet.mData[2];
+        const bool raises = (status & 0xF0) == 0x90   ? second > 0 && binds(plugin->getNoteLearnList(first))
+                            : (status & 0xF0) == 0xB0 ? second > 0 && !(status == 0xB0 && first == 123) &&
+                                                            binds(plugin->getControllerLearnList(first))
+                                                      : false;
+        if (raises)
+            return true;
+    }
+    return false;
+}
+
+// Whether a slot's knob stays at 0 through the render (frames at the rate): it is 0 now and
+// nothing the render applies raises it: no --set or automation point, no message of the MIDI
+// list through what the plug-in learned, nor the Vedorave where the slot's key frames give the
+// knob a value above 0, nor Randomize.
+bool knobStaysAtZero(OTUniClient* plugin, int slot, const std::vector<TimedSet>& sets, const std::vector<TimedMidi>& midi,
+                     size_t frames, double rate)
+{
+    if (plugin->getParameter(slot) > 0.0f)
+        return false;
+    auto raised = [&](int parameter) {
+        for (const TimedSet& set : sets)
+            if (set.index == parameter && set.value > 0.0 && set.seconds < static_cast<double>(frames) / rate)
+                return true;
+        return learnedMidiRaises(plugin, midi, parameter, frames, rate);
+    };
+    bool keyAboveZero = false;
+    for (const KeyFrameStep& step : plugin->getKeyFrames(slot).steps)
+        keyAboveZero = keyAboveZero || step.value.get() > 0.0f;
+    return !raised(slot) && !(keyAboveZero && raised(OTUniClient::kVedorave)) && !raised(OTUniClient::kRandomize);
 }
 
 // What a slot now plays, in one line: "  slot 2: Phaser", with the knob's value when a file set
@@ -652,7 +691,7 @@ int runRender(int argc, char** argv)
                         validNames());
         saySlot(status, slot, entry->name, nullptr);
         // A knob at 0 keeps the slot off: the engine just chosen would not be heard.
-        if (knobStaysAtZero(*instance->parameters(), slot, sets))
+        if (knobStaysAtZero(plugin, slot, sets, midi, input.frames(), rate))
             std::fprintf(stderr, "plexima-host render: slot %d (%s): its knob is at 0 and does nothing; set it with --set %d=VALUE\n",
                          slot + 1, entry->name.c_str(), slot);
     }
@@ -672,7 +711,7 @@ int runRender(int argc, char** argv)
                         TimedSet{seconds * step / 32.0, s.slot, s.knob + (s.knobEnd - s.knob) * step / 32.0, kDemoSweep});
         }
     }
-    takeSets(status, *instance->parameters(), sets);
+    takeSets(status, *instance->parameters(), plugin, sets);
     std::stable_sort(sets.begin(), sets.end(), [](const TimedSet& a, const TimedSet& b) { return a.seconds < b.seconds; });
     if (bypass) {
         instance->setBypass(true);

@@ -18,6 +18,7 @@
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFPreferencesStore.h"
 #include "editor/OTUniClientEditor.h"
+#include "engine/KnobEngine.h"
 
 namespace host {
 
@@ -105,6 +106,46 @@ std::vector<std::string> pageParameterNames(OTUniClient* plugin, int slot)
         names.push_back(named ? effect->paramnames[k] : "");
     }
     return names;
+}
+
+bool slotParameterOf(int id, int& slot, int& k)
+{
+    const int offset = id - OTUniClient::kSlotParamBase;
+    if (offset < 0 || offset >= KnobEngine::kNumSlotParams * OTUniClient::kNumSlots)
+        return false;
+    slot = offset / KnobEngine::kNumSlotParams;
+    k = offset % KnobEngine::kNumSlotParams;
+    return true;
+}
+
+std::string pageNameOfParameter(OTUniClient* plugin, int id)
+{
+    int slot = 0, k = 0;
+    if (!slotParameterOf(id, slot, k))
+        return std::string();
+    const int column = k >= KnobEngine::kParam1KnobAmt ? k - KnobEngine::kParam1KnobAmt : k - KnobEngine::kParam1;
+    const std::vector<std::string> names = pageParameterNames(plugin, slot);
+    return column >= 0 && column < static_cast<int>(names.size()) ? names[static_cast<size_t>(column)] : std::string();
+}
+
+std::string pageValueText(OTUniClient* plugin, int slot, int k)
+{
+    KnobEngine& engine = plugin->getSlot(slot);
+    OTEffect* effect = engine.getEffect();
+    if (!effect || k < 0 || k >= static_cast<int>(pageParameterNames(plugin, slot).size()))
+        return std::string();
+    // The display follows the value the engine is given (the knob, its curves and the modulators
+    // applied) while the editor's dynamic display is on, as it is unless the settings page turned
+    // it off; else the parameter's own value.
+    const OTUniClientEditor* editor = plugin->getUniEditor();
+    const float value = editor && editor->getDynamicDisplay()
+                            ? engine.finalValue[k].get()
+                            : plugin->getParameter(OTUniClient::kSlotParamBase + KnobEngine::kNumSlotParams * slot + k);
+    // The engines write at most 32 bytes; the rest is headroom, as the page keeps it.
+    char text[128] = {};
+    effect->getParameterValueString(static_cast<unsigned int>(k), value, text);
+    text[sizeof(text) - 1] = '\0';
+    return text;
 }
 
 bool parseEffectValue(const std::string& value, int& slot, std::string& name, std::string& allowed)

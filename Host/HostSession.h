@@ -60,6 +60,16 @@ const EngineEntry* engineOfSlot(const std::vector<EngineEntry>& menu, OTUniClien
 // What the effect page's labels call a slot's parameters 1 to 4, read where they read it (the
 // engine's own table), for the columns the page shows: fewer for an engine of fewer parameters.
 std::vector<std::string> pageParameterNames(OTUniClient* plugin, int slot);
+// Whether a plug-in parameter (0..251) is one of a slot's: then its slot (0..7) and its place k
+// among the slot's parameters (0 Parameter 1 .. 28 Lfo2 Amount KA).
+bool slotParameterOf(int id, int& slot, int& k);
+// The page's name of a plug-in parameter (0..251): that of the engine's parameter when the id is
+// one of a slot's parameters 1 to 4 or their knob amounts ("Feedback" for FX1 Parameter 3 of a
+// Flanger), else nothing.
+std::string pageNameOfParameter(OTUniClient* plugin, int id);
+// What the page's value display under a slot's parameter column k (0..3) reads: the engine's
+// own text for the value it follows; nothing for a column the engine does not have.
+std::string pageValueText(OTUniClient* plugin, int slot, int k);
 
 // An --effect value, SLOT=NAME: the slot (0..7) and the name; false, with what the option takes
 // ("SLOT=NAME with SLOT 1 to 8"), when it is not one.

@@ -19,9 +19,9 @@
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
 // samples as rendered, the output's as its file holds them; the same render writes the same bytes.
-// What plexima-host says: describe --effect names a slot's parameters as the effect page does;
-// each file that sets the slots is followed by the slots it starts; an engine name the shell
-// split is named with the quotes it needs.
+// What plexima-host says: describe --effect names a slot's parameters as the effect page does
+// and reads them at the values the engine starts with; each file that sets the slots is followed
+// by the slots it starts; an engine name the shell split is named with the quotes it needs.
 
 #include <gtest/gtest.h>
 
@@ -470,6 +470,64 @@ TEST_F(HostInputs, DescribeWithEffectNamesTheSlotsParametersAsTheEffectPageDoes)
     // A slot not switched keeps the table's own name, as describe without --effect does.
     EXPECT_NE(byId["41"].find("  FX2 Parameter 1 "), std::string::npos) << byId["41"];
     EXPECT_EQ(byId["41"].find("("), std::string::npos) << byId["41"];
+}
+
+// After --effect the table reads each switched parameter and knob amount at the value the slot
+// now holds, the parameters with the text the effect page's value display gives beside it: where
+// the engine starts, and which way its knob moves a parameter. A render that sets the value
+// read gives the samples of one that sets nothing; one that sets what the table showed instead
+// (a parameter at 0, a knob amount at 0.5) gives others.
+TEST_F(HostInputs, DescribeWithEffectReadsTheValuesTheEngineStartsWith)
+{
+    struct Row {
+        const char* engine;
+        const char* id;
+        const char* name;   // as the table names it
+        const char* value;  // the value column
+        const char* page;   // the page's text beside it; none for a knob amount
+        const char* other;  // the value the table read instead
+    };
+    const Row rows[] = {
+        {"Flanger", "14", "FX1 Parameter 3 (Feedback)", "58.00%", "58.00", "0"},
+        {"Reactor", "12", "FX1 Parameter 1 (Threshold)", "50.00%", "50.00", "0"},
+        {"Flanger", "21", "FX1 Param4 Knob Amt (Filter)", "40.00%", "", "0.5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome described = run({"describe", "--effect", std::string("1=") + row.engine});
+        ASSERT_EQ(described.status, 0) << described.err;
+        std::string line;
+        for (const std::string& candidate : linesOf(described.out)) {
+            std::istringstream columns(candidate);
+            std::string index, id;
+            if (columns >> index >> id && id == row.id)
+                line = candidate;
+        }
+        EXPECT_NE(line.find(std::string(row.name) + " "), std::string::npos) << line;
+        const size_t kind = line.find("continuous ");
+        ASSERT_NE(kind, std::string::npos) << line;
+        std::istringstream rest(line.substr(kind + std::strlen("continuous ")));
+        std::string value, page;
+        rest >> value >> std::ws;
+        std::getline(rest, page);
+        EXPECT_EQ(value, row.value) << line;
+        EXPECT_EQ(page, row.page) << line;
+
+        // The slot's knob up, so that the engine plays.
+        auto render = [&](const std::string& set) {
+            std::vector<std::string> args = {"render", "--demo", path("out.wav"), "--seconds", "1", "--effect",
+                                             std::string("1=") + row.engine, "--set", "0=0.8"};
+            if (!set.empty())
+                args.insert(args.end(), {"--set", std::string(row.id) + "=" + set});
+            const Outcome outcome = run(args);
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            return stereoSamples("out.wav");
+        };
+        const std::vector<float> plain = render("");
+        ASSERT_FALSE(plain.empty());
+        EXPECT_EQ(render(std::to_string(std::strtod(value.c_str(), nullptr) / 100.0)), plain);
+        EXPECT_NE(render(row.other), plain);
+    }
 }
 
 TEST_F(HostInputs, EachLoadedFileIsFollowedByWhatEachSlotItStartsPlays)

@@ -1,8 +1,10 @@
 // plexima-host render and what a slot's knob reaches: on a fresh slot every engine of the effect
 // menu is rendered with its knob just above 0 and at 1, and the engines whose knob changes no
 // sample are exactly those the README's engine table says only start and stop. Each --set is
-// named by its parameter's name (a switch with how it was taken), and a slot given by --effect
-// whose knob stays at 0 is said. The Reactor starts on its input's level, as the README says.
+// named by its parameter's name (a slot's parameter with the page's name for its engine, a switch
+// with how it was taken), and a slot given by --effect is said to do nothing exactly when nothing
+// moves its knob from 0 during the render. The Reactor starts on its input's level, as the README
+// says.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostProgramTest.h"
+#include "UniClient/OTUniClient.h"
+#include "uniclient/UniClientFixture.h"
 
 namespace {
 
@@ -116,7 +121,13 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
          {"  slot 1: Flanger", "  set Control 2 = 0.80"},
          "plexima-host render: slot 1 (Flanger): its knob is at 0 and does nothing; set it with --set 0=VALUE"},
         {{"--effect", "2=flanger", "--set", "1=0.8", "--set", "47=0.25@0.5", "--set", "9=0.333"},
-         {"  slot 2: Flanger", "  set Control 2 = 0.80", "  set FX2 Param1 Knob Amt = 0.25 at 0.50 s", "  set Dry/Wet = 0.333"},
+         {"  slot 2: Flanger", "  set Control 2 = 0.80", "  set FX2 Param1 Knob Amt (Delay Left) = 0.25 at 0.50 s",
+          "  set Dry/Wet = 0.333"},
+         ""},
+        // A slot's parameter by the name the page gives it for the engine the slot holds: the one
+        // switched, and the one every slot starts with.
+        {{"--effect", "1=Flanger", "--set", "0=0.8", "--set", "14=0.58", "--set", "41=0.3"},
+         {"  slot 1: Flanger", "  set FX1 Parameter 3 (Feedback) = 0.58", "  set FX2 Parameter 1 (Pattern) = 0.30"},
          ""},
         // A switch is handed 0 or 1, and a value between is said as it was taken.
         {{"--effect", "1=Ringmodulator", "--set", "17=0.5", "--set", "46=1", "--set", "75=0.2@0.5", "--set", "0=0.8"},
@@ -150,6 +161,91 @@ TEST_F(HostKnobReach, SetNamesEachParameterItSetsAndAKnobLeftAtZeroIsSaid)
         bypassed.push_back(stereoSamples("out.wav"));
     }
     EXPECT_EQ(bypassed[0], bypassed[1]);
+}
+
+// A slot given by --effect is said to do nothing exactly when its knob stays at 0 through the
+// render, and then its samples are those of the same render without what might have moved it.
+// What moves it: a --set or automation point within the render, a message of the MIDI list
+// through what the state learned (a controller, a note), the Vedorave along the slot's key
+// frames, a knob the state left up.
+TEST_F(HostKnobReach, AKnobIsSaidToDoNothingOnlyWhenNothingMovesItDuringTheRender)
+{
+    {
+        // Controller 20 learned for slot 6's knob, note 60 for slot 5's, controller 123 (on
+        // channel 2) for slot 8's, controller 21 for the Vedorave, and key frames raising slot 4's
+        // knob along the Vedorave; every knob at 0.
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        plugin.setLearnTarget(5);
+        sendMidiMessage(&plugin, 0xB0, 20, 0);
+        plugin.setLearnTarget(7);
+        sendMidiMessage(&plugin, 0xB1, 123, 0);
+        plugin.setLearnTarget(4);
+        sendMidiMessage(&plugin, 0x90, 60, 100);
+        sendMidiMessage(&plugin, 0x80, 60, 0);
+        plugin.setLearnTarget(OTUniClient::kVedorave);
+        sendMidiMessage(&plugin, 0xB0, 21, 0);
+        plugin.getKeyFrames(3).recordKey(16, 0.8f);
+        ASSERT_EQ(plugin.getParameter(4), 0.0f);
+        void* chunk = nullptr;
+        VstInt32 size = plugin.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write("learned.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+        // Slot 3's knob left up.
+        OTUniClient raised(TestHost::callback, false);
+        raised.setParameter(2, 0.45f);
+        size = raised.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write("raised.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+    }
+    struct Case {
+        const char* name;
+        int slot;                          // 1..8, given Filter
+        std::vector<std::string> options;  // besides the slot's --effect
+        std::string midi;                  // the MIDI list, when any
+        std::vector<std::string> still;    // the same render with the knob surely left at 0
+        bool said;
+    };
+    const std::string learned = path("learned.state");
+    const Case cases[] = {
+        {"a learned controller", 6, {"--state", learned}, "0.125 B0 14 40\n", {"--state", learned}, false},
+        {"a learned controller sent at 0", 6, {"--state", learned}, "0.125 B0 14 00\n", {"--state", learned}, true},
+        {"a controller learned for nothing", 6, {"--state", learned}, "0.125 B0 16 40\n", {"--state", learned}, true},
+        {"a learned controller past the end", 6, {"--state", learned}, "1.5 B0 14 40\n", {"--state", learned}, true},
+        {"a learned note", 5, {"--state", learned}, "0.125 90 3C 64\n", {"--state", learned}, false},
+        // On channel 1 controller 123 is all notes off, which moves nothing.
+        {"all notes off", 8, {"--state", learned}, "0.125 B0 7B 40\n", {"--state", learned}, true},
+        {"the Vedorave by a learned controller, along the slot's key frames", 4, {"--state", learned}, "0.125 B0 15 7F\n",
+         {"--state", learned}, false},
+        {"the Vedorave without key frames", 6, {"--set", "8=0.9"}, "", {}, true},
+        {"an automation point", 6, {"--set", "5=0.5@0.5"}, "", {}, false},
+        {"an automation point past the end", 6, {"--set", "5=0.5@1.5"}, "", {}, true},
+        {"the state's knob", 3, {"--state", path("raised.state")}, "", {"--state", path("raised.state"), "--set", "2=0"}, false},
+        {"nothing", 6, {}, "", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string effect = std::to_string(c.slot) + "=Filter";
+        auto render = [&](const std::vector<std::string>& options, bool withMidi) {
+            std::vector<std::string> args = {"render", "--demo", path("out.wav"), "--seconds", "1", "--effect", effect};
+            args.insert(args.end(), options.begin(), options.end());
+            if (withMidi) {
+                write("list.txt", c.midi);
+                args.insert(args.end(), {"--midi", path("list.txt")});
+            }
+            const Outcome outcome = run(args);
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            return std::make_pair(outcome, stereoSamples("out.wav"));
+        };
+        const auto [outcome, samples] = render(c.options, !c.midi.empty());
+        const std::string line = "plexima-host render: slot " + std::to_string(c.slot) +
+                                 " (Filter): its knob is at 0 and does nothing; set it with --set " +
+                                 std::to_string(c.slot - 1) + "=VALUE\n";
+        EXPECT_EQ(outcome.err.find(line) != std::string::npos, c.said) << outcome.err;
+        const std::vector<float> still = render(c.still, false).second;
+        ASSERT_FALSE(samples.empty());
+        EXPECT_EQ(samples == still, c.said);
+    }
 }
 
 TEST_F(HostKnobReach, TheReactorStartsWhenItsInputsLevelPassesItsThresholdTransientOrNot)
