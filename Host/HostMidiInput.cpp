@@ -95,4 +95,9 @@ void HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
     node.set(block.data(), static_cast<uint32_t>(block.size()));
 }
 
+bool HostMidiInput::fedProgramChange() const
+{
+    return std::any_of(block.begin(), block.end(), [](const AAX_CMidiPacket& m) { return (m.mData[0] & 0xF0) == 0xC0; });
+}
+
 }  // namespace host
