@@ -13,11 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +33,14 @@
 #include "HostMidiInput.h"
 #include "HostMidiList.h"
 #include "HostSession.h"
+#include "HostStatus.h"
 #include "HostStopCleanup.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFSpawn.h"
+#include "engine/UndoManager.h"
 #include "vstgui/CFrameHost.h"
 #include "vstgui/CNewFileSelector.h"
 
@@ -160,6 +164,13 @@ bool readLoop(const std::string& path, AudioData& loop, std::string& error)
     }
     // What a read error left unread is not looped.
     loop.sampleCount = frames * static_cast<size_t>(loop.channels);
+    // Said as render says it: the plug-in plays such samples as silence.
+    if (input.mayGiveNonFinite()) {
+        const float* const begin = loop.samples.get();
+        warnNonFiniteInput("edit", static_cast<size_t>(std::count_if(begin, begin + loop.sampleCount, [](float x) {
+                               return !(std::fabs(x) <= std::numeric_limits<float>::max());  // true for NaN
+                           })));
+    }
     return true;
 }
 
@@ -226,9 +237,52 @@ private:
     bool keepsTime = false;
 };
 
+// A MIDI program change, said as render says it once the plug-in has carried it out. The audio
+// thread, which must not print, notes the block that gave it to the plug-in; the plug-in carries
+// it out with its duties on the editor's thread (held back while a page is shown modally), which
+// then says it.
+class ProgramChangeReport {
+public:
+    ProgramChangeReport(OTUniClient* plugin, const std::vector<EngineEntry>& menu, std::FILE* to, int rate)
+        : plugin(plugin), menu(menu), to(to), rate(rate)
+    {
+    }
+
+    // Audio thread, after a block that gave the plug-in a program change, with the frames
+    // processed by its end. Atomic stores only.
+    void fed(uint64_t frames)
+    {
+        fedAt.store(frames, std::memory_order_relaxed);
+        fedCount.fetch_add(1, std::memory_order_release);
+    }
+
+    // The editor's thread, after each turn of its events and timers: says a change fed since the
+    // last look once the plug-in no longer holds it, unless the user's option ignores program
+    // changes (the plug-in then dropped it).
+    void look()
+    {
+        const uint64_t count = fedCount.load(std::memory_order_acquire);
+        if (count == said || plugin->isMidiProgramChangePending())
+            return;
+        said = count;
+        if (plugin->options.ignorePrgChange.load())
+            return;
+        sayProgramChange(to, static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate, plugin, menu);
+        std::fflush(to);
+    }
+
+private:
+    OTUniClient* plugin;
+    const std::vector<EngineEntry>& menu;
+    std::FILE* to;
+    const int rate;
+    std::atomic<uint64_t> fedAt{0}, fedCount{0};
+    uint64_t said = 0;
+};
+
 // Loops the audio through the instance at its rate, with its MIDI, until stop is set.
 void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiInput& midi, const AudioData& loop,
-               AlsaOutput* output, const std::atomic<bool>& stop)
+               AlsaOutput* output, ProgramChangeReport& programs, const std::atomic<bool>& stop)
 {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
     const size_t frames = loop.frames();
@@ -237,6 +291,7 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
     const size_t stride = static_cast<size_t>(loop.channels);
     const size_t rightOffset = stride > 1 ? 1 : 0;
     size_t position = 0;
+    uint64_t processed = 0;
     auto due = std::chrono::steady_clock::now();
     const auto blockTime = std::chrono::microseconds(1000000LL * kBlock / rate);
     while (!stop.load()) {
@@ -256,6 +311,9 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
             instance.process(in, out, n);
             transport.advance(n, rate);
             done += n;
+            processed += static_cast<uint64_t>(n);
+            if (midi.fedProgramChange())
+                programs.fed(processed);
         }
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {
@@ -298,8 +356,8 @@ public:
 // refused), so that the window is still drawn and a stop or the window's end gives the dialog up.
 class EditLoop {
 public:
-    EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, int stopWake)
-        : window(window), view(view), learn(learn), stopWake(stopWake)
+    EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, ProgramChangeReport& programs, int stopWake)
+        : window(window), view(view), learn(learn), programs(programs), stopWake(stopWake)
     {
         CFSpawn::setDialogWait([this](int answer) {
             turn(X11WindowHost::Input::Held, answer);
@@ -323,6 +381,8 @@ public:
         // At once after the events and the timer that may arm a learn: a message that binds it
         // may come with the audio thread's next block.
         learn.look();
+        // The events' turn ran the plug-in's duties, which carry out a program change.
+        programs.look();
         if (!running())
             return;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
@@ -333,6 +393,7 @@ private:
     X11WindowHost& window;
     AAX_CEffectGUI& view;
     LearnReport& learn;
+    ProgramChangeReport& programs;
     const int stopWake;
     std::chrono::steady_clock::time_point nextWake = std::chrono::steady_clock::now();
 };
@@ -425,23 +486,30 @@ int runEdit(int argc, char** argv)
     auto instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
     if (!instance)
         return editFail(session.error());
-    DefaultMidiMap midiMap(HostSession::pluginOf(*instance), "edit",
-                                 {{"the input file", inputPath},
-                                  {"the state file", statePath},
-                                  {"--save-state", saveStatePath},
-                                  {"the MIDI list", midiPath}});
+    OTUniClient* const plugin = HostSession::pluginOf(*instance);
+    const std::vector<EngineEntry> menu = effectMenu();
+    DefaultMidiMap midiMap(plugin, "edit",
+                           {{"the input file", inputPath},
+                            {"the state file", statePath},
+                            {"--save-state", saveStatePath},
+                            {"the MIDI list", midiPath}});
+    // What was loaded is said as it is loaded, in render's words.
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
             return editFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                             notices.reason());
-        // The plug-in takes the state's MIDI map too, and keeps it as the default map.
-        if (HostSession::pluginOf(*instance)->midiMapChanged())
-            midiMap.sayWhenSaved(stdout, "the state's");
-    } else if (inputPath.empty()) {
-        applyDemoSetting(*instance, effectMenu());
+        sayLoadedState(stdout, statePath, stateBytes.size(), plugin, menu, midiMap);
+    } else {
+        sayDefaultPreset(stdout, plugin, menu);
+        if (inputPath.empty())
+            applyDemoSetting(*instance, menu);
     }
+    // The history starts at the setting the editor opens with: an undo never takes the user to
+    // a setting from before it, which no one chose.
+    plugin->getUndoManager().clear();
+    std::fflush(stdout);
 
     // From here on there is a state: a stop that came meanwhile saves it without a window. The
     // window is shown once the view is built, unless a stop came by then.
@@ -491,12 +559,13 @@ int runEdit(int argc, char** argv)
     if (inputPath.empty())
         loop = demoSignal(kDemoRate, tempo, 8.0);
     std::atomic<bool> stopAudio{false};
+    ProgramChangeReport programs(plugin, menu, stdout, rate);
     std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::ref(midi), std::cref(loop),
-                      play ? &output : nullptr, std::cref(stopAudio));
-    LearnReport learn(HostSession::pluginOf(*instance), stderr);
+                      play ? &output : nullptr, std::ref(programs), std::cref(stopAudio));
+    LearnReport learn(plugin, stderr);
 
     {
-        EditLoop loop(window, *view, learn, stopWake);
+        EditLoop loop(window, *view, learn, programs, stopWake);
         while (loop.running())
             loop.turn();
     }

@@ -91,4 +91,9 @@ int32_t HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
     return length;
 }
 
+bool HostMidiInput::fedProgramChange() const
+{
+    return std::any_of(block.begin(), block.end(), [](const AAX_CMidiPacket& m) { return (m.mData[0] & 0xF0) == 0xC0; });
+}
+
 }  // namespace host

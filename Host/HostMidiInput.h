@@ -59,6 +59,9 @@ public:
     // call.
     int32_t feed(AAXHostMIDINode& node, int32_t frames, double rate);
 
+    // Audio thread, after feed: whether the call held a program change. No allocation, no lock.
+    bool fedProgramChange() const;
+
     // The list's messages fed so far (read once the audio thread has ended).
     size_t listFed() const { return next; }
     size_t listSize() const { return list.size(); }

@@ -37,6 +37,7 @@
 #include "HostMidiList.h"
 #include "HostRenderDuties.h"
 #include "HostSession.h"
+#include "HostStatus.h"
 #include "OTLib/base/OTRegistry.h"
 #include "UniClient/OTLearnList.h"
 #include "UniClient/OTUniClient.h"
@@ -288,43 +289,6 @@ bool knobStaysAtZero(OTUniClient* plugin, int slot, const std::vector<TimedSet>&
     for (const KeyFrameStep& step : plugin->getKeyFrames(slot).steps)
         keyAboveZero = keyAboveZero || step.value.get() > 0.0f;
     return !raised(slot) && !(keyAboveZero && raised(OTUniClient::kVedorave)) && !raised(OTUniClient::kRandomize);
-}
-
-// What a slot now plays, in one line: "  slot 2: Phaser", with the knob's value when a file set
-// it ("  slot 2: Phaser, knob 0.30").
-void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob)
-{
-    std::fprintf(status, "  slot %d: %s", slot + 1, engine.c_str());
-    if (knob)
-        std::fprintf(status, ", knob %.2f", static_cast<double>(*knob));
-    std::fprintf(status, "\n");
-}
-
-// After a file set the slots (a state, a preset, the default preset): each slot its knob starts,
-// by the plug-in's own rule.
-void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
-{
-    for (int slot = 0; slot < OTUniClient::kNumSlots; ++slot) {
-        const float knob = plugin->getParameter(slot);
-        if (plugin->knobSwitchesOff(knob))
-            continue;
-        const EngineEntry* entry = engineOfSlot(menu, plugin, slot);
-        saySlot(status, slot, entry ? entry->name : "an engine outside the effect menu", &knob);
-    }
-}
-
-// The default preset an instance loaded as it started, default.otpg or else Default.otpg in the
-// preset root; nothing when it loaded none. The plug-in names its preset after the file it loaded.
-std::string startingPreset(OTUniClient* plugin)
-{
-    char root[OTRegistry::kTextCapacity] = {};
-    if (!OTRegistry(kProductName, nullptr).getkeyvalue("presetpath0", root) || *root == '\0')
-        return std::string();
-    const std::string folder = std::string(root) + (root[std::strlen(root) - 1] == '/' ? "" : "/");
-    for (const char* stem : {"default", "Default"})
-        if (plugin->getCurrentPresetName() == stem)
-            return folder + stem + ".otpg";
-    return std::string();
 }
 
 // Samples the output could not hold (an integer format clips them) are named with the peak.
@@ -654,22 +618,15 @@ int runRender(int argc, char** argv)
     std::fprintf(status, "plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                  block, tempo);
 
-    const std::string defaultPreset = startingPreset(plugin);
-    if (!defaultPreset.empty() && statePath.empty() && presetPath.empty()) {
-        std::fprintf(status, "  loaded the default preset %s\n", defaultPreset.c_str());
-        sayPlayingSlots(status, plugin, menu);
-    }
+    if (statePath.empty() && presetPath.empty())
+        sayDefaultPreset(status, plugin, menu);
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                               notices.reason());
-        std::fprintf(status, "  loaded state %s (%zu bytes)\n", statePath.c_str(), stateBytes.size());
-        // The plug-in takes the state's MIDI map too, and keeps it as the default map.
-        if (plugin->midiMapChanged())
-            midiMap.sayWhenSaved(status, "the state's");
-        sayPlayingSlots(status, plugin, menu);
+        sayLoadedState(status, statePath, stateBytes.size(), plugin, menu, midiMap);
     }
     if (!presetPath.empty()) {
         NoticeCapture notices;
@@ -759,11 +716,8 @@ int runRender(int argc, char** argv)
             // The audio thread waits meanwhile, so that what a program change loaded is read whole.
             const bool programChange = plugin->isMidiProgramChangePending();
             duties.takeTurn();
-            if (programChange && !plugin->isMidiProgramChangePending()) {
-                std::fprintf(status, "  program change at %.2f s: preset %s plays\n", duties.turnSeconds(),
-                             plugin->getCurrentPresetName().c_str());
-                sayPlayingSlots(status, plugin, menu);
-            }
+            if (programChange && !plugin->isMidiProgramChangePending())
+                sayProgramChange(status, duties.turnSeconds(), plugin, menu);
             piece.state.store(kFull, std::memory_order_release);
             piece.state.notify_one();
         }
@@ -896,9 +850,7 @@ int runRender(int argc, char** argv)
     if (audioGuardActive())
         std::fprintf(status, "  audio thread: no allocation, no release\n");
 
-    if (levels.inputNotFinite > 0)
-        std::fprintf(stderr, "plexima-host render: warning: %zu input sample%s NaN, infinite or beyond a float's range: "
-                     "rendered as 0\n", levels.inputNotFinite, levels.inputNotFinite == 1 ? " is" : "s are");
+    warnNonFiniteInput("render", levels.inputNotFinite);
     if (!levels.finite)
         return renderFail("the output holds values that are not finite");
     // A failed write is named, with its reason, when the file is finished.

@@ -231,7 +231,12 @@ DefaultMidiMap::DefaultMidiMap(OTUniClient* plugin, std::string command, std::ve
 
 DefaultMidiMap::~DefaultMidiMap()
 {
-    if (!plugin || !plugin->midiMapChanged())
+    settleNow(nullptr, std::string());
+}
+
+void DefaultMidiMap::settleNow(std::FILE* to, const std::string& whose)
+{
+    if (!plugin || refused || !plugin->midiMapChanged())
         return;
     const std::string map = plugin->defaultMapPath();
     std::string reason;
@@ -241,18 +246,12 @@ DefaultMidiMap::~DefaultMidiMap()
     } else if (!plugin->saveDefaultMap()) {
         reason = CFAtomicFile::failureReason();
     }
-    if (!reason.empty())
+    refused = !reason.empty();
+    if (refused)
         std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(), map.c_str(),
                      reason.c_str());
-    else if (sayTo)
-        std::fprintf(sayTo, "  %s MIDI map replaced the one learned in the editor: saved to %s\n", replacedBy.c_str(),
-                     map.c_str());
-}
-
-void DefaultMidiMap::sayWhenSaved(std::FILE* to, std::string whose)
-{
-    sayTo = to;
-    replacedBy = std::move(whose);
+    else if (to)
+        std::fprintf(to, "  %s MIDI map replaced the one learned in the editor: saved to %s\n", whose.c_str(), map.c_str());
 }
 
 }  // namespace host

@@ -92,16 +92,16 @@ public:
     DefaultMidiMap(const DefaultMidiMap&) = delete;
     DefaultMidiMap& operator=(const DefaultMidiMap&) = delete;
 
-    // When the map is saved, a line on to that says what replaced the map learned in the editor
-    // (whose: "the state's") and names the file written.
-    void sayWhenSaved(std::FILE* to, std::string whose);
+    // Settles the map now, where a file replaced the one learned in the editor (whose: "the
+    // state's"): saved, a line on to says so and names the file written. A later change (a learn
+    // in the editor) is settled again as the command ends; a map not saved now is not tried again.
+    void settleNow(std::FILE* to, const std::string& whose);
 
 private:
     OTUniClient* plugin;
     std::string command;
     std::vector<InputFile> files;
-    std::FILE* sayTo = nullptr;
-    std::string replacedBy;
+    bool refused = false;
 };
 
 // The files the plug-in keeps for itself, which no command writes: its settings and the default

@@ -29,10 +29,13 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -1308,6 +1311,129 @@ TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnThe
     // The terminal keeps the notice's line, and nothing of the dialog program's.
     EXPECT_NE(text.find("[Plexima] " + args[2].substr(7) + "\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("dconf"), std::string::npos) << text;
+}
+
+// The lines before the ready line, and those after it, of a log.
+std::pair<std::string, std::string> splitAtReadyLine(const std::string& log)
+{
+    const std::string text = fileText(log);
+    const size_t at = text.find("plexima-host edit: window 0x");
+    return at == std::string::npos ? std::pair{text, std::string()} : std::pair{text.substr(0, at), text.substr(at)};
+}
+
+// What edit loads is said as render says it, the moment it is loaded: a state (with the line of
+// its MIDI map, which replaced the learned one and is saved then, while a controller already
+// moves what that map says) and the default preset before the window opens; a program change of
+// the --midi list once the plug-in has carried it out, while the window is open; an input's NaN
+// sample on standard error.
+TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
+{
+    const std::string state = folder + "/learned.state", map = folder + "/home/Documents/Orvik Tone/Plexima/Midi Maps/Default.otm";
+    std::string presetRoot;
+    {
+        // Slot 3 plays at 0.30, and controller 20 moves the dry/wet fader; slot 2 plays a Phaser
+        // in the program the change calls. Neither instance saves the map it learned.
+        OTUniClient plugin(TestHost::callback, false);
+        plugin.setParameter(2, 0.3f);
+        plugin.setLearnTarget(9);
+        sendMidiMessage(&plugin, 0xB0, 20, 64);
+        ASSERT_EQ(plugin.getControllerLearnList(20).size(), 1);
+        ASSERT_TRUE(saveChunk(plugin, state));
+        plugin.keepDefaultMapFile();
+        OTUniClient phased(TestHost::callback, false);
+        ASSERT_TRUE(phased.getSlot(1).allocNewFX(FX_PHASER));
+        phased.setParameter(1, 0.3f);
+        presetRoot = IsolatedSettings::readText("presetpath0");
+        std::filesystem::create_directories(presetRoot + "/MIDI PROGRAMS");
+        ASSERT_TRUE(saveChunk(phased, presetRoot + "/MIDI PROGRAMS/Phased.otpg"));
+    }
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("ignorePrgChange", 0));
+    if (presetRoot.back() != '/')
+        presetRoot += '/';
+    std::filesystem::create_directories(std::filesystem::path(map).parent_path());
+    std::filesystem::remove(map);
+
+    // The state: its lines, the map's among them, before the window opens; the map saved by then.
+    const std::string stateLog = folder + "/state.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {"--state", state}, stateLog, hostEnvironment()));
+    const std::string mapSaved = fileText(map);
+    auto [before, after] = splitAtReadyLine(stateLog);
+    EXPECT_NE(before.find("  loaded state " + state + " (" + std::to_string(fileText(state).size()) +
+                          " bytes)\n  the state's MIDI map replaced the one learned in the editor: saved to " + map +
+                          "\n  slot 3: Slicearranger, knob 0.30\n"),
+              std::string::npos)
+        << before;
+    EXPECT_FALSE(mapSaved.empty()) << "the map was not saved as the state loaded";
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(stateLog);
+    std::tie(before, after) = splitAtReadyLine(stateLog);
+    EXPECT_EQ(after.find("MIDI map"), std::string::npos) << after;
+
+    // The default preset, a program change at 0.5 s and a NaN in the loop the user names.
+    std::filesystem::copy_file(state, presetRoot + "default.otpg");
+    std::vector<float> samples(44100, 0.1f);
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    {
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(folder + "/nan.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
+        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n";
+    const std::string out = folder + "/out", err = folder + "/err";
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", folder + "/nan.wav", "--midi", folder + "/change.midi"}, hostEnvironment(),
+               out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+    // Given to the plug-in in the block that ends at 22528 frames (0.51 s), carried out after it.
+    const std::string change = "  program change at 0.51 s: preset Phased plays\n  slot 2: Phaser, knob 0.30\n";
+    EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change) != std::string::npos; },
+                        std::chrono::seconds(60)))
+        << fileText(out);
+    EXPECT_TRUE(edit.running()) << "said only as it ended";
+    EXPECT_NE(splitAtReadyLine(out).first.find("  loaded the default preset " + presetRoot +
+                                               "default.otpg\n  slot 3: Slicearranger, knob 0.30\n"),
+              std::string::npos)
+        << fileText(out);
+    EXPECT_NE(fileText(err).find("plexima-host edit: warning: 1 input sample is NaN, infinite or beyond a float's range: "
+                                 "rendered as 0\n"),
+              std::string::npos)
+        << fileText(err);
+}
+
+// Right after the editor opens on the demo its history is empty: the undo arrow, pressed three
+// times, leaves every slot as the demo set it.
+TEST_F(EditWindowDrag, AnUndoRightAfterTheEditorOpensOnTheDemoChangesNoSlot)
+{
+    const std::string log = folder + "/host.log", saved = folder + "/saved.state";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {"--save-state", saved}, log, hostEnvironment()));
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    for (int press = 0; press < 3; ++press)
+        click(display, window, 188, 62);
+    // Once the editor has painted over an expose sent after the clicks, it has taken them.
+    std::vector<uint32_t> picture;
+    ASSERT_TRUE(repaintsAnExpose(display, window, picture));
+    closeWindow(display, window);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+
+    OTUniClient fresh(TestHost::callback, false);
+    std::vector<int> demo = slotTypes(fresh);
+    demo[1] = FX_VOWEL_FILTER;
+    demo[2] = FX_REVERB;
+    std::string bytes = fileText(saved);
+    OTUniClient after(TestHost::callback, false);
+    ASSERT_EQ(after.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1) << fileText(log);
+    EXPECT_EQ(slotTypes(after), demo);
+    const float knobs[8] = {0.5f, 0.3f, 0.45f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int knob = 0; knob < 8; ++knob)
+        EXPECT_EQ(after.getParameter(knob), knobs[knob]) << knob;
 }
 
 // The edit command on a fresh plug-in's state (every slot's knob at 0) with the arguments given,

@@ -1495,8 +1495,8 @@ TEST_F(HostOutputs, AStateWhoseMidiMapReplacesTheLearnedOneSaysSoNamingTheFileAP
         EXPECT_EQ(outcome.out.find("MIDI map") != std::string::npos, c.replaced) << outcome.out;
         EXPECT_EQ(fileBytes(mapPath()) != before, c.replaced);
     }
-    // edit takes the state's map alike and says so where it saves it: here as it ends, for want
-    // of a display.
+    // edit takes the state's map alike and says so as it saves it, when the state loads: here
+    // before it ends for want of a display.
     std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
     const Outcome editing = run({"edit", "--state", learned});
     EXPECT_EQ(linesEndingWith(editing.out, said), 1u) << editing.out << editing.err;

@@ -72,6 +72,22 @@ TEST(UndoList, StepsAtTheEndsDoNothingAndANewCommandDropsTheRedoTail)
     EXPECT_EQ(log, expected);
 }
 
+// Clearing drops the done and the undone commands alike: neither an undo nor a redo is left.
+TEST(UndoList, ClearingLeavesNothingToUndoOrRedo)
+{
+    std::vector<std::string> log;
+    UndoManager manager;
+    for (int i = 1; i <= 3; ++i)
+        manager.addCommand(new LoggedCommand(i, log));
+    ASSERT_TRUE(manager.undo(nullptr));
+    manager.clear();
+    EXPECT_EQ(manager.getCount(), 0u);
+    EXPECT_EQ(manager.getPosition(), 0u);
+    EXPECT_FALSE(manager.undo(nullptr));
+    EXPECT_FALSE(manager.redo(nullptr));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo 3", "delete 3", "delete 2", "delete 1"}));
+}
+
 class CommandUndo : public StateTest {};
 
 class EffectChange : public CommandUndo, public ::testing::WithParamInterface<int> {};

@@ -6,10 +6,16 @@
 
 UndoManager::~UndoManager()
 {
+    clear();
+}
+
+void UndoManager::clear()
+{
     while (!commands.empty()) {
         delete commands.back();
         commands.pop_back();
     }
+    position = 0;
 }
 
 void UndoManager::addCommand(OTCommandBase* command)

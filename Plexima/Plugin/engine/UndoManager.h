@@ -33,6 +33,9 @@ public:
     // caller redraws the editor.
     bool undo(OTUniClient* plugin);
     bool redo(OTUniClient* plugin);
+    // Drops every command, done or undone: the history starts at the present setting, as for a
+    // host that sets the instance up before the user first sees it.
+    void clear();
 
     uint64_t getPosition() const { return position; }
     std::size_t getCount() const { return commands.size(); }
