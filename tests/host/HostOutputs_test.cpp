@@ -196,6 +196,30 @@ protected:
         return hidden;
     }
 
+    // Runs the host (its outcome into outcome) and gives the names made in the folder meanwhile.
+    std::vector<std::string> namesMadeIn(const std::string& folder, const std::vector<std::string>& args, Outcome& outcome)
+    {
+        std::vector<std::string> made;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
+            ADD_FAILURE() << "no watch on " << folder << ": " << std::strerror(errno);
+            if (watch >= 0)
+                ::close(watch);
+            return made;
+        }
+        outcome = run(args);
+        alignas(inotify_event) char events[1 << 16];
+        for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
+            for (const char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0)
+                    made.emplace_back(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        ::close(watch);
+        return made;
+    }
+
     // What the same render gives into files of their own.
     void renderReference()
     {
@@ -1152,24 +1176,133 @@ TEST_F(HostOutputs, NamesNoFolderCouldTakeAsOneAreToldApartWithoutAProbeInTheirF
 {
     // A probe folder would change the folder's times and wake whatever watches it.
     fs::create_directories(path("pf"));
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path("pf").c_str(), IN_CREATE), 0);
-    const Outcome outcome = run({"render", path("in.wav"), path("pf/a.wav"), "--save-state", path("pf/b.state")});
-    std::vector<std::string> made;
-    alignas(inotify_event) char events[1 << 16];
-    for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
-        for (const char* at = events; at < events + got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0)
-                made.emplace_back(event->name);
-            at += sizeof(inotify_event) + event->len;
-        }
-    ::close(watch);
+    Outcome outcome;
+    const std::vector<std::string> made =
+        namesMadeIn(path("pf"), {"render", path("in.wav"), path("pf/a.wav"), "--save-state", path("pf/b.state")}, outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(made.empty()) << "the watch saw not even the outputs come";
     for (const std::string& name : made)
         EXPECT_NE(name.rfind(".plexima-host-probe.", 0), 0u) << name;
+}
+
+TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreAskedOfTheirFolder)
+{
+    // vfat, exFAT and SMB shares drop them, and take the two names as one; this folder keeps
+    // them, and the two are two files, the probe gone again.
+    renderReference();
+    for (const char* second : {"Take.wav.", "Take.wav ", "Take.wav. ."}) {
+        SCOPED_TRACE(std::string("'") + second + "'");
+        fs::remove_all(path("pf"));
+        fs::create_directories(path("pf"));
+        Outcome outcome;
+        const std::vector<std::string> made = namesMadeIn(
+            path("pf"), {"render", path("in.wav"), path("pf/Take.wav"), "--save-state", path("pf/" + std::string(second))}, outcome);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                                [](const std::string& name) { return name.rfind(".plexima-host-probe.", 0) == 0; }),
+                  1)
+            << "no probe asked the folder";
+        EXPECT_TRUE(fileBytes(path("pf/Take.wav")) == referenceWav);
+        EXPECT_TRUE(fileBytes(path("pf/" + std::string(second))) == referenceState);
+        EXPECT_EQ(hiddenEntries(path("pf")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAsked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    // An exFAT disk as above, its folders taking no new entry from the user (0555), its files
+    // open to all.
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
+                                     {"/usr/sbin/mount.exfat-fuse", "-o", "dmask=0222,fmask=0"}, path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    // A folder whose path is near the system's limit: a probe's name in it would pass the limit,
+    // the names given do not.
+    const auto deepFolder = [this](const std::string& base) {
+        std::string folder = path(base);
+        while (folder.size() + 201 < 4072)
+            folder += "/" + std::string(200, 'x');
+        folder += "/" + std::string(4072 - folder.size() - 1, 'y');
+        fs::create_directories(folder);
+        return folder;
+    };
+    // A plain folder seen through a read-only mount of it.
+    for (const char* folder : {"plain-locked", "exfat/locked", "plain-rw", "plain-ro"})
+        fs::create_directories(path(folder));
+    if (::mount(path("plain-rw").c_str(), path("plain-ro").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    mounted = path("plain-ro");
+    ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    constexpr uid_t kNobody = 65534;
+    struct Place {
+        const char* name;
+        std::string folder;  // where the command names the files
+        std::string made;    // where the test makes them
+        bool locked;         // the folder 0555, the command the user's
+        bool exfat;          // on the disk, where every file is open to all
+        const char* reason;
+    };
+    const std::string plainDeep = deepFolder("plain-deep"), exfatDeep = deepFolder("exfat/deep");
+    const Place places[] = {
+        {"a plain folder, its path near the system's limit", plainDeep, plainDeep, false, false, "File name too long"},
+        {"a plain folder that takes no new entry", path("plain-locked"), path("plain-locked"), true, false, "Permission denied"},
+        {"a plain folder on a read-only mount", path("plain-ro"), path("plain-rw"), false, false, "Read-only file system"},
+        {"an exFAT folder, its path near the system's limit", exfatDeep, exfatDeep, false, true, "File name too long"},
+        {"an exFAT folder that takes no new entry", path("exfat/locked"), path("exfat/locked"), true, true, "Permission denied"},
+    };
+    runAs(kNobody);
+    const std::vector<std::string> asUser = launcher;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render": "in.wav" the test's, the other names in the place's folder
+        std::string refusal;            // the line's start, after "plexima-host render: ", with A and B for the names
+    };
+    const std::vector<Case> cases = {
+        {"two cases", {"in.wav", "Take.wav", "--save-state", "TAKE.wav"}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
+        {"a dot at the end", {"in.wav", "Take.wav", "--save-state", "Take.wav."}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
+        {"a space at the end", {"in.wav", "Take.wav", "--save-state", "Take.wav "}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
+        {"the state over the input in another spelling", {"Take.wav", "out.wav", "--save-state", "TAKE.wav"},
+         "--save-state 'B' may be the same file as the input file 'A'"},
+    };
+    for (const Place& place : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(place.name) + ", " + c.name);
+            // Every name the command is given is a file there, a copy of the test's WAV.
+            ASSERT_EQ(::chmod(place.made.c_str(), 0755), 0);
+            for (const auto& entry : fs::directory_iterator(place.made))
+                fs::remove_all(entry.path());
+            std::vector<std::string> args = {"render"};
+            for (const std::string& arg : c.args) {
+                if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
+                    args.push_back(arg == "in.wav" ? path(arg) : arg);
+                    continue;
+                }
+                fs::copy_file(path("in.wav"), place.made + "/" + arg, fs::copy_options::overwrite_existing);
+                ASSERT_TRUE(place.exfat || ::chown((place.made + "/" + arg).c_str(), kNobody, kNobody) == 0);
+                args.push_back(place.folder + "/" + arg);
+            }
+            if (place.locked) {
+                ASSERT_EQ(::chmod(place.made.c_str(), 0555), 0);
+            }
+            const testsupport::FolderListing before = testsupport::listFolder(place.made);
+            launcher = place.locked ? asUser : std::vector<std::string>{};
+            const Outcome outcome = run(args);
+            std::string refusal = c.refusal;
+            refusal.replace(refusal.find('A'), 1, c.args[0] == "in.wav" ? args[2] : args[1]);
+            refusal.replace(refusal.find("'B'") + 1, 1, args[4]);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: " + refusal + ": their folder may take the two names as one" +
+                                            " and cannot be asked (" + place.reason + "); give them names apart",
+                                        0),
+                      0u)
+                << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_TRUE(testsupport::listFolder(place.made) == before) << "a file changed or appeared";
+        }
+    }
 }
 
 TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
