@@ -1229,28 +1229,27 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         return folder;
     };
     // A plain folder seen through a read-only mount of it.
-    for (const char* folder : {"plain-locked", "exfat/locked", "plain-rw", "plain-ro"})
+    for (const char* folder : {"plain-rw", "plain-ro"})
         fs::create_directories(path(folder));
     if (::mount(path("plain-rw").c_str(), path("plain-ro").c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
     mounted = path("plain-ro");
     ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
     constexpr uid_t kNobody = 65534;
+    enum class Kind { Deep, Locked, ReadOnly };
     struct Place {
         const char* name;
-        std::string folder;  // where the command names the files
-        std::string made;    // where the test makes them
-        bool locked;         // the folder 0555, the command the user's
-        bool exfat;          // on the disk, where every file is open to all
+        Kind kind;
+        const char* base;  // a folder of its own for each case is made below it
+        bool exfat;        // on the disk, where every file is open to all
         const char* reason;
     };
-    const std::string plainDeep = deepFolder("plain-deep"), exfatDeep = deepFolder("exfat/deep");
     const Place places[] = {
-        {"a plain folder, its path near the system's limit", plainDeep, plainDeep, false, false, "File name too long"},
-        {"a plain folder that takes no new entry", path("plain-locked"), path("plain-locked"), true, false, "Permission denied"},
-        {"a plain folder on a read-only mount", path("plain-ro"), path("plain-rw"), false, false, "Read-only file system"},
-        {"an exFAT folder, its path near the system's limit", exfatDeep, exfatDeep, false, true, "File name too long"},
-        {"an exFAT folder that takes no new entry", path("exfat/locked"), path("exfat/locked"), true, true, "Permission denied"},
+        {"a plain folder, its path near the system's limit", Kind::Deep, "plain-deep", false, "File name too long"},
+        {"a plain folder that takes no new entry", Kind::Locked, "plain-locked", false, "Permission denied"},
+        {"a plain folder on a read-only mount", Kind::ReadOnly, "plain", false, "Read-only file system"},
+        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, "File name too long"},
+        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, "Permission denied"},
     };
     runAs(kNobody);
     const std::vector<std::string> asUser = launcher;
@@ -1266,31 +1265,36 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         {"the state over the input in another spelling", {"Take.wav", "out.wav", "--save-state", "TAKE.wav"},
          "--save-state 'B' may be the same file as the input file 'A'"},
     };
+    int number = 0;
     for (const Place& place : places) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(place.name) + ", " + c.name);
-            // Every name the command is given is a file there, a copy of the test's WAV.
-            ASSERT_EQ(::chmod(place.made.c_str(), 0755), 0);
-            for (const auto& entry : fs::directory_iterator(place.made))
-                fs::remove_all(entry.path());
+            // A fresh folder (where the test makes the files, and where the command names them),
+            // every name the command is given a file there, a copy of the test's WAV.
+            const std::string own = std::string(place.base) + "-" + std::to_string(++number);
+            const std::string made = place.kind == Kind::Deep       ? deepFolder(own)
+                                     : place.kind == Kind::ReadOnly ? path("plain-rw/" + own)
+                                                                    : path(own);
+            const std::string folder = place.kind == Kind::ReadOnly ? path("plain-ro/" + own) : made;
+            fs::create_directories(made);
             std::vector<std::string> args = {"render"};
             for (const std::string& arg : c.args) {
                 if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
                     continue;
                 }
-                fs::copy_file(path("in.wav"), place.made + "/" + arg, fs::copy_options::overwrite_existing);
-                ASSERT_TRUE(place.exfat || ::chown((place.made + "/" + arg).c_str(), kNobody, kNobody) == 0);
-                args.push_back(place.folder + "/" + arg);
+                fs::copy_file(path("in.wav"), made + "/" + arg, fs::copy_options::overwrite_existing);
+                ASSERT_TRUE(place.exfat || ::chown((made + "/" + arg).c_str(), kNobody, kNobody) == 0);
+                args.push_back(folder + "/" + arg);
             }
-            if (place.locked) {
-                ASSERT_EQ(::chmod(place.made.c_str(), 0555), 0);
+            if (place.kind == Kind::Locked) {
+                ASSERT_EQ(::chmod(made.c_str(), 0555), 0);
             }
-            const testsupport::FolderListing before = testsupport::listFolder(place.made);
-            launcher = place.locked ? asUser : std::vector<std::string>{};
+            const testsupport::FolderListing before = testsupport::listFolder(made);
+            launcher = place.kind == Kind::Locked ? asUser : std::vector<std::string>{};
             const Outcome outcome = run(args);
             std::string refusal = c.refusal;
-            refusal.replace(refusal.find('A'), 1, c.args[0] == "in.wav" ? args[2] : args[1]);
+            refusal.replace(refusal.find("'A'") + 1, 1, c.args[0] == "in.wav" ? args[2] : args[1]);
             refusal.replace(refusal.find("'B'") + 1, 1, args[4]);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host render: " + refusal + ": their folder may take the two names as one" +
@@ -1299,8 +1303,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                       0u)
                 << outcome.err;
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
-            EXPECT_EQ(outcome.out, "") << "the work started";
-            EXPECT_TRUE(testsupport::listFolder(place.made) == before) << "a file changed or appeared";
+            EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
+            EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
         }
     }
 }
