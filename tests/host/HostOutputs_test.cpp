@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1206,6 +1207,64 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreAskedOfTheirFolder)
         EXPECT_TRUE(fileBytes(path("pf/" + std::string(second))) == referenceState);
         EXPECT_EQ(hiddenEntries(path("pf")), std::vector<std::string>{});
     }
+}
+
+TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFolderDropsThem)
+{
+#ifndef PLEXIMA_DOT_DROPPING_FOLDER
+    GTEST_SKIP() << "built without libfuse, for the folder that drops dots and spaces at a name's end";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    renderReference();
+    // A folder that drops them as vfat, the kernel's exFAT and SMB shares do, over "backing".
+    fs::create_directories(path("backing"));
+    fs::create_directories(path("dropping"));
+    std::vector<std::string> args = {PLEXIMA_DOT_DROPPING_FOLDER, path("backing"), path("dropping")};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    // It goes into the background once the mount is there.
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "cannot mount the folder through FUSE here";
+    mounted = path("dropping");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render": "in.wav" the test's, the others in the folder
+    };
+    const Case cases[] = {
+        {"two new names, a dot at the end", {"in.wav", "d/Take.wav", "--save-state", "d/Take.wav."}},
+        {"two new names, a space at the end", {"in.wav", "d/Take.wav", "--save-state", "d/Take.wav "}},
+        {"the state over the input, a dot at the end", {"d/Song.wav", "d/out.wav", "--save-state", "d/Song.wav."}},
+        {"one folder in two spellings", {"in.wav", "d/x.wav", "--save-state", "d./x.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("backing/d"));
+        fs::create_directories(path("backing/d"));
+        fs::copy_file(path("in.wav"), path("backing/d/Song.wav"));
+        const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
+        std::vector<std::string> render = {"render"};
+        for (const std::string& arg : c.args)
+            render.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("dropping/" + arg));
+        const Outcome outcome = run(render);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
+    }
+    // Names it keeps apart are two files.
+    const Outcome apart = run({"render", path("in.wav"), path("dropping/d/a.wav"), "--save-state", path("dropping/d/a.wav.state")});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(fileBytes(path("backing/d/a.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("backing/d/a.wav.state")) == referenceState);
+#endif
 }
 
 TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAsked)
