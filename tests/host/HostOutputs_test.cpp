@@ -8,11 +8,14 @@
 // refused); an output named by a descriptor is written through it, or refused when the caller
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
-// name only a folder that folds case takes as theirs, whatever each spelling shows, while names
-// no folder could take as one cost their folder no probe; an output something is mounted on or
-// that may only be appended to is refused before the work; and in a folder that may only be
-// added to, a file is written in place and a new one refused, nothing left behind there. A
-// state whose MIDI map replaces the one learned says so, naming the map file it saved.
+// name only a folder that folds case or drops the dots and spaces at a name's end takes as
+// theirs, whatever each spelling shows, nor where such a folder cannot be asked (it takes no new
+// entry, its path is near the system's limit), while names no folder could take as one cost
+// their folder no probe; an output something is mounted on or that may only be appended to is
+// refused before the work; and in a folder that may only be added to, a file is written in place
+// and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
+// learned says so, naming the map file it saved; one that may be a file the command reads or
+// writes is not saved.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -1608,17 +1611,31 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
     ASSERT_EQ(learning.status, 0) << learning.err;
     const std::string learnedBytes = fileBytes(learned);
+    // A folder whose path is near the system's limit: no probe can be made in it.
+    std::string deep = path("deep");
+    while (deep.size() + 201 < 4072)
+        deep += "/" + std::string(200, 'x');
+    deep += "/" + std::string(4072 - deep.size() - 1, 'y');
+    fs::create_directories(deep);
+    const std::string deepLearned = deep + "/learned.state";
+    fs::copy_file(learned, deepLearned);
     struct Case {
         const char* name;
         std::string link;   // the map a link to this file, else a file of the user's
         std::string state;  // a state loaded; none when empty
         std::string out;
-        std::string kept;   // the file the map would have been saved over, as the refusal names it
+        std::string kept;   // why the map was not saved, as the line says; empty when it was not to be
     };
     const Case cases[] = {
-        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"), "the input file '" + song + "'"},
-        {"the map a link to the state that changes it", learned, learned, path("o2.wav"), "the state file '" + learned + "'"},
+        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"),
+         "it is the same file as the input file '" + song + "'"},
+        {"the map a link to the state that changes it", learned, learned, path("o2.wav"),
+         "it is the same file as the state file '" + learned + "'"},
         {"the map a file of the user's, unchanged", "", "", path("o3.wav"), ""},
+        {"the map a link to a name that may be the state's, in a folder that cannot be asked", deep + "/LEARNED.state",
+         deepLearned, path("o4.wav"),
+         "it may be the same file as the state file '" + deepLearned +
+             "' (their folder may take the two names as one and cannot be asked)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1638,15 +1655,16 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
         if (c.kept.empty())
             EXPECT_EQ(outcome.err.find(notSaved), std::string::npos) << outcome.err;
         else
-            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": it is the same file as " + c.kept), 1u) << outcome.err;
+            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": " + c.kept), 1u) << outcome.err;
         EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
-        EXPECT_TRUE(fileBytes(learned) == learnedBytes) << "the state changed";
+        EXPECT_TRUE(fileBytes(learned) == learnedBytes && fileBytes(deepLearned) == learnedBytes) << "the state changed";
         EXPECT_TRUE(fileBytes(c.out) == referenceWav) << "OUT is not the render";
         if (c.link.empty())
             EXPECT_EQ(fileBytes(mapPath()), "the user's map");
         else
             EXPECT_EQ(fs::read_symlink(mapPath()).string(), c.link);
     }
+    EXPECT_FALSE(fs::exists(deep + "/LEARNED.state")) << "the map was saved where the state may be";
 
     // A state with no controller learned changes a map that has one; a read-only map is not
     // saved over, and said so.
