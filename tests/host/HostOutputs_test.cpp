@@ -200,6 +200,19 @@ protected:
         return hidden;
     }
 
+    // A folder made below the test's, its path 4072 bytes long: the short names the tests give
+    // in it stay within the system's limit of 4095 bytes, a probe folder's (27 with its slash)
+    // would pass it.
+    std::string deepFolder(const std::string& name) const
+    {
+        std::string folder = path(name);
+        while (folder.size() + 201 < 4072)
+            folder += "/" + std::string(200, 'x');
+        folder += "/" + std::string(4072 - folder.size() - 1, 'y');
+        fs::create_directories(folder);
+        return folder;
+    }
+
     // Runs the host (its outcome into outcome) and gives the names made in the folder meanwhile.
     std::vector<std::string> namesMadeIn(const std::string& folder, const std::vector<std::string>& args, Outcome& outcome)
     {
@@ -1280,16 +1293,6 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                                      {"/usr/sbin/mount.exfat-fuse", "-o", "dmask=0222,fmask=0"}, path("exfat"));
     if (!disk.ok())
         GTEST_SKIP() << "no exFAT disk here: " << disk.why();
-    // A folder whose path is near the system's limit: a probe's name in it would pass the limit,
-    // the names given do not.
-    const auto deepFolder = [this](const std::string& base) {
-        std::string folder = path(base);
-        while (folder.size() + 201 < 4072)
-            folder += "/" + std::string(200, 'x');
-        folder += "/" + std::string(4072 - folder.size() - 1, 'y');
-        fs::create_directories(folder);
-        return folder;
-    };
     // A plain folder seen through a read-only mount of it.
     for (const char* folder : {"plain-rw", "plain-ro"})
         fs::create_directories(path(folder));
@@ -1611,12 +1614,8 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
     ASSERT_EQ(learning.status, 0) << learning.err;
     const std::string learnedBytes = fileBytes(learned);
-    // A folder whose path is near the system's limit: no probe can be made in it.
-    std::string deep = path("deep");
-    while (deep.size() + 201 < 4072)
-        deep += "/" + std::string(200, 'x');
-    deep += "/" + std::string(4072 - deep.size() - 1, 'y');
-    fs::create_directories(deep);
+    // No probe can be made in it.
+    const std::string deep = deepFolder("deep");
     const std::string deepLearned = deep + "/learned.state";
     fs::copy_file(learned, deepLearned);
     struct Case {
