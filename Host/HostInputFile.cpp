@@ -212,8 +212,9 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
 }
 
 // Whether some folder could take the two names as one entry: alike but for the case of ASCII
-// letters and for dots and spaces at their ends (which vfat, exFAT and SMB shares drop), or
-// either holding a byte beyond ASCII, whose forms and cases a folder folds by rules of its own.
+// letters and for dots and spaces at their ends (vfat and the kernel's exFAT drop the dots, SMB
+// shares both), or either holding a byte beyond ASCII, whose forms and cases a folder folds by
+// rules of its own.
 bool mayFold(const std::string& a, const std::string& b)
 {
     const auto beyondAscii = [](const std::string& name) {

@@ -52,7 +52,7 @@ struct OutputFile {
 // device and inode with links followed (a descriptor by what it has open), an output not there
 // yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
 // names that only a folder's rules make one (the case an exFAT, vfat or casefolded ext4 folder
-// folds, the dots and spaces vfat, exFAT and SMB shares drop from a name's end, a folder named
+// folds, the dots vfat, the kernel's exFAT and SMB shares drop from a name's end, a folder named
 // in two spellings there) by asking that folder, which makes and removes a hidden probe folder
 // in it, only for names that may fold (alike but for ASCII case and dots or spaces at the end,
 // or with bytes beyond ASCII, in folders that are one or may fold too); names that may fold in

@@ -1204,8 +1204,9 @@ TEST_F(HostOutputs, NamesNoFolderCouldTakeAsOneAreToldApartWithoutAProbeInTheirF
 
 TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreAskedOfTheirFolder)
 {
-    // vfat, exFAT and SMB shares drop them, and take the two names as one; this folder keeps
-    // them, and the two are two files, the probe gone again.
+    // vfat, the kernel's exFAT and SMB shares drop them (SMB shares the spaces too), and take
+    // the two names as one; this folder keeps them, and the two are two files, the probe gone
+    // again.
     renderReference();
     for (const char* second : {"Take.wav.", "Take.wav ", "Take.wav. ."}) {
         SCOPED_TRACE(std::string("'") + second + "'");
@@ -1233,7 +1234,8 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system in user space, which needs root";
     renderReference();
-    // A folder that drops them as vfat, the kernel's exFAT and SMB shares do, over "backing".
+    // A folder that drops them as SMB shares do (vfat and the kernel's exFAT, the dots), over
+    // "backing".
     fs::create_directories(path("backing"));
     fs::create_directories(path("dropping"));
     std::vector<std::string> args = {PLEXIMA_DOT_DROPPING_FOLDER, path("backing"), path("dropping")};

@@ -1,7 +1,7 @@
-// A folder that drops the dots and spaces at the end of every name it is given, as vfat, the
-// kernel's exFAT and SMB shares do ("Take.wav." and "Take.wav " are "Take.wav"), for the tests
-// of names only such a folder takes as one: a file system in user space showing a backing
-// folder at a mount point.
+// A folder that drops the dots and spaces at the end of every name it is given, as SMB shares do
+// (vfat and the kernel's exFAT drop the dots): "Take.wav." and "Take.wav " are "Take.wav". For
+// the tests of names only such a folder takes as one: a file system in user space showing a
+// backing folder at a mount point.
 //
 //   dot-dropping-folder BACKING MOUNTPOINT [FUSE options]
 //
