@@ -1322,15 +1322,20 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
     const std::vector<std::string> asUser = launcher;
     struct Case {
         const char* name;
-        std::vector<std::string> args;  // after "render": "in.wav" the test's, the other names in the place's folder
-        std::string refusal;            // the line's start, after "plexima-host render: ", with A and B for the names
+        std::vector<std::string> args;  // a command and its arguments: "in.wav" the test's, the other names in the place's folder
+        std::string a, b;               // the two names the line gives
+        std::string refusal;            // the line's start, after "plexima-host COMMAND: ", with A and B for the names
     };
+    const std::string outputs = "OUT.wav 'A' and --save-state 'B' may be the same file";
+    const std::string overInput = "--save-state 'B' may be the same file as the input file 'A'";
     const std::vector<Case> cases = {
-        {"two cases", {"in.wav", "Take.wav", "--save-state", "TAKE.wav"}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
-        {"a dot at the end", {"in.wav", "Take.wav", "--save-state", "Take.wav."}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
-        {"a space at the end", {"in.wav", "Take.wav", "--save-state", "Take.wav "}, "OUT.wav 'A' and --save-state 'B' may be the same file"},
-        {"the state over the input in another spelling", {"Take.wav", "out.wav", "--save-state", "TAKE.wav"},
-         "--save-state 'B' may be the same file as the input file 'A'"},
+        {"two cases", {"render", "in.wav", "Take.wav", "--save-state", "TAKE.wav"}, "Take.wav", "TAKE.wav", outputs},
+        {"a dot at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav."}, "Take.wav", "Take.wav.", outputs},
+        {"a space at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav "}, "Take.wav", "Take.wav ", outputs},
+        {"the state over the input in another spelling", {"render", "Take.wav", "out.wav", "--save-state", "TAKE.wav"},
+         "Take.wav", "TAKE.wav", overInput},
+        {"the editor's state over its loop, a dot at the end", {"edit", "Take.wav", "--save-state", "Take.wav."}, "Take.wav",
+         "Take.wav.", overInput},
     };
     int number = 0;
     for (const Place& place : places) {
@@ -1344,8 +1349,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                                                                     : path(own);
             const std::string folder = place.kind == Kind::ReadOnly ? path("plain-ro/" + own) : made;
             fs::create_directories(made);
-            std::vector<std::string> args = {"render"};
-            for (const std::string& arg : c.args) {
+            std::vector<std::string> args = {c.args[0]};
+            for (const std::string& arg : std::vector<std::string>(c.args.begin() + 1, c.args.end())) {
                 if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
                     continue;
@@ -1361,10 +1366,10 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             launcher = place.kind == Kind::Locked ? asUser : std::vector<std::string>{};
             const Outcome outcome = run(args);
             std::string refusal = c.refusal;
-            refusal.replace(refusal.find("'A'") + 1, 1, c.args[0] == "in.wav" ? args[2] : args[1]);
-            refusal.replace(refusal.find("'B'") + 1, 1, args[4]);
+            refusal.replace(refusal.find("'A'") + 1, 1, folder + "/" + c.a);
+            refusal.replace(refusal.find("'B'") + 1, 1, folder + "/" + c.b);
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(outcome.err.rfind("plexima-host render: " + refusal + ": their folder may take the two names as one" +
+            EXPECT_EQ(outcome.err.rfind("plexima-host " + c.args[0] + ": " + refusal + ": their folder may take the two names as one" +
                                             " and cannot be asked (" + place.reason + "); give them names apart",
                                         0),
                       0u)
