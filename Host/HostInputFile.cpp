@@ -75,7 +75,7 @@ uint32_t littleEndian(const unsigned char* p)
 // reached as the system reaches it (a ".." after a link leads out of the link's target, a folder
 // mounted under two names is one); by its resolved name when its folder cannot be reached;
 // neither for a stream. A file or folder met by name also keeps that name (its links
-// followed), for the names a folder takes as one (see oneFile).
+// followed), for the names a folder takes as one (see sameness).
 struct FileIdentity {
     enum Kind { kNone, kFile, kNewInFolder, kNewByName };
     Kind kind = kNone;
@@ -162,51 +162,73 @@ FileIdentity outputIdentity(const std::string& path)
     return identity;
 }
 
+// What a folder says of two names: two entries, one, or nothing, when it could not be asked.
+enum class Folding { kApart, kOne, kUnasked };
+
 // Whether the folders of first and second take the two names as one entry: a probe folder,
 // made in the first one's folder, is given the first name, and the second name is looked for
 // in it through the second one's folder. So each folder's own rules count (the case an exFAT,
-// vfat or casefolded ext4 folder folds, the forms of a letter it takes as one), and so does a
-// folder met under two spellings. The user's names are never made, and a stop waits until the
-// probe is gone. False when the probe cannot be made (a folder that takes no new file).
-bool oneEntryOfOneFolder(const std::string& first, const std::string& second)
+// vfat or casefolded ext4 folder folds, the forms of a letter it takes as one, the dots and
+// spaces it drops from a name's end), and so does a folder met under two spellings. The user's
+// names are never made, and a stop waits until the probe is gone. Unasked, with the system's
+// reason, when the probe cannot be made or looked for (a folder that takes no new entry, a
+// path near the system's limit): the names may still be one.
+Folding oneEntryOfOneFolder(const std::string& first, const std::string& second, int& reason)
 {
     const auto [firstFolder, firstName] = folderAndName(first);
     const auto [secondFolder, secondName] = folderAndName(second);
     // A probe made where no name can be removed would stay for good.
-    if (CFAtomicFile::folderOnlyAddedTo(firstFolder))
-        return false;
+    if (CFAtomicFile::folderOnlyAddedTo(firstFolder)) {
+        reason = EPERM;
+        return Folding::kUnasked;
+    }
     std::string probe = firstFolder + "/.plexima-host-probe.XXXXXX";
     const CFHeldStops held;
-    if (!::mkdtemp(probe.data()))
-        return false;
+    if (!::mkdtemp(probe.data())) {
+        reason = errno;
+        return Folding::kUnasked;
+    }
     const std::string probeName = folderAndName(probe).second;
-    bool one = false;
+    Folding folding = Folding::kUnasked;
     const int inside = ::open(probe.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const int created =
         inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    reason = errno;
     if (created >= 0) {
         ::close(created);
         struct stat found {};
-        one = ::lstat((secondFolder + "/" + probeName + "/" + secondName).c_str(), &found) == 0;
+        if (::lstat((secondFolder + "/" + probeName + "/" + secondName).c_str(), &found) == 0)
+            folding = Folding::kOne;
+        else if (errno == ENOENT)
+            folding = Folding::kApart;
+        else
+            reason = errno;
         ::unlinkat(inside, firstName.c_str(), 0);
     }
     if (inside >= 0)
         ::close(inside);
     ::rmdir(probe.c_str());
-    return one;
+    return folding;
 }
 
 // Whether some folder could take the two names as one entry: alike but for the case of ASCII
-// letters, or either holding a byte beyond ASCII, whose forms and cases a folder folds by rules
-// of its own.
+// letters and for dots and spaces at their ends (vfat and the kernel's exFAT drop the dots, SMB
+// shares both), or either holding a byte beyond ASCII, whose forms and cases a folder folds by
+// rules of its own.
 bool mayFold(const std::string& a, const std::string& b)
 {
     const auto beyondAscii = [](const std::string& name) {
         return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     };
+    // A name of dots alone ("..") keeps them.
+    const auto stem = [](const std::string& name) {
+        const size_t last = name.find_last_not_of(". ");
+        return last == std::string::npos ? name : name.substr(0, last + 1);
+    };
+    const std::string x = stem(a), y = stem(b);
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return beyondAscii(a) || beyondAscii(b) ||
-           std::equal(a.begin(), a.end(), b.begin(), b.end(), [&lower](char x, char y) { return lower(x) == lower(y); });
+           std::equal(x.begin(), x.end(), y.begin(), y.end(), [&lower](char p, char q) { return lower(p) == lower(q); });
 }
 
 // Whether the two paths may be one entry that only a folder's rules make one: from the names
@@ -255,20 +277,29 @@ bool mayBeFoldedTogether(const std::string& first, const std::string& second)
 // Whether two identities are one file: the same, or names their folders take as one. Those are
 // asked whenever the names may fold, whatever else the two show: a file system in user space may
 // give the one file a number under each spelling and keep each one's size and times a while, so
-// that after a write through one spelling the other shows the old ones (or none yet).
-bool oneFile(const FileIdentity& a, const FileIdentity& b, bool& folded)
+// that after a write through one spelling the other shows the old ones (or none yet). A folder
+// that cannot be asked leaves them unasked (reason: the system's), to be taken as one.
+enum class Sameness { kApart, kSame, kFolded, kUnasked };
+
+Sameness sameness(const FileIdentity& a, const FileIdentity& b, int& reason)
 {
-    folded = false;
     if (a == b)
-        return true;
+        return Sameness::kSame;
     const auto named = [](const FileIdentity& identity) {
         return (identity.kind == FileIdentity::kFile || identity.kind == FileIdentity::kNewInFolder) &&
                !identity.located.empty();
     };
     if (!named(a) || !named(b) || a.device != b.device || !mayBeFoldedTogether(a.located, b.located))
-        return false;
-    folded = oneEntryOfOneFolder(a.located, b.located);
-    return folded;
+        return Sameness::kApart;
+    switch (oneEntryOfOneFolder(a.located, b.located, reason)) {
+    case Folding::kOne:
+        return Sameness::kFolded;
+    case Folding::kUnasked:
+        return Sameness::kUnasked;
+    case Folding::kApart:
+        break;
+    }
+    return Sameness::kApart;
 }
 
 }  // namespace
@@ -294,26 +325,42 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
     std::vector<FileIdentity> written;
     for (const OutputFile& output : outputs)
         written.push_back(output.path.empty() ? FileIdentity() : outputIdentity(output.path));
-    bool folded = false;
-    // Two names of one file that tell apart only in a folder that does not.
-    auto why = [&folded]() { return folded ? std::string(" (their folder takes the two names as one)") : std::string(); };
+    Sameness same = Sameness::kApart;
+    int reason = 0;
+    const auto one = [&](const FileIdentity& a, const FileIdentity& b) {
+        same = sameness(a, b, reason);
+        return same != Sameness::kApart;
+    };
+    // "is" or "may be" as the folder answered, and why two names tell the same file.
+    const auto is = [&same](const char* verb) { return same == Sameness::kUnasked ? std::string("may be") : std::string(verb); };
+    const auto why = [&same, &reason]() {
+        if (same == Sameness::kFolded)
+            return std::string(" (their folder takes the two names as one)");
+        if (same != Sameness::kUnasked)
+            return std::string();
+        return std::string(": their folder may take the two names as one and cannot be asked (") + std::strerror(reason) +
+               "); give them names apart by more than case and dots or spaces at the end, without letters beyond ASCII, " +
+               "or use a " +
+               (reason == ENAMETOOLONG ? "folder with a shorter path" : "folder that takes new entries");
+    };
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
-            if (oneFile(written[i], written[j], folded)) {
+            if (one(written[i], written[j])) {
                 error = outputs[j].what + " '" + outputs[j].path + "' and " + outputs[i].what + " '" + outputs[i].path +
-                        "' are the same file" + why();
+                        "' " + is("are") + " the same file" + why();
                 return false;
             }
         for (const auto& [what, path] : inputs)
-            if (!path.empty() && what != outputs[i].mayBe && oneFile(written[i], inputIdentity(path), folded)) {
-                error = outputs[i].what + " '" + outputs[i].path + "' is the same file as the " + what + " file '" +
-                        path + "'" + why();
+            if (!path.empty() && what != outputs[i].mayBe && one(written[i], inputIdentity(path))) {
+                error = outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the same file as the " + what +
+                        " file '" + path + "'" + why();
                 return false;
             }
         // The plug-in's own files, there or not yet.
         for (const auto& [what, path] : ownFiles)
-            if (!path.empty() && oneFile(written[i], outputIdentity(path), folded)) {
-                error = outputs[i].what + " '" + outputs[i].path + "' is the plug-in's " + what + " '" + path + "'" + why();
+            if (!path.empty() && one(written[i], outputIdentity(path))) {
+                error = outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the plug-in's " + what + " '" + path +
+                        "'" + why();
                 return false;
             }
     }
@@ -383,13 +430,16 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     return true;
 }
 
-const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files)
+const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files, bool& unasked)
 {
     const FileIdentity written = outputIdentity(path);
-    bool folded = false;
-    for (const InputFile& file : files)
-        if (!file.second.empty() && oneFile(written, outputIdentity(file.second), folded))
+    int reason = 0;
+    for (const InputFile& file : files) {
+        const Sameness same = file.second.empty() ? Sameness::kApart : sameness(written, outputIdentity(file.second), reason);
+        unasked = same == Sameness::kUnasked;
+        if (same != Sameness::kApart)
             return &file;
+    }
     return nullptr;
 }
 

@@ -52,10 +52,13 @@ struct OutputFile {
 // device and inode with links followed (a descriptor by what it has open), an output not there
 // yet by its folder (as the system reaches it: "..", links and mounts resolved) and its name;
 // names that only a folder's rules make one (the case an exFAT, vfat or casefolded ext4 folder
-// folds, a folder named in two spellings there) by asking that folder, which makes and removes
-// a hidden probe folder in it, only for names that may fold (alike but for ASCII case, or with
-// bytes beyond ASCII, in folders that are one or may fold too); outputs into a pipe, a terminal
-// or a device are streams and not compared.
+// folds, the dots vfat, the kernel's exFAT and SMB shares drop from a name's end, a folder named
+// in two spellings there) by asking that folder, which makes and removes a hidden probe folder
+// in it, only for names that may fold (alike but for ASCII case and dots or spaces at the end,
+// or with bytes beyond ASCII, in folders that are one or may fold too); names that may fold in
+// a folder that cannot be asked (it takes no new entry, its path is near the system's limit)
+// are refused as ones that may be the same file, with the system's reason and what to do;
+// outputs into a pipe, a terminal or a device are streams and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 
@@ -69,8 +72,9 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,
-// compared as checkOutputsApart compares outputs; null when none.
-const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files);
+// compared as checkOutputsApart compares outputs; null when none. unasked: the file may only be
+// the one, its folder not to be asked.
+const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files, bool& unasked);
 
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.

@@ -240,9 +240,11 @@ void DefaultMidiMap::settleNow(std::FILE* to, const std::string& whose)
         return;
     const std::string map = plugin->defaultMapPath();
     std::string reason;
-    if (const InputFile* file = fileWrittenOver(map, files)) {
+    bool unasked = false;
+    if (const InputFile* file = fileWrittenOver(map, files, unasked)) {
         plugin->keepDefaultMapFile();
-        reason = "it is the same file as " + file->first + " '" + file->second + "'";
+        reason = std::string(unasked ? "it may be" : "it is") + " the same file as " + file->first + " '" + file->second + "'" +
+                 (unasked ? " (their folder may take the two names as one and cannot be asked)" : "");
     } else if (!plugin->saveDefaultMap()) {
         reason = CFAtomicFile::failureReason();
     }

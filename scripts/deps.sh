@@ -13,6 +13,8 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       zenity xdg-utils
       # the exFAT disk the output tests mount (a folder that takes names in two cases as one)
       exfatprogs exfat-fuse
+      # the folder that drops the dots and spaces at a name's end, which the output tests mount
+      libfuse-dev
       # finds the editor's window by its class in the edit tests, as a user's script would
       xdotool
       # the window manager the edit tests run the file chooser under

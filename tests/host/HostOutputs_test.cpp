@@ -8,11 +8,14 @@
 // refused); an output named by a descriptor is written through it, or refused when the caller
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
-// name only a folder that folds case takes as theirs, whatever each spelling shows, while names
-// no folder could take as one cost their folder no probe; an output something is mounted on or
-// that may only be appended to is refused before the work; and in a folder that may only be
-// added to, a file is written in place and a new one refused, nothing left behind there. A
-// state whose MIDI map replaces the one learned says so, naming the map file it saved.
+// name only a folder that folds case or drops the dots and spaces at a name's end takes as
+// theirs, whatever each spelling shows, nor where such a folder cannot be asked (it takes no new
+// entry, its path is near the system's limit), while names no folder could take as one cost
+// their folder no probe; an output something is mounted on or that may only be appended to is
+// refused before the work; and in a folder that may only be added to, a file is written in place
+// and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
+// learned says so, naming the map file it saved; one that may be a file the command reads or
+// writes is not saved.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -23,6 +26,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -194,6 +198,43 @@ protected:
             if (entry.path().filename().string()[0] == '.')
                 hidden.push_back(entry.path().filename().string());
         return hidden;
+    }
+
+    // A folder made below the test's, its path 4072 bytes long: the short names the tests give
+    // in it stay within the system's limit of 4095 bytes, a probe folder's (27 with its slash)
+    // would pass it.
+    std::string deepFolder(const std::string& name) const
+    {
+        std::string folder = path(name);
+        while (folder.size() + 201 < 4072)
+            folder += "/" + std::string(200, 'x');
+        folder += "/" + std::string(4072 - folder.size() - 1, 'y');
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    // Runs the host (its outcome into outcome) and gives the names made in the folder meanwhile.
+    std::vector<std::string> namesMadeIn(const std::string& folder, const std::vector<std::string>& args, Outcome& outcome)
+    {
+        std::vector<std::string> made;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) {
+            ADD_FAILURE() << "no watch on " << folder << ": " << std::strerror(errno);
+            if (watch >= 0)
+                ::close(watch);
+            return made;
+        }
+        outcome = run(args);
+        alignas(inotify_event) char events[1 << 16];
+        for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
+            for (const char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0)
+                    made.emplace_back(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        ::close(watch);
+        return made;
     }
 
     // What the same render gives into files of their own.
@@ -1152,24 +1193,192 @@ TEST_F(HostOutputs, NamesNoFolderCouldTakeAsOneAreToldApartWithoutAProbeInTheirF
 {
     // A probe folder would change the folder's times and wake whatever watches it.
     fs::create_directories(path("pf"));
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path("pf").c_str(), IN_CREATE), 0);
-    const Outcome outcome = run({"render", path("in.wav"), path("pf/a.wav"), "--save-state", path("pf/b.state")});
-    std::vector<std::string> made;
-    alignas(inotify_event) char events[1 << 16];
-    for (ssize_t got; (got = ::read(watch, events, sizeof(events))) > 0;)
-        for (const char* at = events; at < events + got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0)
-                made.emplace_back(event->name);
-            at += sizeof(inotify_event) + event->len;
-        }
-    ::close(watch);
+    Outcome outcome;
+    const std::vector<std::string> made =
+        namesMadeIn(path("pf"), {"render", path("in.wav"), path("pf/a.wav"), "--save-state", path("pf/b.state")}, outcome);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(made.empty()) << "the watch saw not even the outputs come";
     for (const std::string& name : made)
         EXPECT_NE(name.rfind(".plexima-host-probe.", 0), 0u) << name;
+}
+
+TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreAskedOfTheirFolder)
+{
+    // vfat, the kernel's exFAT and SMB shares drop them (SMB shares the spaces too), and take
+    // the two names as one; this folder keeps them, and the two are two files, the probe gone
+    // again.
+    renderReference();
+    for (const char* second : {"Take.wav.", "Take.wav ", "Take.wav. ."}) {
+        SCOPED_TRACE(std::string("'") + second + "'");
+        fs::remove_all(path("pf"));
+        fs::create_directories(path("pf"));
+        Outcome outcome;
+        const std::vector<std::string> made = namesMadeIn(
+            path("pf"), {"render", path("in.wav"), path("pf/Take.wav"), "--save-state", path("pf/" + std::string(second))}, outcome);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                                [](const std::string& name) { return name.rfind(".plexima-host-probe.", 0) == 0; }),
+                  1)
+            << "no probe asked the folder";
+        EXPECT_TRUE(fileBytes(path("pf/Take.wav")) == referenceWav);
+        EXPECT_TRUE(fileBytes(path("pf/" + std::string(second))) == referenceState);
+        EXPECT_EQ(hiddenEntries(path("pf")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFolderDropsThem)
+{
+#ifndef PLEXIMA_DOT_DROPPING_FOLDER
+    GTEST_SKIP() << "built without libfuse, for the folder that drops dots and spaces at a name's end";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    renderReference();
+    // A folder that drops them as SMB shares do (vfat and the kernel's exFAT, the dots), over
+    // "backing".
+    fs::create_directories(path("backing"));
+    fs::create_directories(path("dropping"));
+    std::vector<std::string> args = {PLEXIMA_DOT_DROPPING_FOLDER, path("backing"), path("dropping")};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    // It goes into the background once the mount is there.
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        GTEST_SKIP() << "cannot mount the folder through FUSE here";
+    mounted = path("dropping");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "render": "in.wav" the test's, the others in the folder
+    };
+    const Case cases[] = {
+        {"two new names, a dot at the end", {"in.wav", "d/Take.wav", "--save-state", "d/Take.wav."}},
+        {"two new names, a space at the end", {"in.wav", "d/Take.wav", "--save-state", "d/Take.wav "}},
+        {"the state over the input, a dot at the end", {"d/Song.wav", "d/out.wav", "--save-state", "d/Song.wav."}},
+        {"one folder in two spellings", {"in.wav", "d/x.wav", "--save-state", "d./x.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("backing/d"));
+        fs::create_directories(path("backing/d"));
+        fs::copy_file(path("in.wav"), path("backing/d/Song.wav"));
+        const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
+        std::vector<std::string> render = {"render"};
+        for (const std::string& arg : c.args)
+            render.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("dropping/" + arg));
+        const Outcome outcome = run(render);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
+        EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
+    }
+    // Names it keeps apart are two files.
+    const Outcome apart = run({"render", path("in.wav"), path("dropping/d/a.wav"), "--save-state", path("dropping/d/a.wav.state")});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(fileBytes(path("backing/d/a.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("backing/d/a.wav.state")) == referenceState);
+#endif
+}
+
+TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAsked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    // An exFAT disk as above, its folders taking no new entry from the user (0555), its files
+    // open to all.
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
+                                     {"/usr/sbin/mount.exfat-fuse", "-o", "dmask=0222,fmask=0"}, path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    // A plain folder seen through a read-only mount of it.
+    for (const char* folder : {"plain-rw", "plain-ro"})
+        fs::create_directories(path(folder));
+    if (::mount(path("plain-rw").c_str(), path("plain-ro").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    mounted = path("plain-ro");
+    ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    constexpr uid_t kNobody = 65534;
+    enum class Kind { Deep, Locked, ReadOnly };
+    struct Place {
+        const char* name;
+        Kind kind;
+        const char* base;  // a folder of its own for each case is made below it
+        bool exfat;        // on the disk, where every file is open to all
+        const char* reason;
+    };
+    const Place places[] = {
+        {"a plain folder, its path near the system's limit", Kind::Deep, "plain-deep", false, "File name too long"},
+        {"a plain folder that takes no new entry", Kind::Locked, "plain-locked", false, "Permission denied"},
+        {"a plain folder on a read-only mount", Kind::ReadOnly, "plain", false, "Read-only file system"},
+        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, "File name too long"},
+        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, "Permission denied"},
+    };
+    runAs(kNobody);
+    const std::vector<std::string> asUser = launcher;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // a command and its arguments: "in.wav" the test's, the other names in the place's folder
+        std::string a, b;               // the two names the line gives
+        std::string refusal;            // the line's start, after "plexima-host COMMAND: ", with A and B for the names
+    };
+    const std::string outputs = "OUT.wav 'A' and --save-state 'B' may be the same file";
+    const std::string overInput = "--save-state 'B' may be the same file as the input file 'A'";
+    const std::vector<Case> cases = {
+        {"two cases", {"render", "in.wav", "Take.wav", "--save-state", "TAKE.wav"}, "Take.wav", "TAKE.wav", outputs},
+        {"a dot at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav."}, "Take.wav", "Take.wav.", outputs},
+        {"a space at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav "}, "Take.wav", "Take.wav ", outputs},
+        {"the state over the input in another spelling", {"render", "Take.wav", "out.wav", "--save-state", "TAKE.wav"},
+         "Take.wav", "TAKE.wav", overInput},
+        {"the editor's state over its loop, a dot at the end", {"edit", "Take.wav", "--save-state", "Take.wav."}, "Take.wav",
+         "Take.wav.", overInput},
+    };
+    int number = 0;
+    for (const Place& place : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(place.name) + ", " + c.name);
+            // A fresh folder (where the test makes the files, and where the command names them),
+            // every name the command is given a file there, a copy of the test's WAV.
+            const std::string own = std::string(place.base) + "-" + std::to_string(++number);
+            const std::string made = place.kind == Kind::Deep       ? deepFolder(own)
+                                     : place.kind == Kind::ReadOnly ? path("plain-rw/" + own)
+                                                                    : path(own);
+            const std::string folder = place.kind == Kind::ReadOnly ? path("plain-ro/" + own) : made;
+            fs::create_directories(made);
+            std::vector<std::string> args = {c.args[0]};
+            for (const std::string& arg : std::vector<std::string>(c.args.begin() + 1, c.args.end())) {
+                if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
+                    args.push_back(arg == "in.wav" ? path(arg) : arg);
+                    continue;
+                }
+                fs::copy_file(path("in.wav"), made + "/" + arg, fs::copy_options::overwrite_existing);
+                ASSERT_TRUE(place.exfat || ::chown((made + "/" + arg).c_str(), kNobody, kNobody) == 0);
+                args.push_back(folder + "/" + arg);
+            }
+            if (place.kind == Kind::Locked) {
+                ASSERT_EQ(::chmod(made.c_str(), 0555), 0);
+            }
+            const testsupport::FolderListing before = testsupport::listFolder(made);
+            launcher = place.kind == Kind::Locked ? asUser : std::vector<std::string>{};
+            const Outcome outcome = run(args);
+            std::string refusal = c.refusal;
+            refusal.replace(refusal.find("'A'") + 1, 1, folder + "/" + c.a);
+            refusal.replace(refusal.find("'B'") + 1, 1, folder + "/" + c.b);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("plexima-host " + c.args[0] + ": " + refusal + ": their folder may take the two names as one" +
+                                            " and cannot be asked (" + place.reason + "); give them names apart",
+                                        0),
+                      0u)
+                << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+            EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
+            EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
+        }
+    }
 }
 
 TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsThere)
@@ -1412,17 +1621,27 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
     ASSERT_EQ(learning.status, 0) << learning.err;
     const std::string learnedBytes = fileBytes(learned);
+    // No probe can be made in it.
+    const std::string deep = deepFolder("deep");
+    const std::string deepLearned = deep + "/learned.state";
+    fs::copy_file(learned, deepLearned);
     struct Case {
         const char* name;
         std::string link;   // the map a link to this file, else a file of the user's
         std::string state;  // a state loaded; none when empty
         std::string out;
-        std::string kept;   // the file the map would have been saved over, as the refusal names it
+        std::string kept;   // why the map was not saved, as the line says; empty when it was not to be
     };
     const Case cases[] = {
-        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"), "the input file '" + song + "'"},
-        {"the map a link to the state that changes it", learned, learned, path("o2.wav"), "the state file '" + learned + "'"},
+        {"the map a link to the input, changed by the state", song, learned, path("o1.wav"),
+         "it is the same file as the input file '" + song + "'"},
+        {"the map a link to the state that changes it", learned, learned, path("o2.wav"),
+         "it is the same file as the state file '" + learned + "'"},
         {"the map a file of the user's, unchanged", "", "", path("o3.wav"), ""},
+        {"the map a link to a name that may be the state's, in a folder that cannot be asked", deep + "/LEARNED.state",
+         deepLearned, path("o4.wav"),
+         "it may be the same file as the state file '" + deepLearned +
+             "' (their folder may take the two names as one and cannot be asked)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1442,15 +1661,16 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
         if (c.kept.empty())
             EXPECT_EQ(outcome.err.find(notSaved), std::string::npos) << outcome.err;
         else
-            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": it is the same file as " + c.kept), 1u) << outcome.err;
+            EXPECT_EQ(linesEndingWith(outcome.err, notSaved + ": " + c.kept), 1u) << outcome.err;
         EXPECT_TRUE(fileBytes(song) == input) << "the input changed";
-        EXPECT_TRUE(fileBytes(learned) == learnedBytes) << "the state changed";
+        EXPECT_TRUE(fileBytes(learned) == learnedBytes && fileBytes(deepLearned) == learnedBytes) << "the state changed";
         EXPECT_TRUE(fileBytes(c.out) == referenceWav) << "OUT is not the render";
         if (c.link.empty())
             EXPECT_EQ(fileBytes(mapPath()), "the user's map");
         else
             EXPECT_EQ(fs::read_symlink(mapPath()).string(), c.link);
     }
+    EXPECT_FALSE(fs::exists(deep + "/LEARNED.state")) << "the map was saved where the state may be";
 
     // A state with no controller learned changes a map that has one; a read-only map is not
     // saved over, and said so.
