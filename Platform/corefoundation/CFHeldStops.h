@@ -27,6 +27,9 @@ public:
     // writes under way end, the handler then returning at once; false when no write holds it,
     // the handler then ending the process by it (no write starts from then on).
     static bool holds(int number);
+    // Whether a stop came since the hold began, which ends the process as the last hold goes: a
+    // write not begun yet is better left undone, its file put back as it was.
+    bool stopWaiting() const;
 
     // The stops: SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
     // SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, the real-time signals and the
