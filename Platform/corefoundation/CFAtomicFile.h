@@ -113,8 +113,8 @@ public:
     static std::string folderOf(const std::string& path);
     // Where a file stands at target, makes the bytes of the temporary file that will replace it
     // (written through descriptor written) reach the disk, before replaceWith renames it: a
-    // file system may put the new name on the disk before the bytes it names (XFS, btrfs, ext4
-    // without auto_da_alloc), and a power loss then leaves an empty or partial file where the
+    // file system may put the new name on the disk before the bytes it names (XFS, ext4 without
+    // auto_da_alloc), and a power loss then leaves an empty or partial file where the
     // old one stood. A new file, with nothing behind it to lose, is left to the file system.
     // False, errno saying why.
     static bool syncForReplacing(int written, const std::string& target);

@@ -5,10 +5,11 @@
 // render (or any whole-file save) stopped by a signal leaves no partial or temporary file; the
 // longest names and leftovers of an earlier process stop no output; a user's rights are kept (a
 // writable file in a folder they may not write is written in place, a read-only one is
-// refused, and a stop while its room is set aside leaves it as it was); an output named by a descriptor is written through it, or refused when the caller
-// did not open it; a standard stream the caller closed takes no file the render opens; no
-// output takes the place of another, of an input or of the plug-in's own files, also under a
-// name only a folder that folds case takes as theirs, whatever each spelling shows, while names
+// refused, and a stop while its room is set aside leaves it as it was); an output named by a
+// descriptor is written through it, or refused when the caller did not open it; a standard
+// stream the caller closed takes no file the render opens; no output takes the place of another,
+// of an input or of the plug-in's own files, also under a name only a folder that folds case
+// takes as theirs, whatever each spelling shows, while names
 // no folder could take as one cost their folder no probe; an output something is mounted on or
 // that may only be appended to is refused before the work; and in a folder that may only be
 // added to, a file is written in place and a new one refused, nothing left behind there. A
