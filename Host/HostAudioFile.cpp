@@ -449,6 +449,9 @@ bool AudioWriter::finish(std::string& error)
     if (failure == 0 && !clearPeakTime(descriptor))
         fail(errno);
     errno = 0;
+    if (failure == 0 && !partial.empty() && !CFAtomicFile::syncForReplacing(descriptor, replaced))
+        fail(errno);
+    errno = 0;
     if (node >= 0 && failure == 0 &&
         !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))
         fail(errno);

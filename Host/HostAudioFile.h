@@ -87,7 +87,8 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 
 // A WAV file written piece by piece into a new file beside the target, which takes the target's
 // name only when everything was written; until then the target (which may be the very file being
-// read) stays as it was, and a stop removes the new file (see HostStopCleanup.h). A symbolic
+// read) stays as it was, and a stop removes the new file (see HostStopCleanup.h); where it replaces
+// a file, it is on the disk before it takes the name (see CFAtomicFile::syncForReplacing). A symbolic
 // link's target is the file replaced, and a replaced file keeps its permission bits; a file the
 // user may not write is refused, and one in a folder that takes no new file, or keeps its name
 // from the user (a sticky folder), is written over in place once finished, its space set aside

@@ -2,17 +2,21 @@
 """The stand-in host's fixed cost, timed as whole processes against sox on the same file.
 
 Makes a stereo 44.1 kHz pink-noise file (300 s of 24-bit samples by default) and times, the best
-and the median of several runs, the CPU (user + system) and peak memory of:
+and the median of several runs, the CPU (user + system), the wall-clock time and the peak memory
+of:
   sox IN OUT                                   a plain copy: the floor any file tool pays
-  plexima-host render IN OUT                   no slot active: the host's own cost
+  plexima-host render IN OUT                   no slot active: the host's own cost, OUT new
+  plexima-host render IN OUT, OUT there        the same over an existing file, which the render
+                                               syncs to the disk before its rename (and the folder
+                                               after): the wall-clock difference is that sync's
   plexima-host describe
   plexima-host render IN OUT --set 0..7=0.5    eight slots running their default engines
 and reports each against its target (render within 2x the copy, by the best runs; describe under
 10 ms and eight slots under 20 MiB, by the medians), with the spread of the CPU figures
-(lowest..highest run). The machine may be shared: the rows' runs take turns, so that a change in
+(lowest..highest run). The files go to the temporary folder (TMPDIR), whose disk the sync meets. The machine may be shared: the rows' runs take turns, so that a change in
 the load reaches every row alike, and --core pins every run to one core; the best run is the one
 the load disturbed least. --compare adds the render without a slot of another build (the tree
-before a change) to the same turns.
+before a change), into a new file and over an existing one, to the same turns.
 
 usage: bench/host_fixed_cost.py [--host PATH] [--compare PATH[=LABEL]]... [--seconds S] [--bits 16|24] [--runs N]
                                 [--core N]
@@ -25,17 +29,20 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def cpu_seconds(argv):
-    """CPU seconds (user + system, to the microsecond) of one run of argv (no shell); None when it
-    failed."""
+    """CPU seconds (user + system, to the microsecond) and wall-clock seconds of one run of argv
+    (no shell); None when it failed."""
     with open(os.devnull, "wb") as null:
+        started = time.monotonic()
         child = subprocess.Popen(argv, stdout=null, stderr=null)
         _, status, usage = os.wait4(child.pid, 0)
+        wall = time.monotonic() - started
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         return None
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime + usage.ru_stime, wall
 
 
 def peak_mib(argv, tmp):
@@ -53,21 +60,29 @@ def peak_mib(argv, tmp):
 
 
 def medians(rows, runs, tmp):
-    """Per row the median CPU seconds and peak MiB of its runs, and the lowest and highest CPU
-    seconds; None for a row that failed."""
-    cpu = {name: [] for name, _ in rows}
-    peak = {name: [] for name, _ in rows}
+    """Per row the median CPU seconds and peak MiB of its runs, the lowest and highest CPU seconds
+    and the median wall-clock seconds; None for a row that failed. A row's output named to be new
+    is removed before each of its runs (untimed)."""
+    cpu = {name: [] for name, _, _ in rows}
+    wall = {name: [] for name, _, _ in rows}
+    peak = {name: [] for name, _, _ in rows}
     for _ in range(runs):
-        for name, argv in rows:
-            cpu[name].append(cpu_seconds(argv))
+        for name, argv, new in rows:
+            if new and os.path.exists(new):
+                os.remove(new)
+            timed = cpu_seconds(argv)
+            cpu[name].append(timed and timed[0])
+            wall[name].append(timed and timed[1])
+            if new and os.path.exists(new):
+                os.remove(new)
             peak[name].append(peak_mib(argv, tmp))
     figures = {}
-    for name, _ in rows:
+    for name, _, _ in rows:
         if any(x is None for x in cpu[name] + peak[name]):
             figures[name] = None
         else:
             figures[name] = (statistics.median(cpu[name]), statistics.median(peak[name]), min(cpu[name]),
-                             max(cpu[name]))
+                             max(cpu[name]), statistics.median(wall[name]))
     return figures
 
 
@@ -96,33 +111,40 @@ def main():
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", str(args.bits), source, "synth", str(args.seconds),
                         "pinknoise", "vol", "0.5"], check=True)
         out = os.path.join(tmp, "out.wav")
+        new = os.path.join(tmp, "new.wav")
         slots = []
         for knob in range(8):
             slots += ["--set", f"{knob}=0.5"]
         rows = [
-            ("sox copy", ["sox", source, out]),
-            ("render, no slot active", [args.host, "render", source, out]),
-            ("describe", [args.host, "describe"]),
-            ("render, eight default slots", [args.host, "render", source, out] + slots),
+            ("sox copy", ["sox", source, out], None),
+            ("render, no slot active", [args.host, "render", source, new], new),
+            ("render over an existing file", [args.host, "render", source, out], None),
+            ("describe", [args.host, "describe"], None),
+            ("render, eight default slots", [args.host, "render", source, out] + slots, None),
         ]
         for other in args.compare:
             path, _, label = other.partition("=")
-            rows.insert(2, (f"render, no slot ({label or os.path.basename(path)})", [path, "render", source, out]))
+            label = label or os.path.basename(path)
+            rows.insert(2, (f"render, no slot ({label})", [path, "render", source, new], new))
+            rows.insert(4, (f"over an existing file ({label})", [path, "render", source, out], None))
         pinned = f", pinned to core {args.core}" if args.core is not None else ""
         print(f"{args.seconds:g} s stereo 44.1 kHz {args.bits}-bit pink noise, {args.runs} runs{pinned}; "
               f"load average {os.getloadavg()[0]:.1f}")
-        print(f"{'':30s} {'best ms':>8s} {'x sox':>6s} {'median ms':>10s} {'x sox':>6s} {'spread':>15s} {'peak MiB':>9s}")
+        print(f"{'':30s} {'best ms':>8s} {'x sox':>6s} {'median ms':>10s} {'x sox':>6s} {'spread':>15s} {'peak MiB':>9s} "
+              f"{'wall ms':>8s}")
+        # The existing file is there before the first run over it.
+        subprocess.run(["sox", source, out], check=True)
         figures = medians(rows, args.runs, tmp)
-        for name, argv in rows:
+        for name, _, _ in rows:
             if figures[name] is None:
                 print(f"{name:30s} failed")
                 continue
-            cpu, peak, low, high = figures[name]
+            cpu, peak, low, high, wall = figures[name]
             sox = figures.get("sox copy")
             best_ratio = low / sox[2] if sox else float("nan")
             ratio = cpu / sox[0] if sox else float("nan")
             print(f"{name:30s} {low * 1e3:8.1f} {best_ratio:6.2f} {cpu * 1e3:10.1f} {ratio:6.2f} "
-                  f"{low * 1e3:7.1f}..{high * 1e3:6.1f} {peak:9.1f}")
+                  f"{low * 1e3:7.1f}..{high * 1e3:6.1f} {peak:9.1f} {wall * 1e3:8.1f}")
         print(f"load average after the runs {os.getloadavg()[0]:.1f}")
 
     def verdict(ok):
@@ -135,6 +157,11 @@ def main():
     if sox and render:
         print(f"target render <= 2x sox CPU, best runs: {render[2] / sox[2]:.2f}x, {verdict(render[2] <= 2 * sox[2])} "
               f"(medians {render[0] / sox[0]:.2f}x)")
+    fresh = figures.get("render, no slot active")
+    over = figures.get("render over an existing file")
+    if fresh and over:
+        print(f"a render over an existing file, synced: {(over[4] - fresh[4]) * 1e3:+.1f} ms wall-clock, "
+              f"{(over[0] - fresh[0]) * 1e3:+.1f} ms CPU against a new file (medians)")
     if describe:
         print(f"target describe < 10 ms CPU: {describe[0] * 1000:.1f} ms, {verdict(describe[0] < 0.01)}")
     if eight:

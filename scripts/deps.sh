@@ -7,8 +7,9 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       fonts-dejavu-core xvfb xauth python3 python3-msgpack sox time
       libavformat-dev libavcodec-dev libavutil-dev libswresample-dev ffmpeg
       libasound2-dev libxtst-dev midicsv file libboost-dev
-      # the copy-on-write disks (btrfs, XFS with reflinks) the tests of writes in place mount
-      btrfs-progs xfsprogs
+      # the copy-on-write disks (btrfs, XFS with reflinks) the tests of writes in place mount, and
+      # the ext4 disk the power-loss test shuts down
+      btrfs-progs xfsprogs e2fsprogs
       # the editor's file chooser and the opener of its links and manual
       zenity xdg-utils
       # the exFAT disk the output tests mount (a folder that takes names in two cases as one)

@@ -36,6 +36,15 @@ thread_local const char* t_unmade = nullptr;
 
 // Called after each piece a write in place puts into its file; tests stop the process there.
 void (*s_inPlaceObserver)() = nullptr;
+// Called once room is set aside, before it is given back or written into; tests stop the process
+// there.
+void (*s_roomObserver)() = nullptr;
+
+void roomSetAside()
+{
+    if (s_roomObserver)
+        s_roomObserver();
+}
 
 bool copyPieces(int from, int to, void (*afterPiece)());
 
@@ -444,6 +453,7 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
         // room given back for the write to take.
         const off_t past = (old.st_size + block - 1) / block * block;
         const bool room = allocateRange(to, FALLOC_FL_KEEP_SIZE, past, size) == 0;
+        roomSetAside();
         giveBackRoom(to, old);
         return room;
     }
@@ -476,6 +486,7 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
         if (set && size > old.st_size)
             set = allocateRange(to, FALLOC_FL_KEEP_SIZE, from, size - from) == 0;
     }
+    roomSetAside();
     // Where the file system sets nothing aside, a write that could be cut half-way is not
     // started at all.
     if (!set)
@@ -497,13 +508,23 @@ bool CFAtomicFile::writeInPlace(int from, int to)
     if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size) || ::fstat(to, &old) != 0)
         return false;
     const off_t size = source.st_size;
-    if (!setAsideRoom(to, size, old))
-        return false;
     bool written = false;
     {
+        // Setting the room aside changes the file too (its blocks, its modification time): a
+        // stop meanwhile waits until the room is back, or the new file whole.
         const CFHeldStops held;
+        if (!setAsideRoom(to, size, old))
+            return false;
+        // A stop that came while the room was set aside ends the process with the old file as
+        // it was: no byte of it changed yet.
+        if (held.stopWaiting()) {
+            giveBackRoom(to, old);
+            errno = EINTR;
+            return false;
+        }
         written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, size) == 0;
     }
+    // On the disk before the write is reported done: the bytes it replaced are gone.
     return written && ::fsync(to) == 0;
 }
 
@@ -526,20 +547,57 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
             ::close(to);
         return true;
     }
-    // The first byte's block, which a file with data has already: nothing changes but the
-    // modification time, which is put back.
-    const bool setsAside = allocateRange(to, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 || errno != EOPNOTSUPP;
-    keepModificationTime(to, was);
+    bool setsAside = false;
+    {
+        // The first byte's block, which a file with data has already: nothing changes but the
+        // modification time, which is put back before a stop may end the process.
+        const CFHeldStops held;
+        setsAside = allocateRange(to, FALLOC_FL_KEEP_SIZE, 0, 1) == 0 || errno != EOPNOTSUPP;
+        roomSetAside();
+        keepModificationTime(to, was);
+    }
     ::close(to);
     if (!setsAside)
         errno = EOPNOTSUPP;
     return setsAside;
 }
 
+namespace {
+
+// Whether a rename onto target would replace a file (or any name) that stands there.
+bool standsThere(const std::string& target)
+{
+    struct stat entry;
+    return ::lstat(target.c_str(), &entry) == 0;
+}
+
+// Makes the folder's entries reach the disk: the name a rename gave there. A folder this user may
+// not read, and a file system that syncs no folder (EINVAL), leave the name to the file system's
+// next commit; the file it names is on the disk already. False, errno saying why, otherwise.
+bool folderSynced(const std::string& folder)
+{
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return true;
+    const bool synced = ::fsync(opened) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(opened);
+    errno = reason;
+    return synced;
+}
+
+} // namespace
+
+bool CFAtomicFile::syncForReplacing(int written, const std::string& target)
+{
+    return !standsThere(target) || ::fdatasync(written) == 0;
+}
+
 bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& target)
 {
+    const bool replacing = standsThere(target);
     if (::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
+        return !replacing || folderSynced(folderOf(target));
     const int refused = errno;
     if (refused != EPERM && refused != EACCES)
         return false;
@@ -575,6 +633,11 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
 void CFAtomicFile::setInPlaceObserver(void (*observer)())
 {
     s_inPlaceObserver = observer;
+}
+
+void CFAtomicFile::setRoomObserver(void (*observer)())
+{
+    s_roomObserver = observer;
 }
 
 CFAtomicFile::~CFAtomicFile()
@@ -681,8 +744,7 @@ bool CFAtomicFile::commit()
         check(::close(inPlace) == 0);
         inPlace = -1;
     } else if (replacing && reason == 0) {
-        // A FIFO or a device has no storage to sync (and refuses the call).
-        check(::fsync(fileno(stream)) == 0);
+        check(syncForReplacing(fileno(stream), target));
     }
     check(std::fclose(stream) == 0);
     stream = nullptr;

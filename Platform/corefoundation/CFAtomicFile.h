@@ -1,6 +1,8 @@
 #pragma once
 // CFAtomicFile: writes a file the way the desktop's atomic writes do: into a temporary file
 // beside the target, which replaces the target only once every byte and the close succeeded.
+// Where it replaces a file, its bytes reach the disk before the rename and the folder's new
+// entry after it, so that a power loss leaves the old file or the new one whole.
 // A failed or abandoned write leaves the previous file untouched. The temporary file has a
 // short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
@@ -88,9 +90,11 @@ public:
     // whole: the blocks the file shares with a reflinked copy are made its own (XFS), and on any
     // file system not known to write a block over where it lies (btrfs, which puts every block
     // written in a new place; overlayfs and FUSE, which do not say) the whole new size must be
-    // free. The stops are held off from the first byte changed to the last (see
-    // CFHeldStops.h), so that a stop ends the process with the new file whole. False, errno
-    // saying why, with the old file byte for byte (its size and modification time as they were)
+    // free. The stops are held off from the room's setting aside to the last byte (see
+    // CFHeldStops.h), so that a stop ends the process with the new file whole, or with the old
+    // one as it was where it came before the first byte changed (EINTR, should the process go
+    // on). False, errno saying why, with the old file byte for byte (its size, its modification
+    // time and the room it takes as they were)
     // when the space cannot be set aside, also on a file system that sets none aside
     // (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a full disk or
     // the limit could cut half-way is not started.
@@ -98,7 +102,8 @@ public:
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (see replacesByRename) on a file
     // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
-    // (at most a block past an empty file's end is set aside), its modification time too.
+    // (at most a block past an empty file's end is set aside), its modification time too, also
+    // when a stop comes meanwhile: it is held off until the time is back.
     static bool inPlaceWritePossible(const std::string& target);
     // Whether the folder may only be added to (chattr +a): a name made there can be neither
     // renamed nor removed, so no temporary file goes there; an existing file in it is written in
@@ -106,14 +111,28 @@ public:
     static bool folderOnlyAddedTo(const std::string& folder);
     // The folder of a path as given, no link followed: "." for a bare name, "/" for one in the root.
     static std::string folderOf(const std::string& path);
-    // Renames the temporary file over target. Where the folder refuses the rename all the same
-    // (EPERM, EACCES) but the target may be written, it is written in place (see writeInPlace)
-    // and the temporary file removed. False, errno saying why, with the target as it was and
-    // the temporary file left to the caller.
+    // Where a file stands at target, makes the bytes of the temporary file that will replace it
+    // (written through descriptor written) reach the disk, before replaceWith renames it: a
+    // file system may put the new name on the disk before the bytes it names (XFS, ext4 without
+    // auto_da_alloc), and a power loss then leaves an empty or partial file where the
+    // old one stood. A new file, with nothing behind it to lose, is left to the file system.
+    // False, errno saying why.
+    static bool syncForReplacing(int written, const std::string& target);
+    // Renames the temporary file over target (its bytes synced first: see syncForReplacing);
+    // where a file stood there, the folder is synced after, so that a write reported done
+    // outlives a power loss. Where the folder refuses the rename all the same (EPERM, EACCES)
+    // but the target may be written, it is written in place (see writeInPlace) and the
+    // temporary file removed. False, errno saying why, with the target as it was and the
+    // temporary file left to the caller, or with the new file in its place when only the
+    // folder's sync failed.
     static bool replaceWith(const std::string& temporary, const std::string& target);
     // Called after each piece a write in place puts into its file, for tests that stop the
     // process there; none by default.
     static void setInPlaceObserver(void (*observer)());
+    // Called once a write in place, or the check of one, has set room aside in its file, before
+    // the room is given back or written into, for tests that stop the process there; none by
+    // default.
+    static void setRoomObserver(void (*observer)());
 
     // Creates the temporary file for the target path (readable and writable), or opens a node
     // that is not a regular file for writing; false, with errno saying why, when it cannot be
@@ -126,7 +145,8 @@ public:
     // straight into.
     const std::string& temporaryPath() const { return temporary; }
 
-    // Flushes, syncs and closes the temporary file and renames it onto the target; false
+    // Flushes and closes the temporary file and renames it onto the target, syncing it first
+    // where it replaces a file (see syncForReplacing); false
     // (and the temporary file removed) when any of it failed or markFailed was called, with
     // errno saying why (the first failure's reason). A node written straight into is flushed
     // and closed.

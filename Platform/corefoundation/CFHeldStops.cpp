@@ -113,6 +113,22 @@ CFHeldStops::~CFHeldStops()
     errno = kept;
 }
 
+bool CFHeldStops::stopWaiting() const
+{
+    // Taken by another thread's handler, or sent to this thread (or to the process) and blocked
+    // by the hold; one the thread blocked before the hold is not the hold's to raise.
+    if ((s_stops.load(std::memory_order_acquire) & kHeldStop) != 0)
+        return true;
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0)
+        return false;
+    const sigset_t held = stops();
+    for (int number = 1; number < NSIG; ++number)
+        if (sigismember(&held, number) == 1 && sigismember(&waiting, number) == 1 && sigismember(&before, number) == 0)
+            return true;
+    return false;
+}
+
 bool CFHeldStops::holds(int number)
 {
     if (number <= 0 || number >= NSIG)

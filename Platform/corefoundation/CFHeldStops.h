@@ -1,6 +1,7 @@
 #pragma once
-// CFHeldStops: the stops held off while a file is written over in place, so that a stop ends
-// the process with the old file or the new one whole, never a cut one. The stops are the signals
+// CFHeldStops: the stops held off while a file is written over in place (and while room is set
+// aside in it for that), so that a stop ends the process with the old file as it was or the new
+// one whole, never a cut one. The stops are the signals
 // whose default action ends the process and that another process may send (see stops()); SIGKILL
 // cannot be held. A fault's signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) is held
 // when a process sent it; raised by the thread's own instruction failing, it ends the process at
@@ -27,6 +28,9 @@ public:
     // writes under way end, the handler then returning at once; false when no write holds it,
     // the handler then ending the process by it (no write starts from then on).
     static bool holds(int number);
+    // Whether a stop came since the hold began, which ends the process as the last hold goes: a
+    // write not begun yet is better left undone, its file put back as it was.
+    bool stopWaiting() const;
 
     // The stops: SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
     // SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, the real-time signals and the

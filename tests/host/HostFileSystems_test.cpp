@@ -4,7 +4,9 @@
 // new place; XFS, where the blocks a file shares with a reflinked copy do), under a btrfs
 // quota and under overlayfs, which does not say how the disk below writes, a write that cannot
 // be whole is refused before its first byte, the old file left as it was (bytes, size and
-// modification time), and one that fits is written.
+// modification time), and one that fits is written. A file a render replaced (by a rename or
+// in place) is whole after a power loss the moment the render is done, on XFS and on ext4 without
+// auto_da_alloc.
 
 #include <gtest/gtest.h>
 
@@ -61,22 +63,44 @@ protected:
         HostProgramTest::TearDown();
     }
 
-    // A fresh disk at "disk": btrfs of 200 MB, or XFS of 300 MB (the least mkfs.xfs makes) with
-    // reflinks. Empty when mounted, else why not.
-    std::string mountDisk(const std::string& type)
+    // A fresh disk at "disk": btrfs of 200 MB, XFS of 300 MB (the least mkfs.xfs makes) with
+    // reflinks, or ext4 of 300 MB, mounted with the options given. Empty when mounted, else why
+    // not.
+    std::string mountDisk(const std::string& type, const std::string& options = "")
     {
         unmountOverlay();
         disk.reset();
-        const bool btrfs = type == "btrfs";
-        std::vector<std::string> format = {"/usr/sbin/mkfs." + type, "-q", "-f"};
-        if (!btrfs)
+        const bool btrfs = type == "btrfs", xfs = type == "xfs";
+        std::vector<std::string> format = {"/usr/sbin/mkfs." + type, "-q", btrfs || xfs ? "-f" : "-F"};
+        if (xfs)
             format.insert(format.end(), {"-m", "reflink=1"});
-        disk.emplace(path("disk.img"), btrfs ? 200 : 300, format, std::vector<std::string>{"/usr/bin/mount", "-t", type},
-                     path("disk"));
+        std::vector<std::string> mounter = {"/usr/bin/mount", "-t", type};
+        if (!options.empty())
+            mounter.insert(mounter.end(), {"-o", options});
+        disk.emplace(path("disk.img"), btrfs ? 200 : 300, format, mounter, path("disk"));
         if (!disk->ok())
             return disk->why();
-        diskType = btrfs ? BTRFS_SUPER_MAGIC : XFS_SUPER_MAGIC;
+        diskType = btrfs ? BTRFS_SUPER_MAGIC : xfs ? XFS_SUPER_MAGIC : EXT4_SUPER_MAGIC;
         return "";
+    }
+
+    // The power lost at once: the disk's file system stopped as a power cut stops it, nothing
+    // more written to the image (neither the bytes still in memory nor the journal's last
+    // entries), then mounted again, reading what had reached the image. Empty when done, else
+    // why not.
+    std::string losePower()
+    {
+        // XFS's shutdown, which ext4 takes too, with the flag that flushes nothing.
+        constexpr unsigned long kShutDown = _IOR('X', 125, std::uint32_t);
+        std::uint32_t flushNothing = 2;
+        const int folder = ::open(path("disk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool down = folder >= 0 && ::ioctl(folder, kShutDown, &flushNothing) == 0;
+        const std::string why = std::strerror(errno);
+        if (folder >= 0)
+            ::close(folder);
+        if (!down)
+            return "the file system cannot be shut down here: " + why;
+        return disk->remount() ? "" : "the disk cannot be mounted again";
     }
 
     // A fresh disk as the upper layer of an overlayfs mount at "overlay" (a container's folders
@@ -374,6 +398,61 @@ TEST_F(HostFileSystems, AQuotaTooSmallForAWriteInPlaceKeepsTheOldFileAndOneThatF
         const std::string file = volume + "/locked/out.wav";
         ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(volume + "/locked", "out.wav", "short.wav", false));
         expectWholeOrRefused({path("long.wav"), file}, file, fresh, "Disk quota exceeded", c.expected);
+    }
+}
+
+TEST_F(HostFileSystems, AFileARenderReplacedOutlivesAPowerLossTheMomentTheRenderIsDone)
+{
+    // Render's output and its state, each over an older file of the user's: renamed over it in
+    // a folder of theirs, or written in place in one that takes no new file from them. XFS, and
+    // ext4 without auto_da_alloc (which else writes a file renamed over another before the
+    // rename), may put a new name on the disk before the bytes it names; ext4's journal left
+    // to commit in minutes, as XFS's is.
+    struct Case {
+        const char* type;
+        const char* options;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"xfs", "", false},
+        {"ext4", "noauto_da_alloc,commit=300", false},
+        {"xfs", "", true},
+        {"ext4", "noauto_da_alloc,commit=300", true},
+    };
+    const Outcome reference = run({"render", path("song.wav"), path("reference/out.wav"), "--save-state", path("reference/state")});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string fresh = bytesOf(path("reference/out.wav")), state = bytesOf(path("reference/state"));
+    write("old-state", "an older state");
+    ASSERT_NO_FATAL_FAILURE(runAsUser());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << (c.inPlace ? ", written in place" : ", renamed over"));
+        const std::string why = mountDisk(c.type, c.options);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        // The old files, longer and shorter than the new ones, on the disk as the render starts.
+        const std::string folder = path(c.inPlace ? "disk/locked" : "disk/open");
+        if (c.inPlace) {
+            ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(folder, "out.wav", "long.wav", false));
+            ASSERT_NO_FATAL_FAILURE(placeInLockedFolder(folder, "state", "old-state", false));
+        } else {
+            fs::create_directories(folder);
+            fs::copy_file(path("long.wav"), folder + "/out.wav");
+            fs::copy_file(path("old-state"), folder + "/state");
+            for (const std::string& name : {folder, folder + "/out.wav", folder + "/state"})
+                ASSERT_EQ(::chown(name.c_str(), kUser, kUser), 0);
+            const int opened = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+            ::syncfs(opened);
+            ::close(opened);
+        }
+        const Outcome outcome = run({"render", path("song.wav"), folder + "/out.wav", "--save-state", folder + "/state"});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string lost = losePower();
+        if (!lost.empty())
+            GTEST_SKIP() << lost;
+        for (const auto& [name, made] : {std::pair{"out.wav", fresh}, std::pair{"state", state}}) {
+            const std::string now = bytesOf(folder + "/" + name);
+            EXPECT_TRUE(now == made) << name << " is not the render's: " << now.size() << " bytes, " << made.size() << " made";
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 // render (or any whole-file save) stopped by a signal leaves no partial or temporary file; the
 // longest names and leftovers of an earlier process stop no output; a user's rights are kept (a
 // writable file in a folder they may not write is written in place, a read-only one is
-// refused); an output named by a descriptor is written through it, or refused when the caller
+// refused, and a stop while its room is set aside leaves it as it was); an output named by a descriptor is written through it, or refused when the caller
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
 // name only a folder that folds case or drops the dots and spaces at a name's end takes as
@@ -792,6 +792,44 @@ void decideThenWaitForTheWrite(int number, siginfo_t* info, void* context)
         (void)!::read(g_firstPieceIn[0], &word, 1);
 }
 
+// In a death test's child: the stop number taken by the host's handler, which a writer's
+// observer then sends once (see the two below).
+void stopAsTheHostTakesIt(int number)
+{
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(number, &fallback, nullptr);
+    host::removeUnfinishedFilesOnStop();
+    g_stopDuringCopy = number;
+}
+
+// An observer that raises the stop on the writing thread.
+void stopOnTheWritingThread()
+{
+    if (g_stopDuringCopy != 0)
+        ::raise(std::exchange(g_stopDuringCopy, 0));
+}
+
+// An observer that sends the stop to the process from a thread that takes the stops, as one
+// started before the write would.
+void stopFromAnotherThread()
+{
+    std::thread([] {
+        maskStops(SIG_UNBLOCK);
+        if (g_stopDuringCopy != 0)
+            ::kill(::getpid(), std::exchange(g_stopDuringCopy, 0));
+    }).join();
+}
+
+// Writes the bytes fresh over the file in place, as a save that found its folder closed does.
+void writeInPlace(const std::string& fresh, const std::string& file)
+{
+    std::FILE* from = std::tmpfile();
+    const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() && std::fflush(from) == 0)
+        CFAtomicFile::writeInPlace(fileno(from), to);
+}
+
 TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
 {
     // The default action of SIGQUIT, SIGABRT, SIGXCPU and the faults' signals would leave a core
@@ -816,26 +854,12 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
             write("in-place.wav", old);
             EXPECT_EXIT(
                 {
-                    struct sigaction fallback = {};
-                    fallback.sa_handler = SIG_DFL;
-                    ::sigaction(number, &fallback, nullptr);
-                    host::removeUnfinishedFilesOnStop();
-                    g_stopDuringCopy = number;
+                    stopAsTheHostTakesIt(number);
                     // Once, after the first piece is in the file.
                     if (way == StopSent::fromAnotherThread)
-                        CFAtomicFile::setInPlaceObserver([] {
-                            // A thread that takes the stops, as one started before the write would.
-                            std::thread([] {
-                                maskStops(SIG_UNBLOCK);
-                                if (g_stopDuringCopy != 0)
-                                    ::kill(::getpid(), std::exchange(g_stopDuringCopy, 0));
-                            }).join();
-                        });
+                        CFAtomicFile::setInPlaceObserver(stopFromAnotherThread);
                     else if (way == StopSent::onTheWritingThread)
-                        CFAtomicFile::setInPlaceObserver([] {
-                            if (g_stopDuringCopy != 0)
-                                ::raise(std::exchange(g_stopDuringCopy, 0));
-                        });
+                        CFAtomicFile::setInPlaceObserver(stopOnTheWritingThread);
                     if (way == StopSent::justBeforeTheHold) {
                         // The stop goes to a thread of its own, whose handler waits for the write.
                         ::sigaction(number, nullptr, &g_hostsHandler);
@@ -861,11 +885,7 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
                         if (::kill(::getpid(), number) != 0 || ::read(g_writeMayStart[0], &word, 1) != 1)
                             std::_Exit(4);
                     }
-                    std::FILE* from = std::tmpfile();
-                    const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-                    if (from && to >= 0 && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() &&
-                        std::fflush(from) == 0)
-                        CFAtomicFile::writeInPlace(fileno(from), to);
+                    writeInPlace(fresh, file);
                     std::_Exit(3);
                 },
                 ::testing::KilledBySignal(number), "");
@@ -873,6 +893,59 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
             const std::string after = fileBytes(file);
             EXPECT_TRUE(after == (way == StopSent::justBeforeTheHold ? old : fresh))
                 << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+        }
+    }
+}
+
+TEST_F(HostOutputs, AStopWhileRoomIsSetAsideForAWriteInPlaceLeavesTheFileAsItWas)
+{
+    // The default action of SIGQUIT would leave a core file in the test's working folder.
+    const NoCoreFiles noCore;
+    // A file in a folder that may only be added to: written in place, for root too.
+    fs::create_directories(path("added-to"));
+    const std::string file = path("added-to/in-place.wav"), old(100000, 'o'), fresh(600000, 'n');
+    const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+    const int probe = ::open(path("probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool setsAside = probe >= 0 && ::fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    ::close(probe);
+    fs::remove(path("probe"));
+    if (!setsAside)
+        GTEST_SKIP() << "the test's file system sets no space aside, and no write in place starts on it";
+    const AppendOnly addedTo(path("added-to"));
+    if (!addedTo.set)
+        GTEST_SKIP() << "the test's file system marks no folder append-only";
+    // The check before the work (a block at the file's start), and the write's own setting
+    // aside of its new size, past the old end.
+    enum class Room { Checked, SetAsideForTheWrite };
+    for (const int number : kStops) {
+        for (const Room room : {Room::Checked, Room::SetAsideForTheWrite}) {
+            for (const StopSent way : {StopSent::onTheWritingThread, StopSent::fromAnotherThread}) {
+                SCOPED_TRACE(::testing::Message() << strsignal(number) << (room == Room::Checked ? ", checked" : ", set aside")
+                                                  << (way == StopSent::onTheWritingThread ? ", on the writing thread" : ", from another thread"));
+                write("added-to/in-place.wav", old);
+                ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), longAgo, 0), 0);
+                struct stat was {};
+                ASSERT_EQ(::stat(file.c_str(), &was), 0);
+                EXPECT_EXIT(
+                    {
+                        stopAsTheHostTakesIt(number);
+                        CFAtomicFile::setRoomObserver(way == StopSent::fromAnotherThread ? stopFromAnotherThread
+                                                                                         : stopOnTheWritingThread);
+                        if (room == Room::Checked)
+                            CFAtomicFile::inPlaceWritePossible(file);
+                        else
+                            writeInPlace(fresh, file);
+                        std::_Exit(3);
+                    },
+                    ::testing::KilledBySignal(number), "");
+                struct stat is {};
+                ASSERT_EQ(::stat(file.c_str(), &is), 0);
+                EXPECT_TRUE(fileBytes(file) == old) << "the old bytes changed";
+                EXPECT_EQ(is.st_size, was.st_size);
+                EXPECT_EQ(is.st_blocks, was.st_blocks) << "room left set aside past the end";
+                EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+                    << "the modification time moved to " << is.st_mtim.tv_sec;
+            }
         }
     }
 }

@@ -51,6 +51,7 @@ public:
             loop = device;
             mounter.push_back(loop);
             mounter.push_back(folder);
+            mount = mounter;
             if (!run(mounter))
                 reason = "cannot mount it with " + mounter.front();
             else
@@ -69,6 +70,15 @@ public:
     LoopDisk& operator=(const LoopDisk&) = delete;
 
     bool ok() const { return mounted; }
+    // Unmounts the disk and mounts it again as it was first mounted (the file system then reads
+    // what reached the image, as after a restart); false when it cannot.
+    bool remount()
+    {
+        if (!mounted || ::umount2(folder.c_str(), 0) != 0)
+            return false;
+        mounted = run(mount);
+        return mounted;
+    }
     const std::string& why() const { return reason; }
 
 private:
@@ -108,6 +118,7 @@ private:
     }
 
     std::string folder, loop, reason;
+    std::vector<std::string> mount; // the mounter with its device and folder
     bool mounted = false;
 };
 
