@@ -430,7 +430,8 @@ TEST_F(PresetFilesTest, TheArrowsStepPastFilesThatCannotBeLoaded)
 }
 
 // The slot's own preset arrows on the main page step past effect presets that cannot be loaded
-// as PRESET's do: on to the next that can, either way, naming those passed over once a press.
+// as PRESET's do: on to the next that can, either way, naming those passed over once a press;
+// a file of another kind beside them is passed over silently.
 TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
 {
     const std::string folder = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
@@ -445,6 +446,8 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
     ASSERT_GT(foreign.size(), 40u);
     foreign.replace(32, 4, std::string("\x11\x22\x33\x44", 4));  // another plug-in's tag
     std::ofstream(folder + "/Foreign.otp", std::ios::binary | std::ios::trunc) << foreign;
+    // Not a preset, and not in the menu: the arrows pass over it without a word.
+    std::ofstream(folder + "/Read Me.txt") << "Presets by a friend.\n";
     ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
     ASSERT_STREQ(plugin->getSlotPresetName(0), "Alpha");
 
@@ -465,6 +468,39 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
         ASSERT_EQ(notices.size(), 1u) << testing::PrintToString(noticeTexts());
         EXPECT_EQ(notices[0].text.rfind("None of the 2 files the arrows step through could be loaded: ", 0), 0u)
             << notices[0].text;
+    }
+}
+
+// Text files among a slot's presets are not presets and the slot's menu does not list them: the
+// arrows step over them, in both directions and wrapping, to the preset on the far side, without
+// a notice, one history step a press.
+TEST_F(PresetFilesTest, TheSlotPresetArrowsStepOverFilesOfAnotherKind)
+{
+    const std::string folder = saveFolder("Effect Presets/Reverb", "presetsavepathReverb");
+    ASSERT_TRUE(plugin->getSlot(0).allocNewFX(FX_REVERB));
+    for (const char* name : {"1 Rev A", "4 Rev B", "5 Rev C", "6 Rev D", "7 Rev E"})
+        plugin->save((folder + "/" + name + ".otp").c_str(), 0, "otp", nullptr, nullptr);
+    // In the arrows' order: 1 Rev A, 3 Rev Notes.txt, 4 Rev B .. 7 Rev E, Read Me.txt.
+    std::ofstream(folder + "/3 Rev Notes.txt") << "Longer tails from 4 on.\n";
+    std::ofstream(folder + "/Read Me.txt") << "Presets by a friend.\n";
+    ASSERT_TRUE(plugin->load((folder + "/1 Rev A.otp").c_str(), 0, "otp", nullptr));
+    ASSERT_STREQ(plugin->getSlotPresetName(0), "1 Rev A");
+
+    const struct {
+        bool next;
+        const char* to;
+    } presses[] = {{true, "4 Rev B"}, {false, "1 Rev A"}, {false, "7 Rev E"}, {true, "1 Rev A"}, {true, "4 Rev B"}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
+        notices.clear();
+        const std::size_t history = plugin->getUndoManager().getCount();
+        OTControl* arrow =
+            mainControl(p.next ? OTUniClientEditor::kTagPresetNextFirst : OTUniClientEditor::kTagPresetPreviousFirst);
+        ASSERT_NE(arrow, nullptr);
+        click(centre(arrow->getMouseableArea()));
+        EXPECT_STREQ(plugin->getSlotPresetName(0), p.to);
+        EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+        EXPECT_EQ(noticeTexts(), std::vector<std::string>{});
     }
 }
 
