@@ -86,17 +86,41 @@ protected:
         ASSERT_NE(menu, nullptr);
         click(centre(menu->getMouseableArea()));
         ASSERT_TRUE(menu->isOpen) << text;
+        clickRow(menu, text);
+    }
+    // Opens a menu with a click, rests on the row with that text until its sub-menu opens, and
+    // clicks the sub-menu's row with the file's text.
+    void chooseIn(OTOptionMenu* menu, const std::string& folder, const std::string& file)
+    {
+        ASSERT_NE(menu, nullptr);
+        click(centre(menu->getMouseableArea()));
+        ASSERT_TRUE(menu->isOpen) << folder;
+        window.mouseMoved(rowPoint(menu, folder), 0);
+        window.tick();
+        OTOptionMenu* sub = menu->openSubMenu;
+        ASSERT_NE(sub, nullptr) << folder;
+        ASSERT_TRUE(sub->isOpen) << folder;
+        clickRow(sub, file);
+    }
+    // Moves onto the row with that text in an open menu's list and clicks it.
+    void clickRow(OTOptionMenu* menu, const std::string& text)
+    {
+        const CPoint at = rowPoint(menu, text);
+        window.mouseMoved(at, 0);
+        window.tick();
+        click(at);
+    }
+    // The middle of the row with that text in an open menu's list.
+    static CPoint rowPoint(OTOptionMenu* menu, const std::string& text)
+    {
         int row = -1;
         for (int i = 0; i < menu->getNbEntries() && row < 0; ++i)
             if (menu->getEntry(i)->text == text)
                 row = i;
-        ASSERT_GE(row, 0) << text;
+        EXPECT_GE(row, 0) << text;
         const int pitch = menu->rowPitch();
         const long top = menu->listRect.top + menu->topMargin + (row - menu->firstVisibleRow()) * pitch;
-        const CPoint at(menu->listRect.left + menu->textIndent + 4, top + pitch / 2);
-        window.mouseMoved(at, 0);
-        window.tick();
-        click(at);
+        return CPoint(menu->listRect.left + menu->textIndent + 4, top + pitch / 2);
     }
     static std::string contents(const std::string& path)
     {
@@ -429,8 +453,57 @@ TEST_F(PresetFilesTest, TheArrowsStepPastFilesThatCannotBeLoaded)
     }
 }
 
+// Banks that share a preset name: PRESET's arrows step on in the bank the shown preset was chosen
+// or stepped from, whichever bank comes later in the menu, both ways and wrapping to the next
+// bank past either end.
+TEST_F(PresetFilesTest, PresetArrowsStayInTheBankThePresetCameFrom)
+{
+    const std::string user = saveFolder("Global Presets/User", "presetsavepath0");
+    const std::string zeta = saveFolder("Global Presets/Zeta", "presetsavepath0");
+    // Each file's knob 2 tells which file was loaded.
+    const struct {
+        std::string folder;
+        const char* name;
+        float knob;
+    } files[] = {{user, "Good A", 0.11f}, {user, "Good B", 0.12f}, {user, "Good C", 0.13f}, {user, "Good D", 0.14f},
+                 {user, "Good E", 0.15f}, {zeta, "Good A", 0.21f}, {zeta, "Zeta Two", 0.22f}};
+    for (const auto& f : files) {
+        plugin->setParameter(2, f.knob);
+        plugin->save((f.folder + "/" + f.name + ".otpg").c_str(), -1, "otpg", nullptr, nullptr);
+    }
+    // The editor opened anew lists the files.
+    window.closeEditor();
+    ASSERT_TRUE(openWindow());
+    OTOptionMenu* menu = editor->getGlobalPresetMenu();
+    chooseIn(menu, "User", "Good A");
+    ASSERT_EQ(plugin->getCurrentPresetName(), "Good A");
+    ASSERT_EQ(plugin->getParameter(2), 0.11f);
+
+    const struct {
+        bool next;
+        const char* to;
+        float knob;
+    } presses[] = {{true, "Good B", 0.12f},   {false, "Good A", 0.11f}, {false, "Zeta Two", 0.22f},
+                   {false, "Good A", 0.21f},  {false, "Good E", 0.15f}, {true, "Good A", 0.21f},
+                   {true, "Zeta Two", 0.22f}, {true, "Good A", 0.11f},  {true, "Good B", 0.12f}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to + " " + std::to_string(p.knob));
+        click(centre(mainControl(p.next ? OTUniClientEditor::kTagGlobalNext : OTUniClientEditor::kTagGlobalPrevious)
+                         ->getMouseableArea()));
+        EXPECT_EQ(plugin->getCurrentPresetName(), p.to);
+        EXPECT_EQ(plugin->getParameter(2), p.knob);
+    }
+
+    // Chosen from the later bank, the arrows keep to that one.
+    chooseIn(menu, "Zeta", "Good A");
+    ASSERT_EQ(plugin->getParameter(2), 0.21f);
+    click(centre(mainControl(OTUniClientEditor::kTagGlobalPrevious)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(2), 0.15f);  // User's last, Good E
+}
+
 // The slot's own preset arrows on the main page step past effect presets that cannot be loaded
-// as PRESET's do: on to the next that can, either way, naming those passed over once a press.
+// as PRESET's do: on to the next that can, either way, naming those passed over once a press;
+// a file of another kind beside them is passed over silently.
 TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
 {
     const std::string folder = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
@@ -445,6 +518,8 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
     ASSERT_GT(foreign.size(), 40u);
     foreign.replace(32, 4, std::string("\x11\x22\x33\x44", 4));  // another plug-in's tag
     std::ofstream(folder + "/Foreign.otp", std::ios::binary | std::ios::trunc) << foreign;
+    // Not a preset, and not in the menu: the arrows pass over it without a word.
+    std::ofstream(folder + "/Read Me.txt") << "Presets by a friend.\n";
     ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
     ASSERT_STREQ(plugin->getSlotPresetName(0), "Alpha");
 
@@ -465,6 +540,39 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
         ASSERT_EQ(notices.size(), 1u) << testing::PrintToString(noticeTexts());
         EXPECT_EQ(notices[0].text.rfind("None of the 2 files the arrows step through could be loaded: ", 0), 0u)
             << notices[0].text;
+    }
+}
+
+// Text files among a slot's presets are not presets and the slot's menu does not list them: the
+// arrows step over them, in both directions and wrapping, to the preset on the far side, without
+// a notice, one history step a press.
+TEST_F(PresetFilesTest, TheSlotPresetArrowsStepOverFilesOfAnotherKind)
+{
+    const std::string folder = saveFolder("Effect Presets/Reverb", "presetsavepathReverb");
+    ASSERT_TRUE(plugin->getSlot(0).allocNewFX(FX_REVERB));
+    for (const char* name : {"1 Rev A", "4 Rev B", "5 Rev C", "6 Rev D", "7 Rev E"})
+        plugin->save((folder + "/" + name + ".otp").c_str(), 0, "otp", nullptr, nullptr);
+    // In the arrows' order: 1 Rev A, 3 Rev Notes.txt, 4 Rev B .. 7 Rev E, Read Me.txt.
+    std::ofstream(folder + "/3 Rev Notes.txt") << "Longer tails from 4 on.\n";
+    std::ofstream(folder + "/Read Me.txt") << "Presets by a friend.\n";
+    ASSERT_TRUE(plugin->load((folder + "/1 Rev A.otp").c_str(), 0, "otp", nullptr));
+    ASSERT_STREQ(plugin->getSlotPresetName(0), "1 Rev A");
+
+    const struct {
+        bool next;
+        const char* to;
+    } presses[] = {{true, "4 Rev B"}, {false, "1 Rev A"}, {false, "7 Rev E"}, {true, "1 Rev A"}, {true, "4 Rev B"}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(p.next ? "right to " : "left to ") + p.to);
+        notices.clear();
+        const std::size_t history = plugin->getUndoManager().getCount();
+        OTControl* arrow =
+            mainControl(p.next ? OTUniClientEditor::kTagPresetNextFirst : OTUniClientEditor::kTagPresetPreviousFirst);
+        ASSERT_NE(arrow, nullptr);
+        click(centre(arrow->getMouseableArea()));
+        EXPECT_STREQ(plugin->getSlotPresetName(0), p.to);
+        EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+        EXPECT_EQ(noticeTexts(), std::vector<std::string>{});
     }
 }
 

@@ -1,7 +1,9 @@
 // Parameter names, display texts, properties, switching requests, gestures on a recording host.
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include "UniClientFixture.h"
 
@@ -157,6 +159,49 @@ TEST_F(ParametersTest, KnobThresholdRequests)
     plugin->setParameter(2, 0.5f);
     EXPECT_EQ(slot.activationRequest.get(), KnobEngine::kRequestQuantisedStart);
     EXPECT_EQ(slot.quantiseCountdown.get(), 0);
+}
+
+// With "offontop" and the threshold of the "5%" row (0.04) the knob's top is 1 - 0.04 in
+// double precision: a knob at 0.96f lies just below it and keeps its slot on, the next float
+// above switches the slot off; for the host's knob and for the Vedorave's morph alike.
+TEST_F(ParametersTest, TheKnobTopIsOneLessTheThresholdInDoublePrecision)
+{
+    plugin->setKnobThreshold(0.04f);
+    plugin->options.offontop = true;
+    KnobEngine& slot = plugin->getSlot(0);
+    slot.startQuantisation = 0;
+    auto run = [&] {
+        std::vector<float> left(2048, 0.1f), right(2048, 0.1f);
+        process(left, right);
+    };
+    const struct {
+        float knob;
+        bool on;
+    } cases[] = {{0.96f, true}, {std::nextafter(0.96f, 1.0f), false}};
+    for (const bool vedorave : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (vedorave ? "Vedorave " : "knob ") << c.knob);
+            plugin->setParameter(OTUniClient::kVedorave, 0.0f);
+            plugin->setParameter(0, 0.5f);
+            run();
+            ASSERT_NE(slot.runLevel.get(), 0.0f);
+            if (vedorave) {
+                // A lane that holds the value over the whole fader.
+                KeyFrameHandler& lane = plugin->getKeyFrames(0);
+                for (int step : {0, 16}) {
+                    lane.steps[step].value = c.knob;
+                    lane.steps[step].key = true;
+                }
+                lane.calculateValues();
+                plugin->setParameter(OTUniClient::kVedorave, 0.5f);
+            } else {
+                plugin->setParameter(0, c.knob);
+            }
+            ASSERT_EQ(plugin->getParameter(0), c.knob);
+            run();
+            EXPECT_EQ(slot.runLevel.get() != 0.0f, c.on);
+        }
+    }
 }
 
 TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)

@@ -693,7 +693,9 @@ void OTUniClient::applyParameter(VstInt32 index, float value, ParameterSet how)
 bool OTUniClient::knobSwitchesOff(float v) const
 {
     const float t = knobThreshold;
-    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
+    // The top is taken in double: in float 1 - 0.04 rounds onto 0.96f and would switch off a
+    // knob that sits just below it.
+    const double upper = options.offontop.load() ? 1.0 - static_cast<double>(t) : 2.0;
     return v <= t || static_cast<double>(v) >= upper;
 }
 
@@ -725,7 +727,6 @@ void OTUniClient::vedoraveMorph(float position)
     vedoraveSegment.store(segment);
     const float t = knobThreshold;
     const float gate = t < position ? 1.0f : 0.0f;
-    const double upper = options.offontop.load() ? static_cast<double>(1.0f - t) : 2.0;
     for (int s = 0; s < kNumSlots; ++s) {
         KeyFrameHandler& handler = keyFrames[s];
         if (handler.noKeys && options.VedoraveIsolation.load())
@@ -735,7 +736,7 @@ void OTUniClient::vedoraveMorph(float position)
         relaxedWrite(params[s], v);
         // Curves are recomputed only for a knob inside the switching range; the request
         // follows the knob rule either way.
-        if (v > t && static_cast<double>(v) < upper)
+        if (!knobSwitchesOff(v))
             slots[s].bigKnobValueChanged();
         requestActivation(s, v);
     }

@@ -532,3 +532,8 @@ constexpr size_t kMaxListedPresets = 128;
 // Composes the path of the previous or next effect preset in a folder: the folder buffer
 // (1024 bytes) gets the target's name appended. False only for a folder without files.
 bool loadPrevNext(char* folder, const char* presetName, bool next);
+
+// The names in a preset folder (given with its closing "/") in the order the arrows offer them
+// from presetName: the one loadPrevNext names first, then on in the same direction, round the
+// folder once. Empty for a folder without files.
+std::vector<std::string> presetStepOrder(const char* folder, const char* presetName, bool next);

@@ -446,6 +446,33 @@ bool OTUniClient::setSubPreset(unsigned int slot, unsigned int index)
     return load((folder + "/" + kept[index]).c_str(), static_cast<int>(slot), "otp", nullptr);
 }
 
+std::vector<std::string> presetStepOrder(const char* folder, const char* presetName, bool next)
+{
+    std::vector<std::string> names;
+    OT_ScanFolder(folder, names, kOTFolderTypeFiles);
+    std::sort(names.begin(), names.end(), OT_basenameCompareUp);
+    if (names.size() > kMaxListedPresets)
+        names.resize(kMaxListedPresets);
+    const size_t count = names.size();
+    if (count == 0)
+        return names;
+    const std::string wanted = presetName ? presetName : "";
+    const size_t last = count - 1;
+    // A name that is not there starts the folder afresh: at its first file, or its last.
+    size_t target = next ? 0 : last;
+    for (size_t k = 0; k < count; ++k) {
+        if (isEffectPresetName(names[k]) && getFileNameWithoutExtension(names[k]) == wanted) {
+            target = next ? (k == last ? 0 : k + 1) : (k == 0 ? last : k - 1);
+            break;
+        }
+    }
+    std::vector<std::string> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        order.push_back(names[next ? (target + i) % count : (target + count - i) % count]);
+    return order;
+}
+
 bool loadPrevNext(char* folder, const char* presetName, bool next)
 {
     if (!folder)
@@ -453,23 +480,10 @@ bool loadPrevNext(char* folder, const char* presetName, bool next)
     const size_t used = strnlen(folder, kPathCapacity - 1);
     if (used > 0 && folder[used - 1] != '/')
         appendToPath(folder, "/");
-    std::vector<std::string> names;
-    OT_ScanFolder(folder, names, kOTFolderTypeFiles);
-    std::sort(names.begin(), names.end(), OT_basenameCompareUp);
-    if (names.size() > kMaxListedPresets)
-        names.resize(kMaxListedPresets);
-    if (names.empty())
+    const std::vector<std::string> order = presetStepOrder(folder, presetName, next);
+    if (order.empty())
         return false;
-    const std::string wanted = presetName ? presetName : "";
-    const size_t last = names.size() - 1;
-    for (size_t k = 0; k < names.size(); ++k) {
-        if (!isEffectPresetName(names[k]) || getFileNameWithoutExtension(names[k]) != wanted)
-            continue;
-        const size_t target = next ? (k == last ? 0 : k + 1) : (k == 0 ? last : k - 1);
-        appendToPath(folder, names[target]);
-        return true;
-    }
-    appendToPath(folder, next ? names.front() : names.back());
+    appendToPath(folder, order.front());
     return true;
 }
 

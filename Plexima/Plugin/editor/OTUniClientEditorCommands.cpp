@@ -8,7 +8,6 @@
 
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTDynamicWriteChunk.h"
-#include "OTLib/base/OTFileNames.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTDisplay.h"
@@ -167,23 +166,22 @@ void OTUniClientEditor::stepEffectPreset(int slot, bool forwards)
     // press keeps one history step, and only when a file loaded.
     const OTPresetNames names = plugin->presetNames();
     auto before = std::make_unique<OTCommandRememberChunk>(slot, plugin);
-    std::string from = plugin->getSlotPresetName(slot);
+    folder += '/';
     std::vector<std::string> refused;
     bool loaded = false;
-    for (size_t offered = 0; offered < kMaxListedPresets && !loaded; ++offered) {
-        char buffer[kPathCapacity] = {};
-        folder.copy(buffer, folder.size());
-        if (!loadPrevNext(buffer, from.c_str(), forwards))
-            break;
-        const std::string path = buffer;
-        // Round the folder once: back at the first file passed over, none loads.
-        if (!refused.empty() && path == refused.front())
-            break;
+    // Each file once, from the one after the shown preset on: a refused file's neighbour is the
+    // next offer, whatever its name.
+    for (const std::string& name : presetStepOrder(folder.c_str(), plugin->getSlotPresetName(slot), forwards)) {
+        // Only the presets the slot's menu lists are offered: a file of another kind ("Read
+        // Me.txt") is no preset at all, and the notice's way to see why it failed would not
+        // find it.
+        if (name.size() <= 3 || name.compare(name.size() - 3, 3, "otp") != 0)
+            continue;
+        const std::string path = folder + name;
         loaded = plugin->loadPresetFile(path, slot, true, nullptr);
-        if (!loaded) {
-            refused.push_back(path);
-            from = getFileNameWithoutExtension(path);
-        }
+        if (loaded)
+            break;
+        refused.push_back(path);
     }
     OTOptionMenu::tellRefusedSteps(refused, loaded);
     if (!loaded)

@@ -637,12 +637,16 @@ void OTOptionMenu::valueChanged(CControl* source)
     if (!sourceMenu)
         return;
     float newValue;
-    if ((sourceMenu->menuStyle & kCustomFolders) && source->getValue() > 0.0f) {
+    const bool custom = (sourceMenu->menuStyle & kCustomFolders) != 0;
+    // A file (not a custom folder's "Select Folder"): the arrows step on in its folder.
+    if ((!custom || source->getValue() > 0.0f) && getSubMenu(openSubRow) == sourceMenu)
+        lastSubMenu = sourceMenu;
+    if (custom && source->getValue() > 0.0f) {
         sourceMenu->getFilePath(chosenPath, "");
         newValue = hasStyle(kSelectFolderEntry) ? 2.0f : 1.0f;
     } else {
         sourceMenu->getFilePath(chosenPath, extension.c_str());
-        if (sourceMenu->menuStyle & kCustomFolders)
+        if (custom)
             source->setValue(100.0f);
         newValue = static_cast<float>(fileChoiceValue());
     }
@@ -682,6 +686,7 @@ void OTOptionMenu::selectCallBack(int action, int index, int subIndex, std::stri
             if (!sub)
                 return;
             sub->setValue(static_cast<float>(subIndex));
+            lastSubMenu = sub;
             sub->getFilePath(chosenPath, (sub->menuStyle & kCustomFolders) ? "" : extension.c_str());
             chosenName = getFileNameWithoutExtension(chosenPath);
             setName(chosenName.c_str());

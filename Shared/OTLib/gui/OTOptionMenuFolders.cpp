@@ -297,8 +297,11 @@ void OTOptionMenu::locateStep(const std::string& shown, int step, int& found, in
         if (sub == lastSubMenu)
             break;
     }
+    // Banks often share names ("Init"): the folder last chosen from or stepped in keeps the
+    // arrows when it holds the shown name; otherwise the last folder holding it does.
     const std::string shownName = getFileNameWithoutExtension(shown);
-    for (int e = 0; e < count; ++e) {
+    bool kept = false;
+    for (int e = 0; e < count && !kept; ++e) {
         OTOptionMenu* sub = entries[static_cast<size_t>(e)].subMenu;
         if (!sub)
             continue;
@@ -306,6 +309,7 @@ void OTOptionMenu::locateStep(const std::string& shown, int step, int& found, in
         if (k >= 0) {
             found = e;
             next = skipFixedRows(sub, k + step, step);
+            kept = sub == lastSubMenu;
         }
     }
     if (found < 0 && shown != "Empty" && count > 0) {
