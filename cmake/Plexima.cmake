@@ -16,7 +16,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND PLEXIMA_WARNINGS -Wno-restrict)
   # In a unity batch every test file is an included file, so GCC takes the test fixtures in
   # their anonymous namespaces for types of a header.
-  if(CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD OR PLEXIMA_UNITY_TESTS)
     list(APPEND PLEXIMA_WARNINGS -Wno-subobject-linkage)
   endif()
 endif()
@@ -24,6 +24,14 @@ endif()
 function(plexima_apply_options target)
   target_compile_options(${target} PRIVATE ${PLEXIMA_WARNINGS})
   target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()
+
+# A test, bench or fuzz executable: built in unity batches where PLEXIMA_UNITY_TESTS asks.
+function(plexima_test_options target)
+  plexima_apply_options(${target})
+  if(PLEXIMA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  endif()
 endfunction()
 
 function(plexima_folder_library target)
@@ -48,7 +56,7 @@ function(plexima_test name folder)
   add_executable(${name} ${_srcs})
   target_include_directories(${name} PRIVATE ${PLEXIMA_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  plexima_apply_options(${name})
+  plexima_test_options(${name})
   # One CTest entry per test suite, not per case: a suite's cases share their fixture's set-up
   # (artwork, plug-in objects) in one process, and process start-up under the sanitizers was
   # most of the suites' time. Editing a test file re-runs configure, so a new suite is
