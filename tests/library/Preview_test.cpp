@@ -1,7 +1,7 @@
 // The preview player: the fit to whole 2-second units, straight playback in host blocks,
 // time-stretched playback that keeps the pitch and crossfades each grain into the frames the next
-// one plays, the remembered synced setting, and the
-// audio-thread rule (no allocation while rendering).
+// one plays, the remembered synced setting, and the audio-thread rule (no allocation while
+// rendering).
 
 #include <gtest/gtest.h>
 
