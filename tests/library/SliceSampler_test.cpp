@@ -529,27 +529,37 @@ TEST_F(SliceSamplerTest, OnsetSlicingClosesWithATailOfAtLeast1001FramesAndStopsA
     }
 }
 
-TEST_F(SliceSamplerTest, OnsetSensitivityFollowsTheRiseColumnOfItsTable)
+TEST_F(SliceSamplerTest, OnsetSensitivityFollowsItsTable)
 {
-    // Sensitivity 0 reads between the table's first two rows (rise 0.36), 0.5 between the second
-    // and third (0.181), 1 the third alone (0.01): a click over a near-silent floor is an onset
-    // only when it rises more than that.
+    // Sensitivity 0 reads between the table's first two rows, 0.5 between the second and third,
+    // 1 the third alone. Over a near-silent floor a click is an onset only when it rises more than
+    // the rise threshold (0.36, 0.181, 0.01). A second click 0.9 high is one only once the first
+    // has been seen to fall: at 0 when the first peak has fallen below the new one over the ratio
+    // threshold of 3.4, at 0.5 after the hold of 82.8 ms and one more decision, at 1 when the
+    // first peak has fallen to nothing over twice the 36 ms hold.
     struct Row {
         float sensitivity;
         float click;
+        size_t secondAfter;  // frames; 0 for none
         uint64_t sliceCount;
     } rows[] = {
-        {0.0f, 0.34f, 0}, {0.0f, 0.38f, 2}, {0.5f, 0.17f, 0}, {0.5f, 0.19f, 2}, {1.0f, 0.006f, 0}, {1.0f, 0.02f, 2},
+        {0.0f, 0.34f, 0, 0},    {0.0f, 0.38f, 0, 2},    {0.5f, 0.17f, 0, 0},    {0.5f, 0.19f, 0, 2},
+        {1.0f, 0.006f, 0, 0},   {1.0f, 0.02f, 0, 2},    {0.0f, 0.9f, 7200, 2},  {0.0f, 0.9f, 7550, 3},
+        {0.5f, 0.9f, 3700, 2},  {0.5f, 0.9f, 3920, 3},  {1.0f, 0.9f, 3080, 2},  {1.0f, 0.9f, 3260, 3},
     };
     int n = 0;
     for (const Row& row : rows) {
         std::vector<float> l = signals::noise(20000, 0.0005);
-        for (size_t i = 0; i < 400; ++i)
+        for (size_t i = 0; i < 400; ++i) {
             l[4000 + i] = row.click * std::exp(-float(i) / 80.0f);
+            if (row.secondAfter)
+                l[4000 + row.secondAfter + i] = 0.9f * std::exp(-float(i) / 80.0f);
+        }
         const std::string name = "click" + std::to_string(n++) + ".wav";
         ASSERT_TRUE(sampler->loadFile(file(name, l, l).c_str(), true, 0, false, nullptr, 0));
         sampler->doSensSlice(row.sensitivity);
-        EXPECT_EQ(sampler->sliceCount[0], row.sliceCount) << row.sensitivity << " " << row.click;
+        EXPECT_EQ(sampler->sliceCount[0], row.sliceCount)
+            << row.sensitivity << " " << row.click << " then after " << row.secondAfter;
     }
 }
 
