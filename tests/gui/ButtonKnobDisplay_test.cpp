@@ -60,6 +60,57 @@ TEST_F(ButtonKnobDisplayTest, ButtonModesOnPressAndRelease)
     }
 }
 
+TEST_F(ButtonKnobDisplayTest, HoldAndCycleOnReleaseThroughTheFramesMouse)
+{
+    // Presses, moves and releases as the window host hands them to the frame.
+    struct Event {
+        char kind;  // 'd' press, 'm' move, 'u' release
+        CPoint where;
+        long buttons;
+    };
+    const CPoint in(15, 15);
+    const CPoint out(100, 100);
+    struct Case {
+        int mode;
+        std::vector<Event> events;
+        std::vector<float> reported;
+    };
+    const Case cases[] = {
+        // Hold: 1 on the press, again on each move that carries no button, 0 on the release.
+        {OTButton::kHold,
+         {{'d', in, kLButton}, {'m', in, kLButton}, {'m', in, 0}, {'m', in, kRButton}, {'m', out, 0},
+          {'u', out, 0}, {'m', in, 0}},
+         {1.0f, 1.0f, 1.0f, 0.0f}},
+        // Cycle on release (3 states): only an empty release inside steps it, wrapping to 0.
+        {OTButton::kCycleOnRelease,
+         {{'d', in, kLButton}, {'u', in, 0}, {'d', in, kLButton}, {'u', in, 0}, {'d', in, kLButton},
+          {'u', in, kLButton}, {'d', in, kLButton}, {'m', out, kLButton}, {'u', out, 0}, {'d', in, kLButton},
+          {'u', in, 0}},
+         {1.0f, 2.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        RecordingListener l;
+        auto* b = new OTButton(CRect(10, 10, 30, 30), &l, 5, frame, "B", false, c.mode);
+        b->setBeginEndEdit(false);
+        b->stateCount = 3;
+        frame->addView(b);
+        for (const Event& e : c.events) {
+            CPoint p(e.where);
+            if (e.kind == 'd')
+                frame->onMouseDown(p, e.buttons);
+            else if (e.kind == 'm')
+                frame->onMouseMoved(p, e.buttons);
+            else
+                frame->onMouseUp(p, e.buttons);
+            if (c.mode == OTButton::kCycleOnRelease && e.kind == 'm') {
+                EXPECT_EQ(b->isHovered(), e.where == in) << "hover follows the pointer while pressed";
+            }
+        }
+        EXPECT_EQ(l.values, c.reported) << "mode " << c.mode;
+        frame->removeView(b);
+    }
+}
+
 TEST_F(ButtonKnobDisplayTest, ButtonRightClickOpensItsMenuWithoutReporting)
 {
     OTButton b(CRect(10, 10, 30, 30), &listener, 5, frame, nullptr, false, OTButton::kPush);

@@ -252,6 +252,31 @@ TEST_F(FrameTest, WheelFallsThroughToTheViewBelow)
     EXPECT_FALSE(frame->onWheel(CPoint(10, 10), 1.0f, 0));
 }
 
+TEST_F(FrameTest, AModalContainerOffersTheWheelToItsTopmostChildFirst)
+{
+    auto* box = new OTViewContainer(CRect(100, 100, 300, 300), nullptr, 1, frame);
+    auto* lower = new Probe(CRect(0, 0, 60, 60), frame);
+    auto* upper = new Probe(CRect(0, 0, 40, 40), frame);
+    auto* aside = new Probe(CRect(0, 0, 20, 20), frame);  // topmost, but not under the pointer
+    box->addControl(lower, 20, 20);
+    box->addControl(upper, 20, 20);
+    box->addControl(aside, 150, 150);
+    owned.push_back(box);
+    box->showModal(kOTModalAll);
+    CPoint at(130, 130);
+    EXPECT_TRUE(frame->onWheel(at, 1.0f, 0));
+    EXPECT_EQ(upper->wheels, 1);
+    EXPECT_EQ(lower->wheels, 0);
+    upper->takesWheel = false;  // falls through to the child below
+    EXPECT_TRUE(frame->onWheel(at, 1.0f, 0));
+    EXPECT_EQ(upper->wheels, 2);
+    EXPECT_EQ(lower->wheels, 1);
+    lower->takesWheel = false;
+    EXPECT_FALSE(frame->onWheel(at, 1.0f, 0));
+    EXPECT_EQ(aside->wheels, 0);
+    EXPECT_EQ(background->wheels, 0);
+}
+
 TEST_F(FrameTest, IdleSkipsViewsWhoseMaskHasBit127UnlessTheirLayerIs100)
 {
     uint32_t mask[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};

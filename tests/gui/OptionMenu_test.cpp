@@ -1,6 +1,6 @@
 // The option menu: entry operations, reports of step buttons, folder scans over temporary folders,
 // file paths, preset stepping across bank sub-menus, the pop-up's placement, scrolling, presses
-// and hover sub-menus, and a rendered open list.
+// and hover sub-menus, the closed text's alignment and a rendered open list with its numbers and arrows.
 
 #include <gtest/gtest.h>
 
@@ -646,6 +646,69 @@ TEST_F(OptionMenuTest, ClosedControlTexts)
     frame->setDrawLog(nullptr);
 }
 
+// The first and last column with ink in the rows of r (columns 0 .. width), or (-1, -1).
+std::pair<long, long> inkColumns(const Canvas& canvas, const CRect& r)
+{
+    long first = -1, last = -1;
+    for (long x = 0; x < canvas.width; ++x)
+        for (long y = r.top; y < r.bottom; ++y)
+            if (canvas.pixel(int(x), int(y)).alpha != 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(OptionMenuTest, ClosedTextAlignmentReadFromThePicture)
+{
+    enum Where { kLeft, kCentre, kRight, kLeftPastTheEnd };
+    const std::string longText = "a long preset name that runs well past the right end";
+    struct Case {
+        int style;
+        const std::string text;
+        Where where;
+    } cases[] = {
+        {0x200002, "two", kCentre},
+        {0x200002 | OTOptionMenu::kTextLeft, "two", kLeft},
+        {0x200002 | OTOptionMenu::kTextRight, "two", kRight},
+        {0x200002 | OTOptionMenu::kTextFitCentre, "two", kCentre},
+        {0x200002 | OTOptionMenu::kTextFitCentre, longText, kLeftPastTheEnd},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(frame, 400, 40);
+        const CRect r(40, 10, 240, 30);
+        OTOptionMenu* m = make(c.style, r);
+        m->setFontSize(16);
+        for (const std::string& t : {std::string("zero"), std::string("one"), c.text})
+            m->addEntry(t.c_str());
+        m->setValue(2);
+        m->draw(canvas.context);
+        const auto [left, right] = inkColumns(canvas, r);
+        ASSERT_GE(left, 0) << c.style;
+        switch (c.where) {
+        case kLeft:
+            EXPECT_NEAR(left, r.left, 2) << c.style;
+            EXPECT_GT(r.right - right, 100) << c.style;
+            break;
+        case kCentre:
+            EXPECT_NEAR(0.5 * double(left + right + 1), 0.5 * double(r.left + r.right), 2.0) << c.style;
+            break;
+        case kRight:
+            EXPECT_NEAR(right, r.right - 1, 2) << c.style;
+            EXPECT_GT(left - r.left, 100) << c.style;
+            break;
+        case kLeftPastTheEnd:  // too long to centre: drawn whole from the left, not cut
+            EXPECT_NEAR(left, r.left, 2) << c.style;
+            EXPECT_GT(right, r.right + 20) << c.style;
+            break;
+        }
+        if (c.style == (0x200002 | OTOptionMenu::kTextRight))
+            cairo_surface_write_to_png(canvas.surface, (::testing::TempDir() + "option_menu_right.png").c_str());
+    }
+}
+
 TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)
 {
     const CColor list = VSTGUI::MakeCColor(40, 40, 60, 255);
@@ -663,6 +726,8 @@ TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)
     for (const char* t : {"Small", "Large"})
         sub->addEntry(t);
     m->addEntry(sub, "More");
+    auto* empty = new OTOptionMenu(CRect(), m->asListener(), 8, frame, nullptr, 1);
+    m->addEntry(empty, "None");
     frame->addView(m);
     CPoint anchor(20, 20);
     m->open(nullptr, anchor, nullptr, false);
@@ -684,8 +749,49 @@ TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)
     EXPECT_EQ(canvas.pixel(m->listRect.right - 4, m->listRect.top + m->topMargin + 1), list);
     const long subHovered = sub->listRect.top + sub->topMargin + sub->rowPitch() + 2;
     EXPECT_EQ(canvas.pixel(sub->listRect.right - 4, subHovered - 1), highlight);
+
+    // The hovered row with entries behind it shows an arrow at its right end; the row whose
+    // sub-menu is empty shows none.
+    const long pitch = m->rowPitch();
+    const long firstRow = m->listRect.top + m->topMargin;
+    auto inkIn = [&](long left, long right, long top, long bottom, const CColor& ground) {
+        int ink = 0;
+        for (long y = top; y < bottom; ++y)
+            for (long x = left; x < right; ++x)
+                ink += canvas.pixel(int(x), int(y)) != ground;
+        return ink;
+    };
+    const long arrowLeft = m->listRect.right - 20;
+    EXPECT_GT(inkIn(arrowLeft, m->listRect.right - 1, subRow, subRow + pitch, highlight), 5);
+    EXPECT_EQ(inkIn(arrowLeft, m->listRect.right - 1, firstRow + 4 * pitch, firstRow + 5 * pitch, list), 0);
+    EXPECT_GT(inkIn(m->listRect.left, arrowLeft, firstRow + 4 * pitch, firstRow + 5 * pitch, list), 5);
+
+    // The rows read "0. Delay" and so on: the same pixels as a plain list holding those texts.
+    const CRect listRect = m->listRect;
     m->looseFocus();
     frame->removeView(m, false);
+    OTOptionMenu* plain = make(0, CRect(20, 20, 120, 40));
+    plain->setFontSize(14);
+    plain->listColour = list;
+    for (const char* t : {"0. Delay", "1. Reverb", "2. Filter", "3. More", "4. None"})
+        plain->addEntry(t);
+    frame->addView(plain);
+    plain->open(nullptr, anchor, nullptr, false);
+    ASSERT_EQ(plain->listRect.left, listRect.left);
+    ASSERT_EQ(plain->listRect.top, listRect.top);
+    Canvas expected(frame, 400, 300);
+    plain->getMenuHelper()->draw(expected.context);
+    const std::string expectedPng = ::testing::TempDir() + "option_menu_numbers_expected.png";
+    EXPECT_EQ(cairo_surface_write_to_png(expected.surface, expectedPng.c_str()), CAIRO_STATUS_SUCCESS);
+    for (int row : {0, 1, 2, 4}) {
+        int differ = 0;
+        for (long y = firstRow + row * pitch; y < firstRow + (row + 1) * pitch; ++y)
+            for (long x = listRect.left; x < listRect.left + 90; ++x)
+                differ += canvas.pixel(int(x), int(y)) != expected.pixel(int(x), int(y));
+        EXPECT_EQ(differ, 0) << "row " << row;
+    }
+    plain->looseFocus();
+    frame->removeView(plain, false);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The wavetable-LFO flanger and choruses: dry until a mix is given, the mix laws and channel
 // routing, the flanger's comb measured on sines against its delay and feedback, LFO periods
-// measured on the modulated delays, the chorus's wet limit and the second chorus's restart,
-// width and line bounds.
+// measured on the modulated delays, the chorus's wet limit and its pre-filter's corner measured
+// on sines, and the second chorus's restart, width (its right offset measured on an impulse) and
+// line bounds.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,30 @@ TEST(OTChorusPell, RateMeasuredOnTheDelayAndWetSumLimited)
   EXPECT_GT(signals::peak(nl), 2.9);
 }
 
+TEST(OTChorusPell, PreFilterHighPassesTheWetSignalBelowItsCorner)
+{
+  // Sines through the chorus with no second-tap offset and no feedback: the wet signal is twice
+  // the high-passed input. The high-pass is designed at 100 Hz; its low-pass part feeds back its
+  // output from two samples earlier, which halves the corner: -3 dB at 50 Hz.
+  struct Row {
+    double hz;
+    double dB;  // wet level relative to the level at 1 kHz
+  } rows[] = {{25.0, -6.98}, {50.0, -3.00}, {100.0, -0.96}, {200.0, -0.25}};
+  auto wetLevel = [](double hz) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTChorusPell&>(bench.create(*legacy::find("OTChorusPell"), 1.0f));
+    fx.setParameter(OTChorusPell::kDpth, 0.0f);
+    fx.setParameter(OTChorusPell::kFeed, 0.0f);
+    std::vector<float> l = signals::sine(hz, 44100.0, 3 * 44100, 0.5), r = l;
+    bench.process(l, r);
+    return signals::rms(l, 2 * 44100);
+  };
+  const double reference = wetLevel(1000.0);
+  EXPECT_NEAR(reference, 2.0 * 0.5 / std::sqrt(2.0), 0.01);
+  for (const Row& row : rows)
+    EXPECT_NEAR(20.0 * std::log10(wetLevel(row.hz) / reference), row.dB, 0.15) << row.hz << " Hz";
+}
+
 TEST(OTChorusPell2, RestartsFromPhaseZeroEvenOnAnEmptyCall)
 {
   LegacyBench bench;
@@ -245,6 +270,32 @@ TEST(OTChorusPell2, RateAndWidthShapeTheRightLfo)
       EXPECT_LT(corr, 0.0) << "inverted";
     }
   }
+}
+
+TEST(OTChorusPell2, WidthDelaysTheRightChannelBySixteenSamplesPerUnit)
+{
+  // At width 0.5 the right LFO stands still: an impulse on the right comes back through the first
+  // line at offset + 2D and again through the second at a further 3D, each read adding the same
+  // few samples. So 2 x first - second + D is the width's offset, whatever the read adds.
+  LegacyBench bench;
+  auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 1.0f));
+  fx.setParameter(OTChorusPell2::kDepth, 0.0f);  // D = 32 samples
+  fx.setParameter(OTChorusPell2::kWidth, 0.5f);
+  settle(bench);
+  std::vector<float> l(512, 0.0f), r(512, 0.0f);
+  r[0] = 1.0f;
+  bench.process(l, r);
+  auto peakAt = [&](std::size_t from, std::size_t to) {
+    std::size_t best = from;
+    for (std::size_t i = from; i < to; ++i)
+      if (std::fabs(r[i]) > std::fabs(r[best])) best = i;
+    return static_cast<long>(best);
+  };
+  const long first = peakAt(1, 120);
+  const long second = peakAt(first + 40, 400);
+  EXPECT_GT(std::fabs(r[static_cast<std::size_t>(first)]), 0.9f);
+  EXPECT_GT(std::fabs(r[static_cast<std::size_t>(second)]), 0.9f);
+  EXPECT_EQ(2 * first - second + 32, 8) << "first echo at " << first << ", second at " << second;
 }
 
 TEST(OTChorusPell2, DelaysStayInsideTheLineAtLowRates)

@@ -66,6 +66,32 @@ TEST(OTReverseDelay, EachSegmentEndsWithAHalfLevelDip)
   (void)fx;
 }
 
+TEST(OTReverseDelay, TheSegmentCrossfadeRisesWithTheSmoothersTimeConstant)
+{
+  // A held level replayed from the second segment on rises as the step response of the 24 Hz
+  // smoother; its output two samples back doubles the time constant to 1 / (pi x 24 Hz), 13.26 ms
+  // at every rate.
+  struct Case {
+    float rate;
+    double tauSamples;
+  } cases[] = {{44100.0f, 584.9}, {96000.0f, 1273.2}};
+  for (const Case& c : cases) {
+    LegacyBench::Options o;
+    o.sampleRate = c.rate;
+    LegacyBench bench(o);
+    auto& fx = makeReverse(bench);
+    bench.setParameter(OTReverseDelay::kTime, 0.25f);
+    const auto L = static_cast<std::size_t>(fx.L);
+    std::vector<float> l(2 * L, 0.5f), r = l;
+    bench.process(l, r);
+    const std::size_t start = L - 1;  // the counter wraps here: the second segment begins
+    std::size_t crossing = start;
+    while (crossing < l.size() && l[crossing] < 0.5 * (1.0 - std::exp(-1.0))) ++crossing;
+    EXPECT_NEAR(static_cast<double>(crossing - start), c.tauSamples, 0.01 * c.tauSamples) << c.rate;
+    EXPECT_NEAR(l[start + static_cast<std::size_t>(10.0 * c.tauSamples)], 0.5f, 1e-3f) << c.rate;
+  }
+}
+
 TEST(OTReverseDelay, MixZeroPassesAndIndicesOneToFourStoreNothing)
 {
   LegacyBench bench;

@@ -1,6 +1,7 @@
 // The preview player: the fit to whole 2-second units, straight playback in host blocks,
-// time-stretched playback that keeps the pitch, the remembered synced setting, and the
-// audio-thread rule (no allocation while rendering).
+// time-stretched playback that keeps the pitch and crossfades each grain into the frames the next
+// one plays, the remembered synced setting, and the audio-thread rule (no allocation while
+// rendering).
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,56 @@ TEST_F(PreviewTest, SyncedPlaybackKeepsThePitchAndFollowsTheTempo)
     for (float v : out)
         peak = std::max(peak, double(std::fabs(v)));
     EXPECT_NEAR(peak, 16000.0 / 32768.0, 0.05);
+}
+
+TEST_F(PreviewTest, EachGrainCrossfadesIntoWhereTheNextOnePlays)
+{
+    // A ramp whose value is its frame position (one step of 16 bits per frame): the output tells
+    // which frames were heard. 32768 frames fit half a unit: grains of 2662 frames advance by
+    // about 3651.
+    const int frames = 32768;
+    std::vector<short> ramp(frames);
+    for (int i = 0; i < frames; ++i)
+        ramp[size_t(i)] = short(i - 16384);
+    std::string file = path("ramp.wav");
+    ASSERT_TRUE(writeWav16(file, 1, ramp));
+    OTPreview p;
+    p.synced = true;
+    ASSERT_TRUE(p.play(file.data()));
+    ASSERT_GT(p.stretch, 1.3f);
+
+    std::vector<double> heard;  // positions
+    float l[64], r[64];
+    for (int block = 0; p.playing && block < 1000; ++block) {
+        std::fill(l, l + 64, 10.0f);  // added to; frames after the end keep it
+        std::fill(r, r + 64, 10.0f);
+        p.process(l, r, 64);
+        for (int i = 0; i < 64; ++i)
+            if (l[i] != 10.0f)
+                heard.push_back((double(l[i]) - 10.0) * 32768.0 + 16384.0);
+    }
+    ASSERT_FALSE(p.playing);
+    ASSERT_GT(heard.size(), 20000u);
+
+    // The first playback starts with no frames left in its grain: one frame, then the first
+    // grain begins a grain's advance further on.
+    EXPECT_EQ(heard[0], 0.0);
+    EXPECT_NEAR(heard[1], 2662.0 * p.stretch, 1.0);
+    // Within a grain the frames follow one another; through each crossfade the output glides
+    // into the next grain's frames without a jump, up to the last grain, whose partner lies past
+    // the end of the file.
+    const size_t lastGrain = heard.size() - 2662;
+    int crossfades = 0;
+    for (size_t i = 2; i < lastGrain; ++i) {
+        const double step = heard[i] - heard[i - 1];
+        ASSERT_GT(step, 0.5) << i;
+        ASSERT_LT(step, 2.0) << i;
+        crossfades += step > 1.01;
+    }
+    EXPECT_GT(crossfades, 7 * 1500);
+    // The last grain fades toward its partner wrapped to the start of the file.
+    EXPECT_GT(heard[lastGrain + 100], 20000.0);
+    EXPECT_LT(heard.back(), 1000.0);
 }
 
 TEST_F(PreviewTest, TheSyncedChoiceIsRemembered)

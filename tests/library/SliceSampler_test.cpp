@@ -486,6 +486,83 @@ TEST_F(SliceSamplerTest, OnsetSlicingFindsEachClickOfATrain)
     }
 }
 
+TEST_F(SliceSamplerTest, OnsetSlicingClosesWithATailOfAtLeast1001FramesAndStopsAtTheSeventeenth)
+{
+    // Clicks 6000 frames apart over a faint floor; the first is found at the decision 32 frames
+    // after it, less the pre-roll of 132 frames.
+    auto clicks = [](size_t count, size_t frames) {
+        std::vector<float> l = signals::noise(frames, 0.01);
+        for (size_t k = 0; k < count; ++k)
+            for (size_t i = 0; i < 400 && 4000 + 6000 * k + i < frames; ++i)
+                l[4000 + 6000 * k + i] = 0.9f * std::exp(-float(i) / 80.0f);
+        return l;
+    };
+    const uint64_t firstMarker = 4032 - 132;
+    struct Row {
+        size_t clicks;
+        size_t frames;
+        uint64_t sliceCount;
+        bool closedAtTheEnd;
+    } rows[] = {
+        {1, firstMarker + 1001, 2, true},     // a tail of 1001 frames closes the slice
+        {1, firstMarker + 1000, 0, false},    // 1000 frames are too short: no slice
+        {16, 4000 + 6000 * 16, 17, true},     // sixteen onsets and the closing marker
+        {20, 4000 + 6000 * 20, 17, false},    // the scan ends at the seventeenth onset
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::vector<float> l = clicks(row.clicks, row.frames);
+        const std::string name = "train" + std::to_string(n++) + ".wav";
+        ASSERT_TRUE(sampler->loadFile(file(name, l, l).c_str(), true, 0, false, nullptr, 0));
+        sampler->doSensSlice(0.5f);
+        EXPECT_EQ(sampler->sliceCount[0], row.sliceCount) << row.clicks << " clicks in " << row.frames;
+        EXPECT_EQ(sampler->markers[0][0], firstMarker) << row.clicks << " clicks in " << row.frames;
+        if (row.sliceCount == 0)
+            continue;
+        const uint64_t last = sampler->markers[0][row.sliceCount - 1];
+        if (row.closedAtTheEnd) {
+            EXPECT_EQ(last, row.frames) << row.clicks;
+        } else {
+            // The seventeenth click's own marker, at the same place in its period as the first.
+            EXPECT_EQ(last, firstMarker + 6000 * 16) << row.clicks;
+        }
+    }
+}
+
+TEST_F(SliceSamplerTest, OnsetSensitivityFollowsItsTable)
+{
+    // Sensitivity 0 reads between the table's first two rows, 0.5 between the second and third,
+    // 1 the third alone. Over a near-silent floor a click is an onset only when it rises more than
+    // the rise threshold (0.36, 0.181, 0.01). A second click 0.9 high is one only once the first
+    // has been seen to fall: at 0 when the first peak has fallen below the new one over the ratio
+    // threshold of 3.4, at 0.5 after the hold of 82.8 ms and one more decision, at 1 when the
+    // first peak has fallen to nothing over twice the 36 ms hold.
+    struct Row {
+        float sensitivity;
+        float click;
+        size_t secondAfter;  // frames; 0 for none
+        uint64_t sliceCount;
+    } rows[] = {
+        {0.0f, 0.34f, 0, 0},    {0.0f, 0.38f, 0, 2},    {0.5f, 0.17f, 0, 0},    {0.5f, 0.19f, 0, 2},
+        {1.0f, 0.006f, 0, 0},   {1.0f, 0.02f, 0, 2},    {0.0f, 0.9f, 7200, 2},  {0.0f, 0.9f, 7550, 3},
+        {0.5f, 0.9f, 3700, 2},  {0.5f, 0.9f, 3920, 3},  {1.0f, 0.9f, 3080, 2},  {1.0f, 0.9f, 3260, 3},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        std::vector<float> l = signals::noise(20000, 0.0005);
+        for (size_t i = 0; i < 400; ++i) {
+            l[4000 + i] = row.click * std::exp(-float(i) / 80.0f);
+            if (row.secondAfter)
+                l[4000 + row.secondAfter + i] = 0.9f * std::exp(-float(i) / 80.0f);
+        }
+        const std::string name = "click" + std::to_string(n++) + ".wav";
+        ASSERT_TRUE(sampler->loadFile(file(name, l, l).c_str(), true, 0, false, nullptr, 0));
+        sampler->doSensSlice(row.sensitivity);
+        EXPECT_EQ(sampler->sliceCount[0], row.sliceCount)
+            << row.sensitivity << " " << row.click << " then after " << row.secondAfter;
+    }
+}
+
 TEST_F(SliceSamplerTest, EqualAndRandomDivision)
 {
     ASSERT_TRUE(sampler->loadFile(dcFile("dc.wav", 5000).c_str(), true, 0, false, nullptr, 0));
