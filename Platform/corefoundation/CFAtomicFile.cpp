@@ -744,7 +744,10 @@ bool CFAtomicFile::commit()
         check(::close(inPlace) == 0);
         inPlace = -1;
     } else if (replacing && reason == 0) {
-        check(syncForReplacing(fileno(stream), target));
+        // A whole-file save (a preset, the state, the settings, a map) is small and synced even
+        // where it is new, so that a power loss leaves it whole or absent, never empty. A FIFO
+        // or a device has no storage to sync (and refuses the call).
+        check(::fdatasync(fileno(stream)) == 0);
     }
     check(std::fclose(stream) == 0);
     stream = nullptr;

@@ -145,8 +145,7 @@ public:
     // straight into.
     const std::string& temporaryPath() const { return temporary; }
 
-    // Flushes and closes the temporary file and renames it onto the target, syncing it first
-    // where it replaces a file (see syncForReplacing); false
+    // Flushes, syncs and closes the temporary file and renames it onto the target; false
     // (and the temporary file removed) when any of it failed or markFailed was called, with
     // errno saying why (the first failure's reason). A node written straight into is flushed
     // and closed.
