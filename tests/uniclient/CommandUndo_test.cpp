@@ -194,6 +194,7 @@ float lfo2Amount(OTUniClient* p) { return static_cast<float>(p->getSlot(1).modul
 float mixMode(OTUniClient* p) { return static_cast<float>(p->getSlot(1).mixMode.get()); }
 float startQuantisation(OTUniClient* p) { return static_cast<float>(p->getSlot(1).startQuantisation.get()); }
 float lock(OTUniClient* p) { return p->options.vedoraveLock.load() ? 1.0f : 0.0f; }
+float effectAttribute0(OTUniClient* p) { return static_cast<float>(p->getSlot(1).getEffect()->getAttribute(0)); }
 
 const AttributeCase kAttributeCases[] = {
     {"shape", 1, 253, 3, 13, 0, lfo1Shape, 3, 13},
@@ -211,6 +212,7 @@ const AttributeCase kAttributeCases[] = {
     {"slot out of range", 8, 10028, 5, 2, 0, startQuantisation, 0, 0},
     {"Vedorave lock", -1, 8819, 1, 0, 0, lock, 1, 0},
     {"unknown id", 1, 4242, 1, 2, 0, mixMode, 0, 0},
+    {"the engine's first attribute", 1, 10010, 1, 2, 0, effectAttribute0, 1, 2},
 };
 
 } // namespace
@@ -228,6 +230,7 @@ TEST_F(CommandUndo, AttributeTable)
         slot.modulatorBehavior[8] = 0;
         slot.mixMode = 0;
         slot.startQuantisation = 0;
+        slot.getEffect()->setAttribute(0, 0);
         plugin->options.vedoraveLock.store(false);
 
         OTCommandAttribute command(c.slot, c.id, c.before, c.after, c.sub);
