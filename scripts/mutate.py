@@ -108,7 +108,9 @@ def mutants_of(path, ops, first, last):
                 found.append((number, 'const', new))
         if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';'):
             indent = line[:len(line) - len(line.lstrip())]
-            found.append((number, 'step', indent + ';  // left out: ' + line.strip()))
+            # An empty block, not a bare ';': the step may be the whole body of an 'if', and
+            # an empty body there is an error under -Werror=empty-body.
+            found.append((number, 'step', indent + '{}  // left out: ' + line.strip()))
     return lines, found
 
 
