@@ -258,13 +258,16 @@ TEST_F(CommandUndo, StepValuesGoToTheNamedLfoOnly)
         EXPECT_EQ(lfo1->steps[i].get() + lfo2->steps[i].get(), 1.0f);
 
     OTCommandStepSeq second(3, 17597, before, after);
+    lfo2->randomSegment = 5;  // the field behind the steps: the sixteen steps are all they write
     second.undo(plugin);
     EXPECT_FLOAT_EQ(lfo2->steps[5].get(), before[5]);
+    EXPECT_EQ(lfo2->randomSegment.get(), 5);
     second.redo(plugin);
     for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(lfo2->steps[i].get(), after[i]);
         EXPECT_FLOAT_EQ(lfo1->steps[i].get(), 0.5f);
     }
+    EXPECT_EQ(lfo2->randomSegment.get(), 5);
 }
 
 namespace {
