@@ -299,6 +299,40 @@ TEST_F(CommandUndo, VedoraveEditRoundTrips)
     EXPECT_EQ(vedoraveWords(plugin), after);
 }
 
+TEST_F(CommandUndo, VedoraveFaderGestureUndoesTheFaderAndTheKnobsItMoved)
+{
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        plugin->getKeyFrames(s).randomizeAll();
+        plugin->getKeyFrames(s).calculateValues();
+    }
+    auto knobs = [&] {
+        std::vector<float> v;
+        for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+            v.push_back(plugin->getParameter(s));
+        return v;
+    };
+    // Knobs turned by hand since the fader last moved: undo gives them back as they were.
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        plugin->setParameter(s, 0.45f);
+    const float faderBefore = plugin->getParameter(OTUniClient::kVedorave);
+    const std::vector<float> before = knobs();
+    ASSERT_EQ(before, std::vector<float>(OTUniClient::kNumSlots, 0.45f));
+    plugin->beginEdit(OTUniClient::kVedorave);
+    plugin->setParameterAutomated(OTUniClient::kVedorave, 0.3f);
+    plugin->setParameterAutomated(OTUniClient::kVedorave, 0.7f);
+    plugin->endEdit(OTUniClient::kVedorave);
+    const std::vector<float> after = knobs();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(plugin->getUndoManager().getCount(), 1u);
+
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), faderBefore);
+    EXPECT_EQ(knobs(), before);
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.7f);
+    EXPECT_EQ(knobs(), after);
+}
+
 TEST_F(CommandUndo, AssignmentSnapshotRoundTrips)
 {
     OTCommandRememberAssignmentChunk command(plugin);
