@@ -260,6 +260,23 @@ TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
     ASSERT_TRUE(read.getChunk(&data, &length));
     EXPECT_EQ(length, 13u);
 
+    // Metadata that ends inside a length field, as the file's last bytes: refused without
+    // reading past them.
+    for (const Bytes& info : {Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xDA, 0x01},
+                              Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xDB, 0x00, 0x00, 0x01},
+                              Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xC8, 0x01}, Bytes{0xDC, 0x01}, Bytes{0xDF, 0, 0}}) {
+        Bytes image(24 + info.size());
+        std::memcpy(image.data(), "RIFF....NIKSNISI", 16);
+        putLe(image, 4, static_cast<uint32_t>(4 + 12 + info.size()));
+        putLe(image, 16, static_cast<uint32_t>(4 + info.size()));
+        putLe(image, 20, 1);
+        std::copy(info.begin(), info.end(), image.begin() + 24);
+        writeFile(file("cut-length.nksf"), image);
+        const OTChunkNKS cutLength(file("cut-length.nksf").c_str(), 7);
+        EXPECT_TRUE(cutLength.readFromFile);
+        EXPECT_TRUE(cutLength.name.empty());
+    }
+
     OTChunkNKS missing(file("nothing-here.nksf").c_str(), 7);
     EXPECT_FALSE(missing.readFromFile);
     EXPECT_FALSE(missing.getChunk(&data, &length));
