@@ -36,7 +36,8 @@ NUMBER = re.compile(r'(?<![\w.])(\d+\.\d*(?:[eE][-+]?\d+)?f?|\d*\.\d+(?:[eE][-+]
 # A statement that only calls something or steps a value: leaving it out is "a step left out".
 STEP = re.compile(r'^\s*(?!(?:return|break|continue|case|default|goto|delete|throw|else|do)\b)'
                   r'(?:[\w:.\[\]]|->)+\s*(?:\(.*\)|(?:\+\+|--)|(?:[-+*/|&^]|<<|>>)=\s*.+)\s*;\s*$')
-NON_CODE = re.compile(r'^\s*(?:#|//|/\*|\*|$)')
+# A comment's ' * ' line, not code that starts with a '*' ('*info, ...' continuing a call).
+NON_CODE = re.compile(r'^\s*(?:#|//|/\*|\*(?:\s|/|$)|$)')
 KEYWORD_LINE = re.compile(r'^\s*(?:static_assert|template|using|namespace|enum|struct|class)\b')
 
 
@@ -79,6 +80,7 @@ def mutants_of(path, ops, first, last):
     lines = open(path, encoding='utf-8').read().split('\n')
     found = []
     in_block_comment = False
+    last_code = ';'                         # the end of the code line before this one
     for number, line in enumerate(lines, 1):
         if in_block_comment:
             if '*/' in line:
@@ -87,9 +89,12 @@ def mutants_of(path, ops, first, last):
         if line.lstrip().startswith('/*') and '*/' not in line:
             in_block_comment = True
             continue
-        if not (first <= number <= last) or NON_CODE.match(line) or KEYWORD_LINE.match(line):
+        if NON_CODE.match(line):
             continue
         code = strip_strings(line)
+        previous, last_code = last_code, code.rstrip() or last_code
+        if not (first <= number <= last) or KEYWORD_LINE.match(line):
+            continue
         for op in ('cmp', 'arith'):
             if op not in ops:
                 continue
@@ -106,7 +111,9 @@ def mutants_of(path, ops, first, last):
                     continue
                 new = line[:m.start()] + changed_number(m.group(1)) + line[m.end():]
                 found.append((number, 'const', new))
-        if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';'):
+        # A line that continues a statement ("x =" above it) is no step of its own.
+        if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';') and \
+                re.search(r'(?:[;{}):]|\belse|\bdo)$', previous):
             indent = line[:len(line) - len(line.lstrip())]
             # An empty block, not a bare ';': the step may be the whole body of an 'if', and
             # an empty body there is an error under -Werror=empty-body.
