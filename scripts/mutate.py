@@ -36,7 +36,8 @@ NUMBER = re.compile(r'(?<![\w.])(\d+\.\d*(?:[eE][-+]?\d+)?f?|\d*\.\d+(?:[eE][-+]
 # A statement that only calls something or steps a value: leaving it out is "a step left out".
 STEP = re.compile(r'^\s*(?!(?:return|break|continue|case|default|goto|delete|throw|else|do)\b)'
                   r'(?:[\w:.\[\]]|->)+\s*(?:\(.*\)|(?:\+\+|--)|(?:[-+*/|&^]|<<|>>)=\s*.+)\s*;\s*$')
-NON_CODE = re.compile(r'^\s*(?:#|//|/\*|\*|$)')
+# A comment's ' * ' line, not code that starts with a '*' ('*info, ...' continuing a call).
+NON_CODE = re.compile(r'^\s*(?:#|//|/\*|\*(?:\s|/|$)|$)')
 KEYWORD_LINE = re.compile(r'^\s*(?:static_assert|template|using|namespace|enum|struct|class)\b')
 
 
@@ -79,6 +80,7 @@ def mutants_of(path, ops, first, last):
     lines = open(path, encoding='utf-8').read().split('\n')
     found = []
     in_block_comment = False
+    last_code = ';'                         # the end of the code line before this one
     for number, line in enumerate(lines, 1):
         if in_block_comment:
             if '*/' in line:
@@ -87,9 +89,12 @@ def mutants_of(path, ops, first, last):
         if line.lstrip().startswith('/*') and '*/' not in line:
             in_block_comment = True
             continue
-        if not (first <= number <= last) or NON_CODE.match(line) or KEYWORD_LINE.match(line):
+        if NON_CODE.match(line):
             continue
         code = strip_strings(line)
+        previous, last_code = last_code, code.rstrip() or last_code
+        if not (first <= number <= last) or KEYWORD_LINE.match(line):
+            continue
         for op in ('cmp', 'arith'):
             if op not in ops:
                 continue
@@ -106,9 +111,13 @@ def mutants_of(path, ops, first, last):
                     continue
                 new = line[:m.start()] + changed_number(m.group(1)) + line[m.end():]
                 found.append((number, 'const', new))
-        if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';'):
+        # A line that continues a statement ("x =" above it) is no step of its own.
+        if 'step' in ops and STEP.match(code) and code.rstrip().endswith(';') and \
+                re.search(r'(?:[;{}):]|\belse|\bdo)$', previous):
             indent = line[:len(line) - len(line.lstrip())]
-            found.append((number, 'step', indent + ';  // left out: ' + line.strip()))
+            # An empty block, not a bare ';': the step may be the whole body of an 'if', and
+            # an empty body there is an error under -Werror=empty-body.
+            found.append((number, 'step', indent + '{}  // left out: ' + line.strip()))
     return lines, found
 
 
@@ -128,17 +137,24 @@ class Tree:
         cache = open(os.path.join(build, 'CMakeCache.txt')).read()
         if re.search(r'^CMAKE_UNITY_BUILD:BOOL=ON', cache, re.M):
             print('note: a unity tree rebuilds a whole batch for every change; a plain one is faster')
+        # A suite's ctest entries are named after its executable ("test_slot.SomeTest"). The
+        # executable's target is found among the tree's linked targets, not in ctest's listing:
+        # ctest names no command for an executable that is not built yet.
+        executables = {}
+        for line in run(['ninja', '-C', build, '-t', 'targets', 'all']).stdout.splitlines():
+            target, _, rule = line.partition(': ')
+            if rule.startswith('CXX_EXECUTABLE_LINKER'):
+                executables.setdefault(os.path.basename(target), target)
         listing = json.loads(run(['ctest', '--test-dir', build, '--show-only=json-v1']).stdout)
         self.suites = {}                    # executable target -> its ctest entries' prefix
         for test in listing.get('tests', []):
-            exe = test.get('command', [None])[0]
-            if exe and test['name'].startswith(os.path.basename(exe) + '.'):
-                self.suites[os.path.relpath(exe, build)] = os.path.basename(exe)
+            prefix = test['name'].split('.')[0]
+            if '.' in test['name'] and prefix in executables:
+                self.suites[executables[prefix]] = prefix
         self.inputs = {}
 
     def covering(self, source, pattern):
         """The test executables that link the source, directly or through the host binary."""
-        obj_tail = os.path.relpath(source, ROOT) + '.o'
         found = []
         for exe, prefix in sorted(self.suites.items()):
             if pattern and not re.search(pattern, prefix):
@@ -147,8 +163,8 @@ class Tree:
                 r = run(['ninja', '-C', self.build, '-t', 'inputs', exe])
                 self.inputs[exe] = r.stdout.split()
             ins = self.inputs[exe]
-            if any(i.endswith(obj_tail) for i in ins) or \
-               any(os.path.basename(i) == os.path.basename(source) for i in ins):
+            # ninja lists the inputs of every step down to the sources, as given to cmake.
+            if any(os.path.normpath(os.path.join(self.build, i)) == source for i in ins):
                 found.append((exe, prefix))
         return found
 
@@ -230,6 +246,7 @@ def main():
     signal.signal(signal.SIGTERM, put_back)
 
     survivors, counts = [], {'caught': 0, 'survived': 0, 'did not build': 0}
+    passing = set()                         # suite sets seen passing on the unchanged sources
     started = time.time()
     try:
         for f, lines, found in plan:
@@ -243,9 +260,11 @@ def main():
             r = tree.build_targets(exes)
             if r.returncode:
                 sys.exit(f'{rel}: the tree does not build before any change:\n{r.stdout[-3000:]}')
-            ok, out = tree.suites_pass(prefixes, args.timeout)
-            if not ok:
-                sys.exit(f'{rel}: the suites fail before any change:\n{out[-3000:]}')
+            if tuple(prefixes) not in passing:     # the sources are as they were: once a set
+                ok, out = tree.suites_pass(prefixes, args.timeout)
+                if not ok:
+                    sys.exit(f'{rel}: the suites fail before any change:\n{out[-3000:]}')
+                passing.add(tuple(prefixes))
             print(f'{rel}: {len(found)} changes, suites {", ".join(prefixes)}', flush=True)
             original = '\n'.join(lines)
             for number, op, new in found:

@@ -322,6 +322,21 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     EXPECT_EQ(engine.getLfo2()->quantise.get(), 0);
 }
 
+TEST_F(EffectPageTest, PageUndoReturnsToTheFirstAndTheLastSlot)
+{
+    for (const unsigned int from : {0u, 7u}) {
+        SCOPED_TRACE(from);
+        showFor(from);
+        report(EditView::kSlotSelector + 3, 0.0f);
+        ASSERT_EQ(page->getSlot(), 3u);
+        report(EditView::kUndo, 0.0f);
+        EXPECT_EQ(page->getSlot(), from);
+        EXPECT_TRUE(page->isVisible());
+        report(EditView::kRedo, 0.0f);
+        EXPECT_EQ(page->getSlot(), 3u);
+    }
+}
+
 TEST_F(EffectPageTest, PageUndoFollowsTheSlotSelectorAndTheCloseButton)
 {
     showFor(1);

@@ -1,4 +1,5 @@
-// The slice pattern table: shape of every pattern and a few records checked by hand.
+// The slice pattern table: shape of every pattern, the grid the slices start on and a few
+// records checked by hand.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ TEST(SliceTable, EveryPatternEndsWithinSixteenSlices) {
       EXPECT_EQ(sliceinfo[p][j].lastSlice, 1);
     }
   }
+}
+
+TEST(SliceTable, EverySliceStartsOnTheSixteenthOrTheTwelfthGrid) {
+  auto onGrid = [](double x, double steps) { return std::fabs(x * steps - std::round(x * steps)) < 1e-9; };
+  for (unsigned p = 0; p < kNumSlicePatterns; ++p)
+    for (int j = 0; j < sliceCount(p); ++j) {
+      const double start = sliceinfo[p][j].start;
+      EXPECT_TRUE(onGrid(start, 16.0) || onGrid(start, 12.0)) << "pattern " << p + 1 << " slice " << j + 1 << ": " << start;
+    }
 }
 
 TEST(SliceTable, SliceLengthsAddUpToOneLoop) {

@@ -234,6 +234,10 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
     EXPECT_NEAR(ticksPerCycle(lfo), 2.0 * (4.0 * 44100.0 + 32.0) / 64.0, 1.0);
     EXPECT_DOUBLE_EQ(OTLfo::getSamplesForSyncMode(2, sys, 0.0f), 4.0 * 44100.0 + 32.0);
     EXPECT_STREQ(OTLfo::getTextForSyncMode(2, 0.0f), "0.50 hz");
+    // P = (1 - 0.999 r)^2 (4 - 3.996 r) * 44100 + 32: r 0.5 gives 0.5005^2 * 2.002 * 44100 + 32,
+    // r 1 the shortest period of 32 samples.
+    EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 0.5f), 0.5005 * 0.5005 * 2.002 * 44100.0 + 32.0, 0.05);
+    EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 1.0f), 32.0, 0.01);
 }
 
 TEST_F(LfoTest, RateEdges)

@@ -64,9 +64,10 @@ TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
     double spacing;  // samples
   };
   // Sync 0: one eighth (2756.25 samples at 120 BPM); Sync 0.3: trunc(3.25) eighths;
-  // Free 0.5: an eighth of a beat; Tonal 0: a period of 32.7 Hz.
+  // Free 0.5: an eighth of a beat; Tonal 0: a period of 32.7 Hz, Tonal 0.2 one of the note an
+  // octave higher (the notes span five octaves upwards).
   for (const Case c : {Case{FB::kSync, 0.0f, 2756.25}, Case{FB::kSync, 0.3f, 3 * 2756.25}, Case{FB::kFree, 0.5f, 2756.25},
-                       Case{FB::kTonal, 0.0f, 44100.0 / 32.7032}}) {
+                       Case{FB::kTonal, 0.0f, 44100.0 / 32.7032}, Case{FB::kTonal, 0.2f, 44100.0 / 65.4064}}) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.delay));
     SetUp();
     settle(c.mode, c.delay);
@@ -81,6 +82,23 @@ TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
     }
     EXPECT_EQ(onsets(r, 1e-3f, 300), found);
   }
+}
+
+TEST_F(FilterBankTest, OneSampleBlocksAnswerLikeLongOnes) {
+  // A host may split its calls down to single samples (around MIDI events, for one).
+  std::vector<std::vector<float>> outs;
+  for (int size : {64, 1}) {
+    SetUp();
+    bench->setSubBlockSizes({size});
+    settle(FB::kSync, 0.0f);
+    std::vector<float> l = signals::impulse(12000, 0, 1.0f), r = l;
+    bench->process(l, r);
+    outs.push_back(l);
+  }
+  const std::vector<size_t> found = onsets(outs[1], 1e-3f, 300);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found, onsets(outs[0], 1e-3f, 300));
+  EXPECT_NEAR(signals::peak(outs[1], 8000, 300), signals::peak(outs[0], 8000, 300), 1e-4);
 }
 
 TEST_F(FilterBankTest, FreeSpacingZeroIsAPlainFilterBank) {

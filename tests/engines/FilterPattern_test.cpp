@@ -213,6 +213,37 @@ TEST_F(FilterPatternTest, QuorrinGroupChangePreparesBothFiltersAtTheSweepValue) 
   EXPECT_EQ(engine->secondFilter().storedFrequency, OTDirectFilter::mapFrequency(engine->sweepValue()));
 }
 
+TEST_F(FilterPatternTest, VowelStepsTuneBothFormantFiltersFromTheirPair) {
+  // Steps 13 to 21 and 22 to 30 walk the same nine vowel pairs, in two filter modes; each step
+  // starts on its first vowel (Hz).
+  struct Case {
+    int type, mode;
+    float a, b;
+  };
+  for (const Case c : {Case{13, 0, 320, 800}, Case{17, 0, 1500, 500}, Case{21, 0, 3200, 320},
+                       Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
+    SCOPED_TRACE(c.type);
+    unsigned int pattern = kNumFilterPatterns, step = 0;
+    for (unsigned int p = 0; p < kNumFilterPatterns && pattern == kNumFilterPatterns; ++p)
+      for (unsigned int s = 0; s < kStepsPerFilterPattern && !filterinfo[p][s].lastStep; ++s)
+        if (filterinfo[p][s].filterType == c.type) {
+          pattern = p;
+          step = s;
+          break;
+        }
+    ASSERT_LT(pattern, kNumFilterPatterns) << "no pattern has this step";
+    SetUp();
+    start(static_cast<int>(pattern));
+    while (engine->currentStep() != step) engine->nextSlice(false);
+    ASSERT_EQ(engine->stepType(), c.type);
+    EXPECT_EQ(engine->filterMode(), c.mode);
+    std::vector<float> l(64, 0.5f), r = l;
+    engine->processFilter(l.data(), r.data(), 64);
+    EXPECT_EQ(engine->firstFilter().lastFrequencyArg, c.a);
+    EXPECT_EQ(engine->secondFilter().lastFrequencyArg, c.b);
+  }
+}
+
 TEST_F(FilterPatternTest, LastStepWithFewSamplesLeftFadesAtOnceAndEnds) {
   bench.setSubBlockSizes({50});
   start(10);  // four quarter bars of 22050

@@ -100,18 +100,21 @@ TEST_F(PatternDelayTest, HeadsMoveByTheirPitchStepTimesAmount) {
     int variant;
     float amount;
     std::vector<float> steps;
+    float tolerance = 1e-3f;  // steps that are no binary fractions add float rounding per sample
   };
   for (const Case& c : {Case{4, PDL::kOff, 0.5f, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}},
                        Case{11, PDL::kOff, 1.0f, {-2, -2, -2, -2, -2, -2, -2, -2}},
                        Case{4, PDL::kPitchFlip2, 1.0f, {-2, -1, -2, 1, -2, 3, -2, 5}},
-                       Case{4, PDL::kPitchFlip1, 1.0f, {-1, 2, 1, 4, 3, 6, 5, 8}}}) {
+                       Case{4, PDL::kPitchFlip1, 1.0f, {-1, 2, 1, 4, 3, 6, 5, 8}},
+                       // Fade at the last pattern: halfway to the closing row, whose steps are 0.
+                       Case{15, PDL::kFade, 1.0f, {0.05f, -0.05f, 0.05f, -0.05f, 0.05f, -0.05f, 0.05f, -0.05f}, 0.01f}}) {
     SCOPED_TRACE(c.pattern);
     engine->setAttribute(PDL::kAttrVariant, c.variant);
     play(0.5f, c.pattern, c.amount, 1.0f);
     run(signals::silence(100));
     for (int k = 0; k < 8; ++k) {
       const float expected = std::fmod(std::fmod(1024.0f + 100.0f * c.steps[k], 2048.0f) + 2048.0f, 2048.0f);
-      EXPECT_NEAR(engine->getHeadA(k), expected, 1e-3f) << k;
+      EXPECT_NEAR(engine->getHeadA(k), expected, c.tolerance) << k;
     }
   }
 }

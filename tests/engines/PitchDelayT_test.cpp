@@ -142,6 +142,28 @@ TEST_F(PitchDelayTest, GateLetsOneBeatInFourIntoTheLine) {
   EXPECT_FLOAT_EQ(out[4 * beat + 100], 1.0f);
 }
 
+TEST_F(PitchDelayTest, GateMenuSetsTheOpenPartAndTheCycle) {
+  struct Case {
+    int gate;
+    size_t open, cycle;  // samples at 120 BPM
+  };
+  for (const Case c : {Case{1, 22050, 22050}, Case{4, 11025, 11025}, Case{5, 11025, 44100},
+                       Case{7, 5512, 5512}, Case{9, 5512, 11024}}) {
+    SCOPED_TRACE(c.gate);
+    SetUp();
+    engine->setAttribute(PD::kAttrGate, c.gate);
+    play(1.0f, 0.0f, 0.5f);
+    const std::vector<float> out = run(signals::dc(c.cycle + 200, 1.0f));
+    EXPECT_FLOAT_EQ(out[100], 1.0f);
+    EXPECT_FLOAT_EQ(out[c.open - 65], 1.0f);
+    EXPECT_NEAR(out[c.open - 32], 0.5f, 0.02f);
+    EXPECT_FLOAT_EQ(out[c.open - 1], 0.0f);  // each open part ends on a closed sample
+    EXPECT_EQ(signals::peak(out, c.open - 1, c.cycle - c.open + 1), 0.0);
+    EXPECT_NEAR(out[c.cycle + 32], 0.5f, 0.02f);  // the next cycle fades in over 64 samples
+    EXPECT_FLOAT_EQ(out[c.cycle + 100], 1.0f);
+  }
+}
+
 TEST_F(PitchDelayTest, LevelFollowerHoldsFullFeedback) {
   play(1.0f, 1.0f, 0.5f);
   const std::vector<float> out = run(signals::sine(440.0, kRate, 5 * 44100, 0.9));

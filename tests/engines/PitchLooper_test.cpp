@@ -1,6 +1,7 @@
-// The Pitch Looper on DC and sines: repetition gains of the repeat patterns, octave steps
-// playing at twice and half the speed, Decay's early fade-out, the trigger that re-records from
-// the next repetition start, and the Size lengths and texts.
+// The Pitch Looper on DC and sines: repetition gains of the repeat patterns, each repetition
+// transposed by the sequence's next step, octave steps playing at twice and half the speed,
+// Decay's early fade-out, the trigger that re-records from the next repetition start, and the
+// Size lengths and texts.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,26 @@ TEST_F(PitchLooperTest, OctaveStepsPlayAtTwiceAndHalfTheSpeed) {
   EXPECT_EQ(signals::peak(out, 4 * L + 11100, L - 11300), 0.0);
   EXPECT_EQ(engine->getStep(), 5u);
   EXPECT_DOUBLE_EQ(engine->getPlayer().rate, 2.0);
+}
+
+TEST_F(PitchLooperTest, EachRepetitionTakesTheSequencesNextStepAndWrapsToTheFirst) {
+  struct Case {
+    int sequence;
+    std::vector<int> semitones;  // repetitions 1 to 9; the first plays untransposed
+  };
+  for (const Case& c : {Case{6, {10, 15, 10, 5, 0, 5, 10, 5, 10}}, Case{26, {0, -12, 0, 12, 0, -12, 0, 12, 0}}}) {
+    SCOPED_TRACE(c.sequence);
+    SetUp();
+    play(1.0f, c.sequence, 1.0f);  // "1/128" loops
+    const size_t L = engine->getSize();
+    ASSERT_EQ(L, 689u);
+    run(signals::dc(L / 2, 0.5f));
+    EXPECT_DOUBLE_EQ(engine->getPlayer().rate, 1.0);
+    for (size_t k = 0; k < c.semitones.size(); ++k) {
+      run(signals::dc(L, 0.5f));
+      EXPECT_NEAR(engine->getPlayer().rate, std::pow(2.0, c.semitones[k] / 12.0), 1e-6) << "repetition " << k + 1;
+    }
+  }
 }
 
 TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {

@@ -1,6 +1,7 @@
 // The FreezeVerb on real signals: a frozen tail keeps its energy, the first echo sits at the
-// shortest comb at any rate, width cross-mix, the output filter passing its input while its
-// coefficient is 0 (no slow drift), and the parameter mappings and texts.
+// shortest comb at any rate and each comb answers after its length, width cross-mix, the output
+// filter passing its input while its coefficient is 0 (no slow drift), and the parameter
+// mappings and texts.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,25 @@ TEST_F(Reverb3Test, FirstEchoAtTheShortestCombWhateverTheRate) {
     run(l, r);
     EXPECT_EQ(signals::firstAbove(l, 1e-6f), 1116u);
     EXPECT_EQ(signals::firstAbove(r, 1e-6f), 1139u);
+  }
+}
+
+TEST_F(Reverb3Test, EachCombAnswersAfterItsLength) {
+  // Eight parallel combs feed a chain of all-passes, so each comb's first echo arrives on its
+  // own sample after silence. The left 1557 is left out: the first comb's echo through the
+  // 441 all-pass lands on it too, and the two cancel.
+  make();
+  bench->setParameter(R3::kWidth, 1.0f);
+  bench->switchOn();
+  std::vector<float> l = signals::impulse(3000, 0, 1.0f), r = l;
+  run(l, r);
+  for (const size_t c : {1116u, 1188u, 1277u, 1356u, 1422u, 1491u, 1617u}) {
+    EXPECT_GT(std::fabs(l[c]), 0.03f) << c;
+    EXPECT_LT(std::fabs(l[c - 1]), 1e-6f) << c;
+  }
+  for (const size_t c : {1139u, 1211u, 1300u, 1379u, 1445u, 1514u, 1580u, 1640u}) {
+    EXPECT_GT(std::fabs(r[c]), 0.03f) << c;
+    EXPECT_LT(std::fabs(r[c - 1]), 1e-6f) << c;
   }
 }
 

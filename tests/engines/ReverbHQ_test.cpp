@@ -240,6 +240,23 @@ TEST_F(ReverbHQTest, FilterMenuTextsAndClamping) {
   EXPECT_STREQ(text, "50.00");
 }
 
+TEST_F(ReverbHQTest, FixedHighPassesCutAtTheirCorners) {
+  // The menu's fixed high-passes corner at half the frequency their names give.
+  struct Case {
+    int option;
+    float hz;
+  };
+  for (const Case c : {Case{1, 100.0f}, Case{2, 200.0f}, Case{3, 300.0f}, Case{4, 400.0f}, Case{5, 500.0f},
+                       Case{6, 1000.0f}}) {
+    SCOPED_TRACE(c.option);
+    make();
+    engine->setAttribute(2, c.option);
+    settle(0.61f, 0.5f, 0.5489f);
+    EXPECT_EQ(engine->outputFilter().mode, OTDirectFilter::kHighpass);
+    EXPECT_NEAR(engine->outputFilter().storedFrequency, c.hz, 0.5f);
+  }
+}
+
 TEST_F(ReverbHQTest, FixedHighPassTakesTheLowsOutOfTheTail) {
   // Energy below 250 Hz against energy around 4 kHz, Clean and HP2000 (a 1 kHz high-pass).
   auto ratio = [&](int option) {

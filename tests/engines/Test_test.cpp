@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/effects/FXType.h"
+#include "OTLib/engines/AudioAnalyser.h"
 #include "OTLib/engines/SamplerRecorder.h"
 #include "OTLib/engines/Test.h"
 #include "support/EngineBench.h"
@@ -118,6 +120,19 @@ TEST_F(TestEngineTest, TextsAndAttributes) {
   engine->setAttribute(3, 9);
   EXPECT_EQ(engine->getAttribute(3), 2);
   EXPECT_STREQ(engine->name, "test");
+}
+
+TEST(AudioAnalyser, RecordsEachSampleOnceAndMeasuresThePeriodBetweenRisingCrossings) {
+  // A 50 Hz sine is 882 samples a period; the blocks are read from one longer buffer.
+  const std::vector<float> s = signals::sine(50.0, 44100.0, 4096 + 64, 0.5, 0.3);
+  for (auto find : {&OTAudioAnalyser::process, &OTAudioAnalyser::process2}) {
+    auto a = std::make_unique<OTAudioAnalyser>();
+    for (size_t k = 0; k < 4096; k += 64) (a.get()->*find)(s.data() + k, s.data() + k, 64);
+    EXPECT_TRUE(a->found);
+    EXPECT_EQ(a->periodEnd - a->periodStart, 882);
+    EXPECT_EQ(a->writePos, 4096);
+    EXPECT_TRUE(std::equal(s.begin(), s.begin() + 4096, a->left));
+  }
 }
 
 TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {

@@ -117,16 +117,17 @@ TEST_F(VocodilTest, PatternsWalkTheChord) {
     int pattern;
     float spread;
     std::vector<int> positions;
+    std::vector<int> partners;  // two-note patterns: the chord note sounding with each step (of four)
   };
-  for (const Case& c : {Case{1, 0.25f, {2, 1, 0, 2, 1, 0}}, Case{2, 0.25f, {0, 1, 2, 1, 0, 1}},
-                        Case{5, 0.35f, {0, 1, 2, 1, 0, 1}}}) {
+  for (const Case& c : {Case{1, 0.25f, {2, 1, 0, 2, 1, 0}, {}}, Case{2, 0.25f, {0, 1, 2, 1, 0, 1}, {}},
+                        Case{3, 0.35f, {0, 1, 2, 3, 0, 1}, {1, 2, 3, 2, 1, 2}}, Case{5, 0.35f, {0, 1, 2, 1, 0, 1}, {1, 2, 3, 2, 1, 2}}}) {
     SCOPED_TRACE(c.pattern);
     SetUp();
     engine->setAttribute(V::kAttrPattern, c.pattern);
     bench->setParameter(V::kSpread, c.spread);
     bench->setParameter(V::kArp, 0.5f);
     bench->switchOn();
-    std::vector<int> got;
+    std::vector<int> got, partners;
     bench->setSubBlockSizes({64});
     std::vector<float> l(64), r(64);
     for (int k = 0; k < 6; ++k) {
@@ -135,10 +136,17 @@ TEST_F(VocodilTest, PatternsWalkTheChord) {
         std::fill(r.begin(), r.end(), 0.0f);
         bench->process(l, r);
         if (b == 0) got.push_back(engine->arpPosition());
+        if (b == 0 && !c.partners.empty()) {
+          int partner = -1;
+          for (int k = 0; k < 4; ++k)
+            if (engine->arpFrequency(1) == engine->chordFrequency(k)) partner = k;
+          partners.push_back(partner);
+        }
       }
     }
     // Steps land every 5512 samples, so every 86-block window holds one step.
     EXPECT_EQ(got, c.positions);
+    EXPECT_EQ(partners, c.partners);
   }
 }
 

@@ -210,6 +210,7 @@ float lfo2Amount(OTUniClient* p) { return static_cast<float>(p->getSlot(1).modul
 float mixMode(OTUniClient* p) { return static_cast<float>(p->getSlot(1).mixMode.get()); }
 float startQuantisation(OTUniClient* p) { return static_cast<float>(p->getSlot(1).startQuantisation.get()); }
 float lock(OTUniClient* p) { return p->options.vedoraveLock.load() ? 1.0f : 0.0f; }
+float effectAttribute0(OTUniClient* p) { return static_cast<float>(p->getSlot(1).getEffect()->getAttribute(0)); }
 
 const AttributeCase kAttributeCases[] = {
     {"shape", 1, 253, 3, 13, 0, lfo1Shape, 3, 13},
@@ -227,6 +228,7 @@ const AttributeCase kAttributeCases[] = {
     {"slot out of range", 8, 10028, 5, 2, 0, startQuantisation, 0, 0},
     {"Vedorave lock", -1, 8819, 1, 0, 0, lock, 1, 0},
     {"unknown id", 1, 4242, 1, 2, 0, mixMode, 0, 0},
+    {"the engine's first attribute", 1, 10010, 1, 2, 0, effectAttribute0, 1, 2},
 };
 
 } // namespace
@@ -244,6 +246,7 @@ TEST_F(CommandUndo, AttributeTable)
         slot.modulatorBehavior[8] = 0;
         slot.mixMode = 0;
         slot.startQuantisation = 0;
+        slot.getEffect()->setAttribute(0, 0);
         plugin->options.vedoraveLock.store(false);
 
         OTCommandAttribute command(c.slot, c.id, c.before, c.after, c.sub);
@@ -271,13 +274,16 @@ TEST_F(CommandUndo, StepValuesGoToTheNamedLfoOnly)
         EXPECT_EQ(lfo1->steps[i].get() + lfo2->steps[i].get(), 1.0f);
 
     OTCommandStepSeq second(3, 17597, before, after);
+    lfo2->randomSegment = 5;  // the field behind the steps: the sixteen steps are all they write
     second.undo(plugin);
     EXPECT_FLOAT_EQ(lfo2->steps[5].get(), before[5]);
+    EXPECT_EQ(lfo2->randomSegment.get(), 5);
     second.redo(plugin);
     for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(lfo2->steps[i].get(), after[i]);
         EXPECT_FLOAT_EQ(lfo1->steps[i].get(), 0.5f);
     }
+    EXPECT_EQ(lfo2->randomSegment.get(), 5);
 }
 
 namespace {
@@ -307,6 +313,40 @@ TEST_F(CommandUndo, VedoraveEditRoundTrips)
     EXPECT_EQ(vedoraveWords(plugin), before);
     ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
     EXPECT_EQ(vedoraveWords(plugin), after);
+}
+
+TEST_F(CommandUndo, VedoraveFaderGestureUndoesTheFaderAndTheKnobsItMoved)
+{
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        plugin->getKeyFrames(s).randomizeAll();
+        plugin->getKeyFrames(s).calculateValues();
+    }
+    auto knobs = [&] {
+        std::vector<float> v;
+        for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+            v.push_back(plugin->getParameter(s));
+        return v;
+    };
+    // Knobs turned by hand since the fader last moved: undo gives them back as they were.
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+        plugin->setParameter(s, 0.45f);
+    const float faderBefore = plugin->getParameter(OTUniClient::kVedorave);
+    const std::vector<float> before = knobs();
+    ASSERT_EQ(before, std::vector<float>(OTUniClient::kNumSlots, 0.45f));
+    plugin->beginEdit(OTUniClient::kVedorave);
+    plugin->setParameterAutomated(OTUniClient::kVedorave, 0.3f);
+    plugin->setParameterAutomated(OTUniClient::kVedorave, 0.7f);
+    plugin->endEdit(OTUniClient::kVedorave);
+    const std::vector<float> after = knobs();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(plugin->getUndoManager().getCount(), 1u);
+
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), faderBefore);
+    EXPECT_EQ(knobs(), before);
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.7f);
+    EXPECT_EQ(knobs(), after);
 }
 
 TEST_F(CommandUndo, AssignmentSnapshotRoundTrips)

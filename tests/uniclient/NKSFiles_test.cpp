@@ -52,6 +52,18 @@ void writeFile(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A file of nothing but a metadata chunk holding the given msgpack bytes.
+Bytes metadataOnlyFile(const Bytes& info)
+{
+    Bytes image(24 + info.size());
+    std::memcpy(image.data(), "RIFF....NIKSNISI", 16);
+    putLe(image, 4, static_cast<uint32_t>(4 + 12 + info.size()));
+    putLe(image, 16, static_cast<uint32_t>(4 + info.size()));
+    putLe(image, 20, 1);
+    std::copy(info.begin(), info.end(), image.begin() + 24);
+    return image;
+}
+
 // The chunks of a well-formed file, checking the container as it goes.
 std::vector<RiffChunk> parse(const Bytes& file)
 {
@@ -260,6 +272,17 @@ TEST_F(NKSFiles, TruncatedAndDamagedFilesAreReadSafely)
     ASSERT_TRUE(read.getChunk(&data, &length));
     EXPECT_EQ(length, 13u);
 
+    // Metadata that ends inside a length field, as the file's last bytes: refused without
+    // reading past them.
+    for (const Bytes& info : {Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xDA, 0x01},
+                              Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xDB, 0x00, 0x00, 0x01},
+                              Bytes{0x81, 0xA4, 'n', 'a', 'm', 'e', 0xC8, 0x01}, Bytes{0xDC, 0x01}, Bytes{0xDF, 0, 0}}) {
+        writeFile(file("cut-length.nksf"), metadataOnlyFile(info));
+        const OTChunkNKS cutLength(file("cut-length.nksf").c_str(), 7);
+        EXPECT_TRUE(cutLength.readFromFile);
+        EXPECT_TRUE(cutLength.name.empty());
+    }
+
     OTChunkNKS missing(file("nothing-here.nksf").c_str(), 7);
     EXPECT_FALSE(missing.readFromFile);
     EXPECT_FALSE(missing.getChunk(&data, &length));
@@ -307,12 +330,7 @@ TEST_F(NKSFiles, MetadataAsksForNoMoreMemoryThanTheFileHolds)
     for (const std::vector<int>& claim : claims) {
         Bytes info(claim.begin(), claim.end());
         info.resize(250 - 12 - 12, 0xC0);  // nil elements up to 250 bytes
-        Bytes image(24 + info.size());
-        std::memcpy(image.data(), "RIFF....NIKSNISI", 16);
-        putLe(image, 4, static_cast<uint32_t>(4 + 12 + info.size()));
-        putLe(image, 16, static_cast<uint32_t>(4 + info.size()));
-        putLe(image, 20, 1);
-        std::copy(info.begin(), info.end(), image.begin() + 24);
+        const Bytes image = metadataOnlyFile(info);
         ASSERT_EQ(image.size(), 250u);
         writeFile(file("claims.nksf"), image);
         alloc_guard::reset();

@@ -146,6 +146,7 @@ TEST_F(NKSHostTest, FirstTickPublishesThenOnlyEffectChanges)
     const RecordedHostCall call = host.callsWith(audioMasterVendorSpecific)[0];
     EXPECT_EQ(call.index, 0x4B490022);
     EXPECT_EQ(static_cast<size_t>(call.value), pack(plugin->getNKSPages()).size());
+    EXPECT_EQ(call.opt, 0.0f);
 
     plugin->onNKSTimer();
     EXPECT_EQ(publications(), 1u);
@@ -175,7 +176,8 @@ TEST_F(NKSHostTest, TheTimerReceiverRunsTheObjectsTick)
 
 TEST_F(NKSHostTest, AvoidOneTimeInitTakesThePresentEffectsAsPublished)
 {
-    plugin->getSlot(2).allocNewFX(FX_REVERB, false);
+    for (int s : {0, 2, 7})
+        plugin->getSlot(s).allocNewFX(FX_REVERB, false);
     plugin->AvoidOneTimeInit();
     plugin->onNKSTimer();
     EXPECT_EQ(publications(), 0u);

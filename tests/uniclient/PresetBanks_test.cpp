@@ -265,6 +265,23 @@ TEST_F(PresetBankTest, ProgramSteppingAndNames)
     EXPECT_EQ(plugin->getNumPresets(), 3);
 }
 
+TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
+{
+    const Words s = state();
+    for (const char* path : {"A/a1", "A/a2", "B/b1", "C/c1", "C/c2"})
+        file(root() + path + ".otpg", s);
+    plugin->rescanBankManager();
+    plugin->setProgram(1);
+    ASSERT_EQ(plugin->getCurrentPresetName(), "a2");
+    plugin->setProgram(2);  // past bank A's end: bank B, whose only entry is its first
+    EXPECT_EQ(plugin->getCurrentBank(), 1u);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "b1");
+    plugin->setProgram(1);  // past bank B's end: bank C
+    EXPECT_EQ(plugin->getCurrentBank(), 2u);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "c1");
+}
+
 TEST_F(PresetBankTest, NoBanks)
 {
     plugin->setProgram(-1);

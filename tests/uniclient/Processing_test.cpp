@@ -321,6 +321,17 @@ TEST_F(ProcessingTest, ShortBuffersHalveTheDistance)
     EXPECT_NEAR(plugin->getGlobalDryWetGain(), 0.25f, 1e-5);
 }
 
+TEST_F(ProcessingTest, GlobalWetModeWithNoSlotRunningIsSilentFromItsFirstSample)
+{
+    plugin->options.globalwetmode = true;
+    for (int block = 0; block < 3; ++block) {
+        std::vector<float> left(100, 1.0f), right(100, 1.0f);
+        process(left, right);
+        EXPECT_EQ(left, std::vector<float>(100, 0.0f)) << block;
+        EXPECT_EQ(right, std::vector<float>(100, 0.0f)) << block;
+    }
+}
+
 TEST_F(ProcessingTest, DCRemovalOfAStep)
 {
     std::vector<float> left(8, 0.0f), right(8, 0.0f);

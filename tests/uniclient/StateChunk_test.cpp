@@ -107,24 +107,40 @@ TEST_F(StateChunkTest, OlderContentVersionsReadOnlyTheirFields)
     EXPECT_EQ(plugin->getControllerLearnList(7).size(), 0);
     EXPECT_EQ(plugin->getCurrentPresetName(), name);
 
-    // Version 9: five option words, key lists without a name, the preset name.
+    // Key lists without a name (one key in slot 0), the global values, the preset name.
+    auto appendKeysAndName = [](Words& w, uint32_t step, float value, const char* preset) {
+        w.insert(w.end(), {step, floatWord(value), intWord(-23)});
+        for (int s = 1; s < 8; ++s)
+            w.push_back(intWord(-23));
+        w.insert(w.end(), {intWord(-3), floatWord(0.2f), floatWord(0.3f)});
+        for (int k = 0; k < 8; ++k)
+            w.push_back(floatWord(0.0f));
+        w.push_back(intWord(-4));
+        appendString(w, preset);
+    };
+
+    // Version 9: five option words, then the key lists.
     Words v9 = bodyStart(9);
     v9.insert(v9.end(), records.begin(), records.end());
     v9.insert(v9.end(), {1, 0, 0, 1, floatWord(0.01f), intWord(-2)});
-    v9.insert(v9.end(), {4, floatWord(0.25f), intWord(-23)});
-    for (int s = 1; s < 8; ++s)
-        v9.push_back(intWord(-23));
-    v9.insert(v9.end(), {intWord(-3), floatWord(0.2f), floatWord(0.3f)});
-    for (int k = 0; k < 8; ++k)
-        v9.push_back(floatWord(0.0f));
-    v9.push_back(intWord(-4));
-    appendString(v9, "Old One");
+    appendKeysAndName(v9, 4, 0.25f, "Old One");
     ASSERT_EQ(restore(finish(v9)), 1);
     EXPECT_FLOAT_EQ(plugin->getParameter(9), 1.0f);
     EXPECT_EQ(plugin->getCurrentPresetName(), "Old One");
     EXPECT_EQ(plugin->getVedoraveName(), "Default");
     EXPECT_TRUE(plugin->getKeyFrames(0).steps[4].key);
     EXPECT_FLOAT_EQ(plugin->getKeyFrames(0).steps[4].value, 0.25f);
+
+    // Version 8, the first with key lists: as 9 without the option words.
+    Words v8 = bodyStart(8);
+    v8.insert(v8.end(), records.begin(), records.end());
+    v8.push_back(intWord(-2));
+    appendKeysAndName(v8, 6, 0.5f, "Older One");
+    ASSERT_EQ(restore(finish(v8)), 1);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "Older One");
+    EXPECT_FALSE(plugin->getKeyFrames(0).steps[4].key);
+    EXPECT_TRUE(plugin->getKeyFrames(0).steps[6].key);
+    EXPECT_FLOAT_EQ(plugin->getKeyFrames(0).steps[6].value, 0.5f);
 }
 
 TEST_F(StateChunkTest, LearnTablesFollowRecallLockAndForceLearn)

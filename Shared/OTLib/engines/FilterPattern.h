@@ -57,6 +57,7 @@ class OTFilterPattern : public OTEffect {
   int samplesLeftInStep() const { return samplesLeft; }
   float sweepValue() const { return value; }
   float fadeGainNow() const { return fadeGain; }
+  const OTDirectFilter& firstFilter() const { return filterA; }
   const OTDirectFilter& secondFilter() const { return filterB; }
   float loopLengthNow() const { return loopLength; }
 

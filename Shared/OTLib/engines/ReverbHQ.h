@@ -58,6 +58,7 @@ class OTReverbHQ : public OTEffect, public OTAligned {
   unsigned int allpassLength() const { return lenA; }
   unsigned int longLineLength() const { return lenB; }
   double inputGain() const { return inputCurrent; }
+  const OTDirectFilter& outputFilter() const { return filter; }
 
  protected:
   enum Group { kAllpassLeft = 0, kAllpassRight = 1, kLongLeft = 2, kLongRight = 3 };
