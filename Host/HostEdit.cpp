@@ -249,10 +249,11 @@ public:
     }
 
     // Audio thread, after a block that gave the plug-in a program change, with the frames
-    // processed by its end. Atomic stores only.
-    void fed(uint64_t frames)
+    // processed by its end and the change's program. Atomic stores only.
+    void fed(uint64_t frames, int program)
     {
         fedAt.store(frames, std::memory_order_relaxed);
+        fedProgram.store(program, std::memory_order_relaxed);
         fedCount.fetch_add(1, std::memory_order_release);
     }
 
@@ -267,7 +268,8 @@ public:
         said = count;
         if (plugin->options.ignorePrgChange.load())
             return;
-        sayProgramChange(to, static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate, plugin, menu);
+        sayProgramChange(to, static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate,
+                         fedProgram.load(std::memory_order_relaxed), plugin, menu);
         std::fflush(to);
     }
 
@@ -277,6 +279,7 @@ private:
     std::FILE* to;
     const int rate;
     std::atomic<uint64_t> fedAt{0}, fedCount{0};
+    std::atomic<int> fedProgram{0};
     uint64_t said = 0;
 };
 
@@ -312,8 +315,8 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
             transport.advance(n, rate);
             done += n;
             processed += static_cast<uint64_t>(n);
-            if (midi.fedProgramChange())
-                programs.fed(processed);
+            if (const int program = midi.fedProgram(); program >= 0)
+                programs.fed(processed, program);
         }
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {
@@ -503,8 +506,9 @@ int runEdit(int argc, char** argv)
         sayLoadedState(stdout, statePath, stateBytes.size(), plugin, menu, midiMap);
     } else {
         sayDefaultPreset(stdout, plugin, menu);
+        // The demo's knobs stay where the setting puts them: the loop sweeps none.
         if (inputPath.empty())
-            applyDemoSetting(*instance, menu);
+            sayDemoSetting(stdout, applyDemoSetting(*instance, menu), false);
     }
     // The history starts at the setting the editor opens with: an undo never takes the user to
     // a setting from before it, which no one chose.

@@ -91,9 +91,11 @@ int32_t HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
     return length;
 }
 
-bool HostMidiInput::fedProgramChange() const
+int HostMidiInput::fedProgram() const
 {
-    return std::any_of(block.begin(), block.end(), [](const AAX_CMidiPacket& m) { return (m.mData[0] & 0xF0) == 0xC0; });
+    const auto last =
+        std::find_if(block.rbegin(), block.rend(), [](const AAX_CMidiPacket& m) { return (m.mData[0] & 0xF0) == 0xC0; });
+    return last == block.rend() ? -1 : last->mData[1];
 }
 
 }  // namespace host

@@ -59,8 +59,9 @@ public:
     // call.
     int32_t feed(AAXHostMIDINode& node, int32_t frames, double rate);
 
-    // Audio thread, after feed: whether the call held a program change. No allocation, no lock.
-    bool fedProgramChange() const;
+    // Audio thread, after feed: the number of the call's last program change (the one the
+    // plug-in keeps), or -1 when it held none. No allocation, no lock.
+    int fedProgram() const;
 
     // The list's messages fed so far (read once the audio thread has ended).
     size_t listFed() const { return next; }

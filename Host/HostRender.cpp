@@ -39,6 +39,7 @@
 #include "HostSession.h"
 #include "HostStatus.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/base/OTSystemInfo.h"
 #include "UniClient/OTLearnList.h"
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
@@ -655,13 +656,8 @@ int runRender(int argc, char** argv)
     std::vector<DemoSlot> demoSlots;
     if (demo && statePath.empty() && presetPath.empty() && effects.empty()) {
         demoSlots = applyDemoSetting(*instance, menu);
-        if (demoSlots.empty())
-            std::fprintf(status, "  demo setting: no engine of the effect menu is available; the signal passes dry\n");
+        sayDemoSetting(status, demoSlots, true);
         for (const DemoSlot& s : demoSlots) {
-            std::fprintf(status, "  demo setting: slot %d -> %s, knob %.2f", s.slot + 1, s.engine.c_str(), s.knob);
-            if (s.knobEnd != s.knob)
-                std::fprintf(status, " swept to %.2f", s.knobEnd);
-            std::fprintf(status, "\n");
             if (s.knobEnd != s.knob)
                 for (int step = 1; step <= 32; ++step)
                     sets.push_back(
@@ -717,7 +713,8 @@ int runRender(int argc, char** argv)
             const bool programChange = plugin->isMidiProgramChangePending();
             duties.takeTurn();
             if (programChange && !plugin->isMidiProgramChangePending())
-                sayProgramChange(status, duties.turnSeconds(), plugin, menu);
+                sayProgramChange(status, duties.turnSeconds(), static_cast<int>(plugin->getTimingContext()->programNumber),
+                                 plugin, menu);
             piece.state.store(kFull, std::memory_order_release);
             piece.state.notify_one();
         }

@@ -138,6 +138,10 @@ std::string pageValueText(OTUniClient* plugin, int slot, int k)
     // applied) while the editor's dynamic display is on, as it is unless the settings page turned
     // it off; else the parameter's own value.
     const OTUniClientEditor* editor = plugin->getUniEditor();
+    // That value is worked out by the control tick of a running slot; a slot that has not run
+    // since its engine was set (a fresh one, whose engine no switch replaced) holds none yet. The
+    // page works out a stopped slot's values as it opens on it, and so does this.
+    engine.updateFromGui();
     const float value = editor && editor->getDynamicDisplay()
                             ? engine.finalValue[k].get()
                             : plugin->getParameter(OTUniClient::kSlotParamBase + KnobEngine::kNumSlotParams * slot + k);

@@ -1,8 +1,16 @@
 #include "HostStatus.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "OTLib/base/OTDirHelper.h"
+#include "OTLib/base/OTFileNames.h"
+#include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTRegistry.h"
+#include "UniClient/OTChunkBank.h"
+#include "UniClient/OTChunkBankManager.h"
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
 
@@ -22,6 +30,62 @@ std::string startingPreset(OTUniClient* plugin)
         if (plugin->getCurrentPresetName() == stem)
             return folder + stem + ".otpg";
     return std::string();
+}
+
+constexpr const char* kProgramBankName = "MIDI PROGRAMS";
+constexpr const char* kPresetExtension = "otpg";
+
+// The bank that answers program changes: its presets, program by program, and the files of its
+// folder with the preset extension that its scan passed over (no preset the plug-in reads, or
+// behind a file whose header ended the scan), each with the number of presets before it. The
+// folder is the one of the preset root the plug-in named the bank after.
+struct ProgramBank {
+    int index = -1;  // none
+    std::string root, name;
+    std::vector<std::string> presets;
+    std::vector<std::pair<size_t, std::string>> passedOver;
+};
+
+ProgramBank programBank(OTUniClient* plugin)
+{
+    ProgramBank bank;
+    OTChunkBankManager* manager = plugin->getBankManager();
+    if (!manager)
+        return bank;
+    // The banks hold still while they are read: a rescan on another thread waits.
+    const auto guard = manager->lock();
+    bank.root = withSlash(manager->getRoot());
+    const int index = manager->getMidiProgramBank();
+    if (index < 0 || static_cast<uint64_t>(index) >= manager->getBankCount())
+        return bank;
+    bank.index = index;
+    const auto b = static_cast<unsigned long>(index);
+    for (unsigned int p = 0; p < manager->getEntryCount(b); ++p)
+        if (const OTChunkEntry* entry = manager->getChunkEntry(b, p))
+            bank.presets.push_back(entry->entryName);
+    std::vector<std::string> folders;
+    OT_ScanFolder(bank.root.c_str(), folders, kOTFolderTypeFolders);
+    for (const std::string& folder : folders)
+        if (manager->getBankIndex(folder) == index)
+            bank.name = folder;
+    if (bank.name.empty())
+        return bank;
+    // The files in the order the scan took them; each that is not the next preset was passed over.
+    std::vector<std::string> files;
+    OT_ScanFolder((bank.root + bank.name).c_str(), files, kOTFolderTypeFiles);
+    std::sort(files.begin(), files.end(), OT_basenameCompareUp);
+    size_t taken = 0;
+    for (const std::string& file : files) {
+        if (taken >= OTChunkBank::kMaxEntries)
+            break;
+        if (!compareextension(file.c_str(), kPresetExtension))
+            continue;
+        if (taken < bank.presets.size() && getFileNameWithoutExtension(file) == bank.presets[taken])
+            ++taken;
+        else
+            bank.passedOver.emplace_back(taken, file);
+    }
+    return bank;
 }
 
 }  // namespace
@@ -64,10 +128,58 @@ void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OT
     sayPlayingSlots(status, plugin, menu);
 }
 
-void sayProgramChange(std::FILE* status, double seconds, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
+void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool swept)
 {
-    std::fprintf(status, "  program change at %.2f s: preset %s plays\n", seconds, plugin->getCurrentPresetName().c_str());
-    sayPlayingSlots(status, plugin, menu);
+    if (slots.empty())
+        std::fprintf(status, "  demo setting: no engine of the effect menu is available; the signal passes dry\n");
+    for (const DemoSlot& s : slots) {
+        std::fprintf(status, "  demo setting: slot %d -> %s, knob %.2f", s.slot + 1, s.engine.c_str(),
+                     static_cast<double>(s.knob));
+        if (swept && s.knobEnd != s.knob)
+            std::fprintf(status, " swept to %.2f", static_cast<double>(s.knobEnd));
+        std::fprintf(status, "\n");
+    }
+}
+
+void sayProgramChange(std::FILE* status, double seconds, int program, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
+{
+    const ProgramBank bank = programBank(plugin);
+    const std::string name = "'" + (bank.name.empty() ? std::string(kProgramBankName) : bank.name) + "'";
+    std::fprintf(status, "  program change at %.2f s: ", seconds);
+    const auto held = static_cast<int>(bank.presets.size());
+    if (program >= 0 && program < held && plugin->getCurrentPresetName() == bank.presets[static_cast<size_t>(program)]) {
+        std::fprintf(status, "preset %s plays\n", plugin->getCurrentPresetName().c_str());
+        sayPlayingSlots(status, plugin, menu);
+    } else if (program >= 0 && program < held) {
+        std::fprintf(status, "program %d loads nothing: the plug-in could not load its preset %s\n", program,
+                     bank.presets[static_cast<size_t>(program)].c_str());
+    } else if (bank.index < 0) {
+        std::fprintf(status, "program %d loads nothing: no folder of the preset root %s is named %s\n", program,
+                     bank.root.c_str(), kProgramBankName);
+    } else if (held == 0) {
+        std::fprintf(status, "program %d loads nothing: the bank %s holds no preset\n", program, name.c_str());
+    } else {
+        const std::string range = held == 1 ? "program 0" : "programs 0 to " + std::to_string(held - 1);
+        std::fprintf(status, "program %d loads nothing: the bank %s holds %s\n", program, name.c_str(), range.c_str());
+    }
+    // A file passed over moves the files after it a program down: named where it stands before
+    // the program that was asked for.
+    std::string files;
+    size_t count = 0;
+    for (const auto& [before, file] : bank.passedOver) {
+        if (static_cast<int>(before) > program)
+            break;
+        files += std::string(count == 0 ? "" : ", ") + "'" + file + "'";
+        ++count;
+    }
+    if (count == 1)
+        std::fprintf(status, "  the bank %s passed over %s, no preset the plug-in reads: the presets after it answer one "
+                             "program lower\n",
+                     name.c_str(), files.c_str());
+    else if (count > 1)
+        std::fprintf(status, "  the bank %s passed over %s, no presets the plug-in reads: the presets after them answer one "
+                             "program lower for each before them\n",
+                     name.c_str(), files.c_str());
 }
 
 void warnNonFiniteInput(const char* command, size_t count)

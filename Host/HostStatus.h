@@ -1,13 +1,15 @@
 #pragma once
-// The status lines render and edit print alike, each the moment it happens: what a loaded file
-// or a MIDI program change set (then each slot whose knob starts it), the state's MIDI map that
-// replaced the learned one, and the input samples the plug-in takes as silence.
+// The status lines render and edit print alike, each the moment it happens: what a loaded file,
+// the demo setting or a MIDI program change set (then each slot whose knob starts it), the
+// state's MIDI map that replaced the learned one, and the input samples the plug-in takes as
+// silence.
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "HostDemo.h"
 #include "HostSession.h"
 
 class OTUniClient;
@@ -31,9 +33,17 @@ void sayDefaultPreset(std::FILE* status, OTUniClient* plugin, const std::vector<
 void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OTUniClient* plugin,
                     const std::vector<EngineEntry>& menu, DefaultMidiMap& midiMap);
 
-// A MIDI program change the plug-in carried out at that time of the audio: "  program change at
-// 0.50 s: preset Phased plays", then its slots.
-void sayProgramChange(std::FILE* status, double seconds, OTUniClient* plugin, const std::vector<EngineEntry>& menu);
+// The demo setting laid over the slots, one line a slot ("  demo setting: slot 2 -> Vowel
+// Filter, knob 0.30", with " swept to 0.90" where swept says the knob is swept), or the line that
+// says no engine could be set.
+void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool swept);
+
+// A MIDI program change (program: its number, 0 to 127) the plug-in carried out at that time of
+// the audio: "  program change at 0.51 s: preset Phased plays", then its slots; for a program
+// the bank "MIDI PROGRAMS" does not hold, that it loads nothing and what the bank holds. Files of
+// that bank the plug-in passed over as no preset it reads, which move the files after them a
+// program down, are named after it where they stand before the program.
+void sayProgramChange(std::FILE* status, double seconds, int program, OTUniClient* plugin, const std::vector<EngineEntry>& menu);
 
 // Input samples that are no finite float, which the plug-in takes as silence: one warning line on
 // standard error; nothing for none.

@@ -1381,7 +1381,7 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
         ASSERT_TRUE(writer.write(samples.data(), samples.size()));
         ASSERT_TRUE(writer.finish(error)) << error;
     }
-    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n";
+    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n1.0 C0 05\n";
     const std::string out = folder + "/out", err = folder + "/err";
     Child edit({PLEXIMA_HOST_PROGRAM, "edit", folder + "/nan.wav", "--midi", folder + "/change.midi"}, hostEnvironment(),
                out, err);
@@ -1393,14 +1393,31 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
                         std::chrono::seconds(60)))
         << fileText(out);
     EXPECT_TRUE(edit.running()) << "said only as it ended";
-    EXPECT_NE(splitAtReadyLine(out).first.find("  loaded the default preset " + presetRoot +
-                                               "default.otpg\n  slot 3: Slicearranger, knob 0.30\n"),
-              std::string::npos)
+    const std::string defaultPreset =
+        "  loaded the default preset " + presetRoot + "default.otpg\n  slot 3: Slicearranger, knob 0.30\n";
+    EXPECT_NE(splitAtReadyLine(out).first.find(defaultPreset), std::string::npos) << fileText(out);
+    // A program the bank does not hold loads nothing, and is said so.
+    const std::string nothing = "  program change at 1.01 s: program 5 loads nothing: the bank 'MIDI PROGRAMS' holds program 0\n";
+    EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change + nothing) != std::string::npos; },
+                        std::chrono::seconds(60)))
         << fileText(out);
     EXPECT_NE(fileText(err).find("plexima-host edit: warning: 1 input sample is NaN, infinite or beyond a float's range: "
                                  "rendered as 0\n"),
               std::string::npos)
         << fileText(err);
+    edit.signal(SIGTERM);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
+
+    // Without an input the demo setting is laid over the default preset's slots 1 to 3.
+    const std::string demoLog = folder + "/demo.log";
+    ASSERT_TRUE(openEditor(host, {}, demoLog, hostEnvironment()));
+    EXPECT_NE(splitAtReadyLine(demoLog).first.find(defaultPreset + "  demo setting: slot 1 -> Slicearranger, knob 0.50\n"
+                                                   "  demo setting: slot 2 -> Vowel Filter, knob 0.30\n"
+                                                   "  demo setting: slot 3 -> Reverb, knob 0.45\n"),
+              std::string::npos)
+        << fileText(demoLog);
+    host->signal(SIGTERM);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(demoLog);
 }
 
 // Right after the editor opens on the demo its history is empty: the undo arrow, pressed three

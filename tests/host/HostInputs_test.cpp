@@ -491,6 +491,8 @@ TEST_F(HostInputs, DescribeWithEffectReadsTheValuesTheEngineStartsWith)
         {"Flanger", "14", "FX1 Parameter 3 (Feedback)", "58.00%", "58.00", "0"},
         {"Reactor", "12", "FX1 Parameter 1 (Threshold)", "50.00%", "50.00", "0"},
         {"Flanger", "21", "FX1 Param4 Knob Amt (Filter)", "40.00%", "", "0.5"},
+        // Every slot starts with this engine: the switch keeps it, and no audio has run.
+        {"Slicearranger", "15", "FX1 Parameter 4 (Decay)", "100.00%", "100.00", "0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

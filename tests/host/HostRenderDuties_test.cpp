@@ -132,4 +132,35 @@ TEST_F(HostRenderDuties, AMidiProgramChangeIsSaidWithWhatNowPlays)
         << outcome.out;
 }
 
+// A program change the bank does not hold loads nothing and is said so, with the programs the
+// bank holds; a file of the bank that holds no preset is passed over, so the presets after it
+// answer a program lower: it is named beside each change it moved.
+TEST_F(HostRenderDuties, AProgramChangeThatLoadsNothingIsSaidSoAndAFilePassedOverIsNamed)
+{
+    const std::string bank = followProgramChanges();
+    render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", bank + "/Alpha.otpg"});
+    std::ofstream(bank + "/Bravo.otpg", std::ios::binary) << std::string(64, '\0');
+    render("program.wav", {"--effect", "1=Ringmodulator", "--set", "0=0.6", "--save-state", bank + "/Charlie.otpg"});
+    write("change.txt", "0.5 C0 01\n1.0 C0 05\n");
+
+    const hosttest::Outcome outcome = run({"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string passedOver = "  the bank 'MIDI PROGRAMS' passed over 'Bravo.otpg', no preset the plug-in reads: the presets "
+                                   "after it answer one program lower\n";
+    EXPECT_NE(outcome.out.find("  program change at 0.51 s: preset Charlie plays\n  slot 1: Ringmodulator, knob 0.60\n" +
+                               passedOver + "  program change at 1.01 s: program 5 loads nothing: the bank 'MIDI PROGRAMS' "
+                                            "holds programs 0 to 1\n" + passedOver),
+              std::string::npos)
+        << outcome.out;
+
+    // Without the bank the change has nothing to load.
+    std::filesystem::remove_all(bank);
+    const hosttest::Outcome none = run({"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("  program change at 0.51 s: program 1 loads nothing: no folder of the preset root " +
+                            std::filesystem::path(bank).parent_path().string() + "/ is named MIDI PROGRAMS\n"),
+              std::string::npos)
+        << none.out;
+}
+
 }  // namespace
