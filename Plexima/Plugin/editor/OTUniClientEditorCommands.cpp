@@ -216,6 +216,10 @@ void OTUniClientEditor::globalPresetCommand(OTOptionMenu* menu)
     if (menu->getValue() == 0.0f) {
         plugin->save(nullptr, -1, "otpg", nullptr, nullptr);
         menu->ScanFolder(nullptr, "otpg", -1, true);
+        // The new file is the one shown: the arrows step on in the bank it was saved into, even
+        // where another bank holds a preset of the same name.
+        if (!plugin->getSavedPresetPath().empty())
+            menu->keepFolderOf(plugin->getSavedPresetPath());
         return;
     }
     // A press of the arrows keeps one history step for all the files it offers.
