@@ -568,6 +568,33 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
     }
 }
 
+// With one effect preset that loads, the slot's arrow loads the shown preset again: a press that
+// changes nothing keeps no history step; one that gives the preset back over a turned knob keeps
+// one, which undo takes back.
+TEST_F(PresetFilesTest, ASlotArrowLoadingTheShownPresetAgainKeepsAStepOnlyForAChange)
+{
+    const std::string folder = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
+    const int knob = 12 + 1;  // slot 1's first parameter
+    plugin->setParameter(knob, 0.25f);
+    plugin->save((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr, nullptr);
+    writeWords(folder + "/Broken.otp", {5, 16, 0x42F00000u, 0x472C4400u, 77});
+    ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
+    OTControl* next = mainControl(OTUniClientEditor::kTagPresetNextFirst);
+    ASSERT_NE(next, nullptr);
+
+    const std::size_t history = plugin->getUndoManager().getCount();
+    click(centre(next->getMouseableArea()));
+    EXPECT_STREQ(plugin->getSlotPresetName(0), "Alpha");
+    EXPECT_EQ(plugin->getUndoManager().getCount(), history) << "a press that changed nothing";
+
+    plugin->setParameter(knob, 0.75f);
+    click(centre(next->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(knob), 0.25f);
+    EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+    click(centre(mainControl(OTUniClientEditor::kTagUndo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(knob), 0.75f);
+}
+
 // Text files among a slot's presets are not presets and the slot's menu does not list them: the
 // arrows step over them, in both directions and wrapping, to the preset on the far side, without
 // a notice, one history step a press.
