@@ -198,6 +198,18 @@ TEST_F(AAXTest, ContextWithoutAdapterIsSkippedOnItsOwn)
     EXPECT_EQ(spy.processCalls.size(), 1u);
 }
 
+// The cycle positions are marked valid in every record, from a new instance's first one on, with
+// or without a loop.
+TEST_F(AAXTest, TransportRecordMarksTheCyclePositionsValidFromTheFirstRecord)
+{
+    for (const bool playing : {false, true}) {
+        auto instance = makeInstance();
+        transport.setPlaying(playing);
+        transport.setLoop(false, 0, 0);
+        EXPECT_EQ(adapterOf(*instance)->getTimeInfo()->flags, playing ? 0x1002 : 0x1000) << playing;
+    }
+}
+
 TEST_F(AAXTest, TransportRecordFollowsTheHost)
 {
     auto instance = makeInstance();

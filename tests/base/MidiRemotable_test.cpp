@@ -56,6 +56,29 @@ TEST(MidiRemotable, ClearWithNoPropagationLeavesTheOldEntry)
     EXPECT_EQ(m.getParameters(5), (List{&p}));
 }
 
+// A parameter listed twice under one controller (a binding forgotten without propagation, then
+// made again) leaves that list one entry at a time: a rebind and a clear each take only the first.
+TEST(MidiRemotable, RebindAndClearTakeOnlyTheFirstOccurrence)
+{
+    OTMidiRemoteManager m;
+    OTMidiRemotableParameter p(&m), q(&m);
+    p.setRemoteCC(3);
+    q.setRemoteCC(3);
+    p.clearWithNoPropagation();
+    p.setRemoteCC(3);
+    ASSERT_EQ(m.getParameters(3), (List{&p, &q, &p}));
+    p.setRemoteCC(5);
+    EXPECT_EQ(m.getParameters(3), (List{&q, &p}));
+    EXPECT_EQ(m.getParameters(5), (List{&p}));
+
+    p.clearWithNoPropagation();
+    p.setRemoteCC(5);
+    ASSERT_EQ(m.getParameters(5), (List{&p, &p}));
+    p.clear();
+    EXPECT_EQ(m.getParameters(5), (List{&p}));
+    EXPECT_EQ(m.getParameters(3), (List{&q, &p}));
+}
+
 TEST(MidiRemotable, ControllersOutsideTheListsAreIgnored)
 {
     OTMidiRemoteManager m;

@@ -139,6 +139,19 @@ protected:
         EXPECT_TRUE(store.setkeyvalue(key.c_str(), folder.c_str()));
         return folder;
     }
+    // Whole-plug-in presets, each telling by its knob 2 which file was loaded.
+    struct KnobPreset {
+        std::string folder;
+        const char* name;
+        float knob;
+    };
+    void saveKnobPresets(const std::vector<KnobPreset>& files)
+    {
+        for (const KnobPreset& f : files) {
+            plugin->setParameter(2, f.knob);
+            plugin->save((f.folder + "/" + f.name + ".otpg").c_str(), -1, "otpg", nullptr, nullptr);
+        }
+    }
     static void writeWords(const std::string& path, const std::vector<uint32_t>& words)
     {
         std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -460,17 +473,8 @@ TEST_F(PresetFilesTest, PresetArrowsStayInTheBankThePresetCameFrom)
 {
     const std::string user = saveFolder("Global Presets/User", "presetsavepath0");
     const std::string zeta = saveFolder("Global Presets/Zeta", "presetsavepath0");
-    // Each file's knob 2 tells which file was loaded.
-    const struct {
-        std::string folder;
-        const char* name;
-        float knob;
-    } files[] = {{user, "Good A", 0.11f}, {user, "Good B", 0.12f}, {user, "Good C", 0.13f}, {user, "Good D", 0.14f},
-                 {user, "Good E", 0.15f}, {zeta, "Good A", 0.21f}, {zeta, "Zeta Two", 0.22f}};
-    for (const auto& f : files) {
-        plugin->setParameter(2, f.knob);
-        plugin->save((f.folder + "/" + f.name + ".otpg").c_str(), -1, "otpg", nullptr, nullptr);
-    }
+    saveKnobPresets({{user, "Good A", 0.11f}, {user, "Good B", 0.12f}, {user, "Good C", 0.13f}, {user, "Good D", 0.14f},
+                     {user, "Good E", 0.15f}, {zeta, "Good A", 0.21f}, {zeta, "Zeta Two", 0.22f}});
     // The editor opened anew lists the files.
     window.closeEditor();
     ASSERT_TRUE(openWindow());
@@ -499,6 +503,27 @@ TEST_F(PresetFilesTest, PresetArrowsStayInTheBankThePresetCameFrom)
     ASSERT_EQ(plugin->getParameter(2), 0.21f);
     click(centre(mainControl(OTUniClientEditor::kTagGlobalPrevious)->getMouseableArea()));
     EXPECT_EQ(plugin->getParameter(2), 0.15f);  // User's last, Good E
+}
+
+// Saved with Save Preset into one bank under a name another bank holds too, the new preset is
+// the one PRESET's arrows step on from, in the bank it was saved into.
+TEST_F(PresetFilesTest, AfterSavePresetTheArrowsKeepTheBankSavedInto)
+{
+    const std::string user = saveFolder("Global Presets/User", "presetsavepath0");
+    const std::string zeta = saveFolder("Global Presets/Zeta", "presetsavepath0");
+    saveKnobPresets({{user, "User Two", 0.12f}, {zeta, "Init", 0.21f}, {zeta, "Zeta Two", 0.22f}});
+    plugin->setParameter(2, 0.11f);
+    chooser.pushAnswer(user + "/Init");
+    choose(editor->getGlobalPresetMenu(), "Save Preset");
+    ASSERT_TRUE(fs::exists(user + "/Init.otpg"));
+    ASSERT_EQ(plugin->getCurrentPresetName(), "Init");
+
+    for (const bool next : {true, false}) {
+        click(centre(mainControl(next ? OTUniClientEditor::kTagGlobalNext : OTUniClientEditor::kTagGlobalPrevious)
+                         ->getMouseableArea()));
+        EXPECT_EQ(plugin->getCurrentPresetName(), next ? "User Two" : "Init");
+        EXPECT_EQ(plugin->getParameter(2), next ? 0.12f : 0.11f) << "User's, not Zeta's";
+    }
 }
 
 // The slot's own preset arrows on the main page step past effect presets that cannot be loaded
@@ -541,6 +566,33 @@ TEST_F(PresetFilesTest, TheSlotPresetArrowsStepPastFilesThatCannotBeLoaded)
         EXPECT_EQ(notices[0].text.rfind("None of the 2 files the arrows step through could be loaded: ", 0), 0u)
             << notices[0].text;
     }
+}
+
+// With one effect preset that loads, the slot's arrow loads the shown preset again: a press that
+// changes nothing keeps no history step; one that gives the preset back over a turned knob keeps
+// one, which undo takes back.
+TEST_F(PresetFilesTest, ASlotArrowLoadingTheShownPresetAgainKeepsAStepOnlyForAChange)
+{
+    const std::string folder = saveFolder("Effect Presets/Slicearranger", "presetsavepathSlicearranger");
+    const int knob = 12 + 1;  // slot 1's first parameter
+    plugin->setParameter(knob, 0.25f);
+    plugin->save((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr, nullptr);
+    writeWords(folder + "/Broken.otp", {5, 16, 0x42F00000u, 0x472C4400u, 77});
+    ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), 0, "otp", nullptr));
+    OTControl* next = mainControl(OTUniClientEditor::kTagPresetNextFirst);
+    ASSERT_NE(next, nullptr);
+
+    const std::size_t history = plugin->getUndoManager().getCount();
+    click(centre(next->getMouseableArea()));
+    EXPECT_STREQ(plugin->getSlotPresetName(0), "Alpha");
+    EXPECT_EQ(plugin->getUndoManager().getCount(), history) << "a press that changed nothing";
+
+    plugin->setParameter(knob, 0.75f);
+    click(centre(next->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(knob), 0.25f);
+    EXPECT_EQ(plugin->getUndoManager().getCount(), history + 1);
+    click(centre(mainControl(OTUniClientEditor::kTagUndo)->getMouseableArea()));
+    EXPECT_EQ(plugin->getParameter(knob), 0.75f);
 }
 
 // Text files among a slot's presets are not presets and the slot's menu does not list them: the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GuiTestSupport.h"
@@ -13,6 +14,7 @@
 #include "OTLib/gui/OTViewContainer.h"
 
 using gui_test::Canvas;
+using gui_test::ManualClock;
 using gui_test::Probe;
 using gui_test::RecordingListener;
 using VSTGUI::MakeCColor;
@@ -37,6 +39,13 @@ struct Window {
     Window() : frame(new OTFrame(CRect(0, 0, 200, 120), nullptr, nullptr)) {}
     ~Window() { delete frame; }
     OTFrame* frame;
+};
+
+// A child that leaves every press to the children after it.
+class SilentChild : public OTControl {
+public:
+    using OTControl::OTControl;
+    CMouseEventResult onMouseDown(CPoint&, const long&) override { return VSTGUI::kMouseEventNotImplemented; }
 };
 
 }  // namespace
@@ -81,6 +90,36 @@ TEST(OTMouseAreaTest, DragsClampOnlyWithTheFlagAndPressesNever)
     EXPECT_TRUE(area.onWheel(inside, 2.0f, 0));
     EXPECT_EQ(listener.wheels, (std::vector<float>{2.0f}));
     EXPECT_EQ(area.wheel, 0.0f);
+
+    // A new area clamps its drags.
+    area.onMouseDown(inside, 2);
+    CPoint beyond(300, 200);
+    area.onMouseMoved(beyond, 2);
+    EXPECT_EQ(listener.xs.back(), 1.0f);
+    EXPECT_EQ(listener.ys.back(), 1.0f);
+}
+
+// Released, the area's companions stay for the frame's hide delay and then go.
+TEST(OTMouseAreaTest, CompanionsGoTheHideDelayAfterTheRelease)
+{
+    ManualClock clock;
+    Window w;
+    w.frame->setHideDelay(40);
+    w.frame->idle();
+    OTMouseArea area(CRect(10, 10, 110, 60), nullptr, 1, w.frame);
+    Probe info(CRect(120, 10, 160, 30), w.frame);
+    area.setMouseOverControl(&info);
+    area.showInfo();
+    ASSERT_TRUE(info.isVisible());
+    CPoint at(50, 30);
+    area.onMouseDown(at, 2);
+    area.onMouseUp(at, 0);
+    for (const auto& [ms, shown] : {std::pair{20, true}, std::pair{30, false}}) {
+        clock.advanceMs(ms);
+        w.frame->idle();
+        area.updateInfo();
+        EXPECT_EQ(info.isVisible(), shown) << ms;
+    }
 }
 
 TEST(OTMouseAreaTest, LeftOnlyUndoAndZeroSizedAreas)
@@ -140,6 +179,18 @@ TEST(OTOffScreenContainerTest, DrawsItsChildrenOnceAndRoutesPressesInItsOwnCoord
     EXPECT_EQ(box->getViewSize(), CRect(20, 20, 80, 60));
     OTOffScreenContainer empty(CRect(0, 0, 0, 0), nullptr, 1, w.frame);
     empty.draw(canvas.context);
+
+    // Children that leave the press pass it on; when none takes it, it is taken without moves
+    // or a release.
+    OTOffScreenContainer layered(CRect(100, 20, 160, 60), nullptr, 1, w.frame);
+    layered.addControls(new SilentChild(CRect(0, 0, 60, 40), nullptr, 2, w.frame));
+    CPoint nobody(110, 30);
+    EXPECT_EQ(layered.onMouseDown(nobody, 2), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    auto* under = new Probe(CRect(0, 0, 60, 40), w.frame);
+    layered.addControls(under);
+    CPoint taken(110, 30);
+    EXPECT_EQ(layered.onMouseDown(taken, 2), VSTGUI::kMouseEventHandled);
+    EXPECT_EQ(under->presses, 1);
 }
 
 TEST(OTLayerChangeControlTest, SwitchesItsLayersOnlyWithoutAButtonHeld)

@@ -131,6 +131,9 @@ TEST_F(PresetBankTest, RefusedPresetsChangeNothing)
     EXPECT_EQ(notices.back(), "saving preset to " + failing + ".dic failed: No such file or directory");
     plugin->exportMidiCCMap((failing + ".otm").c_str(), false);
     EXPECT_EQ(notices.back(), "saving cc map to " + failing + ".otm failed: No such file or directory");
+    const std::size_t told = notices.size();
+    plugin->exportMidiCCMap((failing + ".otm").c_str(), true);  // as the instance's last export does
+    EXPECT_EQ(notices.size(), told) << "a quiet export says nothing";
 
     // A cancelled panel loads nothing and reports success.
     OTFileChooser::setPanel([](const OTFilePanelRequest&, std::string&) { return false; });
@@ -280,6 +283,30 @@ TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
     plugin->setProgram(1);  // past bank B's end: bank C
     EXPECT_EQ(plugin->getCurrentBank(), 2u);
     EXPECT_EQ(plugin->getCurrentPresetName(), "c1");
+}
+
+// A folder without presets is still a bank; stepping past the end of the bank before it goes
+// back to bank 0, not into it and not past it.
+TEST_F(PresetBankTest, SteppingPastABanksEndIntoAnEmptyBankLeadsBackToBankZero)
+{
+    const Words s = state();
+    for (const char* path : {"A/a1", "B/b1", "B/b2", "D/d1"})
+        file(root() + path + ".otpg", s);
+    fs::create_directories(root() + "C");
+    plugin->rescanBankManager();
+    ASSERT_EQ(plugin->getBankManager()->getBankCount(), 4u);
+    ASSERT_EQ(plugin->getBankManager()->getEntryCount(2), 0u);
+    plugin->setProgram(-1);  // back from bank 0: bank D
+    ASSERT_EQ(plugin->getCurrentBank(), 3u);
+    plugin->setProgram(1);  // past D's end: no bank after it
+    ASSERT_EQ(plugin->getCurrentPresetName(), "a1");
+    plugin->setProgram(1);  // past A's end: into B
+    plugin->setProgram(1);
+    ASSERT_EQ(plugin->getCurrentPresetName(), "b2");
+    plugin->setProgram(2);  // past B's end: C is empty
+    EXPECT_EQ(plugin->getCurrentBank(), 0u);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "a1");
 }
 
 TEST_F(PresetBankTest, NoBanks)

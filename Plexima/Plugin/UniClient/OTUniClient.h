@@ -241,6 +241,9 @@ public:
     bool loadPresetFile(const std::string& path, int slot, bool quiet, bool* refused);
     void save(const char* path, int slot, const char* extension, const char* typeName,
               OTPresetDescription* description);
+    // The whole-plug-in preset file the last save of one wrote; empty when it wrote none
+    // (cancelled, refused or failed).
+    const std::string& getSavedPresetPath() const { return savedPresetPath; }
     void save(OTChunk& chunk, int slot, OTPresetDescription* description, bool allocate);
     void save(OTChunk& chunk, int slot, OTPresetDescription* description) override
     {
@@ -458,6 +461,7 @@ private:
     OTMidiQueue midiQueue{256};
     std::string programChunkName = "default";
     std::string currentPresetName = "Global Preset";
+    std::string savedPresetPath;
     // What a slot's preset field shows while no preset file filled the slot.
     static constexpr const char* kNoPresetName = "Default";
     std::string effectPresetNames[kNumSlots];

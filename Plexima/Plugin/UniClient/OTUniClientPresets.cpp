@@ -128,6 +128,8 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
 {
     if (slot >= kNumSlots)
         return;
+    if (slot < 0)
+        savedPresetPath.clear();
     std::string target = path ? path : "empty";
     OTFileChooser chooser(this);
     chooser.addFileType(std::string(typeName ? typeName : kProductName) + " Preset", extension ? extension : "otp");
@@ -177,6 +179,7 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
             currentBank.store(bank >= 0 ? static_cast<uint64_t>(bank) : 0u);
         }
         currentPresetName = name;
+        savedPresetPath = target;
     } else {
         effectPresetNames[slot] = name;
     }

@@ -2,6 +2,7 @@
 // (page switches, history, presets, effects dragged from the library and slots dragged onto
 // one another).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/OTCommandGUI.h"
 #include "engine/OTCommandParameter.h"
 #include "engine/OTCommandRememberChunk.h"
+#include "engine/OTPresetNames.h"
 #include "engine/UndoManager.h"
 
 namespace {
@@ -36,6 +38,13 @@ void joinPath(std::string& path, const std::string& part)
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += part;
+}
+
+// Two snapshots of the same setting, word for word.
+bool sameSnapshot(const OTChunk& a, const OTChunk& b)
+{
+    return a.position == b.position && a.getBuffer() && b.getBuffer() &&
+           std::equal(a.getBuffer(), a.getBuffer() + a.position, b.getBuffer());
 }
 
 bool isBypassTag(long tag) { return tag > 7 && (tag - 12) % 29 == 5; }
@@ -186,7 +195,13 @@ void OTUniClientEditor::stepEffectPreset(int slot, bool forwards)
     OTOptionMenu::tellRefusedSteps(refused, loaded);
     if (!loaded)
         return;
-    plugin->getUndoManager().addDoneCommand(before.release(), names);
+    // With one preset that loads, the step loads the shown one again: a history step is kept only
+    // when that gave something back (a turned knob), never one that would change nothing.
+    const OTCommandRememberChunk after(slot, plugin);
+    const bool changed = !sameSnapshot(before->getBefore(), after.getBefore()) ||
+                         names.slots[slot] != plugin->getSlotPresetNameText(slot);
+    if (changed)
+        plugin->getUndoManager().addDoneCommand(before.release(), names);
     if (OTFrame* root = getFrame())
         root->setDirty(true);
 }
@@ -216,6 +231,10 @@ void OTUniClientEditor::globalPresetCommand(OTOptionMenu* menu)
     if (menu->getValue() == 0.0f) {
         plugin->save(nullptr, -1, "otpg", nullptr, nullptr);
         menu->ScanFolder(nullptr, "otpg", -1, true);
+        // The new file is the one shown: the arrows step on in the bank it was saved into, even
+        // where another bank holds a preset of the same name.
+        if (!plugin->getSavedPresetPath().empty())
+            menu->keepFolderOf(plugin->getSavedPresetPath());
         return;
     }
     // A press of the arrows keeps one history step for all the files it offers.

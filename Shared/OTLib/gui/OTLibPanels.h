@@ -60,7 +60,7 @@ public:
     float shift = 0.0f;
     float controlKey = 0.0f;
     float wheel = 0.0f;
-    bool clamp = false;
+    bool clamp = true;
     bool tracking = false;
     bool inside = false;
     bool hoverReport = false;

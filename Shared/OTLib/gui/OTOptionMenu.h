@@ -136,6 +136,9 @@ public:
     // True while changePreset reports a file (a listener loads it quietly and refuses it).
     bool isStepping() const { return stepping; }
     void changePresetRandom();
+    // A file was just saved into the folder of one of the sub-menus: the arrows keep to that
+    // folder, as after a choice from it. A file saved elsewhere changes nothing.
+    void keepFolderOf(const std::string& filePath);
     int getFirstValidIndex();
 
     // ---- pop-up ----

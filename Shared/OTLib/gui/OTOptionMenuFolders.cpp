@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
@@ -59,6 +62,21 @@ bool carriesExtension(const std::string& text)
 std::string withoutExtension(const std::string& text)
 {
     return text.substr(0, text.find_last_of('.'));
+}
+
+// Two names of one folder: the same text once "." and ".." steps and a closing "/" are taken
+// out, or two names the file system leads to one folder (a link, a folder that folds case).
+bool sameFolder(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    auto plain = [](const std::string& name) {
+        const fs::path normal = fs::path(name).lexically_normal();
+        return normal.has_filename() ? normal : normal.parent_path();
+    };
+    if (plain(a) == plain(b))
+        return true;
+    std::error_code error;
+    return fs::equivalent(a, b, error);
 }
 }  // namespace
 
@@ -328,6 +346,19 @@ void OTOptionMenu::locateStep(const std::string& shown, int step, int& found, in
     // A menu of files without sub-menus steps from the shown file's own row.
     if (found < 0 && !hasSubmenu())
         next = getIndex(shown.c_str()) + step;
+}
+
+void OTOptionMenu::keepFolderOf(const std::string& filePath)
+{
+    const size_t slash = filePath.find_last_of('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = filePath.substr(0, slash + 1);
+    for (const OTOptionMenuEntryInfo& record : entries)
+        if (record.subMenu && sameFolder(record.subMenu->folderPath, folder)) {
+            lastSubMenu = record.subMenu;
+            return;
+        }
 }
 
 int OTOptionMenu::skipFixedRows(const OTOptionMenu* sub, int row, int step)
