@@ -655,12 +655,32 @@ TEST_F(MainWindowTest, RandomizeNamesEachSlotsPresetAfterWhatItHolds)
 TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
 {
     const int entry = static_cast<int>(ENGINELIST[slotType(5)]);
-    window.mouseMoved(centre(editor->getCassetteRect(5)), 0);
-    window.tick();
+    const CRect lit = editor->getLibraryEntry(entry)->getViewSize();
+    // The entry's pixels as the window shows them after the pointer went to `where` (the idle
+    // that lights the entry comes after the one that draws, so the light shows a tick later).
+    auto entryPixels = [&](const CPoint& where) {
+        window.mouseMoved(where, 0);
+        window.tick(2);
+        std::vector<VSTGUI::CColor> out;
+        for (long y = lit.top; y < lit.bottom; ++y)
+            for (long x = lit.left; x < lit.right; ++x)
+                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return out;
+    };
+    const CPoint gap(5, 300);
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> dark = entryPixels(gap);
+    const std::vector<VSTGUI::CColor> overSlot = entryPixels(centre(editor->getCassetteRect(5)));
     EXPECT_EQ(editor->getHighlightedEntry(), entry);
-    window.mouseMoved(CPoint(5, 300), 0);
-    window.tick();
+    EXPECT_EQ(entryPixels(gap), dark);
     EXPECT_EQ(editor->getHighlightedEntry(), -1);
+    // Lit from the slot, the entry looks as it does under the pointer itself.
+    const std::vector<VSTGUI::CColor> overEntry = entryPixels(centre(lit));
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        changed += !(overEntry[i] == dark[i]);
+    EXPECT_GT(changed, dark.size() / 4);
+    EXPECT_TRUE(overSlot == overEntry);
 }
 
 }  // namespace
