@@ -27,6 +27,7 @@
 #include "editor/ImageGreyOut.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
+#include "vstgui/CDrawLog.h"
 #include "vstgui/VSTGUIDefs.h"
 
 namespace fs = std::filesystem;
@@ -531,6 +532,25 @@ TEST_F(MainWindowTest, DraggedSlotGhostFollowsThePointerAndIsDrawnUntilRelease)
     EXPECT_FALSE(ghost->isDragging());
     window.paint();
     EXPECT_EQ(changed(last), 0);
+}
+
+TEST_F(MainWindowTest, DraggedSlotGhostShowsTheFrameOfTheSlotsEffect)
+{
+    // The ghost's strip holds one 110-pixel frame per effect, in the library's order.
+    OTDragImage* ghost = editor->getDragGhost();
+    for (unsigned int i = 0; i < kNumMenuEffects; ++i) {
+        SCOPED_TRACE(fxinfo[GUILIST[i]].name);
+        plugin->getSlot(1).allocNewFX(GUILIST[i], false);
+        window.mouseDown(grip(1), kLButton);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<long> offsets;
+        for (const VSTGUI::CDrawLogEntry& e : drawLog().bitmapDraws("Main FX Drag 03a.png"))
+            if (e.rect == ghost->getViewSize())
+                offsets.push_back(static_cast<long>(e.offset.y));
+        EXPECT_EQ(offsets, std::vector<long>{110L * static_cast<long>(i)});
+        window.mouseUp(grip(1), kLButton);
+    }
 }
 
 // A slot record read into slot 1 while Randomize fades it out, by each road that reads one:
