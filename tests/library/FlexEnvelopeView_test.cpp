@@ -368,6 +368,31 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
 
 class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};
 
+TEST_F(FlexEnvelopeViewRender, GridMarksEveryFourBeats)
+{
+    // A beat of 250 at speed 1: a line every 1000 positions; 6400 of them are shown.
+    float beat = 250.0f;
+    envelope.beatLength = &beat;
+    envelope.flags = OTFlexEnvelopeView::kGrid;
+    for (int i = 0; i < envelope.count; ++i)
+        envelope.points[i].value = 0.0f;  // the curve keeps to the bottom edge
+    envelope.calcinc();
+    view->setEnvelope(&envelope);
+    view->zoom = 0.8f;
+    view->backgroundColor = VSTGUI::MakeCColor(200, 200, 200, 255);
+    view->frameColor = VSTGUI::MakeCColor(90, 90, 90, 255);
+    Canvas canvas(frame, 620, 260);
+    view->draw(canvas.context);
+    const CRect& g = view->graph;
+    const int middle = static_cast<int>((g.top + g.bottom) / 2);
+    for (long position = 500; position < 6400; position += 500) {
+        const bool line = position % 1000 == 0;
+        EXPECT_EQ(canvas.pixel(static_cast<int>(view->pos2pix(position)), middle),
+                  line ? view->frameColor : view->backgroundColor)
+            << position;
+    }
+}
+
 TEST_F(FlexEnvelopeViewRender, CurveFollowsTheEnvelopeColumnByColumn)
 {
     float beat = 250.0f;
