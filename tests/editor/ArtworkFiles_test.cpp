@@ -10,6 +10,7 @@
 
 #include "../Plexima/Resources/generator/ArtStyle.h"
 #include "OTLib/effects/FXType.h"
+#include "editor/AdvanceTables.h"
 #include "editor/ArtworkFolder.h"
 #include "editor/OTBitmapFactory.h"
 #include "vstgui/CBitmap.h"
@@ -224,23 +225,10 @@ struct FontStrip {
   const uint8_t* advance;
 };
 
-// The editor's advance tables, characters 32..126.
-const uint8_t kTableA[95] = {7, 5, 6, 9, 9, 12, 8, 4, 6, 5, 7, 7, 5, 7, 5, 8, 9, 6, 9, 9, 9, 9, 9, 9,
-                             9, 9, 3, 4, 6, 7, 6, 8, 10, 10, 10, 9, 10, 10, 9, 10, 10, 5, 10, 10, 9, 10, 10, 10,
-                             9, 10, 9, 9, 9, 9, 10, 10, 10, 10, 10, 7, 9, 10, 10, 10, 10, 9, 9, 8, 9, 9, 6, 9,
-                             10, 4, 6, 9, 6, 13, 9, 9, 9, 9, 6, 9, 7, 8, 9, 11, 9, 9, 9, 6, 5, 6, 10};
-const uint8_t kTableB[95] = {9, 5, 8, 10, 9, 11, 11, 5, 7, 7, 7, 8, 5, 6, 5, 7, 9, 9, 9, 9, 9, 9, 9, 9,
-                             9, 9, 6, 6, 9, 9, 9, 8, 14, 11, 10, 11, 10, 10, 9, 11, 10, 5, 9, 10, 9, 12, 10, 11,
-                             10, 11, 10, 10, 9, 10, 10, 14, 10, 10, 10, 7, 6, 7, 9, 10, 5, 9, 9, 9, 9, 9, 6, 9,
-                             9, 5, 6, 9, 5, 13, 9, 9, 9, 9, 7, 9, 6, 9, 9, 12, 9, 9, 9, 8, 6, 8, 8};
-const uint8_t kTableC[95] = {2, 5, 6, 9, 9, 10, 8, 4, 6, 5, 7, 7, 2, 4, 2, 8, 6, 5, 6, 6, 6, 6, 6, 6,
-                             6, 6, 2, 2, 5, 5, 5, 7, 9, 6, 6, 5, 6, 6, 6, 6, 6, 2, 6, 6, 6, 6, 6, 6,
-                             6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 4, 5, 5, 5, 6, 3, 5, 5, 5, 5, 5, 4, 5,
-                             5, 2, 3, 5, 3, 8, 5, 5, 5, 5, 3, 5, 4, 5, 5, 8, 5, 5, 5, 4, 3, 4, 10};
-const uint8_t kTableD[95] = {2, 3, 4, 6, 6, 9, 7, 2, 4, 3, 3, 6, 3, 4, 3, 4, 6, 4, 6, 6, 6, 6, 6, 6,
-                             6, 6, 3, 4, 5, 6, 5, 6, 10, 8, 7, 7, 7, 6, 6, 7, 7, 3, 6, 7, 6, 8, 7, 7,
-                             6, 7, 7, 7, 7, 7, 7, 10, 7, 7, 8, 3, 6, 5, 4, 7, 3, 8, 7, 7, 7, 6, 6, 7,
-                             7, 3, 6, 7, 6, 8, 7, 7, 6, 7, 6, 7, 7, 7, 7, 10, 7, 7, 7, 5, 2, 5, 10};
+using advance_tables::kTableA;
+using advance_tables::kTableB;
+using advance_tables::kTableC;
+using advance_tables::kTableD;
 
 const FontStrip kFonts[] = {
     {"FNT Euklid 9pt Black75.png", 11, kTableA},      {"FNT Euklid 9pt Cream.png", 11, kTableA},

@@ -13,6 +13,7 @@
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
+#include "OTLib/gui/OTDragImage.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
@@ -282,6 +283,8 @@ TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
         window.mouseMoved(m.where, 0);
         window.tick();
         EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << m.where.x << "," << m.where.y;
+        for (int i = 0; i < OTUniClientEditor::kNumLibraryEntries; ++i)
+            EXPECT_EQ(editor->getLibraryEntry(i)->isHovered(), i == m.entry) << "entry " << i;
     }
     // A modal page holds the highlight where it was.
     OTViewContainer* page = showPage();

@@ -27,6 +27,7 @@
 #include "editor/ImageGreyOut.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
+#include "vstgui/CDrawLog.h"
 #include "vstgui/VSTGUIDefs.h"
 
 namespace fs = std::filesystem;
@@ -533,6 +534,25 @@ TEST_F(MainWindowTest, DraggedSlotGhostFollowsThePointerAndIsDrawnUntilRelease)
     EXPECT_EQ(changed(last), 0);
 }
 
+TEST_F(MainWindowTest, DraggedSlotGhostShowsTheFrameOfTheSlotsEffect)
+{
+    // The ghost's strip holds one 110-pixel frame per effect, in the library's order.
+    OTDragImage* ghost = editor->getDragGhost();
+    for (unsigned int i = 0; i < kNumMenuEffects; ++i) {
+        SCOPED_TRACE(fxinfo[GUILIST[i]].name);
+        plugin->getSlot(1).allocNewFX(GUILIST[i], false);
+        window.mouseDown(grip(1), kLButton);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<long> offsets;
+        for (const VSTGUI::CDrawLogEntry& e : drawLog().bitmapDraws("Main FX Drag 03a.png"))
+            if (e.rect == ghost->getViewSize())
+                offsets.push_back(static_cast<long>(e.offset.y));
+        EXPECT_EQ(offsets, std::vector<long>{110L * static_cast<long>(i)});
+        window.mouseUp(grip(1), kLButton);
+    }
+}
+
 // A slot record read into slot 1 while Randomize fades it out, by each road that reads one:
 // the randomize still comes within a second of audio with the editor's idle every 25 ms, and
 // after it the knob at 0 still stops the slot within a second.
@@ -655,12 +675,32 @@ TEST_F(MainWindowTest, RandomizeNamesEachSlotsPresetAfterWhatItHolds)
 TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
 {
     const int entry = static_cast<int>(ENGINELIST[slotType(5)]);
-    window.mouseMoved(centre(editor->getCassetteRect(5)), 0);
-    window.tick();
+    const CRect lit = editor->getLibraryEntry(entry)->getViewSize();
+    // The entry's pixels as the window shows them after the pointer went to `where` (the idle
+    // that lights the entry comes after the one that draws, so the light shows a tick later).
+    auto entryPixels = [&](const CPoint& where) {
+        window.mouseMoved(where, 0);
+        window.tick(2);
+        std::vector<VSTGUI::CColor> out;
+        for (long y = lit.top; y < lit.bottom; ++y)
+            for (long x = lit.left; x < lit.right; ++x)
+                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return out;
+    };
+    const CPoint gap(5, 300);
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> dark = entryPixels(gap);
+    const std::vector<VSTGUI::CColor> overSlot = entryPixels(centre(editor->getCassetteRect(5)));
     EXPECT_EQ(editor->getHighlightedEntry(), entry);
-    window.mouseMoved(CPoint(5, 300), 0);
-    window.tick();
+    EXPECT_EQ(entryPixels(gap), dark);
     EXPECT_EQ(editor->getHighlightedEntry(), -1);
+    // Lit from the slot, the entry looks as it does under the pointer itself.
+    const std::vector<VSTGUI::CColor> overEntry = entryPixels(centre(lit));
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        changed += !(overEntry[i] == dark[i]);
+    EXPECT_GT(changed, dark.size() / 4);
+    EXPECT_TRUE(overSlot == overEntry);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTScrollbarY.h"
 #include "UniClient/OTUniClient.h"
+#include "editor/AdvanceTables.h"
 #include "editor/ArtworkFolder.h"
 #include "editor/MenuSkin.h"
 #include "editor/OTBitmapFactory.h"
@@ -127,6 +129,7 @@ protected:
 TEST_F(MenuSkinTest, NinePictureFontsWithTheirStripsAdvancesAndSpacing)
 {
     // Width of "Wm~" by hand from each advance table: 3 x spacing + W + m + ~.
+    using namespace advance_tables;
     const struct {
         int index;
         const char* strip;
@@ -134,16 +137,17 @@ TEST_F(MenuSkinTest, NinePictureFontsWithTheirStripsAdvancesAndSpacing)
         int spacing;
         int tighten;
         long width;
+        const std::uint8_t* advances;
     } fonts[] = {
-        {0, "FNT Euklid 9pt Black75.png", 11, 0, 0, 10 + 13 + 10},
-        {1, "FNT Euklid 9pt Cream.png", 11, 0, 0, 10 + 13 + 10},
-        {2, "FNT DSP.png", 15, 0, 0, 10 + 13 + 10},
-        {3, "FNT Arial 9 Bold Italic.png", 15, -2, 0, -6 + 14 + 13 + 8},
-        {4, "FNT DSP Small Red.png", 13, 1, 1, 3 + 6 + 8 + 10},
-        {5, "FNT DSP Small Green.png", 13, 1, 1, 3 + 6 + 8 + 10},
-        {6, "FNT Arial 7 Bold.png", 11, 0, 0, 10 + 8 + 10},
-        {7, "FNT Arial 9 Bold Italic Red.png", 15, -2, 0, -6 + 14 + 13 + 8},
-        {8, "FNT Arial 9 Bold Italic Black.png", 15, -2, 0, -6 + 14 + 13 + 8},
+        {0, "FNT Euklid 9pt Black75.png", 11, 0, 0, 10 + 13 + 10, kTableA},
+        {1, "FNT Euklid 9pt Cream.png", 11, 0, 0, 10 + 13 + 10, kTableA},
+        {2, "FNT DSP.png", 15, 0, 0, 10 + 13 + 10, kTableA},
+        {3, "FNT Arial 9 Bold Italic.png", 15, -2, 0, -6 + 14 + 13 + 8, kTableB},
+        {4, "FNT DSP Small Red.png", 13, 1, 1, 3 + 6 + 8 + 10, kTableC},
+        {5, "FNT DSP Small Green.png", 13, 1, 1, 3 + 6 + 8 + 10, kTableC},
+        {6, "FNT Arial 7 Bold.png", 11, 0, 0, 10 + 8 + 10, kTableD},
+        {7, "FNT Arial 9 Bold Italic Red.png", 15, -2, 0, -6 + 14 + 13 + 8, kTableB},
+        {8, "FNT Arial 9 Bold Italic Black.png", 15, -2, 0, -6 + 14 + 13 + 8, kTableB},
     };
     for (const auto& f : fonts) {
         SCOPED_TRACE(f.strip);
@@ -154,6 +158,11 @@ TEST_F(MenuSkinTest, NinePictureFontsWithTheirStripsAdvancesAndSpacing)
         EXPECT_EQ(font->getSpacing(), f.spacing);
         EXPECT_EQ(font->getTighten(), f.tighten);
         EXPECT_EQ(font->getStringWidth("Wm~"), f.width);
+        // Every printable character measures its own advance and the spacing.
+        for (int i = 0; i < OTPictureFont::kGlyphCount; ++i) {
+            const char one[2] = {static_cast<char>(32 + i), '\0'};
+            EXPECT_EQ(font->getStringWidth(one), f.spacing + f.advances[i]) << "'" << one << "'";
+        }
         ASSERT_NE(font->getStrip(), nullptr);
         EXPECT_EQ(font->getStrip()->getName(), f.strip);
         EXPECT_TRUE(font->getStrip()->isLoaded());

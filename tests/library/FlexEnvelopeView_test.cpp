@@ -128,6 +128,35 @@ TEST_F(FlexEnvelopeViewTest, PointPressSetsLevelAndDragMovesIt)
     EXPECT_EQ(envelope.points[3].value, 0.5f);
 }
 
+TEST_F(FlexEnvelopeViewTest, DisplaysShowThePressedPointsOwnLevel)
+{
+    envelope.flags = OTFlexEnvelopeView::kDisplayStrip;
+    view->setEnvelope(&envelope);
+    // Points 1, 2 and 3 (levels 1, 0.8 and 0) lie at x = 44, 84 and 154.
+    const struct {
+        const char* what;
+        long x;
+        float height;
+        long buttons;
+        int point;
+        float level;
+    } presses[] = {
+        {"middle press on point 2 keeps its level", 84, 0.5f, VSTGUI::kMButton, 2, 0.8f},
+        {"left press on point 2 takes the press height", 84, 0.3f, VSTGUI::kLButton, 2, 0.3f},
+        {"left press on the last point keeps its 0", 154, 0.7f, VSTGUI::kLButton, 3, 0.0f},
+        {"middle press on point 1", 44, 0.6f, VSTGUI::kMButton, 1, 1.0f},
+    };
+    const OTDisplay* position = view->getDisplay(OTFlexEnvelopeView::kPositionDisplay);
+    const OTDisplay* level = view->getDisplay(OTFlexEnvelopeView::kLevelDisplay);
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        gesture(CPoint(p.x, yOf(p.height)), p.buttons);
+        EXPECT_NEAR(envelope.points[p.point].value, p.level, 0.01f);
+        EXPECT_EQ(level->getValue(), envelope.points[p.point].value);
+        EXPECT_EQ(position->getValue(), static_cast<float>(envelope.points[p.point].position));
+    }
+}
+
 TEST_F(FlexEnvelopeViewTest, RightClickAndDoubleClickRemoveOrInsertPoints)
 {
     gesture(CPoint(24, yOf(0.3f)), VSTGUI::kRButton);  // empty: inserts at 400
@@ -338,6 +367,31 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
 }
 
 class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};
+
+TEST_F(FlexEnvelopeViewRender, GridMarksEveryFourBeats)
+{
+    // A beat of 250 at speed 1: a line every 1000 positions; 6400 of them are shown.
+    float beat = 250.0f;
+    envelope.beatLength = &beat;
+    envelope.flags = OTFlexEnvelopeView::kGrid;
+    for (int i = 0; i < envelope.count; ++i)
+        envelope.points[i].value = 0.0f;  // the curve keeps to the bottom edge
+    envelope.calcinc();
+    view->setEnvelope(&envelope);
+    view->zoom = 0.8f;
+    view->backgroundColor = VSTGUI::MakeCColor(200, 200, 200, 255);
+    view->frameColor = VSTGUI::MakeCColor(90, 90, 90, 255);
+    Canvas canvas(frame, 620, 260);
+    view->draw(canvas.context);
+    const CRect& g = view->graph;
+    const int middle = static_cast<int>((g.top + g.bottom) / 2);
+    for (long position = 500; position < 6400; position += 500) {
+        const bool line = position % 1000 == 0;
+        EXPECT_EQ(canvas.pixel(static_cast<int>(view->pos2pix(position)), middle),
+                  line ? view->frameColor : view->backgroundColor)
+            << position;
+    }
+}
 
 TEST_F(FlexEnvelopeViewRender, CurveFollowsTheEnvelopeColumnByColumn)
 {

@@ -251,13 +251,17 @@ TEST_F(OTListViewFlickTest, AQuickFlickGlidesTowardTheEndSlowsAndStops)
     // 800 px/s per move averaged with the speed before: 400, then 600 and 700 held at 500;
     // released 10 ms (one millisecond either way by rounding) after the last move: x 0.147.
     EXPECT_NEAR(rows->velocity, 0.147f * 500.0f, 0.5f);
+    const float start = rows->scroll;
     const std::vector<float> scrolls = glide(100);
-    ASSERT_GT(scrolls.size(), 5u);
-    EXPECT_LT(scrolls.size(), 100u);
+    // The glide slows by a fifth per idle until the speed falls below 3, after 15 idles (73.5 x
+    // 0.8^15 = 2.6). The first idle also covers the time since the last move; from the second
+    // on, every idle is 16 ms at 73.5 x 0.8^k px/s over 1600 px.
+    ASSERT_EQ(scrolls.size(), 15u);
+    EXPECT_GT(scrolls[0], start);
     for (size_t k = 1; k < scrolls.size(); ++k)
-        EXPECT_GE(scrolls[k], scrolls[k - 1]);
-    // Each step smaller than the one before: the glide slows by a fifth per idle.
-    EXPECT_LT(scrolls.back() - scrolls[scrolls.size() - 2], scrolls[1] - scrolls[0]);
+        EXPECT_NEAR(scrolls[k] - scrolls[k - 1], 16 * 0.01f * 0.147f * 500.0f * std::pow(0.8f, float(k)) / 1600.0f,
+                    3e-5f * std::pow(0.8f, float(k)))
+            << k;
     EXPECT_GT(first(), afterDrag);
     EXPECT_EQ(rows->velocity, 0.0f);
     const float stopped = rows->scroll;

@@ -286,6 +286,35 @@ TEST(ZoneHandlerTest, RandomLayoutIsOrderedAndDisjoint)
     EXPECT_GT(total, 10u);
 }
 
+TEST(ZoneHandlerTest, FirstRandomZoneStartsAtTheFirstDrawBelowItsKeysChance)
+{
+    // Until a zone exists every key has the same chance, 2.1 / n times the first draw, halved
+    // on keys that are multiples of 4; the first key whose own draw falls below it starts one.
+    constexpr int n = 16;
+    OTZoneHandler handler(nullptr, 0, false);
+    int decidedByTheHalving = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const int seed = 7919 * i + 1;
+        OTLIB::randStart.store(seed);
+        const float chance = 2.1f / static_cast<float>(n) * OTLIB::getRandValue(0);
+        int expected = -1;
+        for (int k = 0; k < n && expected < 0; ++k)
+        {
+            const float r = OTLIB::getRandValue(0);
+            const bool halved = k % 4 == 0;
+            if (r < (halved ? chance * 0.5f : chance))
+                expected = k;
+            else if (halved && r < chance)
+                ++decidedByTheHalving;
+        }
+        OTLIB::randStart.store(seed);
+        handler.randomize(n);
+        EXPECT_EQ(handler.zones.empty() ? -1 : handler.zones.front()->lowKey, expected) << "seed " << seed;
+    }
+    EXPECT_GT(decidedByTheHalving, 20);
+}
+
 TEST(FloatZoneHandlerTest, TablesFollowOverlappingZones)
 {
     OTFloatZoneHandler handler(nullptr, 0, false);

@@ -362,11 +362,15 @@ void OTUniClientEditor::updateHoverHighlight()
         const int entry = static_cast<int>(ENGINELIST[effect->type]);
         if (entry == highlightedEntry)
             return;
-        CPoint p = where;
-        if (libraryEntries[entry]) {
-            libraryEntries[entry]->onMouseEntered(p, 0);
-            libraryEntries[entry]->setDirty(true);
+        if (OTDragImage* lit = libraryEntries[entry]) {
+            // The entry lights only for a pointer inside its own area; the pointer itself is
+            // over the slot, so the entry is told of a point in its middle.
+            const CRect& area = lit->getMouseableArea();
+            CPoint inside((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+            lit->onMouseEntered(inside, 0);
+            lit->setDirty(true);
         }
+        CPoint p = where;
         if (highlightedEntry >= 0 && libraryEntries[highlightedEntry])
             libraryEntries[highlightedEntry]->onMouseExited(p, 0);
         highlightedEntry = entry;

@@ -170,21 +170,24 @@ float OTFlexEnvelopeView::levelFor(int index, float level) const
     return level;
 }
 
-void OTFlexEnvelopeView::showPoint(int index, float level)
+void OTFlexEnvelopeView::showPoint(int index)
 {
     displays[kPositionDisplay]->setValue(static_cast<float>(envelope->points[index].position));
     displays[kSlopeDisplay]->setValue(envelope->getSlopeRelativ(index));
-    displays[kLevelDisplay]->setValue(level);
+    displays[kLevelDisplay]->setValue(envelope->getValueRelativ(index));
 }
 
 CMouseEventResult OTFlexEnvelopeView::pressPoint(int index, float level, const CPoint& where, const long& buttons)
 {
-    showPoint(index, level);
-    if (!(buttons & VSTGUI::kLButton))
+    if (!(buttons & VSTGUI::kLButton)) {
+        showPoint(index);
         return VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
     selected = index;
     pointDrag = true;
+    // Set before it is shown: the last point keeps its fixed level whatever the press height.
     envelope->setValueRelativ(index, levelFor(index, level));
+    showPoint(index);
     dragPoint = where;
     setDirty();
     return VSTGUI::kMouseEventHandled;

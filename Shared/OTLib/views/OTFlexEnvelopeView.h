@@ -78,7 +78,8 @@ private:
     void layout();
     // The level a point may take: the last point keeps its fixed level.
     float levelFor(int index, float level) const;
-    void showPoint(int index, float level);
+    // The displays show the point's position, its segment's relative slope and its level.
+    void showPoint(int index);
     // Press handling on a point found in the near or wide range.
     CMouseEventResult pressPoint(int index, float level, const CPoint& where, const long& buttons);
     void runEditEntry(int entry);
