@@ -11,6 +11,7 @@
 #include "OTLib/dsp/OTBufferPlayPitchedFaded.h"
 #include "OTLib/dsp/OTBufferPlayPitchedFadedLooped.h"
 #include "OTLib/dsp/OTBufferPlayUnPitched.h"
+#include "OTLib/dsp/OTDSPWindow.h"
 #include "OTLib/dsp/OTGrainRead.h"
 #include "OTLib/dsp/OTGrainReadWD.h"
 
@@ -22,16 +23,21 @@ std::vector<float> ramp(size_t n, float from = 1.0f) {
   return v;
 }
 
-TEST(OTGrainReadWD, ForwardGrainPlaysItsLengthThenFallsSilent) {
-  std::vector<float> l(2000, 1.0f), r(2000, 1.0f);
+// A forward grain of 1000 samples at rate 1 from position 0 over a source of ones, launched.
+OTGrainReadWD grainOverOnes(std::vector<float>& ones, const float* table) {
   OTGrainReadWD g;
-  g.left = l.data();
-  g.right = r.data();
+  g.left = g.right = ones.data();
   g.window.setSize(1000);
-  g.window.table = const1window;
+  g.window.table = table;
   g.length = 1000;
   g.rate = 1.0;
   g.active = 1;
+  return g;
+}
+
+TEST(OTGrainReadWD, ForwardGrainPlaysItsLengthThenFallsSilent) {
+  std::vector<float> ones(2000, 1.0f);
+  OTGrainReadWD g = grainOverOnes(ones, const1window);
   std::vector<float> ol(64), orr(64);
   int played = 0;
   for (int block = 0; block < 16; ++block) {
@@ -42,6 +48,32 @@ TEST(OTGrainReadWD, ForwardGrainPlaysItsLengthThenFallsSilent) {
   EXPECT_EQ(g.active, 0);
   EXPECT_EQ(ol[1000 - 15 * 64 - 1], 1.0f);  // the grain's last sample, in block 15
   EXPECT_EQ(ol[1000 - 15 * 64], 0.0f);
+}
+
+TEST(OTGrainReadWD, AGrainEndingWithABlockIsOverWithThatBlock) {
+  std::vector<float> ones(2000, 1.0f);
+  OTGrainReadWD g = grainOverOnes(ones, const1window);
+  std::vector<float> ol(100), orr(100);
+  for (int block = 0; block < 10; ++block) g.blockProcess(ol.data(), orr.data(), 100);
+  EXPECT_EQ(ol[99], 1.0f);  // the grain's last sample closes the tenth block
+  EXPECT_EQ(g.active, 0);
+}
+
+TEST(OTGrainReadWD, WindowWeightsAreFormedInDoublePrecision) {
+  // Over a source of ones every output sample is the window's weight at its position.
+  std::vector<float> ones(2000, 1.0f);
+  for (unsigned int type = 0; type < kOTWindowTypeCount; ++type) {
+    const float* table = OTDSPWindowTable(type);
+    OTGrainReadWD g = grainOverOnes(ones, table);
+    std::vector<float> ol(1000), orr(1000);
+    g.blockProcess(ol.data(), orr.data(), 1000);
+    for (int i = 0; i < 1000; ++i) {
+      const double x = (i - g.window.start) * g.window.scale * 255.0;
+      const int k = static_cast<int>(x);
+      const float weight = static_cast<float>(double(table[k]) + (double(table[k + 1]) - double(table[k])) * (x - k));
+      ASSERT_EQ(ol[i], weight) << type << " at " << i;
+    }
+  }
 }
 
 TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
@@ -203,6 +235,28 @@ TEST(OTBufferPlayLooped, WrapsToTheStartBothWays) {
   c.position = 500.0f;
   c.blockprocess(ol.data(), orr.data(), 4);
   EXPECT_EQ(ol[0], sinewindow[255]);
+}
+
+TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
+  // Each cross-fade partner is the very sample the fading grain reads.
+  const std::vector<float> data = ramp(400);
+  float distance = 1.0f, cross = 0.5f;
+  uint32_t size = 20;
+  OTGrainRead g;
+  g.left = g.right = const_cast<float*>(data.data());
+  g.base = 0;
+  g.regionLength = 300;
+  g.grainStart = 1000;
+  g.distanceFactor = &distance;
+  g.grainSize = &size;
+  g.crossFadeFactor = &cross;
+  std::vector<float> ol(300), orr(300);
+  g.blockProcess(ol.data(), orr.data(), 300);
+  ASSERT_EQ(g.crossFadeLength, 11u);
+  for (size_t i = 0; i < ol.size(); ++i) {
+    ASSERT_NEAR(ol[i], data[i], 1e-4f) << i;
+    ASSERT_NEAR(orr[i], data[i], 1e-4f) << i;
+  }
 }
 
 TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -56,6 +58,83 @@ TEST(FilterSweepTables, StepCountsAndBarLengths) {
   EXPECT_EQ(filterinfo[7][0].duration, 0.1666665);
   EXPECT_EQ(filterinfo2[13][0].filterType, 32);
   EXPECT_EQ(filterinfo2[13][0].duration, 1.0);
+}
+
+// Every pattern written out as "duration:type" steps, the duration a fraction of a bar or a
+// decimal; the last step listed ends the pattern.
+const char* const kSweepPatterns[kNumFilterPatterns] = {
+    "1/8:0; 3/8:4; 1/8:3; 1/8:3; 1/8:3; 1/8:3",
+    "1/16:2; 1/16:28; 1/16:22; 1/16:17; 1/4:1; 1/16:2; 1/16:28; 1/16:22; 1/16:17; 1/8:5; 1/8:5",
+    "1/4:9; 1/4:10; 1/16:22; 1/16:24; 1/16:26; 1/16:28; 1/4:7",
+    "1/8:11; 1/8:11; 1/4:9; 1/16:12; 1/16:12; 1/16:12; 1/16:12; 1/4:10",
+    "3/16:7; 1/16:12; 3/16:9; 1/16:10; 3/16:11; 1/16:8; 1/4:12",
+    "1/4:2; 1/8:4; 1/8:4; 1/16:2; 1/16:2; 1/16:2; 1/16:2; 1/8:2; 1/8:4",
+    "3/16:2; 3/16:1; 3/16:2; 3/16:1; 3/16:2; 1/16:2",
+    "0.1666665:7; 0.1666665:7; 0.1666665:7; 0.1666665:7; 0.1666665:7; 0.1666665:7",
+    "0.333333:2; 0.333333:2; 0.333333:2",
+    "0.333333:2; 0.333333:2; 0.111111:5; 0.111111:5; 0.111111:5",
+    "1/4:2; 1/4:1; 1/4:6; 1/4:5",
+    "1/4:5; 1/8:25; 1/8:28; 1/4:2; 1/16:13; 1/16:14; 1/16:15; 1/16:16",
+    "1/8:13; 1/8:25; 1/8:20; 1/8:23; 1/8:17; 1/8:28; 1/4:2",
+    "1/4:11; 1/8:10; 1/8:10; 1/4:9; 1/4:8",
+    "1/8:13; 1/8:7; 1/8:11; 1/8:23; 1/8:8; 1/16:10; 1/16:12; 1/4:11",
+    "1/4:14; 1/8:4; 1/8:4; 1/8:12; 1/8:10; 1/16:4; 1/16:4; 1/16:4; 1/16:4",
+    "1/16:2; 1/16:2; 1/16:2; 1/16:2; 1/8:19; 1/8:15; 1/4:13; 1/16:8; 1/16:8; 1/16:8; 1/16:8",
+    "1/4:10; 0.1666665:11; 0.1666665:11; 0.1666665:11; 1/16:8; 1/16:8; 1/16:8; 1/16:8",
+    "1/8:7; 1/8:7; 1/8:7; 1/8:7; 1/8:8; 1/8:8; 1/4:2",
+    "1/8:0; 1/8:7; 1/8:0; 1/8:8; 1/4:21; 1/4:6",
+    "1/8:0; 1/8:7; 1/8:0; 1/16:1; 1/16:1; 1/16:2; 1/16:2; 1/16:2; 1/16:2; 1/4:30",
+    "1/8:0; 1/8:2; 1/16:13; 1/16:15; 1/16:18; 1/16:21; 1/16:0; 1/16:23; 1/16:0; 1/16:27; 1/4:6",
+    "1/8:0; 1/8:2; 1/16:13; 1/16:15; 1/16:18; 1/16:21; 1/16:0; 1/16:23; 1/16:0; 1/16:27; 1/16:14; 1/16:16; "
+    "1/16:26; 1/16:30",
+    "1/8:0; 1/8:30; 1/8:18; 1/16:24; 1/16:27; 1/8:30; 1/8:21; 1/8:16; 1/16:20; 1/16:17",
+    "1/8:0; 1/16:2; 1/16:2; 1/4:2; 1/8:30; 1/16:30; 1/16:30; 1/16:20; 1/16:18; 1/16:16; 1/16:13",
+    "1/8:13; 1/8:16; 1/4:24; 1/16:30; 1/16:28; 1/16:26; 1/16:22; 1/8:17; 1/8:13",
+};
+const char* const kQuorrinPatterns[kNumFilterPatterns] = {
+    "1/2:6; 1/2:6",   "1/2:5; 1/2:5",   "1/2:5; 1/2:6",   "1:6",            "1/2:5; 1/2:6",   "1/2:2; 1/2:2",
+    "1/2:1; 1/2:1",   "1/2:1; 1/2:2",   "1:2",            "1/2:1; 1/2:2",   "1/2:32; 1/2:32", "1/2:31; 1/2:31",
+    "1/2:31; 1/2:32", "1:32",           "1/2:31; 1/2:32", "1/2:7; 1/2:7",   "1/2:8; 1/2:8",   "1/2:7; 1/2:8",
+    "1/2:7; 1/2:8",   "1:8",            "1/2:24; 1/2:24", "1/2:25; 1/2:25", "1/2:26; 1/2:26", "1/2:27; 1/2:27",
+    "1/2:27; 1/2:27", "1/2:28; 1/2:28",
+};
+
+// The steps of one written pattern; a duration "a/b" is a divided by b.
+std::vector<FilterStep> writtenPattern(const char* text) {
+  std::vector<FilterStep> steps;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    const std::size_t colon = item.find(':'), slash = item.find('/');
+    const std::string duration = item.substr(0, colon);
+    FilterStep step{};
+    step.duration = slash < colon ? std::stod(duration.substr(0, slash)) / std::stod(duration.substr(slash + 1))
+                                  : std::stod(duration);
+    step.filterType = std::stoi(item.substr(colon + 1));
+    step.lastStep = 0;
+    steps.push_back(step);
+  }
+  steps.back().lastStep = 1;
+  return steps;
+}
+
+TEST(FilterSweepTables, EveryStepHoldsItsDurationAndType) {
+  const struct {
+    const FilterSweepTable& table;
+    const char* const* written;
+  } tables[] = {{filterinfo, kSweepPatterns}, {filterinfo2, kQuorrinPatterns}};
+  for (const auto& t : tables) {
+    for (unsigned int p = 0; p < kNumFilterPatterns; ++p) {
+      const std::vector<FilterStep> steps = writtenPattern(t.written[p]);
+      ASSERT_LE(steps.size(), kStepsPerFilterPattern);
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        const FilterStep& held = t.table[p][s];
+        EXPECT_EQ(held.duration, steps[s].duration) << p << "/" << s;
+        EXPECT_EQ(held.filterType, steps[s].filterType) << p << "/" << s;
+        EXPECT_EQ(held.lastStep, steps[s].lastStep) << p << "/" << s;
+      }
+    }
+  }
 }
 
 class FilterPatternTest : public ::testing::Test {

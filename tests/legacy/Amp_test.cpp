@@ -144,6 +144,33 @@ TEST(OTAmp, GateClosesAfterTheFollowerFallsBelowItsThreshold)
   }
 }
 
+TEST(OTAmp, GateComparesTheLevelOverNinetyFiveWithItsThreshold)
+{
+  // Gate 0.5 puts the threshold at 0.2: a level of 19 is the edge, a half percent either side
+  // decides whether the sine comes through once the follower has settled.
+  struct Case {
+    float level;
+    bool heard;
+  } const cases[] = {{19.0f * 1.005f, true}, {19.0f * 0.995f, false}};
+  LegacyBench bench;
+  for (const Case& c : cases) {
+    float level = c.level;
+    OTAmp amp(0, level, bench.info());
+    amp.setdrywet(1.0f);
+    std::vector<float> l, r;
+    for (int tick = 0; tick < 200; ++tick) {
+      amp.setParameter(OTAmp::kAmp, 0.5f);
+      amp.setParameter(OTAmp::kGate, 0.5f);
+      amp.clock();
+      l = signals::sine(441.0, 44100.0, 64, 0.5);
+      r = l;
+      amp.blockprocess(l.data(), r.data(), 64);
+    }
+    EXPECT_EQ(signals::peak(l) > 0.4f, c.heard) << c.level;
+    EXPECT_LT(signals::peak(l), 0.51f) << c.level;
+  }
+}
+
 TEST(OTAmp, ValueTexts)
 {
   LegacyBench bench;

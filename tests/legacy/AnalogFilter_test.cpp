@@ -1,8 +1,10 @@
-// The analog ladder: its wiring, its silent start, its coefficient edges and its low-level
-// response measured on sines against the response of its own sections and stages.
+// The analog ladder: its wiring, its silent start, its coefficient edges, its low-level
+// response measured on sines against the response of its own sections and stages, and the
+// timing of its clipped stages under a loud drive.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -28,6 +30,9 @@ double amplitudeAt(const std::vector<float>& y, double hz, double rate)
   return signals::goertzel(y, hz, rate, y.size() / 2);
 }
 
+// The feedback network's high-frequency shelf sits 1.5 dB down.
+const double kShelfLevel = std::pow(10.0, -1.5 / 20.0);
+
 // High-pass output of a section at z^-1 = zi.
 cd sectionHighPass(const OTAnalogFilter::Section& s, cd zi)
 {
@@ -41,7 +46,7 @@ cd analogChainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
   const cd stage = double(ch.g) * (1.0 + zi) / (1.0 + double(ch.c) * zi);
   const cd ladder = stage * stage * stage * stage;
-  const cd network = sectionHighPass(ch.feedbackHP, zi) * (1.0 + double(ch.shelfGain) * sectionHighPass(ch.shelfHP, zi));
+  const cd network = sectionHighPass(ch.feedbackHP, zi) * (1.0 + kShelfLevel * sectionHighPass(ch.shelfHP, zi));
   const cd y4 = 0.25 * ladder * sectionHighPass(ch.inputHP, zi) / (1.0 - ladder * zi * (network - double(ch.k)));
   return 4.0 * double(ch.makeup) * sectionHighPass(ch.outputHP, zi) * y4;
 }
@@ -178,6 +183,32 @@ TEST(AnalogFilter, SampleRateChangeRetunesTheFixedSectionsOnly)
   EXPECT_EQ(after.g, before.g);
   EXPECT_EQ(after.c, before.c);
   EXPECT_EQ(after.makeup, before.makeup);
+}
+
+TEST(AnalogFilter, ClippedStagesKeepTheirLinearTiming)
+{
+  // A loud square wave at the lowest cutoff drives the ladder far into its clipping. Each stage
+  // clips what it passes on but remembers the unclipped value, so its memory discharges as a
+  // linear stage's would and the output changes sign at the same place in the period however
+  // hard it is driven (a stage that remembered the clipped value would turn sooner, the sooner
+  // the louder).
+  std::vector<int> crossings;
+  for (float amplitude : {40.0f, 400.0f, 4000.0f}) {
+    LegacyBench bench;
+    OTAnalogFilter fx(1000, bench.info());
+    fx.setParameter(0, 0.07f);
+    fx.setParameter(1, 0.0f);
+    std::vector<float> right(8000), left(8000, 0.0f);
+    for (std::size_t i = 0; i < right.size(); ++i) right[i] = (i / 400) % 2 ? -amplitude : amplitude;
+    fx.blockprocess(left.data(), right.data(), 8000);
+    int last = -1;
+    for (int i = 4001; i < 8000; ++i)
+      if ((left[i] > 0.0f) != (left[i - 1] > 0.0f)) last = i % 400;
+    ASSERT_GE(last, 0) << amplitude;
+    crossings.push_back(last);
+  }
+  const auto [low, high] = std::minmax_element(crossings.begin(), crossings.end());
+  EXPECT_LE(*high - *low, 4) << crossings[0] << " " << crossings[1] << " " << crossings[2];
 }
 
 TEST(AnalogFilter, LowLevelResponseMatchesItsStages)

@@ -1,5 +1,6 @@
 // The beat stretcher: value texts, Amount 1 playing the capture back unchanged, a slower
-// Amount keeping the pitch, grain sizes, and the 100-sample crossfade of a re-trigger.
+// Amount keeping the pitch, grain sizes and the share of a grain that crossfades, grains kept
+// across a sample-rate change, and the 100-sample crossfade of a re-trigger.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,54 @@ TEST(OTBeatStretcher, TextsAndGrainSizes)
   bench.setParameter(OTBeatStretcher::kXFade, 0.0f);
   fx.prepare();
   EXPECT_EQ(fx.reader.crossFadeLength, 178u);  // (1760 - 4) * 0.1 + 3
+}
+
+// Input sample j carries the value j + 1; the wet output of a start at sample 0 is the capture.
+std::vector<float> stretchedRamp(LegacyBench& bench, OTBeatStretcher& fx, std::size_t n)
+{
+  fx.prepare();
+  std::vector<float> l(n), r;
+  for (std::size_t i = 0; i < n; ++i) l[i] = static_cast<float>(i + 1);
+  r = l;
+  bench.process(l, r);
+  return l;
+}
+
+TEST(OTBeatStretcher, XFadeSetsTheShareOfTheGrainThatCrossfades)
+{
+  // 1760-sample grains at half pace: the first grain plays the capture as it came in until its
+  // crossfade into the capture 880 samples on begins, (1760 - 4) x (0.1 + 0.9 XFade) + 3
+  // samples before the grain's end.
+  struct Case {
+    float xfade;
+    std::size_t fadeFrom;
+  } const cases[] = {{0.0f, 1760 - 178}, {0.5f, 1760 - 968}, {0.8f, 1760 - 1442}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = makeStretcher(bench);
+    bench.setParameter(OTBeatStretcher::kAmount, 0.5f);
+    bench.setParameter(OTBeatStretcher::kGrainsize, 0.0f);
+    bench.setParameter(OTBeatStretcher::kXFade, c.xfade);
+    const std::vector<float> out = stretchedRamp(bench, fx, 1760);
+    std::size_t t = 128;  // past the mix's ramp-in
+    while (t < out.size() && std::fabs(out[t] - static_cast<float>(t + 1)) < 1e-3f) ++t;
+    EXPECT_EQ(t, c.fadeFrom + 1) << c.xfade;
+  }
+}
+
+TEST(OTBeatStretcher, AHigherSampleRateKeepsTheGrainsPlaying)
+{
+  // Grainsize 1 at 44.1 kHz: 5512-sample grains. At 88.2 kHz the ring doubles; the grains keep
+  // their length until Grainsize is set again. Amount 0 repeats the first grain.
+  LegacyBench bench;
+  auto& fx = makeStretcher(bench);
+  bench.setParameter(OTBeatStretcher::kAmount, 0.0f);
+  bench.setSampleRate(88200.0f);
+  ASSERT_EQ(fx.ringLength, 11024u);
+  const std::vector<float> out = stretchedRamp(bench, fx, 3 * 5512);
+  for (std::size_t t = 200; t < 4000; ++t) ASSERT_EQ(out[t + 5512], out[t]) << t;
+  bench.setParameter(OTBeatStretcher::kGrainsize, 1.0f);
+  EXPECT_EQ(fx.grainLength, 11024u);
 }
 
 TEST(OTBeatStretcher, AmountOneReproducesTheCapture)

@@ -1,5 +1,6 @@
-// The early looper: an index-ramp input read back after capture, forward and reverse, sizes by
-// mode, the note mode without a table, a capacity of 0, and value texts.
+// The early looper: an index-ramp input read back after capture, forward and reverse, the
+// declick of a size change, sizes by mode and the smallest change heard, the note mode without
+// a table, a capacity of 0, and value texts.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,51 @@ TEST(OTLoop, SyncedSizeChangeFadesFromThePreviousOutput)
   EXPECT_NEAR(l2[0], raw(0) * 0.01f + prev * 0.99f, 0.05f);
   EXPECT_GT(std::fabs(l2[0] - raw(0)), 100.0f);  // without the fade this would jump
   for (std::size_t t = 102; t < 300; ++t) ASSERT_NEAR(l2[t], raw(t), 0.01f) << t;
+}
+
+TEST(OTLoop, SizeChangeDeclicksOverOneHundredSamples)
+{
+  Recorded rec(1.0f);
+  std::vector<float> l = loopRamp(Recorded::kBefore, 800), r = l;
+  rec.bench.process(l, r);
+  rec.loop->setAttribute(0, OTLoop::kSynced);
+  rec.bench.setParameter(OTLoop::kSize, 0.0f);  // 689 samples: the loop restarts far from 3800
+  std::vector<float> l2 = loopRamp(Recorded::kBefore + 800, 120), r2 = l2;
+  rec.bench.process(l2, r2);
+  // Sample k of the fade takes (k + 1) hundredths of the new material and the rest from the
+  // sample played before it.
+  float before = l.back();
+  for (std::size_t k = 0; k < 100; ++k) {
+    const float fresh = static_cast<float>(Recorded::kBefore + k + 1);
+    const float share = 0.01f * static_cast<float>(k + 1);
+    ASSERT_NEAR(l2[k], fresh * share + before * (1.0f - share), 0.02f) << k;
+    before = l2[k];
+  }
+  for (std::size_t k = 100; k < 120; ++k) ASSERT_NEAR(l2[k], static_cast<float>(Recorded::kBefore + k + 1), 0.02f) << k;
+}
+
+// The loop's length as heard: where the played ramp first falls back.
+std::size_t heardLoopLength(const std::vector<float>& out)
+{
+  for (std::size_t t = 1; t < out.size(); ++t)
+    if (out[t] < out[t - 1]) return t;
+  return out.size();
+}
+
+TEST(OTLoop, FreeSizeChangesOfFewerThan33SamplesAreNotHeard)
+{
+  // Free size n = trunc(88198 v^2) + 1 from 882: 32 more is ignored, 33 more is taken.
+  struct Case {
+    unsigned int asked;
+    std::size_t heard;
+  } const cases[] = {{914, 882}, {915, 915}, {850, 882}, {849, 849}};
+  for (const Case& c : cases) {
+    Recorded rec(1.0f);
+    rec.bench.setParameter(OTLoop::kSize, static_cast<float>(std::sqrt((c.asked - 0.5) / 88198.0)));
+    std::vector<float> l = loopRamp(Recorded::kBefore, 2000), r = l;
+    rec.bench.process(l, r);
+    EXPECT_EQ(heardLoopLength(l), c.heard) << c.asked;
+  }
 }
 
 TEST(OTLoop, SizesByModeAndSmallChangesIgnored)

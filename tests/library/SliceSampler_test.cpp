@@ -367,6 +367,17 @@ TEST_F(SliceSamplerTest, VoiceEnvelopeRampsOnADcSample)
     EXPECT_LT(shaped[800], shaped[750]);
 }
 
+TEST_F(SliceSamplerTest, AStretchOfFewerThan201FramesIsNotPlayed)
+{
+    ASSERT_TRUE(sampler->loadFile(dcFile("dc.wav", 16000).c_str(), true, 0, false, nullptr, 0));
+    sampler->doMathSlice();
+    for (const float frames : {200.0f, 201.0f}) {
+        sampler->trigger(0, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, false, frames);
+        const std::vector<float> out = render(5);
+        EXPECT_EQ(signals::peak(out) > 0.4, frames >= 201.0f) << frames;
+    }
+}
+
 TEST_F(SliceSamplerTest, ReversedSlicesPitchAndTheSeventeenthTrigger)
 {
     ASSERT_TRUE(sampler->loadFile(rampFile("ramp.wav", 16000).c_str(), true, 0, false, nullptr, 0));

@@ -13,8 +13,8 @@ void OTGrainReadWD::render(float* leftOut, float* rightOut, int i) const {
   if (!(x >= 0.0)) x = 0.0;
   if (x > 255.0) x = 255.0;
   const int w = static_cast<int>(x);
-  const float weight =
-      static_cast<float>(window.table[w] + static_cast<double>(window.table[w + 1] - window.table[w]) * (x - w));
+  const double below = window.table[w];
+  const float weight = static_cast<float>(below + (static_cast<double>(window.table[w + 1]) - below) * (x - w));
   leftOut[i] = l * weight;
   rightOut[i] = r * weight;
 }

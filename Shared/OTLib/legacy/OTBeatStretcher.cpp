@@ -84,7 +84,9 @@ void OTBeatStretcher::onBPMChange()
     span = 0;  // the old buffers may be too small: stand still until a size fits
   }
   if (captureWrite >= span + ringLength) capturing = false;
-  takeGrainsize(values[kGrainsize]);
+  // The grains keep their length until Grainsize is set again; only a ring that shrank below
+  // them shortens them, so that a crossfade never reads in front of the loop buffers.
+  if (ringLength > 0 && grainLength > ringLength) grainLength = static_cast<uint32_t>(ringLength);
   wireReader();
   if (span == 0 && state != 1) state = 3;
 }
