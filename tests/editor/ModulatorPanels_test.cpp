@@ -1,8 +1,10 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
-// modulated ranges, curve choices with and without an undo record, and knob turns reaching
-// the plug-in.
+// modulated ranges, curve choices with and without an undo record, knob turns reaching the
+// plug-in, and a modulation switch undone on the sound.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "EffectPageFixture.h"
 #include "OTLib/gui/OTKnob.h"
@@ -179,6 +181,37 @@ TEST_F(ModulatorPanelsTest, AKnobTurnActsAtOnceOnAnIdleSlotAndAtTheNextTickOnARu
         plugin->processReplacing(buffers, buffers, 64);
         EXPECT_NEAR(engine.lfo1Rate.get(), 0.5f, 1e-5f) << running;
         editor->restoreEffectPage(false, 0);
+    }
+}
+
+// LFO 1 or the follower switched on under the Levelizer's volume with the page's switch and, a
+// second later, the page's undo: the volume and the level of a sine through the slot are back
+// where they were before the switch, without the page being opened again.
+TEST_F(ModulatorPanelsTest, AnUndoneModulationSwitchGivesTheVolumeAndTheLevelBack)
+{
+    for (int modulator : {0, 1}) {  // LFO 1, the envelope follower
+        SCOPED_TRACE(modulator);
+        makePlugin(false);
+        ASSERT_TRUE(openWindow());
+        page = editor->getEditView();
+        KnobEngine& slot = plugin->getSlot(0);
+        SineThrough sine(plugin);
+        const double level = sine.startLevelizer(0);
+        ASSERT_GT(level, 0.0);
+        const float volume = slot.finalValue[0].get();
+
+        openWithEditButton(0);
+        const int tag = EditView::switchTag(0, modulator, 0);
+        const CRect area = page->getControlByTag(tag)->getMouseableArea();
+        click(CPoint((area.left + area.right) / 2, area.top + 1));  // the top third: +1
+        ASSERT_EQ(*plugin->parameterSource(tag), 1.0f);
+        sine.play(0.7);
+        ASSERT_GT(std::fabs(slot.finalValue[0].get() - volume), 0.05f) << "the modulator moves the volume";
+
+        click(centre(page->getControlByTag(EditView::kUndo)->getMouseableArea()));
+        ASSERT_EQ(*plugin->parameterSource(tag), 0.0f);
+        EXPECT_NEAR(sine.play(0.3), level, 0.01 * level);  // 0.1 dB
+        EXPECT_FLOAT_EQ(slot.finalValue[0].get(), volume);
     }
 }
 

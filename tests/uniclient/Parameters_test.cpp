@@ -10,6 +10,9 @@
 #include "OTLib/base/OTMessageBox.h"
 #include "corefoundation/CFNotice.h"
 #include "editor/OTUniClientEditor.h"
+#include "engine/KnobEngine.h"
+#include "engine/OTCommandParameter.h"
+#include "engine/UndoManager.h"
 
 namespace {
 
@@ -137,6 +140,80 @@ TEST_F(ParametersTest, AStoppedSlotsModulatorKnobAmountActsAtOnce)
     EXPECT_FLOAT_EQ(slot.lfo1Rate.get(), 0.3f);
     plugin->setParameter(OTUniClient::kSlotParamBase + KnobEngine::kLfoRateKA, 0.75f);
     EXPECT_FLOAT_EQ(slot.lfo1Rate.get(), std::min(1.0f, 0.3f + 0.5f * slot.behaviorValue[behavior].get()));
+}
+
+// What a stopped slot's page shows follows a modulation amount at once, as with its other settings.
+TEST_F(ParametersTest, AStoppedSlotsModulationAmountActsAtOnce)
+{
+    KnobEngine& slot = plugin->getSlot(0);
+    ASSERT_EQ(slot.runLevel.get(), 0.0f);
+    plugin->setParameter(OTUniClient::kSlotParamBase, 0.3f);
+    slot.lfo1Output = 0.25f;  // where LFO 1 stood when the slot stopped
+    plugin->setParameter(OTUniClient::kModAmountBase, 1.0f);
+    EXPECT_FLOAT_EQ(slot.finalValue[0].get(), 0.55f);
+    plugin->setParameter(OTUniClient::kModAmountBase, 0.0f);
+    EXPECT_FLOAT_EQ(slot.finalValue[0].get(), 0.3f);
+}
+
+// A modulation amount set back to 0 gives its destination back, whichever road sets it: the
+// Levelizer's pan under the envelope follower, and the level of a sine through the left side,
+// return to what they were before the follower came on.
+TEST_F(ParametersTest, AModulationAmountBackAtZeroGivesItsDestinationBackByEveryRoad)
+{
+    constexpr int kFollowerOnPan = OTUniClient::kModAmountBase + 15 + 5 + 1;  // second slot, follower, Pan
+    constexpr unsigned char kController = 20;
+    UndoManager& undo = plugin->getUndoManager();
+    std::vector<char> state;
+    struct Road {
+        const char* what;
+        std::function<void()> on, off;
+    };
+    const Road roads[] = {
+        {"host", [&] { plugin->setParameter(kFollowerOnPan, 1.0f); },
+         [&] { plugin->setParameter(kFollowerOnPan, 0.0f); }},
+        {"undo",
+         [&] {
+             undo.addCommand(new OTCommandParameter(kFollowerOnPan, 0.0f, 1.0f));
+             plugin->setParameter(kFollowerOnPan, 1.0f);
+         },
+         [&] { undo.undo(plugin); }},
+        {"redo",
+         [&] {
+             undo.addCommand(new OTCommandParameter(kFollowerOnPan, 1.0f, 0.0f));
+             undo.undo(plugin);
+         },
+         [&] { undo.redo(plugin); }},
+        {"state",
+         [&] {
+             void* data = nullptr;
+             const VstInt32 size = plugin->getChunk(&data);
+             state.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+             plugin->setParameter(kFollowerOnPan, 1.0f);
+         },
+         [&] { plugin->setChunk(state.data(), static_cast<VstInt32>(state.size())); }},
+        {"MIDI controller",
+         [&] {
+             plugin->setLearnTarget(kFollowerOnPan);
+             sendMidiMessage(plugin, 0xB0, kController, 127);
+         },
+         [&] { sendMidiMessage(plugin, 0xB0, kController, 0); }},
+    };
+    KnobEngine& slot = plugin->getSlot(1);
+    SineThrough sine(plugin);
+    const double level = sine.startLevelizer(1);
+    ASSERT_GT(level, 0.0);
+    const float pan = slot.finalValue[1].get();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        road.on();
+        ASSERT_FLOAT_EQ(slot.getModulationAmounts()[6], 1.0f);
+        ASSERT_LT(sine.play(1.0), 0.8 * level) << "the follower pans away from the left";
+        road.off();
+        ASSERT_EQ(slot.getModulationAmounts()[6], 0.0f);
+        // Within 0.1 dB: the knob's sample hold alone moves a tenth of a second's level by 0.2 %.
+        EXPECT_NEAR(sine.play(0.3), level, 0.01 * level);
+        EXPECT_FLOAT_EQ(slot.finalValue[1].get(), pan);
+    }
 }
 
 TEST_F(ParametersTest, KnobThresholdRequests)

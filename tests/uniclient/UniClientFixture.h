@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "UniClient/OTUniClient.h"
 
@@ -184,6 +188,45 @@ inline void sendMidiMessage(OTUniClient* plugin, unsigned char status, unsigned 
     float* buffers[2] = {left.data(), right.data()};
     plugin->processReplacing(buffers, buffers, 64);
 }
+
+// A steady sine (amplitude 0.25, 440 Hz) played through the plug-in in blocks of 512 frames,
+// its phase going on from one call to the next.
+struct SineThrough {
+    explicit SineThrough(OTUniClient* p) : plugin(p) {}
+    // Plays the given seconds and answers the RMS of their last tenth of a second.
+    double play(double seconds)
+    {
+        const double rate = plugin->getSampleRate();
+        const long frames = std::lround(seconds * rate);
+        const long measured = std::min(frames, std::lround(0.1 * rate));
+        std::vector<float> left(512), right(512);
+        double sum = 0.0;
+        for (long done = 0; done < frames;) {
+            const long n = std::min<long>(512, frames - done);
+            for (long i = 0; i < n; ++i)
+                left[i] = right[i] = static_cast<float>(0.25 * std::sin(2.0 * std::numbers::pi * 440.0 * (position + i) / rate));
+            float* buffers[2] = {left.data(), right.data()};
+            plugin->processReplacing(buffers, buffers, static_cast<VstInt32>(n));
+            for (long i = 0; i < n; ++i)
+                if (done + i >= frames - measured)
+                    sum += static_cast<double>(left[i]) * left[i];
+            position += n;
+            done += n;
+        }
+        return std::sqrt(sum / static_cast<double>(measured));
+    }
+    // Slot s switched to the Levelizer and started by its knob at 0.8, then half a second
+    // played; that half second's level, or a negative value when the slot refused the engine.
+    double startLevelizer(int s)
+    {
+        if (!plugin->getSlot(s).allocNewFX(FX_LEVELIZER))
+            return -1.0;
+        plugin->setParameter(s, 0.8f);
+        return play(0.5);
+    }
+    OTUniClient* plugin;
+    long position = 0;
+};
 
 // The plug-in object on a recording host with isolated settings.
 class UniClientTest : public ::testing::Test {

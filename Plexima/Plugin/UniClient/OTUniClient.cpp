@@ -684,9 +684,11 @@ void OTUniClient::applyParameter(VstInt32 index, float value, ParameterSet how)
     }
     if (!std::isfinite(value))
         return;
-    if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts)
-        relaxedWrite(modAmounts[index - kModAmountBase], value);
-    else if (index >= kVedoraveTriggerBase)
+    if (index >= kModAmountBase && index < kModAmountBase + kNumModAmounts) {
+        const int entry = index - kModAmountBase;
+        relaxedWrite(modAmounts[entry], value);
+        slots[entry / KnobEngine::kNumModAmounts].modulationAmountChanged(entry % KnobEngine::kNumDestinations);
+    } else if (index >= kVedoraveTriggerBase)
         vedoraveRandomizeTrigger(index - kVedoraveTriggerBase, value);
 }
 

@@ -295,6 +295,18 @@ void KnobEngine::updateFromGui()
     }
 }
 
+void KnobEngine::modulationAmountChanged(int j)
+{
+    if (j < 0 || j >= kNumDestinations)
+        return;
+    if (runLevel.get() != 0.0f)
+    {
+        recompute[j] = true;
+        return;
+    }
+    updateFromGui();
+}
+
 void KnobEngine::updateAllFXKnobAmounts()
 {
     if (params == nullptr)

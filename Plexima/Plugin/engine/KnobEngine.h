@@ -103,6 +103,11 @@ public:
     // Any thread, any number at once, never waiting: while one thread recomputes a stopped
     // slot, the others leave their change to it.
     void updateFromGui();
+    // A modulation amount on destination j (0..4) changed, by whatever road: recompute now when
+    // off, mark j for the next tick when running. The tick passes over a destination whose
+    // amounts are all 0 unless it is marked, so an amount set back to 0 would otherwise leave
+    // the last modulated value standing.
+    void modulationAmountChanged(int j);
     // Modulator knob factors 2 a - 1 from the nine " KA" knob amounts.
     void updateAllFXKnobAmounts();
     // The knob moved: curves at the knob value, recompute flags of knob-driven destinations.
