@@ -702,6 +702,13 @@ int runRender(int argc, char** argv)
         for (int now = piece.state.load(std::memory_order_acquire); now != wanted; now = piece.state.load(std::memory_order_acquire))
             piece.state.wait(now, std::memory_order_acquire);
     };
+    auto takeTurn = [&] {
+        const bool programChange = plugin->isMidiProgramChangePending();
+        duties.takeTurn();
+        if (programChange && !plugin->isMidiProgramChangePending())
+            sayProgramChange(status, duties.turnSeconds(), static_cast<int>(plugin->getTimingContext()->programNumber),
+                             plugin, menu);
+    };
     // This thread's wait for a piece, which gives the duty turns the audio thread asks for on the way.
     auto waitDone = [&](Piece& piece) {
         for (int now = piece.state.load(std::memory_order_acquire); now != kDone; now = piece.state.load(std::memory_order_acquire)) {
@@ -710,11 +717,7 @@ int runRender(int argc, char** argv)
                 continue;
             }
             // The audio thread waits meanwhile, so that what a program change loaded is read whole.
-            const bool programChange = plugin->isMidiProgramChangePending();
-            duties.takeTurn();
-            if (programChange && !plugin->isMidiProgramChangePending())
-                sayProgramChange(status, duties.turnSeconds(), static_cast<int>(plugin->getTimingContext()->programNumber),
-                                 plugin, menu);
+            takeTurn();
             piece.state.store(kFull, std::memory_order_release);
             piece.state.notify_one();
         }
@@ -837,6 +840,13 @@ int runRender(int argc, char** argv)
         }
     }
     audio.join();
+    // A program change or Randomize taken after the last 25 ms mark, or in the calls of no
+    // samples, is carried out before the render says what it applied and saves the state.
+    if (duties.lastTurnDue(frames))
+        takeTurn();
+    if (plugin->isRandomizePending())
+        std::fprintf(stderr, "plexima-host render: Randomize was not carried out: it waits until the running slots have "
+                             "faded out, and the render ended first; set it earlier, or render a longer input\n");
     // The input, wholly read, is no longer open when the output takes its place.
     input.close();
     if (reported)

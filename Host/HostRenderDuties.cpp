@@ -43,6 +43,14 @@ bool RenderDuties::turnDue(size_t position)
     return true;
 }
 
+bool RenderDuties::lastTurnDue(size_t position)
+{
+    if (!plugin || !plugin->hasDeferredDuties())
+        return false;
+    turnPosition = position;
+    return true;
+}
+
 void RenderDuties::takeTurn()
 {
     // The timer's period is 25 ms in single precision, a hair longer than the marks' 25 ms; after

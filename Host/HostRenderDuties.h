@@ -8,7 +8,8 @@
 // seeds from the clock when it is made: such a render differs from run to run. Every 25 ms of
 // audio, at the end of the block that reaches the mark, the audio thread hands over to the main
 // thread when the plug-in has a duty waiting (a tick finds nothing to do otherwise), and waits
-// until the duties have run.
+// until the duties have run. A duty still waiting when the audio has ended gets one last turn
+// at the render's end, so that what the render took is carried out before it is said and saved.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
     // a 25 ms mark and the plug-in has a duty waiting; the caller then hands over to the main
     // thread, which calls takeTurn, and waits for it. Integer arithmetic and atomic loads only.
     bool turnDue(size_t position);
+
+    // Main thread, once the audio thread has ended, with the frames rendered: true when the
+    // plug-in has a duty waiting, raised after the last 25 ms mark or by the calls of no samples
+    // at the end; the caller then calls takeTurn, which moves the clock to the render's end.
+    bool lastTurnDue(size_t position);
 
     // Main thread, while the audio thread waits: moves the clock to the rendered time of the turn
     // and fires the timers due on this thread's loop.

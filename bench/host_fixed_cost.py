@@ -8,15 +8,20 @@ of:
   plexima-host render IN OUT                   no slot active: the host's own cost, OUT new
   plexima-host render IN OUT, OUT there        the same over an existing file, which the render
                                                syncs to the disk before its rename (and the folder
-                                               after): the wall-clock difference is that sync's
+                                               after)
+  the same, no sync                            the same replacement with fsync and fdatasync made
+                                               no-ops by a preloaded library the bench builds (with
+                                               cc): the difference from the row above is the sync's
   plexima-host describe
   plexima-host render IN OUT --set 0..7=0.5    eight slots running their default engines
 and reports each against its target (render within 2x the copy, by the best runs; describe under
 10 ms and eight slots under 20 MiB, by the medians), with the spread of the CPU figures
-(lowest..highest run). The files go to the temporary folder (TMPDIR), whose disk the sync meets. The machine may be shared: the rows' runs take turns, so that a change in
-the load reaches every row alike, and --core pins every run to one core; the best run is the one
-the load disturbed least. --compare adds the render without a slot of another build (the tree
-before a change), into a new file and over an existing one, to the same turns.
+(lowest..highest run), what the sync costs and what replacing an existing file costs without it.
+The files go to the temporary folder (TMPDIR), whose disk the sync meets. The machine may be
+shared: the rows' runs take turns, so that a change in the load reaches every row alike (the
+sync's cost is the median of each turn's difference), and --core pins every run to one core; the
+best run is the one the load disturbed least. --compare adds the render without a slot of another
+build (the tree before a change), into a new file and over an existing one, to the same turns.
 
 usage: bench/host_fixed_cost.py [--host PATH] [--compare PATH[=LABEL]]... [--seconds S] [--bits 16|24] [--runs N]
                                 [--core N]
@@ -32,12 +37,12 @@ import tempfile
 import time
 
 
-def cpu_seconds(argv):
+def cpu_seconds(argv, env=None):
     """CPU seconds (user + system, to the microsecond) and wall-clock seconds of one run of argv
-    (no shell); None when it failed."""
+    (no shell) in the environment given (this one's by default); None when it failed."""
     with open(os.devnull, "wb") as null:
         started = time.monotonic()
-        child = subprocess.Popen(argv, stdout=null, stderr=null)
+        child = subprocess.Popen(argv, stdout=null, stderr=null, env=env)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.monotonic() - started
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
@@ -45,14 +50,14 @@ def cpu_seconds(argv):
     return usage.ru_utime + usage.ru_stime, wall
 
 
-def peak_mib(argv, tmp):
+def peak_mib(argv, tmp, env=None):
     """Peak resident MiB of one run of argv; None when it failed.
 
     GNU time reports the child's own peak: a child started from this interpreter would count the
     interpreter's pages too."""
     report = os.path.join(tmp, "usage.txt")
     with open(os.devnull, "wb") as null:
-        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null)
+        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout=null, stderr=null, env=env)
     if code != 0:
         return None
     with open(report) as f:
@@ -60,30 +65,49 @@ def peak_mib(argv, tmp):
 
 
 def medians(rows, runs, tmp):
-    """Per row the median CPU seconds and peak MiB of its runs, the lowest and highest CPU seconds
-    and the median wall-clock seconds; None for a row that failed. A row's output named to be new
-    is removed before each of its runs (untimed)."""
-    cpu = {name: [] for name, _, _ in rows}
-    wall = {name: [] for name, _, _ in rows}
-    peak = {name: [] for name, _, _ in rows}
+    """Per row the median CPU seconds and peak MiB of its runs, the lowest and highest CPU seconds,
+    the median wall-clock seconds, and the CPU and wall-clock seconds of each run in turn; None for a
+    row that failed. A row's output named to be new is removed before each of its runs (untimed); a
+    row may name its own environment."""
+    cpu = {row[0]: [] for row in rows}
+    wall = {row[0]: [] for row in rows}
+    peak = {row[0]: [] for row in rows}
     for _ in range(runs):
-        for name, argv, new in rows:
+        for name, argv, new, *env in rows:
+            env = env[0] if env else None
             if new and os.path.exists(new):
                 os.remove(new)
-            timed = cpu_seconds(argv)
+            timed = cpu_seconds(argv, env)
             cpu[name].append(timed and timed[0])
             wall[name].append(timed and timed[1])
             if new and os.path.exists(new):
                 os.remove(new)
-            peak[name].append(peak_mib(argv, tmp))
+            peak[name].append(peak_mib(argv, tmp, env))
     figures = {}
-    for name, _, _ in rows:
+    for name in cpu:
         if any(x is None for x in cpu[name] + peak[name]):
             figures[name] = None
         else:
             figures[name] = (statistics.median(cpu[name]), statistics.median(peak[name]), min(cpu[name]),
-                             max(cpu[name]), statistics.median(wall[name]))
+                             max(cpu[name]), statistics.median(wall[name]), cpu[name], wall[name])
     return figures
+
+
+def no_sync_environment(tmp):
+    """This environment with a library preloaded that makes fsync and fdatasync do nothing, built
+    here with cc; None where no compiler builds it."""
+    compiler = shutil.which("cc")
+    if compiler is None:
+        return None
+    source = os.path.join(tmp, "nosync.c")
+    library = os.path.join(tmp, "nosync.so")
+    with open(source, "w") as f:
+        f.write("int fsync(int fd) { (void)fd; return 0; }\nint fdatasync(int fd) { (void)fd; return 0; }\n")
+    if subprocess.call([compiler, "-shared", "-fPIC", "-O2", "-o", library, source]) != 0:
+        return None
+    env = dict(os.environ)
+    env["LD_PRELOAD"] = library
+    return env
 
 
 def main():
@@ -122,6 +146,11 @@ def main():
             ("describe", [args.host, "describe"], None),
             ("render, eight default slots", [args.host, "render", source, out] + slots, None),
         ]
+        no_sync = no_sync_environment(tmp)
+        if no_sync is None:
+            print("no C compiler (cc) to build the library that turns the sync off: the sync's cost is not measured")
+        else:
+            rows.insert(3, ("the same, no sync", [args.host, "render", source, out], None, no_sync))
         for other in args.compare:
             path, _, label = other.partition("=")
             label = label or os.path.basename(path)
@@ -135,11 +164,11 @@ def main():
         # The existing file is there before the first run over it.
         subprocess.run(["sox", source, out], check=True)
         figures = medians(rows, args.runs, tmp)
-        for name, _, _ in rows:
+        for name, *_ in rows:
             if figures[name] is None:
                 print(f"{name:30s} failed")
                 continue
-            cpu, peak, low, high, wall = figures[name]
+            cpu, peak, low, high, wall, _, _ = figures[name]
             sox = figures.get("sox copy")
             best_ratio = low / sox[2] if sox else float("nan")
             ratio = cpu / sox[0] if sox else float("nan")
@@ -159,9 +188,18 @@ def main():
               f"(medians {render[0] / sox[0]:.2f}x)")
     fresh = figures.get("render, no slot active")
     over = figures.get("render over an existing file")
-    if fresh and over:
-        print(f"a render over an existing file, synced: {(over[4] - fresh[4]) * 1e3:+.1f} ms wall-clock, "
-              f"{(over[0] - fresh[0]) * 1e3:+.1f} ms CPU against a new file (medians)")
+    unsynced = figures.get("the same, no sync")
+    if over and unsynced:
+        # Run against run of the same turn, so that a change in the load between turns cancels.
+        walls = [(a - b) * 1e3 for a, b in zip(over[6], unsynced[6])]
+        cpus = [(a - b) * 1e3 for a, b in zip(over[5], unsynced[5])]
+        print(f"the sync of a render over an existing file: {statistics.median(walls):+.1f} ms wall-clock "
+              f"({min(walls):+.1f}..{max(walls):+.1f}), {statistics.median(cpus):+.1f} ms CPU (the same replacement "
+              f"with and without it, the median of the differences of each turn's two runs)")
+    if fresh and (unsynced or over):
+        replaced, how = (unsynced, "without the sync") if unsynced else (over, "synced")
+        print(f"a render over an existing file, {how}: {(replaced[4] - fresh[4]) * 1e3:+.1f} ms wall-clock, "
+              f"{(replaced[0] - fresh[0]) * 1e3:+.1f} ms CPU against a new file (medians)")
     if describe:
         print(f"target describe < 10 ms CPU: {describe[0] * 1000:.1f} ms, {verdict(describe[0] < 0.01)}")
     if eight:

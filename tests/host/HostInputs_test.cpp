@@ -18,7 +18,8 @@
 // sub-block. And after them: a file of three channels, of a rate out of range or of a format
 // libsndfile does not know is answered with a way to convert it; a MIDI file with nothing to send
 // says so; a list saved on Windows is taken; the levels said are the louder channel's, of the
-// samples as rendered, the output's as its file holds them; the same render writes the same bytes.
+// samples as rendered, the output's as its file holds them; the same render writes the same bytes;
+// a MIDI message takes effect in the file written on the sample the render's calls give it.
 // What plexima-host says: describe --effect names a slot's parameters as the effect page does
 // and reads them at the values the engine starts with; each file that sets the slots is followed
 // by the slots it starts; an engine name the shell split is named with the quotes it needs.
@@ -1116,6 +1117,66 @@ TEST_F(HostInputs, MessagesDueTogetherAllReachThePlugInWithinTheRender)
                   std::string::npos)
             << outcome.out;
         EXPECT_EQ(savedParameter("saved.state", kDryWet), *c.err ? learnt : kLast * 0.007874016f);
+    }
+}
+
+// Where the render puts each message, read in the file it writes: a controller learnt to slot 1's
+// knob starts its ring modulator, whose fade-in starts from nothing on the sample the message came
+// in on, so the output leaves the input's on the sample after. Alone the message comes on its
+// sample; behind more than a call's worth of others due on that sample, a sample on for each
+// call's worth before it; behind others due a sample earlier, on its own sample still.
+TEST_F(HostInputs, EachMessageTakesEffectOnItsSampleInTheFileWritten)
+{
+    constexpr int kController = 0x16;
+    constexpr size_t kSample = 1000;  // in the second block of 512
+    writeLearntState("learnt.state", 0, kController);
+    if (HasFatalFailure())
+        return;
+    writeSine("sine.wav", 0.1);
+    const std::vector<std::string> options = {"--float", "--state", path("learnt.state"), "--effect", "1=Ringmodulator"};
+    auto render = [&](const std::string& list) {
+        std::vector<std::string> args = {"render", path("sine.wav"), path("out.wav")};
+        args.insert(args.end(), options.begin(), options.end());
+        if (!list.empty()) {
+            write("list.txt", list);
+            args.insert(args.end(), {"--midi", path("list.txt")});
+        }
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return stereoSamples("out.wav");
+    };
+    const std::vector<float> still = render("");
+    // count copies of a message due at a sample, half a sample in.
+    auto lines = [](const char* message, size_t count, size_t sample) {
+        char line[48];
+        std::snprintf(line, sizeof(line), "%.9f %s\n", (static_cast<double>(sample) + 0.5) / 44100.0, message);
+        std::string list;
+        for (size_t k = 0; k < count; ++k)
+            list += line;
+        return list;
+    };
+    auto others = [&](size_t count, size_t sample) { return lines("B0 14 40", count, sample); };  // nothing learned
+    const std::string knobUp = lines("B0 16 7F", 1, kSample);  // kController all the way up
+    // A call takes 256 messages.
+    struct Case {
+        const char* what;
+        std::string list;
+        size_t sample;  // where the knob's message lands
+    };
+    const Case cases[] = {
+        {"alone", knobUp, kSample},
+        {"behind 300 on its sample", others(300, kSample) + knobUp, kSample + 1},
+        {"behind 600 on its sample", others(600, kSample) + knobUp, kSample + 2},
+        {"behind 300 a sample earlier", others(300, kSample - 1) + knobUp, kSample},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> moved = render(c.list);
+        ASSERT_EQ(moved.size(), still.size());
+        size_t first = 0;
+        while (first < moved.size() && moved[first] == still[first])
+            ++first;
+        EXPECT_EQ(first / 2, c.sample + 1);
     }
 }
 

@@ -2,13 +2,17 @@
 // host's main thread gives them theirs: a Randomize is carried out, so the slot it faded out
 // starts again when its knob comes back up; a MIDI program change loads the entry of the
 // "MIDI PROGRAMS" bank when the user's option follows program changes; and a render that
-// draws nothing at random gives the same samples every time.
+// draws nothing at random gives the same samples every time. A program change or a Randomize
+// that comes after the last 25 ms mark, or in the calls of no samples after the audio, is
+// carried out before the render says what it did and saves the state; a Randomize still held by
+// a fading slot when the audio ends is said not carried out.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -16,7 +20,12 @@
 #include "HostAudioFile.h"
 #include "OTLib/base/OTRegistry.h"
 #include "corefoundation/CFPreferencesStore.h"
+#include "HostMidiInput.h"
+#include "OTLib/effects/FXType.h"
+#include "OTLib/effects/OTEffect.h"
+#include "UniClient/OTUniClient.h"
 #include "host/HostProgramTest.h"
+#include "uniclient/UniClientFixture.h"
 
 namespace {
 
@@ -34,15 +43,21 @@ protected:
     void SetUp() override
     {
         HostProgramTest::SetUp();
-        std::vector<float> frames(2 * static_cast<size_t>(kDutiesRate * kDutiesSeconds));
-        for (size_t i = 0; i < frames.size() / 2; ++i)
+        writeInput("in.wav", static_cast<size_t>(kDutiesRate * kDutiesSeconds));
+    }
+
+    // A stereo float file of the sine, as long as asked; its samples are kept as dry.
+    void writeInput(const std::string& name, size_t length)
+    {
+        std::vector<float> frames(2 * length);
+        for (size_t i = 0; i < length; ++i)
             frames[2 * i] = frames[2 * i + 1] =
                 static_cast<float>(kDutiesAmplitude * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / kDutiesRate));
         dry.assign(frames.begin(), frames.end());
         host::AudioWriter writer;
         std::string error;
-        ASSERT_TRUE(writer.open(path("in.wav"), kDutiesRate, 2, SF_FORMAT_FLOAT, frames.size() / 2, error)) << error;
-        ASSERT_TRUE(writer.write(frames.data(), frames.size() / 2));
+        ASSERT_TRUE(writer.open(path(name), kDutiesRate, 2, SF_FORMAT_FLOAT, length, error)) << error;
+        ASSERT_TRUE(writer.write(frames.data(), length));
         ASSERT_TRUE(writer.finish(error)) << error;
     }
 
@@ -77,6 +92,28 @@ protected:
             sum += d * d;
         }
         return std::sqrt(sum / static_cast<double>(last - first));
+    }
+
+    // What a saved state sets: each slot's engine, and slot 2's knob.
+    struct Setting {
+        std::vector<int> engines;
+        float secondKnob = -1.0f;
+    };
+    Setting savedSetting(const std::string& name) const
+    {
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        std::ifstream in(path(name), std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Setting setting;
+        if (plugin.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())) != 1) {
+            ADD_FAILURE() << "the plug-in refused the state " << name;
+            return setting;
+        }
+        for (int s = 0; s < OTUniClient::kNumSlots; ++s)
+            setting.engines.push_back(plugin.getSlot(s).getEffect() ? plugin.getSlot(s).getEffect()->type : -1);
+        setting.secondKnob = plugin.getParameter(1);
+        return setting;
     }
 
     std::vector<float> dry;  // interleaved, both channels the same
@@ -161,6 +198,61 @@ TEST_F(HostRenderDuties, AProgramChangeThatLoadsNothingIsSaidSoAndAFilePassedOve
                             std::filesystem::path(bank).parent_path().string() + "/ is named MIDI PROGRAMS\n"),
               std::string::npos)
         << none.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The last 25 ms mark of this input, at 1 s, has its turn after the block of 512 that ends at
+// 1.0101 s; its last sample is 44999.
+constexpr size_t kEndFrames = 45000;
+
+TEST_F(HostRenderDuties, WhatComesAfterTheLastDutyMarkIsCarriedOutSaidAndSaved)
+{
+    writeInput("end.wav", kEndFrames);
+    const std::string bank = followProgramChanges();
+    render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", bank + "/Phased.otpg"});
+    render("plain.wav", {"--save-state", path("plain.state")});
+    const Setting plain = savedSetting("plain.state");
+
+    // After the last mark; and on the last sample behind a call's worth of controller messages
+    // with nothing learned, which puts it into a call of no samples after the audio.
+    std::string crowd;
+    for (size_t k = 0; k < host::kMidiPerCall; ++k)
+        crowd += "1.0203968 B0 14 00\n";
+    write("late.txt", "1.015 C0 00\n");
+    write("crowded.txt", crowd + "1.0203968 C0 00\n");
+    for (const char* list : {"late.txt", "crowded.txt"}) {
+        SCOPED_TRACE(list);
+        const hosttest::Outcome outcome = run({"render", path("end.wav"), path("changed.wav"), "--midi", path(list),
+                                               "--save-state", path("changed.state")});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(": preset Phased plays\n  slot 2: Phaser, knob 0.30\n"), std::string::npos) << outcome.out;
+        EXPECT_FLOAT_EQ(savedSetting("changed.state").secondKnob, 0.3f);
+    }
+
+    // A Randomize after the last mark, with no slot running, draws new engines.
+    const hosttest::Outcome randomized = run({"render", path("end.wav"), path("randomized.wav"), "--set", "10=1@1.0201",
+                                              "--save-state", path("randomized.state")});
+    ASSERT_EQ(randomized.status, 0) << randomized.err;
+    EXPECT_NE(randomized.out.find("1 automation point"), std::string::npos) << randomized.out;
+    EXPECT_NE(savedSetting("randomized.state").engines, plain.engines);
+}
+
+TEST_F(HostRenderDuties, ARandomizeTheRenderEndsBeforeIsSaidNotCarriedOut)
+{
+    // Slot 1 still fades out for it when the audio ends, 8 samples later.
+    writeInput("end.wav", kEndFrames);
+    const hosttest::Outcome outcome =
+        run({"render", path("end.wav"), path("held.wav"), "--block", "8", "--effect", "1=Ringmodulator", "--set", "0=0.6",
+             "--set", "10=1@1.0203", "--save-state", path("held.state")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("plexima-host render: Randomize was not carried out: it waits until the running slots have "
+                               "faded out, and the render ended first; set it earlier, or render a longer input\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(savedSetting("held.state").engines[0], static_cast<int>(FX_RINGMODULATOR));
 }
 
 }  // namespace
