@@ -1298,18 +1298,18 @@ TEST_F(HostOutputs, InAWorkingFolderPastTheSystemsPathLimitNamesAFolderTakesAsOn
     const std::string take = fileBytes(path("in.wav"));
     struct Case {
         const char* name;
-        std::vector<std::string> args;  // a command and its arguments, names in the working folder
+        std::vector<std::string> args;  // a command and its arguments, names in the working folder but the test's WAV
         const char* rendered;           // the file then holding the render; null when refused
     };
     const Case cases[] = {
         {"the state over the input in another spelling", {"render", "take.wav", "out.wav", "--save-state", "TAKE.wav"}, nullptr},
-        {"two new names in two cases", {"render", "take.wav", "Take.wav", "--save-state", "TAKE.wav"}, nullptr},
+        {"two new names in two cases", {"render", path("in.wav"), "Take.wav", "--save-state", "TAKE.wav"}, nullptr},
         {"the editor's state over its loop in another spelling", {"edit", "take.wav", "--save-state", "TAKE.wav"}, nullptr},
         {"two names apart", {"render", "take.wav", "a.wav", "--save-state", "b.state"}, "a.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"take.wav", "out.wav", "a.wav", "b.state"})
+        for (const char* name : {"take.wav", "out.wav", "Take.wav", "a.wav", "b.state"})
             ::unlinkat(folder, name, 0);
         const int copy = ::openat(folder, "take.wav", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         ASSERT_GE(copy, 0) << std::strerror(errno);
