@@ -1469,7 +1469,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
     ASSERT_TRUE(readOnlyView("ext4/rw", "ext4-ro")) << std::strerror(errno);
     ASSERT_TRUE(readOnlyView("exfat/rw", "exfat-ro")) << std::strerror(errno);
     fs::create_directories(path("tmpfs"));
-    if (::mount("tmpfs", path("tmpfs").c_str(), "tmpfs", 0, "size=16m") == 0)
+    const bool tmpfs = ::mount("tmpfs", path("tmpfs").c_str(), "tmpfs", 0, "size=16m") == 0;
+    if (tmpfs)
         mounts.at.push_back(path("tmpfs"));
     // A folder that folds case, given to the folders made below it.
     bool folding = false;
@@ -1510,7 +1511,7 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         {"a btrfs folder that takes no new entry", Kind::Locked, "btrfs/locked", false, Folds::Nothing, "Permission denied",
          btrfs.ok()},
         {"a tmpfs folder that takes no new entry", Kind::Locked, "tmpfs/locked", false, Folds::Nothing, "Permission denied",
-         fs::exists(path("tmpfs")) && !mounts.at.empty() && mounts.at.back() == path("tmpfs")},
+         tmpfs},
         {"an ext4 folder that folds case, its path near the system's limit", Kind::Deep, "ext4-cf/f/deep", false, Folds::Letters,
          "File name too long", folding},
         {"an ext4 folder that folds case and takes no new entry", Kind::Locked, "ext4-cf/f/locked", false, Folds::Letters,
