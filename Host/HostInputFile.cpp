@@ -1,16 +1,26 @@
 #include "HostInputFile.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unicase.h>
+#include <uninorm.h>
 #include <unistd.h>
+#include <unistr.h>
+#include <xfs/xfs.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
@@ -211,44 +221,172 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     return folding;
 }
 
-// Whether some folder could take the two names as one entry: alike but for the case of ASCII
-// letters and for dots and spaces at their ends (vfat and the kernel's exFAT drop the dots, SMB
-// shares both), or either holding a byte beyond ASCII, whose forms and cases a folder folds by
-// rules of its own.
+// Whether two names are alike but for the case of ASCII letters.
+bool asciiCaseMeet(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&lower](char p, char q) { return lower(p) == lower(q); });
+}
+
+// A name's form by one of libunistring's mappings of UTF-8, in compatibility decomposition
+// after it; none when it cannot be had.
+std::optional<std::string> formOf(const std::string& name, uint8_t* (*map)(const uint8_t*, size_t, const char*, uninorm_t,
+                                                                            uint8_t*, size_t*))
+{
+    size_t length = 0;
+    uint8_t* form = map(reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, UNINORM_NFKD, nullptr, &length);
+    if (!form)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(form), length);
+    std::free(form);
+    return text;
+}
+
+// Whether a folder that folds the case and the forms of letters could take the two names as
+// one: their compatibility forms with the case folded meet (a casefolded ext4 folder's rule and
+// more), or those in upper case do (the upper-case tables of exFAT and NTFS, where a dotless i
+// meets I). A name that is no UTF-8 is taken by rules nobody can tell, and may meet any other
+// name with a byte beyond ASCII.
+bool foldedFormsMeet(const std::string& a, const std::string& b)
+{
+    const auto ascii = [](const std::string& name) {
+        return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(a) && ascii(b))
+        return asciiCaseMeet(a, b);
+    const auto valid = [](const std::string& name) {
+        return u8_check(reinterpret_cast<const uint8_t*>(name.data()), name.size()) == nullptr;
+    };
+    if (!valid(a) || !valid(b))
+        return true;
+    const auto decomposed = [](const std::string& name) {
+        size_t length = 0;
+        uint8_t* form =
+            u8_normalize(UNINORM_NFKD, reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, &length);
+        std::optional<std::string> text;
+        if (form)
+            text.emplace(reinterpret_cast<const char*>(form), length);
+        std::free(form);
+        return text;
+    };
+    const std::optional<std::string> x = decomposed(a), y = decomposed(b);
+    if (!x || !y)
+        return true;
+    for (const auto map : {u8_casefold, u8_toupper}) {
+        const std::optional<std::string> p = formOf(*x, map), q = formOf(*y, map);
+        if (!p || !q || *p == *q)
+            return true;
+    }
+    return false;
+}
+
+// A name without the dots and spaces at its end, which vfat and the kernel's exFAT (the dots)
+// and SMB shares (both) drop; a name of dots alone ("..") keeps them.
+std::string stem(const std::string& name)
+{
+    const size_t last = name.find_last_not_of(". ");
+    return last == std::string::npos ? name : name.substr(0, last + 1);
+}
+
+// Whether some folder could take the two names as one entry: their forms meet once the dots and
+// spaces at their ends are gone and the case and forms of their letters folded.
 bool mayFold(const std::string& a, const std::string& b)
 {
-    const auto beyondAscii = [](const std::string& name) {
-        return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    };
-    // A name of dots alone ("..") keeps them.
-    const auto stem = [](const std::string& name) {
-        const size_t last = name.find_last_not_of(". ");
-        return last == std::string::npos ? name : name.substr(0, last + 1);
-    };
-    const std::string x = stem(a), y = stem(b);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return beyondAscii(a) || beyondAscii(b) ||
-           std::equal(x.begin(), x.end(), y.begin(), y.end(), [&lower](char p, char q) { return lower(p) == lower(q); });
+    return foldedFormsMeet(stem(a), stem(b));
+}
+
+// What the file system of a folder can fold in the names there, as it tells without an entry
+// made in it: ext4, f2fs and tmpfs the case and forms of letters in a folder marked to fold
+// case alone (chattr +F), XFS the case of ASCII letters on a disk made so (mkfs.xfs -n
+// version=ci), btrfs nothing; any other (vfat, exFAT, SMB, a file system in user space, one
+// over others) anything a folder may fold. What cannot be read is taken as what could be.
+enum class FolderFolds { kNothing, kAsciiCase, kLetters, kAnything };
+
+FolderFolds foldingOf(const std::string& folder)
+{
+    struct statfs about {};
+    if (::statfs(folder.c_str(), &about) != 0)
+        return FolderFolds::kAnything;
+    const auto type = static_cast<unsigned long>(about.f_type);
+    if (type == BTRFS_SUPER_MAGIC)
+        return FolderFolds::kNothing;
+    const bool xfs = type == XFS_SUPER_MAGIC;
+    if (!xfs && type != EXT4_SUPER_MAGIC && type != F2FS_SUPER_MAGIC && type != TMPFS_MAGIC)
+        return FolderFolds::kAnything;
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (opened < 0)
+        return xfs ? FolderFolds::kAsciiCase : FolderFolds::kLetters;
+    FolderFolds folds = FolderFolds::kNothing;
+    if (xfs) {
+        struct xfs_fsop_geom geometry {};
+        if (::ioctl(opened, XFS_IOC_FSGEOMETRY, &geometry) != 0 || (geometry.flags & XFS_FSOP_GEOM_FLAGS_DIRV2CI) != 0)
+            folds = FolderFolds::kAsciiCase;
+    } else {
+        int flags = 0;
+        if (::ioctl(opened, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_CASEFOLD_FL) != 0)
+            folds = FolderFolds::kLetters;
+    }
+    ::close(opened);
+    return folds;
+}
+
+// Whether the folder could take the two names in it as one entry, by what its file system can fold.
+bool foldsThere(const std::string& folder, const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    switch (foldingOf(folder)) {
+    case FolderFolds::kNothing:
+        return false;
+    case FolderFolds::kAsciiCase: {
+        // Kernels before 6.2 lowered the bytes of Latin-1's capitals too.
+        const auto lower = [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7) ? byte + 0x20 : byte;
+        };
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&lower](char p, char q) { return lower(p) == lower(q); });
+    }
+    case FolderFolds::kLetters:
+        return foldedFormsMeet(a, b);
+    case FolderFolds::kAnything:
+        break;
+    }
+    return mayFold(a, b);
+}
+
+// Whether a folder could take two names in it as one entry: the folder (as its path leads
+// there) and the two names.
+using FoldRule = bool (*)(const std::string& folder, const std::string& a, const std::string& b);
+
+bool anyFolderMayFold(const std::string&, const std::string& a, const std::string& b)
+{
+    return mayFold(a, b);
 }
 
 // Whether the two paths may be one entry that only a folder's rules make one: from the names
-// up, each pair of names may fold until the two folders reached (as the system reaches them)
-// are one folder, and some pair is spelled apart, or until a folder something is mounted on,
-// whose name means nothing to the file system below (a folder mounted under two names may be
-// one, spelled as it may be there). Names alike byte for byte in one folder are one by their
-// identity already; a folder met under two spellings may show two numbers.
-bool mayBeFoldedTogether(const std::string& first, const std::string& second)
+// up, each pair of names may fold in its folder (by rule) until the two folders reached (as the
+// system reaches them) are one folder, and some pair is spelled apart, or until a folder
+// something is mounted on, whose name means nothing to the file system below (a folder mounted
+// under two names may be one, spelled as it may be there). Names alike byte for byte in one
+// folder are one by their identity already; a folder met under two spellings may show two
+// numbers. Folders whose paths cannot be resolved (a working folder past the system's path
+// limit) are still compared by what they are; when they are two, the names in them are all
+// that is known, and what may fold is left to their folder to answer.
+bool mayBeFoldedTogether(const std::string& first, const std::string& second, FoldRule rule)
 {
     namespace fs = std::filesystem;
     auto [firstFolder, firstName] = folderAndName(first);
     auto [secondFolder, secondName] = folderAndName(second);
-    std::error_code code;
+    std::error_code code, secondCode;
     fs::path x = fs::canonical(firstFolder, code);
-    if (code)
-        return false;
-    fs::path y = fs::canonical(secondFolder, code);
-    if (code)
-        return false;
+    fs::path y = fs::canonical(secondFolder, secondCode);
+    if (code || secondCode) {
+        struct stat seenX {}, seenY {};
+        if (::stat(firstFolder.c_str(), &seenX) != 0 || ::stat(secondFolder.c_str(), &seenY) != 0)
+            return false;
+        const bool oneFolder = seenX.st_dev == seenY.st_dev && seenX.st_ino == seenY.st_ino;
+        return (!oneFolder || firstName != secondName) && rule(firstFolder, firstName, secondName);
+    }
     const auto mountedOn = [](const fs::path& folder) {
         struct statx seen {};
         return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_INO, &seen) == 0 &&
@@ -256,7 +394,7 @@ bool mayBeFoldedTogether(const std::string& first, const std::string& second)
     };
     bool spelledApart = false;
     for (;;) {
-        if (!mayFold(firstName, secondName))
+        if (!rule(x.string(), firstName, secondName))
             return false;
         spelledApart = spelledApart || firstName != secondName;
         struct stat seenX {}, seenY {};
@@ -289,13 +427,14 @@ Sameness sameness(const FileIdentity& a, const FileIdentity& b, int& reason)
         return (identity.kind == FileIdentity::kFile || identity.kind == FileIdentity::kNewInFolder) &&
                !identity.located.empty();
     };
-    if (!named(a) || !named(b) || a.device != b.device || !mayBeFoldedTogether(a.located, b.located))
+    if (!named(a) || !named(b) || a.device != b.device || !mayBeFoldedTogether(a.located, b.located, anyFolderMayFold))
         return Sameness::kApart;
     switch (oneEntryOfOneFolder(a.located, b.located, reason)) {
     case Folding::kOne:
         return Sameness::kFolded;
     case Folding::kUnasked:
-        return Sameness::kUnasked;
+        // A folder that cannot be asked still tells what its file system can fold.
+        return mayBeFoldedTogether(a.located, b.located, foldsThere) ? Sameness::kUnasked : Sameness::kApart;
     case Folding::kApart:
         break;
     }
@@ -343,26 +482,28 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
                "or use a " +
                (reason == ENAMETOOLONG ? "folder with a shorter path" : "folder that takes new entries");
     };
+    // A folder that cannot be asked because nothing can be written there says so first: no
+    // other names would help.
+    const auto refuse = [&](size_t i, const std::string& line) {
+        error = same == Sameness::kUnasked && reason == EROFS
+                    ? "cannot write " + outputs[i].what + " '" + outputs[i].path + "': " + std::strerror(reason)
+                    : line;
+        return false;
+    };
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
-            if (one(written[i], written[j])) {
-                error = outputs[j].what + " '" + outputs[j].path + "' and " + outputs[i].what + " '" + outputs[i].path +
-                        "' " + is("are") + " the same file" + why();
-                return false;
-            }
+            if (one(written[i], written[j]))
+                return refuse(i, outputs[j].what + " '" + outputs[j].path + "' and " + outputs[i].what + " '" +
+                                     outputs[i].path + "' " + is("are") + " the same file" + why());
         for (const auto& [what, path] : inputs)
-            if (!path.empty() && what != outputs[i].mayBe && one(written[i], inputIdentity(path))) {
-                error = outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the same file as the " + what +
-                        " file '" + path + "'" + why();
-                return false;
-            }
+            if (!path.empty() && what != outputs[i].mayBe && one(written[i], inputIdentity(path)))
+                return refuse(i, outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the same file as the " +
+                                     what + " file '" + path + "'" + why());
         // The plug-in's own files, there or not yet.
         for (const auto& [what, path] : ownFiles)
-            if (!path.empty() && one(written[i], outputIdentity(path))) {
-                error = outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the plug-in's " + what + " '" + path +
-                        "'" + why();
-                return false;
-            }
+            if (!path.empty() && one(written[i], outputIdentity(path)))
+                return refuse(i, outputs[i].what + " '" + outputs[i].path + "' " + is("is") + " the plug-in's " + what +
+                                     " '" + path + "'" + why());
     }
     return true;
 }

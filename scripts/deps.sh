@@ -16,6 +16,9 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       exfatprogs exfat-fuse
       # the folder that drops the dots and spaces at a name's end, which the output tests mount
       libfuse-dev
+      # the case and forms of letters in file names the host compares, and XFS's answer whether
+      # a disk folds case
+      libunistring-dev xfslibs-dev
       # finds the editor's window by its class in the edit tests, as a user's script would
       xdotool
       # the window manager the edit tests run the file chooser under

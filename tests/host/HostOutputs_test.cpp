@@ -9,9 +9,10 @@
 // did not open it; a standard stream the caller closed takes no file the render opens; no
 // output takes the place of another, of an input or of the plug-in's own files, also under a
 // name only a folder that folds case or drops the dots and spaces at a name's end takes as
-// theirs, whatever each spelling shows, nor where such a folder cannot be asked (it takes no new
-// entry, its path is near the system's limit), while names no folder could take as one cost
-// their folder no probe; an output something is mounted on or that may only be appended to is
+// theirs, whatever each spelling shows, also from a working folder past the system's path limit,
+// nor where such a folder cannot be asked (it takes no new entry, its path is near the system's
+// limit) and its file system may fold them, while names no folder could take as one cost their
+// folder no probe and a read-only folder is said to take nothing; an output something is mounted on or that may only be appended to is
 // refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -1262,6 +1263,72 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
     EXPECT_EQ(testsupport::listFolder(folder).size(), 4u);
 }
 
+TEST_F(HostOutputs, InAWorkingFolderPastTheSystemsPathLimitNamesAFolderTakesAsOneAreStillOneFile)
+{
+    renderReference();
+    // The exFAT disk above, with a working folder 18 folders of 240 characters deep: no path of
+    // it fits the system's limit, relative names reach it all the same.
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"},
+                                     path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    const std::string level(240, 'w');
+    int folder = ::open(path("exfat").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string enter = "cd " + path("exfat");
+    for (int i = 0; i < 18 && folder >= 0; ++i) {
+        ASSERT_EQ(::mkdirat(folder, level.c_str(), 0755), 0) << std::strerror(errno);
+        const int inner = ::openat(folder, level.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = inner;
+        enter += " && cd " + level;
+    }
+    ASSERT_GE(folder, 0) << std::strerror(errno);
+    // The host starts there, as from a shell whose working folder it is.
+    launcher = {"/bin/bash", "-c", enter + " && exec \"$0\" \"$@\""};
+    const auto bytesThere = [folder](const std::string& name) {
+        std::string bytes;
+        const int file = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[1 << 16];
+        for (ssize_t got; file >= 0 && (got = ::read(file, buffer, sizeof(buffer))) > 0;)
+            bytes.append(buffer, static_cast<size_t>(got));
+        if (file >= 0)
+            ::close(file);
+        return bytes;
+    };
+    const std::string take = fileBytes(path("in.wav"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // a command and its arguments, names in the working folder but the test's WAV
+        const char* rendered;           // the file then holding the render; null when refused
+    };
+    const Case cases[] = {
+        {"the state over the input in another spelling", {"render", "take.wav", "out.wav", "--save-state", "TAKE.wav"}, nullptr},
+        {"two new names in two cases", {"render", path("in.wav"), "Take.wav", "--save-state", "TAKE.wav"}, nullptr},
+        {"the editor's state over its loop in another spelling", {"edit", "take.wav", "--save-state", "TAKE.wav"}, nullptr},
+        {"two names apart", {"render", "take.wav", "a.wav", "--save-state", "b.state"}, "a.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"take.wav", "out.wav", "Take.wav", "a.wav", "b.state"})
+            ::unlinkat(folder, name, 0);
+        const int copy = ::openat(folder, "take.wav", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(copy, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(copy, take.data(), take.size()), static_cast<ssize_t>(take.size()));
+        ::close(copy);
+        const Outcome outcome = run(c.args);
+        if (!c.rendered) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            EXPECT_TRUE(bytesThere("take.wav") == take) << "the input was written over";
+            continue;
+        }
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_TRUE(bytesThere(c.rendered) == referenceWav);
+        EXPECT_TRUE(bytesThere("b.state") == referenceState);
+    }
+    ::close(folder);
+}
+
 TEST_F(HostOutputs, NamesNoFolderCouldTakeAsOneAreToldApartWithoutAProbeInTheirFolder)
 {
     // A probe folder would change the folder's times and wake whatever watches it.
@@ -1358,79 +1425,165 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
 #endif
 }
 
-TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAsked)
+TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAskedAndOnlyThere)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
     // An exFAT disk as above, its folders taking no new entry from the user (0555), its files
-    // open to all.
-    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
-                                     {"/usr/sbin/mount.exfat-fuse", "-o", "dmask=0222,fmask=0"}, path("exfat"));
-    if (!disk.ok())
-        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
-    // A plain folder seen through a read-only mount of it.
-    for (const char* folder : {"plain-rw", "plain-ro"})
-        fs::create_directories(path(folder));
-    if (::mount(path("plain-rw").c_str(), path("plain-ro").c_str(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
-    mounted = path("plain-ro");
-    ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    // open to all; and ext4, which folds no name but in a folder marked to.
+    const testsupport::LoopDisk exfat(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
+                                      {"/usr/sbin/mount.exfat-fuse", "-o", "dmask=0222,fmask=0"}, path("exfat"));
+    if (!exfat.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << exfat.why();
+    const testsupport::LoopDisk ext4(path("ext4.img"), 64, {"/usr/sbin/mkfs.ext4", "-q", "-F"}, {"/usr/bin/mount", "-t", "ext4"},
+                                     path("ext4"));
+    if (!ext4.ok())
+        GTEST_SKIP() << "no ext4 disk here: " << ext4.why();
+    // More file systems where the machine makes them: XFS, also made to fold ASCII case, btrfs,
+    // ext4 with folding folders (which the kernel may not know).
+    const testsupport::LoopDisk xfs(path("xfs.img"), 300, {"/usr/sbin/mkfs.xfs", "-q", "-f"}, {"/usr/bin/mount", "-t", "xfs"},
+                                    path("xfs"));
+    const testsupport::LoopDisk xfsFolding(path("xfs-ci.img"), 300, {"/usr/sbin/mkfs.xfs", "-q", "-f", "-n", "version=ci"},
+                                           {"/usr/bin/mount", "-t", "xfs"}, path("xfs-ci"));
+    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const testsupport::LoopDisk ext4Folding(path("ext4-cf.img"), 64, {"/usr/sbin/mkfs.ext4", "-q", "-F", "-O", "casefold"},
+                                            {"/usr/bin/mount", "-t", "ext4"}, path("ext4-cf"));
+    // The mounts made here, undone (in the reverse order) before the disks go.
+    struct Mounts {
+        std::vector<std::string> at;
+        ~Mounts()
+        {
+            for (auto folder = at.rbegin(); folder != at.rend(); ++folder)
+                ::umount2(folder->c_str(), MNT_DETACH);
+        }
+    } mounts;
+    const auto readOnlyView = [&mounts, this](const std::string& of, const std::string& at) {
+        fs::create_directories(path(of));
+        fs::create_directories(path(at));
+        if (::mount(path(of).c_str(), path(at).c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mounts.at.push_back(path(at));
+        return ::mount(nullptr, path(at).c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    };
+    ASSERT_TRUE(readOnlyView("ext4/rw", "ext4-ro")) << std::strerror(errno);
+    ASSERT_TRUE(readOnlyView("exfat/rw", "exfat-ro")) << std::strerror(errno);
+    fs::create_directories(path("tmpfs"));
+    const bool tmpfs = ::mount("tmpfs", path("tmpfs").c_str(), "tmpfs", 0, "size=16m") == 0;
+    if (tmpfs)
+        mounts.at.push_back(path("tmpfs"));
+    // A folder that folds case, given to the folders made below it.
+    bool folding = false;
+    if (ext4Folding.ok()) {
+        fs::create_directories(path("ext4-cf/f"));
+        const int folder = ::open(path("ext4-cf/f").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        folding = folder >= 0 && ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+                  ::ioctl(folder, FS_IOC_SETFLAGS, &(flags |= FS_CASEFOLD_FL)) == 0;
+        if (folder >= 0)
+            ::close(folder);
+    }
     constexpr uid_t kNobody = 65534;
     enum class Kind { Deep, Locked, ReadOnly };
+    // What a file system may take as one name: nothing but the same bytes, names alike but for
+    // the case of ASCII letters, also of other letters and their forms, or anything a folder
+    // may fold (dots and spaces at the end too).
+    enum class Folds { Nothing, AsciiCase, Letters, Anything };
     struct Place {
         const char* name;
         Kind kind;
         const char* base;  // a folder of its own for each case is made below it
-        bool exfat;        // on the disk, where every file is open to all
+        bool openToAll;    // on the exFAT disk, where every file is open to all
+        Folds folds;
         const char* reason;
+        bool there = true;  // the machine made its file system
     };
-    const Place places[] = {
-        {"a plain folder, its path near the system's limit", Kind::Deep, "plain-deep", false, "File name too long"},
-        {"a plain folder that takes no new entry", Kind::Locked, "plain-locked", false, "Permission denied"},
-        {"a plain folder on a read-only mount", Kind::ReadOnly, "plain", false, "Read-only file system"},
-        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, "File name too long"},
-        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, "Permission denied"},
+    const Place all[] = {
+        {"an ext4 folder, its path near the system's limit", Kind::Deep, "ext4/deep", false, Folds::Nothing, "File name too long"},
+        {"an ext4 folder that takes no new entry", Kind::Locked, "ext4/locked", false, Folds::Nothing, "Permission denied"},
+        {"an ext4 folder on a read-only mount", Kind::ReadOnly, "ext4", false, Folds::Nothing, ""},
+        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, Folds::Anything, "File name too long"},
+        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, Folds::Anything, "Permission denied"},
+        {"an exFAT folder on a read-only mount", Kind::ReadOnly, "exfat", true, Folds::Anything, ""},
+        {"an XFS folder that takes no new entry", Kind::Locked, "xfs/locked", false, Folds::Nothing, "Permission denied", xfs.ok()},
+        {"a folder on XFS made to fold ASCII case, its path near the system's limit", Kind::Deep, "xfs-ci/deep", false,
+         Folds::AsciiCase, "File name too long", xfsFolding.ok()},
+        {"a btrfs folder that takes no new entry", Kind::Locked, "btrfs/locked", false, Folds::Nothing, "Permission denied",
+         btrfs.ok()},
+        {"a tmpfs folder that takes no new entry", Kind::Locked, "tmpfs/locked", false, Folds::Nothing, "Permission denied",
+         tmpfs},
+        {"an ext4 folder that folds case, its path near the system's limit", Kind::Deep, "ext4-cf/f/deep", false, Folds::Letters,
+         "File name too long", folding},
+        {"an ext4 folder that folds case and takes no new entry", Kind::Locked, "ext4-cf/f/locked", false, Folds::Letters,
+         "Permission denied", folding},
     };
+    for (const Place& place : all)
+        if (!place.there)
+            std::fprintf(stderr, "left out, its file system cannot be made here: %s\n", place.name);
     runAs(kNobody);
     const std::vector<std::string> asUser = launcher;
+    // What the two names a command is given differ by.
+    enum class Pair { Apart, AsciiCase, Letters, EndDots };
     struct Case {
         const char* name;
         std::vector<std::string> args;  // a command and its arguments: "in.wav" the test's, the other names in the place's folder
-        std::string a, b;               // the two names the line gives
-        std::string refusal;            // the line's start, after "plexima-host COMMAND: ", with A and B for the names
+        Pair pair;
+        std::string a, b;     // the two names the line gives
+        std::string refusal;  // the line's start, after "plexima-host COMMAND: ", with A and B for the names
     };
     const std::string outputs = "OUT.wav 'A' and --save-state 'B' may be the same file";
     const std::string overInput = "--save-state 'B' may be the same file as the input file 'A'";
     const std::vector<Case> cases = {
-        {"two cases", {"render", "in.wav", "Take.wav", "--save-state", "TAKE.wav"}, "Take.wav", "TAKE.wav", outputs},
-        {"a dot at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav."}, "Take.wav", "Take.wav.", outputs},
-        {"a space at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav "}, "Take.wav", "Take.wav ", outputs},
+        {"two cases", {"render", "in.wav", "Take.wav", "--save-state", "TAKE.wav"}, Pair::AsciiCase, "Take.wav", "TAKE.wav", outputs},
+        {"a dot at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav."}, Pair::EndDots, "Take.wav", "Take.wav.",
+         outputs},
+        {"a space at the end", {"render", "in.wav", "Take.wav", "--save-state", "Take.wav "}, Pair::EndDots, "Take.wav", "Take.wav ",
+         outputs},
         {"the state over the input in another spelling", {"render", "Take.wav", "out.wav", "--save-state", "TAKE.wav"},
-         "Take.wav", "TAKE.wav", overInput},
-        {"the editor's state over its loop, a dot at the end", {"edit", "Take.wav", "--save-state", "Take.wav."}, "Take.wav",
-         "Take.wav.", overInput},
+         Pair::AsciiCase, "Take.wav", "TAKE.wav", overInput},
+        {"the editor's state over its loop, a dot at the end", {"edit", "Take.wav", "--save-state", "Take.wav."}, Pair::EndDots,
+         "Take.wav", "Take.wav.", overInput},
+        {"a letter beyond ASCII in two cases", {"render", "in.wav", "\xC3\x84.wav", "--save-state", "\xC3\xA4.wav"}, Pair::Letters,
+         "\xC3\x84.wav", "\xC3\xA4.wav", outputs},
+        {"a letter composed and decomposed", {"render", "in.wav", "\xC3\x89.wav", "--save-state", "E\xCC\x81.wav"}, Pair::Letters,
+         "\xC3\x89.wav", "E\xCC\x81.wav", outputs},
+        {"a dotless i and I", {"render", "in.wav", "\xC4\xB1.wav", "--save-state", "I.wav"}, Pair::Letters, "\xC4\xB1.wav",
+         "I.wav", outputs},
+        {"a letter beyond ASCII beside another name", {"render", "in.wav", "\xC3\x89.wav", "--save-state", "b.state"}, Pair::Apart,
+         "", "", ""},
+    };
+    const auto folds = [](Folds place, Pair pair) {
+        return pair != Pair::Apart &&
+               (place == Folds::Anything || (place == Folds::Letters && pair != Pair::EndDots) ||
+                (place == Folds::AsciiCase && pair == Pair::AsciiCase));
     };
     int number = 0;
-    for (const Place& place : places) {
+    for (const Place& place : all) {
+        if (!place.there)
+            continue;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(place.name) + ", " + c.name);
             // A fresh folder (where the test makes the files, and where the command names them),
             // every name the command is given a file there, a copy of the test's WAV.
             const std::string own = std::string(place.base) + "-" + std::to_string(++number);
             const std::string made = place.kind == Kind::Deep       ? deepFolder(own)
-                                     : place.kind == Kind::ReadOnly ? path("plain-rw/" + own)
+                                     : place.kind == Kind::ReadOnly ? path(std::string(place.base) + "/rw/" + std::to_string(number))
                                                                     : path(own);
-            const std::string folder = place.kind == Kind::ReadOnly ? path("plain-ro/" + own) : made;
+            const std::string folder =
+                place.kind == Kind::ReadOnly ? path(std::string(place.base) + "-ro/" + std::to_string(number)) : made;
             fs::create_directories(made);
             std::vector<std::string> args = {c.args[0]};
+            std::string state;  // the file --save-state names
             for (const std::string& arg : std::vector<std::string>(c.args.begin() + 1, c.args.end())) {
                 if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
                     continue;
                 }
                 fs::copy_file(path("in.wav"), made + "/" + arg, fs::copy_options::overwrite_existing);
-                ASSERT_TRUE(place.exfat || ::chown((made + "/" + arg).c_str(), kNobody, kNobody) == 0);
+                ASSERT_TRUE(place.openToAll || ::chown((made + "/" + arg).c_str(), kNobody, kNobody) == 0);
                 args.push_back(folder + "/" + arg);
+                if (args[args.size() - 2] == "--save-state")
+                    state = made + "/" + arg;
             }
             if (place.kind == Kind::Locked) {
                 ASSERT_EQ(::chmod(made.c_str(), 0555), 0);
@@ -1438,6 +1591,31 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             const testsupport::FolderListing before = testsupport::listFolder(made);
             launcher = place.kind == Kind::Locked ? asUser : std::vector<std::string>{};
             const Outcome outcome = run(args);
+            if (place.kind == Kind::ReadOnly) {
+                // Nothing could be written there, whatever the names: said first.
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.err.rfind("plexima-host " + c.args[0] + ": cannot write ", 0), 0u) << outcome.err;
+                EXPECT_NE(outcome.err.find(": Read-only file system"), std::string::npos) << outcome.err;
+                EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+                EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
+                continue;
+            }
+            if (!folds(place.folds, c.pair)) {
+                // No name lost: every file still there, each holding what it should.
+                EXPECT_EQ(outcome.err.find("the same file"), std::string::npos) << outcome.err;
+                // No window here to edit in; no input read from a path as long as the deep
+                // folder's (the audio library takes no name that long); no write in place on
+                // the exFAT disk, which sets no room aside for one.
+                if (c.args[0] == "edit" || (place.kind == Kind::Deep && c.args[1] != "in.wav") ||
+                    (place.openToAll && place.kind == Kind::Locked))
+                    continue;
+                EXPECT_EQ(outcome.status, 0) << outcome.err;
+                const testsupport::FolderListing after = testsupport::listFolder(made);
+                EXPECT_EQ(after.size(), before.size()) << "a file came or went";
+                for (const auto& [name, bytes] : after)
+                    EXPECT_EQ(bytes.rfind("RIFF", 0) == 0, made + "/" + name != state) << name;
+                continue;
+            }
             std::string refusal = c.refusal;
             refusal.replace(refusal.find("'A'") + 1, 1, folder + "/" + c.a);
             refusal.replace(refusal.find("'B'") + 1, 1, folder + "/" + c.b);
@@ -1694,8 +1872,10 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     const Outcome learning = run({"render", song, path("learned.wav"), "--save-state", learned});
     ASSERT_EQ(learning.status, 0) << learning.err;
     const std::string learnedBytes = fileBytes(learned);
-    // No probe can be made in it.
-    const std::string deep = deepFolder("deep");
+    // No probe can be made in it, on the exFAT disk, which may take the two names as one.
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"},
+                                     path("exfat"));
+    const std::string deep = deepFolder(disk.ok() ? "exfat/deep" : "deep");
     const std::string deepLearned = deep + "/learned.state";
     fs::copy_file(learned, deepLearned);
     struct Case {
@@ -1718,6 +1898,10 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.state == deepLearned && !disk.ok()) {
+            std::fprintf(stderr, "left out, no exFAT disk here (%s): %s\n", disk.why().c_str(), c.name);
+            continue;
+        }
         fs::remove(mapPath());
         if (c.link.empty()) {
             std::ofstream(mapPath(), std::ios::binary) << "the user's map";
@@ -1743,7 +1927,7 @@ TEST_F(HostOutputs, TheMidiMapIsSavedOnlyWhenItChangedAndNeverOntoTheRendersFile
         else
             EXPECT_EQ(fs::read_symlink(mapPath()).string(), c.link);
     }
-    EXPECT_FALSE(fs::exists(deep + "/LEARNED.state")) << "the map was saved where the state may be";
+    EXPECT_EQ(testsupport::listFolder(deep).size(), 1u) << "the map was saved where the state may be";
 
     // A state with no controller learned changes a map that has one; a read-only map is not
     // saved over, and said so.
