@@ -372,6 +372,12 @@ TEST_F(ChunkTest, GrowableChunkDoublesItsCapacity)
     big.addString(std::string(3000, 'x').c_str());
     EXPECT_EQ(big.getCapacity(), 1024u);
     EXPECT_EQ(big.position, 751u);
+
+    OTDynamicWriteChunk small(2);  // grows at its second word and keeps the first
+    small.addInt(5);
+    small.addInt(6);
+    EXPECT_EQ(small.getWord(0), 5u);
+    EXPECT_EQ(small.getWord(1), 6u);
 }
 
 TEST_F(ChunkTest, GrowableChunkWritesTheSameWordsAsSaveClass)
