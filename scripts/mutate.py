@@ -20,6 +20,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
@@ -173,11 +174,45 @@ class Tree:
 
     def suites_pass(self, prefixes, timeout):
         regex = '^(' + '|'.join(re.escape(p) for p in prefixes) + r')\.'
-        r = run(['ctest', '--test-dir', self.build, '-R', regex, '-j', str(self.jobs), '--timeout',
-                 str(timeout), '--stop-on-failure', '--output-on-failure'])
-        if 'No tests were found' in r.stdout:
+        ctest = subprocess.Popen(['ctest', '--test-dir', self.build, '-R', regex, '-j', str(self.jobs),
+                                  '--timeout', str(timeout), '--stop-on-failure', '--output-on-failure'],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        output = []
+        reader = threading.Thread(target=lambda: output.append(ctest.stdout.read()))
+        reader.start()
+        # ctest's --timeout gives way to an entry's own TIMEOUT (900 s for the suites), so a change
+        # that makes a suite hang would hold the run that long: a suite still running after
+        # `timeout` seconds is ended here, and ctest counts it failed.
+        started = {}
+        while ctest.poll() is None:
+            now = time.monotonic()
+            for pid in children_of(ctest.pid):
+                if now - started.setdefault(pid, now) > timeout:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+            time.sleep(1)
+        reader.join()
+        stdout = ''.join(output)
+        if 'No tests were found' in stdout:
             sys.exit(f'no ctest entry matches {regex}')
-        return r.returncode == 0, r.stdout
+        return ctest.returncode == 0, stdout
+
+
+def children_of(parent):
+    """The ids of the processes whose parent is PARENT."""
+    found = []
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open(f'/proc/{entry}/stat') as stat:
+                    fields = stat.read().rsplit(')', 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == parent:
+                found.append(int(entry))
+    return found
 
 
 def main():

@@ -84,13 +84,14 @@ TEST_F(ChunkTest, EveryValueKindHasItsWordLayout)
         chunk.addString(nullptr);
         chunk.addString("");
         chunk.addString("abcd");
+        chunk.addString("z");
     });
     OTChunk chunk;
     ASSERT_TRUE(saveClass(&object, chunk));
     EXPECT_EQ(wordsOf(chunk, chunk.getBufferWords()),
-              (std::vector<unsigned int>{20, 16, kTempo120, kRate44100, 26101977, 0xFFFFFFFE, 0x3F800000, 7,
+              (std::vector<unsigned int>{22, 16, kTempo120, kRate44100, 26101977, 0xFFFFFFFE, 0x3F800000, 7,
                                          0x11111111, 0, 0, 0x80000000, 5, 0x04030201, 0x00000005, 0, 0, 0,
-                                         4, 0x64636261}));
+                                         4, 0x64636261, 1, 0x0000007A}));
 
     chunk.position = 5;
     EXPECT_EQ(chunk.getInt(), -2);
@@ -112,6 +113,8 @@ TEST_F(ChunkTest, EveryValueKindHasItsWordLayout)
     std::string text = "kept";
     chunk.getString(text);
     EXPECT_EQ(text, "abcd");
+    chunk.getString(text);
+    EXPECT_EQ(text, "z");
     EXPECT_FALSE(chunk.hasOverrun());
 }
 
@@ -369,6 +372,12 @@ TEST_F(ChunkTest, GrowableChunkDoublesItsCapacity)
     big.addString(std::string(3000, 'x').c_str());
     EXPECT_EQ(big.getCapacity(), 1024u);
     EXPECT_EQ(big.position, 751u);
+
+    OTDynamicWriteChunk small(2);  // grows at its second word and keeps the first
+    small.addInt(5);
+    small.addInt(6);
+    EXPECT_EQ(small.getWord(0), 5u);
+    EXPECT_EQ(small.getWord(1), 6u);
 }
 
 TEST_F(ChunkTest, GrowableChunkWritesTheSameWordsAsSaveClass)

@@ -10,6 +10,7 @@
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFileio.h"
 #include "OTLib/base/OTFolderScan.h"
+#include "OTLib/base/OTStreamableFile.h"
 #include "base/ChunkTestSupport.h"
 
 namespace {
@@ -274,6 +275,21 @@ TEST(FileioTest, WholeFileReadsAndWrites)
     EXPECT_EQ(OTFileio::getFileSizeInBytes(folder.path.c_str()), 0u);
     EXPECT_FALSE(OTFileio::writetopath(folder.file("missing/data.bin").c_str(), data, 6));
     EXPECT_EQ(readFileBytes(path).size(), 6u);
+}
+
+TEST(FileioTest, StreamableFileClosesWhatItWroteAndRead)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("stream.bin");
+    OTStreamableFile file;
+    ASSERT_TRUE(file.openForWrite(path.c_str()));
+    EXPECT_TRUE(file.write("abcd", 4));
+    EXPECT_TRUE(file.close());
+    ASSERT_TRUE(file.openForRead(path.c_str()));
+    char back[4] = {};
+    EXPECT_TRUE(file.read(back, 4));
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(std::memcmp(back, "abcd", 4), 0);
 }
 
 TEST(FileioTest, FoldersAndTypes)

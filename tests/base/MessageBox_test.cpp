@@ -21,6 +21,7 @@
 #include "base/ChunkTestSupport.h"
 #include "corefoundation/CFRunLoop.h"
 #include "corefoundation/CFSpawn.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -174,10 +175,10 @@ TEST(MessageBoxTest, DefaultSinkWritesToStderrAndAnswersOk)
 {
     useApplicationIdentity();
     CFNotice::setSink(nullptr);
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStderr();
     MBREAKT("a note");
     const bool answer = MBREAKABORT("an alert");
-    const std::string written = ::testing::internal::GetCapturedStderr();
+    const std::string written = testsupport::getCapturedStderr();
     EXPECT_TRUE(answer);
     EXPECT_NE(written.find("Plexima"), std::string::npos);
     EXPECT_NE(written.find("a note"), std::string::npos);
@@ -189,16 +190,16 @@ TEST(MessageBoxTest, OverAWindowANoticeIsABoxThatDoesNotWaitAndTheTerminalKeepsI
     useApplicationIdentity();
     FakeBoxProgram box;
     CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStdout();
+    testsupport::captureStderr();
     auto shown = std::async(std::launch::async, [] { OTMSGBOX("saving preset to %s failed", "/p/a & <b>.otp"); });
     // The box is still up (its program waits to be closed) when the notice returns.
     const bool returned = shown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     const bool started = box.waitForStarts(1);
     box.closeBox();
     shown.wait();
-    const std::string terminal = ::testing::internal::GetCapturedStderr();
-    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string terminal = testsupport::getCapturedStderr();
+    const std::string output = testsupport::getCapturedStdout();
     CFNotice::setSink(nullptr);
     EXPECT_TRUE(returned) << "the notice waited for its box";
     ASSERT_TRUE(started);
@@ -253,7 +254,7 @@ TEST(MessageBoxTest, NotesComeInOneBoxAtATimeARepeatShownOnceAndTheyEndWithTheWi
     {
         FakeBoxProgram box;
         CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
-        ::testing::internal::CaptureStderr();
+        testsupport::captureStderr();
         for (int i = 0; i < 8; ++i)
             MBREAKT("This is no valid Plexima format!");
         MBREAKT("wrong plugin version");
@@ -261,7 +262,7 @@ TEST(MessageBoxTest, NotesComeInOneBoxAtATimeARepeatShownOnceAndTheyEndWithTheWi
         const std::vector<std::vector<std::string>> whileFirstShown = box.starts();
         box.closeBox();
         const bool secondShown = box.waitForStarts(2);
-        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        const std::string terminal = testsupport::getCapturedStderr();
         ASSERT_TRUE(firstShown && secondShown);
         ASSERT_EQ(whileFirstShown.size(), 1u);
         const std::vector<std::vector<std::string>> starts = box.starts();
@@ -276,10 +277,10 @@ TEST(MessageBoxTest, NotesComeInOneBoxAtATimeARepeatShownOnceAndTheyEndWithTheWi
     }
     FakeBoxProgram box;
     CFNotice::setSink(CFNotice::boxSink(box.program, 0x2a00005));
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStderr();
     MBREAKT("a note left open");
     const bool shown = box.waitForStarts(1);
-    ::testing::internal::GetCapturedStderr();
+    testsupport::getCapturedStderr();
     CFNotice::setSink(nullptr);
     CFNotice::endBoxes();
     ASSERT_TRUE(shown);
@@ -325,15 +326,15 @@ TEST(MessageBoxTest, WithoutAWindowNoBoxProgramIsStarted)
     FakeBoxProgram box;
     ScopedEnvironment path("PATH", box.folder.path.c_str());
     CFNotice::setSink(nullptr);
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStderr();
     OTMSGBOX("told without a window");
     EXPECT_TRUE(MBREAKABORT("asked without a window"));
-    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    const std::string terminal = testsupport::getCapturedStderr();
     // The same program is found and started once the box sink is there: only for that question.
     CFNotice::setSink(CFNotice::boxSink());
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStderr();
     EXPECT_TRUE(MBREAKABORT("asked over a window"));
-    ::testing::internal::GetCapturedStderr();
+    testsupport::getCapturedStderr();
     CFNotice::setSink(nullptr);
     ASSERT_EQ(box.starts().size(), 1u);
     EXPECT_EQ(box.starts()[0][3], "--text=asked over a window");

@@ -14,12 +14,14 @@ namespace {
 TEST(Scales, TableRowsAndNames)
 {
     const int major[13] = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19, 21};
+    const int dorian[13] = {0, 2, 3, 5, 7, 9, 10, 12, 14, 15, 17, 19, 21};
     const int balinese[13] = {0, 1, 3, 7, 8, 12, 13, 15, 19, 20, 24, 25, 27};
     const int spanish[13] = {0, 1, 3, 4, 5, 6, 8, 10, 12, 13, 15, 16, 17};
     for (int i = 0; i < 13; ++i)
     {
         EXPECT_EQ(scales[0][i], i);
         EXPECT_EQ(scales[1][i], major[i]);
+        EXPECT_EQ(scales[2][i], dorian[i]);
         EXPECT_EQ(scales[21][i], balinese[i]);
         EXPECT_EQ(scales[33][i], spanish[i]);
     }
@@ -159,6 +161,9 @@ TEST(ChordTables, NamesAndTones)
     EXPECT_STREQ(getChordName(40), "?");
     EXPECT_EQ(getScaleOffsetUp(4, 3), 11u);
     EXPECT_EQ(getScaleOffsetDown(3, 3), 9u);
+    const unsigned int major7[4] = {0, 4, 7, 11};
+    for (unsigned int i = 0; i < 4; ++i)
+        EXPECT_EQ(getScaleOffsetDown(4, i), major7[i]) << i;
     EXPECT_EQ(getScaleOffsetUp(9, 3), 8u);
     EXPECT_EQ(getScaleOffsetUp(10, 2), 0u);
     EXPECT_EQ(getScaleOffsetUp(2, 4), 0u);
@@ -226,8 +231,10 @@ TEST(ControllerNames, NamedNumberedAndVirtual)
 
 TEST(ScaleBase, MajorScaleBuiltAtLoad)
 {
-    EXPECT_EQ(s_durScale.getValue(0), 5u);
-    EXPECT_EQ(s_durScale.getValue(7), 11u);
+    // The twelve values as the library gives them: 5, then the major scale from C, then zeros.
+    const unsigned int values[12] = {5, 0, 2, 4, 5, 7, 9, 11, 0, 0, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(s_durScale.getValue(i), values[i]) << i;
     EXPECT_EQ(s_durScale.getNoteCount(), 1u + 12u * 7u);
     EXPECT_EQ(s_durScale.getDerived(3), 0u);
 }

@@ -344,11 +344,14 @@ TEST(MemoryManager, ZeroAllSilencesEveryBlock)
 {
   OTMemoryManager manager;
   float a[4] = {1, 2, 3, 4}, b[2] = {5, 6};
+  unsigned char flag = 7;
   manager.addEntry(a, sizeof a);
   manager.addEntry(b, sizeof b);
+  manager.addEntry(&flag, 1);
   manager.zeroAll();
   for (float v : a) EXPECT_EQ(v, 0.0f);
   for (float v : b) EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(flag, 0);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(EnvFollower, CoefficientsAndEdges)
     EXPECT_STREQ(ef.name, "Envelope Follower");
     EXPECT_EQ(ef.values[0], 0.25f);
     EXPECT_EQ(ef.values[1], 0.5f);
+    EXPECT_EQ(ef.getDefaultValue(0), 0.25f);
+    EXPECT_EQ(ef.getDefaultValue(1), 0.5f);
     EXPECT_FALSE(listeners.isInside(&ef));
 
     // Attack 0: jumps to a louder input at the first update.

@@ -315,6 +315,17 @@ TEST_F(ButtonKnobDisplayTest, DisplayValueTexts)
     EXPECT_EQ(d.valueText(), "-60.000");
 }
 
+TEST_F(ButtonKnobDisplayTest, AKnobWithoutPictureWritesItsValue)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 300, 200);
+    OTKnob knob(CRect(0, 0, 40, 40), &listener, 1, frame, nullptr, 40, 1, 0.5f);
+    knob.setValue(0.25f);
+    knob.draw(canvas.context);
+    EXPECT_EQ(log.textDraws("0.25").size(), 1u);
+}
+
 TEST_F(ButtonKnobDisplayTest, DisplayLinesAndSwitchThroughTheDrawLog)
 {
     VSTGUI::CDrawLog log;

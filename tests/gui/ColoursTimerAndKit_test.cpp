@@ -51,10 +51,15 @@ TEST(ColourFunctions, TheCasesOfTheTable)
 
 TEST(ColourTable, EntriesAsStoredAndReplaceable)
 {
-    EXPECT_EQ(*OTLIB::getOTColor(kOTColour0), MakeCColor(150, 150, 150, 50));
-    EXPECT_EQ(*OTLIB::getOTColor(kOTColour1), MakeCColor(200, 200, 200, 0));
-    EXPECT_EQ(*OTLIB::getOTColor(kOTColour10), MakeCColor(60, 60, 60, 0));
-    EXPECT_EQ(*OTLIB::getOTColor(kOTColour11), MakeCColor(190, 190, 190, 0));
+    // Red, green, blue and alpha, a byte each.
+    const uint32_t stored[kOTColourCount] = {0x96969632, 0xC8C8C800, 0x10101010, 0x32323232, 0xC8C8C800, 0xF0F5FA00,
+                                             0x64646400, 0xC8D2FA00, 0x828CAA00, 0x646E8C00, 0x3C3C3C00, 0xBEBEBE00,
+                                             0x00C80000, 0xFAFA0A00, 0xC8D2FA00, 0x00000000};
+    for (int i = 0; i < kOTColourCount; ++i) {
+        const CColor c = *OTLIB::getOTColor(static_cast<OTColours>(i));
+        EXPECT_EQ((uint32_t(c.red) << 24) | (uint32_t(c.green) << 16) | (uint32_t(c.blue) << 8) | c.alpha, stored[i])
+            << "entry " << i;
+    }
     EXPECT_EQ(OTLIB::getOTColor(static_cast<OTColours>(99)), &OTCol[0]);  // out of the table: entry 0
     const CColor saved = OTCol[kOTColour15];
     OTLIB::setOTColor(kOTColour15, 1, 2, 3);

@@ -66,6 +66,16 @@ const CPoint kOnChild(130, 130);
 
 class ModalRouting : public FrameTest, public ::testing::WithParamInterface<RoutingCase> {};
 
+TEST_F(FrameTest, AModalControlInTheWindowStaysThereAboveTheOthers)
+{
+    OTViewContainer* box = makeContainer();
+    frame->addView(box);
+    frame->addView(new Probe(CRect(0, 0, 10, 10), frame, VSTGUI::kRedCColor));
+    box->showModal(kOTModalOutsideToWindow);
+    EXPECT_TRUE(frame->isChild(box));
+    EXPECT_EQ(frame->getView(frame->getNbViews() - 1), box);
+}
+
 TEST_P(ModalRouting, PressAndReleaseGoWhereTheModeSays)
 {
     const RoutingCase& c = GetParam();

@@ -19,6 +19,7 @@
 #include "OTLib/gui/OTWebLink.h"
 #include "OTLib/plugin/AudioEffectX.h"
 #include "OTLib/plugin/OTEditorBase.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CNewFileSelector.h"
 #include "vstgui/CScriptedFileSelector.h"
 #include "vstgui/URLOpener.h"
@@ -175,6 +176,30 @@ TEST_F(KitTest, LinksOpenThroughTheUrlService)
     EXPECT_FALSE(page.isPressed());
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(listener.values.empty());
+}
+
+TEST_F(KitTest, LocalLinkShowsItsPicturesLowerHalfWhilePressed)
+{
+    // Column 0 blue, the rest red above and green below: the halves, and where each begins.
+    temp.writePng("link.png", 50, 40,
+                  [](int x, int y) { return x == 0 ? 0x0000FFFFu : y < 20 ? 0xFF0000FFu : 0x00FF00FFu; });
+    auto* picture = new VSTGUI::CBitmap(VSTGUI::CResourceDescription("link.png"));
+    OTLocalLink link(CRect(10, 5, 60, 25), &listener, 1, frame, nullptr, false);
+    link.setBackground(picture);
+    picture->forget();
+    gui_test::Canvas canvas(frame, 300, 200);
+    const VSTGUI::CColor blue = VSTGUI::MakeCColor(0, 0, 255, 255), red = VSTGUI::MakeCColor(255, 0, 0, 255),
+                         green = VSTGUI::MakeCColor(0, 255, 0, 255);
+    link.draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(10, 5), blue);
+    EXPECT_EQ(canvas.pixel(11, 24), red);
+    CPoint p(20, 10);
+    link.onMouseDown(p, kLButton);
+    link.draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(10, 5), blue);
+    EXPECT_EQ(canvas.pixel(11, 5), green);
+    EXPECT_EQ(canvas.pixel(59, 24), green);
+    link.onMouseUp(p, 0);
 }
 
 // ---------------------------------------------------------------- file chooser

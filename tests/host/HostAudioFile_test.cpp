@@ -20,6 +20,7 @@
 
 #include "HostAudioFile.h"
 #include "HostProgramTest.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ namespace fs = std::filesystem;
 class HostAudioFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plexima-host-audio-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = testsupport::makeTempFolder("plexima-host-audio");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { fs::remove_all(dir); }
 

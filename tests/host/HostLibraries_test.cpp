@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ namespace {
 // LD_TRACE_LOADED_OBJECTS set it lists the libraries and exits before the program runs.
 std::vector<std::string> librariesLoadedBy(const char* program)
 {
-    char pattern[] = "/tmp/plexima-host-libraries-XXXXXX";
-    const int fd = mkstemp(pattern);
+    std::string pattern;
+    const int fd = testsupport::makeTempFile("plexima-host-libraries", pattern);
     if (fd < 0)
         return {};
     posix_spawn_file_actions_t actions;
@@ -45,7 +46,7 @@ std::vector<std::string> librariesLoadedBy(const char* program)
         if (words >> name)
             names.push_back(name);
     }
-    unlink(pattern);
+    unlink(pattern.c_str());
     return status == 0 ? names : std::vector<std::string>{};
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "HostAudioFile.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -88,8 +89,7 @@ class HostProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-host-XXXXXX";
-        root = mkdtemp(pattern);
+        root = testsupport::makeTempFolder("plexima-host");
         std::filesystem::create_directories(root + "/home/config");
     }
     void TearDown() override

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz/HostFuzzInput.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ using fuzzfiles::readFile;
 
 TEST(HostReadersFuzzReplay, SeedsAndTheirDamagedCopies)
 {
-    char pattern[] = "/tmp/plexima-host-readers-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const std::string folder = testsupport::makeTempFolder("plexima-host-readers");
 
     std::vector<float> interleaved(600);
     for (size_t i = 0; i < 300; ++i) {

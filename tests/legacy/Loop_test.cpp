@@ -1,6 +1,6 @@
-// The early looper: an index-ramp input read back after capture, forward and reverse, the
-// declick of a size change, sizes by mode and the smallest change heard, the note mode without
-// a table, a capacity of 0, and value texts.
+// The early looper: an index-ramp input read back after capture, forward and reverse, a reset,
+// the declick of a size change, sizes by mode and the smallest change heard, the note mode
+// without a table, a capacity of 0, and value texts.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,23 @@ TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
     // k samples before the switch-on carry the value kBefore - k + 1; k = 0 the oldest slot.
     const float expected = k == 0 ? 0.0f : static_cast<float>(Recorded::kBefore - k + 1);
     ASSERT_NEAR(l[t], expected, 0.01f) << t;
+  }
+}
+
+TEST(OTLoop, ResetForgetsWhatWasRecorded)
+{
+  for (float direction : {1.0f, 0.0f}) {
+    Recorded rec(direction);
+    std::vector<float> l = loopRamp(0, rec.loop->capacity), r = l;  // the whole history filled
+    rec.bench.process(l, r);
+    rec.loop->reset();
+    rec.bench.setParameter(OTLoop::kDirection, direction);
+    rec.bench.setParameter(OTLoop::kXFade, 0.5f);  // the fades read what came before the switch-on
+    rec.loop->prepare();  // switched on again, only silence recorded since the reset
+    l.assign(2 * 882, 0.0f);
+    r = l;
+    rec.bench.process(l, r);
+    for (std::size_t t = 0; t < l.size(); ++t) ASSERT_EQ(l[t], 0.0f) << "direction " << direction << ", " << t;
   }
 }
 

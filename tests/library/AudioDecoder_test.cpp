@@ -10,6 +10,7 @@
 #include "OTLib/audiofile/OTAudioFileDecoder.h"
 #include "OTLib/audiofile/OTAudioFiles.h"
 #include "avfoundation/OTAudioDecoderMacPlexima.h"
+#include "support/TempFolder.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -47,8 +48,7 @@ protected:
     static void SetUpTestSuite()
     {
         av_log_set_level(AV_LOG_ERROR);  // the fixtures' codec notes are not the test's news
-        char pattern[] = "/tmp/plexima-decoder-XXXXXX";
-        suiteFolder = mkdtemp(pattern);
+        suiteFolder = testsupport::makeTempFolder("plexima-decoder");
         // 44.1 kHz stereo carries a title; mono has none and is also written as "Intro".
         for (const Codec& codec : kCodecs) {
             const std::string ext = std::string(".") + codec.extension;

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -194,13 +195,12 @@ bool sndWrite(const std::string& path, int format, int channels, int rate, const
     return ok;
 }
 
-// A fresh folder under the system's temporary folder, removed after the test.
+// A fresh folder below the folder for temporaries, removed after the test.
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-audio-XXXXXX";
-        folder = mkdtemp(pattern);
+        folder = testsupport::makeTempFolder("plexima-audio");
     }
     void TearDown() override
     {

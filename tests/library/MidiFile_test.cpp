@@ -8,6 +8,7 @@
 
 #include "AudioTestFiles.h"
 #include "OTLib/midi/OTMidiFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ class MidiFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("plexima-midi-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
+        folder = testsupport::makeTempFolder("plexima-midi");
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 

@@ -54,9 +54,12 @@ protected:
 
 TEST_F(OTAudioSliceViewTest, BoundaryDragsNeverCrossANeighbour)
 {
+    view->setValue(1.0f);  // the boundary the press takes: only the moved boundary needs drawing
+    view->setDirty(false);
     EXPECT_EQ(press(xOf(12000), 80), kMouseEventHandled);
     EXPECT_EQ(view->getDraggedMarker(), 1) << "12000 lies nearer boundary 1 than boundary 2";
     EXPECT_EQ(sampler->markers[0][1], 12000u);
+    EXPECT_TRUE(view->isDirty()) << "the boundary moved by the press is drawn anew";
     ASSERT_FALSE(listener.values.empty());
     EXPECT_EQ(listener.values.back(), 1.0f);
 

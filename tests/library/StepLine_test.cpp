@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "OTLib/base/OTLib.h"
@@ -91,6 +92,14 @@ TEST(StepLineTest, RotationsAndMutate)
     EXPECT_EQ(line.layers[0][2], 0.0f);
     EXPECT_GT(line.layers[0][1], 0.0f);
     EXPECT_LT(line.layers[0][1], 8.0f);
+
+    // A step that lands on the maximum itself starts again at 1 (state 0 draws 0: 6.25 + 1.75).
+    const std::int32_t state = OTLIB::randStart.load();
+    OTLIB::randStart.store(0);
+    setLayer(line, {6.25f, 0, 0, 0});
+    line.mutate();
+    EXPECT_EQ(line.layers[0][0], 1.0f);
+    OTLIB::randStart.store(state);
 }
 
 TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)

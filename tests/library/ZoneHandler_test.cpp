@@ -348,6 +348,11 @@ TEST(FloatZoneHandlerTest, TablesFollowOverlappingZones)
     handler.viewZone = 1;
     EXPECT_EQ(handler.getViewOffset(1), 1);
     EXPECT_EQ(handler.getViewOffset(0), 0);
+
+    handler.clearZones(false);  // no zone left: no key finds one
+    EXPECT_EQ(handler.zoneCount, 0.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(0), 0u);
+    EXPECT_EQ(handler.getZoneIdxForKey(127), 0u);
 }
 
 TEST(FloatZoneHandlerTest, ReadIntoAHandlerHoldingZones)

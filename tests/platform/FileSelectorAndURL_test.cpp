@@ -18,6 +18,7 @@
 #include "vstgui/CScriptedFileSelector.h"
 #include "vstgui/CZenityFileSelector.h"
 #include "vstgui/URLOpener.h"
+#include "support/TempFolder.h"
 
 using namespace VSTGUI;
 
@@ -186,9 +187,9 @@ TEST(ZenityPanel, TheChoosersWarningsStayOffTheTerminalAndItsAnswerIsRead) {
   CFileSelectorRequest r;
   r.style = kSelectFileStyle;
   std::vector<std::string> chosen;
-  ::testing::internal::CaptureStderr();
+  testsupport::captureStderr();
   const bool answered = zenity.runPanel(r, chosen);
-  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  const std::string terminal = testsupport::getCapturedStderr();
   EXPECT_TRUE(answered);
   EXPECT_EQ(chosen, std::vector<std::string>{"/home/u/Presets/a b.otp"});
   EXPECT_EQ(terminal.find("dconf"), std::string::npos) << terminal;
@@ -211,12 +212,12 @@ TEST(URLServiceFailingOpener, ALinkNoProgramCanOpenIsToldOnceInOurWordsAndTheOpe
   programs.install("xdg-open", chatter("xdg-open: no method available for opening", 17, "") +
                                    chatter("xdg-open: no method available for opening", 17, ">&2") + "exit 3\n");
   const std::string link = "https://example.org/manual?a=1&b=2";
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  testsupport::captureStdout();
+  testsupport::captureStderr();
   const bool handedOn = URLOpener::open(link);
   const std::vector<std::string> notices = programs.waitForNotices(1);
-  const std::string terminal = ::testing::internal::GetCapturedStderr();
-  const std::string output = ::testing::internal::GetCapturedStdout();
+  const std::string terminal = testsupport::getCapturedStderr();
+  const std::string output = testsupport::getCapturedStdout();
   EXPECT_TRUE(handedOn);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "could not open " + link + ": no program to open it (xdg-open exited with status 3).");

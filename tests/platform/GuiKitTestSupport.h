@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "vstgui/CResourceFolder.h"
+#include "support/TempFolder.h"
 
 namespace guikit_test {
 
-// A folder under /tmp that becomes the resource folder while the object lives.
+// A folder for temporaries that becomes the resource folder while the object lives.
 class TempResources {
 public:
   TempResources() {
-    char pattern[] = "/tmp/plexima-guikit-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    folder = made ? made : "/tmp";
+    folder = testsupport::makeTempFolder("plexima-guikit");
     VSTGUI::CResourceFolder::set(folder);
   }
   ~TempResources() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corefoundation/CFNotice.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(NoticeBoxesThreads, NotesFromManyThreadsAreEachShownWhileBoxesCloseOnTheirO
     constexpr int kThreads = 4;
     constexpr int kTexts = 6;
     // stderr keeps a line per note; the test's output is spared them.
-    ::testing::internal::CaptureStderr();
+    testsupport::captureStderr();
     std::vector<std::thread> tellers;
     for (int t = 0; t < kThreads; ++t)
         tellers.emplace_back([] {
@@ -74,7 +75,7 @@ TEST(NoticeBoxesThreads, NotesFromManyThreadsAreEachShownWhileBoxesCloseOnTheirO
     }
     CFNotice::setSink(nullptr);
     CFNotice::endBoxes();
-    ::testing::internal::GetCapturedStderr();
+    testsupport::getCapturedStderr();
     EXPECT_EQ(texts.size(), static_cast<size_t>(kTexts));
     EXPECT_LE(box.shown().size(), static_cast<size_t>(kThreads * kTexts));
 }

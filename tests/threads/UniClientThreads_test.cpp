@@ -25,6 +25,7 @@
 #include "editor/OTUniClientEditor.h"
 #include "engine/OTEnvFollower.h"
 #include "engine/OTLfo.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ class ScopedSettings {
 public:
     ScopedSettings()
     {
-        char pattern[] = "/tmp/plexima-threads-XXXXXX";
-        root = mkdtemp(pattern);
+        root = testsupport::makeTempFolder("plexima-threads");
         for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
             const char* value = std::getenv(name);
             saved.push_back({name, value ? value : "", value != nullptr});

@@ -224,6 +224,7 @@ const AttributeCase kAttributeCases[] = {
     {"LFO 2 amount curve", 1, 13660, 12, 4, 2, lfo2Amount, 12, 4},
     {"curve out of range", 1, 10001, 20, 20, 2, lfo2Amount, 0, 0},
     {"mix mode", 1, 10030, 4, 0, 0, mixMode, 4, 0},
+    {"mix mode out of range", 1, 10030, 5, -1, 0, mixMode, 0, 0},
     {"start quantisation", 1, 10028, 5, 2, 0, startQuantisation, 5, 2},
     {"slot out of range", 8, 10028, 5, 2, 0, startQuantisation, 0, 0},
     {"Vedorave lock", -1, 8819, 1, 0, 0, lock, 1, 0},
@@ -284,6 +285,9 @@ TEST_F(CommandUndo, StepValuesGoToTheNamedLfoOnly)
         EXPECT_FLOAT_EQ(lfo1->steps[i].get(), 0.5f);
     }
     EXPECT_EQ(lfo2->randomSegment.get(), 5);
+
+    OTCommandStepSeq(0, 17597, before, after).redo(plugin);  // the first slot as any other
+    EXPECT_FLOAT_EQ(plugin->getSlot(0).getLfo2()->steps[1].get(), after[1]);
 }
 
 namespace {

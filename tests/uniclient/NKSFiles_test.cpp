@@ -15,6 +15,7 @@
 #include "OTLib/effects/FXType.h"
 #include "UniClient/OTChunkNKS.h"
 #include "UniClientFixture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -102,9 +103,8 @@ class NKSFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/plexima-nksfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = testsupport::makeTempFolder("plexima-nksfiles");
+        ASSERT_FALSE(root.empty());
     }
     void TearDown() override { fs::remove_all(root); }
     std::string file(const char* name) const { return root + "/" + name; }
@@ -143,9 +143,9 @@ TEST_F(NKSFiles, WrittenFileReadsBack)
     EXPECT_EQ(chunks[0].payload[0], 0x89);  // all nine keys
 
     // A reader is silent: the host's standard output carries rendered data and command results.
-    ::testing::internal::CaptureStdout();
+    testsupport::captureStdout();
     OTChunkNKS in(file("a.nksf").c_str(), 5);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testsupport::getCapturedStdout(), "");
     EXPECT_TRUE(in.readFromFile);
     EXPECT_EQ(in.author, "Ann");
     EXPECT_EQ(in.name, "Lead");

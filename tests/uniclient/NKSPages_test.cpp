@@ -15,6 +15,7 @@
 #include "UniClient/OTUniClientNKS.h"
 #include "UniClientFixture.h"
 #include "engine/OTLfo.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST(NKSPacking, NineEntriesGiveTwoPagesWithSevenFillers)
     const Bytes bytes = pack(list);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 7), (ByteImage().raw({0x81}).str("ni8").raw({0x92, 0x98}).bytes));
 
-    char folder[] = "/tmp/plexima-nks-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = testsupport::makeTempFolder("plexima-nks");
+    ASSERT_FALSE(folder.empty());
     const auto json = decodeWithPython(bytes, folder);
     std::filesystem::remove_all(folder);
     if (!json)

@@ -21,6 +21,7 @@
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "UniClient/OTUniClient.h"
+#include "support/TempFolder.h"
 
 struct RecordedHostCall {
     VstInt32 opcode;
@@ -99,8 +100,7 @@ class IsolatedSettings {
 public:
     IsolatedSettings()
     {
-        char pattern[] = "/tmp/plexima-uniclient-XXXXXX";
-        root = mkdtemp(pattern);
+        root = testsupport::makeTempFolder("plexima-uniclient");
         save("HOME");
         save("XDG_CONFIG_HOME");
         save("PLEXIMA_INSTALL_PATH");
