@@ -158,6 +158,25 @@ TEST_F(OTGlideTableViewTest, StepsDrawAsLinesAndRampsTowardsTheNextStep)
     EXPECT_EQ(canvas->pixel(mid(0), 60).green, 0);
 }
 
+TEST_F(OTGlideTableViewTest, AShortRisingRampFromTheStripTakesTheRowAboveItsTarget)
+{
+    // Step 5 (0.25, row 50) glides up to step 6: three rows up reaches one row higher, four do not.
+    struct Case {
+        float next;
+        int row;
+        bool rowAbove;
+    };
+    view->stepBitmap = strip;
+    for (const Case& c : {Case{0.3125f, 47, true}, Case{0.34375f, 46, false}}) {
+        table->setValue(5, 0.25f);
+        table->setValue(6, c.next);
+        table->setGlide(5, 1);
+        render("ramp");
+        EXPECT_EQ(canvas->pixel(mid(5), c.row).green, 0xE0) << c.row;
+        EXPECT_EQ(canvas->pixel(mid(5), c.row - 1).green, c.rowAbove ? 0xE0 : 0) << c.row;
+    }
+}
+
 TEST_F(OTGlideTableViewTest, NoColumnsOrNoGraphNeitherDrawNorHit)
 {
     view->graphHeight = 0;

@@ -183,6 +183,10 @@ TEST_F(KeyboardViewTest, ClickSlideAndRightButtonLatchFillTheQueues)
     click(d, VSTGUI::kRButton);
     EXPECT_EQ(ons(), (std::vector<int>{62}));
     EXPECT_TRUE(state.noteOffs.empty());
+    // The queue is free again at once: the engine takes the latched note.
+    std::vector<int> taken;
+    EXPECT_TRUE(state.take([](int) {}, [&](int k, int) { taken.push_back(k); }));
+    EXPECT_EQ(taken, (std::vector<int>{62}));
     click(c, VSTGUI::kRButton);
     EXPECT_EQ(state.noteOffs, (std::vector<int>{60}));
     ASSERT_EQ(receiver.calls.size(), 4u);

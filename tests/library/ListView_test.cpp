@@ -385,6 +385,17 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
     }
 }
 
+TEST_F(OTListViewTest, TheScrollBarTakesPressesInItsMarginsBesideTheList)
+{
+    fill(200);
+    list->scrollBarMarginRight = 10;
+    list->setupScrollBar(20, nullptr, nullptr, nullptr);
+    list->setMouseableArea(CRect(20, 20, 170, 180));
+    ASSERT_EQ(first(), 0);
+    click(CPoint(166, 170));  // right of the list, low on the track
+    EXPECT_GT(first(), 0);
+}
+
 TEST_F(OTListViewTest, ResizingKeepsTwentyPixelsForTheScrollBarAndRepaints)
 {
     fill(100);

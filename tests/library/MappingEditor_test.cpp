@@ -224,6 +224,26 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     EXPECT_EQ(log.textDraws("1").size(), 1u);  // "tone1" in the second box
 }
 
+TEST_F(MappingEditorRender, LayeredPreviewNamesStackInSixteenPixelRowsFromTheBottom)
+{
+    editor->layered = true;
+    const CPoint at(editor->keytopix(60) + 1, 100);
+    editor->dragEnter(paths, at);
+    editor->dragMove(at);
+    Canvas canvas(frame, 300, 300);
+    VSTGUI::CDrawLog log;
+    canvas.context->setDrawLog(&log);
+    editor->draw(canvas.context);
+    canvas.context->setDrawLog(nullptr);
+    const CCoord left = editor->keytopix(60);
+    for (int i = 0; i < 3; ++i) {
+        const auto name = log.textDraws("tone" + std::to_string(i));
+        ASSERT_EQ(name.size(), 1u) << i;
+        const CCoord bottom = editor->gridRect.bottom - 16 * (i + 1);
+        EXPECT_EQ(name[0].rect, CRect(left, bottom - 16, left + 100, bottom)) << i;
+    }
+}
+
 // Past 300 zones only outlines are drawn, in the translucent frame colour, so where outlines
 // overlap they darken once per outline. The reference is the grid with no zones, then one frame
 // draw per zone in list order, clipped to the view as the editor's copy is.

@@ -167,8 +167,8 @@ TEST_F(OTAudioZoomViewTest, RendersTheLayerWithItsWindowHandlesAndMarkers)
         return n;
     };
     EXPECT_GT(litRows(12 + 150), litRows(12 + 350) + 5);
-    // The last column's frames reach the end: it sits on the middle line.
-    EXPECT_GT(canvas->pixel(12 + 399, mid).red, 100);
+    // The last column's frames reach the end: it sits on the middle line, in the trace colour.
+    EXPECT_EQ(canvas->pixel(12 + 399, mid), VSTGUI::MakeCColor(135, 147, 153, 255));
     EXPECT_LT(canvas->pixel(12 + 399, mid - 6).red, 100);
     EXPECT_LT(canvas->pixel(12 + 399, mid + 6).red, 100);
 }

@@ -10,6 +10,7 @@
 
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/gui/OTRawBlit.h"
+#include "OTLib/views/OTBufferDrawAuto.h"
 #include "OTLib/views/OTMultiLineText.h"
 #include "OTLib/views/OTScopeView.h"
 #include "OTLib/views/OTWaveFormView.h"
@@ -107,6 +108,26 @@ TEST_F(OTScopeViewTest, ARingFourTimesTheWidthShowsEveryFourthValueFromTheWriteP
     EXPECT_FALSE(empty.isRendered());
 }
 
+TEST_F(OTScopeViewTest, EveryFilledStyleReadsTheRingBeforeItDraws)
+{
+    // A ring of 0.9 against one of 0.1 must show apart in each style.
+    using Draw = void (OTBufferDrawAuto::*)(CDrawContext*);
+    for (Draw draw : {&OTBufferDrawAuto::drawFilled, &OTBufferDrawAuto::drawFilledInvert,
+                      &OTBufferDrawAuto::drawFilledBipolar}) {
+        std::vector<CColor> column[2];
+        for (int k = 0; k < 2; ++k) {
+            std::vector<float> ring(800, k ? 0.9f : 0.1f);
+            uint32_t writePos = 0;
+            OTBufferDrawAuto trace(CRect(0, 0, 400, 100), ring.data(), &writePos, 800);
+            (trace.*draw)(canvas->context);  // the first draw makes the picture buffer
+            (trace.*draw)(canvas->context);
+            for (int y = 0; y < 100; ++y)
+                column[k].push_back(canvas->pixel(200, y));
+        }
+        EXPECT_NE(column[0], column[1]);
+    }
+}
+
 TEST_F(OTXYDrawTest, EachByteFadesTowardTheColourByTheKeepFactor)
 {
     OTRawBlit blit(400, 100);
@@ -183,6 +204,19 @@ TEST_F(OTWaveFormViewTest, ShapesSetTheCyclesAndSelectorsTheWave)
     wave = -1.0f;
     view.update(nullptr);
     EXPECT_EQ(std::vector<float>(v, v + 400), kept);
+}
+
+TEST_F(OTWaveFormViewTest, AResizeAsksForARedraw)
+{
+    OTWaveFormView view(CRect(0, 0, 400, 100), nullptr, 0, frame);
+    float shape = 0.0f, wave = 0.0f;
+    view.shapeRef = &shape;
+    view.waveRef = &wave;
+    view.draw(canvas->context);
+    EXPECT_FALSE(view.isDirty());
+    CRect half(0, 0, 200, 100);
+    view.setViewSize(half, true);
+    EXPECT_TRUE(view.isDirty());
 }
 
 TEST_F(OTMultiLineTextTest, ReportsTheOverflowOfItsWidestLineAndTheRoomOfItsTightest)

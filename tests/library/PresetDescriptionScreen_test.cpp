@@ -404,13 +404,19 @@ TEST_F(DescriptionScreenRender, ScreenAndSaveDialog)
     browser->setBackColor(VSTGUI::MakeCColor(30, 30, 40, 255));
     browser->prgChangeList->setVisible(false);
     render("OTPresetDescriptionScreen");
+    auto litIn = [&](long tag) {
+        const CRect r = screen->getControlByTag(tag)->getViewSize();
+        int lit = 0;
+        for (long y = r.top; y < r.bottom; ++y)
+            for (long x = r.left; x < r.right; ++x)
+                lit += canvas->pixel(static_cast<int>(x), static_cast<int>(y)).red > 200 ? 1 : 0;
+        return lit;
+    };
     // The white label text sits inside its row, left of the field.
-    const CRect label = screen->getControlByTag(1)->getViewSize();
-    int lit = 0;
-    for (long y = label.top; y < label.bottom; ++y)
-        for (long x = label.left; x < label.right; ++x)
-            lit += canvas->pixel(static_cast<int>(x), static_cast<int>(y)).red > 200 ? 1 : 0;
-    EXPECT_GT(lit, 20);
+    EXPECT_GT(litIn(1), 20);
+    // The list buttons of the author and of every tag row show their arrows.
+    for (long tag : {2, 7, 8, 9, 10})
+        EXPECT_GT(litIn(tag), 5) << tag;
 
     auto* dialog = new OTPresetDesriptionSaveDialog(CRect(100, 100, 400, 300), nullptr, 21, frame, &storage);
     dialog->doSetup();

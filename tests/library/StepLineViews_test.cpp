@@ -367,9 +367,10 @@ TEST_F(OTListLineViewTest, DragModeTwoOpensOnAStillClickDragsVerticallyOrPaintsS
     press(cell(line, 1));
     move(cell(line, 2));
     move(cell(line, 4));
-    release(cell(line, 4));
+    move(cell(line, 0));
+    release(cell(line, 0));
     EXPECT_EQ(std::vector<float>(model.layers[0], model.layers[0] + kSteps),
-              (std::vector<float>{0, 7, 7, 0, 7, 0, 0, 0}));
+              (std::vector<float>{7, 7, 7, 0, 7, 0, 0, 0}));
     EXPECT_FALSE(view->popupOpen);
 }
 

@@ -163,6 +163,8 @@ TEST_F(ZoneViewTest, ShiftPushesTheNeighbour)
     EXPECT_EQ(ranges(), (Ranges{{30, 36}, {37, 44}}));
     drag(37, 42, VSTGUI::kLButton | VSTGUI::kShift);
     EXPECT_EQ(ranges(), (Ranges{{30, 41}, {42, 44}}));
+    drag(42, 43, VSTGUI::kLButton | VSTGUI::kShift);  // one key: the neighbour still follows
+    EXPECT_EQ(ranges(), (Ranges{{30, 42}, {43, 44}}));
 }
 
 TEST_F(ZoneViewTest, SingleZoneModeStretchesTheOnlyZone)
