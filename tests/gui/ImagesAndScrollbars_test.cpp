@@ -136,6 +136,24 @@ TEST_F(PictureTest, ADragImageReportsStartStepsAndReturnHome)
     EXPECT_FALSE(drag->isDragging());
 }
 
+TEST_F(PictureTest, ADragImageUnderTheMouseIsRedrawnFaint)
+{
+    auto* drag = new OTDragImage(CRect(20, 20, 40, 40), nullptr, 5, frame, piece);
+    drag->setHoverAlpha(60);
+    frame->addView(drag);
+    frame->invalidateDirtyViews();
+    frame->takeDamage();
+    CPoint p(25, 25);
+    frame->onMouseMoved(p, 0);
+    frame->invalidateDirtyViews();
+    EXPECT_EQ(frame->takeDamage(), (std::vector<CRect>{CRect(20, 20, 40, 40)}));
+    drag->draw(canvas->context);
+    const auto faint = draws("piece.png");
+    ASSERT_EQ(faint.size(), 1u);
+    EXPECT_EQ(faint[0].mode, CDrawLogEntry::kAlphaBlend);
+    EXPECT_EQ(faint[0].alpha, 60);
+}
+
 TEST_F(PictureTest, AnImageFollowsItsFloatsAndDrawsNothingFromANegativeSource)
 {
     float x = 5.0f, extra = 10.0f, sy = -1.0f;

@@ -519,6 +519,27 @@ TEST_F(OptionMenuTest, OpeningReleaseIsSwallowedAndASecondPressChooses)
     frame->removeView(m, false);
 }
 
+TEST_F(OptionMenuTest, RestingOnASecondHoverMenuClosesTheFirst)
+{
+    OTOptionMenu* first = make(OTOptionMenu::kHoverOpens);
+    OTOptionMenu* second = make(OTOptionMenu::kHoverOpens, CRect(100, 10, 150, 30));
+    for (OTOptionMenu* m : {first, second}) {
+        m->addEntry("a");
+        m->addEntry("b");
+        frame->addView(m);
+    }
+    frame->setCurrentMouseState(true, CPoint(20, 20), 0);
+    first->update(nullptr);
+    ASSERT_TRUE(first->isOpen);
+    frame->setCurrentMouseState(true, CPoint(120, 20), 0);
+    second->update(nullptr);
+    EXPECT_FALSE(first->isOpen);
+    EXPECT_TRUE(second->isOpen);
+    second->looseFocus();
+    for (OTOptionMenu* m : {first, second})
+        frame->removeView(m, false);
+}
+
 TEST_F(OptionMenuTest, TitlesAreNeverChosenAndDisabledRowsStayOpen)
 {
     OTOptionMenu* m = make(0);
