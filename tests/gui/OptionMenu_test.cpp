@@ -417,6 +417,16 @@ TEST_F(BankMenuTest, SteppingWrapsAcrossTheBankSubMenus)
     }
 }
 
+TEST_F(BankMenuTest, SteppingBackPassesOverAnEmptyBank)
+{
+    std::filesystem::create_directories(temp.folder + "/G/Bank2x");
+    OTOptionMenu* m = banks(0x2001e8);
+    ASSERT_EQ(m->getNbEntries(), 6);  // the empty bank is listed between Bank2 and Bank3
+    shown = "e";
+    m->changePreset(false);
+    EXPECT_EQ(m->chosenPath, temp.folder + "/G/Bank2/d.otp");
+}
+
 TEST_F(BankMenuTest, RandomPickFollowsTheFolderSource)
 {
     OTOptionMenu* m = banks(OTOptionMenu::kFolderMenu | OTOptionMenu::kSubFolders);
