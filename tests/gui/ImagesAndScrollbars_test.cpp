@@ -329,6 +329,20 @@ TEST_F(PictureTest, FreeModeDragsAndThumbs)
     EXPECT_EQ(hbar.onMouseDown(outside, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
 }
 
+TEST_F(PictureTest, FreePiecedThumbIsLeftOutWhenEverythingShows)
+{
+    float zoom = 0.0f, position = 0.0f;
+    OTScrollbarY bar(CRect(0, 0, 10, 100), nullptr, 0, frame, zoom, position);
+    bar.topPiece = bar.bottomPiece = corner;
+    bar.middlePiece = line;
+    for (float z : {0.0f, 0.5f}) {
+        zoom = z;
+        log.clear();
+        bar.draw(canvas->context);
+        EXPECT_EQ(draws("corner.png").size(), z == 0.0f ? 0u : 2u) << z;
+    }
+}
+
 TEST_F(PictureTest, ScrollXYMovesOnePairPerButton)
 {
     RecordingListener listener;
