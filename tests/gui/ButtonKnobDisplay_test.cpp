@@ -366,6 +366,62 @@ TEST_F(ButtonKnobDisplayTest, DisplayLinesAndSwitchThroughTheDrawLog)
     frame->setDrawLog(nullptr);
 }
 
+TEST_F(ButtonKnobDisplayTest, DisplayBackgroundIsDrawnFromItsTopLeftInEachMode)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 300, 200);
+    auto* picture = new CBitmap(*frame, 100, 20);
+    OTDisplay d(CRect(0, 30, 100, 50), &listener, 1, frame, nullptr, false);
+    d.setBackground(picture);
+    d.backgroundAlpha = 90;
+    struct Case {
+        bool alpha;
+        bool transparent;
+        VSTGUI::CDrawLogEntry::Mode mode;
+    };
+    const Case cases[] = {{true, false, VSTGUI::CDrawLogEntry::kAlphaBlend},
+                          {false, true, VSTGUI::CDrawLogEntry::kTransparent},
+                          {false, false, VSTGUI::CDrawLogEntry::kPlain}};
+    for (const Case& c : cases) {
+        d.alphaBackground = c.alpha;
+        d.setTransparency(c.transparent);
+        log.clear();
+        d.draw(canvas.context);
+        ASSERT_EQ(log.getEntries().size(), 1u) << c.mode;
+        const VSTGUI::CDrawLogEntry& e = log.getEntries()[0];
+        EXPECT_EQ(e.mode, c.mode);
+        EXPECT_EQ(e.rect, CRect(0, 30, 100, 50)) << c.mode;
+        EXPECT_EQ(e.offset, CPoint(0, 0)) << c.mode;
+        EXPECT_EQ(e.alpha, c.alpha ? 90 : 255) << c.mode;
+    }
+    picture->forget();
+    frame->setDrawLog(nullptr);
+}
+
+TEST_F(ButtonKnobDisplayTest, DisplayWritesTheChosenColouredTextInItsColour)
+{
+    Canvas canvas(frame, 300, 200);
+    OTDisplay d(CRect(0, 0, 100, 20), &listener, 1, frame, nullptr, false);
+    d.noBackground = true;
+    d.setTextColor(VSTGUI::kWhiteCColor);
+    d.colouredTexts.add("Off", VSTGUI::kRedCColor);
+    d.colouredTexts.add("On", VSTGUI::kBlueCColor);
+    float index = 1.0f;
+    d.externalValue = &index;
+    d.draw(canvas.context);
+    int inked = 0;
+    int blue = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const CColor c = canvas.pixel(x, y);
+            inked += c.alpha != 0;
+            blue += c.alpha != 0 && c.red == 0 && c.green == 0 && c.blue == 255;
+        }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(blue, inked);
+}
+
 TEST_F(ButtonKnobDisplayTest, DisplayDragLabelAndEmptyRange)
 {
     OTDisplay d(CRect(0, 0, 100, 20), &listener, 1, frame);

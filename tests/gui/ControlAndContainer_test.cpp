@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "OTLib/gui/OTViewContainer.h"
+#include "vstgui/CDragContainer.h"
 
 using gui_test::Canvas;
 using gui_test::ManualClock;
@@ -160,6 +161,36 @@ TEST_F(WidgetTest, ContainerPlacesChildrenRelativeAndMovesThemWithItsCorner)
     box.setControlPositionAbsolut(where, 99);  // no such tag: nothing
     EXPECT_EQ(box.getControlByTag(2), b);
     EXPECT_EQ(box.getControlByTag(99), nullptr);
+}
+
+TEST_F(WidgetTest, AnInnerContainerHandsADragToTheChildUnderThePointer)
+{
+    class DragChild : public OTControl {
+    public:
+        DragChild(OTFrame* f) : OTControl(CRect(0, 0, 40, 40), nullptr, 0, f) {}
+        void onDragEnter(VSTGUI::CDragContainer*, const CPoint&) override { log += "enter "; }
+        void onDragMove(VSTGUI::CDragContainer*, const CPoint&) override { log += "move "; }
+        void onDragLeave(VSTGUI::CDragContainer*, const CPoint&) override { log += "leave "; }
+        std::string log;
+    };
+    // The frame looks one container deep; the inner container routes the drag itself.
+    auto* box = new OTViewContainer(CRect(100, 100, 200, 200), nullptr, 0, frame);
+    auto* inner = new OTViewContainer(CRect(0, 0, 100, 50), nullptr, 0, frame);
+    auto* left = new DragChild(frame);
+    auto* right = new DragChild(frame);
+    inner->addControl(left, 0, 0);
+    inner->addControl(right, 50, 0);
+    box->addControl(inner, 0, 0);
+    frame->addView(box);
+    VSTGUI::CDragContainer drag;
+    drag.addItem("/tmp/a.wav");
+    frame->dragEnter(&drag, CPoint(110, 110));
+    frame->dragMove(&drag, CPoint(120, 110));
+    frame->dragMove(&drag, CPoint(160, 110));
+    frame->dragMove(&drag, CPoint(170, 120));
+    EXPECT_EQ(left->log, "enter move leave ");
+    EXPECT_EQ(right->log, "enter move ");
+    frame->removeView(box);
 }
 
 TEST_F(WidgetTest, ContainerWithoutListenerReportsNothing)

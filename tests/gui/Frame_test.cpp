@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "OTLib/gui/OTViewContainer.h"
+#include "OTLib/plugin/OTEditorBase.h"
 
 using gui_test::Canvas;
 using gui_test::Probe;
@@ -328,6 +329,26 @@ TEST_F(FrameTest, AForeignModalControlIsDrawnOverEverythingAndByDrawRectOnlyWher
     EXPECT_EQ(frame->getDrawCounter(), 3);
     modal->looseFocus();
     modal->forget();
+}
+
+TEST_F(FrameTest, TheEditorHearsOfEveryPressAndMoveFirst)
+{
+    struct Hooks : OTEditorBase {
+        Hooks() : OTEditorBase(nullptr) {}
+        void preMouseDown() override { ++downs; }
+        void preMouseMove() override { ++moves; }
+        int downs = 0;
+        int moves = 0;
+    } hooks;
+    frame->setOTEditor(&hooks);
+    CPoint p(10, 10);
+    frame->onMouseMoved(p, 0);
+    frame->onMouseDown(p, VSTGUI::kLButton);
+    frame->onMouseMoved(p, VSTGUI::kLButton);
+    frame->onMouseUp(p, 0);
+    EXPECT_EQ(hooks.downs, 1);
+    EXPECT_EQ(hooks.moves, 2);
+    frame->setOTEditor(nullptr);
 }
 
 TEST_F(FrameTest, IdleRunsTheRedrawAllRequestAndClearsIt)

@@ -35,6 +35,8 @@ protected:
         corner = new CBitmap(VSTGUI::CResourceDescription("corner.png"));
         edge = new CBitmap(VSTGUI::CResourceDescription("edge.png"));
         piece = new CBitmap(VSTGUI::CResourceDescription("piece.png"));
+        res.writePng("line.png", 1, 1, [](int, int) { return 0x00FF00FFu; });
+        line = new CBitmap(VSTGUI::CResourceDescription("line.png"));
         frame = new OTFrame(CRect(0, 0, 300, 200), nullptr, nullptr);
         frame->setDrawLog(&log);
         canvas = new Canvas(frame, 300, 200);
@@ -46,6 +48,7 @@ protected:
         corner->forget();
         edge->forget();
         piece->forget();
+        line->forget();
     }
     OTResizableBackground nineSlice()
     {
@@ -62,6 +65,7 @@ protected:
     CBitmap* corner = nullptr;
     CBitmap* edge = nullptr;
     CBitmap* piece = nullptr;
+    CBitmap* line = nullptr;  // one green pixel
     OTFrame* frame = nullptr;
     Canvas* canvas = nullptr;
     VSTGUI::CDrawLog log;
@@ -96,6 +100,16 @@ TEST_F(PictureTest, NineSliceAtASizeOtherThanItsPieces)
     bg.enabled = false;
     bg.draw(CRect(0, 0, 100, 40), other.context);
     EXPECT_EQ(other.pixel(50, 20).alpha, 0);
+}
+
+TEST_F(PictureTest, NineSliceTilesOnePixelEdges)
+{
+    OTResizableBackground bg = nineSlice();
+    bg.top = bg.bottom = bg.left = bg.right = line;
+    bg.draw(CRect(0, 0, 40, 30), canvas->context);
+    EXPECT_EQ(draws("line.png").size(), 2u * 24u + 2u * 14u);
+    EXPECT_EQ(canvas->pixel(20, 0), kEdge);
+    EXPECT_EQ(canvas->pixel(20, 29), kEdge);
 }
 
 TEST_F(PictureTest, AClickOnABackgroundImageReachesTheControlBelow)
@@ -134,6 +148,24 @@ TEST_F(PictureTest, ADragImageReportsStartStepsAndReturnHome)
     EXPECT_EQ(drag->getViewSize(), CRect(20, 20, 40, 40));
     EXPECT_EQ(listener.values, (std::vector<float>{-1.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_FALSE(drag->isDragging());
+}
+
+TEST_F(PictureTest, ADragImageUnderTheMouseIsRedrawnFaint)
+{
+    auto* drag = new OTDragImage(CRect(20, 20, 40, 40), nullptr, 5, frame, piece);
+    drag->setHoverAlpha(60);
+    frame->addView(drag);
+    frame->invalidateDirtyViews();
+    frame->takeDamage();
+    CPoint p(25, 25);
+    frame->onMouseMoved(p, 0);
+    frame->invalidateDirtyViews();
+    EXPECT_EQ(frame->takeDamage(), (std::vector<CRect>{CRect(20, 20, 40, 40)}));
+    drag->draw(canvas->context);
+    const auto faint = draws("piece.png");
+    ASSERT_EQ(faint.size(), 1u);
+    EXPECT_EQ(faint[0].mode, CDrawLogEntry::kAlphaBlend);
+    EXPECT_EQ(faint[0].alpha, 60);
 }
 
 TEST_F(PictureTest, AnImageFollowsItsFloatsAndDrawsNothingFromANegativeSource)
@@ -213,6 +245,20 @@ TEST_F(PictureTest, AttachedThumbGeometry)
     EXPECT_EQ(bar.getScrollBarHeight(), 100);
 }
 
+TEST_F(PictureTest, AttachedThumbTilesAOnePixelMiddle)
+{
+    float zoom = 0.0f, position = 0.5f;
+    Scrolled list(CRect(0, 0, 100, 100), frame, 400);
+    OTScrollbarX bar(CRect(100, 0, 110, 100), nullptr, 0, frame, zoom, position);
+    bar.attachedControl = &list;
+    bar.topPiece = bar.bottomPiece = corner;
+    bar.middlePiece = line;
+    bar.draw(canvas->context);
+    // The thumb spans 37..62: the corners cover 8 pixels at each end, the line the 9 between.
+    EXPECT_EQ(draws("line.png").size(), 9u);
+    EXPECT_EQ(canvas->pixel(101, 50), kEdge);  // a piece is drawn from the bar's left, not stretched
+}
+
 TEST_F(PictureTest, AttachedPagingAndDragging)
 {
     float zoom = 0.0f, position = 0.0f;
@@ -281,6 +327,20 @@ TEST_F(PictureTest, FreeModeDragsAndThumbs)
     EXPECT_FLOAT_EQ(px, 0.2f);
     CPoint outside(10, 10);
     EXPECT_EQ(hbar.onMouseDown(outside, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+}
+
+TEST_F(PictureTest, FreePiecedThumbIsLeftOutWhenEverythingShows)
+{
+    float zoom = 0.0f, position = 0.0f;
+    OTScrollbarY bar(CRect(0, 0, 10, 100), nullptr, 0, frame, zoom, position);
+    bar.topPiece = bar.bottomPiece = corner;
+    bar.middlePiece = line;
+    for (float z : {0.0f, 0.5f}) {
+        zoom = z;
+        log.clear();
+        bar.draw(canvas->context);
+        EXPECT_EQ(draws("corner.png").size(), z == 0.0f ? 0u : 2u) << z;
+    }
 }
 
 TEST_F(PictureTest, ScrollXYMovesOnePairPerButton)

@@ -318,4 +318,14 @@ TEST(OTLabelAndDialogTest, LabelLinesAndTheEmptyDialogBox)
     EXPECT_EQ(canvas.pixel(120, 95), MakeCColor(0, 255, 0, 255));
     CPoint p(120, 95);
     EXPECT_EQ(dialog.onMouseDown(p, 2), VSTGUI::kMouseEventNotHandled);
+
+    // Only the first childCount entries are the dialog's: the one after them stays undrawn.
+    Probe shown(CRect(105, 85, 115, 95), w.frame, VSTGUI::kBlueCColor);
+    Probe beyond(CRect(125, 85, 135, 95), w.frame, VSTGUI::kRedCColor);
+    OTControl* list[] = {&shown, &beyond};
+    dialog.children = list;
+    dialog.childCount = 1;
+    dialog.draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(110, 90), VSTGUI::kBlueCColor);
+    EXPECT_EQ(canvas.pixel(130, 90), MakeCColor(0, 255, 0, 255));
 }

@@ -417,6 +417,16 @@ TEST_F(BankMenuTest, SteppingWrapsAcrossTheBankSubMenus)
     }
 }
 
+TEST_F(BankMenuTest, SteppingBackPassesOverAnEmptyBank)
+{
+    std::filesystem::create_directories(temp.folder + "/G/Bank2x");
+    OTOptionMenu* m = banks(0x2001e8);
+    ASSERT_EQ(m->getNbEntries(), 6);  // the empty bank is listed between Bank2 and Bank3
+    shown = "e";
+    m->changePreset(false);
+    EXPECT_EQ(m->chosenPath, temp.folder + "/G/Bank2/d.otp");
+}
+
 TEST_F(BankMenuTest, RandomPickFollowsTheFolderSource)
 {
     OTOptionMenu* m = banks(OTOptionMenu::kFolderMenu | OTOptionMenu::kSubFolders);
@@ -517,6 +527,27 @@ TEST_F(OptionMenuTest, OpeningReleaseIsSwallowedAndASecondPressChooses)
     EXPECT_FALSE(m->isOpen);
     EXPECT_EQ(listener.values, (std::vector<float>{1.0f}));
     frame->removeView(m, false);
+}
+
+TEST_F(OptionMenuTest, RestingOnASecondHoverMenuClosesTheFirst)
+{
+    OTOptionMenu* first = make(OTOptionMenu::kHoverOpens);
+    OTOptionMenu* second = make(OTOptionMenu::kHoverOpens, CRect(100, 10, 150, 30));
+    for (OTOptionMenu* m : {first, second}) {
+        m->addEntry("a");
+        m->addEntry("b");
+        frame->addView(m);
+    }
+    frame->setCurrentMouseState(true, CPoint(20, 20), 0);
+    first->update(nullptr);
+    ASSERT_TRUE(first->isOpen);
+    frame->setCurrentMouseState(true, CPoint(120, 20), 0);
+    second->update(nullptr);
+    EXPECT_FALSE(first->isOpen);
+    EXPECT_TRUE(second->isOpen);
+    second->looseFocus();
+    for (OTOptionMenu* m : {first, second})
+        frame->removeView(m, false);
 }
 
 TEST_F(OptionMenuTest, TitlesAreNeverChosenAndDisabledRowsStayOpen)

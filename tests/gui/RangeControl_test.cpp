@@ -71,6 +71,23 @@ TEST(OTMinMaxControlTest, HandleDragsSnapToStepsAndReportUnderTheirOwnTags)
     }
 }
 
+TEST(OTMinMaxControlTest, PressesPickAHandleOrTheRangeAtTheHandlesEdges)
+{
+    // Minimum 0.2, maximum 0.8: the minimum handle covers 28..32, the maximum handle starts at 87.
+    enum Pick { kMinimum, kWhole, kMaximum };
+    const std::pair<long, Pick> presses[] = {{32, kMinimum}, {33, kWhole}, {86, kWhole}, {87, kMaximum}};
+    for (const auto& [x, pick] : presses) {
+        Range r;
+        r.set(0.2f, 0.8f);
+        CPoint p(x, 20);
+        r.frame->onMouseDown(p, kLeft);
+        EXPECT_EQ(r.control->movingRange, pick == kWhole) << x;
+        EXPECT_EQ(r.control->selected && r.control->draggingMinimum, pick == kMinimum) << x;
+        EXPECT_EQ(r.control->selected && !r.control->draggingMinimum, pick == kMaximum) << x;
+        r.frame->onMouseUp(p, 0);
+    }
+}
+
 TEST(OTMinMaxControlTest, HandlesStopAtEachOtherOrPushWithoutFreeModeAndCrossInIt)
 {
     struct Case { bool push, free, minHandle; float minimum, maximum; long toX; float wantMin, wantMax; };

@@ -149,6 +149,34 @@ TEST_F(KitTest, AFrameDestroyedWhileItsFieldsAreEditedEndsTheirEntriesWhileItIsW
 
 // ---------------------------------------------------------------- links
 
+TEST_F(KitTest, ALinkShowsItsHoverPictureWhileThePointerIsOverIt)
+{
+    temp.writePng("plain.png", 50, 20, [](int, int) { return 0xFF0000FFu; });
+    temp.writePng("over.png", 50, 20, [](int, int) { return 0x0000FFFFu; });
+    auto* plain = new CBitmap(VSTGUI::CResourceDescription("plain.png"));
+    auto* over = new CBitmap(VSTGUI::CResourceDescription("over.png"));
+    auto* web = new OTWebLink(CRect(0, 0, 50, 20), &listener, 1, frame, "");
+    web->setBackground(plain);
+    web->hoverBitmap = over;
+    frame->addView(web);
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    gui_test::Canvas canvas(frame, 300, 200);
+    const std::pair<CPoint, const char*> moves[] = {{CPoint(10, 10), "over.png"}, {CPoint(100, 100), "plain.png"}};
+    for (const auto& [where, picture] : moves) {
+        CPoint p(where);
+        frame->onMouseMoved(p, 0);
+        log.clear();
+        web->draw(canvas.context);
+        ASSERT_EQ(log.getEntries().size(), 1u) << picture;
+        EXPECT_EQ(log.getEntries()[0].bitmap, picture);
+    }
+    frame->setDrawLog(nullptr);
+    frame->removeView(web);
+    plain->forget();
+    over->forget();
+}
+
 TEST_F(KitTest, LinksOpenThroughTheUrlService)
 {
     OTWebLink web(CRect(0, 0, 50, 20), &listener, 1, frame, "");
