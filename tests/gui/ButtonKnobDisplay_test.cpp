@@ -1,6 +1,6 @@
 // Buttons (modes, frames, margins, menus), knobs (drag, wheel, reset, slider jump, frames, external
-// values) and displays (formatting, thresholds, lines, switches, drag), through listeners and the
-// draw log.
+// values) and displays (formatting, thresholds, lines, switches, drag and wheel steps), through
+// listeners and the draw log.
 
 #include <gtest/gtest.h>
 
@@ -420,6 +420,51 @@ TEST_F(ButtonKnobDisplayTest, DisplayWritesTheChosenColouredTextInItsColour)
         }
     EXPECT_GT(inked, 10);
     EXPECT_EQ(blue, inked);
+}
+
+// A wheel notch moves a display by 0.0175 and a Shift drag moves it twenty times finer than a
+// plain one, through the window's own wheel and mouse entry points; the value reported and the
+// text drawn follow.
+TEST_F(ButtonKnobDisplayTest, DisplayWheelStepAndFineShiftDragThroughTheFrame)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 300, 200);
+    auto* d = new OTDisplay(CRect(10, 10, 110, 30), &listener, 4, frame);
+    d->format = "%.4f";
+    frame->addView(d);
+    d->setValue(0.5f);
+    CPoint at(50, 20);
+    struct Step {
+        int wheel;  // notches; 0 for a drag
+        long dy, buttons;
+        float value;
+        const char* text;
+    };
+    const Step steps[] = {
+        {2, 0, 0, 0.535f, "0.5350"},
+        {-1, 0, 0, 0.5175f, "0.5175"},
+        {0, -20, kLButton | kShift, 0.5275f, "0.5275"},
+        {0, -20, kLButton, 0.7275f, "0.7275"},
+    };
+    for (const Step& s : steps) {
+        listener.values.clear();
+        if (s.wheel != 0) {
+            EXPECT_TRUE(frame->onWheel(at, float(s.wheel), 0));
+        } else {
+            CPoint from = at;
+            frame->onMouseDown(from, kLButton);
+            CPoint to(at.x, at.y + s.dy);
+            frame->onMouseMoved(to, s.buttons);
+            frame->onMouseUp(to, 0);
+        }
+        ASSERT_EQ(listener.values.size(), 1u) << s.text;
+        EXPECT_NEAR(listener.values[0], s.value, 1e-6) << s.text;
+        log.clear();
+        frame->draw(canvas.context);
+        EXPECT_EQ(log.textDraws(s.text).size(), 1u) << s.text;
+    }
+    frame->setDrawLog(nullptr);
 }
 
 TEST_F(ButtonKnobDisplayTest, DisplayDragLabelAndEmptyRange)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,38 @@ TEST(LogoAniTest, OffsetRunsUpAndBackOverItsTicks)
     }
 }
 
+namespace {
+
+// An object display of 40 x 32 at (10, 10) in a window, over an 8 x 8 sprite of one straight
+// colour (0xRRGGBBAA), with its two sources bound and a canvas to draw into.
+struct ObjectDisplay {
+    explicit ObjectDisplay(uint32_t rgba)
+    {
+        temp.writePng(MultiObjectDraw::kSpriteName, 8, 8, [rgba](int, int) { return rgba; });
+        view = new MultiObjectDraw(CRect(10, 10, 50, 42), nullptr, 1, &frame);
+        frame.addView(view);
+        view->xSource = &x;
+        view->ySource = &y;
+    }
+    TempResources temp;
+    OTFrame frame{CRect(0, 0, 100, 100), nullptr, nullptr};
+    MultiObjectDraw* view = nullptr;
+    float x = 0.0f;
+    float y = 0.0f;
+    Canvas canvas{&frame, 100, 100};
+};
+
+}  // namespace
+
 TEST(MultiObjectDrawTest, FirstDrawShowsNothingAndLaterDrawsShowTheSpriteOverThePattern)
 {
-    TempResources temp;
-    temp.writePng(MultiObjectDraw::kSpriteName, 8, 8, [](int, int) { return 0xFF0000FFu; });
-    OTFrame frame(CRect(0, 0, 100, 100), nullptr, nullptr);
-    auto* view = new MultiObjectDraw(CRect(10, 10, 50, 42), nullptr, 1, &frame);
-    frame.addView(view);
+    ObjectDisplay d(0xFF0000FFu);
+    MultiObjectDraw* view = d.view;
+    float& x = d.x;
+    float& y = d.y;
+    Canvas& canvas = d.canvas;
     EXPECT_EQ(view->getBlit().getWidth(), 44);
     EXPECT_EQ(view->getSpriteWidth(), 8);
-    float x = 0.0f, y = 0.0f;
-    view->xSource = &x;
-    view->ySource = &y;
-    Canvas canvas(&frame, 100, 100);
     view->draw(canvas.context);
     EXPECT_EQ(canvas.pixel(12, 12).alpha, 0) << "the first draw only makes the buffer";
     view->draw(canvas.context);
@@ -77,8 +97,48 @@ TEST(MultiObjectDrawTest, FirstDrawShowsNothingAndLaterDrawsShowTheSpriteOverThe
 
     // Without its picture the display shows the pattern alone.
     TempResources none;
-    MultiObjectDraw bare(CRect(0, 0, 16, 16), nullptr, 1, &frame);
+    MultiObjectDraw bare(CRect(0, 0, 16, 16), nullptr, 1, &d.frame);
     EXPECT_EQ(bare.getSpriteWidth(), 0);
     bare.draw(canvas.context);
     bare.draw(canvas.context);
+}
+
+// The sprite is laid twice: at the sources' place with strength (1 - x) x 250, then again at 0.9
+// of x, a little further left and stronger. Each pass takes every colour byte to
+// (sprite x k + old x (255 - a)) / 256 with a = sprite alpha x k / 256.
+TEST(MultiObjectDrawTest, TheTwoPassesLandAtTheirPlacesWithTheirStrengths)
+{
+    ObjectDisplay d(0xC86432FFu);
+    d.x = 0.5f;
+    d.view->draw(d.canvas.context);
+    d.view->update(nullptr);
+    d.view->draw(d.canvas.context);
+    const Canvas& canvas = d.canvas;
+
+    auto pass = [](int sprite, int old, int k) { return (sprite * k + old * (255 - 255 * k / 256)) / 256; };
+    // x 0.5: columns 20 to 27 at strength 125; 0.45: columns 18 to 25 at strength 137. The
+    // pattern's first row is grey 48 up to column 23 and 96 from column 24.
+    struct Column {
+        int column;
+        int grey;
+        std::vector<int> strengths;  // in the order the passes lay them
+    };
+    const Column columns[] = {
+        {17, 48, {}}, {18, 48, {137}}, {19, 48, {137}}, {20, 48, {125, 137}}, {23, 48, {125, 137}},
+        {24, 96, {125, 137}}, {25, 96, {125, 137}}, {26, 96, {125}}, {27, 96, {125}}, {28, 96, {}},
+    };
+    for (const Column& c : columns) {
+        int r = c.grey, g = c.grey, b = c.grey;
+        for (int k : c.strengths) {
+            r = pass(200, r, k);
+            g = pass(100, g, k);
+            b = pass(50, b, k);
+        }
+        for (int row : {0, 7})
+            EXPECT_EQ(canvas.pixel(10 + c.column, 10 + row),
+                      MakeCColor(static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                                 static_cast<unsigned char>(b), 255))
+                << c.column << ", " << row;
+    }
+    EXPECT_EQ(canvas.pixel(10 + 20, 10 + 8), MakeCColor(96, 96, 96, 255)) << "below the sprite";
 }

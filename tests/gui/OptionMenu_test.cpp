@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 #include "GuiTestSupport.h"
 #include "OTLib/base/OTRegistry.h"
@@ -84,6 +85,14 @@ protected:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p.string()) << "x";
     }
+    // A closed menu at (10, 10, 110, 30) that shows its current entry, holding texts.
+    OTOptionMenu* showing(std::initializer_list<const char*> entries)
+    {
+        OTOptionMenu* m = make(0x200002, CRect(10, 10, 110, 30));
+        for (const char* t : entries)
+            m->addEntry(t);
+        return m;
+    }
     std::vector<std::string> texts(OTOptionMenu* m)
     {
         std::vector<std::string> out;
@@ -153,6 +162,23 @@ TEST_F(OptionMenuTest, RemovingMovesCurrentAndDeletesSubMenusOnce)
     EXPECT_EQ(gDeleted, 2);
     EXPECT_EQ(m->current, -1);
     EXPECT_EQ(m->getCapacity(), 0);
+}
+
+// Removing the entry the closed control shows moves the mark to the entry before it, so the
+// control goes on showing an entry that is still there.
+TEST_F(OptionMenuTest, RemovingTheCurrentEntryShowsTheOneBeforeIt)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 400, 300);
+    OTOptionMenu* m = showing({"first", "second", "third"});
+    m->setCurrent(1, true);
+    ASSERT_TRUE(m->removeEntry(1));
+    EXPECT_EQ(m->current, 0);
+    m->draw(canvas.context);
+    EXPECT_EQ(log.textDraws("first").size(), 1u);
+    EXPECT_TRUE(log.textDraws("third").empty());
+    frame->setDrawLog(nullptr);
 }
 
 TEST_F(OptionMenuTest, SeparatorsAndTitlesAreNotSelectablePositions)
@@ -427,6 +453,31 @@ TEST_F(BankMenuTest, SteppingBackPassesOverAnEmptyBank)
     EXPECT_EQ(m->chosenPath, temp.folder + "/G/Bank2/d.otp");
 }
 
+// A custom folder's first two rows are "Select Folder" and its title: the arrows step over
+// them into the neighbouring folder, never onto them.
+TEST_F(BankMenuTest, SteppingPastACustomFoldersFixedRowsLeavesTheFolder)
+{
+    for (const char* f : {"C1/p.otp", "C1/q.otp", "C2/x.otp", "C2/y.otp"})
+        touch(f);
+    ASSERT_TRUE(setkeyvalue("presetuserpath100", (temp.folder + "/C1").c_str()));
+    ASSERT_TRUE(setkeyvalue("presetuserpath101", (temp.folder + "/C2").c_str()));
+    OTOptionMenu* m = banks(0x2001e8 | OTOptionMenu::kCustomFolders);
+    ASSERT_EQ(texts(m->getSubMenu(3)), (std::vector<std::string>{"Select Folder", "--Files--", "x", "y"}));
+    struct Case {
+        const char* from;
+        bool forward;
+        const char* to;
+    };
+    for (const Case& c : {Case{"x", false, "C1/q.otp"}, Case{"q", true, "C2/x.otp"}, Case{"p", false, "G/Bank3/f.otp"},
+                          Case{"y", true, "G/Bank1/a.otp"}}) {
+        shown = c.from;
+        listener.values.clear();
+        m->changePreset(c.forward);
+        EXPECT_EQ(m->chosenPath, temp.folder + "/" + c.to) << c.from;
+        EXPECT_EQ(listener.values, (std::vector<float>{5.0f})) << c.from;
+    }
+}
+
 TEST_F(BankMenuTest, RandomPickFollowsTheFolderSource)
 {
     OTOptionMenu* m = banks(OTOptionMenu::kFolderMenu | OTOptionMenu::kSubFolders);
@@ -644,9 +695,7 @@ TEST_F(OptionMenuTest, ClosedControlTexts)
     VSTGUI::CDrawLog log;
     frame->setDrawLog(&log);
     Canvas canvas(frame, 400, 300);
-    OTOptionMenu* m = make(0x200002, CRect(10, 10, 110, 30));
-    for (const char* t : {"zero", "one", "two"})
-        m->addEntry(t);
+    OTOptionMenu* m = showing({"zero", "one", "two"});
     m->setValue(2);
     m->draw(canvas.context);
     EXPECT_EQ(log.textDraws("two").size(), 1u);
