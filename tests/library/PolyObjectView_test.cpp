@@ -56,8 +56,9 @@ protected:
         if (sheet)
             sheet->forget();
     }
-    // A 16 x 8 sheet whose pixel (x, y) is the straight colour (x * 15, 100, 40) at alpha 128.
-    void makeSheet()
+    // A 16 x 8 sheet whose pixel (x, y) is the straight colour (x * 15, 100 + y * greenPerRow, 40)
+    // at alpha 128.
+    void makeSheet(uint32_t greenPerRow = 0)
     {
         sheet = new CBitmap(*frame, 16, 8);
         cairo_surface_t* s = sheet->getSurface();
@@ -66,7 +67,7 @@ protected:
         const int stride = cairo_image_surface_get_stride(s);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
-                const uint32_t a = 128, r = x * 15 * a / 255, g = 100 * a / 255, b = 40 * a / 255;
+                const uint32_t a = 128, r = x * 15 * a / 255, g = (100 + y * greenPerRow) * a / 255, b = 40 * a / 255;
                 reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | (r << 16) | (g << 8) | b;
             }
         cairo_surface_mark_dirty(s);
@@ -184,6 +185,46 @@ TEST_F(PolyObjectViewTest, SuperBlitPixelsByHand)
     EXPECT_EQ(blitBytes(11, 78), expected);
 }
 
+// The blit buffer is the kit's own pixel memory: rows run from the top, and a word holds alpha
+// in its low byte, then red, green and blue. The sprite's rows land top to bottom, and the
+// premultiplying passes read alpha from the low byte.
+TEST_F(PolyObjectViewTest, SuperBlitRowsAndPremultiplyFollowTheKitsWords)
+{
+    makeSheet(40);
+    Objects o(view);
+    o.count = 1;
+    o.set(0, 10, 20, 4, 3, 255, 2, 1);  // rows 77..79 from source rows 1..3
+    view->saveLocal();
+    view->setupSuperBlit(nullptr, false);
+    view->DrawSuperBlit();
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t green = (100 + 40 * (1 + uint32_t(k))) * 128 / 255;
+        EXPECT_EQ(blitBytes(10, 77 + k)[2], green * 255 / 256) << "row " << 77 + k;
+    }
+    Canvas canvas(frame, 400, 200);
+    view->getBlitBitmap()->offscreen->copyFrom(canvas.context, view->getViewSize());
+    EXPECT_NEAR(canvas.pixel(110, 50 + 77).green, 140, 3);
+    EXPECT_NEAR(canvas.pixel(110, 50 + 79).green, 220, 3);
+
+    // Alpha 128 in the low byte halves red 200, green 100 and blue 50.
+    VSTGUI::COffscreenContext* offscreen = view->getBlitBitmap()->offscreen;
+    uint32_t* pixels = offscreen->getPixelMemory();
+    pixels[0] = 128u | (200u << 8) | (100u << 16) | (50u << 24);
+    view->preMultDestination();
+    EXPECT_EQ(blitBytes(0, 0), (std::vector<uint32_t>{128, 100, 50, 25}));
+    offscreen->copyFrom(canvas.context, view->getViewSize());
+    EXPECT_EQ(canvas.words()[50 * 400 + 100], 0x80643219u);
+
+    // The fill test's word 0x95F46300 has alpha 0 in this layout: written as it is and left
+    // unmultiplied; the words around the 900 stay as they were.
+    pixels[99] = pixels[1000] = 0x11223380u;
+    view->BlitFun();
+    EXPECT_EQ(pixels[100], 0x95F46300u);
+    EXPECT_EQ(pixels[999], 0x95F46300u);
+    EXPECT_EQ(pixels[99], (0x11u * 0x80 / 256) << 24 | (0x22u * 0x80 / 256) << 16 | (0x33u * 0x80 / 256) << 8 | 0x80u);
+    EXPECT_EQ(pixels[1000], pixels[99]);
+}
+
 TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
 {
     makeSheet();
@@ -275,6 +316,30 @@ TEST_F(PolyObjectViewRender, RectanglesAndArcs)
     EXPECT_EQ(canvas.pixel(130, 180), VSTGUI::MakeCColor(200, 40, 40, 255));  // arc centre
     EXPECT_EQ(canvas.pixel(112, 157), VSTGUI::MakeCColor(255, 255, 255, 255));  // outside the ellipse corner
     frame->removeView(arcs);
+}
+
+// Mode 2 draws every line as wide as value A's first entry says, whatever the others hold.
+TEST_F(PolyObjectViewRender, LinesAllTakeTheFirstObjectsWidth)
+{
+    Objects o(view);
+    o.count = 2;
+    o.set(0, 10, 20, 190, 20, 5, 0, 0, 200, 40, 40);   // (110, 70) to (290, 70)
+    o.set(1, 10, 60, 190, 60, 1, 0, 0, 40, 40, 200);   // (110, 110) to (290, 110)
+    view->drawMode = P::kLines;
+    view->saveLocal();
+    Canvas canvas(frame, 400, 200);
+    view->draw(canvas.context);
+    const CColor white = VSTGUI::MakeCColor(255, 255, 255, 255);
+    struct Line {
+        int row;
+        CColor colour;
+    };
+    for (const Line& l : {Line{70, VSTGUI::MakeCColor(200, 40, 40, 255)}, Line{110, VSTGUI::MakeCColor(40, 40, 200, 255)}}) {
+        for (int d = -2; d <= 2; ++d)
+            EXPECT_EQ(canvas.pixel(200, l.row + d), l.colour) << l.row << " " << d;
+        EXPECT_EQ(canvas.pixel(200, l.row - 3), white) << l.row;
+        EXPECT_EQ(canvas.pixel(200, l.row + 3), white) << l.row;
+    }
 }
 
 }  // namespace

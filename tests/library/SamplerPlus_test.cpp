@@ -1,7 +1,8 @@
 // The sampler-plus over real WAV files in a temporary folder: the load threshold, the ".otaf"
 // pitch cache beside the file (written once, reused, replaced when damaged), the block with its
 // path relative to the sample folder and the search for a moved file; the voice's grains keep
-// the pitch of the step at a fixed position, and its process calls allocate nothing.
+// the pitch of the step at a fixed position and start one every 883 frames, and its process
+// calls allocate nothing.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -272,6 +273,36 @@ TEST_F(SamplerPlusTest, VoiceAtAFixedPositionPlaysThePitchOfItsStep)
     EXPECT_GT(signals::toDb(bins[88]) - signals::toDb(bins[44]), 20.0);
     EXPECT_GT(signals::rms(steady), 0.2);
     EXPECT_EQ(left, right);
+}
+
+// A sample silent but for one click 100 frames past the held position: every grain plays the
+// click once, 100 frames after it starts, so the clicks in the output are the grain starts. The
+// countdown starts at 0 after a load and is lowered before it is looked at, so the second grain
+// comes 882 frames after the first; from then on one grain every 883 frames.
+TEST_F(SamplerPlusTest, AGrainStartsEvery883Frames)
+{
+    std::vector<short> samples(10000, 0);
+    samples[2100] = 16000;
+    const std::string file = path("click.wav");
+    ASSERT_TRUE(writeWav16(file, 1, samples));
+    OTSamplerPlusData data;
+    data.analysisMode = 4;  // no period map: grains start at the position itself
+    ASSERT_TRUE(data.loadFile(file.c_str(), false));
+    OTSamplerPlus voice;
+    voice.init(0, info.get(), &data);
+    voice.position = 2000;
+    std::vector<int> clicks;
+    for (int t = 0; t < 20000; ++t) {
+        float l = 0.0f, r = 0.0f;
+        voice.processSampleNoReadyCheck(&l, &r);
+        if (l != 0.0f)
+            clicks.push_back(t);
+    }
+    ASSERT_EQ(clicks.size(), 23u);
+    EXPECT_EQ(clicks[0], 100);
+    EXPECT_EQ(clicks[1], 982);
+    for (size_t j = 2; j < clicks.size(); ++j)
+        EXPECT_EQ(clicks[j] - clicks[j - 1], 883) << j;
 }
 
 TEST_F(SamplerPlusTest, PitchBoundsAndTheRateRatioOfA48kFile)
