@@ -106,6 +106,32 @@ TEST(SyncLists, LengthsOfNoNoteValueGoNowhere)
   EXPECT_FALSE(power.createByFullSyncList(nullptr));
 }
 
+// A full list without straight values still makes its power list: the straight list is empty
+// and chooses nothing, the others keep what they hold. Emptying a list is a success; a negative
+// size is not.
+TEST(SyncLists, AnEmptyListIsMadeAndChoosesNothing)
+{
+  OTSyncList full;
+  ASSERT_TRUE(full.allocate(2));
+  full.setEntry(0, "1/4T", 4 * 0.16666666);
+  full.setEntry(1, "1/8P", 4 * 0.1875);
+  OTPowerSyncList power;
+  ASSERT_TRUE(power.createByFullSyncList(&full));
+  ASSERT_NE(power.straightList, nullptr);
+  EXPECT_EQ(power.straightList->count, 0);
+  for (float v : {0.0f, 0.5f, 1.0f}) {
+    EXPECT_EQ(power.straightList->indexFor(v), 0);
+    EXPECT_EQ(power.straightList->entryFor(v), nullptr);
+  }
+  EXPECT_EQ(names(power.tripletList), Names{"1/4T"});
+  EXPECT_EQ(names(power.dottedList), Names{"1/8P"});
+
+  EXPECT_TRUE(full.allocate(0));
+  EXPECT_EQ(full.count, 0);
+  EXPECT_EQ(full.entryFor(0.5f), nullptr);
+  EXPECT_FALSE(full.allocate(-1));
+}
+
 TEST(SyncLists, ValueChoosesTheRoundedEntry)
 {
   const OTSyncList* l5 = getSyncListSmall2BeatsTo128StraightWithOff();
