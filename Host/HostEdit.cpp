@@ -239,8 +239,9 @@ private:
 
 // A MIDI program change, said as render says it once the plug-in has carried it out. The audio
 // thread, which must not print, notes the block that gave it to the plug-in; the plug-in carries
-// it out with its duties on the editor's thread (held back while a page is shown modally), which
-// then says it.
+// it out with its duties on the editor's thread (held back while a page is shown modally) and
+// records whether it loaded, and that thread then says it. While the user's option ignores
+// program changes, the first one fed is said to have done nothing.
 class ProgramChangeReport {
 public:
     ProgramChangeReport(OTUniClient* plugin, const std::vector<EngineEntry>& menu, std::FILE* to, int rate)
@@ -249,38 +250,49 @@ public:
     }
 
     // Audio thread, after a block that gave the plug-in a program change, with the frames
-    // processed by its end and the change's program. Atomic stores only.
-    void fed(uint64_t frames, int program)
+    // processed by its end. Atomic stores only.
+    void fed(uint64_t frames)
     {
         fedAt.store(frames, std::memory_order_relaxed);
-        fedProgram.store(program, std::memory_order_relaxed);
         fedCount.fetch_add(1, std::memory_order_release);
     }
 
     // The editor's thread, after each turn of its events and timers: says a change fed since the
-    // last look once the plug-in no longer holds it, unless the user's option ignores program
-    // changes (the plug-in then dropped it).
+    // last look once the plug-in no longer holds it, as the plug-in's record of it says, or, when
+    // the plug-in took none, that the user's option ignores it.
     void look()
     {
         const uint64_t count = fedCount.load(std::memory_order_acquire);
-        if (count == said || plugin->isMidiProgramChangePending())
+        if (count == seen || plugin->isMidiProgramChangePending())
             return;
-        said = count;
-        if (plugin->options.ignorePrgChange.load())
-            return;
-        sayProgramChange(to, static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate,
-                         fedProgram.load(std::memory_order_relaxed), plugin, menu);
-        std::fflush(to);
+        seen = count;
+        const double seconds = static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate;
+        if (const OTUniClient::ProgramChangeOutcome change = plugin->lastProgramChange(); change.taken != said) {
+            said = change.taken;
+            sayProgramChange(to, seconds, change.program, change.loaded, plugin, menu, bankSaid);
+            std::fflush(to);
+        } else if (!ignoredSaid && plugin->options.ignorePrgChange.load()) {
+            ignoredSaid = true;
+            warnProgramChangesIgnored("edit", "the program change at " + twoDecimals(seconds) + " s");
+        }
     }
 
 private:
+    static std::string twoDecimals(double value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", value);
+        return text;
+    }
+
     OTUniClient* plugin;
     const std::vector<EngineEntry>& menu;
     std::FILE* to;
     const int rate;
     std::atomic<uint64_t> fedAt{0}, fedCount{0};
-    std::atomic<int> fedProgram{0};
-    uint64_t said = 0;
+    uint64_t seen = 0;
+    uint32_t said = 0;
+    bool bankSaid = false, ignoredSaid = false;
 };
 
 // Loops the audio through the instance at its rate, with its MIDI, until stop is set.
@@ -315,8 +327,8 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
             transport.advance(n, rate);
             done += n;
             processed += static_cast<uint64_t>(n);
-            if (const int program = midi.fedProgram(); program >= 0)
-                programs.fed(processed, program);
+            if (midi.fedProgram() >= 0)
+                programs.fed(processed);
         }
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {

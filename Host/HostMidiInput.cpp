@@ -93,8 +93,7 @@ int32_t HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
 
 int HostMidiInput::fedProgram() const
 {
-    const auto last =
-        std::find_if(block.rbegin(), block.rend(), [](const AAX_CMidiPacket& m) { return (m.mData[0] & 0xF0) == 0xC0; });
+    const auto last = std::find_if(block.rbegin(), block.rend(), isProgramChange);
     return last == block.rend() ? -1 : last->mData[1];
 }
 

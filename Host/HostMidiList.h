@@ -9,6 +9,9 @@
 
 namespace host {
 
+// A program change, on any channel.
+inline bool isProgramChange(const AAX_CMidiPacket& message) { return (message.mData[0] & 0xF0) == 0xC0; }
+
 struct TimedMidi {
     double seconds;
     AAX_CMidiPacket packet;  // timestamp set when delivered

@@ -702,12 +702,13 @@ int runRender(int argc, char** argv)
         for (int now = piece.state.load(std::memory_order_acquire); now != wanted; now = piece.state.load(std::memory_order_acquire))
             piece.state.wait(now, std::memory_order_acquire);
     };
+    // A program change the turn carried out is said as the plug-in reports it: loaded or not.
+    bool bankSaid = false;
     auto takeTurn = [&] {
-        const bool programChange = plugin->isMidiProgramChangePending();
+        const uint32_t taken = plugin->lastProgramChange().taken;
         duties.takeTurn();
-        if (programChange && !plugin->isMidiProgramChangePending())
-            sayProgramChange(status, duties.turnSeconds(), static_cast<int>(plugin->getTimingContext()->programNumber),
-                             plugin, menu);
+        if (const OTUniClient::ProgramChangeOutcome change = plugin->lastProgramChange(); change.taken != taken)
+            sayProgramChange(status, duties.turnSeconds(), change.program, change.loaded, plugin, menu, bankSaid);
     };
     // This thread's wait for a piece, which gives the duty turns the audio thread asks for on the way.
     auto waitDone = [&](Piece& piece) {
@@ -873,6 +874,12 @@ int runRender(int argc, char** argv)
                  dB(louder(levels.difference)));
     reportClipping(status, output);
     reportEvents(status, sets, setsApplied, midi.size(), midiSent, bypass, static_cast<double>(frames) / rate);
+    if (!bypass && plugin->options.ignorePrgChange.load()) {
+        const auto ignored = static_cast<size_t>(std::count_if(midi.begin(), midi.begin() + static_cast<std::ptrdiff_t>(midiSent),
+                                                               [](const TimedMidi& m) { return isProgramChange(m.packet); }));
+        if (ignored > 0)
+            warnProgramChangesIgnored("render", std::to_string(ignored) + " program change" + plural(ignored));
+    }
     std::fprintf(status, "  wrote %s\n", outPath.c_str());
 
     if (!saveStatePath.empty()) {

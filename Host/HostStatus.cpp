@@ -36,14 +36,20 @@ constexpr const char* kProgramBankName = "MIDI PROGRAMS";
 constexpr const char* kPresetExtension = "otpg";
 
 // The bank that answers program changes: its presets, program by program, and the files of its
-// folder with the preset extension that its scan passed over (no preset the plug-in reads, or
-// behind a file whose header ended the scan), each with the number of presets before it. The
-// folder is the one of the preset root the plug-in named the bank after.
+// folder with the preset extension that its scan passed over as no preset the plug-in reads, each
+// with the number of presets before it, and the file whose header ended the scan with the number
+// of files after it, which were not read. The folder is the one of the preset root the plug-in
+// named the bank after. Without such a bank, the folder of the root that would be it, if any, and
+// how many folders sort before it in the order the plug-in takes them.
 struct ProgramBank {
     int index = -1;  // none
     std::string root, name;
     std::vector<std::string> presets;
     std::vector<std::pair<size_t, std::string>> passedOver;
+    std::string scanEnd;
+    size_t unread = 0;
+    std::string unscanned;
+    size_t foldersBefore = 0;
 };
 
 ProgramBank programBank(OTUniClient* plugin)
@@ -55,22 +61,31 @@ ProgramBank programBank(OTUniClient* plugin)
     // The banks hold still while they are read: a rescan on another thread waits.
     const auto guard = manager->lock();
     bank.root = withSlash(manager->getRoot());
+    std::vector<std::string> folders;
+    OT_ScanFolder(bank.root.c_str(), folders, kOTFolderTypeFolders);
     const int index = manager->getMidiProgramBank();
-    if (index < 0 || static_cast<uint64_t>(index) >= manager->getBankCount())
+    if (index < 0 || static_cast<uint64_t>(index) >= manager->getBankCount()) {
+        std::sort(folders.begin(), folders.end(), OT_FolderCompareUpString);
+        const auto named = std::find_if(folders.begin(), folders.end(), OTChunkBankManager::answersProgramChanges);
+        if (named != folders.end()) {
+            bank.unscanned = *named;
+            bank.foldersBefore = static_cast<size_t>(named - folders.begin());
+        }
         return bank;
+    }
     bank.index = index;
     const auto b = static_cast<unsigned long>(index);
     for (unsigned int p = 0; p < manager->getEntryCount(b); ++p)
         if (const OTChunkEntry* entry = manager->getChunkEntry(b, p))
             bank.presets.push_back(entry->entryName);
-    std::vector<std::string> folders;
-    OT_ScanFolder(bank.root.c_str(), folders, kOTFolderTypeFolders);
     for (const std::string& folder : folders)
         if (manager->getBankIndex(folder) == index)
             bank.name = folder;
     if (bank.name.empty())
         return bank;
-    // The files in the order the scan took them; each that is not the next preset was passed over.
+    // The files in the order the scan took them; each that is not the next preset was passed
+    // over, up to the one whose header ended the scan.
+    const std::string scanEnd = manager->getScanEnd(b);
     std::vector<std::string> files;
     OT_ScanFolder((bank.root + bank.name).c_str(), files, kOTFolderTypeFiles);
     std::sort(files.begin(), files.end(), OT_basenameCompareUp);
@@ -80,12 +95,44 @@ ProgramBank programBank(OTUniClient* plugin)
             break;
         if (!compareextension(file.c_str(), kPresetExtension))
             continue;
-        if (taken < bank.presets.size() && getFileNameWithoutExtension(file) == bank.presets[taken])
+        if (!bank.scanEnd.empty())
+            ++bank.unread;
+        else if (file == scanEnd)
+            bank.scanEnd = file;
+        else if (taken < bank.presets.size() && getFileNameWithoutExtension(file) == bank.presets[taken])
             ++taken;
         else
             bank.passedOver.emplace_back(taken, file);
     }
     return bank;
+}
+
+// What the bank's scan left out, in a line each: the files passed over, named with what they do
+// to the programs after them, and the file that ended the scan with the files it kept unread.
+void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& name)
+{
+    std::string files;
+    bool moved = false;
+    for (const auto& [before, file] : bank.passedOver) {
+        files += std::string(files.empty() ? "" : ", ") + "'" + file + "'";
+        moved = moved || before < bank.presets.size();
+    }
+    if (bank.passedOver.size() == 1)
+        std::fprintf(status, "  the bank %s passed over %s, no preset the plug-in reads%s\n", name.c_str(), files.c_str(),
+                     moved ? ": the presets after it answer one program lower" : "");
+    else if (bank.passedOver.size() > 1)
+        std::fprintf(status, "  the bank %s passed over %s, no presets the plug-in reads%s\n", name.c_str(), files.c_str(),
+                     moved ? ": the presets after them answer one program lower for each before them" : "");
+    if (bank.scanEnd.empty())
+        return;
+    std::fprintf(status, "  the scan of the bank %s ended at '%s', whose header gives a size outside %u to %u words; ",
+                 name.c_str(), bank.scanEnd.c_str(), OTChunkBank::kMinFileWords, OTChunkBank::kMaxFileWords);
+    if (bank.unread == 0)
+        std::fprintf(status, "it answers no program\n");
+    else if (bank.unread == 1)
+        std::fprintf(status, "it and the file after it, which is not read, answer no program\n");
+    else
+        std::fprintf(status, "it and the %zu files after it, which are not read, answer no program\n", bank.unread);
 }
 
 }  // namespace
@@ -141,18 +188,27 @@ void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool 
     }
 }
 
-void sayProgramChange(std::FILE* status, double seconds, int program, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
+void sayProgramChange(std::FILE* status, double seconds, int program, bool loaded, OTUniClient* plugin,
+                      const std::vector<EngineEntry>& menu, bool& bankSaid)
 {
     const ProgramBank bank = programBank(plugin);
     const std::string name = "'" + (bank.name.empty() ? std::string(kProgramBankName) : bank.name) + "'";
     std::fprintf(status, "  program change at %.2f s: ", seconds);
     const auto held = static_cast<int>(bank.presets.size());
-    if (program >= 0 && program < held && plugin->getCurrentPresetName() == bank.presets[static_cast<size_t>(program)]) {
+    if (loaded) {
         std::fprintf(status, "preset %s plays\n", plugin->getCurrentPresetName().c_str());
         sayPlayingSlots(status, plugin, menu);
     } else if (program >= 0 && program < held) {
         std::fprintf(status, "program %d loads nothing: the plug-in could not load its preset %s\n", program,
                      bank.presets[static_cast<size_t>(program)].c_str());
+    } else if (bank.index < 0 && !bank.unscanned.empty() && bank.foldersBefore >= OTChunkBankManager::kMaxBanks) {
+        std::fprintf(status, "program %d loads nothing: the folder '%s' of the preset root %s lies past the %u banks the "
+                             "plug-in scans (%zu folders come before it)\n",
+                     program, bank.unscanned.c_str(), bank.root.c_str(), OTChunkBankManager::kMaxBanks, bank.foldersBefore);
+    } else if (bank.index < 0 && !bank.unscanned.empty()) {
+        std::fprintf(status, "program %d loads nothing: the folder '%s' of the preset root %s came after the plug-in "
+                             "scanned the root\n",
+                     program, bank.unscanned.c_str(), bank.root.c_str());
     } else if (bank.index < 0) {
         std::fprintf(status, "program %d loads nothing: no folder of the preset root %s is named %s\n", program,
                      bank.root.c_str(), kProgramBankName);
@@ -162,24 +218,19 @@ void sayProgramChange(std::FILE* status, double seconds, int program, OTUniClien
         const std::string range = held == 1 ? "program 0" : "programs 0 to " + std::to_string(held - 1);
         std::fprintf(status, "program %d loads nothing: the bank %s holds %s\n", program, name.c_str(), range.c_str());
     }
-    // A file passed over moves the files after it a program down: named where it stands before
-    // the program that was asked for.
-    std::string files;
-    size_t count = 0;
-    for (const auto& [before, file] : bank.passedOver) {
-        if (static_cast<int>(before) > program)
-            break;
-        files += std::string(count == 0 ? "" : ", ") + "'" + file + "'";
-        ++count;
-    }
-    if (count == 1)
-        std::fprintf(status, "  the bank %s passed over %s, no preset the plug-in reads: the presets after it answer one "
-                             "program lower\n",
-                     name.c_str(), files.c_str());
-    else if (count > 1)
-        std::fprintf(status, "  the bank %s passed over %s, no presets the plug-in reads: the presets after them answer one "
-                             "program lower for each before them\n",
-                     name.c_str(), files.c_str());
+    // What the scan left out holds for every program: said with the first change only.
+    if (bankSaid || bank.index < 0)
+        return;
+    bankSaid = true;
+    sayBankScan(status, bank, name);
+}
+
+void warnProgramChangesIgnored(const char* command, const std::string& changes)
+{
+    std::fprintf(stderr, "plexima-host %s: %s did nothing: the plug-in ignores MIDI program changes while its setting "
+                         "\"Ignore MIDI program change\" is on, as it is by default; turn it off on the settings page "
+                         "(SETTINGS in plexima-host edit), which keeps it for the next start\n",
+                 command, changes.c_str());
 }
 
 void warnNonFiniteInput(const char* command, size_t count)

@@ -38,12 +38,20 @@ void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OT
 // says no engine could be set.
 void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool swept);
 
-// A MIDI program change (program: its number, 0 to 127) the plug-in carried out at that time of
-// the audio: "  program change at 0.51 s: preset Phased plays", then its slots; for a program
-// the bank "MIDI PROGRAMS" does not hold, that it loads nothing and what the bank holds. Files of
-// that bank the plug-in passed over as no preset it reads, which move the files after them a
-// program down, are named after it where they stand before the program.
-void sayProgramChange(std::FILE* status, double seconds, int program, OTUniClient* plugin, const std::vector<EngineEntry>& menu);
+// A MIDI program change the plug-in carried out at that time of the audio (program: its
+// number, 0 to 127; loaded: whether the plug-in reports its preset loaded): "  program change at
+// 0.51 s: preset Phased plays", then its slots; else that it loads nothing and why (the preset
+// did not load, the bank "MIDI PROGRAMS" does not hold the program, or there is no such bank).
+// With the first change of a command (bankSaid still false, then set) what the bank's scan left
+// out: the files it passed over as no preset it reads, which move the files after them a program
+// down, and the file whose header ended the scan, after which no file is read.
+void sayProgramChange(std::FILE* status, double seconds, int program, bool loaded, OTUniClient* plugin,
+                      const std::vector<EngineEntry>& menu, bool& bankSaid);
+
+// Program changes the plug-in dropped because its option ignores them (changes: "2 program
+// changes", "the program change at 0.51 s"): one warning line on standard error, with
+// where the option is turned off.
+void warnProgramChangesIgnored(const char* command, const std::string& changes);
 
 // Input samples that are no finite float, which the plug-in takes as silence: one warning line on
 // standard error; nothing for none.

@@ -1420,6 +1420,33 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(demoLog);
 }
 
+// A program change the plug-in ignores, as its option does by default, is said once on standard
+// error while the window is open, with where the option is turned off; the next is not said again.
+TEST_F(EditWindowDrag, AProgramChangeTheOptionIgnoresIsSaidOnce)
+{
+    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n0.6 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err";
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/change.midi"}, hostEnvironment(), out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+    // Given to the plug-in in the block that ends at 22528 frames (0.51 s).
+    const std::string ignored = "plexima-host edit: the program change at 0.51 s did nothing: the plug-in ignores MIDI program "
+                                "changes while its setting \"Ignore MIDI program change\" is on, as it is by default; turn it "
+                                "off on the settings page (SETTINGS in plexima-host edit), which keeps it for the next start\n";
+    EXPECT_TRUE(waitFor([&] { return fileText(err).find(ignored) != std::string::npos; }, std::chrono::seconds(60)))
+        << fileText(err);
+    // The change at 0.6 s comes a tenth of a second of audio later and says nothing more.
+    const auto saidAgain = [&] {
+        const std::string text = fileText(err);
+        return text.find("did nothing") != text.rfind("did nothing");
+    };
+    EXPECT_FALSE(waitFor(saidAgain, std::chrono::seconds(5))) << fileText(err);
+    edit.signal(SIGTERM);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
+    EXPECT_FALSE(saidAgain()) << fileText(err);
+    EXPECT_EQ(fileText(out).find("program change at"), std::string::npos) << fileText(out);
+}
+
 // Right after the editor opens on the demo its history is empty: the undo arrow, pressed three
 // times, leaves every slot as the demo set it.
 TEST_F(EditWindowDrag, AnUndoRightAfterTheEditorOpensOnTheDemoChangesNoSlot)

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostAudioFile.h"
@@ -70,14 +73,22 @@ protected:
         return leftChannel(out);
     }
 
-    // Sets the user's option that follows program changes; the folder of the bank they play.
-    std::string followProgramChanges() const
+    // Sets the user's option that follows program changes (or ignores them, as by default);
+    // the folder of the bank they play.
+    std::string followProgramChanges(bool follow = true) const
     {
         std::ofstream(path("home/config/") + OTRegistry::domainFor("Plexima") + ".prefs", std::ios::binary)
-            << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(0)}});
+            << CFPreferencesStore::format({{"ignorePrgChange", CFPreferencesStore::Value::ofInteger(follow ? 0 : 1)}});
         const std::string bank = path("home/Documents/Orvik Tone/Plexima/Global Presets/MIDI PROGRAMS");
         std::filesystem::create_directories(bank);
         return bank;
+    }
+
+    // A file's bytes, by its name in the test's folder or its path.
+    std::string fileBytes(const std::string& name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // RMS of the output less the input from one time to another, in seconds.
@@ -186,9 +197,11 @@ TEST_F(HostRenderDuties, AProgramChangeThatLoadsNothingIsSaidSoAndAFilePassedOve
                                    "after it answer one program lower\n";
     EXPECT_NE(outcome.out.find("  program change at 0.51 s: preset Charlie plays\n  slot 1: Ringmodulator, knob 0.60\n" +
                                passedOver + "  program change at 1.01 s: program 5 loads nothing: the bank 'MIDI PROGRAMS' "
-                                            "holds programs 0 to 1\n" + passedOver),
+                                            "holds programs 0 to 1\n"),
               std::string::npos)
         << outcome.out;
+    // Said once a render, with the first change.
+    EXPECT_EQ(outcome.out.find(passedOver), outcome.out.rfind(passedOver)) << outcome.out;
 
     // Without the bank the change has nothing to load.
     std::filesystem::remove_all(bank);
@@ -198,6 +211,134 @@ TEST_F(HostRenderDuties, AProgramChangeThatLoadsNothingIsSaidSoAndAFilePassedOve
                             std::filesystem::path(bank).parent_path().string() + "/ is named MIDI PROGRAMS\n"),
               std::string::npos)
         << none.out;
+}
+
+// A program change is said to play only when the plug-in reports that its preset loaded: a
+// session saved while that program played carries the preset's name, and a preset of another
+// version in the file's place, which the bank still holds but the plug-in cannot load, does not
+// make that name the program's doing.
+TEST_F(HostRenderDuties, AProgramChangeIsSaidToPlayOnlyWhenItsPresetLoaded)
+{
+    const std::string bank = followProgramChanges();
+    render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", bank + "/Alpha.otpg"});
+    const std::string preset = fileBytes(bank + "/Alpha.otpg");
+    uint32_t type = 0;
+    ASSERT_GE(preset.size(), 32u);
+    std::memcpy(&type, preset.data() + 16, sizeof(type));
+    ASSERT_EQ(type, 26101977u) << "a preset without a description, its body header at word 5";
+    write("change.txt", "0.5 C0 00\n");
+    const hosttest::Outcome played = run({"render", path("in.wav"), path("played.wav"), "--midi", path("change.txt"),
+                                          "--save-state", path("session.state")});
+    ASSERT_NE(played.out.find("  program change at 0.51 s: preset Alpha plays\n"), std::string::npos) << played.out;
+
+    // The words behind the header: position, body format, content version, plug-in tag.
+    struct OtherVersion {
+        const char* what;
+        size_t word;
+        uint32_t value;
+    };
+    for (const OtherVersion& other : {OtherVersion{"another body format", 6, 2}, OtherVersion{"a newer content version", 7, 17}}) {
+        SCOPED_TRACE(other.what);
+        std::string bytes = preset;
+        std::memcpy(bytes.data() + 4 * other.word, &other.value, sizeof(other.value));
+        std::ofstream(bank + "/Alpha.otpg", std::ios::binary | std::ios::trunc) << bytes;
+        const hosttest::Outcome outcome = run({"render", path("in.wav"), path("changed.wav"), "--state", path("session.state"),
+                                               "--midi", path("change.txt")});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find("  program change at 0.51 s: program 0 loads nothing: the plug-in could not load its preset "
+                                   "Alpha\n"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_EQ(outcome.out.find("plays"), std::string::npos) << outcome.out;
+    }
+}
+
+// The bank's lines say what its scan did, once a render: a file whose header gives a size no
+// preset has ends the scan, so neither it nor the files after it answer a program; a "MIDI
+// PROGRAMS" folder behind 128 others is no bank at all.
+TEST_F(HostRenderDuties, TheBanksLinesSayWhatItsScanDidOnceARender)
+{
+    const std::string bank = followProgramChanges();
+    const std::string root = std::filesystem::path(bank).parent_path().string() + "/";
+    render("program.wav", {"--effect", "2=Phaser", "--set", "1=0.3", "--save-state", path("Alpha.otpg")});
+    render("program.wav", {"--effect", "1=Ringmodulator", "--set", "0=0.6", "--save-state", path("Charlie.otpg")});
+    const std::string alpha = fileBytes(path("Alpha.otpg")), charlie = fileBytes(path("Charlie.otpg"));
+    // The preset with the size word of its header one short of the least.
+    std::string endOfScan = charlie;
+    const uint32_t nine = 9;
+    std::memcpy(endOfScan.data(), &nine, sizeof(nine));
+
+    struct Layout {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // under the root: name, bytes
+        size_t foldersBefore;  // made before the bank: "A000", "A001", ...
+        std::string changes, said, once;
+    };
+    const std::string scanEnded = "  the scan of the bank 'MIDI PROGRAMS' ended at 'Bravo.otpg', whose header gives a size outside "
+                                  "10 to 500000 words; it and the 2 files after it, which are not read, answer no program\n";
+    const std::vector<Layout> layouts = {
+        {"a file whose header ends the scan",
+         {{"Alpha.otpg", alpha}, {"Bravo.otpg", endOfScan}, {"Charlie.otpg", charlie}, {"Delta.otpg", charlie}},
+         0,
+         "0.5 C0 00\n1.0 C0 01\n",
+         "  program change at 0.51 s: preset Alpha plays\n  slot 2: Phaser, knob 0.30\n" + scanEnded +
+             "  program change at 1.01 s: program 1 loads nothing: the bank 'MIDI PROGRAMS' holds program 0\n  rendered",
+         scanEnded},
+        {"128 folders before the bank",
+         {{"Alpha.otpg", alpha}},
+         128,
+         "0.5 C0 00\n",
+         "  program change at 0.51 s: program 0 loads nothing: the folder 'MIDI PROGRAMS' of the preset root " + root +
+             " lies past the 128 banks the plug-in scans (128 folders come before it)\n",
+         "lies past"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(bank);
+        for (size_t k = 0; k < layout.foldersBefore; ++k) {
+            const std::string number = std::to_string(1000 + k);
+            std::filesystem::create_directories(root + "A" + number.substr(1));
+        }
+        for (const auto& [name, bytes] : layout.files)
+            std::ofstream(bank + "/" + name, std::ios::binary) << bytes;
+        write("change.txt", layout.changes);
+        const hosttest::Outcome outcome = run({"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out.find(layout.said), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find(layout.once), outcome.out.rfind(layout.once)) << outcome.out;
+        EXPECT_EQ(outcome.out.find("passed over"), std::string::npos) << outcome.out;
+    }
+}
+
+// A program change the plug-in ignores, as its option does by default, is said to have done
+// nothing, in one line for all, with where the option is turned off; not when the option
+// follows program changes, nor under --bypass, where no MIDI reaches the plug-in.
+TEST_F(HostRenderDuties, ProgramChangesTheOptionIgnoresAreSaidToDoNothing)
+{
+    const std::string ignored = "plexima-host render: 2 program changes did nothing: the plug-in ignores MIDI program changes "
+                                "while its setting \"Ignore MIDI program change\" is on, as it is by default; turn it off on "
+                                "the settings page (SETTINGS in plexima-host edit), which keeps it for the next start\n";
+    write("change.txt", "0.5 C0 00\n1.0 C1 01\n2.0 B0 14 00\n");
+    struct Case {
+        const char* what;
+        bool follow;
+        const char* bypass;
+        bool said;
+    };
+    for (const Case& c : {Case{"ignored", false, nullptr, true}, Case{"followed", true, nullptr, false},
+                          Case{"bypassed", false, "--bypass", false}}) {
+        SCOPED_TRACE(c.what);
+        followProgramChanges(c.follow);
+        std::vector<std::string> options = {"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")};
+        if (c.bypass)
+            options.push_back(c.bypass);
+        const hosttest::Outcome outcome = run(options);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err.find(ignored) != std::string::npos, c.said) << outcome.err;
+        EXPECT_EQ(outcome.err.find("did nothing"), outcome.err.rfind("did nothing")) << outcome.err;
+        EXPECT_EQ(outcome.out.find("program change at") != std::string::npos, c.follow) << outcome.out;
+    }
 }
 
 }  // namespace

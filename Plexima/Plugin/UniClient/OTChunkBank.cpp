@@ -46,6 +46,7 @@ void OTChunkBank::clear()
 {
     entries.clear();
     name = "empty";
+    scanEndedAt.clear();
 }
 
 std::unique_ptr<OTChunkEntry> OTChunkBank::readEntry(const std::string& path, const std::string& fileName,
@@ -120,8 +121,10 @@ void OTChunkBank::scanPath(char* folderPath, std::string extension, int minimumF
         bool sizeOutOfRange = false;
         std::unique_ptr<OTChunkEntry> entry =
             readEntry(folder + fileName, fileName, minimumFormat, pluginTag, pathOnly, sizeOutOfRange);
-        if (sizeOutOfRange)
+        if (sizeOutOfRange) {
+            scanEndedAt = fileName;
             break;  // later files of the folder are not looked at
+        }
         if (!entry)
             continue;
         entries.push_back(std::move(entry));

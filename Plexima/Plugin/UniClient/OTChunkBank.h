@@ -26,6 +26,9 @@ public:
 
     std::string name = "empty";
     std::vector<std::unique_ptr<OTChunkEntry>> entries;
+    // The file whose header size ended the last scan (the files after it were not looked at);
+    // empty when the scan went to the end of the folder or to the last entry it holds.
+    std::string scanEndedAt;
 
 private:
     // The entry of one file, or null when the file is not an acceptable preset. sizeOutOfRange

@@ -28,6 +28,11 @@ OTChunkBankManager::OTChunkBankManager(const std::string& extension, int minimum
 
 OTChunkBankManager::~OTChunkBankManager() = default;
 
+bool OTChunkBankManager::answersProgramChanges(const std::string& folderName)
+{
+    return upperAscii(folderName) == kMidiProgramsName;
+}
+
 void OTChunkBankManager::clear()
 {
     std::lock_guard<std::recursive_mutex> guard(mutex);
@@ -68,7 +73,7 @@ void OTChunkBankManager::scanFolder(const char* rootFolder, bool clearFirst)
         const unsigned long index = static_cast<unsigned long>(bankCount);
         scanBankFolder(index, path);
         banks[index].name = getFileNameWithExtension(path);
-        if (upperAscii(banks[index].name) == kMidiProgramsName)
+        if (answersProgramChanges(banks[index].name))
             midiProgramBank = static_cast<int>(index);
         ++bankCount;
     }
@@ -196,4 +201,10 @@ unsigned int OTChunkBankManager::getEntryCount(unsigned long bank)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     return bank < bankCount ? static_cast<unsigned int>(banks[bank].entries.size()) : 0u;
+}
+
+std::string OTChunkBankManager::getScanEnd(unsigned long bank)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return bank < bankCount ? banks[bank].scanEndedAt : std::string();
 }

@@ -22,6 +22,8 @@ public:
     static constexpr unsigned int kProgramNameLength = 64;
 
     OTChunkBankManager(const std::string& extension, int minimumFormat, int pluginTag);
+    // Whether a bank of that folder name answers program changes ("MIDI PROGRAMS" in any case).
+    static bool answersProgramChanges(const std::string& folderName);
     ~OTChunkBankManager();
     OTChunkBankManager(const OTChunkBankManager&) = delete;
     OTChunkBankManager& operator=(const OTChunkBankManager&) = delete;
@@ -60,6 +62,8 @@ public:
     int getMidiProgramBank();
     // Entry count of a bank in use, 0 otherwise.
     unsigned int getEntryCount(unsigned long bank);
+    // The file of a bank in use whose header ended its scan; empty when none did (or no bank).
+    std::string getScanEnd(unsigned long bank);
     const std::string& getRoot() const { return root; }
 
 private:

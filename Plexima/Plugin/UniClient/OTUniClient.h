@@ -266,6 +266,15 @@ public:
     // an entry was loaded.
     bool runMidiProgramChange();
     bool isMidiProgramChangePending() const { return midiProgramPending.load(); }
+    // What the last program change taken by runMidiProgramChange came to: how many it has taken
+    // so far, the program asked for and whether its entry loaded. Kept in one atomic word, so a
+    // host's thread reads the three together without a lock.
+    struct ProgramChangeOutcome {
+        uint32_t taken = 0;
+        int program = 0;
+        bool loaded = false;
+    };
+    ProgramChangeOutcome lastProgramChange() const;
     // True while the duty timer has work waiting (a randomize, a program change, a re-binding of
     // the effect page, a notice posted from the audio thread); a tick finds nothing to do
     // otherwise. Reads atomics only, so the audio thread may ask.
@@ -520,6 +529,8 @@ private:
     std::unique_ptr<OTChunkBankManager> bankManager;
     OTChunk programChunk;
     std::atomic<bool> midiProgramPending{false};
+    // lastProgramChange(): the count in the high 32 bits, the program above the loaded bit.
+    std::atomic<uint64_t> programChangeOutcome{0};
     // NKS publishing record: the effect type last published per slot, the publish request.
     int nksPublishedType[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::atomic<bool> nksPublishPending{false};

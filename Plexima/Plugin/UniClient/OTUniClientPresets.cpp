@@ -371,14 +371,25 @@ int OTUniClient::getNumPresets()
 
 bool OTUniClient::runMidiProgramChange()
 {
-    if (!midiProgramPending.exchange(false) || !bankManager)
+    if (!midiProgramPending.exchange(false))
         return false;
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
-    const int bank = bankManager->getMidiProgramBank();
-    if (bank < 0 || static_cast<uint64_t>(bank) >= bankManager->getBankCount())
-        return false;
-    const auto program = static_cast<unsigned long>(static_cast<int>(sysInfo.programNumber));
-    return loadBankEntry(static_cast<unsigned long>(bank), program, true, true);
+    const int program = static_cast<int>(sysInfo.programNumber);
+    const int bank = bankManager ? bankManager->getMidiProgramBank() : -1;
+    const bool loaded = bank >= 0 && static_cast<uint64_t>(bank) < bankManager->getBankCount() &&
+                        loadBankEntry(static_cast<unsigned long>(bank), static_cast<unsigned long>(program), true, true);
+    // A host says what the change did from this record, never from the name that plays now: a
+    // setting saved while that program played carries its name whether or not the entry loads.
+    const uint64_t taken = (programChangeOutcome.load() >> 32) + 1;
+    programChangeOutcome.store(taken << 32 | static_cast<uint64_t>(static_cast<uint32_t>(program) & 0x7fffffffu) << 1 |
+                               (loaded ? 1u : 0u));
+    return loaded;
+}
+
+OTUniClient::ProgramChangeOutcome OTUniClient::lastProgramChange() const
+{
+    const uint64_t word = programChangeOutcome.load();
+    return {static_cast<uint32_t>(word >> 32), static_cast<int>((word >> 1) & 0x7fffffffu), (word & 1u) != 0};
 }
 
 // ---------------------------------------------------------------------------------------------
