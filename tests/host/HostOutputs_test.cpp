@@ -12,7 +12,8 @@
 // theirs, whatever each spelling shows, also from a working folder past the system's path limit,
 // nor where such a folder cannot be asked (it takes no new entry, its path is near the system's
 // limit) and its file system may fold them, while names no folder could take as one cost their
-// folder no probe and a read-only folder is said to take nothing; an output something is mounted on or that may only be appended to is
+// folder no probe, a read-only folder is said to take nothing and one that cannot hold a name
+// is said to; an output something is mounted on or that may only be appended to is
 // refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -1203,7 +1204,14 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         // keeps attributes of its own a while.
         const char* seen = nullptr;
         const char* changed = nullptr;
+        // How the refusal's line ends: the folder takes the two names as one, or (the file the
+        // line names) it cannot hold that name.
+        const char* unheld = nullptr;
     };
+    const std::string folder = path("exfat/d");
+    const std::string unheldLine = "': " + std::string(std::strerror(EILSEQ)) + " (its folder '" + folder +
+                                   "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes " +
+                                   "no more, or write it to another folder)";
     const Case cases[] = {
         {"two new names in two cases", {"render", "in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
         {"two new names in mixed cases", {"render", "in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
@@ -1220,9 +1228,15 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         {"the editor's state over the default MIDI map, one spelling seen before the other changed",
          {"edit", "--save-state", "maps/DEFAULT.otm"}, nullptr, "maps/DEFAULT.otm", "maps/Default.otm"},
         {"OUT = IN in another spelling", {"render", "d/Take.WAV", "d/take.wav"}, "d/take.wav"},
+        // Latin-1, no UTF-8: no name exFAT holds.
+        {"OUT named in Latin-1", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/b.wav"}, nullptr, nullptr, nullptr,
+         "OUT.wav 'd/Caf\xE9.wav"},
+        {"the state named in Latin-1", {"render", "in.wav", "d/a.wav", "--save-state", "d/Caf\xE9.state"}, nullptr, nullptr,
+         nullptr, "--save-state 'd/Caf\xE9.state"},
+        {"two names in Latin-1, in two cases", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xC9.wav"}, nullptr,
+         nullptr, nullptr, "OUT.wav 'd/Caf\xE9.wav"},
         {"two names apart", {"render", "in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
     };
-    const std::string folder = path("exfat/d");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
@@ -1249,7 +1263,14 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         if (!c.rendered) {
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host " + args[0] + ": ", 0), 0u) << outcome.err;
-            EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            if (c.unheld) {
+                const std::string named = c.unheld;
+                const size_t quote = named.find('\'');
+                EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("exfat/") +
+                                           named.substr(quote + 1) + unheldLine + "\n");
+            } else {
+                EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            }
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
             EXPECT_EQ(outcome.out, "") << "the work started";
             EXPECT_TRUE(testsupport::listFolder(path("exfat")) == before) << "a file changed or appeared";
@@ -1472,6 +1493,14 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
     const bool tmpfs = ::mount("tmpfs", path("tmpfs").c_str(), "tmpfs", 0, "size=16m") == 0;
     if (tmpfs)
         mounts.at.push_back(path("tmpfs"));
+    // An overlay of ext4 folders, as a container's: it holds any bytes in a name, and what it
+    // folds is its layers' to say.
+    for (const char* layer : {"ext4/lower", "ext4/upper", "ext4/work", "overlay"})
+        fs::create_directories(path(layer));
+    const std::string layers = "lowerdir=" + path("ext4/lower") + ",upperdir=" + path("ext4/upper") + ",workdir=" + path("ext4/work");
+    const bool overlay = ::mount("overlay", path("overlay").c_str(), "overlay", 0, layers.c_str()) == 0;
+    if (overlay)
+        mounts.at.push_back(path("overlay"));
     // A folder that folds case, given to the folders made below it.
     bool folding = false;
     if (ext4Folding.ok()) {
@@ -1496,15 +1525,18 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         bool openToAll;    // on the exFAT disk, where every file is open to all
         Folds folds;
         const char* reason;
-        bool there = true;  // the machine made its file system
+        bool there = true;       // the machine made its file system
+        bool utf8Only = false;   // it holds no name that is not UTF-8
     };
     const Place all[] = {
         {"an ext4 folder, its path near the system's limit", Kind::Deep, "ext4/deep", false, Folds::Nothing, "File name too long"},
         {"an ext4 folder that takes no new entry", Kind::Locked, "ext4/locked", false, Folds::Nothing, "Permission denied"},
         {"an ext4 folder on a read-only mount", Kind::ReadOnly, "ext4", false, Folds::Nothing, ""},
-        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, Folds::Anything, "File name too long"},
-        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, Folds::Anything, "Permission denied"},
-        {"an exFAT folder on a read-only mount", Kind::ReadOnly, "exfat", true, Folds::Anything, ""},
+        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, Folds::Anything, "File name too long",
+         true, true},
+        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, Folds::Anything, "Permission denied", true,
+         true},
+        {"an exFAT folder on a read-only mount", Kind::ReadOnly, "exfat", true, Folds::Anything, "", true, true},
         {"an XFS folder that takes no new entry", Kind::Locked, "xfs/locked", false, Folds::Nothing, "Permission denied", xfs.ok()},
         {"a folder on XFS made to fold ASCII case, its path near the system's limit", Kind::Deep, "xfs-ci/deep", false,
          Folds::AsciiCase, "File name too long", xfsFolding.ok()},
@@ -1516,6 +1548,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
          "File name too long", folding},
         {"an ext4 folder that folds case and takes no new entry", Kind::Locked, "ext4-cf/f/locked", false, Folds::Letters,
          "Permission denied", folding},
+        {"an overlay folder that takes no new entry", Kind::Locked, "overlay/locked", false, Folds::Anything, "Permission denied",
+         overlay},
     };
     for (const Place& place : all)
         if (!place.there)
@@ -1530,6 +1564,7 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         Pair pair;
         std::string a, b;     // the two names the line gives
         std::string refusal;  // the line's start, after "plexima-host COMMAND: ", with A and B for the names
+        bool utf8 = true;     // every name is UTF-8
     };
     const std::string outputs = "OUT.wav 'A' and --save-state 'B' may be the same file";
     const std::string overInput = "--save-state 'B' may be the same file as the input file 'A'";
@@ -1551,6 +1586,22 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
          "I.wav", outputs},
         {"a letter beyond ASCII beside another name", {"render", "in.wav", "\xC3\x89.wav", "--save-state", "b.state"}, Pair::Apart,
          "", "", ""},
+        // Letters only their compatibility forms make one: a full-width A and A, a Roman numeral
+        // one and I, the ligature ij and i j.
+        {"a full-width letter and its ASCII one", {"render", "in.wav", "\xEF\xBC\xA1.wav", "--save-state", "A.wav"}, Pair::Apart,
+         "", "", ""},
+        {"a Roman numeral and the letter it looks like", {"render", "in.wav", "\xE2\x85\xA0.wav", "--save-state", "I.wav"},
+         Pair::Apart, "", "", ""},
+        {"a ligature and its letters", {"render", "in.wav", "\xC4\xB3.wav", "--save-state", "ij.wav"}, Pair::Apart, "", "", ""},
+        // Latin-1, no UTF-8.
+        {"a name that is no UTF-8 beside another name", {"render", "in.wav", "Caf\xE9.wav", "--save-state", "b.state"}, Pair::Apart,
+         "Caf\xE9.wav", "b.state", "", false},
+        {"a name that is no UTF-8 and its twin in other ASCII cases",
+         {"render", "in.wav", "Caf\xE9.wav", "--save-state", "CAF\xE9.wav"}, Pair::AsciiCase, "Caf\xE9.wav", "CAF\xE9.wav", outputs,
+         false},
+        {"a name that is no UTF-8 and its twin in Latin-1's other cases",
+         {"render", "in.wav", "Caf\xE9.wav", "--save-state", "CAF\xC9.wav"}, Pair::AsciiCase, "Caf\xE9.wav", "CAF\xC9.wav", outputs,
+         false},
     };
     const auto folds = [](Folds place, Pair pair) {
         return pair != Pair::Apart &&
@@ -1572,11 +1623,17 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             const std::string folder =
                 place.kind == Kind::ReadOnly ? path(std::string(place.base) + "-ro/" + std::to_string(number)) : made;
             fs::create_directories(made);
+            // A name the place cannot hold (the first the command gives) is no file there.
+            const bool unheld = !c.utf8 && place.utf8Only;
             std::vector<std::string> args = {c.args[0]};
             std::string state;  // the file --save-state names
             for (const std::string& arg : std::vector<std::string>(c.args.begin() + 1, c.args.end())) {
                 if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
+                    continue;
+                }
+                if (unheld && arg != "b.state") {
+                    args.push_back(folder + "/" + arg);
                     continue;
                 }
                 fs::copy_file(path("in.wav"), made + "/" + arg, fs::copy_options::overwrite_existing);
@@ -1597,6 +1654,17 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 EXPECT_EQ(outcome.err.rfind("plexima-host " + c.args[0] + ": cannot write ", 0), 0u) << outcome.err;
                 EXPECT_NE(outcome.err.find(": Read-only file system"), std::string::npos) << outcome.err;
                 EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
+                EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
+                continue;
+            }
+            if (unheld) {
+                // Said as what it is, whatever other name it may be taken as.
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.err, "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + c.a + "': " +
+                                           std::strerror(EILSEQ) + " (its folder '" + folder + "' cannot hold that name: give it " +
+                                           "a name in UTF-8, in ASCII alone where the folder takes no more, or write it to " +
+                                           "another folder)\n");
+                EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
                 EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
                 continue;
             }
