@@ -84,6 +84,15 @@ size_t linesEndingWith(const std::string& text, const std::string& end)
     return count;
 }
 
+// How a refusal of a name its folder cannot hold ends, after the name: the system's reason, the
+// folder and what to do.
+std::string unheldLine(int reason, const std::string& folder)
+{
+    return "': " + std::string(std::strerror(reason)) + " (its folder '" + folder +
+           "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes no more, or write it to " +
+           "another folder)\n";
+}
+
 // A RIFF/WAVE header of 16-bit stereo at 44.1 kHz announcing dataBytes of samples.
 std::string stereoHeader(uint32_t dataBytes)
 {
@@ -287,6 +296,31 @@ protected:
         }
         return pid;
     }
+
+#ifdef PLEXIMA_DOT_DROPPING_FOLDER
+    // Mounts the folder that drops the dots and spaces at a name's end (its options before its
+    // folders) over "backing" at "dropping"; false where FUSE cannot mount it.
+    bool mountDroppingFolder(std::vector<std::string> args)
+    {
+        fs::create_directories(path("backing"));
+        fs::create_directories(path("dropping"));
+        args.insert(args.begin(), PLEXIMA_DOT_DROPPING_FOLDER);
+        args.push_back(path("backing"));
+        args.push_back(path("dropping"));
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        // It goes into the background once the mount is there.
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        mounted = path("dropping");
+        return true;
+    }
+#endif
 
     std::string referenceWav, referenceState;
     std::string mounted;  // a bind mount the test made, undone in its teardown
@@ -1209,9 +1243,6 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         const char* unheld = nullptr;
     };
     const std::string folder = path("exfat/d");
-    const std::string unheldLine = "': " + std::string(std::strerror(EILSEQ)) + " (its folder '" + folder +
-                                   "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes " +
-                                   "no more, or write it to another folder)";
     const Case cases[] = {
         {"two new names in two cases", {"render", "in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
         {"two new names in mixed cases", {"render", "in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
@@ -1267,7 +1298,7 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
                 const std::string named = c.unheld;
                 const size_t quote = named.find('\'');
                 EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("exfat/") +
-                                           named.substr(quote + 1) + unheldLine + "\n");
+                                           named.substr(quote + 1) + unheldLine(EILSEQ, folder));
             } else {
                 EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
             }
@@ -1397,20 +1428,8 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
     renderReference();
     // A folder that drops them as SMB shares do (vfat and the kernel's exFAT, the dots), over
     // "backing".
-    fs::create_directories(path("backing"));
-    fs::create_directories(path("dropping"));
-    std::vector<std::string> args = {PLEXIMA_DOT_DROPPING_FOLDER, path("backing"), path("dropping")};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    // It goes into the background once the mount is there.
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!mountDroppingFolder({}))
         GTEST_SKIP() << "cannot mount the folder through FUSE here";
-    mounted = path("dropping");
     struct Case {
         const char* name;
         std::vector<std::string> args;  // after "render": "in.wav" the test's, the others in the folder
@@ -1443,6 +1462,28 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
     ASSERT_EQ(apart.status, 0) << apart.err;
     EXPECT_TRUE(fileBytes(path("backing/d/a.wav")) == referenceWav);
     EXPECT_TRUE(fileBytes(path("backing/d/a.wav.state")) == referenceState);
+#endif
+}
+
+TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
+{
+#ifndef PLEXIMA_DOT_DROPPING_FOLDER
+    GTEST_SKIP() << "built without libfuse, for the folder that makes no name beyond ASCII";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    // A folder that finds no such name when asked for it and makes none, as the kernel's vfat
+    // takes a name that is no UTF-8: the folder asked of two names that may be one says so.
+    if (!mountDroppingFolder({"--ascii-only"}))
+        GTEST_SKIP() << "cannot mount the folder through FUSE here";
+    fs::create_directories(path("backing/d"));
+    const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
+    const std::string state = path("dropping/d/CAF\xE9.wav");
+    const Outcome outcome = run({"render", path("in.wav"), path("dropping/d/Caf\xE9.wav"), "--save-state", state});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + state + unheldLine(EINVAL, path("dropping/d")));
+    EXPECT_EQ(outcome.out, "") << "the work started";
+    EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
 #endif
 }
 
@@ -1660,10 +1701,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             if (unheld) {
                 // Said as what it is, whatever other name it may be taken as.
                 EXPECT_EQ(outcome.status, 1);
-                EXPECT_EQ(outcome.err, "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + c.a + "': " +
-                                           std::strerror(EILSEQ) + " (its folder '" + folder + "' cannot hold that name: give it " +
-                                           "a name in UTF-8, in ASCII alone where the folder takes no more, or write it to " +
-                                           "another folder)\n");
+                EXPECT_EQ(outcome.err,
+                          "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + c.a + unheldLine(EILSEQ, folder));
                 EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
                 EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
                 continue;
