@@ -515,8 +515,10 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 {
     // A name its folder cannot hold is said so first, whatever other name it may be taken as.
     for (const OutputFile& output : outputs) {
+        if (output.path.empty())
+            continue;
         const CFWriteDestination destination = CFAtomicFile::destinationOf(output.path);
-        const int refusal = output.path.empty() || !destination.replace ? 0 : refusalOfName(destination.path);
+        const int refusal = destination.replace ? refusalOfName(destination.path) : 0;
         if (refusal != 0) {
             error = cannotWrite(output.what, output.path, refusal, refusal == EROFS ? "" : unheldName(destination.path));
             return false;
