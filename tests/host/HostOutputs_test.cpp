@@ -1491,6 +1491,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    renderReference();
+    const std::string take = fileBytes(path("in.wav"));
     // An exFAT disk as above, its folders taking no new entry from the user (0555), its files
     // open to all; and ext4, which folds no name but in a folder marked to.
     const testsupport::LoopDisk exfat(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
@@ -1628,7 +1630,7 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         {"a letter beyond ASCII beside another name", {"render", "in.wav", "\xC3\x89.wav", "--save-state", "b.state"}, Pair::Apart,
          "", "", ""},
         // Letters only their compatibility forms make one: a full-width A and A, a Roman numeral
-        // one and I, the ligature ij and i j.
+        // one and I, the ligature ij and the letters i and j.
         {"a full-width letter and its ASCII one", {"render", "in.wav", "\xEF\xBC\xA1.wav", "--save-state", "A.wav"}, Pair::Apart,
          "", "", ""},
         {"a Roman numeral and the letter it looks like", {"render", "in.wav", "\xE2\x85\xA0.wav", "--save-state", "I.wav"},
@@ -1664,7 +1666,7 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             const std::string folder =
                 place.kind == Kind::ReadOnly ? path(std::string(place.base) + "-ro/" + std::to_string(number)) : made;
             fs::create_directories(made);
-            // A name the place cannot hold (the first the command gives) is no file there.
+            // The names the place cannot hold (those with a byte beyond ASCII) are no files there.
             const bool unheld = !c.utf8 && place.utf8Only;
             std::vector<std::string> args = {c.args[0]};
             std::string state;  // the file --save-state names
@@ -1673,7 +1675,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
                     continue;
                 }
-                if (unheld && arg != "b.state") {
+                const bool ascii = std::all_of(arg.begin(), arg.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+                if (unheld && !ascii) {
                     args.push_back(folder + "/" + arg);
                     continue;
                 }
@@ -1719,8 +1722,13 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 EXPECT_EQ(outcome.status, 0) << outcome.err;
                 const testsupport::FolderListing after = testsupport::listFolder(made);
                 EXPECT_EQ(after.size(), before.size()) << "a file came or went";
+                // The render and the state whole, an input as it was.
+                const std::string out = made + "/" + c.args[2];
                 for (const auto& [name, bytes] : after)
-                    EXPECT_EQ(bytes.rfind("RIFF", 0) == 0, made + "/" + name != state) << name;
+                    EXPECT_TRUE(bytes == (made + "/" + name == state ? referenceState
+                                          : made + "/" + name == out ? referenceWav
+                                                                     : take))
+                        << name;
                 continue;
             }
             std::string refusal = c.refusal;
