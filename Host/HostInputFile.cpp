@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unicase.h>
 #include <uninorm.h>
 #include <unistd.h>
@@ -172,8 +173,17 @@ FileIdentity outputIdentity(const std::string& path)
     return identity;
 }
 
-// What a folder says of two names: two entries, one, or nothing, when it could not be asked.
-enum class Folding { kApart, kOne, kUnasked };
+// What a folder says of two names: two entries, one, nothing, when it could not be asked, or
+// that it cannot hold the first name at all.
+enum class Folding { kApart, kOne, kUnasked, kUnheld };
+
+// Whether what the system says of a name looked up or made in a folder is that its file system
+// cannot hold that name at all (bytes that are no UTF-8 on exFAT or NTFS, a letter beyond ASCII
+// in a FAT folder through FUSE).
+bool nameRefused(int error)
+{
+    return error == EILSEQ || error == EINVAL;
+}
 
 // Whether the folders of first and second take the two names as one entry: a probe folder,
 // made in the first one's folder, is given the first name, and the second name is looked for
@@ -182,7 +192,8 @@ enum class Folding { kApart, kOne, kUnasked };
 // spaces it drops from a name's end), and so does a folder met under two spellings. The user's
 // names are never made, and a stop waits until the probe is gone. Unasked, with the system's
 // reason, when the probe cannot be made or looked for (a folder that takes no new entry, a
-// path near the system's limit): the names may still be one.
+// path near the system's limit): the names may still be one. Unheld when the first one's
+// folder refuses its name; a second name its folder refuses is no entry there.
 Folding oneEntryOfOneFolder(const std::string& first, const std::string& second, int& reason)
 {
     const auto [firstFolder, firstName] = folderAndName(first);
@@ -204,12 +215,14 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     const int created =
         inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     reason = errno;
+    if (inside >= 0 && created < 0 && nameRefused(reason))
+        folding = Folding::kUnheld;
     if (created >= 0) {
         ::close(created);
         struct stat found {};
         if (::lstat((secondFolder + "/" + probeName + "/" + secondName).c_str(), &found) == 0)
             folding = Folding::kOne;
-        else if (errno == ENOENT)
+        else if (errno == ENOENT || nameRefused(errno))
             folding = Folding::kApart;
         else
             reason = errno;
@@ -221,20 +234,26 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     return folding;
 }
 
-// Whether two names are alike but for the case of ASCII letters.
-bool asciiCaseMeet(const std::string& a, const std::string& b)
+// Whether two names are alike byte for byte but for the case of ASCII letters and for bytes
+// beyond ASCII: a folder that reads names in a character set of a byte a letter (Latin-1 on
+// vfat or the kernel's exFAT, a code page on an SMB share) folds such bytes as the letters
+// they stand for there, which no name tells.
+bool bytesMeet(const std::string& a, const std::string& b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&lower](char p, char q) { return lower(p) == lower(q); });
+    const auto beyondAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char p, char q) {
+        return lower(p) == lower(q) || (beyondAscii(p) && beyondAscii(q));
+    });
 }
 
-// A name's form by one of libunistring's mappings of UTF-8, in compatibility decomposition
-// after it; none when it cannot be had.
+// A name's form by one of libunistring's mappings of UTF-8, in canonical decomposition after
+// it; none when it cannot be had.
 std::optional<std::string> formOf(const std::string& name, uint8_t* (*map)(const uint8_t*, size_t, const char*, uninorm_t,
                                                                             uint8_t*, size_t*))
 {
     size_t length = 0;
-    uint8_t* form = map(reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, UNINORM_NFKD, nullptr, &length);
+    uint8_t* form = map(reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, UNINORM_NFD, nullptr, &length);
     if (!form)
         return std::nullopt;
     std::string text(reinterpret_cast<const char*>(form), length);
@@ -243,26 +262,25 @@ std::optional<std::string> formOf(const std::string& name, uint8_t* (*map)(const
 }
 
 // Whether a folder that folds the case and the forms of letters could take the two names as
-// one: their compatibility forms with the case folded meet (a casefolded ext4 folder's rule and
-// more), or those in upper case do (the upper-case tables of exFAT and NTFS, where a dotless i
-// meets I). A name that is no UTF-8 is taken by rules nobody can tell, and may meet any other
-// name with a byte beyond ASCII.
+// one: their canonical forms with the case folded meet (a casefolded ext4 folder's rule), or
+// those in upper case do (the upper-case tables of exFAT and NTFS, where a dotless i meets I).
+// No file system takes a letter as its compatibility form (a full-width A, a Roman numeral
+// one, the ligature ij as A, I and ij). A name that is no UTF-8 is read in a character set
+// nobody can tell, and compared byte for byte.
 bool foldedFormsMeet(const std::string& a, const std::string& b)
 {
     const auto ascii = [](const std::string& name) {
         return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
-    if (ascii(a) && ascii(b))
-        return asciiCaseMeet(a, b);
     const auto valid = [](const std::string& name) {
         return u8_check(reinterpret_cast<const uint8_t*>(name.data()), name.size()) == nullptr;
     };
-    if (!valid(a) || !valid(b))
-        return true;
+    if ((ascii(a) && ascii(b)) || !valid(a) || !valid(b))
+        return bytesMeet(a, b);
     const auto decomposed = [](const std::string& name) {
         size_t length = 0;
         uint8_t* form =
-            u8_normalize(UNINORM_NFKD, reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, &length);
+            u8_normalize(UNINORM_NFD, reinterpret_cast<const uint8_t*>(name.data()), name.size(), nullptr, &length);
         std::optional<std::string> text;
         if (form)
             text.emplace(reinterpret_cast<const char*>(form), length);
@@ -416,8 +434,9 @@ bool mayBeFoldedTogether(const std::string& first, const std::string& second, Fo
 // asked whenever the names may fold, whatever else the two show: a file system in user space may
 // give the one file a number under each spelling and keep each one's size and times a while, so
 // that after a write through one spelling the other shows the old ones (or none yet). A folder
-// that cannot be asked leaves them unasked (reason: the system's), to be taken as one.
-enum class Sameness { kApart, kSame, kFolded, kUnasked };
+// that cannot be asked leaves them unasked (reason: the system's), to be taken as one; one that
+// cannot hold the first name at all says so (reason: what it said of the name).
+enum class Sameness { kApart, kSame, kFolded, kUnasked, kUnheld };
 
 Sameness sameness(const FileIdentity& a, const FileIdentity& b, int& reason)
 {
@@ -432,6 +451,8 @@ Sameness sameness(const FileIdentity& a, const FileIdentity& b, int& reason)
     switch (oneEntryOfOneFolder(a.located, b.located, reason)) {
     case Folding::kOne:
         return Sameness::kFolded;
+    case Folding::kUnheld:
+        return Sameness::kUnheld;
     case Folding::kUnasked:
         // A folder that cannot be asked still tells what its file system can fold.
         return mayBeFoldedTogether(a.located, b.located, foldsThere) ? Sameness::kUnasked : Sameness::kApart;
@@ -439,6 +460,37 @@ Sameness sameness(const FileIdentity& a, const FileIdentity& b, int& reason)
         break;
     }
     return Sameness::kApart;
+}
+
+// "cannot write [what ]'path': " and the system's reason, and more said of it.
+std::string cannotWrite(const std::string& what, const std::string& path, int reason, const std::string& more)
+{
+    return "cannot write " + (what.empty() ? std::string() : what + " ") + "'" + path + "': " + std::strerror(reason) + more;
+}
+
+// What follows the system's reason for a name the folder cannot hold.
+std::string unheldName(const std::string& target)
+{
+    return " (its folder '" + CFAtomicFile::folderOf(target) +
+           "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes no more, " +
+           "or write it to another folder)";
+}
+
+// Why a file to be written at target cannot have that name, as its folder says when the name is
+// looked up there (no entry is made): 0 when nothing is said against it; the system's reason
+// when the folder is there and cannot hold the name; EROFS when it cannot hold it and takes
+// nothing at all either, which no other name would mend.
+int refusalOfName(const std::string& target)
+{
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 || !nameRefused(errno))
+        return 0;
+    const int reason = errno;
+    const std::string folder = CFAtomicFile::folderOf(target);
+    struct statvfs about {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return 0;
+    return ::statvfs(folder.c_str(), &about) == 0 && (about.f_flag & ST_RDONLY) != 0 ? EROFS : reason;
 }
 
 }  // namespace
@@ -461,6 +513,17 @@ bool checkOutputName(const std::string& path, std::string& error)
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error)
 {
+    // A name its folder cannot hold is said so first, whatever other name it may be taken as.
+    for (const OutputFile& output : outputs) {
+        if (output.path.empty())
+            continue;
+        const CFWriteDestination destination = CFAtomicFile::destinationOf(output.path);
+        const int refusal = destination.replace ? refusalOfName(destination.path) : 0;
+        if (refusal != 0) {
+            error = cannotWrite(output.what, output.path, refusal, refusal == EROFS ? "" : unheldName(destination.path));
+            return false;
+        }
+    }
     std::vector<FileIdentity> written;
     for (const OutputFile& output : outputs)
         written.push_back(output.path.empty() ? FileIdentity() : outputIdentity(output.path));
@@ -485,9 +548,11 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
     // A folder that cannot be asked because nothing can be written there says so first: no
     // other names would help.
     const auto refuse = [&](size_t i, const std::string& line) {
-        error = same == Sameness::kUnasked && reason == EROFS
-                    ? "cannot write " + outputs[i].what + " '" + outputs[i].path + "': " + std::strerror(reason)
-                    : line;
+        if (same == Sameness::kUnheld)
+            error = cannotWrite(outputs[i].what, outputs[i].path, reason, unheldName(written[i].located));
+        else
+            error = same == Sameness::kUnasked && reason == EROFS ? cannotWrite(outputs[i].what, outputs[i].path, reason, "")
+                                                                   : line;
         return false;
     };
     for (size_t i = 0; i < outputs.size(); ++i) {
@@ -511,8 +576,7 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error)
 {
     auto refuse = [&](int reason, const std::string& more) {
-        error = "cannot write " + (what.empty() ? std::string() : what + " ") + "'" + path + "': " + std::strerror(reason) +
-                more;
+        error = cannotWrite(what, path, reason, more);
         return false;
     };
     const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
@@ -578,7 +642,8 @@ const InputFile* fileWrittenOver(const std::string& path, const std::vector<Inpu
     for (const InputFile& file : files) {
         const Sameness same = file.second.empty() ? Sameness::kApart : sameness(written, outputIdentity(file.second), reason);
         unasked = same == Sameness::kUnasked;
-        if (same != Sameness::kApart)
+        // A name the folder cannot hold lands on no file.
+        if (same != Sameness::kApart && same != Sameness::kUnheld)
             return &file;
     }
     return nullptr;

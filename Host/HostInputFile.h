@@ -55,14 +55,17 @@ struct OutputFile {
 // folds, the dots vfat, the kernel's exFAT and SMB shares drop from a name's end, a folder named
 // in two spellings there) by asking that folder, which makes and removes a hidden probe folder
 // in it, only for names that may fold (alike once dots and spaces at the end are dropped and
-// the case and forms of letters folded, in folders that are one or may fold too; folders whose
+// the case and canonical forms of letters folded, a name that is no UTF-8 byte for byte but for
+// ASCII case and the bytes beyond ASCII, in folders that are one or may fold too; folders whose
 // paths cannot be resolved, as past the system's path limit, by what they are); names that may
 // fold in a folder that cannot be asked (it takes no new entry, its path is near the system's
 // limit) are refused as ones that may be the same file, with the system's reason and what to
 // do, unless its file system cannot fold them (ext4, f2fs and tmpfs outside a folder marked to
 // fold case, btrfs, XFS but on a disk made to fold ASCII case), and one that takes nothing at
-// all (a read-only mount) is named as one that cannot be written; outputs into a pipe, a
-// terminal or a device are streams and not compared.
+// all (a read-only mount) is named as one that cannot be written; an output whose folder cannot
+// hold its name at all (bytes that are no UTF-8 on exFAT or NTFS) is named as such first, with
+// the system's reason and what to do; outputs into a pipe, a terminal or a device are streams
+// and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 

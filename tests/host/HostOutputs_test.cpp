@@ -12,7 +12,8 @@
 // theirs, whatever each spelling shows, also from a working folder past the system's path limit,
 // nor where such a folder cannot be asked (it takes no new entry, its path is near the system's
 // limit) and its file system may fold them, while names no folder could take as one cost their
-// folder no probe and a read-only folder is said to take nothing; an output something is mounted on or that may only be appended to is
+// folder no probe, a read-only folder is said to take nothing and one that cannot hold a name
+// is said to; an output something is mounted on or that may only be appended to is
 // refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -81,6 +82,15 @@ size_t linesEndingWith(const std::string& text, const std::string& end)
     for (std::string line; std::getline(in, line);)
         count += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
     return count;
+}
+
+// How a refusal of a name its folder cannot hold ends, after the name: the system's reason, the
+// folder and what to do.
+std::string unheldLine(int reason, const std::string& folder)
+{
+    return "': " + std::string(std::strerror(reason)) + " (its folder '" + folder +
+           "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes no more, or write it to " +
+           "another folder)\n";
 }
 
 // A RIFF/WAVE header of 16-bit stereo at 44.1 kHz announcing dataBytes of samples.
@@ -286,6 +296,31 @@ protected:
         }
         return pid;
     }
+
+#ifdef PLEXIMA_DOT_DROPPING_FOLDER
+    // Mounts the folder that drops the dots and spaces at a name's end (its options before its
+    // folders) over "backing" at "dropping"; false where FUSE cannot mount it.
+    bool mountDroppingFolder(std::vector<std::string> args)
+    {
+        fs::create_directories(path("backing"));
+        fs::create_directories(path("dropping"));
+        args.insert(args.begin(), PLEXIMA_DOT_DROPPING_FOLDER);
+        args.push_back(path("backing"));
+        args.push_back(path("dropping"));
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = -1;
+        // It goes into the background once the mount is there.
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        mounted = path("dropping");
+        return true;
+    }
+#endif
 
     std::string referenceWav, referenceState;
     std::string mounted;  // a bind mount the test made, undone in its teardown
@@ -1203,7 +1238,11 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         // keeps attributes of its own a while.
         const char* seen = nullptr;
         const char* changed = nullptr;
+        // How the refusal's line ends: the folder takes the two names as one, or (the file the
+        // line names) it cannot hold that name.
+        const char* unheld = nullptr;
     };
+    const std::string folder = path("exfat/d");
     const Case cases[] = {
         {"two new names in two cases", {"render", "in.wav", "d/X.wav", "--save-state", "d/x.wav"}, nullptr},
         {"two new names in mixed cases", {"render", "in.wav", "d/New.WAV", "--save-state", "d/new.wav"}, nullptr},
@@ -1220,9 +1259,15 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         {"the editor's state over the default MIDI map, one spelling seen before the other changed",
          {"edit", "--save-state", "maps/DEFAULT.otm"}, nullptr, "maps/DEFAULT.otm", "maps/Default.otm"},
         {"OUT = IN in another spelling", {"render", "d/Take.WAV", "d/take.wav"}, "d/take.wav"},
+        // Latin-1, no UTF-8: no name exFAT holds.
+        {"OUT named in Latin-1", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/b.wav"}, nullptr, nullptr, nullptr,
+         "OUT.wav 'd/Caf\xE9.wav"},
+        {"the state named in Latin-1", {"render", "in.wav", "d/a.wav", "--save-state", "d/Caf\xE9.state"}, nullptr, nullptr,
+         nullptr, "--save-state 'd/Caf\xE9.state"},
+        {"two names in Latin-1, in two cases", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xC9.wav"}, nullptr,
+         nullptr, nullptr, "OUT.wav 'd/Caf\xE9.wav"},
         {"two names apart", {"render", "in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
     };
-    const std::string folder = path("exfat/d");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder);
@@ -1249,7 +1294,14 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         if (!c.rendered) {
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host " + args[0] + ": ", 0), 0u) << outcome.err;
-            EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            if (c.unheld) {
+                const std::string named = c.unheld;
+                const size_t quote = named.find('\'');
+                EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("exfat/") +
+                                           named.substr(quote + 1) + unheldLine(EILSEQ, folder));
+            } else {
+                EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
+            }
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than one line: " << outcome.err;
             EXPECT_EQ(outcome.out, "") << "the work started";
             EXPECT_TRUE(testsupport::listFolder(path("exfat")) == before) << "a file changed or appeared";
@@ -1376,20 +1428,8 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
     renderReference();
     // A folder that drops them as SMB shares do (vfat and the kernel's exFAT, the dots), over
     // "backing".
-    fs::create_directories(path("backing"));
-    fs::create_directories(path("dropping"));
-    std::vector<std::string> args = {PLEXIMA_DOT_DROPPING_FOLDER, path("backing"), path("dropping")};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    // It goes into the background once the mount is there.
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!mountDroppingFolder({}))
         GTEST_SKIP() << "cannot mount the folder through FUSE here";
-    mounted = path("dropping");
     struct Case {
         const char* name;
         std::vector<std::string> args;  // after "render": "in.wav" the test's, the others in the folder
@@ -1425,10 +1465,34 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
 #endif
 }
 
+TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
+{
+#ifndef PLEXIMA_DOT_DROPPING_FOLDER
+    GTEST_SKIP() << "built without libfuse, for the folder that makes no name beyond ASCII";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    // A folder that finds no such name when asked for it and makes none, as the kernel's vfat
+    // takes a name that is no UTF-8: the folder asked of two names that may be one says so.
+    if (!mountDroppingFolder({"--ascii-only"}))
+        GTEST_SKIP() << "cannot mount the folder through FUSE here";
+    fs::create_directories(path("backing/d"));
+    const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
+    const std::string state = path("dropping/d/CAF\xE9.wav");
+    const Outcome outcome = run({"render", path("in.wav"), path("dropping/d/Caf\xE9.wav"), "--save-state", state});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + state + unheldLine(EINVAL, path("dropping/d")));
+    EXPECT_EQ(outcome.out, "") << "the work started";
+    EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
+#endif
+}
+
 TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAskedAndOnlyThere)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    renderReference();
+    const std::string take = fileBytes(path("in.wav"));
     // An exFAT disk as above, its folders taking no new entry from the user (0555), its files
     // open to all; and ext4, which folds no name but in a folder marked to.
     const testsupport::LoopDisk exfat(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"},
@@ -1472,6 +1536,14 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
     const bool tmpfs = ::mount("tmpfs", path("tmpfs").c_str(), "tmpfs", 0, "size=16m") == 0;
     if (tmpfs)
         mounts.at.push_back(path("tmpfs"));
+    // An overlay of ext4 folders, as a container's: it holds any bytes in a name, and what it
+    // folds is its layers' to say.
+    for (const char* layer : {"ext4/lower", "ext4/upper", "ext4/work", "overlay"})
+        fs::create_directories(path(layer));
+    const std::string layers = "lowerdir=" + path("ext4/lower") + ",upperdir=" + path("ext4/upper") + ",workdir=" + path("ext4/work");
+    const bool overlay = ::mount("overlay", path("overlay").c_str(), "overlay", 0, layers.c_str()) == 0;
+    if (overlay)
+        mounts.at.push_back(path("overlay"));
     // A folder that folds case, given to the folders made below it.
     bool folding = false;
     if (ext4Folding.ok()) {
@@ -1496,15 +1568,18 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         bool openToAll;    // on the exFAT disk, where every file is open to all
         Folds folds;
         const char* reason;
-        bool there = true;  // the machine made its file system
+        bool there = true;       // the machine made its file system
+        bool utf8Only = false;   // it holds no name that is not UTF-8
     };
     const Place all[] = {
         {"an ext4 folder, its path near the system's limit", Kind::Deep, "ext4/deep", false, Folds::Nothing, "File name too long"},
         {"an ext4 folder that takes no new entry", Kind::Locked, "ext4/locked", false, Folds::Nothing, "Permission denied"},
         {"an ext4 folder on a read-only mount", Kind::ReadOnly, "ext4", false, Folds::Nothing, ""},
-        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, Folds::Anything, "File name too long"},
-        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, Folds::Anything, "Permission denied"},
-        {"an exFAT folder on a read-only mount", Kind::ReadOnly, "exfat", true, Folds::Anything, ""},
+        {"an exFAT folder, its path near the system's limit", Kind::Deep, "exfat/deep", true, Folds::Anything, "File name too long",
+         true, true},
+        {"an exFAT folder that takes no new entry", Kind::Locked, "exfat/locked", true, Folds::Anything, "Permission denied", true,
+         true},
+        {"an exFAT folder on a read-only mount", Kind::ReadOnly, "exfat", true, Folds::Anything, "", true, true},
         {"an XFS folder that takes no new entry", Kind::Locked, "xfs/locked", false, Folds::Nothing, "Permission denied", xfs.ok()},
         {"a folder on XFS made to fold ASCII case, its path near the system's limit", Kind::Deep, "xfs-ci/deep", false,
          Folds::AsciiCase, "File name too long", xfsFolding.ok()},
@@ -1516,6 +1591,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
          "File name too long", folding},
         {"an ext4 folder that folds case and takes no new entry", Kind::Locked, "ext4-cf/f/locked", false, Folds::Letters,
          "Permission denied", folding},
+        {"an overlay folder that takes no new entry", Kind::Locked, "overlay/locked", false, Folds::Anything, "Permission denied",
+         overlay},
     };
     for (const Place& place : all)
         if (!place.there)
@@ -1530,6 +1607,7 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
         Pair pair;
         std::string a, b;     // the two names the line gives
         std::string refusal;  // the line's start, after "plexima-host COMMAND: ", with A and B for the names
+        bool utf8 = true;     // every name is UTF-8
     };
     const std::string outputs = "OUT.wav 'A' and --save-state 'B' may be the same file";
     const std::string overInput = "--save-state 'B' may be the same file as the input file 'A'";
@@ -1551,6 +1629,22 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
          "I.wav", outputs},
         {"a letter beyond ASCII beside another name", {"render", "in.wav", "\xC3\x89.wav", "--save-state", "b.state"}, Pair::Apart,
          "", "", ""},
+        // Letters only their compatibility forms make one: a full-width A and A, a Roman numeral
+        // one and I, the ligature ij and the letters i and j.
+        {"a full-width letter and its ASCII one", {"render", "in.wav", "\xEF\xBC\xA1.wav", "--save-state", "A.wav"}, Pair::Apart,
+         "", "", ""},
+        {"a Roman numeral and the letter it looks like", {"render", "in.wav", "\xE2\x85\xA0.wav", "--save-state", "I.wav"},
+         Pair::Apart, "", "", ""},
+        {"a ligature and its letters", {"render", "in.wav", "\xC4\xB3.wav", "--save-state", "ij.wav"}, Pair::Apart, "", "", ""},
+        // Latin-1, no UTF-8.
+        {"a name that is no UTF-8 beside another name", {"render", "in.wav", "Caf\xE9.wav", "--save-state", "b.state"}, Pair::Apart,
+         "Caf\xE9.wav", "b.state", "", false},
+        {"a name that is no UTF-8 and its twin in other ASCII cases",
+         {"render", "in.wav", "Caf\xE9.wav", "--save-state", "CAF\xE9.wav"}, Pair::AsciiCase, "Caf\xE9.wav", "CAF\xE9.wav", outputs,
+         false},
+        {"a name that is no UTF-8 and its twin in Latin-1's other cases",
+         {"render", "in.wav", "Caf\xE9.wav", "--save-state", "CAF\xC9.wav"}, Pair::AsciiCase, "Caf\xE9.wav", "CAF\xC9.wav", outputs,
+         false},
     };
     const auto folds = [](Folds place, Pair pair) {
         return pair != Pair::Apart &&
@@ -1572,11 +1666,18 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
             const std::string folder =
                 place.kind == Kind::ReadOnly ? path(std::string(place.base) + "-ro/" + std::to_string(number)) : made;
             fs::create_directories(made);
+            // The names the place cannot hold (those with a byte beyond ASCII) are no files there.
+            const bool unheld = !c.utf8 && place.utf8Only;
             std::vector<std::string> args = {c.args[0]};
             std::string state;  // the file --save-state names
             for (const std::string& arg : std::vector<std::string>(c.args.begin() + 1, c.args.end())) {
                 if (arg.rfind("--", 0) == 0 || arg == "in.wav") {
                     args.push_back(arg == "in.wav" ? path(arg) : arg);
+                    continue;
+                }
+                const bool ascii = std::all_of(arg.begin(), arg.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+                if (unheld && !ascii) {
+                    args.push_back(folder + "/" + arg);
                     continue;
                 }
                 fs::copy_file(path("in.wav"), made + "/" + arg, fs::copy_options::overwrite_existing);
@@ -1600,6 +1701,15 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
                 continue;
             }
+            if (unheld) {
+                // Said as what it is, whatever other name it may be taken as.
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.err,
+                          "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + c.a + unheldLine(EILSEQ, folder));
+                EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
+                EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
+                continue;
+            }
             if (!folds(place.folds, c.pair)) {
                 // No name lost: every file still there, each holding what it should.
                 EXPECT_EQ(outcome.err.find("the same file"), std::string::npos) << outcome.err;
@@ -1612,8 +1722,13 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 EXPECT_EQ(outcome.status, 0) << outcome.err;
                 const testsupport::FolderListing after = testsupport::listFolder(made);
                 EXPECT_EQ(after.size(), before.size()) << "a file came or went";
+                // The render and the state whole, an input as it was.
+                const std::string out = made + "/" + c.args[2];
                 for (const auto& [name, bytes] : after)
-                    EXPECT_EQ(bytes.rfind("RIFF", 0) == 0, made + "/" + name != state) << name;
+                    EXPECT_TRUE(bytes == (made + "/" + name == state ? referenceState
+                                          : made + "/" + name == out ? referenceWav
+                                                                     : take))
+                        << name;
                 continue;
             }
             std::string refusal = c.refusal;

@@ -3,9 +3,11 @@
 // the tests of names only such a folder takes as one: a file system in user space showing a
 // backing folder at a mount point.
 //
-//   dot-dropping-folder BACKING MOUNTPOINT [FUSE options]
+//   dot-dropping-folder [--ascii-only] BACKING MOUNTPOINT [FUSE options]
 //
-// It runs in the background once the mount is there; unmounting it ends it.
+// With --ascii-only it also makes no entry whose name has a byte beyond ASCII ("Invalid
+// argument") while a lookup of such a name finds nothing, as the kernel's vfat takes a name
+// that is no UTF-8. It runs in the background once the mount is there; unmounting it ends it.
 
 #define FUSE_USE_VERSION 26
 #include <fuse.h>
@@ -24,6 +26,16 @@
 namespace dropping {
 
 int backing = -1;
+bool asciiOnly = false;
+
+// 0, or -EINVAL for a new entry's path the folder does not make.
+int refusedNew(const char* path)
+{
+    for (const char* at = path; asciiOnly && *at; ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return -EINVAL;
+    return 0;
+}
 
 // The path below the backing folder, each name without the dots and spaces at its end (a name of
 // dots alone keeps them).
@@ -85,6 +97,8 @@ int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, struct 
 
 int mkdir(const char* path, mode_t mode)
 {
+    if (const int refused = refusedNew(path))
+        return refused;
     return result(::mkdirat(backing, below(path).c_str(), mode));
 }
 
@@ -100,16 +114,22 @@ int rmdir(const char* path)
 
 int symlink(const char* target, const char* path)
 {
+    if (const int refused = refusedNew(path))
+        return refused;
     return result(::symlinkat(target, backing, below(path).c_str()));
 }
 
 int rename(const char* from, const char* to)
 {
+    if (const int refused = refusedNew(to))
+        return refused;
     return result(::renameat(backing, below(from).c_str(), backing, below(to).c_str()));
 }
 
 int link(const char* from, const char* to)
 {
+    if (const int refused = refusedNew(to))
+        return refused;
     return result(::linkat(backing, below(from).c_str(), backing, below(to).c_str(), 0));
 }
 
@@ -144,6 +164,8 @@ int open(const char* path, struct fuse_file_info* file)
 
 int create(const char* path, mode_t mode, struct fuse_file_info* file)
 {
+    if (const int refused = refusedNew(path))
+        return refused;
     const int opened = ::openat(backing, below(path).c_str(), file->flags | O_CREAT | O_CLOEXEC, mode);
     if (opened < 0)
         return -errno;
@@ -203,13 +225,15 @@ int utimens(const char* path, const struct timespec times[2])
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
+    const int first = argc > 1 && std::string(argv[1]) == "--ascii-only" ? 2 : 1;
+    dropping::asciiOnly = first == 2;
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: %s [--ascii-only] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
         return 2;
     }
-    dropping::backing = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dropping::backing = ::open(argv[first], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dropping::backing < 0) {
-        std::perror(argv[1]);
+        std::perror(argv[first]);
         return 1;
     }
     struct fuse_operations operations = {};
@@ -237,8 +261,8 @@ int main(int argc, char** argv)
     operations.access = dropping::access;
     operations.utimens = dropping::utimens;
     // The mount point and FUSE's own options; single-threaded, for the one command a test runs.
-    std::vector<char*> args = {argv[0], argv[2], const_cast<char*>("-s")};
-    for (int i = 3; i < argc; ++i)
+    std::vector<char*> args = {argv[0], argv[first + 1], const_cast<char*>("-s")};
+    for (int i = first + 2; i < argc; ++i)
         args.push_back(argv[i]);
     return fuse_main(static_cast<int>(args.size()), args.data(), &operations, nullptr);
 }
