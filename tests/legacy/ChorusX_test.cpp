@@ -152,8 +152,8 @@ TEST(ChorusX, SecondLfoRunsAtTheGoldenRatioOfTheFirstOnTheOutput)
     for (float& v : level) v -= static_cast<float>(mean);
     lfoHz[side] = probe::crossingFrequency(level, 20, blocks, blockRate) / 2.0;
   }
-  EXPECT_NEAR(lfoHz[0], 4.16, 1e-4 * 4.16);
-  EXPECT_NEAR(lfoHz[1] / lfoHz[0], 3.236068 / 4.0, 1e-4);
+  EXPECT_NEAR(lfoHz[0], 4.16, 1e-5 * 4.16);
+  EXPECT_NEAR(lfoHz[1] / lfoHz[0], 3.236068 / 4.0, 1e-5);
 }
 
 TEST(ChorusX, TrebleEmphasisGivesASteadyInputItsLowFrequencyGain)

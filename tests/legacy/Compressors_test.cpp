@@ -237,7 +237,7 @@ TEST(TCompMax, FastDetectorClosesHalfItsDistanceToARisingOutputIn1Point12Ms)
       cf += (ls2[i] - ls2[i - 1]) / (followed - ls2[i - 1]);
     }
     cf /= static_cast<double>(n - 2);
-    EXPECT_NEAR(0.693147 / cf / rate * 1000.0, 1.1219266, 1e-5);
+    EXPECT_NEAR(0.693147 / cf / rate * 1000.0, 1.1219266, 3e-6);
   }
 }
 

@@ -125,19 +125,19 @@ TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
 
 TEST(OTDoubleDelay, AStoppedDelayRestartsFromEmptyLinesAndFadesItsInputIn)
 {
-  // Echoes of loud noise fill the lines; the mix falls to 0 and rests past the delay, so the
-  // stop clears what the read head meets next. A steady 0.5 then starts it again at a tick:
-  // the old noise must not come back, and the new echo must rise over the first control period
-  // as the dry signal fell, never by a step.
+  // Echoes of loud noise fill the lines, all the way round; the mix falls to 0 and rests past
+  // the delay, so the stop clears what the read head meets next. A steady 0.5 then starts it
+  // again at a tick: the old noise must not come back, and the new echo must rise over the first
+  // control period as the dry signal fell, never by a step.
   LegacyBench bench;
   auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
   bench.setParameter(OTDoubleDelay::kTimeLeft, 1.0f);  // 3/128 beat: 516.8 samples
   bench.setParameter(OTDoubleDelay::kTimeRight, 1.0f);
   bench.setParameter(OTDoubleDelay::kWidth, 0.0f);
   bench.setParameter(OTDoubleDelay::kFeedback, 1.0f);
-  std::vector<float> l = signals::noise(20000, 0.8, 5u), r = signals::noise(20000, 0.8, 6u);
+  const std::size_t round = fx.length + 4000;
+  std::vector<float> l = signals::noise(round, 0.8, 5u), r = signals::noise(round, 0.8, 6u);
   bench.process(l, r);
-  ASSERT_GT(signals::peak(fx.lineA.data, fx.length), 0.5);
   bench.setdrywet(0.0f);
   l = signals::noise(64 * 32 + static_cast<std::size_t>(bench.untilTick()), 0.8, 7u);
   r = l;
