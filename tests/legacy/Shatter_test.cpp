@@ -114,7 +114,8 @@ TEST(OTShatter, EnvelopeRisesAtThePaceOfItsNinetyHertzFilter)
     fx.setParameter(OTShatter::kF, 0.0f);  // a 16 s triangle: its top holds the chop open 1.6 s
     fx.setParameter(OTShatter::kFilt, 1.0f);
     std::vector<float> quietL(64, 0.0f), quietR(64, 0.0f);
-    while (fx.lfo < 0.8f) bench.process(quietL, quietR);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(16 * rate) && fx.lfo < 0.8f; at += 64)
+      bench.process(quietL, quietR);
     const auto n = static_cast<std::size_t>(0.15 * rate);
     std::vector<float> l(n, 0.5f), r = l;
     bench.process(l, r);
