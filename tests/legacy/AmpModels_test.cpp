@@ -1,8 +1,8 @@
 // The two amp models: silence before the first tick, mono from the left input, the metal amp's
-// power-law clipper on a slow ramp and its bells, shelf and 4.5 kHz low-pass measured on low
-// sines against the responses of their coefficients, the model amp's fast exponential by its bit
-// rule, its saturator's curve, grid tuning and blocker, and a bounded sweep through every engine
-// of the family.
+// power-law clipper on a slow ramp, its low cut's depth on a steady input and its bells, shelf and
+// 4.5 kHz low-pass measured on low sines against the responses of their coefficients, the model
+// amp's fast exponential by its bit rule, its saturator's curve, grid tuning and blocker, and a
+// bounded sweep through every engine of the family.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,15 @@ void runAmp(OTEffect& fx, const OTSystemInfo& info, std::vector<float>& l, std::
     fx.clock();
     fx.blockprocess(l.data() + at, r.data() + at, static_cast<int>(std::min(cr, l.size() - at)));
   }
+}
+
+// Tone stages neutral: mid and low bells at 0 dB, no shelf, presence 0 dB; then the drive.
+void neutralTone(OTMetalAmp& fx, float drive)
+{
+  fx.setParameter(OTMetalAmp::kMid, 0.5f);
+  fx.setParameter(OTMetalAmp::kLow, 0.4f);
+  fx.setParameter(OTMetalAmp::kTreble, 0.0f);
+  fx.setParameter(OTMetalAmp::kDrive, drive);
 }
 
 }  // namespace
@@ -115,11 +124,7 @@ TEST(OTMetalAmp, PowerLawClipperOnASlowRamp)
 {
   LegacyBench bench;
   OTMetalAmp fx(0, bench.info(), nullptr);
-  // Tone stages neutral: mid and low bells at 0 dB, no shelf, presence 0 dB.
-  fx.setParameter(OTMetalAmp::kMid, 0.5f);
-  fx.setParameter(OTMetalAmp::kLow, 0.4f);
-  fx.setParameter(OTMetalAmp::kTreble, 0.0f);
-  fx.setParameter(OTMetalAmp::kDrive, 0.45f);
+  neutralTone(fx, 0.45f);
   const std::size_t n = 88200;
   std::vector<float> l(n), r(n);
   for (std::size_t i = 0; i < n; ++i) l[i] = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(n - 1);
@@ -136,6 +141,19 @@ TEST(OTMetalAmp, PowerLawClipperOnASlowRamp)
   EXPECT_LT(worst, 0.005 * gain);
   EXPECT_NEAR(OTMetalAmp::clip(1e6), 1.0, 1e-6);
   EXPECT_NEAR(OTMetalAmp::clip(-1e6), -1.0, 1e-6);
+}
+
+TEST(OTMetalAmp, LowCutTakesItsDepthFromASteadyInput)
+{
+  // With the tone stages at 0 dB and the drive at unity, a steady input reaches the clipper as
+  // (1 - 0.49737) of itself; at 0.01 the clipper bends it by less than a millionth.
+  LegacyBench bench;
+  OTMetalAmp fx(0, bench.info(), nullptr);
+  neutralTone(fx, 0.2f);  // a drive of 10^0
+  std::vector<float> l(4410, 0.01f), r = l;
+  runAmp(fx, bench.info(), l, r);
+  const double kept = OTMetalAmp::clip(0.01 * fx.driveTarget * (1.0 - 0.49737)) * fx.outTarget;
+  EXPECT_NEAR(l.back(), kept, 1e-5 * kept);
 }
 
 TEST(OTMetalAmp, BellsShelfAndLowPassMatchTheirCoefficients)

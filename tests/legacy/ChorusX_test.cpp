@@ -1,6 +1,7 @@
 // The X-family choruses: which input reaches which output before a mix is given, at mix 0 and
 // at mix 1 (the first sample of an impulse, before any tap returns it), the width and crossing
-// controls, and the LFO rate measured on a tap's delay.
+// controls, the LFO rate measured on a tap's delay and the two rates heard on the output, and the
+// treble emphasis by its gain on a steady input.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "OTLib/legacy/OTChorusX.h"
+#include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
 
@@ -115,4 +117,62 @@ TEST(ChorusX, RateMeasuredOnATapAndDelaysWithinTheirBases)
   };
   check(t0, 2.0, 2.0 * 44.1);
   check(t2, 1.618034, 4.76394 * 0.5 * 44.1);
+}
+
+TEST(ChorusX, SecondLfoRunsAtTheGoldenRatioOfTheFirstOnTheOutput)
+{
+  // The stereo member moves its left taps by the first LFO and its right taps by the second. A
+  // sine of two cycles a control period, less the input's own share g·x, leaves the two taps of
+  // a side, whose level follows |cos(w·l)|: it swells and sinks twice per cycle of that side's
+  // LFO. At "depth" 0 the excursions (4.41 and 5.25 samples) keep w·l below a quarter turn.
+  LegacyBench bench;
+  bench.create(*legacy::find("OTChorusXStereo"), 1.0f);
+  bench.setParameter(OTChorusXStereo::kF, 1.0f);  // 4.16 Hz and 3.2360680 x 1.04 Hz
+  bench.setParameter(OTChorusXStereo::kDepth, 0.0f);
+  const std::size_t blocks = 3500;
+  const double hz = 2.0 * 44100.0 / 64.0, blockRate = 44100.0 / 64.0;
+  const std::vector<float> in = signals::sine(hz, 44100.0, blocks * 64, 0.5);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  double lfoHz[2];
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<float>& out = side == 0 ? l : r;
+    std::vector<float> level(blocks);
+    double mean = 0.0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      double sum = 0.0;
+      for (std::size_t i = b * 64; i < b * 64 + 64; ++i) {
+        const double taps = out[i] - static_cast<double>(g) * in[i];
+        sum += taps * taps;
+      }
+      level[b] = static_cast<float>(std::sqrt(sum / 64.0));
+      mean += level[b];
+    }
+    mean /= static_cast<double>(blocks);
+    for (float& v : level) v -= static_cast<float>(mean);
+    lfoHz[side] = probe::crossingFrequency(level, 20, blocks, blockRate) / 2.0;
+  }
+  EXPECT_NEAR(lfoHz[0], 4.16, 1e-5 * 4.16);
+  EXPECT_NEAR(lfoHz[1] / lfoHz[0], 3.236068 / 4.0, 1e-5);
+}
+
+TEST(ChorusX, TrebleEmphasisGivesASteadyInputItsLowFrequencyGain)
+{
+  // At a steady input the emphasis e = 1.53846·g·x - 0.35·e settles at 1.53846·g·x / 1.35, and
+  // every tap reads it: the input's own share plus two taps is g·x·(1 + 2 x 1.53846 / 1.35). The
+  // crossing member sums two such pairs at 0.707107 with "ster" 1.
+  struct Case {
+    const char* name;
+    double sum;
+  };
+  const double settled = 1.0 + 2.0 * 1.53846 / 1.35;
+  for (const Case c : {Case{"OTChorusX", 1.0}, Case{"OTChorusXStereo", 1.0}, Case{"OTChorusYStereo", 1.414214}}) {
+    LegacyBench bench;
+    bench.create(*legacy::find(c.name), 1.0f);
+    std::vector<float> l(64 * 100, 0.25f), r = l;
+    bench.process(l, r);
+    const double want = 0.25 * static_cast<double>(g) * settled * c.sum;
+    EXPECT_NEAR(l.back(), want, 2e-5 * want) << c.name;
+    EXPECT_NEAR(r.back(), want, 2e-5 * want) << c.name;
+  }
 }

@@ -1,7 +1,7 @@
-// The compressor with maximiser and the saturating compressor by their static curves (steady
-// levels stepped across the input range against the gain laws), their tempo-synced releases
-// measured from a level drop, their menus and guards; and every engine of this family kept
-// finite and bounded under a +12 dBFS input.
+// The compressor with maximiser and the saturating compressor by their static curves (steady levels
+// stepped across the input range against the gain laws), their tempo-synced releases measured from
+// a level drop, the saturating one's fast output detector timed on a rising level, their menus and
+// guards; and every engine of this family kept finite and bounded under a +12 dBFS input.
 
 #include <gtest/gtest.h>
 
@@ -199,6 +199,45 @@ TEST(TCompMax, SteadyLevelsFollowTheGainLaw)
         EXPECT_EQ(l.back(), r.back());
       }
     }
+  }
+}
+
+TEST(TCompMax, FastDetectorClosesHalfItsDistanceToARisingOutputIn1Point12Ms)
+{
+  // "Comp" 0.5 puts the input's floor at -16.97 dB and the output detector's at -13.58 dB. Steady
+  // inputs of 0.02 and then 0.12 stay under the input floor, so the compressor's gain rests at 1
+  // and only the make-up moves: 0.12 lifts the output over the detector's floor. With "Max" 1 the
+  // left output sat(M·sat(x)) gives the make-up M of each sample back, M = 1 / (e·(2 - e)) gives
+  // the detector's level ls2 = 20·log10(e), and the level it follows is that of M of the sample
+  // before times sat(x). Each rising step closes cf of the distance, ln 2 / cf samples the
+  // half-life.
+  for (float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    LegacyBench bench(legacy_rates::at(rate, 120.0));
+    bench.create(*legacy::find("OTTCompMax"), 1.0f);
+    bench.setParameter(OTTCompMax::kComp, 0.5f);
+    bench.setParameter(OTTCompMax::kMax, 1.0f);
+    bench.setParameter(OTTCompMax::kAttack, 0.0f);
+    bench.setParameter(OTTCompMax::kRelease, 0.0f);
+    std::vector<float> quiet(static_cast<std::size_t>(rate / 2), 0.02f), quietR = quiet;
+    bench.process(quiet, quietR);
+    const auto n = static_cast<std::size_t>(0.002 * rate);
+    std::vector<float> l(n, 0.12f), r = l;
+    bench.process(l, r);
+    const double s = 0.12 * (2.0 - 0.12);
+    std::vector<double> M(n), ls2(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      M[i] = (1.0 - std::sqrt(1.0 - static_cast<double>(l[i]))) / s;
+      ls2[i] = dB(1.0 - std::sqrt(1.0 - 1.0 / M[i]));
+    }
+    double cf = 0.0;
+    for (std::size_t i = 2; i < n; ++i) {
+      const double followed = dB(M[i - 1] * s);
+      ASSERT_GT(followed - ls2[i - 1], 0.5) << i;  // still rising
+      cf += (ls2[i] - ls2[i - 1]) / (followed - ls2[i - 1]);
+    }
+    cf /= static_cast<double>(n - 2);
+    EXPECT_NEAR(0.693147 / cf / rate * 1000.0, 1.1219266, 3e-6);
   }
 }
 

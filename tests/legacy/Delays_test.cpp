@@ -214,19 +214,27 @@ TEST(OTTonalDelay, SettledMixZeroLeavesBuffersAndLinesAlone)
   EXPECT_EQ(fx.writeIndex, write);
 }
 
-TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
+// A tonal delay tuned to A3 (440 Hz, 100 samples), wet only, jumping to new lengths, with its
+// wet and level ramps settled.
+OTTonalDelay& wetTonalDelayAtA3(LegacyBench& bench, float feedback)
 {
-  LegacyBench bench;
   auto& fx = static_cast<OTTonalDelay&>(bench.create(*legacy::find("OTTonalDelay"), 1.0f));
   fx.setAttribute(-1, 0);
   bench.setParameter(OTTonalDelay::kLevel, 0.0f);
-  bench.setParameter(OTTonalDelay::kFeedback, 0.0f);
-  bench.setParameter(OTTonalDelay::kDelay, 69.0f / 126.0f);  // A3, 440 Hz
+  bench.setParameter(OTTonalDelay::kFeedback, feedback);
+  bench.setParameter(OTTonalDelay::kDelay, 69.0f / 126.0f);
+  std::vector<float> settle(256, 0.0f), settleR = settle;
+  bench.process(settle, settleR);
+  return fx;
+}
+
+TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
+{
+  LegacyBench bench;
+  auto& fx = wetTonalDelayAtA3(bench, 0.0f);
   EXPECT_EQ(fx.targetLength, 100u);
   EXPECT_EQ(parameterText(fx, 0, 69.0f / 126.0f), "A3");
   EXPECT_EQ(parameterText(fx, 4, 0.5f), "untouched");
-  std::vector<float> settle(256, 0.0f), settleR = settle;
-  bench.process(settle, settleR);  // wet and level ramps settle
   ASSERT_EQ(fx.currentWet, 1.0f);
   ASSERT_EQ(fx.currentLevel, 0.0f);
   std::vector<float> l = signals::impulse(400, 0, 0.5f), r = l;
@@ -240,6 +248,22 @@ TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
   bench.process(loud, loudR);
   EXPECT_LE(signals::peak(loud), 1.0);
   EXPECT_LE(signals::peak(loudR), 1.0);
+}
+
+TEST(OTTonalDelay, EachRepeatFallsByTheFeedbackOfItsTopValue)
+{
+  LegacyBench bench;
+  const auto& fx = wetTonalDelayAtA3(bench, 1.0f);  // a repeat every 100 samples
+  ASSERT_EQ(fx.currentWet, 1.0f);
+  std::vector<float> l = signals::impulse(1000, 0, 0.01f), r = l;
+  bench.process(l, r);
+  // Each echo as it left the line, the soft clipper's y = x·(1 - |x| / 4) taken off.
+  auto echo = [&](std::size_t k) { return 2.0 * (1.0 - std::sqrt(1.0 - static_cast<double>(l[100 * k]))); };
+  ASSERT_NEAR(echo(1), 0.01, 1e-7);
+  for (std::size_t k = 1; k < 9; ++k) {
+    EXPECT_EQ(loudest(l, 100 * k + 1), 100 * (k + 1)) << k;
+    EXPECT_NEAR(echo(k + 1) / echo(k), 0.97, 1e-5) << "repeat " << k;
+  }
 }
 
 TEST(OTTonalDelay, LowNotesAtHighRatesStayInsideTheLine)

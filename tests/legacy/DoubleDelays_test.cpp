@@ -1,6 +1,7 @@
 // The double and level delays: echo positions from the shared table at two tempos and rates,
-// the width offset between the sides, the silent-mix bypass that clears the lines, the level
-// delay's cross-coupling and dry level, slow tempos and time values outside 0..1.
+// the width offset between the sides, the silent-mix bypass that clears the lines and the
+// restart that fades the input in, the level delay's cross-coupling and dry level, slow tempos
+// and time values outside 0..1.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,40 @@ TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
   const auto out = probe::impulse(slow, s.length, 0.5f);
   EXPECT_TRUE(signals::allFinite(out.right));
   EXPECT_EQ(probe::peakAt(out.right), static_cast<std::size_t>(s.length - 2));
+}
+
+TEST(OTDoubleDelay, AStoppedDelayRestartsFromEmptyLinesAndFadesItsInputIn)
+{
+  // Echoes of loud noise fill the lines, all the way round; the mix falls to 0 and rests past
+  // the delay, so the stop clears what the read head meets next. A steady 0.5 then starts it
+  // again at a tick: the old noise must not come back, and the new echo must rise over the first
+  // control period as the dry signal fell, never by a step.
+  LegacyBench bench;
+  auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
+  bench.setParameter(OTDoubleDelay::kTimeLeft, 1.0f);  // 3/128 beat: 516.8 samples
+  bench.setParameter(OTDoubleDelay::kTimeRight, 1.0f);
+  bench.setParameter(OTDoubleDelay::kWidth, 0.0f);
+  bench.setParameter(OTDoubleDelay::kFeedback, 1.0f);
+  const std::size_t round = fx.length + 4000;
+  std::vector<float> l = signals::noise(round, 0.8, 5u), r = signals::noise(round, 0.8, 6u);
+  bench.process(l, r);
+  bench.setdrywet(0.0f);
+  l = signals::noise(64 * 32 + static_cast<std::size_t>(bench.untilTick()), 0.8, 7u);
+  r = l;
+  bench.process(l, r);
+  ASSERT_EQ(bench.untilTick(), 0);
+  bench.setdrywet(1.0f);
+  const double delay = bench.info().samplesPerBeat / 42.666668f;
+  const auto echo = static_cast<std::size_t>(delay);
+  std::vector<float> left(echo + 300, 0.5f), right = left;
+  bench.process(left, right);
+  for (const std::vector<float>* y : {&left, &right}) {
+    const double ramp = 0.5 / 64.0;
+    for (std::size_t i = 1; i < y->size(); ++i)
+      ASSERT_LE(std::fabs((*y)[i] - (*y)[i - 1]), 1.02 * ramp) << "step at " << i;
+    EXPECT_LT(signals::peak(*y, 64, echo - 64), 1e-4);  // nothing left of the noise
+    EXPECT_NEAR(y->back(), 0.5 * 0.9999, 1e-4);          // the new echo has come
+  }
 }
 
 TEST(OTLevelDelay, IndependentSaturatingLinesWithoutCrossAndWidth)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTFilterDelay.h"
+#include "LegacyRates.h"
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
@@ -34,6 +36,30 @@ std::vector<float> delayedImpulse(LegacyBench& bench, OTFilterDelayPell& fx, std
     d[i] = fx.dL;
   }
   return d;
+}
+
+// The coefficients x of the least-squares fit rows * x = y, by the normal equations.
+template <std::size_t N>
+std::array<double, N> leastSquares(const std::vector<std::array<double, N>>& rows, const std::vector<double>& y)
+{
+  double m[N][N + 1] = {};
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = 0; j < N; ++j) m[i][j] += rows[k][i] * rows[k][j];
+      m[i][N] += rows[k][i] * y[k];
+    }
+  for (std::size_t col = 0; col < N; ++col)
+    for (std::size_t row = col + 1; row < N; ++row) {
+      const double f = m[row][col] / m[col][col];
+      for (std::size_t j = col; j <= N; ++j) m[row][j] -= f * m[col][j];
+    }
+  std::array<double, N> x{};
+  for (std::size_t k = N; k-- > 0;) {
+    double s = m[k][N];
+    for (std::size_t j = k + 1; j < N; ++j) s -= m[k][j] * x[j];
+    x[k] = s / m[k][k];
+  }
+  return x;
 }
 
 }  // namespace
@@ -185,4 +211,65 @@ TEST(OTFilterDelayPell, DryWetSelectorTextsAndTheDampingTick)
   EXPECT_EQ(fx.q, q0);
   fx.internalclock();
   EXPECT_NE(fx.q, q0);
+}
+
+TEST(OTFilterDelayPell, EveryPointOfTheDampingGridDampsTheEchoFilter)
+{
+  // The echo filter is linear: for the delayed signal d its output obeys
+  // y[n] = T·y[n-1] - D·y[n-2] + b0·d[n] + b1·d[n-1] + b2·d[n-2], with D = 1 - q·f and
+  // T = 2 - q·f - f². Fitting that law to noise heard through a whole-sample delay gives the
+  // damping back from the output alone: f² = 1 + D - T, q = (1 - D) / f.
+  // Whole coordinates read one grid point at weight 1: column c > 0 and row r are read alone at
+  // u = c and v = r. Column 0 carries f = 0 there, so it is heard at "Tone" 0 (u = 0.1 x the rate
+  // ratio) beside column 1. At 96 kHz u reaches 10. Rows 9 and 10 lie past "Resonance" 1, where
+  // parameter values are held, so no sound ever reads them.
+  // The grid in ten-thousandths, rows by "Resonance", columns by "Tone".
+  static const int damping[9][11] = {
+      {20000, 17182, 14961, 13261, 12009, 11133, 10562, 10228, 10064, 10007, 10000},
+      {19149, 16758, 14809, 13264, 12082, 11219, 10631, 10270, 10081, 10011, 10000},
+      {17071, 15310, 13835, 12634, 11691, 10987, 10501, 10203, 10055, 10006, 10000},
+      {14583, 13413, 12424, 11610, 10968, 10494, 10181, 10014, 9964, 9982, 10000},
+      {12154, 11452, 10866, 10395, 10041, 9806, 9691, 9690, 9784, 9920, 10000},
+      {9923, 9559, 9278, 9080, 8968, 8948, 9026, 9204, 9473, 9785, 10000},
+      {7859, 7730, 7665, 7667, 7741, 7896, 8143, 8494, 8954, 9503, 10000},
+      {5893, 5910, 5981, 6112, 6309, 6584, 6956, 7447, 8089, 8920, 10000},
+      {3953, 4039, 4169, 4350, 4592, 4911, 5328, 5880, 6631, 7714, 10000},
+  };
+  const float rate = 96000.0f, ratio = rate / 44100.0f;
+  LegacyBench bench(legacy_rates::at(rate, 120.0));
+  auto& fx = makeFilterDelay(bench);
+  bench.setParameter(OTFilterDelayPell::kSize, 1.0f);  // 1/32 beat: 1500 samples
+  bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
+  const std::size_t delay = 1500, lead = 64 * 40, settle = 256, window = 2048;
+  const std::vector<float> x = signals::noise(lead + 99 * (settle + window), 0.5, 8u);
+  std::vector<float> y = x, other = x;
+  bench.process(y.data(), other.data(), lead);
+  ASSERT_EQ(fx.delayCur, static_cast<float>(delay));
+  std::size_t at = lead;
+  for (int row = 0; row < 9; ++row) {
+    for (int col = 0; col < 11; ++col) {
+      SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(col));
+      double want = damping[row][col] * 1e-4;
+      float tone = 0.0f;
+      if (col == 0) {
+        const double u = 0.1 * ratio;
+        want = (1.0 - u) * want + u * damping[row][1] * 1e-4;
+      } else {
+        tone = std::cbrt((static_cast<float>(col) / (10.0f * ratio) - 0.01f) / 0.8f);
+      }
+      bench.setParameter(OTFilterDelayPell::kTone, tone);
+      bench.setParameter(OTFilterDelayPell::kResonance, static_cast<float>(row) / 8.0f);
+      bench.process(y.data() + at, other.data() + at, settle + window);  // q follows at the next tick
+      std::vector<std::array<double, 5>> rows;
+      std::vector<double> now;
+      for (std::size_t n = at + settle; n < at + settle + window; ++n) {
+        rows.push_back({y[n - 1], y[n - 2], x[n - delay], x[n - delay - 1], x[n - delay - 2]});
+        now.push_back(y[n]);
+      }
+      const std::array<double, 5> law = leastSquares(rows, now);
+      const double D = -law[1], f = std::sqrt(1.0 + D - law[0]);
+      EXPECT_NEAR((1.0 - D) / f, want, 1e-5);
+      at += settle + window;
+    }
+  }
 }

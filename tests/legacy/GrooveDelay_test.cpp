@@ -1,7 +1,7 @@
 // The groove delay: the first echo at the groove delay and its linear split at two tempos and
-// rates, each channel's repeat period, the rotation routing the repeats, the 12-bit dithered
-// quantiser and the shared noise state, the menus, the mix and stereo laws, and the squared-mix
-// target before setdrywet.
+// rates, the first echo of every note length, each channel's repeat period, the rotation routing
+// the repeats, the 12-bit dithered quantiser and the shared noise state, the menus, the mix and
+// stereo laws, and the squared-mix target before setdrywet.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,39 @@ TEST(OTGrooveDelay, FirstEchoLandsAtTheGrooveDelayOfTheDefaults)
     EXPECT_NEAR(out.right[n + 1], 0.5 * frac, 0.004);
     EXPECT_LT(signals::peak(out.right, 1, n - 2), 0.003);
     EXPECT_NEAR(out.left[n] + out.left[n + 1], 0.5, 0.006);
+  }
+}
+
+TEST(OTGrooveDelay, EveryNoteLengthPutsTheFirstEchoAtItsSixteenths)
+{
+  // At 300 BPM a sixteenth lasts 0.05 s, so even "1/1" stays inside the one second a delay may
+  // span. The groove factor "1" puts the first echo at the loop time less one sample; the thirds
+  // are the table's own 0.666, 1.333, 2.666 and 5.333, a sample and more from exact thirds here.
+  const double sixteenths[15] = {0.5, 0.75, 0.666, 1.0, 1.5, 1.333, 2.0, 3.0, 2.666, 4.0, 6.0, 5.333, 8.0, 12.0, 16.0};
+  for (int option = 0; option < 15; ++option) {
+    SCOPED_TRACE(option);
+    LegacyBench bench(at(44100.0f, 300.0));
+    auto& fx = makeGroove(bench);
+    for (int side = 0; side < 2; ++side) {
+      fx.setAttribute(side, option);
+      fx.setAttribute(2 + side, 3);
+    }
+    bench.setParameter(OTGrooveDelay::kEchoes, 0.0f);  // a single echo
+    bench.setParameter(OTGrooveDelay::kTone, 0.5f);    // flat shelf
+    probe::settle(bench, 64 * 600);
+    const double G = 44100.0 * sixteenths[option] * (14.999999 / 300.0) - 1.0;
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(G) + 64, 0.5f);
+    for (const std::vector<float>* y : {&out.left, &out.right}) {
+      // The echo's place: the centre of its samples above the dither's noise.
+      double sum = 0.0, weighted = 0.0;
+      for (std::size_t i = 1; i < y->size(); ++i) {
+        const double a = std::fabs((*y)[i]) > 0.01f ? std::fabs((*y)[i]) : 0.0;
+        sum += a;
+        weighted += a * static_cast<double>(i);
+      }
+      ASSERT_GT(sum, 0.45);
+      EXPECT_NEAR(weighted / sum, G, 0.05);
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The shatter filter and the cry-baby: silence before a mix, the dry and wet ends, routing, the
-// LFO's rate and the chop's gating on a steady input, and the cry-baby's resonance measured on
-// sines against its coefficients at both ends of the pedal.
+// LFO's rate, the chop's gating on a steady input and the envelope's rise through its filter, and
+// the cry-baby's resonance measured on sines against its coefficients at both ends of the pedal.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "OTLib/legacy/OTShatter.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 using cd = std::complex<double>;
@@ -97,6 +98,53 @@ TEST(OTShatter, SteadyInputIsGatedByTheClippedLfo)
   EXPECT_LT(closedPeak, 0.01);
   EXPECT_GT(openLow[0], 0.02);
   EXPECT_GT(openLow[1], 1.5 * openLow[0]);  // the open output follows the step
+}
+
+TEST(OTShatter, EnvelopeRisesAtThePaceOfItsNinetyHertzFilter)
+{
+  // With "filt" 1 the cutoff stays at note 120, and a steady input x passes the low-pass at
+  // 2 x gi x mod·x = mod·x / (2 - e): the output gives the envelope e back. With the chop open
+  // (mod 1) a step of 0.5 on both inputs holds the peak P1 at 1, so e is the envelope filter's
+  // low-pass answer to that step. Its coefficients are row 0 of the two grids read at the column
+  // 1800 / sample rate (the place of 90 Hz): f1 = u·0.06628, q1 = (1 - u)·3.72695 + u·3.50913.
+  for (float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    LegacyBench bench(legacy_rates::at(rate, 120.0));
+    auto& fx = static_cast<OTShatter&>(bench.create(*legacy::find("OTShatter"), 1.0f));
+    fx.setParameter(OTShatter::kF, 0.0f);  // a 16 s triangle: its top holds the chop open 1.6 s
+    fx.setParameter(OTShatter::kFilt, 1.0f);
+    std::vector<float> quietL(64, 0.0f), quietR(64, 0.0f);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(16 * rate) && fx.lfo < 0.8f; at += 64)
+      bench.process(quietL, quietR);
+    const auto n = static_cast<std::size_t>(0.15 * rate);
+    std::vector<float> l(n, 0.5f), r = l;
+    bench.process(l, r);
+    ASSERT_GE(fx.lfo, 0.8f);
+
+    const double u = 1800.0 / rate, f1 = u * 0.06628, q1 = (1.0 - u) * 3.72695 + u * 3.50913;
+    double band = 0.0, low = 0.0, high = 0.0, previous = 0.0;
+    std::vector<double> expected(n), measured(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      band += high * f1;
+      low += band * f1;
+      high = 0.5 * (previous + 1.0) - q1 * band - low;
+      previous = 1.0;
+      expected[i] = low;
+      measured[i] = 2.0 - 0.5 / l[i];
+    }
+    // When a rising curve first reaches a level, between samples, once the low-pass has rung
+    // out the step's first 5 ms.
+    const auto from = static_cast<std::size_t>(0.005 * rate);
+    ASSERT_LT(expected[from], 0.2);
+    auto reaches = [from](const std::vector<double>& e, double level) {
+      for (std::size_t i = from + 1; i < e.size(); ++i)
+        if (e[i] >= level) return static_cast<double>(i - 1) + (level - e[i - 1]) / (e[i] - e[i - 1]);
+      return -1.0;
+    };
+    const double want = reaches(expected, 0.75) - reaches(expected, 0.25);
+    EXPECT_NEAR(reaches(measured, 0.75) - reaches(measured, 0.25), want, 0.005 * want);
+    EXPECT_NEAR(reaches(measured, 0.5), reaches(expected, 0.5), 0.005 * reaches(expected, 0.5));
+  }
 }
 
 TEST(OTCryBaby, ResonanceMatchesItsCoefficientsAtBothEnds)
