@@ -238,6 +238,15 @@ TEST_F(LearnedTriggerTest, ARefusedDefaultMapIsSaidAndLeftAsItIs)
         EXPECT_FALSE(plugin->saveDefaultMap());
         EXPECT_EQ(readWords(map), c.words);
     }
+    // The same map chosen in a dialog is refused as damaged, and the lists stay.
+    const std::string chosen = mapFolder() + "chosen.otm";
+    writeWords(chosen, cases[0].words);
+    learnController(3, 5);
+    notices.clear();
+    plugin->importMidiCCMap(chosen.c_str());
+    EXPECT_EQ(notices, std::vector<std::string>{file_notices::noValidFormat(chosen)});
+    EXPECT_EQ(plugin->getControllerLearnList(5).size(), 1);
+
     // A missing map is nothing to say, and the instance's end writes one.
     fs::remove(map);
     delete plugin;

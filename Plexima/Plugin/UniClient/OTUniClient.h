@@ -309,7 +309,6 @@ public:
     // a file the instance did not read is never saved over.
     bool saveDefaultMap();
     void keepDefaultMapFile() { defaultMapSettled = true; }
-    bool defaultMapWasRefused() const { return defaultMapRefused; }
 
     // Preset folders and effect-preset browsing.
     void getPresetDir(char* buffer, int n);

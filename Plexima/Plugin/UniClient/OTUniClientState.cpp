@@ -776,15 +776,19 @@ OTUniClient::MapFileRead OTUniClient::readMidiMapFile(const std::string& path, b
     }
     chunk.measureOnly = false;
     chunk.position = OTChunk::kHeaderWords;
-    const int mapVersion = static_cast<int>(chunk.getBufferWords() > OTChunk::kHeaderWords
-                                                ? chunk.getBuffer()[OTChunk::kHeaderWords]
-                                                : 0u);
+    const auto word = [&](unsigned int at) {
+        return chunk.getBufferWords() > at ? static_cast<int>(chunk.getBuffer()[at]) : 0;
+    };
+    const bool laterVersion = word(OTChunk::kHeaderWords) > kMapVersion;
+    const bool ownTag = word(OTChunk::kHeaderWords + 1) == kMapTag;
     if (importMidiCCMap(chunk))
         return MapFileRead::loaded;
+    // A chosen map block of a later version or another tag is passed over without a word; one
+    // that is damaged (cut short, a count or an index nothing binds) is said.
     if (asDefault)
-        tellDefaultMapRefused(path, mapVersion > kMapVersion ? "its map version is newer than this Plexima reads"
-                                                              : "it is not a map Plexima saved, or it is damaged");
-    else if (chunk.hasOverrun())
+        tellDefaultMapRefused(path, laterVersion ? "its map version is newer than this Plexima reads"
+                                                 : "it is not a map Plexima saved, or it is damaged");
+    else if (!laterVersion && ownTag)
         OTChunk::tellNoValidFormat(path);
     return MapFileRead::refused;
 }
