@@ -26,9 +26,13 @@ void LearnReport::look()
     if (waiting >= 0)
         std::fprintf(to, "plexima-host edit: learn: %s waits no longer; it follows %s\n", named(waiting).c_str(),
                      sourcesOf(waiting).c_str());
-    // Notes drive only the knobs, the Vedorave and Randomize.
+    // Notes drive only the knobs, the Vedorave and Randomize; channel pressure keeps 16-bit
+    // indices, which the Vedorave's randomize buttons do not fit.
     const bool notes = (target >= 0 && target <= OTUniClient::kVedorave) || target == OTUniClient::kRandomize;
-    if (target >= 0)
+    if (target >= 0 && !OTUniClient::bindableToPressure(target))
+        std::fprintf(to, "plexima-host edit: learn: %s waits for a MIDI controller; channel pressure cannot drive it\n",
+                     named(target).c_str());
+    else if (target >= 0)
         std::fprintf(to, "plexima-host edit: learn: %s waits for a MIDI controller%s or channel pressure\n",
                      named(target).c_str(), notes ? ", a note" : "");
     std::fflush(to);
@@ -37,9 +41,14 @@ void LearnReport::look()
 
 std::string LearnReport::named(int parameter) const
 {
+    const std::string number = "parameter " + std::to_string(parameter);
+    const int trigger = parameter - OTUniClient::kVedoraveTriggerBase;
+    if (trigger == 0)
+        return "the Vedorave's randomize button of all lanes (" + number + ")";
+    if (trigger > 0 && trigger < OTUniClient::kNumVedoraveTriggers)
+        return "the Vedorave's randomize button of lane " + std::to_string(trigger) + " (" + number + ")";
     char name[64] = {};
     plugin->getParameterName(parameter, name);
-    const std::string number = "parameter " + std::to_string(parameter);
     return name[0] ? "'" + std::string(name) + "' (" + number + ")" : number;
 }
 
@@ -52,7 +61,7 @@ std::string LearnReport::sourcesOf(int parameter) const
     for (int note = 0; note < 128; ++note)
         if (holds(plugin->getNoteLearnList(note), parameter))
             sources.push_back("note " + std::to_string(note));
-    if (holds(plugin->getAftertouchLearnList(), static_cast<int16_t>(parameter)))
+    if (OTUniClient::bindableToPressure(parameter) && holds(plugin->getAftertouchLearnList(), parameter))
         sources.push_back("channel pressure");
     std::string text;
     for (size_t k = 0; k < sources.size(); ++k)

@@ -491,4 +491,57 @@ TEST_F(VedoravePanelTest, PresetMenuKeepsItsFixedEntriesAndListsBothFoldersOnce)
         EXPECT_NE(std::find(both.begin(), both.end(), f), both.end()) << f;
 }
 
+// A randomize button learned as a musician learns it: the panel opened with its button, a right
+// click on the button of all lanes and a click on the menu's "Learn" row, then controller 21.
+// The state saved then is taken by a fresh instance, where the controller randomizes all lanes.
+TEST_F(VedoravePanelTest, ARandomizeButtonLearnedInThePanelIsSavedAndReadBack)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    OTControl* randomizeAll = panel->getControlByTag(OTUniClient::kVedoraveTriggerBase);
+    ASSERT_NE(randomizeAll, nullptr);
+    window.mouseDown(centre(randomizeAll->getMouseableArea()), VSTGUI::kRButton);
+    OTOptionMenu* learn = editor->getLearnMenu();
+    ASSERT_TRUE(learn->isOpen);
+    const int pitch = learn->rowPitch();
+    const CPoint row(learn->listRect.left + learn->textIndent + 4,
+                     learn->listRect.top + learn->topMargin +
+                         (OTUniClientEditor::kLearnRow - learn->firstVisibleRow()) * pitch + pitch / 2);
+    window.mouseMoved(row, 0);
+    window.tick();
+    window.mouseDown(row, VSTGUI::kLButton);
+    window.mouseUp(row, VSTGUI::kLButton);
+    ASSERT_EQ(plugin->getLearnTarget(), OTUniClient::kVedoraveTriggerBase);
+    sendMidi(0xB0, 21, 0);
+    ASSERT_EQ(plugin->getLearnTarget(), -1);
+
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data);
+    std::vector<char> saved(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    plugin->keepDefaultMapFile();
+    OTUniClient fresh(TestHost::callback, false);
+    fresh.keepDefaultMapFile();
+    ASSERT_EQ(fresh.setChunk(saved.data(), size), 1);
+    auto lanesOf = [](OTUniClient& p) {
+        std::vector<float> v;
+        for (int i = 0; i < MonsterView::kLanes; ++i)
+            for (const KeyFrameStep& s : p.getKeyFrames(i).steps)
+                v.push_back(s.key ? static_cast<float>(s.value) : -1.0f);
+        return v;
+    };
+    // Each lane holds a key a random lane does not hold (an empty lane may well stay empty).
+    for (int i = 0; i < MonsterView::kLanes; ++i)
+        fresh.getKeyFrames(i).recordKey(5, 0.4f);
+    const std::vector<float> before = lanesOf(fresh);
+    sendMidiMessage(&fresh, 0xB0, 21, 64);
+    const std::vector<float> after = lanesOf(fresh);
+    for (int i = 0; i < MonsterView::kLanes; ++i) {
+        const auto from = static_cast<long>(i) * KeyFrameHandler::kNumSteps;
+        EXPECT_FALSE(std::equal(before.begin() + from, before.begin() + from + KeyFrameHandler::kNumSteps,
+                                after.begin() + from))
+            << "lane " << i << " was not randomized";
+    }
+}
+
 }  // namespace

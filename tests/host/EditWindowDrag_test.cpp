@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1568,12 +1569,7 @@ protected:
     // the knob in the state saved.
     float learn(int controller, const std::function<void()>& send)
     {
-        movePointer(display, window, 439, 420);
-        XTestFakeButtonEvent(display, Button3, True, CurrentTime);
-        XTestFakeButtonEvent(display, Button3, False, CurrentTime);
-        movePointer(display, window, 470, 462);
-        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        chooseLearn(439, 420, 470, 462);
         movePointer(display, window, 700, 80);
         const std::string waits = "plexima-host edit: learn: 'Control 6' (parameter 5) waits for a MIDI controller, a note "
                                   "or channel pressure\n";
@@ -1603,6 +1599,31 @@ protected:
         return saved.getParameter(kKnob);
     }
 
+    // A right click on the control at x, y opens the learn menu at the pointer; a click on its
+    // "Learn" row, at rowX, rowY.
+    void chooseLearn(int x, int y, int rowX, int rowY)
+    {
+        movePointer(display, window, x, y);
+        XTestFakeButtonEvent(display, Button3, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button3, False, CurrentTime);
+        movePointer(display, window, rowX, rowY);
+        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        XSync(display, False);
+    }
+    // The editor on a fresh state with a --midi list that sends the controller at 64 four times
+    // a second for ten minutes.
+    void startWithController(int controller)
+    {
+        char message[16];
+        std::snprintf(message, sizeof(message), " B0 %02X 40\n", controller);
+        std::ofstream list(folder + "/learn.midi");
+        for (int k = 1; k < 2400; ++k)
+            list << k * 0.25 << message;
+        list.close();
+        start({"--midi", folder + "/learn.midi"});
+    }
+
     static constexpr int kKnob = 5;
 };
 
@@ -1611,11 +1632,7 @@ protected:
 // editor runs all the same and says so once.
 TEST_F(EditLearn, AControllerOfTheMidiListIsTakenAndFollowed)
 {
-    std::ofstream list(folder + "/learn.midi");
-    for (int k = 1; k < 2400; ++k)
-        list << k * 0.25 << " B0 14 40\n";
-    list.close();
-    start({"--midi", folder + "/learn.midi"});
+    startWithController(20);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(learn(20, [] {}), 64 * 0.007874016f);
@@ -1668,6 +1685,132 @@ TEST_F(EditLearn, AControllerFromTheSequencerPortIsTakenAndFollowed)
     };
     EXPECT_EQ(learn(21, send), 48 * 0.007874016f);
     EXPECT_EQ(fileText(log).find("no MIDI input port"), std::string::npos) << fileText(log);
+}
+
+// The key flags and values of the eight Vedorave lanes in a state file; empty when the file does
+// not load.
+std::vector<float> lanesOfState(const std::string& path)
+{
+    std::string bytes = fileText(path);
+    OTUniClient plugin(TestHost::callback, false);
+    plugin.keepDefaultMapFile();
+    std::vector<float> lanes;
+    if (bytes.empty() || plugin.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())) != 1)
+        return lanes;
+    for (int lane = 0; lane < OTUniClient::kNumSlots; ++lane)
+        for (const KeyFrameStep& step : plugin.getKeyFrames(lane).steps) {
+            lanes.push_back(step.key ? 1.0f : 0.0f);
+            lanes.push_back(step.value);
+        }
+    return lanes;
+}
+
+// The Vedorave's randomize button of all lanes learned in the window as a musician learns it:
+// the panel opened with its button, a right click on the button and "Learn" on its menu, then
+// controller 21 of the --midi list. The state saved then is taken by render --state and by edit
+// --state, where controller 21 moved from 0 to 64 randomizes the lanes again (controller 22 does
+// not); the default MIDI map the edit command saved brings the binding to a render without a
+// state. A default map that is there but cannot be read is said, and left as it is although the
+// state's map would be saved.
+TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdit)
+{
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("ignorePrgChange", 0));
+    const std::string map = folder + "/home/Documents/Orvik Tone/Plexima/Midi Maps/Default.otm";
+    std::filesystem::create_directories(std::filesystem::path(map).parent_path());
+    startWithController(21);
+    if (HasFatalFailure())
+        return;
+    click(display, window, 488, 54);  // VEDORAVE opens the panel
+    chooseLearn(49, 456, 72, 469);     // the randomize button of all lanes
+    const std::string button = "plexima-host edit: learn: the Vedorave's randomize button of all lanes (parameter 2000000) ";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return fileText(log).find(button + "waits for a MIDI controller; channel pressure cannot drive it\n") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << fileText(log);
+    EXPECT_TRUE(waitFor(
+        [&] { return fileText(log).find(button + "waits no longer; it follows controller 21\n") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << fileText(log);
+    OTUniClient saved(TestHost::callback, false);
+    saved.keepDefaultMapFile();
+    ASSERT_TRUE(closeAndReadTheSavedState(saved));
+    ASSERT_EQ(saved.getControllerLearnList(21).size(), 1);
+    EXPECT_EQ(saved.getControllerLearnList(21)[0], OTUniClient::kVedoraveTriggerBase);
+    const std::vector<float> learned = lanesOfState(savedState);
+    ASSERT_FALSE(learned.empty());
+
+    // The default map the edit command saved as it ended: controller 21's entry is (1, 2000000, 0).
+    const std::string mapBytes = fileText(map);
+    ASSERT_EQ(mapBytes.size(), (263u + 1) * 4);
+    const uint32_t entry[3] = {1, 2000000, 0};
+    EXPECT_EQ(mapBytes.compare(4 * (7 + 2 * 21), 12, std::string(reinterpret_cast<const char*>(entry), 12)), 0);
+
+    {
+        std::vector<float> samples(44100, 0.1f);
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(folder + "/in.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
+        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+    const auto render = [&](const std::string& name, std::vector<std::string> options) {
+        options.insert(options.begin(), {PLEXIMA_HOST_PROGRAM, "render", folder + "/in.wav", folder + "/" + name + ".wav",
+                                         "--save-state", folder + "/" + name + ".state"});
+        Child run(options, {}, folder + "/" + name + ".out", folder + "/" + name + ".err");
+        EXPECT_EQ(run.waitExit(std::chrono::seconds(120)), 0) << fileText(folder + "/" + name + ".err");
+        return lanesOfState(folder + "/" + name + ".state");
+    };
+    std::ofstream(folder + "/move.midi") << "0.1 B0 15 00\n0.2 B0 15 40\n";
+    std::ofstream(folder + "/other.midi") << "0.1 B0 16 00\n0.2 B0 16 40\n";
+    const std::vector<float> rendered = render("moved", {"--state", savedState, "--midi", folder + "/move.midi"});
+    ASSERT_FALSE(rendered.empty());
+    EXPECT_NE(rendered, learned) << "controller 21 did not randomize the lanes";
+    EXPECT_EQ(render("other", {"--state", savedState, "--midi", folder + "/other.midi"}), learned);
+    const std::vector<float> empty = lanesOfState(initialState);
+    const std::vector<float> mapped = render("mapped", {"--midi", folder + "/move.midi"});
+    ASSERT_FALSE(mapped.empty());
+    EXPECT_NE(mapped, empty) << "the default map did not bring controller 21 to the randomize button";
+
+    // edit --state: controller 21 moved, then a program change, said once the plug-in has carried
+    // out the messages before it.
+    std::ofstream(folder + "/edit.midi") << "0.1 B0 15 00\n0.2 B0 15 40\n0.3 C0 05\n";
+    const std::string editLog = folder + "/edit.log", edited = folder + "/edited.state";
+    std::unique_ptr<Child> editing;
+    ASSERT_TRUE(openEditor(editing, {"--state", savedState, "--midi", folder + "/edit.midi", "--save-state", edited},
+                           editLog, hostEnvironment()));
+    EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(editLog).second.find("  program change at ") != std::string::npos; },
+                        std::chrono::seconds(60)))
+        << fileText(editLog);
+    const Window second = viewableWindow(display);
+    ASSERT_NE(second, 0u);
+    closeWindow(display, second);
+    ASSERT_EQ(editing->waitExit(std::chrono::seconds(120)), 0) << fileText(editLog);
+    const std::vector<float> editedLanes = lanesOfState(edited);
+    ASSERT_FALSE(editedLanes.empty()) << fileText(editLog);
+    EXPECT_NE(editedLanes, learned) << "controller 21 did not randomize the lanes";
+
+    // A default map this plug-in cannot read: said as the render starts, and kept byte for byte
+    // though the state's map replaced the learned one.
+    std::string unreadable = mapBytes;
+    const uint32_t unbound = 2000009;
+    unreadable.replace(4 * (7 + 2 * 21 + 1), 4, reinterpret_cast<const char*>(&unbound), 4);
+    std::ofstream(map, std::ios::binary | std::ios::trunc) << unreadable;
+    const std::vector<float> refusedMap = render("refused", {"--state", savedState, "--midi", folder + "/move.midi"});
+    EXPECT_NE(refusedMap, learned);
+    EXPECT_EQ(fileText(map), unreadable);
+    const std::string err = fileText(folder + "/refused.err");
+    EXPECT_NE(err.find("[Plexima] The MIDI map \"Default.otm\" in \"" + std::filesystem::path(map).parent_path().string() +
+                       "\" was not loaded: it is not a map Plexima saved, or it is damaged. It is kept as it is and not "
+                       "saved over"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("plexima-host render: the MIDI map '" + map + "' was not saved: the file there was not loaded as "
+                       "the plug-in started, and it is kept as it is\n"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ OTUniClient::OTUniClient(audioMasterCallback audioMaster, bool editorTimer)
     sysInfo.setCRate(64);
     DoRegistry();
     contentFolder = withSlash(contentPathFor(nullptr));
-    importMidiCCMap(defaultMapPath().c_str());
+    defaultMapRefused = readMidiMapFile(defaultMapPath(), true) == MapFileRead::refused;
     savedMidiMap = midiMapWords();
 
     uniEditor = new OTUniClientEditor(this);
@@ -198,7 +198,7 @@ OTUniClient::~OTUniClient()
     for (KnobEngine& slot : slots)
         slot.deinit();
     writeOptions();
-    if (!defaultMapSettled && midiMapChanged())
+    if (!defaultMapSettled && !defaultMapRefused && midiMapChanged())
         exportMidiCCMap(defaultMapPath().c_str(), true);
     delete[] scratch[0];
     delete[] scratch[1];

@@ -56,6 +56,14 @@ public:
     // each (vedoraveLaneTrigger). The panel's randomize buttons carry them as their tags.
     static constexpr int kVedoraveTriggerBase = 2000000;
     static constexpr int vedoraveLaneTrigger(int lane) { return kVedoraveTriggerBase + 1 + lane; }
+    static constexpr int kNumVedoraveTriggers = kNumSlots + 1;
+    // What MIDI learn binds and the learn tables keep: the parameters and the Vedorave triggers.
+    static constexpr bool bindableParameter(int p)
+    {
+        return (p >= 0 && p < kNumParams) || (p >= kVedoraveTriggerBase && p < kVedoraveTriggerBase + kNumVedoraveTriggers);
+    }
+    // Channel pressure keeps 16-bit indices: only parameters that fit can be bound to it.
+    static constexpr bool bindableToPressure(int p) { return p >= 0 && p <= INT16_MAX; }
     static constexpr int kMaxSubBlock = 64;
     static constexpr int kNoStartPending = 10000000;
     static constexpr int kLearnListCapacity = 256;
@@ -306,6 +314,8 @@ public:
     // settings give, or the one a first use sets.
     static std::string defaultMapPathNow();
     bool midiMapChanged();
+    // False, and nothing written, also when the default map was there but refused at the start:
+    // a file the instance did not read is never saved over.
     bool saveDefaultMap();
     void keepDefaultMapFile() { defaultMapSettled = true; }
 
@@ -435,6 +445,11 @@ private:
     std::vector<unsigned int> midiMapWords();
     // The map into a file (replaced once complete); false, with errno saying why, on failure.
     bool writeMidiMap(const std::string& path);
+    // Reads a map file into the learn lists. The default map, read as the instance starts, is
+    // read quietly and one notice says why it was refused; a chosen file through the usual ones.
+    enum class MapFileRead { loaded, absent, refused };
+    MapFileRead readMidiMapFile(const std::string& path, bool asDefault);
+    static void tellDefaultMapRefused(const std::string& path, const char* why);
     void stepPreset(unsigned int n, bool next);
     bool loadBankEntry(unsigned long bank, unsigned long program, bool midiBank, bool quiet);
     void refindProgram();
@@ -480,6 +495,7 @@ private:
     OTLearnList noteLearn[128];
     std::vector<unsigned int> savedMidiMap;  // the map's words as the default map file holds them
     bool defaultMapSettled = false;
+    bool defaultMapRefused = false;  // the default map was there at the start and not taken
     int effectPageValues[kNumSlots] = {};
     float knobThreshold = 0.01f;
     int dynamicOrder[kNumSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -150,8 +150,10 @@ void OTUniClient::processEvent(OTEvent* event)
             uniEditor->noticeProgramChange();
         break;
     case OTUserEvent::kChannelPressure: {
+        // A target beyond the list's 16 bits (a Vedorave trigger) would drive another index:
+        // it is left waiting for a controller, as a note leaves a target it cannot drive.
         const int target = learnTarget.load();
-        if (target >= 0) {
+        if (bindableToPressure(target)) {
             aftertouchLearn.append(static_cast<int16_t>(target));
             learnTarget.store(-1);
         }

@@ -2,6 +2,8 @@
 // Vedorave files and MIDI controller maps. Every reader walks and checks all it will apply
 // before it changes anything, bounded by the words it really has.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -60,11 +62,6 @@ bool validNumber(int n)
     return n >= 0 && n < 128;
 }
 
-bool validParameter(int p)
-{
-    return p >= 0 && p < OTUniClient::kNumParams;
-}
-
 // Reads pairs (number, parameter) up to the end mark into lists; false for data that ends
 // early, numbers or parameters out of range, or a list beyond the learn list capacity.
 bool readLearnPairs(OTChunk& chunk, LearnLists& lists)
@@ -77,7 +74,7 @@ bool readLearnPairs(OTChunk& chunk, LearnLists& lists)
         if (number == kLearnListEnd)
             return true;
         const int parameter = chunk.getInt();
-        if (!validNumber(number) || !validParameter(parameter) ||
+        if (!validNumber(number) || !OTUniClient::bindableParameter(parameter) ||
             lists[static_cast<size_t>(number)].size() >= static_cast<size_t>(OTLearnList::kCapacity))
             return false;
         lists[static_cast<size_t>(number)].push_back(parameter);
@@ -678,7 +675,7 @@ bool OTUniClient::importMidiCCMap(OTChunk& chunk)
                 return false;
             for (int k = 0; k < count; ++k) {
                 const int parameter = chunk.getInt();
-                if (!validParameter(parameter))
+                if (!OTUniClient::bindableParameter(parameter))
                     return false;
                 (*lists)[static_cast<size_t>(i)].push_back(parameter);
             }
@@ -751,19 +748,56 @@ void OTUniClient::importMidiCCMap(const char* path)
         if (!chooser.load(chosen, "cc savepath") || chosen == "EMPTY")
             return;
     }
-    if (chosen.size() < 2)
-        return;
+    readMidiMapFile(chosen, false);
+}
+
+OTUniClient::MapFileRead OTUniClient::readMidiMapFile(const std::string& path, bool asDefault)
+{
+    if (path.size() < 2)
+        return MapFileRead::absent;
+    // The default map speaks for itself below, once; a chosen file through the usual notices.
     OTChunk chunk;
-    if (!chunk.LoadFromFile(chosen.c_str(), false))
-        return;  // missing or unreadable (silent), or no valid type (already reported)
+    if (!chunk.LoadFromFile(path.c_str(), asDefault)) {
+        // Missing (silent), or there but unreadable or of no valid type (already reported
+        // unless it is the default map).
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0)
+            return MapFileRead::absent;
+        if (asDefault)
+            tellDefaultMapRefused(path, "it is not a map Plexima saved, or it is damaged");
+        return MapFileRead::refused;
+    }
     if (chunk.version > OTLIB::getPresetVersion()) {
-        tellNewerVersion("midi map", chosen);
-        return;
+        if (asDefault)
+            tellDefaultMapRefused(path, "it was written with a newer version of Plexima");
+        else
+            tellNewerVersion("midi map", path);
+        return MapFileRead::refused;
     }
     chunk.measureOnly = false;
     chunk.position = OTChunk::kHeaderWords;
-    if (!importMidiCCMap(chunk) && chunk.hasOverrun())
-        OTChunk::tellNoValidFormat(chosen);
+    const auto word = [&](unsigned int at) {
+        return chunk.getBufferWords() > at ? static_cast<int>(chunk.getBuffer()[at]) : 0;
+    };
+    const bool laterVersion = word(OTChunk::kHeaderWords) > kMapVersion;
+    const bool ownTag = word(OTChunk::kHeaderWords + 1) == kMapTag;
+    if (importMidiCCMap(chunk))
+        return MapFileRead::loaded;
+    // A chosen map block of a later version or another tag is passed over without a word; one
+    // that is damaged (cut short, a count or an index nothing binds) is said.
+    if (asDefault)
+        tellDefaultMapRefused(path, laterVersion ? "its map version is newer than this Plexima reads"
+                                                 : "it is not a map Plexima saved, or it is damaged");
+    else if (!laterVersion && ownTag)
+        OTChunk::tellNoValidFormat(path);
+    return MapFileRead::refused;
+}
+
+void OTUniClient::tellDefaultMapRefused(const std::string& path, const char* why)
+{
+    OTMSGBOX("The MIDI map %s was not loaded: %s. It is kept as it is and not saved over: what is learned now "
+             "is not kept in it. Move it out of that folder to start a new map.",
+             quotedFileAndFolder(path).c_str(), why);
 }
 
 namespace {
@@ -805,6 +839,10 @@ bool OTUniClient::midiMapChanged()
 bool OTUniClient::saveDefaultMap()
 {
     defaultMapSettled = true;
+    if (defaultMapRefused) {
+        CFAtomicFile::noteUnmade("the file there was not loaded as the plug-in started, and it is kept as it is");
+        return false;
+    }
     if (!writeMidiMap(defaultMapPath()))
         return false;
     savedMidiMap = midiMapWords();
