@@ -534,12 +534,16 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     if (!context || !checkUpdate(updateRect) || !isVisible())
         return;
-    if (updateRect.left <= size.left && updateRect.top <= size.top && updateRect.right >= size.right &&
-        updateRect.bottom >= size.bottom)
+    const bool whole = updateRect.left <= size.left && updateRect.top <= size.top && updateRect.right >= size.right &&
+                       updateRect.bottom >= size.bottom;
+    if (whole)
         bDirty = true;
     if (CControl::isDirty()) {
         draw(context);
-        setDirty(false);
+        // Drawn through a part only, the children outside it were not painted, though each now
+        // takes the value it drew as shown and redraws only when that value changes again: the
+        // container stays dirty, so that the next idle has all of it painted.
+        setDirty(!whole);
         return;
     }
     CDrawContext* target = offscreen ? offscreen : context;
