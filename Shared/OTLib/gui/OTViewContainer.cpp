@@ -540,10 +540,18 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
         bDirty = true;
     if (CControl::isDirty()) {
         draw(context);
-        // Drawn through a part only, the children outside it were not painted, though each now
-        // takes the value it drew as shown and redraws only when that value changes again: the
-        // container stays dirty, so that the next idle has all of it painted.
-        setDirty(!whole);
+        setDirty(false);
+        // Drawn through a part only, a child reaching outside it was not painted whole, though
+        // it now takes the value it drew as shown and redraws only when that value changes
+        // again: it is marked, so that the next idle has it painted.
+        if (!whole)
+            for (const OTViewContainerEntry& e : children) {
+                const CRect& r = e.control->getViewSize();
+                const bool inside = r.left >= updateRect.left && r.top >= updateRect.top &&
+                                    r.right <= updateRect.right && r.bottom <= updateRect.bottom;
+                if (!inside && e.control->isVisible())
+                    e.control->setDirty(true);
+            }
         return;
     }
     CDrawContext* target = offscreen ? offscreen : context;
