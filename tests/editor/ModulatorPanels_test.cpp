@@ -1,6 +1,6 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
 // modulated ranges, curve choices with and without an undo record, knob turns reaching the
-// plug-in, and a modulation switch undone on the sound.
+// plug-in, and a modulation switch undone on the sound and on the page's text.
 
 #include <gtest/gtest.h>
 
