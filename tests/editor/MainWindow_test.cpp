@@ -76,6 +76,18 @@ protected:
         window.mouseUp(to, kLButton);
     }
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    // The pixels of an area as the window shows them after the pointer went to `where` (the idle
+    // that lights a library entry comes after the one that draws, so the light shows a tick later).
+    std::vector<VSTGUI::CColor> pixelsAfterMove(const CPoint& where, const CRect& area)
+    {
+        window.mouseMoved(where, 0);
+        window.tick(2);
+        std::vector<VSTGUI::CColor> out;
+        for (long y = area.top; y < area.bottom; ++y)
+            for (long x = area.left; x < area.right; ++x)
+                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return out;
+    }
     // A point of a slot's cassette that no control over it covers (its preset row lies below).
     CPoint grip(int slot)
     {
@@ -676,17 +688,7 @@ TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
 {
     const int entry = static_cast<int>(ENGINELIST[slotType(5)]);
     const CRect lit = editor->getLibraryEntry(entry)->getViewSize();
-    // The entry's pixels as the window shows them after the pointer went to `where` (the idle
-    // that lights the entry comes after the one that draws, so the light shows a tick later).
-    auto entryPixels = [&](const CPoint& where) {
-        window.mouseMoved(where, 0);
-        window.tick(2);
-        std::vector<VSTGUI::CColor> out;
-        for (long y = lit.top; y < lit.bottom; ++y)
-            for (long x = lit.left; x < lit.right; ++x)
-                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
-        return out;
-    };
+    auto entryPixels = [&](const CPoint& where) { return pixelsAfterMove(where, lit); };
     const CPoint gap(5, 300);
     window.repaintAll();
     const std::vector<VSTGUI::CColor> dark = entryPixels(gap);
@@ -701,6 +703,48 @@ TEST_F(MainWindowTest, HoverHighlightFollowsThePointerOverSlots)
         changed += !(overEntry[i] == dark[i]);
     EXPECT_GT(changed, dark.size() / 4);
     EXPECT_TRUE(overSlot == overEntry);
+}
+
+// From a slot straight onto its own library entry: the entry under the pointer stays lit, also
+// after a small move on it, and goes dark only when the pointer leaves it.
+TEST_F(MainWindowTest, TheEntryUnderThePointerStaysLitWhenThePointerComesFromItsSlot)
+{
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(FX_REVERB, false));
+    const int entry = static_cast<int>(ENGINELIST[FX_REVERB]);
+    OTDragImage* reverb = editor->getLibraryEntry(entry);
+    const CRect lit = reverb->getViewSize();
+    auto entryPixels = [&](const CPoint& where) { return pixelsAfterMove(where, lit); };
+    const CPoint gap(5, 300);
+    const CPoint onEntry = centre(lit);
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> dark = entryPixels(gap);
+    const std::vector<VSTGUI::CColor> fromSlot = entryPixels(centre(editor->getKnobRect(3)));
+    ASSERT_EQ(editor->getHighlightedEntry(), entry);
+    ASSERT_FALSE(fromSlot == dark);
+
+    struct Step {
+        const char* what;
+        CPoint where;
+        bool shownLit;
+    };
+    const Step steps[] = {
+        {"onto the entry", onEntry, true},
+        {"a small move on it", CPoint(onEntry.x + 2, onEntry.y + 1), true},
+        {"off into a gap", gap, false},
+        {"back onto the entry", onEntry, true},
+        {"onto the slot's knob", centre(editor->getKnobRect(3)), true},
+        {"onto the entry again", onEntry, true},
+    };
+    for (const Step& step : steps) {
+        const std::vector<VSTGUI::CColor> shown = entryPixels(step.where);
+        EXPECT_TRUE(shown == (step.shownLit ? fromSlot : dark)) << step.what;
+        EXPECT_EQ(reverb->isHovered(), step.shownLit) << step.what;
+        if (&step == &steps[0] || &step == &steps[2]) {
+            const std::string png = ::testing::TempDir() + (step.shownLit ? "entry_under_pointer.png" : "entry_left.png");
+            ASSERT_TRUE(window.writePNG(png));
+            std::cout << "rendered " << png << std::endl;
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
 // modulated ranges, curve choices with and without an undo record, knob turns reaching the
-// plug-in, and a modulation switch undone on the sound.
+// plug-in, and a modulation switch undone on the sound and on the page's text.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "EffectPageFixture.h"
 #include "OTLib/gui/OTKnob.h"
@@ -213,6 +216,61 @@ TEST_F(ModulatorPanelsTest, AnUndoneModulationSwitchGivesTheVolumeAndTheLevelBac
         EXPECT_NEAR(sine.play(0.3), level, 0.01 * level);  // 0.1 dB
         EXPECT_FLOAT_EQ(slot.finalValue[0].get(), volume);
     }
+}
+
+// The page's text of the volume after the undone switch is the value that plays. The window is
+// driven as the editor's host drives it: an idle sends what changed to be painted (here the undo
+// button the pointer came onto), the click on it comes before that paint, and the audio thread's
+// next block, which takes the undo over, may run before it too.
+TEST_F(ModulatorPanelsTest, TheVolumesTextAfterAnUndoneSwitchIsTheValueThatPlays)
+{
+    makePlugin(false);
+    ASSERT_TRUE(openWindow());
+    page = editor->getEditView();
+    KnobEngine& slot = plugin->getSlot(0);
+    SineThrough sine(plugin);
+    ASSERT_GT(sine.startLevelizer(0), 0.0);
+    const float volume = slot.finalValue[0].get();
+    openWithEditButton(0);
+    const CRect lfo1 = page->getControlByTag(EditView::switchTag(0, 0, 0))->getMouseableArea();
+    click(CPoint((lfo1.left + lfo1.right) / 2, lfo1.top + 1));
+    sine.play(0.7);
+    window.tick(2);
+
+    const CRect text = page->getControlByTag(EditView::kValueDisplay)->getViewSize();
+    auto textPixels = [&] {
+        std::vector<VSTGUI::CColor> out;
+        for (long y = text.top; y < text.bottom; ++y)
+            for (long x = text.left; x < text.right; ++x)
+                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return out;
+    };
+    auto render = [&](const char* name) {
+        const std::string png = ::testing::TempDir() + name;
+        ASSERT_TRUE(window.writePNG(png));
+        std::cout << "rendered " << png << std::endl;
+    };
+    const std::vector<VSTGUI::CColor> modulated = textPixels();
+    ASSERT_NE(slot.finalValue[0].get(), volume) << "the LFO moves the volume";
+    render("undone_switch_modulated.png");
+
+    const CPoint undo = centre(page->getControlByTag(EditView::kUndo)->getMouseableArea());
+    window.mouseMoved(undo, 0);
+    editor->idle();
+    click(undo);
+    ASSERT_EQ(*plugin->parameterSource(EditView::switchTag(0, 0, 0)), 0.0f);
+    sine.play(0.01);
+    ASSERT_EQ(slot.finalValue[0].get(), volume);
+    window.paint();
+    window.tick(2);
+    const std::vector<VSTGUI::CColor> shown = textPixels();
+    render("undone_switch_shown.png");
+
+    // The whole window painted anew shows what the text must be.
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> playing = textPixels();
+    ASSERT_FALSE(playing == modulated);
+    EXPECT_TRUE(shown == playing) << "the page still shows a modulated volume";
 }
 
 TEST_F(ModulatorPanelsTest, BindingRenumbersTheKnobsAndBindingBackRestoresThem)

@@ -1,5 +1,6 @@
 // The control base and the view container: layers and visibility, hover companions on the frame's
-// clock, placement helpers, child coordinates and the offscreen drawing path.
+// clock, placement helpers, child coordinates, the offscreen drawing path and a part painted of a
+// dirty container.
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,42 @@ TEST_F(WidgetTest, ContainerDrawsTheSamePixelsDirectlyAndThroughItsOffscreen)
     Canvas b(frame, W, H);
     frame->draw(b.context);
     EXPECT_EQ(a.words(), b.words());
+}
+
+// A dirty container that the window paints through a part only draws every child into that
+// part; a child reaching outside it, drawn there but not seen whole, is painted after the next
+// idle, while one that lay inside is not asked again.
+TEST_F(WidgetTest, ADirtyContainerPaintedInPartHasTheChildrenItLeftOutPaintedNext)
+{
+    auto* box = new OTViewContainer(CRect(50, 40, 250, 190), nullptr, 0, frame);
+    auto* inside = new Probe(CRect(0, 0, 30, 20), frame, VSTGUI::kRedCColor);
+    auto* outside = new Probe(CRect(0, 0, 40, 40), frame, VSTGUI::kGreenCColor);
+    box->addControl(inside, 10, 15);
+    box->addControl(outside, 150, 100);
+    frame->addView(box);
+    Canvas canvas(frame, W, H);
+    frame->draw(canvas.context);
+    frame->invalidateDirtyViews();
+    frame->takeDamage();
+    ASSERT_EQ(canvas.pixel(201, 141), VSTGUI::kGreenCColor);
+
+    // The child's picture changes and the container is to be drawn anew, but the window paints
+    // only the part over the other child.
+    outside->fill = VSTGUI::kBlueCColor;
+    box->setDirty(true);
+    const CRect part = inside->getViewSize();
+    canvas.context->setClipRect(part);
+    frame->drawRect(canvas.context, part);
+    EXPECT_EQ(canvas.pixel(201, 141), VSTGUI::kGreenCColor);
+
+    frame->invalidateDirtyViews();
+    const std::vector<CRect> damage = frame->takeDamage();
+    for (const CRect& r : damage) {
+        canvas.context->setClipRect(r);
+        frame->drawRect(canvas.context, r);
+        EXPECT_FALSE(r.rectOverlap(part)) << "the part already painted is not painted again";
+    }
+    EXPECT_EQ(canvas.pixel(201, 141), VSTGUI::kBlueCColor);
 }
 
 TEST_F(WidgetTest, AutoPlacementAndCalcPosition)

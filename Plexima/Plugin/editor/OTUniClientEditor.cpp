@@ -377,8 +377,11 @@ void OTUniClientEditor::updateHoverHighlight()
         return;
     }
     if (highlightedEntry >= 0) {
-        if (libraryEntries[highlightedEntry])
-            libraryEntries[highlightedEntry]->onMouseExited(where, 0);
+        // An entry the pointer itself went onto is lit by the frame's own hover, which also
+        // puts it out when the pointer leaves: it stays lit here.
+        OTDragImage* lit = libraryEntries[highlightedEntry];
+        if (lit && root->getMouseOverView() != lit)
+            lit->onMouseExited(where, 0);
         highlightedEntry = -1;
     }
 }

@@ -534,12 +534,24 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     if (!context || !checkUpdate(updateRect) || !isVisible())
         return;
-    if (updateRect.left <= size.left && updateRect.top <= size.top && updateRect.right >= size.right &&
-        updateRect.bottom >= size.bottom)
+    const bool whole = updateRect.left <= size.left && updateRect.top <= size.top && updateRect.right >= size.right &&
+                       updateRect.bottom >= size.bottom;
+    if (whole)
         bDirty = true;
     if (CControl::isDirty()) {
         draw(context);
         setDirty(false);
+        // Drawn through a part only, a child reaching outside it was not painted whole, though
+        // it now takes the value it drew as shown and redraws only when that value changes
+        // again: it is marked, so that the next idle has it painted.
+        if (!whole)
+            for (const OTViewContainerEntry& e : children) {
+                const CRect& r = e.control->getViewSize();
+                const bool inside = r.left >= updateRect.left && r.top >= updateRect.top &&
+                                    r.right <= updateRect.right && r.bottom <= updateRect.bottom;
+                if (!inside && e.control->isVisible())
+                    e.control->setDirty(true);
+            }
         return;
     }
     CDrawContext* target = offscreen ? offscreen : context;
