@@ -163,6 +163,8 @@ TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   rec.doProcess(a.data(), b.data(), 60);  // 41..50 at 10, 51..60 at the start
   EXPECT_EQ(rec.left[19], 50.0f);
   EXPECT_EQ(rec.left[9], 60.0f);
+  EXPECT_EQ(rec.right[19], -50.0f);
+  EXPECT_EQ(rec.right[9], -60.0f);
   EXPECT_EQ(rec.writePos, 10u);
   rec.stopRequest = rec.arm = true;
   rec.doProcess(a.data(), b.data(), 0);
