@@ -106,6 +106,23 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
   }
 }
 
+// The Looper engine is the Pan Looper: once the cycle has faded in, its first segment passes the
+// input through unchanged while it records it.
+TEST_F(TransientLooperTest, LooperEnginePassesItsFirstSegmentWhileRecording) {
+  make();
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+  engine->setAttribute(TL::kAttrEngine, TL::kLooper);
+  bench->setParameter(TL::kHoldTime, 1.0f);
+  bench->setParameter(TL::kSpeed, 0.5f);
+  bench->setParameter(TL::kThreshold, 1.0f);
+  bench->switchOn();
+  const std::vector<float> in = signals::noise(5000, 0.5, 7);
+  std::vector<float> l = in, r = in;
+  bench->process(l, r);
+  ASSERT_TRUE(engine->isRunning());
+  EXPECT_EQ(std::vector<float>(l.begin() + 200, l.end()), std::vector<float>(in.begin() + 200, in.end()));
+}
+
 TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
   struct Case {
     float intensity;

@@ -181,7 +181,8 @@ TEST_F(PhaserTest, AttributesClampToTheirLists) {
   EXPECT_EQ(opts.front(), "3 Stages");
   EXPECT_EQ(opts.back(), "8 Stages");
   EXPECT_EQ(engine->numParams, 5u);
-  EXPECT_STREQ(engine->paramnames[4], "no name set");
+  const char* names[] = {"Phase", "Feedback", "Depth", "Width", "no name set"};
+  for (unsigned int i = 0; i < 5; ++i) EXPECT_STREQ(engine->paramnames[i], names[i]) << i;
 }
 
 }  // namespace
