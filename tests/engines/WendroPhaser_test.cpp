@@ -159,6 +159,19 @@ TEST_F(PhaserTest, WidthActsOnlyWhenPhaseIsSetAgain) {
   EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kPhaserRate), 1e-4);
 }
 
+// At Width 0 a Phase move while playing glides both channels alike: the same input gives the
+// same output on both sides.
+TEST_F(PhaserTest, PhaseMovedWhilePlayingGlidesBothChannels) {
+  play(0.25f, 0.5f, 0.75f);
+  std::vector<float> l = signals::noise(4410, 0.3), r = l;
+  bench.process(l, r);
+  bench.setParameter(P::kPhase, 0.75f);
+  l = signals::noise(8820, 0.3, 5);
+  r = l;
+  bench.process(l, r);
+  EXPECT_EQ(l, r);
+}
+
 TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {
   engine->setParameter(P::kPhase, 0.25f);
   const float before = engine->coefficientTarget(0);
