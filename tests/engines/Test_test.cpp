@@ -127,7 +127,11 @@ TEST(AudioAnalyser, RecordsEachSampleOnceAndMeasuresThePeriodBetweenRisingCrossi
   const std::vector<float> s = signals::sine(50.0, 44100.0, 4096 + 64, 0.5, 0.3);
   for (auto find : {&OTAudioAnalyser::process, &OTAudioAnalyser::process2}) {
     auto a = std::make_unique<OTAudioAnalyser>();
-    for (size_t k = 0; k < 4096; k += 64) (a.get()->*find)(s.data() + k, s.data() + k, 64);
+    // Each block returns whether a period has been found so far: not in the first block.
+    std::vector<bool> returned;
+    for (size_t k = 0; k < 4096; k += 64) returned.push_back((a.get()->*find)(s.data() + k, s.data() + k, 64));
+    EXPECT_FALSE(returned.front());
+    EXPECT_TRUE(returned.back());
     EXPECT_TRUE(a->found);
     EXPECT_EQ(a->periodEnd - a->periodStart, 882);
     EXPECT_EQ(a->writePos, 4096);
