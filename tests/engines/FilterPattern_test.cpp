@@ -319,8 +319,9 @@ TEST_F(FilterPatternTest, VowelStepsTuneBothFormantFiltersFromTheirPair) {
     int type, mode;
     float a, b;
   };
-  for (const Case c : {Case{13, 0, 320, 800}, Case{17, 0, 1500, 500}, Case{21, 0, 3200, 320},
-                       Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
+  for (const Case c : {Case{13, 0, 320, 800}, Case{14, 0, 500, 1000}, Case{15, 0, 700, 1150}, Case{16, 0, 1000, 1400},
+                       Case{17, 0, 1500, 500}, Case{18, 0, 1650, 320}, Case{19, 0, 1800, 700}, Case{20, 0, 2300, 500},
+                       Case{21, 0, 3200, 320}, Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
     SCOPED_TRACE(c.type);
     unsigned int pattern = kNumFilterPatterns, step = 0;
     for (unsigned int p = 0; p < kNumFilterPatterns && pattern == kNumFilterPatterns; ++p)

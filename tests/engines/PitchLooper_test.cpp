@@ -164,6 +164,21 @@ TEST_F(PitchLooperTest, PitchModesMoveTheSequencesSteps) {
   }
 }
 
+// "Glide" slides each repetition from its step's semitones toward the next step's: early in
+// repetition 1 of sequence 0 the rate lies between 2 and 4 semitones up, and it rises.
+TEST_F(PitchLooperTest, GlideSlidesTowardTheNextStep) {
+  engine->setAttribute(PL::kAttrPitchMode, PL::kGlide);
+  play(1.0f, 0, 1.0f);
+  const size_t L = engine->getSize();
+  run(signals::dc(L / 2 + L + L / 8, 0.5f));
+  const double early = engine->getPlayer().rate;
+  run(signals::dc(L / 2, 0.5f));
+  const double late = engine->getPlayer().rate;
+  EXPECT_GT(early, std::pow(2.0, 2.0 / 12.0));
+  EXPECT_LT(early, std::pow(2.0, 4.0 / 12.0));
+  EXPECT_GT(late, early);
+}
+
 TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {
   bench.setSubBlockSizes({64});
   play(kQuarter, 0, 0.0f);

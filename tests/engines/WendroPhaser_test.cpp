@@ -182,6 +182,8 @@ TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {
 }
 
 TEST_F(PhaserTest, AttributesClampToTheirLists) {
+  // A new phaser stands at Phase 0.2 and at 0.7 on its other knobs.
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_EQ(engine->values[i], i == P::kPhase ? 0.2f : 0.7f) << i;
   EXPECT_EQ(engine->getAttribute(P::kAttrStages), 0);
   engine->setAttribute(P::kAttrPolarity, 1);
   EXPECT_EQ(engine->getAttribute(P::kAttrPolarity), 1);
