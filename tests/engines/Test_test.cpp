@@ -119,6 +119,13 @@ TEST_F(TestEngineTest, TextsAndAttributes) {
   EXPECT_EQ(engine->getAttribute(3), 0);
   engine->setAttribute(3, 9);
   EXPECT_EQ(engine->getAttribute(3), 2);
+  // The fade and null-delay switches: 0 is off, any positive option on.
+  for (const int a : {1, 2}) {
+    engine->setAttribute(a, 0);
+    EXPECT_EQ(engine->getAttribute(a), 0) << a;
+    engine->setAttribute(a, 5);
+    EXPECT_EQ(engine->getAttribute(a), 1) << a;
+  }
   EXPECT_STREQ(engine->name, "test");
 }
 
