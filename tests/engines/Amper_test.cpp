@@ -78,6 +78,20 @@ TEST_F(AmperTest, CrushOneQuantisesToStepsOfFourTenths) {
   for (size_t i = 0; i < l.size(); ++i) EXPECT_NEAR(l[i], expected[i], 1e-6f) << i;
 }
 
+// The step grows with the cube of Crush: 0.05 at one half, 0.4 / 64 at one quarter.
+TEST_F(AmperTest, CrushStepGrowsWithTheCube) {
+  struct Case {
+    float crush, in, out;
+  };
+  for (const Case c : {Case{0.5f, 0.07f, 0.05f}, Case{0.5f, 0.16f, 0.15f}, Case{0.25f, 0.02f, 0.01875f}}) {
+    SCOPED_TRACE(c.crush);
+    set(0.5f, 0.5f, c.crush, 0.0f);
+    std::vector<float> l = signals::dc(64, c.in), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(l[63], c.out, 1e-6f);
+  }
+}
+
 TEST_F(AmperTest, ClipNeverExceedsItsBound) {
   set(0.5f, 0.5f, 0.5f, 0.0f, A::kCrushClip);
   const float q = 0.4f * 0.125f;

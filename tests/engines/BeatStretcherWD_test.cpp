@@ -1,7 +1,8 @@
 // The Granulizer: grains launched Distance apart and shaped by their window, launches dropped
 // while every reader is busy, grains that follow the recording at Amount 0 and freeze at
-// Amount 1, the first launch held back and backed off at a doubled rate, ping-pong directions,
-// the window menu, the Position mode and the recording's end after a tempo rise.
+// Amount 1, the first launch held back and backed off at a doubled rate and one just above 1,
+// ping-pong directions, the window menu, the Position mode and the recording's end after a
+// tempo rise.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,18 @@ TEST_F(GranulizerTest, DoubledRateHoldsTheFirstLaunchBackAndBacksGrainsOff) {
   EXPECT_EQ(launches[0].offset, 1216.0 - (2315.0 - 1157.0));
   EXPECT_EQ(launches[0].rate, 2.0);
   EXPECT_EQ(attempts[0], 1216u);  // the skipped attempt left everything unchanged
+}
+
+TEST_F(GranulizerTest, ARateJustAboveOneBacksOffFromTheBlockStart) {
+  play(0.0f, 0.0f, 0.0f, 0.6f);  // rate 1.2, 220-sample grains: a catch-up room of 220 - 183
+  ASSERT_EQ(engine->grainSize, 220u);
+  run(signals::noise(1024, 0.5), 64);
+  // The attempt in the first block has nowhere to back off to; the second block's grain starts
+  // the room before the block, not on it, though the block itself is already recorded.
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(launches[0].at, 64u);
+  EXPECT_EQ(launches[0].offset, 64.0 - 37.0);
+  EXPECT_NEAR(launches[0].rate, 1.2, 1e-6);
 }
 
 TEST_F(GranulizerTest, PingPongAlternatesByAttemptIncludingDroppedOnes) {

@@ -228,6 +228,26 @@ TEST_F(FilterPatternTest, SweepRangeLeavesATenthNextToTheEnd) {
   EXPECT_NEAR(engine->sweepValue(), 0.6f, 1e-6f);
 }
 
+TEST_F(FilterPatternTest, QuorrinShapesSpanTheRangeModesBounds) {
+  struct Case {
+    int mode;
+    float low, high;
+  };
+  // SweepRange 0.5; the square shape (pattern 4) stands low for the first beat at speed 0 and
+  // high for the second.
+  for (const Case c : {Case{FP::kRangeNormal, 0.05f, 0.39625f}, Case{FP::kRangeInverse, 0.275f, 0.7f},
+                       Case{FP::kRangeSmart, 0.145f, 0.548125f}}) {
+    SCOPED_TRACE(c.mode);
+    engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
+    engine->setAttribute(FP::kAttrRangeMode, c.mode);
+    start(4, 0.0f, 0.5f);
+    playDC(1024);
+    EXPECT_NEAR(engine->sweepValue(), c.low, 1e-6f);
+    playDC(kPatternBar / 4);
+    EXPECT_NEAR(engine->sweepValue(), c.high, 1e-6f);
+  }
+}
+
 TEST_F(FilterPatternTest, SetsSixToTenMapAndReverseTheSweeps) {
   engine->setAttribute(FP::kAttrSet, 5);  // "Var6": row 4, 7 + t mod 8, reversed
   start(10);
@@ -299,8 +319,9 @@ TEST_F(FilterPatternTest, VowelStepsTuneBothFormantFiltersFromTheirPair) {
     int type, mode;
     float a, b;
   };
-  for (const Case c : {Case{13, 0, 320, 800}, Case{17, 0, 1500, 500}, Case{21, 0, 3200, 320},
-                       Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
+  for (const Case c : {Case{13, 0, 320, 800}, Case{14, 0, 500, 1000}, Case{15, 0, 700, 1150}, Case{16, 0, 1000, 1400},
+                       Case{17, 0, 1500, 500}, Case{18, 0, 1650, 320}, Case{19, 0, 1800, 700}, Case{20, 0, 2300, 500},
+                       Case{21, 0, 3200, 320}, Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
     SCOPED_TRACE(c.type);
     unsigned int pattern = kNumFilterPatterns, step = 0;
     for (unsigned int p = 0; p < kNumFilterPatterns && pattern == kNumFilterPatterns; ++p)

@@ -124,6 +124,17 @@ TEST_F(FlangerTest, FilterKnobClosesLowpassBelowAndRaisesHighpassAbove) {
   EXPECT_LT(signals::toDb(gainAt1k(1.0f)), -30.0);
 }
 
+// The knob turned while the Flanger plays moves its filters too, after they have settled.
+TEST_F(FlangerTest, FilterKnobTurnedWhilePlayingClosesTheLowpass) {
+  play(0.2f, 0.2f, 0.0f, 0.5f);
+  std::vector<float> quiet(4410, 0.0f), other = quiet;
+  bench.process(quiet, other);
+  bench.setParameter(Fl::kFilter, 0.0f);
+  std::vector<float> l = signals::sine(1000.0, kRate, 13230, 0.3), r = l;
+  bench.process(l, r);
+  EXPECT_LT(signals::toDb(signals::goertzel(l, 1000.0, kRate, 4410, 8820) / 0.3), -60.0);
+}
+
 TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
   struct Case {
     int q;

@@ -178,6 +178,23 @@ TEST_F(FilterTest, LinkedBlockTypeIgnoresRightParameters) {
   EXPECT_LT(l, 0.1);  // the left cutoff (about 430 Hz) filters both channels
 }
 
+// A switch-on starts both sides of the block types afresh: what the right side held before and
+// the cutoff it had are gone, as on the left.
+TEST_F(FilterTest, SwitchOnStartsBothBlockSidesAfresh) {
+  make(44100.0f);
+  engine->setAttribute(MMF::kAttrType, MMF::kLowpass);
+  engine->setAttribute(MMF::kAttrLink, 0);
+  for (const float cutoff : {0.2f, 0.8f}) {
+    SCOPED_TRACE(cutoff);
+    bench->setParameter(MMF::kCutoffL, cutoff);
+    bench->setParameter(MMF::kCutoffR, cutoff);
+    bench->switchOn();
+    std::vector<float> l = signals::noise(2048, 0.5, 4), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(l, r);
+  }
+}
+
 TEST_F(FilterTest, BlockCutoffGlidesLinearlyOverFifteenMilliseconds) {
   make(44100.0f);
   engine->setAttribute(MMF::kAttrType, MMF::kHighpass);

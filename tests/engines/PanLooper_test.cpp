@@ -61,6 +61,18 @@ TEST_F(PanLooperTest, FirstSegmentPassesThroughAndFadesOut) {
   EXPECT_FLOAT_EQ(l[5511 + 100], 1.0f);
 }
 
+// A replay's last 64 samples fade twice: by the read nearing the capture's end and by the segment
+// nearing its own, each a 64-sample ramp.
+TEST_F(PanLooperTest, AReplaysEndFadesByBothRamps) {
+  std::vector<float> l = signals::dc(11100, 1.0f), r = l;
+  play(l, r);
+  ASSERT_EQ(l[kFirstBoundary], 0.0f);
+  for (const int left : {33, 8, 2}) {
+    const float ramp = static_cast<float>(left) / 64.0f;
+    EXPECT_FLOAT_EQ(l[kFirstBoundary + 1 - left], ramp * ramp) << left;
+  }
+}
+
 struct PitchCase {
   float pitch;
   double frequency;       // of the replayed 441 Hz capture
@@ -230,6 +242,8 @@ TEST_F(PanLooperTest, TextsAndOptions) {
   char text[32];
   looper->getParameterValueString(OTPanLooper::kAmp, 1.0f, text);
   EXPECT_STREQ(text, "100.00 ");
+  looper->getParameterValueString(OTPanLooper::kPan, 0.25f, text);
+  EXPECT_STREQ(text, "25.00");
   looper->getParameterValueString(OTPanLooper::kSize, 0.5f, text);
   EXPECT_STREQ(text, "1/16");
   looper->setAttribute(OTPanLooper::kAttrTimeMode, OTPanLooper::kFree);
@@ -242,6 +256,7 @@ TEST_F(PanLooperTest, TextsAndOptions) {
   std::vector<std::string> options;
   looper->getAttributeOptions(1, options);
   EXPECT_TRUE(options.empty());
+  EXPECT_EQ(looper->getAttribute(1), 0);
   EXPECT_TRUE(bench.listeners().isInside(looper));
   EXPECT_STREQ(looper->name, "PanLooper");
 }

@@ -105,6 +105,80 @@ TEST_F(PitchLooperTest, EachRepetitionTakesTheSequencesNextStepAndWrapsToTheFirs
   }
 }
 
+// Every sequence's eight steps in semitones, in the order repetitions 8, 1, 2, ... 7 take them.
+TEST_F(PitchLooperTest, EverySequenceStepsThroughItsOwnSemitones) {
+  const int sequences[PL::kNumSequences][PL::kNumSteps] = {
+      {1, 2, 4, 5, 6, 7, 8, 9},          {1, 2, 3, 2, 3, 4, 3, 4},          {2, 4, 6, 8, 10, 12, 14, 16},
+      {3, 6, 9, 12, 15, 18, 21, 24},     {4, 8, 12, 16, 20, 16, 12, 8},     {5, 10, 15, 20, 25, 20, 15, 10},
+      {5, 10, 15, 10, 5, 0, 5, 10},      {7, 14, 21, 28, 35, 42, 49, 56},   {7, 14, 21, 14, 7, 0, 7, 14},
+      {12, 11, 9, 8, 7, 6, 5, 4},        {8, 7, 6, 5, 4, 3, 2, 1},          {3, 5, 6, 7, 10, 7, 6, 5},
+      {0, 3, 3, 5, 5, 6, 7, 6},          {-1, -2, -4, -5, -6, -7, -8, -9},  {-1, -2, -3, -2, -3, -4, -3, -4},
+      {-2, -4, -6, -8, -10, -12, -14, -16}, {-3, -6, -9, -12, -15, -18, -21, -24},
+      {-4, -8, -12, -16, -20, -16, -12, -8}, {-5, -10, -15, -20, -25, -20, -15, -10},
+      {-5, -10, -15, -10, -5, 0, -5, -10}, {-7, -14, -21, -28, -35, -42, -49, -56},
+      {-7, -14, -21, -14, -7, 0, -7, -14}, {-12, -11, -9, -8, -7, -6, -5, -4}, {-8, -7, -6, -5, -4, -3, -2, -1},
+      {-3, -5, -6, -7, -10, -7, -6, -5}, {0, -3, -3, -5, -5, -6, -7, -6},   {12, 0, -12, 0, 12, 0, -12, 0},
+      {1, -1, 2, -2, 3, -3, 4, -4},      {2, -2, 4, -4, 6, -6, 8, -8},      {3, -3, 6, -6, 9, -9, 12, -12},
+      {0, 0, 12, 6, 0, 0, 12, 12},       {0, 0, 12, 12, 0, 12, 0, 12},
+  };
+  for (int q = 0; q < PL::kNumSequences; ++q) {
+    SCOPED_TRACE(q);
+    SetUp();
+    play(1.0f, q, 1.0f);  // "1/128" loops
+    const size_t L = engine->getSize();
+    run(signals::dc(L / 2, 0.5f));
+    for (int k = 1; k <= PL::kNumSteps; ++k) {
+      run(signals::dc(L, 0.5f));
+      EXPECT_NEAR(engine->getPlayer().rate, std::pow(2.0, sequences[q][k % PL::kNumSteps] / 12.0), 1e-5)
+          << "repetition " << k;
+    }
+  }
+}
+
+// The pitch modes on sequence 0, whose repetitions 1 and 2 take steps of 2 and 4 semitones: the
+// flips lower the even step numbers (repetition 1) and raise the odd ones. Fractions of a
+// semitone are read between the whole semitones' ratios.
+TEST_F(PitchLooperTest, PitchModesMoveTheSequencesSteps) {
+  struct Case {
+    int mode;
+    float first, second;  // semitones of repetitions 1 and 2
+  };
+  const auto rateOf = [](float semitones) {
+    const double whole = std::floor(semitones);
+    const double below = std::pow(2.0, whole / 12.0), above = std::pow(2.0, (whole + 1.0) / 12.0);
+    return below + (semitones - whole) * (above - below);
+  };
+  for (const Case c : {Case{PL::kStep, 2, 4}, Case{PL::kVariantPlus12, 14, 16}, Case{PL::kVariantMinus12, -10, -8},
+                       Case{PL::kVariantShrink, 1.5f, 3}, Case{PL::kVariantShrink2, 1, 2},
+                       Case{PL::kVariantFlip1, 1, 5}, Case{PL::kVariantFlip2, -1, 7},
+                       Case{PL::kVariantFlip3, -5, 11}}) {
+    SCOPED_TRACE(c.mode);
+    SetUp();
+    engine->setAttribute(PL::kAttrPitchMode, c.mode);
+    play(1.0f, 0, 1.0f);
+    const size_t L = engine->getSize();
+    run(signals::dc(L / 2 + L, 0.5f));
+    EXPECT_NEAR(engine->getPlayer().rate, rateOf(c.first), 1e-5);
+    run(signals::dc(L, 0.5f));
+    EXPECT_NEAR(engine->getPlayer().rate, rateOf(c.second), 1e-5);
+  }
+}
+
+// "Glide" slides each repetition from its step's semitones toward the next step's: early in
+// repetition 1 of sequence 0 the rate lies between 2 and 4 semitones up, and it rises.
+TEST_F(PitchLooperTest, GlideSlidesTowardTheNextStep) {
+  engine->setAttribute(PL::kAttrPitchMode, PL::kGlide);
+  play(1.0f, 0, 1.0f);
+  const size_t L = engine->getSize();
+  run(signals::dc(L / 2 + L + L / 8, 0.5f));
+  const double early = engine->getPlayer().rate;
+  run(signals::dc(L / 2, 0.5f));
+  const double late = engine->getPlayer().rate;
+  EXPECT_GT(early, std::pow(2.0, 2.0 / 12.0));
+  EXPECT_LT(early, std::pow(2.0, 4.0 / 12.0));
+  EXPECT_GT(late, early);
+}
+
 TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {
   bench.setSubBlockSizes({64});
   play(kQuarter, 0, 0.0f);

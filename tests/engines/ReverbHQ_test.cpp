@@ -310,18 +310,23 @@ TEST_F(ReverbHQTest, InputZeroFadesTheInputOutWhileTheTailRings) {
   EXPECT_GT(signals::rms(tails[0], 11025), 1e-3);
 }
 
+// Clean, and HP2000: the output filter starts afresh too, nothing of what it held rings on.
 TEST_F(ReverbHQTest, SwitchedOffAndOnIsSilentAndFadesItsInputIn) {
-  make();
-  settle(0.61f, 0.5f, 0.5489f);
-  std::vector<float> l = signals::noise(22050, 0.5), r = l;
-  bench->process(l, r);
-  bench->switchOff();
-  bench->switchOn();
-  std::vector<float> sl(8192, 0.0f), sr = sl;
-  bench->process(sl, sr);
-  EXPECT_EQ(signals::peak(sl), 0.0);
-  EXPECT_EQ(signals::peak(sr), 0.0);
-  EXPECT_EQ(engine->inputGain(), 1.0);
+  for (const int option : {0, 6}) {
+    SCOPED_TRACE(option);
+    make();
+    engine->setAttribute(2, option);
+    settle(0.61f, 0.5f, 0.5489f);
+    std::vector<float> l = signals::noise(22050, 0.5), r = l;
+    bench->process(l, r);
+    bench->switchOff();
+    bench->switchOn();
+    std::vector<float> sl(8192, 0.0f), sr = sl;
+    bench->process(sl, sr);
+    EXPECT_EQ(signals::peak(sl), 0.0);
+    EXPECT_EQ(signals::peak(sr), 0.0);
+    EXPECT_EQ(engine->inputGain(), 1.0);
+  }
 }
 
 }  // namespace

@@ -221,6 +221,8 @@ TEST_F(StutterTest, SongPositionModeFollowsTheHostPosition) {
 TEST_F(StutterTest, TakesNoListenerSlotAndShowsItsTexts) {
   EXPECT_FALSE(bench.listeners().isInside(stutter));
   EXPECT_STREQ(stutter->name, "Stutter");
+  const char* names[] = {"Size", "Decay", "Shape", "Pan"};
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_STREQ(stutter->paramnames[i], names[i]) << i;
   char text[32];
   stutter->getParameterValueString(OTStutter::kSize, 0.5f, text);
   EXPECT_STREQ(text, "1/16");

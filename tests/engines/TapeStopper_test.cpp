@@ -172,6 +172,15 @@ TEST_F(VinylizerTest, CyclesFadeAtTheirEdgesExceptTheFirstStart) {
   }
 }
 
+// A switch-on starts the DC blocker at rest: silence in is silence out from the first sample,
+// whatever played before.
+TEST_F(VinylizerTest, ASwitchOnStartsTheDcBlockerAtRest) {
+  play(0.0f, 0.0f);
+  run(signals::dc(4096, 0.9f));
+  play(0.0f, 0.0f);
+  EXPECT_EQ(signals::peak(run(signals::silence(2048))), 0.0);
+}
+
 TEST(VinylizerTexts, SizeLengthsAndTexts) {
   EngineBench bench(kRate, 120.0);
   ASSERT_TRUE(bench.create(FX_VINYLIZER));

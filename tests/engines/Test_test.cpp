@@ -119,6 +119,13 @@ TEST_F(TestEngineTest, TextsAndAttributes) {
   EXPECT_EQ(engine->getAttribute(3), 0);
   engine->setAttribute(3, 9);
   EXPECT_EQ(engine->getAttribute(3), 2);
+  // The fade and null-delay switches: 0 is off, any positive option on.
+  for (const int a : {1, 2}) {
+    engine->setAttribute(a, 0);
+    EXPECT_EQ(engine->getAttribute(a), 0) << a;
+    engine->setAttribute(a, 5);
+    EXPECT_EQ(engine->getAttribute(a), 1) << a;
+  }
   EXPECT_STREQ(engine->name, "test");
 }
 
@@ -127,7 +134,11 @@ TEST(AudioAnalyser, RecordsEachSampleOnceAndMeasuresThePeriodBetweenRisingCrossi
   const std::vector<float> s = signals::sine(50.0, 44100.0, 4096 + 64, 0.5, 0.3);
   for (auto find : {&OTAudioAnalyser::process, &OTAudioAnalyser::process2}) {
     auto a = std::make_unique<OTAudioAnalyser>();
-    for (size_t k = 0; k < 4096; k += 64) (a.get()->*find)(s.data() + k, s.data() + k, 64);
+    // Each block returns whether a period has been found so far: not in the first block.
+    std::vector<bool> returned;
+    for (size_t k = 0; k < 4096; k += 64) returned.push_back((a.get()->*find)(s.data() + k, s.data() + k, 64));
+    EXPECT_FALSE(returned.front());
+    EXPECT_TRUE(returned.back());
     EXPECT_TRUE(a->found);
     EXPECT_EQ(a->periodEnd - a->periodStart, 882);
     EXPECT_EQ(a->writePos, 4096);
@@ -163,6 +174,8 @@ TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   rec.doProcess(a.data(), b.data(), 60);  // 41..50 at 10, 51..60 at the start
   EXPECT_EQ(rec.left[19], 50.0f);
   EXPECT_EQ(rec.left[9], 60.0f);
+  EXPECT_EQ(rec.right[19], -50.0f);
+  EXPECT_EQ(rec.right[9], -60.0f);
   EXPECT_EQ(rec.writePos, 10u);
   rec.stopRequest = rec.arm = true;
   rec.doProcess(a.data(), b.data(), 0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -90,10 +91,11 @@ TEST_F(TonalizerTest, NoteModesAndRoot) {
   std::vector<std::string> modes;
   engine->getAttributeOptions(T::kAttrRightMode, modes);
   ASSERT_EQ(modes.size(), 25u);
-  EXPECT_EQ(modes[3], "4rd");
-  EXPECT_EQ(modes[7], "Major");
-  EXPECT_EQ(modes[16], "Spanish 8 tone");
-  EXPECT_EQ(modes[24], "Auto");
+  EXPECT_EQ(modes, (std::vector<std::string>{
+                       "Chromatic", "Whole", "3rd", "4rd", "5th", "7th", "Octave", "Major", "Harmonic Minor",
+                       "Melodic Minor", "Major Pentatonic", "Minor Pentatonic", "Blues", "General Bebop",
+                       "Neapolitan Major", "Neapolitan Minor", "Spanish 8 tone", "JazzMinor", "Japanese", "Balinese",
+                       "Arabian", "Hindu", "Gypsy", "Jewish", "Auto"}));
   engine->setAttribute(T::kAttrLeftMode, 99);  // beyond the table: the last mode
   EXPECT_EQ(engine->getAttribute(T::kAttrLeftMode), 24);
 }

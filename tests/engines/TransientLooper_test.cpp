@@ -106,6 +106,47 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
   }
 }
 
+// The Looper engine is the Pan Looper: once the cycle has faded in, its first segment passes the
+// input through unchanged while it records it.
+TEST_F(TransientLooperTest, LooperEnginePassesItsFirstSegmentWhileRecording) {
+  make();
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+  engine->setAttribute(TL::kAttrEngine, TL::kLooper);
+  bench->setParameter(TL::kHoldTime, 1.0f);
+  bench->setParameter(TL::kSpeed, 0.5f);
+  bench->setParameter(TL::kThreshold, 1.0f);
+  bench->switchOn();
+  const std::vector<float> in = signals::noise(5000, 0.5, 7);
+  std::vector<float> l = in, r = in;
+  bench->process(l, r);
+  ASSERT_TRUE(engine->isRunning());
+  EXPECT_EQ(std::vector<float>(l.begin() + 200, l.end()), std::vector<float>(in.begin() + 200, in.end()));
+}
+
+// Each trigger starts the Reverb engine's lines empty: the last cycle's tail does not sound in the next.
+TEST_F(TransientLooperTest, ReverbStartsEmptyAtEveryTrigger) {
+  make();
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+  engine->setAttribute(TL::kAttrEngine, TL::kReverb);
+  bench->setParameter(TL::kHoldTime, 1.0f);  // "1/16"
+  bench->setParameter(TL::kSpeed, 1.0f);     // all reverb
+  bench->setParameter(TL::kThreshold, 1.0f);
+  bench->switchOn();
+  std::vector<float> l = signals::noise(4000, 0.5), r = l;
+  bench->process(l, r);
+  bench->setParameter(TL::kThreshold, 0.0f);
+  std::vector<float> one(64, 0.0f), two = one;
+  for (int k = 0; k < 1000 && engine->isRunning(); ++k) bench->process(one, two);
+  ASSERT_FALSE(engine->isRunning());
+  bench->setParameter(TL::kThreshold, 1.0f);
+  std::vector<float> sl(2048, 0.0f), sr = sl;
+  bench->process(sl, sr);
+  ASSERT_TRUE(engine->isRunning());
+  // Only the combs' damping states, which the clear keeps, leave a trace below -40 dB.
+  EXPECT_LT(signals::peak(sl), 0.01);
+  EXPECT_LT(signals::peak(sr), 0.01);
+}
+
 TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
   struct Case {
     float intensity;

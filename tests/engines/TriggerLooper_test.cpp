@@ -307,6 +307,8 @@ TEST_F(LooperTest, ValueTextsAndOptions) {
   looper->getAttributeOptions(1, options);
   EXPECT_TRUE(options.empty());
   EXPECT_STREQ(looper->name, "TriggerLooper");
+  const char* names[] = {"Size", "Swing", "Trigger", "Amp"};
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_STREQ(looper->paramnames[i], names[i]) << i;
 }
 
 }  // namespace

@@ -66,6 +66,26 @@ TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
   EXPECT_NEAR(engine->chordFrequency(1), vocoderNoteHz(52), vocoderNoteHz(52) * 1e-5);
 }
 
+// The Note knob walks the range in whole notes: one octave up from 48 or down from 36, or two.
+TEST_F(VocodilTest, NoteKnobWalksTheRangesOctaves) {
+  struct Case {
+    int range;
+    float note;
+    int root;
+  };
+  for (const Case c : {Case{V::kOneHi, 1.0f, 60}, Case{V::kOneHi, 0.5f, 54}, Case{V::kTwoHi, 1.0f, 72},
+                       Case{V::kTwoHi, 0.5f, 60}, Case{V::kTwoLow, 0.5f, 48}, Case{V::kOneLow, 1.0f, 48},
+                       Case{V::kOneLow, 0.25f, 39}}) {
+    SCOPED_TRACE(testing::Message() << c.range << " " << c.note);
+    engine->setAttribute(V::kAttrRange, c.range);
+    bench->setParameter(V::kNote, c.note);
+    bench->switchOn();
+    std::vector<float> l(64, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(engine->chordFrequency(0), vocoderNoteHz(c.root), vocoderNoteHz(c.root) * 1e-5);
+  }
+}
+
 // Sample indexes (block starts) at which the arpeggiator moved, and the positions it took.
 struct Steps {
   std::vector<size_t> at;

@@ -159,6 +159,19 @@ TEST_F(PhaserTest, WidthActsOnlyWhenPhaseIsSetAgain) {
   EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kPhaserRate), 1e-4);
 }
 
+// At Width 0 a Phase move while playing glides both channels alike: the same input gives the
+// same output on both sides.
+TEST_F(PhaserTest, PhaseMovedWhilePlayingGlidesBothChannels) {
+  play(0.25f, 0.5f, 0.75f);
+  std::vector<float> l = signals::noise(4410, 0.3), r = l;
+  bench.process(l, r);
+  bench.setParameter(P::kPhase, 0.75f);
+  l = signals::noise(8820, 0.3, 5);
+  r = l;
+  bench.process(l, r);
+  EXPECT_EQ(l, r);
+}
+
 TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {
   engine->setParameter(P::kPhase, 0.25f);
   const float before = engine->coefficientTarget(0);
@@ -169,6 +182,8 @@ TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {
 }
 
 TEST_F(PhaserTest, AttributesClampToTheirLists) {
+  // A new phaser stands at Phase 0.2 and at 0.7 on its other knobs.
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_EQ(engine->values[i], i == P::kPhase ? 0.2f : 0.7f) << i;
   EXPECT_EQ(engine->getAttribute(P::kAttrStages), 0);
   engine->setAttribute(P::kAttrPolarity, 1);
   EXPECT_EQ(engine->getAttribute(P::kAttrPolarity), 1);
@@ -181,7 +196,8 @@ TEST_F(PhaserTest, AttributesClampToTheirLists) {
   EXPECT_EQ(opts.front(), "3 Stages");
   EXPECT_EQ(opts.back(), "8 Stages");
   EXPECT_EQ(engine->numParams, 5u);
-  EXPECT_STREQ(engine->paramnames[4], "no name set");
+  const char* names[] = {"Phase", "Feedback", "Depth", "Width", "no name set"};
+  for (unsigned int i = 0; i < 5; ++i) EXPECT_STREQ(engine->paramnames[i], names[i]) << i;
 }
 
 }  // namespace

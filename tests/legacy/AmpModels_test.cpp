@@ -263,6 +263,28 @@ TEST(OTModelAmpA, GridTuningDriveAndBlocker)
   EXPECT_LT(signals::peak(a, 30000), 1e-3);
 }
 
+// The model amp's first-order sections each low-pass at their own corner: the input's low cut,
+// the bass lift and the output's low-pass, measured on sines against their coefficients.
+TEST(OTModelAmpA, FirstOrderSectionsSitAtTheirCorners)
+{
+  LegacyBench bench;
+  const OTModelAmpA fx(0, bench.info(), nullptr);
+  struct Section {
+    otlegacy::Bilinear filter;
+    double corner, c, pi;
+  };
+  for (const Section& s : {Section{fx.lowCut, 1432.4652, 0.133333, 3.141593}, Section{fx.bass, 510.45413, 0.133333, 3.141593},
+                           Section{fx.outLow, 5500.0, 1.333333, 3.14159}}) {
+    for (const double f : {200.0, 1000.0, 4000.0}) {
+      otlegacy::Bilinear run = s.filter;
+      std::vector<float> y = signals::sine(f, kRate, 8820, 0.5);
+      for (float& x : y) x = run.lowpass(x);
+      const double want = std::abs(lowpass(prewarp(s.corner, s.c, s.pi), std::polar(1.0, -2.0 * M_PI * f / kRate)));
+      EXPECT_NEAR(signals::goertzel(y, f, kRate, 4410) / 0.5, want, 0.01 * want) << s.corner << " Hz at " << f;
+    }
+  }
+}
+
 TEST(OTAmpModels, SweepThroughEveryEngineOfTheFamilyIsBounded)
 {
   const std::size_t n = 44100;

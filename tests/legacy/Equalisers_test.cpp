@@ -195,7 +195,8 @@ TEST(EZQ2, WidthMenusGlidesAndLowRates)
     EXPECT_FLOAT_EQ(rig.fx.bands[1].B, static_cast<float>(std::pow(1.414, w.octaves)));
   }
   EXPECT_EQ(rig.fx.values[0], 0.19f);
-  EXPECT_EQ(rig.fx.getDefaultValue(3), 0.6799f);
+  const float defaults[] = {0.19f, 1.0f, 0.8297f, 0.6799f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.fx.getDefaultValue(i), defaults[i]) << i;
   // A value already targeted starts nothing.
   rig.settle();
   const otcurve::Glide before = rig.fx.ramps[0];

@@ -77,6 +77,13 @@ TEST(OTPhaser2, NotchesWithTheLfoHeldMatchTheAllPassChain)
     std::vector<float> warm(64, 0.0f), warmR(64, 0.0f);
     bench.process(warm, warmR);
     ASSERT_FLOAT_EQ(fx.note, fx.centre);
+    // Each stage's coefficient turns it at its note's frequency: (tan w - 1) / (tan w + 1), w = pi f / rate.
+    const auto turningAt = [](double hz) {
+      const double t = std::tan(M_PI * hz / 44100.0);
+      return (t - 1.0) / (t + 1.0);
+    };
+    EXPECT_NEAR(fx.aHi, turningAt(bench.info().noteFrequencyAt(fx.note + 36.0f)), 1e-4) << color;
+    EXPECT_NEAR(fx.aLo, turningAt(bench.info().noteFrequencyAt(fx.note + 32.49005f)), 1e-4) << color;
     auto response = [&](double hz) { return phaserResponse(fx.aHi, fx.aLo, fx.k160, fx.wet, fx.dry, hz); };
     // The deepest notch of the computed response, then a few points around it.
     double notchHz = 0.0, deepest = 1e9;

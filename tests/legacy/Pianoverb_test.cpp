@@ -46,6 +46,14 @@ TEST(Pianoverb, MappingAtTheStatedSettings)
   for (int l = 0; l < 4; ++l) EXPECT_NEAR(p.panRight[l] * p.panRight[l], pos[l], 1e-6f) << l;
   rig.bench->setParameter(OTPianoverb::kReso, 0.0f);
   EXPECT_EQ(p.G, 0.0f);
+  // Reso lifts the bell's peak to rr^2 (rr = 1.059^(18 v)) and narrows it: bandwidth term k = 3.74743 / rr.
+  for (const float v : {0.5f, 1.0f}) {
+    rig.bench->setParameter(OTPianoverb::kReso, v);
+    const double rr = std::pow(1.059, 18.0 * v);
+    EXPECT_NEAR(p.k, 3.74743 / rr, 1e-4) << v;
+    EXPECT_NEAR(1.0 + p.G / p.k, rr * rr, 1e-4 * rr * rr) << v;
+  }
+  rig.bench->setParameter(OTPianoverb::kReso, 0.0f);
   rig.bench->setParameter(OTPianoverb::kSize, 1.0f);
   for (int l = 0; l < 4; ++l) EXPECT_NEAR(p.P[l], 44100.0 / noteHz(8 + l), 0.01 * p.P[l]) << l;
   // Tail 1 and 0 on a lane of about 1000 samples (note 29.17 at 44.1 kHz).

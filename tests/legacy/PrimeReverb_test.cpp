@@ -247,6 +247,11 @@ TEST(PrimeReverb, ValueTextsAndShotReflectivitySteps)
   char text[32] = "keep";
   eco.getParameterValueString(0, 0.61f, text);
   EXPECT_STREQ(text, "   61.00");
+  // Reflectivity spans the damping's alpha from 0.09 to 1 in a straight line.
+  for (const float v : {0.0f, 0.5f, 1.0f}) {
+    eco.setParameter(2, v);
+    EXPECT_NEAR(static_cast<RevTavrelEco&>(eco).net.alpha, 0.09f + 0.91f * v, 1e-6f) << v;
+  }
   LegacyBench bench2;
   OTEffect& shot = bench2.create(*legacy::find("RevTavrelEcoShot"));
   std::strcpy(text, "keep");

@@ -92,6 +92,21 @@ TEST(OTReverseDelay, TheSegmentCrossfadeRisesWithTheSmoothersTimeConstant)
   }
 }
 
+// A new delay's crossfade smoother starts at rest: with segments a few time constants short, the
+// first replay still rises from silence.
+TEST(OTReverseDelay, ANewDelaysFirstReplayRisesFromSilence)
+{
+  LegacyBench bench;
+  auto& fx = makeReverse(bench);
+  bench.setParameter(OTReverseDelay::kTime, 0.02f);
+  const auto L = static_cast<std::size_t>(fx.L);
+  ASSERT_EQ(L, 1764u);  // three time constants
+  std::vector<float> l(2 * L, 0.5f), r = l;
+  bench.process(l, r);
+  EXPECT_LT(l[L - 1], 0.5f * 0.002f);
+  EXPECT_NEAR(l[L - 1 + 585], 0.5 * (1.0 - std::exp(-1.0)), 0.005);
+}
+
 TEST(OTReverseDelay, MixZeroPassesAndIndicesOneToFourStoreNothing)
 {
   LegacyBench bench;

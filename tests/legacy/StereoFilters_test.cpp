@@ -40,6 +40,12 @@ TEST(FilterCurves, GivenRowsExactMonotoneAndTheirExamples)
     ASSERT_NEAR(sDataList150table[i].value, six, 1e-7) << i;
   }
   EXPECT_EQ(sDataList150table[4095].slope, 0.0f);
+  // Halfway between the rows the curve is the cubic on the averaged secants (Fritsch-Carlson):
+  // between 256 and 512, (y1 + y2) / 2 + h (m1 - m2) / 8 = 0.980119.
+  const R mids[] = {{128, 0.993450f},  {384, 0.980119f},  {768, 0.959120f},  {1280, 0.929224f},
+                    {1792, 0.896435f}, {2304, 0.859765f}, {2816, 0.817443f}, {3328, 0.764922f},
+                    {3712, 0.712104f}, {3920, 0.671643f}, {4047, 0.635248f}};
+  for (const R& m : mids) EXPECT_NEAR(sDataList150table[m.i].value, m.v, 2e-6f) << m.i;
 
   LegacyBench bench;
   OTStereoFilter& fx = static_cast<OTStereoFilter&>(bench.create(*legacy::find("OTStereoFilter")));
