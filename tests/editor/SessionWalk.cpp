@@ -21,6 +21,7 @@
 #include "engine/KeyFrameHandler.h"
 #include "engine/KnobEngine.h"
 #include "engine/OTLfo.h"
+#include "vstgui/CRect.h"
 #include "vstgui/VSTGUIDefs.h"
 
 namespace session_walk {

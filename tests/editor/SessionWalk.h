@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "vstgui/CRect.h"
+#include "vstgui/CPoint.h"
 
 class HeadlessWindowHost;
 class OTUniClient;
