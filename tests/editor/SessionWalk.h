@@ -23,8 +23,8 @@ struct Action {
     enum Kind { kClick, kDrag, kWheel };
     Kind kind = kClick;
     long buttons = 0;  // the kit's button word (left or right, modifiers)
-    CPoint from;
-    CPoint to;         // a drag's release
+    VSTGUI::CPoint from;
+    VSTGUI::CPoint to;  // a drag's release
     float wheel = 0.0f;
     int ticks = 1;     // editor idles after it, each with a block of sound
     std::string on;    // the control it was aimed at (for the reader)
