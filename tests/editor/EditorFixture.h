@@ -16,6 +16,8 @@
 #include "editor/OTBitmapFactory.h"
 #include "editor/OTUniClientEditor.h"
 #include "uniclient/UniClientFixture.h"
+#include "vstgui/CColor.h"
+#include "vstgui/CRect.h"
 #include "vstgui/CResourceFolder.h"
 
 class EditorFixture : public ::testing::Test {
@@ -73,6 +75,16 @@ protected:
             window.getClock().advance(0.005);
             CFRunLoopFireDueTimers(CFRunLoopGetCurrent());
         }
+    }
+
+    // The window's pixels over an area, row by row, as it shows them now.
+    std::vector<VSTGUI::CColor> pixelsOf(const VSTGUI::CRect& area)
+    {
+        std::vector<VSTGUI::CColor> out;
+        for (long y = area.top; y < area.bottom; ++y)
+            for (long x = area.left; x < area.right; ++x)
+                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
+        return out;
     }
 
     // One MIDI message through the plug-in's event input and a short audio block.

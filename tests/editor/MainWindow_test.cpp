@@ -82,11 +82,7 @@ protected:
     {
         window.mouseMoved(where, 0);
         window.tick(2);
-        std::vector<VSTGUI::CColor> out;
-        for (long y = area.top; y < area.bottom; ++y)
-            for (long x = area.left; x < area.right; ++x)
-                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
-        return out;
+        return pixelsOf(area);
     }
     // A point of a slot's cassette that no control over it covers (its preset row lies below).
     CPoint grip(int slot)

@@ -238,13 +238,7 @@ TEST_F(ModulatorPanelsTest, TheVolumesTextAfterAnUndoneSwitchIsTheValueThatPlays
     window.tick(2);
 
     const CRect text = page->getControlByTag(EditView::kValueDisplay)->getViewSize();
-    auto textPixels = [&] {
-        std::vector<VSTGUI::CColor> out;
-        for (long y = text.top; y < text.bottom; ++y)
-            for (long x = text.left; x < text.right; ++x)
-                out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
-        return out;
-    };
+    auto textPixels = [&] { return pixelsOf(text); };
     auto render = [&](const char* name) {
         const std::string png = ::testing::TempDir() + name;
         ASSERT_TRUE(window.writePNG(png));

@@ -328,13 +328,7 @@ TEST_F(VedoravePanelTest, FaderLineLooksTheSameAfterClearAllIsUndoneAndRedone)
     };
     // The panel's pixels row by row, and where two such pictures first differ ("" where nowhere).
     const CRect area = panel->getViewSize();
-    auto picture = [&] {
-        std::vector<VSTGUI::CColor> p;
-        for (long y = area.top; y < area.bottom; ++y)
-            for (long x = area.left; x < area.right; ++x)
-                p.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
-        return p;
-    };
+    auto picture = [&] { return pixelsOf(area); };
     auto firstDifference = [&](const std::vector<VSTGUI::CColor>& a, const std::vector<VSTGUI::CColor>& b) {
         const long width = area.right - area.left;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
