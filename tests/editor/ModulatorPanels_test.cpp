@@ -1,6 +1,7 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
 // modulated ranges, curve choices with and without an undo record, knob turns reaching the
-// plug-in, and a modulation switch undone on the sound and on the page's text.
+// plug-in, a modulation switch undone on the sound and on the page's text, and a pressed switch
+// drawn as it plays.
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,65 @@ TEST_F(ModulatorPanelsTest, TheVolumesTextAfterAnUndoneSwitchIsTheValueThatPlays
     const std::vector<VSTGUI::CColor> playing = textPixels();
     ASSERT_FALSE(playing == modulated);
     EXPECT_TRUE(shown == playing) << "the page still shows a modulated volume";
+}
+
+// A modulation switch pressed on the page is drawn as it plays, though the window's next paint
+// covers only what the last idle sent to be painted, elsewhere on the page. The window is driven
+// as the editor's host drives it: LFO 1 moves the volume, an idle sends its needle to be painted,
+// and the press comes before that paint.
+TEST_F(ModulatorPanelsTest, APressedSwitchIsDrawnAsItPlaysThoughThePaintAfterThePressCoversOtherControls)
+{
+    makePlugin(false);
+    ASSERT_TRUE(openWindow());
+    page = editor->getEditView();
+    SineThrough sine(plugin);
+    ASSERT_GT(sine.startLevelizer(0), 0.0);
+    openWithEditButton(0);
+    const CRect volumeSwitch = page->getControlByTag(EditView::switchTag(0, 0, 0))->getViewSize();
+    click(CPoint(107, 157));  // LFO 1 under the volume, in the top third of its switch: +1
+    ASSERT_EQ(*plugin->parameterSource(EditView::switchTag(0, 0, 0)), 1.0f);
+    sine.play(0.7);
+    window.tick(2);
+    const std::vector<VSTGUI::CColor> up = pixelsOf(volumeSwitch);
+
+    const struct {
+        const char* what;
+        int tag;
+        CPoint at;
+        float value;
+    } cases[] = {
+        {"Pan's LFO 1 switch, pressed in its top third", EditView::switchTag(0, 0, 1), CPoint(237, 157), 1.0f},
+        {"Crush's envelope switch, pressed in its bottom third", EditView::switchTag(0, 1, 2), CPoint(387, 178), -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRect area = page->getControlByTag(c.tag)->getViewSize();
+        const std::vector<VSTGUI::CColor> before = pixelsOf(area);
+
+        sine.play(0.1);
+        editor->idle();
+        const std::vector<CRect> damage = frame()->takeDamage();
+        ASSERT_FALSE(damage.empty()) << "the LFO moves the volume's needle";
+        for (const CRect& d : damage) {
+            ASSERT_FALSE(d.left <= area.left && d.top <= area.top && d.right >= area.right && d.bottom >= area.bottom)
+                << "the paint after the press holds the switch whole";
+            frame()->invalidRect(d);
+        }
+        click(c.at);
+        ASSERT_EQ(*plugin->parameterSource(c.tag), c.value);
+        window.paint();
+        window.tick(2);
+        const std::vector<VSTGUI::CColor> shown = pixelsOf(area);
+
+        // The whole window painted anew shows what the switch must show.
+        window.repaintAll();
+        const std::vector<VSTGUI::CColor> whole = pixelsOf(area);
+        ASSERT_FALSE(whole == before);
+        EXPECT_TRUE(shown == whole) << "the switch is still drawn as it was before the press";
+        if (c.value == 1.0f) {
+            EXPECT_TRUE(shown == up) << "the switch is not drawn as the volume's at +1";
+        }
+    }
 }
 
 TEST_F(ModulatorPanelsTest, BindingRenumbersTheKnobsAndBindingBackRestoresThem)

@@ -1,6 +1,6 @@
 // The control base and the view container: layers and visibility, hover companions on the frame's
-// clock, placement helpers, child coordinates, the offscreen drawing path and a part painted of a
-// dirty container.
+// clock, placement helpers, child coordinates, the offscreen drawing path, and parts painted of a
+// dirty container and of a container with a changed child.
 
 #include <gtest/gtest.h>
 
@@ -281,6 +281,59 @@ TEST_F(WidgetTest, ADirtyContainerPaintedInPartHasTheChildrenItLeftOutPaintedNex
         EXPECT_FALSE(r.rectOverlap(part)) << "the part already painted is not painted again";
     }
     EXPECT_EQ(canvas.pixel(201, 141), VSTGUI::kBlueCColor);
+}
+
+// A child changed since the last idle (by a press, a wheel step) while the window paints a part
+// of its container that does not hold it whole is painted whole after the next idle. A panel's
+// child that the part holds is painted at once, and neither it nor its panel is painted again.
+TEST_F(WidgetTest, AChildChangedBeforeThePaintOfAnotherPartIsPaintedWholeAfterTheNextIdle)
+{
+    const struct {
+        const char* what;
+        bool inPanel;
+        CRect part;
+        bool paintedAtOnce;
+    } rows[] = {
+        {"a child outside the part", false, CRect(60, 55, 90, 75), false},
+        {"a child reaching out of the part", false, CRect(190, 130, 220, 160), false},
+        {"a panel's child inside the part", true, CRect(55, 40, 180, 80), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* box = new OTViewContainer(CRect(50, 40, 250, 190), nullptr, 0, frame);
+        box->addControl(new Probe(CRect(0, 0, 30, 20), frame, VSTGUI::kRedCColor), 10, 15);
+        auto* outside = new Probe(CRect(0, 0, 40, 40), frame, VSTGUI::kGreenCColor);
+        box->addControl(outside, 150, 100);
+        auto* panel = new OTViewContainer(CRect(0, 0, 100, 60), nullptr, 0, frame);
+        auto* deep = new Probe(CRect(0, 0, 20, 20), frame, VSTGUI::kGreenCColor);
+        box->addControl(panel, 100, 0);
+        panel->addControl(deep, 5, 5);
+        frame->addView(box);
+        Canvas canvas(frame, W, H);
+        frame->draw(canvas.context);
+        frame->invalidateDirtyViews();
+        frame->takeDamage();
+
+        Probe* changed = row.inPanel ? deep : outside;
+        const CRect& r = changed->getViewSize();
+        const CPoint far(r.right - 1, r.bottom - 1);  // the corner farthest from the part
+        ASSERT_EQ(canvas.pixel(far.x, far.y), VSTGUI::kGreenCColor);
+        changed->fill = VSTGUI::kBlueCColor;
+        changed->setDirty(true);
+        canvas.context->setClipRect(row.part);
+        frame->drawRect(canvas.context, row.part);
+        EXPECT_EQ(canvas.pixel(far.x, far.y) == VSTGUI::kBlueCColor, row.paintedAtOnce);
+
+        frame->invalidateDirtyViews();
+        const std::vector<CRect> damage = frame->takeDamage();
+        EXPECT_EQ(damage.empty(), row.paintedAtOnce);
+        for (const CRect& d : damage) {
+            canvas.context->setClipRect(d);
+            frame->drawRect(canvas.context, d);
+        }
+        EXPECT_EQ(canvas.pixel(far.x, far.y), VSTGUI::kBlueCColor);
+        frame->removeView(box);
+    }
 }
 
 TEST_F(WidgetTest, AutoPlacementAndCalcPosition)

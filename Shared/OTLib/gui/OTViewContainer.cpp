@@ -530,12 +530,21 @@ void OTViewContainer::draw(CDrawContext* context)
         offscreen->copyFrom(context, size, CPoint(size.left, size.top));
 }
 
+namespace {
+
+// Whether painting the part paints every pixel of r.
+bool holdsWhole(const CRect& part, const CRect& r)
+{
+    return r.left >= part.left && r.top >= part.top && r.right <= part.right && r.bottom <= part.bottom;
+}
+
+}  // namespace
+
 void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
 {
     if (!context || !checkUpdate(updateRect) || !isVisible())
         return;
-    const bool whole = updateRect.left <= size.left && updateRect.top <= size.top && updateRect.right >= size.right &&
-                       updateRect.bottom >= size.bottom;
+    const bool whole = holdsWhole(updateRect, size);
     if (whole)
         bDirty = true;
     if (CControl::isDirty()) {
@@ -545,13 +554,9 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
         // it now takes the value it drew as shown and redraws only when that value changes
         // again: it is marked, so that the next idle has it painted.
         if (!whole)
-            for (const OTViewContainerEntry& e : children) {
-                const CRect& r = e.control->getViewSize();
-                const bool inside = r.left >= updateRect.left && r.top >= updateRect.top &&
-                                    r.right <= updateRect.right && r.bottom <= updateRect.bottom;
-                if (!inside && e.control->isVisible())
+            for (const OTViewContainerEntry& e : children)
+                if (!holdsWhole(updateRect, e.control->getViewSize()) && e.control->isVisible())
                     e.control->setDirty(true);
-            }
         return;
     }
     CDrawContext* target = offscreen ? offscreen : context;
@@ -569,8 +574,17 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
     }
     for (size_t i = 0; i < children.size(); ++i) {
         OTControl* child = children[i].control;
-        if (child->checkUpdate(updateRect) || child->isDirty())
-            child->drawRect(target, updateRect);
+        if (!child->checkUpdate(updateRect) && !child->isDirty())
+            continue;
+        // A child changed since the last idle (a press, a wheel step) and painted now through a
+        // part that does not hold it whole is drawn into that part only, yet takes the value it
+        // drew as shown: it stays marked, so that the next idle has it painted whole. A container
+        // child sees to its own children.
+        const bool leftOut =
+            child->isDirty() && !child->isViewContainer() && !holdsWhole(updateRect, child->getViewSize());
+        child->drawRect(target, updateRect);
+        if (leftOut)
+            child->setDirty(true);
     }
     if (offscreen)
         offscreen->copyFrom(context, size, CPoint(size.left, size.top));
