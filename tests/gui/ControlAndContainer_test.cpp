@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "GuiTestSupport.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "vstgui/CDragContainer.h"
@@ -32,6 +34,39 @@ protected:
     {
         clock.advanceMs(25);
         frame->idle();
+    }
+    // A container with a red child near its top-left corner and a green one near its
+    // bottom-right corner.
+    OTViewContainer* boxOfTwo(Probe*& inside, Probe*& outside)
+    {
+        auto* box = new OTViewContainer(CRect(50, 40, 250, 190), nullptr, 0, frame);
+        inside = new Probe(CRect(0, 0, 30, 20), frame, VSTGUI::kRedCColor);
+        outside = new Probe(CRect(0, 0, 40, 40), frame, VSTGUI::kGreenCColor);
+        box->addControl(inside, 10, 15);
+        box->addControl(outside, 150, 100);
+        return box;
+    }
+    // The window drawn whole, and an idle after it that leaves nothing to paint.
+    void drawWhole(Canvas& canvas)
+    {
+        frame->draw(canvas.context);
+        frame->invalidateDirtyViews();
+        frame->takeDamage();
+    }
+    // The window painted where the host paints: through one part, clipped to it.
+    void paintPart(Canvas& canvas, const CRect& part)
+    {
+        canvas.context->setClipRect(part);
+        frame->drawRect(canvas.context, part);
+    }
+    // What the next idle sends to be painted, painted; answers those parts.
+    std::vector<CRect> paintNextIdle(Canvas& canvas)
+    {
+        frame->invalidateDirtyViews();
+        const std::vector<CRect> damage = frame->takeDamage();
+        for (const CRect& r : damage)
+            paintPart(canvas, r);
+        return damage;
     }
 
     ManualClock clock;
@@ -252,16 +287,12 @@ TEST_F(WidgetTest, ContainerDrawsTheSamePixelsDirectlyAndThroughItsOffscreen)
 // idle, while one that lay inside is not asked again.
 TEST_F(WidgetTest, ADirtyContainerPaintedInPartHasTheChildrenItLeftOutPaintedNext)
 {
-    auto* box = new OTViewContainer(CRect(50, 40, 250, 190), nullptr, 0, frame);
-    auto* inside = new Probe(CRect(0, 0, 30, 20), frame, VSTGUI::kRedCColor);
-    auto* outside = new Probe(CRect(0, 0, 40, 40), frame, VSTGUI::kGreenCColor);
-    box->addControl(inside, 10, 15);
-    box->addControl(outside, 150, 100);
+    Probe* inside = nullptr;
+    Probe* outside = nullptr;
+    OTViewContainer* box = boxOfTwo(inside, outside);
     frame->addView(box);
     Canvas canvas(frame, W, H);
-    frame->draw(canvas.context);
-    frame->invalidateDirtyViews();
-    frame->takeDamage();
+    drawWhole(canvas);
     ASSERT_EQ(canvas.pixel(201, 141), VSTGUI::kGreenCColor);
 
     // The child's picture changes and the container is to be drawn anew, but the window paints
@@ -269,17 +300,11 @@ TEST_F(WidgetTest, ADirtyContainerPaintedInPartHasTheChildrenItLeftOutPaintedNex
     outside->fill = VSTGUI::kBlueCColor;
     box->setDirty(true);
     const CRect part = inside->getViewSize();
-    canvas.context->setClipRect(part);
-    frame->drawRect(canvas.context, part);
+    paintPart(canvas, part);
     EXPECT_EQ(canvas.pixel(201, 141), VSTGUI::kGreenCColor);
 
-    frame->invalidateDirtyViews();
-    const std::vector<CRect> damage = frame->takeDamage();
-    for (const CRect& r : damage) {
-        canvas.context->setClipRect(r);
-        frame->drawRect(canvas.context, r);
+    for (const CRect& r : paintNextIdle(canvas))
         EXPECT_FALSE(r.rectOverlap(part)) << "the part already painted is not painted again";
-    }
     EXPECT_EQ(canvas.pixel(201, 141), VSTGUI::kBlueCColor);
 }
 
@@ -300,19 +325,16 @@ TEST_F(WidgetTest, AChildChangedBeforeThePaintOfAnotherPartIsPaintedWholeAfterTh
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        auto* box = new OTViewContainer(CRect(50, 40, 250, 190), nullptr, 0, frame);
-        box->addControl(new Probe(CRect(0, 0, 30, 20), frame, VSTGUI::kRedCColor), 10, 15);
-        auto* outside = new Probe(CRect(0, 0, 40, 40), frame, VSTGUI::kGreenCColor);
-        box->addControl(outside, 150, 100);
+        Probe* inside = nullptr;
+        Probe* outside = nullptr;
+        OTViewContainer* box = boxOfTwo(inside, outside);
         auto* panel = new OTViewContainer(CRect(0, 0, 100, 60), nullptr, 0, frame);
         auto* deep = new Probe(CRect(0, 0, 20, 20), frame, VSTGUI::kGreenCColor);
         box->addControl(panel, 100, 0);
         panel->addControl(deep, 5, 5);
         frame->addView(box);
         Canvas canvas(frame, W, H);
-        frame->draw(canvas.context);
-        frame->invalidateDirtyViews();
-        frame->takeDamage();
+        drawWhole(canvas);
 
         Probe* changed = row.inPanel ? deep : outside;
         const CRect& r = changed->getViewSize();
@@ -320,17 +342,10 @@ TEST_F(WidgetTest, AChildChangedBeforeThePaintOfAnotherPartIsPaintedWholeAfterTh
         ASSERT_EQ(canvas.pixel(far.x, far.y), VSTGUI::kGreenCColor);
         changed->fill = VSTGUI::kBlueCColor;
         changed->setDirty(true);
-        canvas.context->setClipRect(row.part);
-        frame->drawRect(canvas.context, row.part);
+        paintPart(canvas, row.part);
         EXPECT_EQ(canvas.pixel(far.x, far.y) == VSTGUI::kBlueCColor, row.paintedAtOnce);
 
-        frame->invalidateDirtyViews();
-        const std::vector<CRect> damage = frame->takeDamage();
-        EXPECT_EQ(damage.empty(), row.paintedAtOnce);
-        for (const CRect& d : damage) {
-            canvas.context->setClipRect(d);
-            frame->drawRect(canvas.context, d);
-        }
+        EXPECT_EQ(paintNextIdle(canvas).empty(), row.paintedAtOnce);
         EXPECT_EQ(canvas.pixel(far.x, far.y), VSTGUI::kBlueCColor);
         frame->removeView(box);
     }
