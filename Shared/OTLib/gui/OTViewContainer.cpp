@@ -574,14 +574,14 @@ void OTViewContainer::drawRect(CDrawContext* context, const CRect& updateRect)
     }
     for (size_t i = 0; i < children.size(); ++i) {
         OTControl* child = children[i].control;
-        if (!child->checkUpdate(updateRect) && !child->isDirty())
+        const bool dirty = child->isDirty();
+        if (!dirty && !child->checkUpdate(updateRect))
             continue;
         // A child changed since the last idle (a press, a wheel step) and painted now through a
         // part that does not hold it whole is drawn into that part only, yet takes the value it
         // drew as shown: it stays marked, so that the next idle has it painted whole. A container
         // child sees to its own children.
-        const bool leftOut =
-            child->isDirty() && !child->isViewContainer() && !holdsWhole(updateRect, child->getViewSize());
+        const bool leftOut = dirty && !child->isViewContainer() && !holdsWhole(updateRect, child->getViewSize());
         child->drawRect(target, updateRect);
         if (leftOut)
             child->setDirty(true);
