@@ -1501,7 +1501,7 @@ TEST_F(HostInputs, TheDemoStaysBelowFullScale)
     }
 }
 
-// 48 renders, a suite of their own so that they run beside the others.
+// 50 renders, a suite of their own so that they run beside the others.
 class HostEventSubBlocks : public HostInputs {};
 
 TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatActOnceASubBlock)
@@ -1535,6 +1535,7 @@ TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatAct
     struct Case {
         const char* engine;
         bool actsOnceASubBlock;
+        const char* set = nullptr; // one more --set for the slot
     };
     const Case cases[] = {
         {"Pattern Delay", false}, {"Reverse Delay", false}, {"Pitch Delay", false}, {"Flanger", false},
@@ -1543,13 +1544,17 @@ TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatAct
         {"Looper", false},        {"Pitch Looper", true},   {"Pan Looper", false},  {"Reactor", true},
         {"Slicearranger", false}, {"Granulizer", true},     {"Stutter", false},     {"Vinylizer", false},
         {"Filter", false},        {"Filter Pattern", true}, {"Vowel Filter", false}, {"Spectralizer", false},
+        // Its arpeggiator at 1/16 steps at the start of a sub-block.
+        {"Vocodizer", true, "15=0.5"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.engine);
+        SCOPED_TRACE(std::string(c.engine) + (c.set != nullptr ? std::string(" --set ") + c.set : std::string()));
         std::vector<std::vector<float>> renders;
         for (bool midi : {false, true}) {
             std::vector<std::string> args = {"render", path("groove.wav"), path("out.wav"), "--float", "--effect",
                                              std::string("1=") + c.engine, "--set", "0=0.8"};
+            if (c.set != nullptr)
+                args.insert(args.end(), {"--set", c.set});
             if (midi)
                 args.insert(args.end(), {"--midi", path("events.txt")});
             const Outcome outcome = run(args);
@@ -1571,4 +1576,5 @@ TEST_F(HostEventSubBlocks, AnEventWithNothingLearnedChangesOnlyTheEnginesThatAct
     EXPECT_EQ(flowing.find("with nothing learned they change no sample"), std::string::npos);
     EXPECT_NE(flowing.find("the Granulizer, the Reactor, the Pitch Looper and Filter Pattern act once a sub-block"),
               std::string::npos);
+    EXPECT_NE(flowing.find("and so does the Vocodizer's arpeggiator"), std::string::npos);
 }
