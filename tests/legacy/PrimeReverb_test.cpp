@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -190,25 +191,33 @@ TEST_P(PrimeReverbRates, AllPassReturnsItsInputAfterItsLengthAndTwoSamples)
       horizon = std::min(horizon, static_cast<std::size_t>(std::min(delay[k] + 2 * (allpass[k] + 2), 2 * delay[k] + 1)));
     }
     std::vector<std::size_t> expected;
+    std::vector<std::pair<std::size_t, std::size_t>> returns;  // (first arrival, return) per line
     for (int k = 0; k < 4; ++k) {
       expected.push_back(static_cast<std::size_t>(delay[k]));
       ASSERT_LT(net.writePos[dlBank] + delay[k], net.dlSize) << k;
       const long back = delay[k] + allpass[k] + 2;
       if (static_cast<std::size_t>(back) >= horizon) continue;
       expected.push_back(static_cast<std::size_t>(back));
+      returns.emplace_back(static_cast<std::size_t>(delay[k]), static_cast<std::size_t>(back));
       ASSERT_LT(net.writePos[apBank] + allpass[k], net.apSize) << k;
       ASSERT_LT(net.writePos[dlBank] + back, net.dlSize) << k;
     }
     std::sort(expected.begin(), expected.end());
-    ASSERT_GE(expected.size(), 5u);  // every line's first arrival and at least one all-pass's return
+    ASSERT_EQ(std::adjacent_find(expected.begin(), expected.end()), expected.end());  // no two paths meet
+    ASSERT_FALSE(returns.empty());
 
     std::vector<float> l, r;
     impulseResponse(run, leftIn, horizon, l, r);
     for (const std::vector<float>* out : {&l, &r}) {
+      const char* side = out == &l ? "left output" : "right output";
       std::vector<std::size_t> heard;
       for (std::size_t i = 0; i < horizon; ++i)
         if ((*out)[i] != 0.0f) heard.push_back(i);
-      EXPECT_EQ(heard, expected) << (out == &l ? "left output" : "right output");
+      EXPECT_EQ(heard, expected) << side;
+      // Both arrivals share the line and its place in the mix: the all-pass passes 0.667 of the
+      // input at once and returns 1 - 0.667^2 of it one round later.
+      for (const auto& [first, back] : returns)
+        EXPECT_NEAR((*out)[back] / (*out)[first], (1.0 - 0.444889) / 0.667, 1e-5) << side << " at " << first;
     }
   }
 }
