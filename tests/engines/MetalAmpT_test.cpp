@@ -80,7 +80,7 @@ TEST_F(MetalAmpTTest, DriveRaisesTheGainTwelveDbPerUnitUpToTheMiddle) {
   std::vector<float> l, r;
   auto level = [&](float drive) {
     bench->setParameter(G::kDrive, drive);
-    sine(1000.0, 1e-4, 0.0, l, r);  // at Drive 1 still 0.03 into the saturator: linear
+    sine(1000.0, 1e-4, 0.0, l, r);  // 0.025 after the input gain at Drive 1: the saturator stays linear
     return signals::toDb(signals::goertzel(l, 1000.0, 44100.0));
   };
   const double atZero = level(0.0f);
