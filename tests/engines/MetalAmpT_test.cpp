@@ -1,6 +1,6 @@
-// The Guitar Amp on real signals: gain staging at the neutral settings, mono and stereo
-// routing, the saturator's bound, the level matcher's options and the retuning on a rate
-// change.
+// The Guitar Amp on real signals: gain staging at the neutral settings, the small-signal gain
+// along the Drive travel, the widths of the Low and Mid bands, mono and stereo routing, the
+// saturator's bound, the level matcher's options and the retuning on a rate change.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,60 @@ TEST_F(MetalAmpTTest, NeutralBandsShapeASmallSignal) {
   const double g2k = gain(2000.0);
   EXPECT_NEAR(signals::toDb(gain(750.0) / g2k), -18.0, 3.0);
   EXPECT_LT(signals::toDb(gain(240.0) / g2k), -9.0);
+}
+
+// Small-signal gain against Drive, relative to Drive 0: the input gain rises 60 dB over the
+// travel while the output level falls 48 dB per unit down to its floor of -14 dB at 0.5, so the
+// gain climbs 12 dB per unit up to the middle and 60 dB per unit beyond it.
+TEST_F(MetalAmpTTest, DriveRaisesTheGainTwelveDbPerUnitUpToTheMiddle) {
+  make();
+  bench->switchOn();
+  std::vector<float> l, r;
+  auto level = [&](float drive) {
+    bench->setParameter(G::kDrive, drive);
+    sine(1000.0, 1e-4, 0.0, l, r);  // 0.025 after the input gain at Drive 1: the saturator stays linear
+    return signals::toDb(signals::goertzel(l, 1000.0, 44100.0));
+  };
+  const double atZero = level(0.0f);
+  struct Step {
+    float drive;
+    double db;
+  };
+  for (const Step s : {Step{0.125f, 1.5}, Step{0.25f, 3.0}, Step{0.375f, 4.5}, Step{0.5f, 6.0}, Step{0.75f, 21.0},
+                       Step{1.0f, 36.0}})
+    EXPECT_NEAR(level(s.drive) - atZero, s.db, 0.01) << "Drive " << s.drive;
+}
+
+// The Low control's band, isolated as the ratio of its boost (Low 1, +18 dB) to its flat setting
+// (Low 0.4, 0 dB), normalised at 240 Hz: it is two octaves wide, half its boost in dB one octave
+// either side. The Mid band, boosted the same way (Mid 1 against Mid 0.5), is one octave wide.
+TEST_F(MetalAmpTTest, LowBandSpansTwoOctavesAndMidBandOneAtHalfTheirBoost) {
+  struct Band {
+    G::Param param;
+    float flat;
+    double centre, edge;  // the half-boost points lie at centre / edge and centre x edge
+  };
+  // The frequency `ratio` times fc on the bilinear filters' warped axis.
+  auto warped = [](double fc, double ratio) {
+    return std::atan(ratio * std::tan(signals::kPi * fc / 44100.0)) * 44100.0 / signals::kPi;
+  };
+  for (const Band b : {Band{G::kLow, 0.4f, 240.0, 2.0}, Band{G::kMid, 0.5f, 750.0, std::sqrt(2.0)}}) {
+    auto boost = [&](double hz) {
+      std::vector<float> l, r;
+      double db[2];
+      for (int boosted = 0; boosted < 2; ++boosted) {
+        make();
+        bench->setParameter(b.param, boosted ? 1.0f : b.flat);
+        bench->switchOn();
+        sine(hz, 0.01, 0.0, l, r);
+        db[boosted] = signals::toDb(signals::goertzel(l, hz, 44100.0));
+      }
+      return db[1] - db[0];
+    };
+    const double peak = boost(b.centre);
+    EXPECT_NEAR(boost(warped(b.centre, 1.0 / b.edge)) - peak, -9.0, 0.02) << b.centre << " Hz band";
+    EXPECT_NEAR(boost(warped(b.centre, b.edge)) - peak, -9.0, 0.02) << b.centre << " Hz band";
+  }
 }
 
 TEST_F(MetalAmpTTest, MonoCarriesTheLeftResultOnly) {

@@ -1,8 +1,8 @@
 // The two amp models: silence before the first tick, mono from the left input, the metal amp's
 // power-law clipper on a slow ramp, its low cut's depth on a steady input and its bells, shelf and
 // 4.5 kHz low-pass measured on low sines against the responses of their coefficients, the model
-// amp's fast exponential by its bit rule, its saturator's curve, grid tuning and blocker, and a
-// bounded sweep through every engine of the family.
+// amp's fast exponential by its bit rule, its saturator's curve, grid tuning and blocker, its low
+// end shaped by its low cut and blocker, and a bounded sweep through every engine of the family.
 
 #include <gtest/gtest.h>
 
@@ -282,6 +282,43 @@ TEST(OTModelAmpA, FirstOrderSectionsSitAtTheirCorners)
       const double want = std::abs(lowpass(prewarp(s.corner, s.c, s.pi), std::polar(1.0, -2.0 * M_PI * f / kRate)));
       EXPECT_NEAR(signals::goertzel(y, f, kRate, 4410) / 0.5, want, 0.01 * want) << s.corner << " Hz at " << f;
     }
+  }
+}
+
+TEST(OTModelAmpA, LowCutAndBlockerShapeTheLowEnd)
+{
+  // Up to 100 Hz the two resonant sections and the oversampling pass a small sine whole to within
+  // 0.1 %. What shapes it there is the low cut ahead of the drive, which leaves 1 - 0.747363
+  // (-12 dB) of the lows under its 1432 Hz corner, the bass lift after the saturator and the
+  // blocker, whose zeros at z = 1 and -1 over poles at +-sqrt(1 - k) put its corner at half that
+  // of a one-pole blocker of the same rate k (65 Hz against 130 Hz); the half-sample means and
+  // the 5.5 kHz low-pass take a little more. At "Drv01" 0 the drive is 3.0479 and the output
+  // gain 0.63461; the saturator's answer to the sine it is given is read off its curve.
+  const double k = 816.8147 / kRate;
+  for (const double wanted : {20.0, 35.0, 50.0, 70.0, 100.0}) {
+    const double hz = legacy_rates::aligned(wanted);
+    LegacyBench bench;
+    bench.create(*legacy::find("OTModelAmpA"), 1.0f);
+    bench.setParameter(OTModelAmpA::kDrive, 0.0f);
+    const std::size_t n = 6 * 8192, window = 4 * 8192;
+    const double amplitude = 0.01;
+    std::vector<float> l = signals::sine(hz, kRate, n, amplitude), r(n, 0.0f);
+    bench.process(l, r);
+
+    const cd z1 = std::polar(1.0, -2.0 * M_PI * hz / kRate), z2 = z1 * z1;
+    const double means = std::pow(std::cos(M_PI * hz / kRate), 2.0);  // u's and m's half-sample means
+    const double lowCut = std::abs(1.0 - 0.747363 * lowpass(prewarp(1432.4652, 0.133333, 3.141593), z1));
+    const double into = amplitude * lowCut * 2.0 * 0.277778 * means * 3.0479;
+    double curve = 0.0;  // the saturator's fundamental for a sine of amplitude `into`
+    for (int i = 0; i < 4096; ++i) {
+      const double phase = 2.0 * M_PI * i / 4096.0;
+      curve += OTModelAmpA::saturate(static_cast<float>(into * std::sin(phase))) * std::sin(phase) * 2.0 / 4096.0;
+    }
+    const double after = std::abs(1.0 + 0.989535 * lowpass(prewarp(510.45413, 0.133333, 3.141593), z1)) *
+                         std::abs(lowpass(prewarp(5500.0, 1.333333, 3.14159), z1)) *
+                         std::abs((1.0 - z2) / (1.0 - (1.0 - k) * z2));
+    const double want = curve * 0.63461 * after;
+    EXPECT_NEAR(signals::goertzel(l, hz, kRate, n - window, window), want, 0.002 * want) << hz << " Hz";
   }
 }
 

@@ -1,14 +1,18 @@
 // The prime-length room reverb and its shot variant on real signals: the decay of impulse
 // responses against the reverb time the room and Reverb Time give, the first arrival's position
-// and weight per input channel, every line a prime inside its bank at the largest room, the mix
-// laws, the Input switch and the shot's table rows for mixes outside 0..1.
+// and weight per input channel, the all-passes' return two samples after their length, every
+// line a prime inside its bank at the largest room, the mix laws, the Input switch and the shot's
+// table rows for mixes outside 0..1.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -162,6 +166,59 @@ TEST_P(PrimeReverbRates, EveryLineIsAPrimeInsideItsBankAtTheLargestRoom)
       }
     // The longest delay line nearly fills its bank (about 8740 of 8900 at 44.1 kHz).
     EXPECT_GT(longest, 0.95f * static_cast<float>(net.dlSize)) << cls;
+  }
+}
+
+TEST_P(PrimeReverbRates, AllPassReturnsItsInputAfterItsLengthAndTwoSamples)
+{
+  // With Reflectivity 1 nothing is damped, so every path is a single sample. An impulse enters
+  // each of its side's delay lines at once through the all-passes, and again through each
+  // all-pass once that has carried it round: the all-pass's length plus two samples later. Before
+  // any all-pass's second round and before the mixing matrix feeds anything back, the output
+  // holds those arrivals and nothing else. (No read below wraps round its line, so each line
+  // delays by its prime.)
+  const float rate = GetParam();
+  for (bool leftIn : {true, false}) {
+    SCOPED_TRACE(leftIn ? "left input" : "right input");
+    Rig run = makePrime("RevTavrelEco", rate, 1.0f, {0.61f, 0.5f, 1.0f});
+    const otprimeverb::Network& net = static_cast<RevTavrelEco*>(run.fx)->net;
+    const int apBank = leftIn ? otprimeverb::kApL : otprimeverb::kApR, dlBank = leftIn ? otprimeverb::kDlL : otprimeverb::kDlR;
+    long delay[4], allpass[4];
+    std::size_t horizon = SIZE_MAX;
+    for (int k = 0; k < 4; ++k) {
+      delay[k] = std::lround(net.target[dlBank][k] + 1.0f / rate);
+      allpass[k] = std::lround(net.target[apBank][k] + 1.0f / rate);
+      horizon = std::min(horizon, static_cast<std::size_t>(std::min(delay[k] + 2 * (allpass[k] + 2), 2 * delay[k] + 1)));
+    }
+    std::vector<std::size_t> expected;
+    std::vector<std::pair<std::size_t, std::size_t>> returns;  // (first arrival, return) per line
+    for (int k = 0; k < 4; ++k) {
+      expected.push_back(static_cast<std::size_t>(delay[k]));
+      ASSERT_LT(net.writePos[dlBank] + delay[k], net.dlSize) << k;
+      const long back = delay[k] + allpass[k] + 2;
+      if (static_cast<std::size_t>(back) >= horizon) continue;
+      expected.push_back(static_cast<std::size_t>(back));
+      returns.emplace_back(static_cast<std::size_t>(delay[k]), static_cast<std::size_t>(back));
+      ASSERT_LT(net.writePos[apBank] + allpass[k], net.apSize) << k;
+      ASSERT_LT(net.writePos[dlBank] + back, net.dlSize) << k;
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(std::adjacent_find(expected.begin(), expected.end()), expected.end());  // no two paths meet
+    ASSERT_FALSE(returns.empty());
+
+    std::vector<float> l, r;
+    impulseResponse(run, leftIn, horizon, l, r);
+    for (const std::vector<float>* out : {&l, &r}) {
+      const char* side = out == &l ? "left output" : "right output";
+      std::vector<std::size_t> heard;
+      for (std::size_t i = 0; i < horizon; ++i)
+        if ((*out)[i] != 0.0f) heard.push_back(i);
+      EXPECT_EQ(heard, expected) << side;
+      // Both arrivals share the line and its place in the mix: the all-pass passes 0.667 of the
+      // input at once and returns 1 - 0.667^2 of it one round later.
+      for (const auto& [first, back] : returns)
+        EXPECT_NEAR((*out)[back] / (*out)[first], (1.0 - 0.444889) / 0.667, 1e-5) << side << " at " << first;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The shatter filter and the cry-baby: silence before a mix, the dry and wet ends, routing, the
-// LFO's rate, the chop's gating on a steady input and the envelope's rise through its filter, and
-// the cry-baby's resonance measured on sines against its coefficients at both ends of the pedal.
+// LFO's rate, the chop's gating on a steady input, the envelope's rise through its filter and its
+// fall after a click, and the cry-baby's resonance measured on sines against its coefficients at
+// both ends of the pedal and its level along the pedal's travel.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,42 @@
 
 namespace {
 using cd = std::complex<double>;
+
+// A shatter at the given rate, fully wet, with "filt" 1 (the cutoff held at note 120) and "F" 0 (a
+// 16 s triangle), run on silence until the triangle's top holds the chop open for 1.6 s. From
+// there a steady input x on a channel passes the low-pass at 2 x gi x x = x / (2 - e): the output
+// gives the envelope e back.
+OTShatter& openChop(LegacyBench& bench, float rate)
+{
+  auto& fx = static_cast<OTShatter&>(bench.create(*legacy::find("OTShatter"), 1.0f));
+  fx.setParameter(OTShatter::kF, 0.0f);
+  fx.setParameter(OTShatter::kFilt, 1.0f);
+  std::vector<float> quietL(64, 0.0f), quietR(64, 0.0f);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(16 * rate) && fx.lfo < 0.8f; at += 64)
+    bench.process(quietL, quietR);
+  return fx;
 }
+
+// The envelope's 90 Hz filter: row 0 of the two grids read at the column 1800 / sample rate,
+// f1 = u 0.06628 and q1 = (1 - u) 3.72695 + u 3.50913, over the mean of this and the last peak.
+struct EnvelopeFilter {
+  explicit EnvelopeFilter(double rate, double start = 0.0)
+      : f1(1800.0 / rate * 0.06628), q1((1.0 - 1800.0 / rate) * 3.72695 + 1800.0 / rate * 3.50913),
+        low(start), previous(start)
+  {
+  }
+  double step(double peak)
+  {
+    band += high * f1;
+    low += band * f1;
+    high = 0.5 * (previous + peak) - q1 * band - low;
+    previous = peak;
+    return low;
+  }
+  double f1, q1, band = 0.0, low, high = 0.0, previous;
+};
+
+}  // namespace
 
 TEST(OTShatter, SilentUntilAMixDryAtZeroWetAtOneAndChannelsApart)
 {
@@ -102,34 +138,21 @@ TEST(OTShatter, SteadyInputIsGatedByTheClippedLfo)
 
 TEST(OTShatter, EnvelopeRisesAtThePaceOfItsNinetyHertzFilter)
 {
-  // With "filt" 1 the cutoff stays at note 120, and a steady input x passes the low-pass at
-  // 2 x gi x mod·x = mod·x / (2 - e): the output gives the envelope e back. With the chop open
-  // (mod 1) a step of 0.5 on both inputs holds the peak P1 at 1, so e is the envelope filter's
-  // low-pass answer to that step. Its coefficients are row 0 of the two grids read at the column
-  // 1800 / sample rate (the place of 90 Hz): f1 = u·0.06628, q1 = (1 - u)·3.72695 + u·3.50913.
+  // With the chop open (mod 1) a step of 0.5 on both inputs holds the peak P1 at 1, so e is the
+  // envelope filter's low-pass answer to that step.
   for (float rate : {44100.0f, 96000.0f}) {
     SCOPED_TRACE(rate);
     LegacyBench bench(legacy_rates::at(rate, 120.0));
-    auto& fx = static_cast<OTShatter&>(bench.create(*legacy::find("OTShatter"), 1.0f));
-    fx.setParameter(OTShatter::kF, 0.0f);  // a 16 s triangle: its top holds the chop open 1.6 s
-    fx.setParameter(OTShatter::kFilt, 1.0f);
-    std::vector<float> quietL(64, 0.0f), quietR(64, 0.0f);
-    for (std::size_t at = 0; at < static_cast<std::size_t>(16 * rate) && fx.lfo < 0.8f; at += 64)
-      bench.process(quietL, quietR);
+    OTShatter& fx = openChop(bench, rate);
     const auto n = static_cast<std::size_t>(0.15 * rate);
     std::vector<float> l(n, 0.5f), r = l;
     bench.process(l, r);
     ASSERT_GE(fx.lfo, 0.8f);
 
-    const double u = 1800.0 / rate, f1 = u * 0.06628, q1 = (1.0 - u) * 3.72695 + u * 3.50913;
-    double band = 0.0, low = 0.0, high = 0.0, previous = 0.0;
+    EnvelopeFilter filter(rate);
     std::vector<double> expected(n), measured(n);
     for (std::size_t i = 0; i < n; ++i) {
-      band += high * f1;
-      low += band * f1;
-      high = 0.5 * (previous + 1.0) - q1 * band - low;
-      previous = 1.0;
-      expected[i] = low;
+      expected[i] = filter.step(1.0);
       measured[i] = 2.0 - 0.5 / l[i];
     }
     // When a rising curve first reaches a level, between samples, once the low-pass has rung
@@ -144,6 +167,35 @@ TEST(OTShatter, EnvelopeRisesAtThePaceOfItsNinetyHertzFilter)
     const double want = reaches(expected, 0.75) - reaches(expected, 0.25);
     EXPECT_NEAR(reaches(measured, 0.75) - reaches(measured, 0.25), want, 0.005 * want);
     EXPECT_NEAR(reaches(measured, 0.5), reaches(expected, 0.5), 0.005 * reaches(expected, 0.5));
+  }
+}
+
+TEST(OTShatter, AClicksPeakFallsToNothingOver33Milliseconds)
+{
+  // A steady 0.001 on the left reads the envelope back; one sample of 1 on the right sets the peak
+  // P1 to 1.001, which then falls in a straight line to nothing over 33.33 ms (held at the steady
+  // sum below that). The envelope filter smooths that triangle, and the envelope, which follows
+  // the filter upwards at once, tops out at the filter's highest answer to it.
+  for (float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    LegacyBench bench(legacy_rates::at(rate, 120.0));
+    OTShatter& fx = openChop(bench, rate);
+    const float steady = 0.001f;
+    const auto n = static_cast<std::size_t>(0.1 * rate), click = n / 2;
+    std::vector<float> l(n, steady), r(n, 0.0f);
+    r[click] = 1.0f;
+    bench.process(l, r);
+    ASSERT_GE(fx.lfo, 0.8f);
+
+    EnvelopeFilter filter(rate, steady);
+    const double top = 1.0 + steady, fall = top / (0.033333 * rate);
+    double expected = 0.0, measured = 0.0;
+    for (std::size_t i = click; i < n; ++i) {
+      expected = std::max(expected, filter.step(std::max(double(steady), top - fall * double(i - click))));
+      measured = std::max(measured, 2.0 - steady / double(l[i]));
+    }
+    ASSERT_LT(expected, 1.0);
+    EXPECT_NEAR(measured, expected, 0.001 * expected);
   }
 }
 
@@ -190,4 +242,31 @@ TEST(OTCryBaby, ConstantInputLeavesOnlyTheRingOfItsStep)
   EXPECT_EQ(l[0], 0.0f);  // one sample late
   EXPECT_GT(signals::peak(l, 0, 100), 0.05);
   EXPECT_LT(signals::peak(l, 40000), 1e-4);
+}
+
+TEST(OTCryBaby, InputGainClimbsTwelveDbOverThePedalsTravel)
+{
+  // The gain into the resonator is 0.08 at the heel and 0.32 at the toe, 6 dB per half of the
+  // travel. Measured at the pedal's frequency f = 450 x 2^(2.3 v) (the nearest with whole cycles
+  // in the window), against the resonator there: poles at that frequency and radius
+  // r = 1 - (pi f / rate) / 2^(2 - v) over the differenced input.
+  struct Setting {
+    float wah;
+    double gain;
+  };
+  for (const Setting s : {Setting{0.0f, 0.08}, Setting{0.25f, 0.113137}, Setting{0.5f, 0.16},
+                          Setting{0.75f, 0.226274}, Setting{1.0f, 0.32}}) {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTCryBaby"), 1.0f);
+    bench.setParameter(OTCryBaby::kWah, s.wah);
+    const double pedal = 450.0 * std::exp2(2.3 * s.wah), hz = legacy_rates::aligned(pedal);
+    const double r = 1.0 - M_PI * pedal / 44100.0 / std::exp2(2.0 - s.wah), theta = 2.0 * M_PI * pedal / 44100.0;
+    const cd z1 = std::polar(1.0, -2.0 * M_PI * hz / 44100.0);
+    const double want = std::abs(s.gain * (1.0 - z1) / (1.0 - 2.0 * r * std::cos(theta) * z1 + r * r * z1 * z1));
+    const std::size_t n = 32768, tail = 8192;
+    std::vector<float> l = signals::sine(hz, 44100.0, n, 0.01), right(n, 0.0f);
+    bench.process(l, right);
+    EXPECT_NEAR(signals::toDb(signals::goertzel(l, hz, 44100.0, n - tail, tail) / 0.01), signals::toDb(want), 0.01)
+        << "wah " << s.wah;
+  }
 }
