@@ -18,6 +18,7 @@
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "OTLib/base/OTStreamChunk.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFileChooser.h"
@@ -757,14 +758,16 @@ OTUniClient::MapFileRead OTUniClient::readMidiMapFile(const std::string& path, b
         return MapFileRead::absent;
     // The default map speaks for itself below, once; a chosen file through the usual notices.
     OTChunk chunk;
-    if (!chunk.LoadFromFile(path.c_str(), asDefault)) {
-        // Missing (silent), or there but unreadable or of no valid type (already reported
-        // unless it is the default map).
+    OTOpenFailure failure;
+    if (!chunk.LoadFromFile(path.c_str(), asDefault, &failure)) {
+        // Missing (silent), or there but no file, unreadable or of no valid type (already
+        // reported unless it is the default map, or unreadable).
         struct stat info;
-        if (::stat(path.c_str(), &info) != 0)
+        if (!failure.notAFile && ::stat(path.c_str(), &info) != 0)
             return MapFileRead::absent;
         if (asDefault)
-            tellDefaultMapRefused(path, "it is not a map Plexima saved, or it is damaged");
+            tellDefaultMapRefused(path, failure.failed() ? failure.reason().c_str()
+                                                         : "it is not a map Plexima saved, or it is damaged");
         return MapFileRead::refused;
     }
     if (chunk.version > OTLIB::getPresetVersion()) {

@@ -12,6 +12,8 @@
 
 #include "OTLib/base/OTBitfield128.h"
 
+struct OTOpenFailure;
+
 class OTChunk
 {
 public:
@@ -94,8 +96,9 @@ public:
     void writeHeader(unsigned int headerType);
     // Reads a whole chunk file into an owned buffer; true for an accepted header type. The path
     // becomes the source. Files that cannot be read or hold less than a header leave the chunk
-    // as it was.
-    bool LoadFromFile(const char* path, bool quiet);
+    // as it was. A name that holds no regular file (a FIFO, a folder, a device) is not read, and
+    // said unless quiet. why, when given, tells what kept a file from being opened.
+    bool LoadFromFile(const char* path, bool quiet, OTOpenFailure* why = nullptr);
     // The notice for words that are no chunk of the program: "This is no valid <program> format",
     // with the file named and what to do when they came from one (path not empty).
     static void tellNoValidFormat(const std::string& path);
