@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -272,6 +274,29 @@ TEST_F(HostOwnFiles, ADefaultPresetThatIsNoFileIsSaidAndTheOtherLoads)
     }
 }
 
+// Randomize meets no file where it looks for effect presets: it goes on, and its notice names
+// what it left out as what it is.
+TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
+{
+    const Outcome made = run({"content-folders"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(content() + "Effect Presets")) {
+        ASSERT_EQ(::mkfifo((entry.path().string() + "/A.otp").c_str(), 0644), 0) << entry.path();
+        ++folders;
+    }
+    ASSERT_GT(folders, 20u);
+    writeSine("long.wav", 3);
+    const Outcome outcome = runBounded({"render", path("long.wav"), path("out.wav"), "--effect", "1=Ringmodulator", "--set",
+                                        "0=0.6", "--set", "10=1@0.5", "--set", "10=0@0.7"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const size_t notice = outcome.err.find("[Plexima] Randomize left out ");
+    ASSERT_NE(notice, std::string::npos) << outcome.err;
+    const std::string line = outcome.err.substr(notice, outcome.err.find('\n', notice) - notice);
+    EXPECT_EQ(count(line, "\"A.otp\" in \""), count(line, "\" (a FIFO, not a file)")) << line;
+    EXPECT_GT(count(line, "\" (a FIFO, not a file)"), 0u) << line;
+}
+
 // A state the user names may come through a FIFO: it is read to its end, as from a file.
 TEST_F(HostOwnFiles, AStateNamedByTheUserIsReadThroughAFifo)
 {
@@ -283,6 +308,11 @@ TEST_F(HostOwnFiles, AStateNamedByTheUserIsReadThroughAFifo)
     // The writer waits for the host to open the FIFO, a minute at most.
     std::atomic<bool> written{false};
     std::thread writer([&] {
+        // A host that closes the FIFO early makes the write fail, not end the test.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int descriptor = -1;
         while ((descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&

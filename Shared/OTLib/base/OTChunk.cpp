@@ -411,18 +411,10 @@ bool OTChunk::LoadFromFile(const char* path, bool quiet, OTOpenFailure* why)
     if (!path || std::strlen(path) < 2)
         return false;
     // Only regular files: a FIFO, a folder or a device has no length to read, and a FIFO's read
-    // would wait for a writer. Such a name is said to the user who chose it (or whose folder
-    // holds it); one that cannot be opened is left to the caller.
-    OTOpenFailure failure;
-    FILE* file = OT_openRegularFile(path, &failure);
-    if (why)
-        *why = failure;
-    if (!file) {
-        if (failure.notAFile && !quiet)
-            OTMSGBOX("%s was not loaded: %s. Choose another file, or move this one out of that folder.",
-                     quotedFileAndFolder(path).c_str(), failure.reason().c_str());
+    // would wait for a writer. Like a file that cannot be opened, it is left to the caller to say.
+    FILE* file = OT_openRegularFile(path, why);
+    if (!file)
         return false;
-    }
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
     // A file too short to hold a header (empty, cut off, not ours) is no preset: the user who
