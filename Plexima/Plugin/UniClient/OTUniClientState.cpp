@@ -760,8 +760,8 @@ OTUniClient::MapFileRead OTUniClient::readMidiMapFile(const std::string& path, b
     OTChunk chunk;
     OTOpenFailure failure;
     if (!chunk.LoadFromFile(path.c_str(), asDefault, &failure)) {
-        // Missing (silent), or there but no file, unreadable or of no valid type (already
-        // reported unless it is the default map, or unreadable).
+        // Missing (silent); there but no file or unreadable (silent for a chosen map, which
+        // changes nothing); or of no valid type (already reported unless it is the default map).
         struct stat info;
         if (!failure.notAFile && ::stat(path.c_str(), &info) != 0)
             return MapFileRead::absent;
