@@ -99,8 +99,7 @@ bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet
                    (chunk.getBufferWords() > 0 || (!read && (regularFileAt(chosen) || failure.notAFile)));
     if (!read) {
         if (failure.notAFile && !quiet)
-            OTMSGBOX("%s was not loaded: %s. Choose another file, or move this one out of that folder.",
-                     quotedFileAndFolder(chosen).c_str(), failure.reason().c_str());
+            OTChunk::tellNotAFile(chosen, failure);
         return false;
     }
     if (chunk.version > OTLIB::getPresetVersion()) {

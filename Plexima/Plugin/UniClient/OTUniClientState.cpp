@@ -584,8 +584,14 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source, bool quiet)
         }
         if (chosen.size() < 2)
             return false;
-        if (!fileChunk.LoadFromFile(chosen.c_str(), quiet))
-            return false;  // unreadable, or a type that is no chunk (already reported)
+        OTOpenFailure failure;
+        if (!fileChunk.LoadFromFile(chosen.c_str(), quiet, &failure)) {
+            // No file at all (a FIFO, a folder, a device) is said here; a type that is no chunk
+            // was reported already; what cannot be opened is left unsaid.
+            if (failure.notAFile && !quiet)
+                OTChunk::tellNotAFile(chosen, failure);
+            return false;
+        }
         if (fileChunk.version > OTLIB::getPresetVersion()) {
             if (!quiet)
                 tellNewerVersion("preset", chosen);

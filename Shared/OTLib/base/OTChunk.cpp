@@ -390,6 +390,12 @@ void OTChunk::tellNoValidFormat(const std::string& path)
              program, quotedFileAndFolder(path).c_str(), program);
 }
 
+void OTChunk::tellNotAFile(const std::string& path, const OTOpenFailure& why)
+{
+    OTMSGBOX("%s was not loaded: %s. Choose another file, or move this one out of that folder.",
+             quotedFileAndFolder(path).c_str(), why.reason().c_str());
+}
+
 void OTChunk::writeHeader(unsigned int headerType)
 {
     version = OTLIB::getPresetVersion();

@@ -102,6 +102,9 @@ public:
     // The notice for words that are no chunk of the program: "This is no valid <program> format",
     // with the file named and what to do when they came from one (path not empty).
     static void tellNoValidFormat(const std::string& path);
+    // The notice for a name that holds no file where one was to be loaded ("... was not loaded:
+    // it is a FIFO, not a file"), with what to do.
+    static void tellNotAFile(const std::string& path, const OTOpenFailure& why);
 
     // Overrun: set by any read or write that would pass the end of the buffer.
     bool hasOverrun() const { return overrun; }
