@@ -1,5 +1,5 @@
 // Where the plug-in looks for its own files (the default MIDI map, the "MIDI PROGRAMS" bank, the
-// default preset), a FIFO, a folder or a device in a file's place holds up no render: it is
+// default preset, the effect presets Randomize loads), a FIFO, a folder or a device in a file's place holds up no render: it is
 // passed over and said as what it is, and left as it is. A default map the user may not read is
 // said as unreadable, with the system's reason. A state the user names may still come through a
 // FIFO. Each render runs for a minute at most: one that waits on a read fails the test.
