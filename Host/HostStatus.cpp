@@ -9,6 +9,7 @@
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "UniClient/OTChunkBank.h"
 #include "UniClient/OTChunkBankManager.h"
 #include "UniClient/OTUniClient.h"
@@ -84,22 +85,25 @@ ProgramBank programBank(OTUniClient* plugin)
     if (bank.name.empty())
         return bank;
     // The files in the order the scan took them; each that is not the next preset was passed
-    // over, up to the one whose header ended the scan.
+    // over, up to the one whose header ended the scan. A folder named as a preset, which the scan
+    // does not take, is passed over too where it sorts among them.
     const std::string scanEnd = manager->getScanEnd(b);
-    std::vector<std::string> files;
-    OT_ScanFolder((bank.root + bank.name).c_str(), files, kOTFolderTypeFiles);
-    std::sort(files.begin(), files.end(), OT_basenameCompareUp);
+    std::vector<OTDirHelper> entries;
+    OT_ScanFolder((bank.root + bank.name).c_str(), entries, kOTFolderTypeBoth);
+    std::sort(entries.begin(), entries.end(),
+              [](const OTDirHelper& x, const OTDirHelper& y) { return OT_basenameCompareUp(x.name, y.name); });
     size_t taken = 0;
-    for (const std::string& file : files) {
+    for (const OTDirHelper& entry : entries) {
+        const std::string& file = entry.name;
         if (taken >= OTChunkBank::kMaxEntries)
             break;
         if (!compareextension(file.c_str(), kPresetExtension))
             continue;
         if (!bank.scanEnd.empty())
-            ++bank.unread;
+            bank.unread += entry.isFolder ? 0 : 1;
         else if (file == scanEnd)
             bank.scanEnd = file;
-        else if (taken < bank.presets.size() && getFileNameWithoutExtension(file) == bank.presets[taken])
+        else if (!entry.isFolder && taken < bank.presets.size() && getFileNameWithoutExtension(file) == bank.presets[taken])
             ++taken;
         else
             bank.passedOver.emplace_back(taken, file);
@@ -115,6 +119,9 @@ void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& 
     bool moved = false;
     for (const auto& [before, file] : bank.passedOver) {
         files += std::string(files.empty() ? "" : ", ") + "'" + file + "'";
+        // A FIFO, a folder or a device, never opened as a preset: said as what it is.
+        if (const char* kind = OT_notAFile((bank.root + bank.name + "/" + file).c_str()))
+            files += std::string(" (") + kind + ", not a file)";
         moved = moved || before < bank.presets.size();
     }
     if (bank.passedOver.size() == 1)

@@ -3,6 +3,8 @@
 
 #include "StateFixture.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,6 +105,28 @@ TEST_F(VedoraveMapTest, RefusedVedoraveKeepsKeyFrames)
         EXPECT_TRUE(plugin->getKeyFrames(2).steps[5].key);
     }
     EXPECT_FALSE(plugin->loadVedorave((folder + "missing.dic").c_str(), nullptr));
+}
+
+// A Vedorave preset's name that holds no file (a folder, a device) is never read: it is said as
+// what it is, and the key frames stay.
+TEST_F(VedoraveMapTest, AVedoraveNameThatHoldsNoFileIsSaid)
+{
+    const std::string folder = settings.path() + "/v/";
+    fs::create_directories(folder + "folder.dic");
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "zero.dic").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder + "null.dic").c_str()), 0);
+    plugin->getKeyFrames(2).recordKey(5, 0.4f);
+    const std::pair<std::string, std::string> cases[] = {
+        {"folder.dic", "a folder"}, {"zero.dic", "a device"}, {"null.dic", "a device"}};
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        notices.clear();
+        EXPECT_FALSE(plugin->loadVedorave((folder + name).c_str(), nullptr));
+        EXPECT_EQ(notices, std::vector<std::string>{file_notices::quoted(folder + name) + " was not loaded: it is " + kind +
+                                                    ", not a file. Choose another file, or move this one out of that "
+                                                    "folder."});
+        EXPECT_TRUE(plugin->getKeyFrames(2).steps[5].key);
+    }
 }
 
 TEST_F(VedoraveMapTest, MapFilesAndTheDefaultMap)

@@ -8,19 +8,18 @@
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 
 namespace {
 
 constexpr int kContentVersionWithTag = 2;
 
-// Reads up to wordCount words from the start of a file into a zeroed buffer; null when the
-// file cannot be opened or the buffer not allocated.
 // The file's first wordCount words; null when it cannot be read or holds fewer (a damaged or
-// cut file is not made whole with zeros).
+// cut file is not made whole with zeros). What is no regular file is not read.
 unsigned int* readWords(const std::string& path, unsigned int wordCount, bool& tooShort)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OT_openRegularFile(path.c_str());
     if (!file)
         return nullptr;
     auto* words = new (std::nothrow) unsigned int[wordCount]();
@@ -55,7 +54,8 @@ std::unique_ptr<OTChunkEntry> OTChunkBank::readEntry(const std::string& path, co
 {
     unsigned int header[OTChunk::kHeaderWords] = {};
     {
-        FILE* file = std::fopen(path.c_str(), "rb");
+        // A FIFO, a folder or a device with the extension is passed over like a foreign file.
+        FILE* file = OT_openRegularFile(path.c_str());
         if (!file)
             return nullptr;
         const size_t got = std::fread(header, sizeof(unsigned int), OTChunk::kHeaderWords, file);

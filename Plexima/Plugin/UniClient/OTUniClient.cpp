@@ -21,6 +21,7 @@
 #include "OTLib/base/OTFolderScan.h"
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "corefoundation/CFHomeDirectory.h"
@@ -927,7 +928,9 @@ void OTUniClient::bigRandom()
             bool refused = false;
             if (loadPresetFile(folder + name, s, true, &refused))
                 break;
-            const std::string named = quotedFileAndFolder(folder + name);
+            std::string named = quotedFileAndFolder(folder + name);
+            if (const char* kind = OT_notAFile((folder + name).c_str()))
+                named += std::string(" (") + kind + ", not a file)";
             if (refused && refusedFiles.find(named) == std::string::npos)
                 refusedFiles += (refusedCount++ ? ", " : "") + named;
         }

@@ -14,6 +14,7 @@
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "OTLib/base/OTStreamChunk.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
@@ -88,13 +89,19 @@ bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet
 {
     std::lock_guard<std::recursive_mutex> guard(stateMutex);
     OTChunk chunk;
-    const bool read = chunk.LoadFromFile(chosen.c_str(), quiet);
+    OTOpenFailure failure;
+    const bool read = chunk.LoadFromFile(chosen.c_str(), quiet, &failure);
     // Words in the chunk: the file was read, and what it holds was refused; a file that is there
-    // and was not read is too short to hold a preset.
+    // and was not read is too short to hold a preset, or no file at all (a FIFO, a folder, a
+    // device), which is never read.
     if (refused)
-        *refused = !chosen.empty() && (chunk.getBufferWords() > 0 || (!read && regularFileAt(chosen)));
-    if (!read)
+        *refused = !chosen.empty() &&
+                   (chunk.getBufferWords() > 0 || (!read && (regularFileAt(chosen) || failure.notAFile)));
+    if (!read) {
+        if (failure.notAFile && !quiet)
+            OTChunk::tellNotAFile(chosen, failure);
         return false;
+    }
     if (chunk.version > OTLIB::getPresetVersion()) {
         if (!quiet)
             tellNewerVersion("preset", chosen);

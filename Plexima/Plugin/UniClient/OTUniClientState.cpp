@@ -18,6 +18,7 @@
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "OTLib/base/OTStreamChunk.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFileChooser.h"
@@ -583,8 +584,14 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source, bool quiet)
         }
         if (chosen.size() < 2)
             return false;
-        if (!fileChunk.LoadFromFile(chosen.c_str(), quiet))
-            return false;  // unreadable, or a type that is no chunk (already reported)
+        OTOpenFailure failure;
+        if (!fileChunk.LoadFromFile(chosen.c_str(), quiet, &failure)) {
+            // No file at all (a FIFO, a folder, a device) is said here; a type that is no chunk
+            // was reported already; what cannot be opened is left unsaid.
+            if (failure.notAFile && !quiet)
+                OTChunk::tellNotAFile(chosen, failure);
+            return false;
+        }
         if (fileChunk.version > OTLIB::getPresetVersion()) {
             if (!quiet)
                 tellNewerVersion("preset", chosen);
@@ -757,14 +764,16 @@ OTUniClient::MapFileRead OTUniClient::readMidiMapFile(const std::string& path, b
         return MapFileRead::absent;
     // The default map speaks for itself below, once; a chosen file through the usual notices.
     OTChunk chunk;
-    if (!chunk.LoadFromFile(path.c_str(), asDefault)) {
-        // Missing (silent), or there but unreadable or of no valid type (already reported
-        // unless it is the default map).
+    OTOpenFailure failure;
+    if (!chunk.LoadFromFile(path.c_str(), asDefault, &failure)) {
+        // Missing (silent); there but no file or unreadable (silent for a chosen map, which
+        // changes nothing); or of no valid type (already reported unless it is the default map).
         struct stat info;
-        if (::stat(path.c_str(), &info) != 0)
+        if (!failure.notAFile && ::stat(path.c_str(), &info) != 0)
             return MapFileRead::absent;
         if (asDefault)
-            tellDefaultMapRefused(path, "it is not a map Plexima saved, or it is damaged");
+            tellDefaultMapRefused(path, failure.failed() ? failure.reason().c_str()
+                                                         : "it is not a map Plexima saved, or it is damaged");
         return MapFileRead::refused;
     }
     if (chunk.version > OTLIB::getPresetVersion()) {

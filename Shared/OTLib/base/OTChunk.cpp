@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTLib.h"
 #include "OTLib/base/OTMessageBox.h"
+#include "OTLib/base/OTRegularFile.h"
 
 namespace {
 
@@ -390,6 +390,12 @@ void OTChunk::tellNoValidFormat(const std::string& path)
              program, quotedFileAndFolder(path).c_str(), program);
 }
 
+void OTChunk::tellNotAFile(const std::string& path, const OTOpenFailure& why)
+{
+    OTMSGBOX("%s was not loaded: %s. Choose another file, or move this one out of that folder.",
+             quotedFileAndFolder(path).c_str(), why.reason().c_str());
+}
+
 void OTChunk::writeHeader(unsigned int headerType)
 {
     version = OTLIB::getPresetVersion();
@@ -406,17 +412,16 @@ void OTChunk::writeHeader(unsigned int headerType)
     addInt(static_cast<int>(headerType));
 }
 
-bool OTChunk::LoadFromFile(const char* path, bool quiet)
+bool OTChunk::LoadFromFile(const char* path, bool quiet, OTOpenFailure* why)
 {
     if (!path || std::strlen(path) < 2)
         return false;
-    FILE* file = std::fopen(path, "rb");
+    // Only regular files: a FIFO, a folder or a device has no length to read, and a FIFO's read
+    // would wait for a writer. Like a file that cannot be opened, it is left to the caller to say.
+    FILE* file = OT_openRegularFile(path, why);
     if (!file)
         return false;
-    // Only regular files: a folder or a device has no length to read.
-    struct stat info;
-    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-    ok = ok && std::fseek(file, 0, SEEK_END) == 0;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long length = ok ? std::ftell(file) : -1;
     // A file too short to hold a header (empty, cut off, not ours) is no preset: the user who
     // chose it hears so, as of any other file that is not one, and the chunk stays as it was.

@@ -12,6 +12,8 @@
 
 #include "OTLib/base/OTBitfield128.h"
 
+struct OTOpenFailure;
+
 class OTChunk
 {
 public:
@@ -94,11 +96,15 @@ public:
     void writeHeader(unsigned int headerType);
     // Reads a whole chunk file into an owned buffer; true for an accepted header type. The path
     // becomes the source. Files that cannot be read or hold less than a header leave the chunk
-    // as it was.
-    bool LoadFromFile(const char* path, bool quiet);
+    // as it was. A name that holds no regular file (a FIFO, a folder, a device) is not read, as
+    // one that cannot be opened; why, when given, tells which.
+    bool LoadFromFile(const char* path, bool quiet, OTOpenFailure* why = nullptr);
     // The notice for words that are no chunk of the program: "This is no valid <program> format",
     // with the file named and what to do when they came from one (path not empty).
     static void tellNoValidFormat(const std::string& path);
+    // The notice for a name that holds no file where one was to be loaded ("... was not loaded:
+    // it is a FIFO, not a file"), with what to do.
+    static void tellNotAFile(const std::string& path, const OTOpenFailure& why);
 
     // Overrun: set by any read or write that would pass the end of the buffer.
     bool hasOverrun() const { return overrun; }
