@@ -862,8 +862,9 @@ int runRender(int argc, char** argv)
     warnNonFiniteInput("render", levels.inputNotFinite);
     if (!levels.finite)
         return renderFail("the output holds values that are not finite");
-    // Every output is made whole beside its target before any takes the place of an old file:
-    // one that fails leaves every old file as it was. A failed write is named, with its reason.
+    // Every output is made whole (beside its target, or aside for a write in place) before any
+    // takes the place of an old file: one that fails leaves every old file as it was. A failed
+    // write is named, with its reason.
     if (!output.stage(error))
         return renderFail(error);
     CFAtomicFile state;

@@ -12,9 +12,11 @@
 // theirs, whatever each spelling shows, also from a working folder past the system's path limit,
 // nor where such a folder cannot be asked (it takes no new entry, its path is near the system's
 // limit) and its file system may fold them, while names no folder could take as one cost their
-// folder no probe, a read-only folder is said to take nothing and one that cannot hold a name
-// is said to; an output something is mounted on or that may only be appended to is
-// refused before the work; and in a folder that may only be added to, a file is written in place
+// folder no probe folder, a read-only folder is said to take nothing and one that cannot hold a
+// name is said to, asked of the name alone too (exFAT's characters, a folder of ASCII names),
+// before the render's work and the editor's window; an output that fails after the work leaves
+// the old files of both outputs as they were; an output something is mounted on or that may only
+// be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
 // writes is not saved.
@@ -209,6 +211,28 @@ protected:
             if (entry.path().filename().string()[0] == '.')
                 hidden.push_back(entry.path().filename().string());
         return hidden;
+    }
+
+    // A command line run on a folder (in the test's): the command, then options as they are,
+    // "in.wav" and "out.wav" the test's own files and every other name in the folder.
+    std::vector<std::string> commandIn(const std::string& folder, const std::vector<std::string>& line) const
+    {
+        std::vector<std::string> args = {line[0]};
+        for (size_t i = 1; i < line.size(); ++i) {
+            const std::string& arg = line[i];
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" || arg == "out.wav" ? path(arg) : path(folder + "/" + arg));
+        }
+        return args;
+    }
+
+    // The line of a command refusing an output: the option and its name in the folder ("OUT.wav
+    // 'd/x.wav", the folder's path put before the name), then end.
+    std::string refusalIn(const std::string& command, const std::string& folder, const std::string& refused,
+                          const std::string& end) const
+    {
+        const size_t quote = refused.find('\'');
+        return "plexima-host " + command + ": cannot write " + refused.substr(0, quote + 1) + path(folder + "/") +
+               refused.substr(quote + 1) + end;
     }
 
     // A folder made below the test's, its path 4072 bytes long: the short names the tests give
@@ -1285,20 +1309,13 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
             std::ofstream(changed, std::ios::binary | std::ios::app) << "more";
         }
         const testsupport::FolderListing before = testsupport::listFolder(path("exfat"));
-        std::vector<std::string> args = {c.args[0]};
-        for (size_t i = 1; i < c.args.size(); ++i) {
-            const std::string& arg = c.args[i];
-            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
-        }
+        const std::vector<std::string> args = commandIn("exfat", c.args);
         const Outcome outcome = run(args);
         if (!c.rendered) {
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host " + args[0] + ": ", 0), 0u) << outcome.err;
             if (c.unheld) {
-                const std::string named = c.unheld;
-                const size_t quote = named.find('\'');
-                EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("exfat/") +
-                                           named.substr(quote + 1) + unheldLine(EILSEQ, folder));
+                EXPECT_EQ(outcome.err, refusalIn(args[0], "exfat", c.unheld, unheldLine(EILSEQ, folder)));
             } else {
                 EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
             }
@@ -1351,16 +1368,9 @@ TEST_F(HostOutputs, ANameExfatTakesInNoNameIsRefusedBeforeTheWorkAndTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         const testsupport::FolderListing before = testsupport::listFolder(path("exfat"));
-        std::vector<std::string> args = {c.args[0]};
-        for (size_t i = 1; i < c.args.size(); ++i) {
-            const std::string& arg = c.args[i];
-            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
-        }
-        const Outcome outcome = run(args);
+        const Outcome outcome = run(commandIn("exfat", c.args));
         EXPECT_EQ(outcome.status, 1);
-        const size_t quote = c.refused.find('\'');
-        EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + c.refused.substr(0, quote + 1) + path("exfat/") +
-                                   c.refused.substr(quote + 1) + c.end);
+        EXPECT_EQ(outcome.err, refusalIn(c.args[0], "exfat", c.refused, c.end));
         EXPECT_EQ(outcome.out, "") << "the work started";
         EXPECT_TRUE(testsupport::listFolder(path("exfat")) == before) << "a file changed or appeared";
         EXPECT_TRUE(fileBytes(folder + "/Take.wav") == take) << "the old OUT was replaced";
@@ -1545,9 +1555,8 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
         fs::copy_file(path("in.wav"), path("backing/d/Song.wav"));
         const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
         std::vector<std::string> render = {"render"};
-        for (const std::string& arg : c.args)
-            render.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("dropping/" + arg));
-        const Outcome outcome = run(render);
+        render.insert(render.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = run(commandIn("dropping", render));
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
         EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
@@ -1596,17 +1605,9 @@ TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
-            std::vector<std::string> args = {c.args[0]};
-            for (size_t i = 1; i < c.args.size(); ++i) {
-                const std::string& arg = c.args[i];
-                args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" || arg == "out.wav" ? path(arg) : path("dropping/" + arg));
-            }
-            const Outcome outcome = run(args);
+            const Outcome outcome = run(commandIn("dropping", c.args));
             EXPECT_EQ(outcome.status, 1);
-            const std::string named = c.refused;
-            const size_t quote = named.find('\'');
-            EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("dropping/") +
-                                       named.substr(quote + 1) + unheldLine(reason, path("dropping/d")));
+            EXPECT_EQ(outcome.err, refusalIn(c.args[0], "dropping", c.refused, unheldLine(reason, path("dropping/d"))));
             EXPECT_EQ(outcome.out, "") << "the work started";
             EXPECT_FALSE(fs::exists(path("out.wav")));
             EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
