@@ -84,7 +84,7 @@ bool folderRefusedName(const std::string& path, int reason);
 // may not write, a descriptor open for reading only, a file to be written over in place where
 // no room can be set aside for it, a file that may only be appended to, a new file in a folder
 // that may only be added to, a file something is mounted on that a new file would be renamed
-// over. what is empty for a command's OUT.
+// over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,
