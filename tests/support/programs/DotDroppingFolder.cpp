@@ -7,7 +7,8 @@
 //
 // With --ascii-only it also makes no entry whose name has a byte beyond ASCII ("Invalid
 // argument", or "Operation not permitted" as fusefat answers with =EPERM) while a lookup of such
-// a name finds nothing, as the kernel's vfat takes a name that is no UTF-8. It runs in the background once the mount is there; unmounting it ends it.
+// a name finds nothing, as the kernel's vfat takes a name that is no UTF-8. It runs in the
+// background once the mount is there; unmounting it ends it.
 
 #define FUSE_USE_VERSION 26
 #include <fuse.h>
