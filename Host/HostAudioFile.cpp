@@ -267,15 +267,17 @@ bool clearPeakTime(int descriptor)
 AudioWriter::~AudioWriter() { abandon(); }
 
 bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames,
-                       std::string& error)
+                       std::string& error, const std::string& what)
 {
     abandon();
+    target = path;
+    name = (what.empty() ? std::string() : what + " ") + "'" + path + "'";
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | (sampleFormat & SF_FORMAT_SUBMASK);
     if (!sf_format_check(&info)) {
-        error = "cannot write '" + path + "': no WAV of that sample format";
+        error = "cannot write " + name + ": no WAV of that sample format";
         return false;
     }
     const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
@@ -305,7 +307,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         }
     }
     if (descriptor < 0) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
+        error = "cannot write " + name + ": " + std::strerror(errno);
         abandon();
         return false;
     }
@@ -318,7 +320,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         file = nullptr;
         info.format = SF_FORMAT_RF64 | (sampleFormat & SF_FORMAT_SUBMASK);
         if (!sf_format_check(&info)) {
-            error = "cannot write '" + path + "': its audio passes the 4 GiB of a WAV file, and no RF64 of that sample format can be written";
+            error = "cannot write " + name + ": its audio passes the 4 GiB of a WAV file, and no RF64 of that sample format can be written";
             abandon();
             return false;
         }
@@ -329,7 +331,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         room = std::numeric_limits<size_t>::max();
     }
     if (!file) {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        error = "cannot write " + name + ": " + sf_strerror(nullptr);
         abandon();
         return false;
     }
@@ -343,7 +345,6 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
                    : 1.0f - std::ldexp(1.0f, 1 - 8 * static_cast<int>(bytesPerSample(sampleFormat)));
     overFullScale = 0;
     peakLevel = 0.0f;
-    target = path;
     failure = 0;
     stagingFailed = false;
     return true;
@@ -435,10 +436,21 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
     return true;
 }
 
-bool AudioWriter::finish(std::string& error)
+bool AudioWriter::failed(std::string& error)
 {
+    error = "could not write all of " + name + ": " + std::strerror(failure);
+    if (stagingFailed)
+        error += std::string(" (in its staging copy, an unnamed file in ") + P_tmpdir + " where it takes shape before it goes there)";
+    abandon();
+    return false;
+}
+
+bool AudioWriter::stage(std::string& error)
+{
+    if (staged)
+        return true;
     if (!file) {
-        error = "cannot write '" + target + "'";
+        error = "cannot write " + name;
         return false;
     }
     errno = 0;
@@ -448,34 +460,44 @@ bool AudioWriter::finish(std::string& error)
     errno = 0;
     if (failure == 0 && !clearPeakTime(descriptor))
         fail(errno);
+    if (!partial.empty()) {
+        // The file that takes the target's name is complete and closed.
+        errno = 0;
+        if (failure == 0 && !CFAtomicFile::syncForReplacing(descriptor, replaced))
+            fail(errno);
+        if (::close(descriptor) != 0)
+            fail(errno);
+        descriptor = -1;
+    }
+    if (failure != 0)
+        return failed(error);
+    staged = true;
+    return true;
+}
+
+bool AudioWriter::finish(std::string& error)
+{
+    if (!stage(error))
+        return false;
     errno = 0;
-    if (failure == 0 && !partial.empty() && !CFAtomicFile::syncForReplacing(descriptor, replaced))
+    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))
         fail(errno);
-    errno = 0;
-    if (node >= 0 && failure == 0 &&
-        !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))
-        fail(errno);
-    if (::close(descriptor) != 0)
+    if (descriptor >= 0 && ::close(descriptor) != 0)
         fail(errno);
     descriptor = -1;
     if (node >= 0 && ::close(node) != 0)
         fail(errno);
     node = -1;
-    if (failure != 0) {
-        error = "could not write all of '" + target + "': " + std::strerror(failure);
-        if (stagingFailed)
-            error += std::string(" (in its staging copy, an unnamed file in ") + P_tmpdir +
-                     " where it takes shape before it goes there)";
-        abandon();
-        return false;
-    }
+    if (failure != 0)
+        return failed(error);
     if (!partial.empty() && !CFAtomicFile::replaceWith(partial, replaced)) {
-        error = "cannot write '" + target + "': " + std::strerror(errno);
+        error = "cannot write " + name + ": " + std::strerror(errno);
         abandon();
         return false;
     }
     unfinished.disarm();
     partial.clear();
+    staged = false;
     return true;
 }
 
@@ -499,6 +521,7 @@ void AudioWriter::abandon()
     }
     unfinished.disarm();
     inPlace = false;
+    staged = false;
 }
 
 }  // namespace host

@@ -106,14 +106,20 @@ public:
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     // sampleFormat: SF_FORMAT_PCM_16 and the like; frames: what will be written, which picks
-    // the container (a plain WAV while it holds them, RF64 beyond). False with a message on
-    // failure.
-    bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames, std::string& error);
+    // the container (a plain WAV while it holds them, RF64 beyond); what: how the messages name
+    // the file before its path ("OUT.wav"), or nothing. False with a message on failure.
+    bool open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames, std::string& error,
+              const std::string& what = std::string());
     // False once anything failed (the reason is given by finish); a plain WAV takes no frame
     // past what its sizes count.
     bool write(const float* interleaved, size_t frames);
-    // Completes the file under the target's name; false with a message naming the system's
-    // reason on failure.
+    // Makes the file whole (and synced where it will replace a file) without putting it in its
+    // place, which finish then does: a command with several outputs has every one whole before
+    // any replaces an old file. False with a message naming the system's reason on failure, the
+    // file abandoned.
+    bool stage(std::string& error);
+    // Completes the file under the target's name (staging it first when stage was not called);
+    // false with a message naming the system's reason on failure.
     bool finish(std::string& error);
     // Removes the unfinished file.
     void abandon();
@@ -133,6 +139,8 @@ private:
     bool fail(int reason);
     // A failure of the file libsndfile writes.
     bool failWriting(int reason);
+    // The message for the first failure, the file then abandoned; false.
+    bool failed(std::string& error);
     void measure(const float* samples, size_t count);
 
     SNDFILE* file = nullptr;
@@ -146,12 +154,14 @@ private:
     int node = -1;            // a node (or the target in place) written once the file is finished
     bool inPlace = false;     // node is the target, written over in place once the file is finished
     std::string target;       // the path as given, for the messages
+    std::string name;         // what the messages call the file, then its path in quotes
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
     CFUnfinishedFile unfinished; // the partial file while it has its name
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none
     bool stagingFailed = false; // the first failure was the staging copy's, not the target's
+    bool staged = false;      // stage succeeded: only the rename or the copy into place is left
 };
 
 }  // namespace host

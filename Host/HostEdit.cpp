@@ -7,6 +7,7 @@
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,8 +39,10 @@
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
+#include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFSpawn.h"
+#include "corefoundation/CFUnfinishedFile.h"
 #include "engine/UndoManager.h"
 #include "vstgui/CFrameHost.h"
 #include "vstgui/CNewFileSelector.h"
@@ -116,9 +119,109 @@ int editFail(const std::string& message)
     return 1;
 }
 
+// A name for the state of a session whose --save-state could not be written, built from the
+// name asked for so that every folder holds it: ASCII, but for the characters some folder
+// refuses (\ / : * ? " < > | and control characters) and any beyond ASCII, each of which
+// becomes "_"; no dot or space at either end (which would hide it, or which a folder drops), no
+// more than 200 bytes. "session.state" when nothing is left. count > 1 goes before the extension:
+// "take (2).state".
+std::string keptStateName(const std::string& asked, int count)
+{
+    const size_t slash = asked.rfind('/');
+    std::string name;
+    for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < asked.size() && name.size() < 200; ++i) {
+        const auto byte = static_cast<unsigned char>(asked[i]);
+        // A character beyond ASCII is one "_" for all its bytes.
+        if ((byte & 0xC0) == 0x80 && i > 0 && static_cast<unsigned char>(asked[i - 1]) >= 0x80)
+            continue;
+        name += byte < 0x20 || byte >= 0x7F || std::strchr("\\/:*?\"<>|", byte) ? '_' : static_cast<char>(byte);
+    }
+    const size_t first = name.find_first_not_of(". "), last = name.find_last_not_of(". ");
+    name = first == std::string::npos ? std::string("session.state") : name.substr(first, last - first + 1);
+    if (count < 2)
+        return name;
+    const size_t dot = name.rfind('.');
+    const size_t stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, stemEnd) + " (" + std::to_string(count) + ")" + name.substr(stemEnd);
+}
+
+// Writes bytes into a new file at path, made there only where no file has that name, and syncs
+// it; 0, or the system's reason with nothing left behind (a stop meanwhile takes the file too).
+int writeNewFile(const std::string& path, const std::vector<char>& bytes)
+{
+    CFUnfinishedFile unfinished;
+    unfinished.arm(path);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file < 0)
+        return errno;
+    int reason = 0;
+    for (size_t done = 0; reason == 0 && done < bytes.size();) {
+        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (put > 0)
+            done += static_cast<size_t>(put);
+        else if (put == 0 || errno != EINTR)
+            reason = put == 0 ? EIO : errno;
+    }
+    if (reason == 0 && ::fsync(file) != 0)
+        reason = errno;
+    if (::close(file) != 0 && reason == 0)
+        reason = errno;
+    if (reason != 0)
+        ::unlink(path.c_str());
+    else
+        unfinished.disarm();
+    return reason;
+}
+
+// The session's state kept where the user finds it when --save-state (path) could not be written
+// (reason): beside it under a name its folder holds when the folder refused that name, else in
+// the content folder, else in the home folder; never over a file there. What follows the
+// failure in the command's line: where the state went and how to use it, or each place tried
+// and why it failed.
+std::string keepSessionState(const std::string& path, int reason, const std::vector<char>& bytes)
+{
+    std::vector<std::string> places;
+    const auto add = [&places](std::string folder) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (std::find(places.begin(), places.end(), folder) == places.end())
+            places.push_back(folder);
+    };
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    const bool nameRefused = destination.replace && folderRefusedName(destination.path, reason);
+    if (nameRefused)
+        add(CFAtomicFile::folderOf(destination.path));
+    // The plug-in's content folder comes first of its folders.
+    const std::string content = OTUniClient::contentFolders().front();
+    struct stat folder {};
+    if (::stat(content.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+        add(content);
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        add(home);
+    std::string failures;
+    for (const std::string& place : places) {
+        const std::string at = place == "/" ? std::string() : place;
+        int failure = EEXIST;
+        std::string kept;
+        for (int count = 1; failure == EEXIST && count < 100; ++count) {
+            kept = at + "/" + keptStateName(path, count);
+            failure = writeNewFile(kept, bytes);
+        }
+        if (failure == 0)
+            return std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+                   "; the session's state was saved to '" + kept + "' instead (edit --state " + shellWord(kept) +
+                   " opens it again, render --state " + shellWord(kept) + " renders with it)";
+        failures += (failures.empty() ? "" : ", ") + ("'" + kept + "': ") + std::strerror(failure);
+    }
+    return std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+           "; the session's state could not be saved elsewhere either" + (failures.empty() ? "" : ": " + failures);
+}
+
 // Writes the instance's state when a file was asked for, then says why the editor ends (a line
 // of its own, or none) and what was saved; the command's exit status. Written before anything is
-// said, the state does not depend on a terminal or pipe that may be gone.
+// said, the state does not depend on a terminal or pipe that may be gone. A state that cannot be
+// written there is kept elsewhere (see keepSessionState), and the command fails all the same.
 int saveEditState(AAXHostInstance& instance, const std::string& path, const std::string& endLine = std::string())
 {
     std::vector<char> bytes;
@@ -127,7 +230,7 @@ int saveEditState(AAXHostInstance& instance, const std::string& path, const std:
         failure = "the plug-in gave no state";
     } else if (!path.empty() && !writeBytes(path, bytes)) {
         const int reason = errno != 0 ? errno : EIO;
-        failure = "cannot write state '" + path + "': " + std::strerror(reason);
+        failure = "cannot write --save-state '" + path + "': " + std::strerror(reason) + keepSessionState(path, reason, bytes);
     }
     std::fputs(endLine.c_str(), stderr);
     if (!failure.empty())
@@ -481,7 +584,7 @@ int runEdit(int argc, char** argv)
     const std::vector<InputFile> inputs = {InputFile("input", inputPath), InputFile("MIDI list", midiPath)};
     if (!saveStatePath.empty() &&
         (!checkOutputName(saveStatePath, error) || !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error) ||
-         !checkOutputWritable(saveStatePath, "state", error)))
+         !checkOutputWritable(saveStatePath, "--save-state", error)))
         return editFail(error);
     AudioData loop;
     if (!inputPath.empty() && !readLoop(inputPath, loop, error))

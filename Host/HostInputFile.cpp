@@ -177,12 +177,24 @@ FileIdentity outputIdentity(const std::string& path)
 // that it cannot hold the first name at all.
 enum class Folding { kApart, kOne, kUnasked, kUnheld };
 
-// Whether what the system says of a name looked up or made in a folder is that its file system
-// cannot hold that name at all (bytes that are no UTF-8 on exFAT or NTFS, a letter beyond ASCII
-// in a FAT folder through FUSE).
+// Whether what the system says of a name looked up or made in a folder that is there is that
+// its file system cannot hold that name at all: bytes that are no UTF-8 on exFAT or NTFS
+// (EILSEQ), a letter beyond ASCII in a FAT folder through FUSE (EINVAL, or EPERM), a name past
+// the length its folder takes. exFAT through FUSE says of a character it takes in no name (: ? *
+// | and the like) that there is no such file, which only the making of the name tells apart from
+// a missing folder (see madeNameRefused).
 bool nameRefused(int error)
 {
-    return error == EILSEQ || error == EINVAL;
+    return error == EILSEQ || error == EINVAL || error == EPERM || error == ENAMETOOLONG;
+}
+
+// Whether what the system said when a name was made in a folder, opened as inside, is that the
+// folder cannot hold that name: see nameRefused, and no such file while the folder is there.
+bool madeNameRefused(int error, int inside)
+{
+    struct stat folder {};
+    return nameRefused(error) ||
+           (error == ENOENT && ::fstat(inside, &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_nlink > 0);
 }
 
 // Whether the folders of first and second take the two names as one entry: a probe folder,
@@ -215,7 +227,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     const int created =
         inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     reason = errno;
-    if (inside >= 0 && created < 0 && nameRefused(reason))
+    if (inside >= 0 && created < 0 && madeNameRefused(reason, inside))
         folding = Folding::kUnheld;
     if (created >= 0) {
         ::close(created);
@@ -469,28 +481,66 @@ std::string cannotWrite(const std::string& what, const std::string& path, int re
 }
 
 // What follows the system's reason for a name the folder cannot hold.
-std::string unheldName(const std::string& target)
+std::string unheldName(const std::string& target, int reason)
 {
-    return " (its folder '" + CFAtomicFile::folderOf(target) +
-           "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes no more, " +
-           "or write it to another folder)";
+    const std::string folder = " (its folder '" + CFAtomicFile::folderOf(target) + "' cannot hold ";
+    if (reason == ENAMETOOLONG)
+        return folder + "a name that long: give it a shorter one, or write it to another folder)";
+    return folder + "that name: give it a name in UTF-8 without \\ : * ? \" < > | or control characters, in ASCII " +
+           "alone where the folder takes no more, or write it to another folder)";
+}
+
+// Whether the folder, opened as inside, holds the name of a file not there yet, asked the way
+// every folder answers: the name is made there and removed again, as is a name the write's
+// temporary file beside it may take. 0 when it holds them, or when the folder cannot be asked
+// so (the user may not add to it, no name made there can be removed, a name is there already):
+// what the write would meet there is then said by the checks of rights; the system's reason
+// when it refuses one of them. Only names made here are removed, and a stop waits until they
+// are gone.
+int refusalOfNewName(const std::string& target, int inside)
+{
+    const auto [folder, name] = folderAndName(target);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || CFAtomicFile::folderOnlyAddedTo(folder))
+        return 0;
+    const CFHeldStops held;
+    for (const std::string& made : {name, folderAndName(CFAtomicFile::temporaryNameFor(target)).second}) {
+        const int created = ::openat(inside, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created >= 0) {
+            ::close(created);
+            ::unlinkat(inside, made.c_str(), 0);
+            continue;
+        }
+        const int reason = errno;
+        if (reason != EEXIST)
+            return madeNameRefused(reason, inside) ? reason : 0;
+    }
+    return 0;
 }
 
 // Why a file to be written at target cannot have that name, as its folder says when the name is
-// looked up there (no entry is made): 0 when nothing is said against it; the system's reason
-// when the folder is there and cannot hold the name; EROFS when it cannot hold it and takes
-// nothing at all either, which no other name would mend.
+// looked up there and, for a file not there yet, made (see refusalOfNewName): 0 when nothing is
+// said against it; the system's reason when the folder is there and cannot hold the name; EROFS
+// when it cannot hold it and takes nothing at all either, which no other name would mend.
 int refusalOfName(const std::string& target)
 {
+    const std::string name = folderAndName(target).second;
+    const int inside = name.empty() ? -1 : ::open(CFAtomicFile::folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (inside < 0)
+        return 0;
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 || !nameRefused(errno))
-        return 0;
-    const int reason = errno;
-    const std::string folder = CFAtomicFile::folderOf(target);
+    int reason = 0;
+    if (::fstatat(inside, name.c_str(), &info, 0) != 0) {
+        reason = errno;
+        if (reason == ENOENT)
+            reason = refusalOfNewName(target, inside);
+        else if (!nameRefused(reason))
+            reason = 0;
+    }
     struct statvfs about {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return 0;
-    return ::statvfs(folder.c_str(), &about) == 0 && (about.f_flag & ST_RDONLY) != 0 ? EROFS : reason;
+    if (reason != 0 && ::fstatvfs(inside, &about) == 0 && (about.f_flag & ST_RDONLY) != 0)
+        reason = EROFS;
+    ::close(inside);
+    return reason;
 }
 
 }  // namespace
@@ -510,6 +560,15 @@ bool checkOutputName(const std::string& path, std::string& error)
     return false;
 }
 
+bool folderRefusedName(const std::string& path, int reason)
+{
+    const int inside = ::open(CFAtomicFile::folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool refused = inside >= 0 && madeNameRefused(reason, inside);
+    if (inside >= 0)
+        ::close(inside);
+    return refused;
+}
+
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error)
 {
@@ -520,7 +579,7 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
         const CFWriteDestination destination = CFAtomicFile::destinationOf(output.path);
         const int refusal = destination.replace ? refusalOfName(destination.path) : 0;
         if (refusal != 0) {
-            error = cannotWrite(output.what, output.path, refusal, refusal == EROFS ? "" : unheldName(destination.path));
+            error = cannotWrite(output.what, output.path, refusal, refusal == EROFS ? "" : unheldName(destination.path, refusal));
             return false;
         }
     }
@@ -549,7 +608,7 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
     // other names would help.
     const auto refuse = [&](size_t i, const std::string& line) {
         if (same == Sameness::kUnheld)
-            error = cannotWrite(outputs[i].what, outputs[i].path, reason, unheldName(written[i].located));
+            error = cannotWrite(outputs[i].what, outputs[i].path, reason, unheldName(written[i].located, reason));
         else
             error = same == Sameness::kUnasked && reason == EROFS ? cannotWrite(outputs[i].what, outputs[i].path, reason, "")
                                                                    : line;

@@ -63,11 +63,20 @@ struct OutputFile {
 // do, unless its file system cannot fold them (ext4, f2fs and tmpfs outside a folder marked to
 // fold case, btrfs, XFS but on a disk made to fold ASCII case), and one that takes nothing at
 // all (a read-only mount) is named as one that cannot be written; an output whose folder cannot
-// hold its name at all (bytes that are no UTF-8 on exFAT or NTFS) is named as such first, with
-// the system's reason and what to do; outputs into a pipe, a terminal or a device are streams
-// and not compared.
+// hold its name at all (bytes that are no UTF-8 on exFAT or NTFS, a character exFAT takes in no
+// name, a letter beyond ASCII in a folder that takes ASCII alone, a name too long for it) is
+// named as such first, with the system's reason and what to do: the folder is asked of a file
+// not there yet by making it there, and the name of the temporary file the write makes beside
+// it, and removing both again, where the user may add to the folder and remove from it (the
+// folder of a file there holds its name); outputs into a pipe, a terminal or a device are
+// streams and not compared.
 bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
+
+// Whether reason, what the system said when a file was made at path (a write's own name or its
+// temporary file's beside it), is the folder refusing that name, as checkOutputsApart counts it:
+// EILSEQ, EINVAL, EPERM, ENAMETOOLONG, or ENOENT while the folder is there.
+bool folderRefusedName(const std::string& path, int reason);
 
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
 // system's reason) when the output cannot be written where it would go: its folder missing or
@@ -75,7 +84,7 @@ bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector
 // may not write, a descriptor open for reading only, a file to be written over in place where
 // no room can be set aside for it, a file that may only be appended to, a new file in a folder
 // that may only be added to, a file something is mounted on that a new file would be renamed
-// over. what is empty for a command's OUT.
+// over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,

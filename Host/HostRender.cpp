@@ -579,7 +579,8 @@ int runRender(int argc, char** argv)
     // Nor until every output is known to have a folder that takes it and rights to write it:
     // an output found unwritable after the render would cost the render, or the state's
     // refusal would come after OUT was written.
-    if (!checkOutputWritable(outPath, "", error) || (!saveStatePath.empty() && !checkOutputWritable(saveStatePath, "state", error)))
+    if (!checkOutputWritable(outPath, "OUT.wav", error) ||
+        (!saveStatePath.empty() && !checkOutputWritable(saveStatePath, "--save-state", error)))
         return renderFail(error);
 
     AudioReader input;
@@ -672,7 +673,7 @@ int runRender(int argc, char** argv)
     }
 
     AudioWriter output;
-    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error))
+    if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error, "OUT.wav"))
         return renderFail(error);
 
     // Pieces of whole blocks pass between this thread, which reads and writes the files, and the
@@ -861,7 +862,20 @@ int runRender(int argc, char** argv)
     warnNonFiniteInput("render", levels.inputNotFinite);
     if (!levels.finite)
         return renderFail("the output holds values that are not finite");
-    // A failed write is named, with its reason, when the file is finished.
+    // Every output is made whole (beside its target, or aside for a write in place) before any
+    // takes the place of an old file: one that fails leaves every old file as it was. A failed
+    // write is named, with its reason.
+    if (!output.stage(error))
+        return renderFail(error);
+    CFAtomicFile state;
+    std::vector<char> savedBytes;
+    if (!saveStatePath.empty()) {
+        const AAX_Result result = instance->saveState(savedBytes);
+        if (result != AAX_SUCCESS)
+            return renderFail("the plug-in gave no state: " + refusalReason(result));
+        if (!state.stageWhole(saveStatePath.c_str(), savedBytes.data(), savedBytes.size()))
+            return renderFail("cannot write --save-state '" + saveStatePath + "': " + CFAtomicFile::failureReason());
+    }
     if (!output.finish(error))
         return renderFail(error);
 
@@ -883,15 +897,9 @@ int runRender(int argc, char** argv)
     std::fprintf(status, "  wrote %s\n", outPath.c_str());
 
     if (!saveStatePath.empty()) {
-        std::vector<char> bytes;
-        const AAX_Result result = instance->saveState(bytes);
-        if (result != AAX_SUCCESS)
-            return renderFail("the plug-in gave no state: " + refusalReason(result));
-        if (!writeBytes(saveStatePath, bytes)) {
-            const int reason = errno != 0 ? errno : EIO;
-            return renderFail("cannot write state '" + saveStatePath + "': " + std::strerror(reason));
-        }
-        std::fprintf(status, "  saved state %s (%zu bytes)\n", saveStatePath.c_str(), bytes.size());
+        if (!state.commit())
+            return renderFail("cannot write --save-state '" + saveStatePath + "': " + CFAtomicFile::failureReason());
+        std::fprintf(status, "  saved state %s (%zu bytes)\n", saveStatePath.c_str(), savedBytes.size());
     }
     return 0;
 }

@@ -100,7 +100,7 @@ if [ "$rc" -ne 0 ] || [ ! -s "$work/early.state" ]; then echo "early stop: exit 
 # A state that cannot be written is refused before the window opens, saying why.
 touch "$work/plain"
 DISPLAY=$display timeout 300 "$host" edit --save-state "$work/plain/state" >"$work/out" 2>&1; rc=$?
-if [ "$rc" -ne 1 ] || ! grep -q "cannot write state '$work/plain/state': Not a directory" "$work/out" ||
+if [ "$rc" -ne 1 ] || ! grep -q "cannot write --save-state '$work/plain/state': Not a directory" "$work/out" ||
   grep -q "window" "$work/out"; then
   echo "unwritable state: exit $rc"; cat "$work/out"; status=1
 fi

@@ -52,8 +52,9 @@ bool copyPieces(int from, int to, void (*afterPiece)());
 // room for the rest within the system's limit of 255 bytes.
 constexpr std::size_t kTemporaryNameStart = 32;
 
-// A new name beside target: ".<start of the name>.XXXXXX", the X random letters and digits.
-std::string temporaryNameFor(const std::string& target)
+} // namespace
+
+std::string CFAtomicFile::temporaryNameFor(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
     const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
@@ -75,6 +76,8 @@ std::string temporaryNameFor(const std::string& target)
         name += kLetters[bits % 62];
     return name;
 }
+
+namespace {
 
 // Names tried before a save gives up on finding a free one.
 constexpr int kTemporaryNameAttempts = 100;
@@ -725,8 +728,10 @@ void CFAtomicFile::markUnmade(const char* what)
     failed = true;
 }
 
-bool CFAtomicFile::commit()
+bool CFAtomicFile::stage()
 {
+    if (staged)
+        return true;
     if (!stream)
         return fail(EBADF);
     const bool replacing = !temporary.empty();
@@ -738,19 +743,45 @@ bool CFAtomicFile::commit()
     };
     errno = 0;
     check(std::fflush(stream) == 0 && !std::ferror(stream));
-    if (inPlace >= 0) {
-        if (reason == 0)
-            check(writeInPlace(fileno(stream), inPlace));
-        check(::close(inPlace) == 0);
-        inPlace = -1;
-    } else if (replacing && reason == 0) {
+    if (replacing && reason == 0) {
         // A whole-file save (a preset, the state, the settings, a map) is small and synced even
         // where it is new, so that a power loss leaves it whole or absent, never empty. A FIFO
         // or a device has no storage to sync (and refuses the call).
         check(::fdatasync(fileno(stream)) == 0);
+        check(std::fclose(stream) == 0);
+        stream = nullptr;
     }
-    check(std::fclose(stream) == 0);
-    stream = nullptr;
+    // Written in place or into a node, the file stays open for commit.
+    staged = reason == 0;
+    if (staged)
+        return true;
+    const char* what = unmade;
+    abandon();
+    t_unmade = what;
+    error = 0;
+    return fail(reason);
+}
+
+bool CFAtomicFile::commit()
+{
+    if (!stage())
+        return false;
+    const bool replacing = !temporary.empty();
+    int reason = 0;
+    auto check = [&reason](bool ok) {
+        if (!ok && reason == 0)
+            reason = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
+    if (inPlace >= 0) {
+        check(writeInPlace(fileno(stream), inPlace));
+        check(::close(inPlace) == 0);
+        inPlace = -1;
+    }
+    if (stream) {
+        check(std::fclose(stream) == 0);
+        stream = nullptr;
+    }
     if (replacing) {
         if (reason == 0)
             check(replaceWith(temporary, target));
@@ -759,20 +790,23 @@ bool CFAtomicFile::commit()
     }
     unfinished.disarm();
     temporary.clear();
+    staged = false;
     failed = false;
     error = 0;
-    t_unmade = reason != 0 ? unmade : nullptr;
+    t_unmade = nullptr;
     unmade = nullptr;
     return reason == 0 || fail(reason);
 }
 
 void CFAtomicFile::abandon()
 {
-    if (!stream)
+    if (!stream && !staged)
         return;
     const int kept = errno;
-    std::fclose(stream);
+    if (stream)
+        std::fclose(stream);
     stream = nullptr;
+    staged = false;
     if (inPlace >= 0)
         ::close(inPlace);
     inPlace = -1;
@@ -788,12 +822,17 @@ void CFAtomicFile::abandon()
 bool CFAtomicFile::writeWhole(const char* path, const void* data, std::size_t size)
 {
     CFAtomicFile file;
-    if (!file.open(path))
+    return file.stageWhole(path, data, size) && file.commit();
+}
+
+bool CFAtomicFile::stageWhole(const char* path, const void* data, std::size_t size)
+{
+    if (!open(path))
         return false;
     errno = 0;
-    if (size > 0 && (!data || std::fwrite(data, 1, size, file.file()) != size))
-        file.markFailed();
-    return file.commit();
+    if (size > 0 && (!data || std::fwrite(data, 1, size, stream) != size))
+        markFailed();
+    return stage();
 }
 
 const char* CFAtomicFile::failureReason()

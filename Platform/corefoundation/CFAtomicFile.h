@@ -111,6 +111,9 @@ public:
     static bool folderOnlyAddedTo(const std::string& folder);
     // The folder of a path as given, no link followed: "." for a bare name, "/" for one in the root.
     static std::string folderOf(const std::string& path);
+    // A new name for the temporary file beside target that a save of it takes: the folder as
+    // given, then ".<start of the name>.XXXXXX", the X random letters and digits.
+    static std::string temporaryNameFor(const std::string& target);
     // Where a file stands at target, makes the bytes of the temporary file that will replace it
     // (written through descriptor written) reach the disk, before replaceWith renames it: a
     // file system may put the new name on the disk before the bytes it names (XFS, ext4 without
@@ -150,6 +153,12 @@ public:
     // errno saying why (the first failure's reason). A node written straight into is flushed
     // and closed.
     bool commit();
+    // The first part of commit, for a caller that puts several files in place together: the
+    // file made whole (flushed, and synced as commit syncs it) and kept beside its target, or
+    // aside for a write in place, the target not changed yet (a node written straight into has
+    // its bytes already). False as commit fails, the write abandoned. commit then only puts it
+    // in place; abandon (or the end of the object) still leaves the target as it was.
+    bool stage();
     // Closes and removes the temporary file (a node written straight into is only closed);
     // errno is kept.
     void abandon();
@@ -163,6 +172,9 @@ public:
     // Writes size bytes to path in one go; false, with errno saying why, when anything failed
     // (path unchanged unless it is a node written straight into).
     static bool writeWhole(const char* path, const void* data, std::size_t size);
+    // The bytes writeWhole writes, opened, written and staged (see stage) for a commit to put
+    // in place; false, with errno saying why, as writeWhole fails.
+    bool stageWhole(const char* path, const void* data, std::size_t size);
     // The reason for the save that just failed on this thread, for its message: what
     // markUnmade or noteUnmade named, else the system's (errno's text, an input/output error
     // when the failure left none).
@@ -179,6 +191,7 @@ private:
     std::string target;
     std::string temporary; // empty while a node or the target is written straight into
     int inPlace = -1;      // the target, written at commit when its folder takes no new file
+    bool staged = false;   // stage succeeded: the temporary file whole and closed (stream null)
     CFUnfinishedFile unfinished;
     bool failed = false;
     int error = 0;         // the reason of the first failure, 0 while none

@@ -5,7 +5,8 @@
 // (while its view is built too), its window destroyed by another client, its display lost, each
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
 // the open window shows as a box over it, which ends with it; the file chooser stands over it
-// too and comes back to the front at a click on it; the window names itself.
+// too and comes back to the front at a click on it; the window names itself. A state that cannot
+// be saved where it was asked for when the editor ends is kept where the line says.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +43,7 @@
 
 #include "OTLib/effects/FXType.h"
 #include "host/HostProgramTest.h"
+#include "support/LoopDisk.h"
 #include "uniclient/UniClientFixture.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -1209,6 +1212,70 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     EXPECT_TRUE(loadsAsState(state)) << output;
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
     EXPECT_EQ(output.find("BadWindow"), std::string::npos) << output;
+}
+
+// A state that cannot be written where --save-state names it when the editor ends (its folder
+// removed meanwhile, or become an exFAT disk, which takes no such name) is kept where the user
+// finds it: beside it under a name its folder holds, else in the content folder, else in the
+// home folder, never over a file there. The line says where, or why no place took it, and the
+// command fails.
+TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
+{
+    const std::string home = folder + "/home", content = home + "/Documents/Orvik Tone/Plexima", session = folder + "/session";
+    enum class Change { FolderRemoved, ExfatMounted };
+    struct Case {
+        const char* what;
+        Change change;
+        const char* name;    // the state's name in the session's folder
+        bool contentFolder;  // the content folder is there, with an older state of that name
+        std::string home;    // the editor's home folder
+        std::string reason;  // why the state could not be saved
+        std::string kept;    // where it is kept; empty: nowhere
+    };
+    const std::string missing = "No such file or directory";
+    const Case cases[] = {
+        {"its folder removed, no content folder", Change::FolderRemoved, "take.state", false, home, missing, home + "/take.state"},
+        {"its folder removed, an older state in the content folder", Change::FolderRemoved, "take.state", true, home, missing,
+         content + "/take (2).state"},
+        {"its folder removed, the home folder too", Change::FolderRemoved, "take.state", false, folder + "/gone", missing, ""},
+        {"its folder become an exFAT disk", Change::ExfatMounted, "take 1: final.state", true, home,
+         missing + " (its folder cannot hold that name)", session + "/take 1_ final.state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        if (c.contentFolder) {
+            std::filesystem::create_directories(content);
+            std::ofstream(content + "/" + c.name) << "older";
+        }
+        std::filesystem::create_directories(session);
+        const std::string log = folder + "/host.log", asked = session + "/" + c.name;
+        std::vector<std::string> environment = hostEnvironment();
+        environment.push_back("HOME=" + c.home);
+        std::unique_ptr<Child> host;
+        ASSERT_TRUE(openEditor(host, {"--save-state", asked}, log, environment));
+        std::optional<testsupport::LoopDisk> disk;
+        if (c.change == Change::FolderRemoved) {
+            std::filesystem::remove_all(session);
+        } else {
+            disk.emplace(folder + "/exfat.img", 64, std::vector<std::string>{"/usr/sbin/mkfs.exfat"},
+                         std::vector<std::string>{"/usr/sbin/mount.exfat-fuse"}, session);
+            if (!disk->ok())
+                GTEST_SKIP() << "no exFAT disk here: " << disk->why();
+        }
+        host->signal(SIGTERM);
+        EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 1) << fileText(log);
+        const std::string said = "plexima-host edit: cannot write --save-state '" + asked + "': " + c.reason +
+                                 (c.kept.empty() ? "; the session's state could not be saved elsewhere either: '" + c.home +
+                                                       "/take.state': " + missing + "\n"
+                                                 : "; the session's state was saved to '" + c.kept + "' instead");
+        EXPECT_NE(fileText(log).find(said), std::string::npos) << fileText(log);
+        EXPECT_TRUE(c.kept.empty() || loadsAsState(c.kept)) << c.kept;
+        EXPECT_TRUE(!c.contentFolder || fileText(content + "/" + c.name) == "older") << "the older state was replaced";
+        disk.reset();
+        std::filesystem::remove_all(session);
+    }
 }
 
 // The notice of an audio device that cannot play goes where the command's other notices go:

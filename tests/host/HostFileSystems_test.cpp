@@ -255,7 +255,7 @@ protected:
         }
         EXPECT_NE(expected, Expected::Written) << outcome.err;
         EXPECT_EQ(outcome.status, 1);
-        const std::string refusal = "plexima-host render: could not write all of '" + file + "': " + reason + "\n";
+        const std::string refusal = "plexima-host render: could not write all of OUT.wav '" + file + "': " + reason + "\n";
         EXPECT_NE(outcome.err.find(refusal), std::string::npos) << outcome.err;
         EXPECT_TRUE(now == old) << "the old file changed: " << now.size() << " bytes, " << old.size() << " before";
         EXPECT_EQ(is.st_size, was.st_size);
@@ -473,7 +473,7 @@ TEST_F(HostFileSystems, AWriteInPlaceRefusedBeforeTheWorkLeavesTheModificationTi
     ASSERT_NO_FATAL_FAILURE(runAsUser());
     const Outcome outcome = run({"render", path("song.wav"), path("locked/out.wav"), "--save-state", path("open/state")});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "plexima-host render: cannot write state '" + path("open/state") + "': Permission denied\n");
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + path("open/state") + "': Permission denied\n");
     struct stat is {};
     ASSERT_EQ(::stat(path("locked/out.wav").c_str(), &is), 0);
     EXPECT_EQ(is.st_mtim.tv_sec, longAgo[1].tv_sec);

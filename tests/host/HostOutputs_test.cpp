@@ -12,9 +12,11 @@
 // theirs, whatever each spelling shows, also from a working folder past the system's path limit,
 // nor where such a folder cannot be asked (it takes no new entry, its path is near the system's
 // limit) and its file system may fold them, while names no folder could take as one cost their
-// folder no probe, a read-only folder is said to take nothing and one that cannot hold a name
-// is said to; an output something is mounted on or that may only be appended to is
-// refused before the work; and in a folder that may only be added to, a file is written in place
+// folder no probe folder, a read-only folder is said to take nothing and one that cannot hold a
+// name is said to, asked of the name alone too (exFAT's characters, a folder of ASCII names),
+// before the render's work and the editor's window; an output that fails after the work leaves
+// the old files of both outputs as they were; an output something is mounted on or that may only
+// be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
 // writes is not saved.
@@ -89,8 +91,8 @@ size_t linesEndingWith(const std::string& text, const std::string& end)
 std::string unheldLine(int reason, const std::string& folder)
 {
     return "': " + std::string(std::strerror(reason)) + " (its folder '" + folder +
-           "' cannot hold that name: give it a name in UTF-8, in ASCII alone where the folder takes no more, or write it to " +
-           "another folder)\n";
+           "' cannot hold that name: give it a name in UTF-8 without \\ : * ? \" < > | or control characters, in ASCII " +
+           "alone where the folder takes no more, or write it to another folder)\n";
 }
 
 // A RIFF/WAVE header of 16-bit stereo at 44.1 kHz announcing dataBytes of samples.
@@ -209,6 +211,28 @@ protected:
             if (entry.path().filename().string()[0] == '.')
                 hidden.push_back(entry.path().filename().string());
         return hidden;
+    }
+
+    // A command line run on a folder (in the test's): the command, then options as they are,
+    // "in.wav" and "out.wav" the test's own files and every other name in the folder.
+    std::vector<std::string> commandIn(const std::string& folder, const std::vector<std::string>& line) const
+    {
+        std::vector<std::string> args = {line[0]};
+        for (size_t i = 1; i < line.size(); ++i) {
+            const std::string& arg = line[i];
+            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" || arg == "out.wav" ? path(arg) : path(folder + "/" + arg));
+        }
+        return args;
+    }
+
+    // The line of a command refusing an output: the option and its name in the folder ("OUT.wav
+    // 'd/x.wav", the folder's path put before the name), then end.
+    std::string refusalIn(const std::string& command, const std::string& folder, const std::string& refused,
+                          const std::string& end) const
+    {
+        const size_t quote = refused.find('\'');
+        return "plexima-host " + command + ": cannot write " + refused.substr(0, quote + 1) + path(folder + "/") +
+               refused.substr(quote + 1) + end;
     }
 
     // A folder made below the test's, its path 4072 bytes long: the short names the tests give
@@ -361,7 +385,7 @@ TEST_F(HostOutputs, AReaderThatStopsEarlyEndsTheRenderWithOneLineNamingTheWriteE
     const Outcome outcome = runIntoPipe({"render", path("in.wav"), "/dev/stdout"}, 1000);
     EXPECT_EQ(outcome.status, 1) << "128 + " << outcome.status - 128 << " would be a signal";
     EXPECT_EQ(outcome.out, referenceWav.substr(0, 1000));
-    EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of '/dev/stdout': Broken pipe"), 1u) << outcome.err;
+    EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of OUT.wav '/dev/stdout': Broken pipe"), 1u) << outcome.err;
     EXPECT_EQ(outcome.err.find("wrote"), std::string::npos) << outcome.err;
 }
 
@@ -397,7 +421,7 @@ TEST_F(HostOutputs, AStateThatCannotBeWrittenIsRefusedWithTheSystemsReason)
         SCOPED_TRACE(c.state);
         const Outcome outcome = run({"render", path("in.wav"), path("out.wav"), "--save-state", c.state});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write state '" + c.state + "': " + c.reason), 1u)
+        EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write --save-state '" + c.state + "': " + c.reason), 1u)
             << outcome.err;
     }
 }
@@ -548,8 +572,8 @@ TEST_F(HostOutputs, AUsersWritableFileInAFolderTheyMayNotWriteIsWrittenInPlaceAn
     };
     const Case cases[] = {
         {"writable files in a folder that takes no new file", "locked/out.wav", "locked/state", ""},
-        {"a read-only output", "open/out.wav", "open/new-state", "cannot write '" + path("open/out.wav") + "': Permission denied"},
-        {"a read-only state", "open/new.wav", "open/state", "cannot write state '" + path("open/state") + "': Permission denied"},
+        {"a read-only output", "open/out.wav", "open/new-state", "cannot write OUT.wav '" + path("open/out.wav") + "': Permission denied"},
+        {"a read-only state", "open/new.wav", "open/state", "cannot write --save-state '" + path("open/state") + "': Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -637,7 +661,7 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
             EXPECT_TRUE(fileBytes(c.file) == rendered);
         } else {
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of '" + c.file +
+            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of OUT.wav '" + c.file +
                                                        "': No space left on device"),
                       1u)
                 << outcome.err;
@@ -676,10 +700,10 @@ TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBefo
         std::string err;
     };
     const Case cases[] = {
-        {{"render", path("in.wav"), path("no-room/out.wav")}, "plexima-host render: cannot write '" + path("no-room/out.wav") + "'" + why},
+        {{"render", path("in.wav"), path("no-room/out.wav")}, "plexima-host render: cannot write OUT.wav '" + path("no-room/out.wav") + "'" + why},
         {{"render", path("in.wav"), path("open/new.wav"), "--save-state", path("no-room/state")},
-         "plexima-host render: cannot write state '" + path("no-room/state") + "'" + why},
-        {{"edit", "--save-state", path("no-room/state")}, "plexima-host edit: cannot write state '" + path("no-room/state") + "'" + why},
+         "plexima-host render: cannot write --save-state '" + path("no-room/state") + "'" + why},
+        {{"edit", "--save-state", path("no-room/state")}, "plexima-host edit: cannot write --save-state '" + path("no-room/state") + "'" + why},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -732,14 +756,14 @@ TEST_F(HostOutputs, AWritePastTheFileSizeLimitIsRefusedWithItsReasonAndLeavesNoT
     };
     const Case cases[] = {
         {"100000", {"render", path("in.wav"), path("out.wav")},
-         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+         "plexima-host render: could not write all of OUT.wav '" + path("out.wav") + "': File too large"},
         {"1000", {"content-folders"}, "plexima-host content-folders: cannot store the settings in '" + settings + "': File too large"},
         // The first use's settings and the output both past the limit.
         {"1000", {"render", path("in.wav"), path("out.wav")},
-         "plexima-host render: could not write all of '" + path("out.wav") + "': File too large"},
+         "plexima-host render: could not write all of OUT.wav '" + path("out.wav") + "': File too large"},
         // A node's output takes shape in an unnamed staging file first: the limit stops that one.
         {"4064", {"render", path("in.wav"), "/dev/null", "--save-state", path("s.state")},
-         "plexima-host render: could not write all of '/dev/null': File too large (in its staging copy, an unnamed file in "
+         "plexima-host render: could not write all of OUT.wav '/dev/null': File too large (in its staging copy, an unnamed file in "
          "/tmp where it takes shape before it goes there)"},
     };
     for (const Case& c : cases) {
@@ -1285,20 +1309,13 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
             std::ofstream(changed, std::ios::binary | std::ios::app) << "more";
         }
         const testsupport::FolderListing before = testsupport::listFolder(path("exfat"));
-        std::vector<std::string> args = {c.args[0]};
-        for (size_t i = 1; i < c.args.size(); ++i) {
-            const std::string& arg = c.args[i];
-            args.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("exfat/" + arg));
-        }
+        const std::vector<std::string> args = commandIn("exfat", c.args);
         const Outcome outcome = run(args);
         if (!c.rendered) {
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host " + args[0] + ": ", 0), 0u) << outcome.err;
             if (c.unheld) {
-                const std::string named = c.unheld;
-                const size_t quote = named.find('\'');
-                EXPECT_EQ(outcome.err, "plexima-host " + args[0] + ": cannot write " + named.substr(0, quote + 1) + path("exfat/") +
-                                           named.substr(quote + 1) + unheldLine(EILSEQ, folder));
+                EXPECT_EQ(outcome.err, refusalIn(args[0], "exfat", c.unheld, unheldLine(EILSEQ, folder)));
             } else {
                 EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
             }
@@ -1313,6 +1330,97 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
     }
     EXPECT_TRUE(fileBytes(folder + "/b.wav") == referenceState);
     EXPECT_EQ(testsupport::listFolder(folder).size(), 4u);
+}
+
+TEST_F(HostOutputs, ANameExfatTakesInNoNameIsRefusedBeforeTheWorkAndTheWindow)
+{
+    // exFAT takes no name with \ : * ? " < > | or a control character, and none past 255
+    // bytes; through FUSE it says of the first that there is no such file. Each is refused
+    // before the render's work, before the editor's window (no display is given: one asked for
+    // would be missed instead), and an old OUT beside a refused state stays as it was.
+    const testsupport::LoopDisk disk(path("exfat.img"), 64, {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"},
+                                     path("exfat"));
+    if (!disk.ok())
+        GTEST_SKIP() << "no exFAT disk here: " << disk.why();
+    const std::string folder = path("exfat/d");
+    fs::create_directories(folder);
+    fs::copy_file(path("in.wav"), folder + "/Take.wav");
+    const std::string take = fileBytes(folder + "/Take.wav");
+    const std::string noSuchName = unheldLine(ENOENT, folder);
+    const std::string tooLong = "': File name too long (its folder '" + folder +
+                                "' cannot hold a name that long: give it a shorter one, or write it to another folder)\n";
+    const std::string longest = "d/" + std::string(252, 'x') + ".state";
+    struct Case {
+        std::vector<std::string> args;  // a command and its arguments: "in.wav" the test's, the others on the disk
+        std::string refused;            // the option and the name refused
+        std::string end;                // the line after the name
+    };
+    const Case cases[] = {
+        {{"edit", "--save-state", "d/take 1: final.state"}, "--save-state 'd/take 1: final.state", noSuchName},
+        {{"edit", "--save-state", "d/a?b.state"}, "--save-state 'd/a?b.state", noSuchName},
+        {{"edit", "--save-state", "d/a*b.state"}, "--save-state 'd/a*b.state", noSuchName},
+        {{"edit", "--save-state", "d/a|b.state"}, "--save-state 'd/a|b.state", noSuchName},
+        {{"edit", "--save-state", "d/a\x01" "b.state"}, "--save-state 'd/a\x01" "b.state", noSuchName},
+        {{"edit", "--save-state", longest}, "--save-state '" + longest, tooLong},
+        {{"render", "in.wav", "d/Take.wav", "--save-state", "d/a?b.state"}, "--save-state 'd/a?b.state", noSuchName},
+        {{"render", "in.wav", "d/take 1: final.wav"}, "OUT.wav 'd/take 1: final.wav", noSuchName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const testsupport::FolderListing before = testsupport::listFolder(path("exfat"));
+        const Outcome outcome = run(commandIn("exfat", c.args));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, refusalIn(c.args[0], "exfat", c.refused, c.end));
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_TRUE(testsupport::listFolder(path("exfat")) == before) << "a file changed or appeared";
+        EXPECT_TRUE(fileBytes(folder + "/Take.wav") == take) << "the old OUT was replaced";
+    }
+}
+
+TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAsTheyWere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
+    // file still fits on: each output passes the checks before the work and fails after it,
+    // while the other one, beside an old file of its own, could be written.
+    fs::create_directories(path("disk"));
+    if (::mount("tmpfs", path("disk").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = path("disk");
+    fs::create_directories(path("open"));
+    struct Case {
+        const char* what;
+        bool full;
+        std::string out, state;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the state on a full disk", true, path("open/Take.wav"), path("disk/take.state"),
+         "plexima-host render: cannot write --save-state '" + path("disk/take.state") + "': No space left on device\n"},
+        {"OUT on a disk too small", false, path("disk/Take.wav"), path("open/take.state"),
+         "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") + "': No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("disk/filler"));
+        if (c.full) {
+            std::ofstream filler(path("disk/filler"), std::ios::binary);
+            for (const std::string block(4096, 'x'); filler.write(block.data(), block.size());) {
+            }
+        }
+        write("open/Take.wav", "old OUT");
+        write("open/take.state", "old state");
+        const Outcome outcome = run({"render", path("in.wav"), c.out, "--save-state", c.state});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.said);
+        EXPECT_EQ(fileBytes(path("open/Take.wav")), "old OUT");
+        EXPECT_EQ(fileBytes(path("open/take.state")), "old state");
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+        EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
+        EXPECT_FALSE(fs::exists(path("disk/take.state")));
+    }
 }
 
 TEST_F(HostOutputs, InAWorkingFolderPastTheSystemsPathLimitNamesAFolderTakesAsOneAreStillOneFile)
@@ -1447,9 +1555,8 @@ TEST_F(HostOutputs, NamesApartOnlyByDotsOrSpacesAtTheirEndAreOneFileWhereTheFold
         fs::copy_file(path("in.wav"), path("backing/d/Song.wav"));
         const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
         std::vector<std::string> render = {"render"};
-        for (const std::string& arg : c.args)
-            render.push_back(arg.rfind("--", 0) == 0 ? arg : arg == "in.wav" ? path(arg) : path("dropping/" + arg));
-        const Outcome outcome = run(render);
+        render.insert(render.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = run(commandIn("dropping", render));
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err.rfind("plexima-host render: ", 0), 0u) << outcome.err;
         EXPECT_EQ(linesEndingWith(outcome.err, " (their folder takes the two names as one)"), 1u) << outcome.err;
@@ -1473,17 +1580,39 @@ TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system in user space, which needs root";
     // A folder that finds no such name when asked for it and makes none, as the kernel's vfat
-    // takes a name that is no UTF-8: the folder asked of two names that may be one says so.
-    if (!mountDroppingFolder({"--ascii-only"}))
-        GTEST_SKIP() << "cannot mount the folder through FUSE here";
-    fs::create_directories(path("backing/d"));
-    const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
-    const std::string state = path("dropping/d/CAF\xE9.wav");
-    const Outcome outcome = run({"render", path("in.wav"), path("dropping/d/Caf\xE9.wav"), "--save-state", state});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + state + unheldLine(EINVAL, path("dropping/d")));
-    EXPECT_EQ(outcome.out, "") << "the work started";
-    EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
+    // takes a name that is no UTF-8 ("Invalid argument") and fusefat one beyond ASCII
+    // ("Operation not permitted"): a name alone is asked of it as two that may be one are.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // a command and its arguments: "in.wav" and "out.wav" the test's, the others in the folder
+        const char* refused;            // the option and the name refused
+    };
+    const Case cases[] = {
+        {"two names that may be one", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xE9.wav"}, "OUT.wav 'd/Caf\xE9.wav"},
+        {"the state alone", {"render", "in.wav", "out.wav", "--save-state", "d/Caf\xC3\xA9.state"}, "--save-state 'd/Caf\xC3\xA9.state"},
+        {"OUT alone", {"render", "in.wav", "d/Caf\xC3\xA9.wav"}, "OUT.wav 'd/Caf\xC3\xA9.wav"},
+        {"the editor's state", {"edit", "--save-state", "d/Caf\xC3\xA9.state"}, "--save-state 'd/Caf\xC3\xA9.state"},
+    };
+    for (const auto& [option, reason] : {std::pair{"--ascii-only", EINVAL}, std::pair{"--ascii-only=EPERM", EPERM}}) {
+        SCOPED_TRACE(option);
+        if (!mounted.empty()) {
+            ASSERT_EQ(::umount2(mounted.c_str(), 0), 0) << std::strerror(errno);
+            mounted.clear();
+        }
+        if (!mountDroppingFolder({option}))
+            GTEST_SKIP() << "cannot mount the folder through FUSE here";
+        fs::create_directories(path("backing/d"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const testsupport::FolderListing before = testsupport::listFolder(path("backing"));
+            const Outcome outcome = run(commandIn("dropping", c.args));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(c.args[0], "dropping", c.refused, unheldLine(reason, path("dropping/d"))));
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(path("backing")) == before) << "a file changed or appeared";
+        }
+    }
 #endif
 }
 
@@ -1829,10 +1958,10 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefus
     const std::string busy = "': Device or resource busy (something is mounted on it)";
     const std::string onlyAppended = "': Operation not permitted (it may only be appended to)";
     const Case cases[] = {
-        {"OUT something is mounted on", mounted, "", "'" + mounted + busy},
-        {"the state something is mounted on", fresh, mounted, "state '" + mounted + busy},
-        {"OUT append-only", appended, "", "'" + appended + onlyAppended},
-        {"the state append-only", fresh, appended, "state '" + appended + onlyAppended},
+        {"OUT something is mounted on", mounted, "", "OUT.wav '" + mounted + busy},
+        {"the state something is mounted on", fresh, mounted, "--save-state '" + mounted + busy},
+        {"OUT append-only", appended, "", "OUT.wav '" + appended + onlyAppended},
+        {"the state append-only", fresh, appended, "--save-state '" + appended + onlyAppended},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1876,9 +2005,9 @@ TEST_F(HostOutputs, InAFolderThatMayOnlyBeAddedToAFileIsWrittenInPlaceANewOneRef
     };
     const Case cases[] = {
         {"OUT and the state there", "adding/out.wav", "adding/state", ""},
-        {"a new OUT", "adding/new.wav", "", "'" + path("adding/new.wav") + refused},
-        {"a new state", "adding/out.wav", "adding/new-state", "state '" + path("adding/new-state") + refused},
-        {"a new OUT and a new state", "adding/new.wav", "adding/new-state", "'" + path("adding/new.wav") + refused},
+        {"a new OUT", "adding/new.wav", "", "OUT.wav '" + path("adding/new.wav") + refused},
+        {"a new state", "adding/out.wav", "adding/new-state", "--save-state '" + path("adding/new-state") + refused},
+        {"a new OUT and a new state", "adding/new.wav", "adding/new-state", "OUT.wav '" + path("adding/new.wav") + refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1922,16 +2051,16 @@ TEST_F(HostOutputs, AnOutputThatCannotBeSavedIsRefusedBeforeAnyWorkAndNothingIsW
     };
     const hosttest::CallerDescriptor none{9, ""}, readOnly{3, path("open/read"), O_RDONLY};
     const Case cases[] = {
-        {"the state in a missing folder", "open/new.wav", "open/missing/s.state", "state '" + path("open/missing/s.state") + "': No such file or directory", none},
-        {"the state a folder", "open/new.wav", "open/a folder", "state '" + path("open/a folder") + "': Is a directory", none},
-        {"the state a loop of links", "open/new.wav", "open/loop", "state '" + path("open/loop") + "': Too many levels of symbolic links", none},
-        {"the state a read-only file", "open/new.wav", "open/read-only", "state '" + path("open/read-only") + "': Permission denied", none},
+        {"the state in a missing folder", "open/new.wav", "open/missing/s.state", "--save-state '" + path("open/missing/s.state") + "': No such file or directory", none},
+        {"the state a folder", "open/new.wav", "open/a folder", "--save-state '" + path("open/a folder") + "': Is a directory", none},
+        {"the state a loop of links", "open/new.wav", "open/loop", "--save-state '" + path("open/loop") + "': Too many levels of symbolic links", none},
+        {"the state a read-only file", "open/new.wav", "open/read-only", "--save-state '" + path("open/read-only") + "': Permission denied", none},
         {"the state a descriptor open for reading", "open/new.wav", "/dev/fd/3",
-         "state '/dev/fd/3': Bad file descriptor (descriptor 3 is open for reading only)", readOnly},
+         "--save-state '/dev/fd/3': Bad file descriptor (descriptor 3 is open for reading only)", readOnly},
         {"the state a socket", "open/new.wav", "open/socket",
-         "state '" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
-        {"OUT in a missing folder", "open/missing/new.wav", "open/new.state", "'" + path("open/missing/new.wav") + "': No such file or directory", none},
-        {"OUT a socket", "open/socket", "open/new.state", "'" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
+         "--save-state '" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
+        {"OUT in a missing folder", "open/missing/new.wav", "open/new.state", "OUT.wav '" + path("open/missing/new.wav") + "': No such file or directory", none},
+        {"OUT a socket", "open/socket", "open/new.state", "OUT.wav '" + path("open/socket") + "': No such device or address (it is a socket: name a file)", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1962,7 +2091,7 @@ TEST_F(HostOutputs, AStateInAWorkingFolderThatWasRemovedIsRefusedBeforeTheWork)
 {
     fs::create_directories(path("gone"));
     launcher = {"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", path("gone")};
-    const std::string refusal = "cannot write state 's.state': No such file or directory (its folder has been removed)\n";
+    const std::string refusal = "cannot write --save-state 's.state': No such file or directory (its folder has been removed)\n";
     const Outcome render = run({"render", path("in.wav"), path("out.wav"), "--save-state", "s.state"});
     EXPECT_EQ(render.status, 1);
     EXPECT_EQ(render.err, "plexima-host render: " + refusal);

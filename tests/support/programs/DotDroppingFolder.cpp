@@ -3,11 +3,12 @@
 // the tests of names only such a folder takes as one: a file system in user space showing a
 // backing folder at a mount point.
 //
-//   dot-dropping-folder [--ascii-only] BACKING MOUNTPOINT [FUSE options]
+//   dot-dropping-folder [--ascii-only[=EPERM]] BACKING MOUNTPOINT [FUSE options]
 //
 // With --ascii-only it also makes no entry whose name has a byte beyond ASCII ("Invalid
-// argument") while a lookup of such a name finds nothing, as the kernel's vfat takes a name
-// that is no UTF-8. It runs in the background once the mount is there; unmounting it ends it.
+// argument", or "Operation not permitted" as fusefat answers with =EPERM) while a lookup of such
+// a name finds nothing, as the kernel's vfat takes a name that is no UTF-8. It runs in the
+// background once the mount is there; unmounting it ends it.
 
 #define FUSE_USE_VERSION 26
 #include <fuse.h>
@@ -27,13 +28,14 @@ namespace dropping {
 
 int backing = -1;
 bool asciiOnly = false;
+int refusal = EINVAL;  // what a name beyond ASCII is refused with
 
-// 0, or -EINVAL for a new entry's path the folder does not make.
+// 0, or the refusal (negated) for a new entry's path the folder does not make.
 int refusedNew(const char* path)
 {
     for (const char* at = path; asciiOnly && *at; ++at)
         if (static_cast<unsigned char>(*at) >= 0x80)
-            return -EINVAL;
+            return -refusal;
     return 0;
 }
 
@@ -225,10 +227,13 @@ int utimens(const char* path, const struct timespec times[2])
 
 int main(int argc, char** argv)
 {
-    const int first = argc > 1 && std::string(argv[1]) == "--ascii-only" ? 2 : 1;
+    const std::string option = argc > 1 ? argv[1] : "";
+    const int first = option == "--ascii-only" || option == "--ascii-only=EPERM" ? 2 : 1;
     dropping::asciiOnly = first == 2;
+    if (option == "--ascii-only=EPERM")
+        dropping::refusal = EPERM;
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: %s [--ascii-only] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--ascii-only[=EPERM]] BACKING MOUNTPOINT [FUSE options]\n", argv[0]);
         return 2;
     }
     dropping::backing = ::open(argv[first], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
