@@ -20,8 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "HostArguments.h"
@@ -349,10 +352,13 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
 // boxes do. The boxes, and a file chooser still open, end with the window.
 class NoticeBoxes {
 public:
-    explicit NoticeBoxes(unsigned long window)
+    // The notes given before (their lines on the terminal then) are shown first, in their order.
+    NoticeBoxes(unsigned long window, const std::vector<CFNoticeRequest>& earlier)
     {
         CFNotice::setSink(CFNotice::boxSink("zenity", window));
         VSTGUI::CNewFileSelector::setParentWindow(window);
+        for (const CFNoticeRequest& note : earlier)
+            CFNotice::displayAgain(note);
     }
     ~NoticeBoxes() { end(); }
     NoticeBoxes(const NoticeBoxes&) = delete;
@@ -363,6 +369,39 @@ public:
         CFNotice::setSink({});
         CFNotice::endBoxes();
     }
+};
+
+// The notes the plug-in gives as it starts (a default MIDI map it refused), before there is a
+// window: said on the terminal at once, and kept to be shown in the window once there is one.
+class StartNotices {
+public:
+    StartNotices()
+    {
+        // The sink may be called on a thread of the plug-in, and still be running as it is replaced.
+        CFNotice::setSink([kept = kept](const CFNoticeRequest& request) {
+            if (!request.withCancel) {
+                std::lock_guard<std::mutex> lock(kept->mutex);
+                kept->notes.push_back(request);
+            }
+            return CFNotice::writeToStderr(request);
+        });
+    }
+    ~StartNotices() { CFNotice::setSink({}); }
+    StartNotices(const StartNotices&) = delete;
+    StartNotices& operator=(const StartNotices&) = delete;
+    // The notes given so far.
+    std::vector<CFNoticeRequest> notes() const
+    {
+        std::lock_guard<std::mutex> lock(kept->mutex);
+        return kept->notes;
+    }
+
+private:
+    struct Kept {
+        std::mutex mutex;
+        std::vector<CFNoticeRequest> notes;
+    };
+    const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
 };
 
 // The editor's loop, a turn at a time: the window's events, the view's timer, then a sleep until
@@ -498,7 +537,13 @@ int runEdit(int argc, char** argv)
     AAXHostTransport& transport = session.transport();
     transport.setTempo(tempo);
     transport.setPlaying(true);
-    auto instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
+    std::vector<CFNoticeRequest> startNotes;
+    std::unique_ptr<AAXHostInstance> instance;
+    {
+        StartNotices notices;
+        instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
+        startNotes = notices.notes();
+    }
     if (!instance)
         return editFail(session.error());
     OTUniClient* const plugin = HostSession::pluginOf(*instance);
@@ -541,7 +586,7 @@ int runEdit(int argc, char** argv)
     // Building the editor's view is the slow part of the start.
     if (stopRequested.load())
         return saveEditState(*instance, saveStatePath);
-    NoticeBoxes boxes(window.getWindow());
+    NoticeBoxes boxes(window.getWindow(), startNotes);
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
         return editFail("the plug-in gave no view");

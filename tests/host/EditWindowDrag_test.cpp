@@ -1322,6 +1322,64 @@ std::pair<std::string, std::string> splitAtReadyLine(const std::string& log)
     return at == std::string::npos ? std::pair{text, std::string()} : std::pair{text.substr(0, at), text.substr(at)};
 }
 
+// The boxes the stand-in dialog program recorded, each its argument vector.
+std::vector<std::vector<std::string>> recordedBoxes(const std::string& record)
+{
+    std::vector<std::vector<std::string>> boxes(1);
+    std::istringstream lines(fileText(record));
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "---")
+            boxes.emplace_back();
+        else
+            boxes.back().push_back(line);
+    }
+    boxes.pop_back();
+    return boxes;
+}
+
+// A default MIDI map the plug-in refuses as it starts, before there is a window, is said on the
+// terminal then and shown in a box over the window once it is there, in the queue of the notes'
+// boxes before the one the window's making gives (an image folder without images); the terminal
+// has its line once, and the map is left as it is.
+TEST_F(EditWindowDrag, ADefaultMidiMapRefusedAtTheStartIsShownInTheWindow)
+{
+    const std::string map = folder + "/home/Documents/Orvik Tone/Plexima/Midi Maps/Default.otm";
+    std::filesystem::create_directories(std::filesystem::path(map).parent_path());
+    const std::string damaged = "no map at all";
+    std::ofstream(map, std::ios::binary) << damaged;
+    const std::string art = folder + "/art";
+    std::filesystem::create_directories(art);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, environment));
+    const Window window = windowOf(log);
+    ASSERT_TRUE(waitFor([&] { return recordedBoxes(boxes).size() >= 2; }, std::chrono::seconds(60)))
+        << fileText(boxes) << fileText(log);
+
+    const std::string text = "The MIDI map \"Default.otm\" in \"" + std::filesystem::path(map).parent_path().string() +
+                             "\" was not loaded: it is not a map Plexima saved, or it is damaged. It is kept as it is and "
+                             "not saved over: what is learned now is not kept in it. Move it out of that folder to start "
+                             "a new map.";
+    const std::vector<std::vector<std::string>> shown = recordedBoxes(boxes);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"--info", "--title=Plexima", "--text=" + text, "--no-markup",
+                                                  "--ok-label=OK", "--attach=" + std::to_string(window)}));
+    ASSERT_EQ(shown[1].size(), 6u) << fileText(boxes);
+    EXPECT_NE(shown[1][2].find("\"" + art + "\""), std::string::npos) << shown[1][2];
+    const std::string line = "[Plexima] " + text + "\n";
+    const std::string before = splitAtReadyLine(log).first, all = fileText(log);
+    EXPECT_NE(before.find(line), std::string::npos) << all;
+    EXPECT_EQ(all.find(line), all.rfind(line)) << all;
+
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    closeWindow(connection.get(), window);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    EXPECT_EQ(fileText(map), damaged);
+    EXPECT_EQ(recordedBoxes(boxes).size(), 2u) << fileText(boxes);
+}
+
 // What edit loads is said as render says it, the moment it is loaded: a state (with the line of
 // its MIDI map, which replaced the learned one and is saved then, while a controller already
 // moves what that map says) and the default preset before the window opens; a program change of
