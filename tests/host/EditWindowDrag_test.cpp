@@ -32,6 +32,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1378,6 +1379,90 @@ TEST_F(EditWindowDrag, ADefaultMidiMapRefusedAtTheStartIsShownInTheWindow)
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
     EXPECT_EQ(fileText(map), damaged);
     EXPECT_EQ(recordedBoxes(boxes).size(), 2u) << fileText(boxes);
+}
+
+// What edit --play plays beyond full scale is said on standard error in render's words: a line
+// for each stretch of clipping with its time, not one for each block (a burst of 4410 frames
+// spans nine), and the total as the window closes. The first clip of the session is shown in a
+// box over the window, once. The loop: 3 s of silence but for a square wave of +-1.5 from 0.51 s
+// to 0.61 s (frames 22500 to 26909, within blocks of 512 frames from 0.50 s to 0.62 s), every one
+// of whose samples clips on both sides.
+TEST_F(EditWindowDrag, WhatPlayClipsIsSaidOnceAStretchAndInAll)
+{
+    constexpr int kRate = 44100;
+    const std::string burst = folder + "/burst.wav";
+    {
+        std::vector<float> samples(3 * kRate, 0.0f);
+        for (int i = 0; i < 4410; ++i)
+            samples[static_cast<size_t>(22500 + i)] = (i / 50) % 2 == 0 ? 1.5f : -1.5f;
+        host::AudioWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(burst, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
+        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+        ASSERT_TRUE(writer.finish(error)) << error;
+    }
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=null");
+    const std::string out = folder + "/out", err = folder + "/err";
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", burst, "--play"}, environment, out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+
+    // Each stretch's samples, peak, start and end as said.
+    const std::regex stretchLine(
+        R"(plexima-host edit: clipped (\d+) samples \(peak \+(\d+\.\d) dBFS\) from (\d+\.\d\d) s to (\d+\.\d\d) s\n)");
+    const auto stretches = [&] {
+        std::vector<std::smatch> said;
+        const std::string text = fileText(err);
+        for (std::sregex_iterator at(text.begin(), text.end(), stretchLine), end; at != end; ++at)
+            said.push_back(*at);
+        return said;
+    };
+    // The second pass's stretch is said a second after it, at 4.61 s of the loop.
+    ASSERT_TRUE(waitFor([&] { return stretches().size() >= 2; }, std::chrono::seconds(120))) << fileText(err);
+    const std::vector<std::vector<std::string>> shown = recordedBoxes(boxes);
+    const auto clipBoxes = std::count_if(shown.begin(), shown.end(), [](const std::vector<std::string>& box) {
+        return box.size() > 2 && box[2].rfind("--text=The sound clips", 0) == 0;
+    });
+    EXPECT_EQ(clipBoxes, 1) << fileText(boxes);
+    for (const std::vector<std::string>& box : shown) {
+        if (box.size() > 2 && box[2].rfind("--text=The sound clips", 0) == 0) {
+            EXPECT_EQ(box[2].rfind("--text=The sound clips: at 0.51 s the output went beyond full scale", 0), 0u) << box[2];
+        }
+    }
+
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    const Window window = viewableWindow(connection.get());
+    ASSERT_NE(window, 0u);
+    closeWindow(connection.get(), window);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
+
+    // A pass cut short by the close may end the list with fewer samples.
+    const std::vector<std::smatch> said = stretches();
+    ASSERT_GE(said.size(), 2u);
+    long total = 0;
+    double peak = 0.0;
+    for (size_t k = 0; k < said.size(); ++k) {
+        char from[16];
+        std::snprintf(from, sizeof(from), "%.2f", 0.51 + 3.0 * static_cast<double>(k));
+        EXPECT_EQ(said[k][3].str(), from) << fileText(err);
+        if (k + 1 < said.size()) {
+            char to[16];
+            std::snprintf(to, sizeof(to), "%.2f", 0.61 + 3.0 * static_cast<double>(k));
+            EXPECT_EQ(said[k][1].str(), "8820") << fileText(err);
+            EXPECT_EQ(said[k][4].str(), to) << fileText(err);
+        }
+        // The burst's own level is 1.5, +3.5 dBFS; the plug-in may round its edges up.
+        EXPECT_GE(std::stod(said[k][2].str()), 3.5) << fileText(err);
+        total += std::stol(said[k][1].str());
+        peak = std::max(peak, std::stod(said[k][2].str()));
+    }
+    char inAll[128];
+    std::snprintf(inAll, sizeof(inAll), "plexima-host edit: clipped %ld samples (peak +%.1f dBFS) in all\n", total, peak);
+    EXPECT_NE(fileText(err).find(inAll), std::string::npos) << fileText(err);
+    EXPECT_EQ(fileText(out).find("clipped"), std::string::npos) << fileText(out);
+    EXPECT_EQ(recordedBoxes(boxes).size(), shown.size()) << fileText(boxes);
 }
 
 // What edit loads is said as render says it, the moment it is loaded: a state (with the line of
