@@ -75,6 +75,17 @@ std::string fileText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A mono 32-bit float WAV of the samples at the rate.
+::testing::AssertionResult writeMonoWav(const std::string& path, const std::vector<float>& samples, int rate = 44100)
+{
+    host::AudioWriter writer;
+    std::string error;
+    if (!writer.open(path, rate, 1, SF_FORMAT_FLOAT, samples.size(), error) || !writer.write(samples.data(), samples.size()) ||
+        !writer.finish(error))
+        return ::testing::AssertionFailure() << "cannot write '" << path << "': " << error;
+    return ::testing::AssertionSuccess();
+}
+
 // A child process started with an argument vector (never a shell), its output in a file (its
 // standard error in another when one is named) or into descriptors (a pipe); it is killed and
 // reaped if still running at the end.
@@ -1246,11 +1257,7 @@ TEST_F(EditWindowDrag, PlayLoopsTheFileTheUserNamesAtTheTempoGiven)
         std::vector<float> samples(kRate);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(sine, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
+        ASSERT_TRUE(writeMonoWav(sine, samples, kRate));
     }
     std::vector<std::string> environment = hostEnvironment();
     environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + raw + ",FORMAT=raw");
@@ -1395,11 +1402,7 @@ TEST_F(EditWindowDrag, WhatPlayClipsIsSaidOnceAStretchAndInAll)
         std::vector<float> samples(3 * kRate, 0.0f);
         for (int i = 0; i < 4410; ++i)
             samples[static_cast<size_t>(22500 + i)] = (i / 50) % 2 == 0 ? 1.5f : -1.5f;
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(burst, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
+        ASSERT_TRUE(writeMonoWav(burst, samples, kRate));
     }
     std::vector<std::string> environment = hostEnvironment();
     environment.push_back("PLEXIMA_ALSA_DEVICE=null");
@@ -1518,13 +1521,7 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     std::filesystem::copy_file(state, presetRoot + "default.otpg");
     std::vector<float> samples(44100, 0.1f);
     samples[1000] = std::numeric_limits<float>::quiet_NaN();
-    {
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(folder + "/nan.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
-    }
+    ASSERT_TRUE(writeMonoWav(folder + "/nan.wav", samples));
     std::ofstream(folder + "/change.midi") << "0.5 C0 00\n1.0 C0 05\n";
     const std::string out = folder + "/out", err = folder + "/err";
     Child edit({PLEXIMA_HOST_PROGRAM, "edit", folder + "/nan.wav", "--midi", folder + "/change.midi"}, hostEnvironment(),
@@ -1891,14 +1888,7 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
     const uint32_t entry[3] = {1, 2000000, 0};
     EXPECT_EQ(mapBytes.compare(4 * (7 + 2 * 21), 12, std::string(reinterpret_cast<const char*>(entry), 12)), 0);
 
-    {
-        std::vector<float> samples(44100, 0.1f);
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(folder + "/in.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
-    }
+    ASSERT_TRUE(writeMonoWav(folder + "/in.wav", std::vector<float>(44100, 0.1f)));
     const auto render = [&](const std::string& name, std::vector<std::string> options) {
         options.insert(options.begin(), {PLEXIMA_HOST_PROGRAM, "render", folder + "/in.wav", folder + "/" + name + ".wav",
                                          "--save-state", folder + "/" + name + ".state"});
