@@ -38,13 +38,13 @@ struct AudioData {
 // at a time, most of a plain render's own work: these convert whole pieces at once to the
 // same values, and the files pass as 16-bit words.
 void shortsToFloats(const int16_t* from, float* to, size_t n);
+void floatsToShorts(const float* from, int16_t* to, size_t n);
 
 // The samples beyond full scale: from upper up (1.0 where +1.0 is one step above the largest
 // integer word, the next float above it where the format holds 1.0) and below -1.0. Raises peak
-// to the largest magnitude among them; a NaN counts as neither and leaves it. Allocates nothing,
-// so that the audio thread may count what it plays.
+// to the largest magnitude of the samples; a NaN counts as neither and leaves it. Allocates
+// nothing, so that the audio thread may count what it plays.
 size_t countBeyondFullScale(const float* samples, size_t count, float upper, float& peak);
-void floatsToShorts(const float* from, int16_t* to, size_t n);
 
 // The frames of a file, or of generated audio, in order.
 class AudioReader {
