@@ -32,7 +32,6 @@
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1412,17 +1411,32 @@ TEST_F(EditWindowDrag, WhatPlayClipsIsSaidOnceAStretchAndInAll)
     ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
 
     // Each stretch's samples, peak, start and end as said.
-    const std::regex stretchLine(
-        R"(plexima-host edit: clipped (\d+) samples \(peak \+(\d+\.\d) dBFS\) from (\d+\.\d\d) s to (\d+\.\d\d) s\n)");
+    struct Stretch {
+        long samples = 0;
+        double peak = 0.0;
+        std::string from, to;
+    };
     const auto stretches = [&] {
-        std::vector<std::smatch> said;
-        const std::string text = fileText(err);
-        for (std::sregex_iterator at(text.begin(), text.end(), stretchLine), end; at != end; ++at)
-            said.push_back(*at);
+        std::vector<Stretch> said;
+        std::istringstream lines(fileText(err));
+        for (std::string line; std::getline(lines, line);) {
+            Stretch stretch;
+            char from[16] = {}, to[16] = {};
+            int end = 0;
+            if (std::sscanf(line.c_str(), "plexima-host edit: clipped %ld samples (peak +%lf dBFS) from %15s s to %15s s%n",
+                            &stretch.samples, &stretch.peak, from, to, &end) == 4 &&
+                static_cast<size_t>(end) == line.size()) {
+                stretch.from = from;
+                stretch.to = to;
+                said.push_back(stretch);
+            }
+        }
         return said;
     };
     // The second pass's stretch is said a second after it, at 4.61 s of the loop.
     ASSERT_TRUE(waitFor([&] { return stretches().size() >= 2; }, std::chrono::seconds(120))) << fileText(err);
+    // Those said while it plays are whole.
+    const size_t whole = stretches().size();
     const std::vector<std::vector<std::string>> shown = recordedBoxes(boxes);
     const auto clipBoxes = std::count_if(shown.begin(), shown.end(), [](const std::vector<std::string>& box) {
         return box.size() > 2 && box[2].rfind("--text=The sound clips", 0) == 0;
@@ -1441,25 +1455,25 @@ TEST_F(EditWindowDrag, WhatPlayClipsIsSaidOnceAStretchAndInAll)
     closeWindow(connection.get(), window);
     ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
 
-    // A pass cut short by the close may end the list with fewer samples.
-    const std::vector<std::smatch> said = stretches();
-    ASSERT_GE(said.size(), 2u);
+    // A pass the close cut short may end the list, said as the editor ends.
+    const std::vector<Stretch> said = stretches();
+    ASSERT_GE(said.size(), whole);
     long total = 0;
     double peak = 0.0;
     for (size_t k = 0; k < said.size(); ++k) {
         char from[16];
         std::snprintf(from, sizeof(from), "%.2f", 0.51 + 3.0 * static_cast<double>(k));
-        EXPECT_EQ(said[k][3].str(), from) << fileText(err);
-        if (k + 1 < said.size()) {
+        EXPECT_EQ(said[k].from, from) << fileText(err);
+        if (k < whole) {
             char to[16];
             std::snprintf(to, sizeof(to), "%.2f", 0.61 + 3.0 * static_cast<double>(k));
-            EXPECT_EQ(said[k][1].str(), "8820") << fileText(err);
-            EXPECT_EQ(said[k][4].str(), to) << fileText(err);
+            EXPECT_EQ(said[k].samples, 8820) << fileText(err);
+            EXPECT_EQ(said[k].to, to) << fileText(err);
         }
         // The burst's own level is 1.5, +3.5 dBFS; the plug-in may round its edges up.
-        EXPECT_GE(std::stod(said[k][2].str()), 3.5) << fileText(err);
-        total += std::stol(said[k][1].str());
-        peak = std::max(peak, std::stod(said[k][2].str()));
+        EXPECT_GE(said[k].peak, 3.5) << fileText(err);
+        total += said[k].samples;
+        peak = std::max(peak, said[k].peak);
     }
     char inAll[128];
     std::snprintf(inAll, sizeof(inAll), "plexima-host edit: clipped %ld samples (peak +%.1f dBFS) in all\n", total, peak);
