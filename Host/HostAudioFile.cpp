@@ -366,12 +366,10 @@ bool AudioWriter::failWriting(int reason)
     return fail(reason);
 }
 
-void AudioWriter::measure(const float* samples, size_t count)
+size_t countBeyondFullScale(const float* samples, size_t count, float upper, float& peak)
 {
-    // Integer formats take +1.0 as one step above their largest value; -1.0 is their smallest.
-    const float upper = integer ? 1.0f : std::nextafter(1.0f, 2.0f);
     size_t over = 0, i = 0;
-    float top = peakLevel;
+    float top = peak;
 #if defined(__SSE2__)
     // Four samples a step, so that the count costs next to nothing beside the write. A NaN
     // counts as neither, and leaves the peak as it was: the maximum keeps its second operand
@@ -406,8 +404,14 @@ void AudioWriter::measure(const float* samples, size_t count)
         over += (x >= upper || x < -1.0f) ? 1 : 0;
         top = std::max(top, std::fabs(x));
     }
-    overFullScale += over;
-    peakLevel = top;
+    peak = top;
+    return over;
+}
+
+void AudioWriter::measure(const float* samples, size_t count)
+{
+    // Integer formats take +1.0 as one step above their largest value; -1.0 is their smallest.
+    overFullScale += countBeyondFullScale(samples, count, integer ? 1.0f : std::nextafter(1.0f, 2.0f), peakLevel);
 }
 
 bool AudioWriter::write(const float* interleaved, size_t frames)

@@ -40,6 +40,12 @@ struct AudioData {
 void shortsToFloats(const int16_t* from, float* to, size_t n);
 void floatsToShorts(const float* from, int16_t* to, size_t n);
 
+// The samples beyond full scale: from upper up (1.0 where +1.0 is one step above the largest
+// integer word, the next float above it where the format holds 1.0) and below -1.0. Raises peak
+// to the largest magnitude of the samples; a NaN counts as neither and leaves it. Allocates
+// nothing, so that the audio thread may count what it plays.
+size_t countBeyondFullScale(const float* samples, size_t count, float upper, float& peak);
+
 // The frames of a file, or of generated audio, in order.
 class AudioReader {
 public:

@@ -21,8 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "HostArguments.h"
@@ -398,9 +401,132 @@ private:
     bool bankSaid = false, ignoredSaid = false;
 };
 
+// The output's clipping, said as render says it: a line on standard error for each stretch of
+// clipping (the samples beyond full scale, as a sound card clips them, from +1.0 up and below
+// -1.0), once a second of output has passed without one, with its time; the first clip of a
+// session in a notice too, which the window shows; the total as the editor ends. The audio
+// thread counts and hands a finished stretch over through atomics; the editor's thread says it.
+class ClipReport {
+public:
+    ClipReport(std::FILE* to, int rate) : to(to), rate(rate) {}
+
+    // Audio thread, for each block played: its interleaved stereo samples and the frame the block
+    // starts at (counted from the first block processed). Allocates nothing, takes no lock and
+    // makes no system call; what the editor's thread reads goes through lock-free atomics.
+    void count(const float* interleaved, int frames, uint64_t firstFrame)
+    {
+        const size_t samples = 2 * static_cast<size_t>(frames);
+        float peak = 0.0f;
+        const size_t over = countBeyondFullScale(interleaved, samples, 1.0f, peak);
+        if (over > 0) {
+            size_t first = 0, last = samples - 1;
+            while (!beyond(interleaved[first]))
+                ++first;
+            while (!beyond(interleaved[last]))
+                --last;
+            if (open.samples == 0)
+                open.begin = firstFrame + first / 2;
+            open.last = firstFrame + last / 2;
+            open.samples += over;
+            open.peak = std::max(open.peak, peak);
+            if (firstClip.load(std::memory_order_relaxed) == kNone)
+                firstClip.store(open.begin, std::memory_order_release);
+        }
+        // A stretch still waits to be said while the editor's thread has not taken the one
+        // before: the two are said as one.
+        const uint64_t end = firstFrame + static_cast<uint64_t>(frames);
+        if (open.samples > 0 && end - open.last > static_cast<uint64_t>(rate) &&
+            !handed.load(std::memory_order_acquire)) {
+            handedBegin.store(open.begin, std::memory_order_relaxed);
+            handedLast.store(open.last, std::memory_order_relaxed);
+            handedSamples.store(open.samples, std::memory_order_relaxed);
+            handedPeak.store(open.peak, std::memory_order_relaxed);
+            handed.store(true, std::memory_order_release);
+            open = Stretch();
+        }
+    }
+
+    // The editor's thread, after each turn: the session's first clip in a notice, and the
+    // stretch the audio thread handed over.
+    void look()
+    {
+        if (!noticeGiven) {
+            const uint64_t at = firstClip.load(std::memory_order_acquire);
+            if (at != kNone) {
+                noticeGiven = true;
+                CFNotice::tell("The sound clips: at " + seconds(at) +
+                               " s the output went beyond full scale, which a sound card cuts off. Turn down what "
+                               "makes it loud: a slot's gain fader on its EDIT page, or its knob. Each stretch of "
+                               "clipping is said on the terminal; this box comes once.");
+            }
+        }
+        sayHanded();
+    }
+
+    // Once the audio thread has ended: the stretches not said yet, then the session's total.
+    void finish()
+    {
+        sayHanded();
+        if (open.samples > 0)
+            say(open);
+        open = Stretch();
+        if (total.samples > 0)
+            std::fprintf(to, "plexima-host edit: %s in all\n",
+                         samplesBeyondFullScale("clipped", static_cast<size_t>(total.samples), total.peak).c_str());
+        std::fflush(to);
+    }
+
+private:
+    struct Stretch {
+        uint64_t begin = 0, last = 0;  // its first and last frame with a sample beyond full scale
+        uint64_t samples = 0;
+        float peak = 0.0f;
+    };
+    static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+
+    static bool beyond(float x) { return x >= 1.0f || x < -1.0f; }
+    std::string seconds(uint64_t frame) const
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(frame) / rate);
+        return text;
+    }
+    void sayHanded()
+    {
+        if (!handed.load(std::memory_order_acquire))
+            return;
+        say(Stretch{handedBegin.load(std::memory_order_relaxed), handedLast.load(std::memory_order_relaxed),
+                    handedSamples.load(std::memory_order_relaxed), handedPeak.load(std::memory_order_relaxed)});
+        handed.store(false, std::memory_order_release);
+    }
+    void say(const Stretch& stretch)
+    {
+        std::fprintf(to, "plexima-host edit: %s from %s s to %s s\n",
+                     samplesBeyondFullScale("clipped", static_cast<size_t>(stretch.samples), stretch.peak).c_str(),
+                     seconds(stretch.begin).c_str(), seconds(stretch.last).c_str());
+        std::fflush(to);
+        total.samples += stretch.samples;
+        total.peak = std::max(total.peak, stretch.peak);
+    }
+
+    std::FILE* const to;
+    const int rate;
+    // The audio thread's own until it has ended.
+    Stretch open;
+    // A finished stretch, handed over while handed is set.
+    std::atomic<bool> handed{false};
+    std::atomic<uint64_t> handedBegin{0}, handedLast{0}, handedSamples{0};
+    std::atomic<float> handedPeak{0.0f};
+    std::atomic<uint64_t> firstClip{kNone};
+    static_assert(std::atomic<float>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
+    // The editor's thread's own.
+    Stretch total;
+    bool noticeGiven = false;
+};
+
 // Loops the audio through the instance at its rate, with its MIDI, until stop is set.
 void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiInput& midi, const AudioData& loop,
-               AlsaOutput* output, ProgramChangeReport& programs, const std::atomic<bool>& stop)
+               AlsaOutput* output, ProgramChangeReport& programs, ClipReport& clips, const std::atomic<bool>& stop)
 {
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock), interleaved(2 * kBlock);
     const size_t frames = loop.frames();
@@ -422,6 +548,7 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
         // The block goes to the plug-in in one call, or in several where more MIDI is due in it
         // than a call takes: what finds no room comes in the next call, at its own sample or a
         // few samples on, never a block late.
+        const uint64_t blockStart = processed;
         for (int done = 0; done < kBlock;) {
             const int32_t n = midi.feed(instance.midiIn(), kBlock - done, rate);
             float* in[2] = {inL.data() + done, inR.data() + done};
@@ -438,6 +565,7 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
                 interleaved[2 * i] = outL[i];
                 interleaved[2 * i + 1] = outR[i];
             }
+            clips.count(interleaved.data(), kBlock, blockStart);
             output->write(interleaved.data(), kBlock);
         }
         if (!output || !output->pacesWrites()) {
@@ -452,10 +580,13 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
 // boxes do. The boxes, and a file chooser still open, end with the window.
 class NoticeBoxes {
 public:
-    explicit NoticeBoxes(unsigned long window)
+    // The notes given before (their lines on the terminal then) are shown first, in their order.
+    NoticeBoxes(unsigned long window, const std::vector<CFNoticeRequest>& earlier)
     {
         CFNotice::setSink(CFNotice::boxSink("zenity", window));
         VSTGUI::CNewFileSelector::setParentWindow(window);
+        for (const CFNoticeRequest& note : earlier)
+            CFNotice::displayAgain(note);
     }
     ~NoticeBoxes() { end(); }
     NoticeBoxes(const NoticeBoxes&) = delete;
@@ -468,14 +599,48 @@ public:
     }
 };
 
+// The notes the plug-in gives as it starts (a default MIDI map it refused), before there is a
+// window: said on the terminal at once, and kept to be shown in the window once there is one.
+class StartNotices {
+public:
+    StartNotices()
+    {
+        // The sink may be called on a thread of the plug-in, and still be running as it is replaced.
+        CFNotice::setSink([kept = kept](const CFNoticeRequest& request) {
+            if (!request.withCancel) {
+                std::lock_guard<std::mutex> lock(kept->mutex);
+                kept->notes.push_back(request);
+            }
+            return CFNotice::writeToStderr(request);
+        });
+    }
+    ~StartNotices() { CFNotice::setSink({}); }
+    StartNotices(const StartNotices&) = delete;
+    StartNotices& operator=(const StartNotices&) = delete;
+    // The notes given so far.
+    std::vector<CFNoticeRequest> notes() const
+    {
+        std::lock_guard<std::mutex> lock(kept->mutex);
+        return kept->notes;
+    }
+
+private:
+    struct Kept {
+        std::mutex mutex;
+        std::vector<CFNoticeRequest> notes;
+    };
+    const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
+};
+
 // The editor's loop, a turn at a time: the window's events, the view's timer, then a sleep until
 // the next of them, a stop or the given descriptor. While a dialog (a file chooser, a question)
 // is open the loop goes on inside it with the input held (what the user does to the window is
 // refused), so that the window is still drawn and a stop or the window's end gives the dialog up.
 class EditLoop {
 public:
-    EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, ProgramChangeReport& programs, int stopWake)
-        : window(window), view(view), learn(learn), programs(programs), stopWake(stopWake)
+    EditLoop(X11WindowHost& window, AAX_CEffectGUI& view, LearnReport& learn, ProgramChangeReport& programs,
+             ClipReport& clips, int stopWake)
+        : window(window), view(view), learn(learn), programs(programs), clips(clips), stopWake(stopWake)
     {
         CFSpawn::setDialogWait([this](int answer) {
             turn(X11WindowHost::Input::Held, answer);
@@ -501,6 +666,7 @@ public:
         learn.look();
         // The events' turn ran the plug-in's duties, which carry out a program change.
         programs.look();
+        clips.look();
         if (!running())
             return;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextWake - now).count();
@@ -512,6 +678,7 @@ private:
     AAX_CEffectGUI& view;
     LearnReport& learn;
     ProgramChangeReport& programs;
+    ClipReport& clips;
     const int stopWake;
     std::chrono::steady_clock::time_point nextWake = std::chrono::steady_clock::now();
 };
@@ -601,7 +768,13 @@ int runEdit(int argc, char** argv)
     AAXHostTransport& transport = session.transport();
     transport.setTempo(tempo);
     transport.setPlaying(true);
-    auto instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
+    std::vector<CFNoticeRequest> startNotes;
+    std::unique_ptr<AAXHostInstance> instance;
+    {
+        StartNotices notices;
+        instance = session.makeInstance(false, static_cast<float>(rate), kBlock);
+        startNotes = notices.notes();
+    }
     if (!instance)
         return editFail(session.error());
     OTUniClient* const plugin = HostSession::pluginOf(*instance);
@@ -644,7 +817,7 @@ int runEdit(int argc, char** argv)
     // Building the editor's view is the slow part of the start.
     if (stopRequested.load())
         return saveEditState(*instance, saveStatePath);
-    NoticeBoxes boxes(window.getWindow());
+    NoticeBoxes boxes(window.getWindow(), startNotes);
     AAX_CEffectGUI* view = instance->openView(static_cast<VSTGUI::CFrameHost*>(&window));
     if (!view)
         return editFail("the plug-in gave no view");
@@ -679,12 +852,13 @@ int runEdit(int argc, char** argv)
         loop = demoSignal(kDemoRate, tempo, 8.0);
     std::atomic<bool> stopAudio{false};
     ProgramChangeReport programs(plugin, menu, stdout, rate);
+    ClipReport clips(stderr, rate);
     std::thread audio(audioLoop, std::ref(*instance), std::ref(transport), std::ref(midi), std::cref(loop),
-                      play ? &output : nullptr, std::ref(programs), std::cref(stopAudio));
+                      play ? &output : nullptr, std::ref(programs), std::ref(clips), std::cref(stopAudio));
     LearnReport learn(plugin, stderr);
 
     {
-        EditLoop loop(window, *view, learn, programs, stopWake);
+        EditLoop loop(window, *view, learn, programs, clips, stopWake);
         while (loop.running())
             loop.turn();
     }
@@ -697,6 +871,7 @@ int runEdit(int argc, char** argv)
     instance->closeView();
     stopAudio.store(true);
     audio.join();
+    clips.finish();
     return saveEditState(*instance, saveStatePath, lost);
 }
 

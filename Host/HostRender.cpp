@@ -298,8 +298,8 @@ void reportClipping(std::FILE* status, const AudioWriter& output)
     const size_t over = output.samplesOverFullScale();
     if (over == 0)
         return;
-    std::fprintf(status, "  %s %zu sample%s (peak %+.1f dBFS)\n", output.clips() ? "clipped" : "beyond full scale:", over,
-                 plural(over), dB(output.peak()));
+    std::fprintf(status, "  %s\n",
+                 samplesBeyondFullScale(output.clips() ? "clipped" : "beyond full scale:", over, output.peak()).c_str());
 }
 
 // What of the --set values, their automation points and the MIDI list the render applied; what

@@ -1,7 +1,9 @@
 #include "HostStatus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -238,6 +240,14 @@ void warnProgramChangesIgnored(const char* command, const std::string& changes)
                          "\"Ignore MIDI program change\" is on, as it is by default; turn it off on the settings page "
                          "(SETTINGS in plexima-host edit), which keeps it for the next start\n",
                  command, changes.c_str());
+}
+
+std::string samplesBeyondFullScale(const char* how, size_t count, float peak)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s %zu sample%s (peak %+.1f dBFS)", how, count, count == 1 ? "" : "s",
+                  peak > 1e-9f ? 20.0 * std::log10(static_cast<double>(peak)) : -180.0);
+    return text;
 }
 
 void warnNonFiniteInput(const char* command, size_t count)

@@ -1,8 +1,8 @@
 #pragma once
 // The status lines render and edit print alike, each the moment it happens: what a loaded file,
 // the demo setting or a MIDI program change set (then each slot whose knob starts it), the
-// state's MIDI map that replaced the learned one, and the input samples the plug-in takes as
-// silence.
+// state's MIDI map that replaced the learned one, the input samples the plug-in takes as silence
+// and the output's samples beyond full scale.
 
 #include <cstddef>
 #include <cstdio>
@@ -52,6 +52,11 @@ void sayProgramChange(std::FILE* status, double seconds, int program, bool loade
 // changes", "the program change at 0.51 s"): one warning line on standard error, with
 // where the option is turned off.
 void warnProgramChangesIgnored(const char* command, const std::string& changes);
+
+// Samples beyond full scale and the largest magnitude, in the words render and edit say them
+// with: "clipped 3 samples (peak +3.5 dBFS)" (how: "clipped", or "beyond full scale:" where the
+// output holds such samples).
+std::string samplesBeyondFullScale(const char* how, size_t count, float peak);
 
 // Input samples that are no finite float, which the plug-in takes as silence: one warning line on
 // standard error; nothing for none.

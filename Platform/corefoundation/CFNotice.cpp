@@ -123,7 +123,8 @@ void CFNotice::setSink(Sink sink)
 CFNoticeAnswer CFNotice::writeToStderr(const CFNoticeRequest& request)
 {
     // One call per notice so that notices of several threads do not interleave.
-    std::fprintf(stderr, "[%s] %s\n", request.title.c_str(), request.text.c_str());
+    if (!request.lineWritten)
+        std::fprintf(stderr, "[%s] %s\n", request.title.c_str(), request.text.c_str());
     return CFNoticeAnswer::OK;
 }
 
@@ -156,6 +157,14 @@ CFNoticeAnswer CFNotice::displayAlert(const char* title, const char* text)
     request.text = text ? text : "";
     request.withCancel = true;
     return deliver(request);
+}
+
+void CFNotice::displayAgain(const CFNoticeRequest& request)
+{
+    CFNoticeRequest again = request;
+    again.withCancel = false;
+    again.lineWritten = true;
+    deliver(again);
 }
 
 void CFNotice::setApplicationTitle(const std::string& text)

@@ -19,6 +19,7 @@ struct CFNoticeRequest
     std::string title;
     std::string text;
     bool withCancel = false; // an alert with "OK" (default) and "Cancel"; otherwise "OK" only
+    bool lineWritten = false; // its line is on stderr already: a sink shows no more than its box
 };
 
 class CFNotice
@@ -33,6 +34,9 @@ public:
     static void displayNotice(const char* title, const char* text);
     // An alert with "OK" (default) and "Cancel"; waits for the answer.
     static CFNoticeAnswer displayAlert(const char* title, const char* text);
+    // A note given before a box could show it (its line went to stderr then), given again to
+    // the sink now: a box where there is one, without a second line.
+    static void displayAgain(const CFNoticeRequest& request);
 
     // The application's name, which titles the notices of the platform layer; set by the
     // program above it.
@@ -41,7 +45,7 @@ public:
     // A note-level notice titled with the application's name.
     static void tell(const std::string& text);
 
-    // The default sink: title and text on stderr, answer OK.
+    // The default sink: title and text on stderr (unless written already), answer OK.
     static CFNoticeAnswer writeToStderr(const CFNoticeRequest& request);
 
     // A sink that keeps the stderr line and also shows the notice in a box of the dialog program

@@ -77,6 +77,17 @@ std::string fileText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A mono 32-bit float WAV of the samples at the rate.
+::testing::AssertionResult writeMonoWav(const std::string& path, const std::vector<float>& samples, int rate = 44100)
+{
+    host::AudioWriter writer;
+    std::string error;
+    if (!writer.open(path, rate, 1, SF_FORMAT_FLOAT, samples.size(), error) || !writer.write(samples.data(), samples.size()) ||
+        !writer.finish(error))
+        return ::testing::AssertionFailure() << "cannot write '" << path << "': " << error;
+    return ::testing::AssertionSuccess();
+}
+
 // A child process started with an argument vector (never a shell), its output in a file (its
 // standard error in another when one is named) or into descriptors (a pipe); it is killed and
 // reaped if still running at the end.
@@ -1312,11 +1323,7 @@ TEST_F(EditWindowDrag, PlayLoopsTheFileTheUserNamesAtTheTempoGiven)
         std::vector<float> samples(kRate);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(sine, kRate, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
+        ASSERT_TRUE(writeMonoWav(sine, samples, kRate));
     }
     std::vector<std::string> environment = hostEnvironment();
     environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + raw + ",FORMAT=raw");
@@ -1389,6 +1396,159 @@ std::pair<std::string, std::string> splitAtReadyLine(const std::string& log)
     return at == std::string::npos ? std::pair{text, std::string()} : std::pair{text.substr(0, at), text.substr(at)};
 }
 
+// The boxes the stand-in dialog program recorded, each its argument vector.
+std::vector<std::vector<std::string>> recordedBoxes(const std::string& record)
+{
+    std::vector<std::vector<std::string>> boxes(1);
+    std::istringstream lines(fileText(record));
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "---")
+            boxes.emplace_back();
+        else
+            boxes.back().push_back(line);
+    }
+    boxes.pop_back();
+    return boxes;
+}
+
+// A default MIDI map the plug-in refuses as it starts, before there is a window, is said on the
+// terminal then and shown in a box over the window once it is there, in the queue of the notes'
+// boxes before the one the window's making gives (an image folder without images); the terminal
+// has its line once, and the map is left as it is.
+TEST_F(EditWindowDrag, ADefaultMidiMapRefusedAtTheStartIsShownInTheWindow)
+{
+    const std::string map = folder + "/home/Documents/Orvik Tone/Plexima/Midi Maps/Default.otm";
+    std::filesystem::create_directories(std::filesystem::path(map).parent_path());
+    const std::string damaged = "no map at all";
+    std::ofstream(map, std::ios::binary) << damaged;
+    const std::string art = folder + "/art";
+    std::filesystem::create_directories(art);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_RESOURCES=" + art);
+    const std::string log = folder + "/host.log";
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {}, log, environment));
+    const Window window = windowOf(log);
+    ASSERT_TRUE(waitFor([&] { return recordedBoxes(boxes).size() >= 2; }, std::chrono::seconds(60)))
+        << fileText(boxes) << fileText(log);
+
+    const std::string text = "The MIDI map \"Default.otm\" in \"" + std::filesystem::path(map).parent_path().string() +
+                             "\" was not loaded: it is not a map Plexima saved, or it is damaged. It is kept as it is and "
+                             "not saved over: what is learned now is not kept in it. Move it out of that folder to start "
+                             "a new map.";
+    const std::vector<std::vector<std::string>> shown = recordedBoxes(boxes);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"--info", "--title=Plexima", "--text=" + text, "--no-markup",
+                                                  "--ok-label=OK", "--attach=" + std::to_string(window)}));
+    ASSERT_EQ(shown[1].size(), 6u) << fileText(boxes);
+    EXPECT_NE(shown[1][2].find("\"" + art + "\""), std::string::npos) << shown[1][2];
+    const std::string line = "[Plexima] " + text + "\n";
+    const std::string before = splitAtReadyLine(log).first, all = fileText(log);
+    EXPECT_NE(before.find(line), std::string::npos) << all;
+    EXPECT_EQ(all.find(line), all.rfind(line)) << all;
+
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    closeWindow(connection.get(), window);
+    ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+    EXPECT_EQ(fileText(map), damaged);
+    EXPECT_EQ(recordedBoxes(boxes).size(), 2u) << fileText(boxes);
+}
+
+// What edit --play plays beyond full scale is said on standard error in render's words: a line
+// for each stretch of clipping with its time, not one for each block (a burst of 4410 frames
+// spans nine), and the total as the window closes. The first clip of the session is shown in a
+// box over the window, once. The loop: 3 s of silence but for a square wave of +-1.5 from 0.51 s
+// to 0.61 s (frames 22500 to 26909, within blocks of 512 frames from 0.50 s to 0.62 s), every one
+// of whose samples clips on both sides.
+TEST_F(EditWindowDrag, WhatPlayClipsIsSaidOnceAStretchAndInAll)
+{
+    constexpr int kRate = 44100;
+    const std::string burst = folder + "/burst.wav";
+    {
+        std::vector<float> samples(3 * kRate, 0.0f);
+        for (int i = 0; i < 4410; ++i)
+            samples[static_cast<size_t>(22500 + i)] = (i / 50) % 2 == 0 ? 1.5f : -1.5f;
+        ASSERT_TRUE(writeMonoWav(burst, samples, kRate));
+    }
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=null");
+    const std::string out = folder + "/out", err = folder + "/err";
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", burst, "--play"}, environment, out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+
+    // Each stretch's samples, peak, start and end as said.
+    struct Stretch {
+        long samples = 0;
+        double peak = 0.0;
+        std::string from, to;
+    };
+    const auto stretches = [&] {
+        std::vector<Stretch> said;
+        std::istringstream lines(fileText(err));
+        for (std::string line; std::getline(lines, line);) {
+            Stretch stretch;
+            char from[16] = {}, to[16] = {};
+            int end = 0;
+            if (std::sscanf(line.c_str(), "plexima-host edit: clipped %ld samples (peak +%lf dBFS) from %15s s to %15s s%n",
+                            &stretch.samples, &stretch.peak, from, to, &end) == 4 &&
+                static_cast<size_t>(end) == line.size()) {
+                stretch.from = from;
+                stretch.to = to;
+                said.push_back(stretch);
+            }
+        }
+        return said;
+    };
+    // The second pass's stretch is said a second after it, at 4.61 s of the loop.
+    ASSERT_TRUE(waitFor([&] { return stretches().size() >= 2; }, std::chrono::seconds(120))) << fileText(err);
+    // Those said while it plays are whole.
+    const size_t whole = stretches().size();
+    const std::vector<std::vector<std::string>> shown = recordedBoxes(boxes);
+    const auto clipBoxes = std::count_if(shown.begin(), shown.end(), [](const std::vector<std::string>& box) {
+        return box.size() > 2 && box[2].rfind("--text=The sound clips", 0) == 0;
+    });
+    EXPECT_EQ(clipBoxes, 1) << fileText(boxes);
+    for (const std::vector<std::string>& box : shown) {
+        if (box.size() > 2 && box[2].rfind("--text=The sound clips", 0) == 0) {
+            EXPECT_EQ(box[2].rfind("--text=The sound clips: at 0.51 s the output went beyond full scale", 0), 0u) << box[2];
+        }
+    }
+
+    const DisplayConnection connection = connectTo(*server);
+    ASSERT_NE(connection.get(), nullptr);
+    const Window window = viewableWindow(connection.get());
+    ASSERT_NE(window, 0u);
+    closeWindow(connection.get(), window);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
+
+    // A pass the close cut short may end the list, said as the editor ends.
+    const std::vector<Stretch> said = stretches();
+    ASSERT_GE(said.size(), whole);
+    long total = 0;
+    double peak = 0.0;
+    for (size_t k = 0; k < said.size(); ++k) {
+        char from[16];
+        std::snprintf(from, sizeof(from), "%.2f", 0.51 + 3.0 * static_cast<double>(k));
+        EXPECT_EQ(said[k].from, from) << fileText(err);
+        if (k < whole) {
+            char to[16];
+            std::snprintf(to, sizeof(to), "%.2f", 0.61 + 3.0 * static_cast<double>(k));
+            EXPECT_EQ(said[k].samples, 8820) << fileText(err);
+            EXPECT_EQ(said[k].to, to) << fileText(err);
+        }
+        // The burst's own level is 1.5, +3.5 dBFS; the plug-in may round its edges up.
+        EXPECT_GE(said[k].peak, 3.5) << fileText(err);
+        total += said[k].samples;
+        peak = std::max(peak, said[k].peak);
+    }
+    char inAll[128];
+    std::snprintf(inAll, sizeof(inAll), "plexima-host edit: clipped %ld samples (peak +%.1f dBFS) in all\n", total, peak);
+    EXPECT_NE(fileText(err).find(inAll), std::string::npos) << fileText(err);
+    EXPECT_EQ(fileText(out).find("clipped"), std::string::npos) << fileText(out);
+    EXPECT_EQ(recordedBoxes(boxes).size(), shown.size()) << fileText(boxes);
+}
+
 // What edit loads is said as render says it, the moment it is loaded: a state (with the line of
 // its MIDI map, which replaced the learned one and is saved then, while a controller already
 // moves what that map says) and the default preset before the window opens; a program change of
@@ -1442,13 +1602,7 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     std::filesystem::copy_file(state, presetRoot + "default.otpg");
     std::vector<float> samples(44100, 0.1f);
     samples[1000] = std::numeric_limits<float>::quiet_NaN();
-    {
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(folder + "/nan.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
-    }
+    ASSERT_TRUE(writeMonoWav(folder + "/nan.wav", samples));
     std::ofstream(folder + "/change.midi") << "0.5 C0 00\n1.0 C0 05\n";
     const std::string out = folder + "/out", err = folder + "/err";
     Child edit({PLEXIMA_HOST_PROGRAM, "edit", folder + "/nan.wav", "--midi", folder + "/change.midi"}, hostEnvironment(),
@@ -1815,14 +1969,7 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
     const uint32_t entry[3] = {1, 2000000, 0};
     EXPECT_EQ(mapBytes.compare(4 * (7 + 2 * 21), 12, std::string(reinterpret_cast<const char*>(entry), 12)), 0);
 
-    {
-        std::vector<float> samples(44100, 0.1f);
-        host::AudioWriter writer;
-        std::string error;
-        ASSERT_TRUE(writer.open(folder + "/in.wav", 44100, 1, SF_FORMAT_FLOAT, samples.size(), error)) << error;
-        ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-        ASSERT_TRUE(writer.finish(error)) << error;
-    }
+    ASSERT_TRUE(writeMonoWav(folder + "/in.wav", std::vector<float>(44100, 0.1f)));
     const auto render = [&](const std::string& name, std::vector<std::string> options) {
         options.insert(options.begin(), {PLEXIMA_HOST_PROGRAM, "render", folder + "/in.wav", folder + "/" + name + ".wav",
                                          "--save-state", folder + "/" + name + ".state"});
