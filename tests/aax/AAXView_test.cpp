@@ -134,7 +134,8 @@ TEST_F(AAXTest, WakeUpsWithoutARequestKeepTheDefaultsTheHostWasGiven)
     EXPECT_DOUBLE_EQ(held->GetNormalizedDefaultValue(), initialDefault);
     EXPECT_DOUBLE_EQ(held->GetNormalizedValue(), 0.625);
 
-    OTAAXWrapperParameters::UniClientCallback(adapterOf(*instance)->getAeffect(), audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+    AEffect* record = adapterOf(*instance)->getAeffect();
+    OTAAXWrapperParameters::UniClientCallback(record, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
     ASSERT_EQ(view->TimerWakeup(), AAX_SUCCESS);
     EXPECT_DOUBLE_EQ(instance->parameters()->GetParameterByID("5")->GetNormalizedDefaultValue(), 0.625);
 }
