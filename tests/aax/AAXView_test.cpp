@@ -117,6 +117,29 @@ TEST_F(AAXTest, DisplayUpdateRebuildsAtTheNextWakeUpOfAnOpenView)
     EXPECT_FLOAT_EQ(static_cast<float>(instance->parameters()->GetParameterByID("5")->GetNormalizedValue()), 0.625f);
 }
 
+// Wake-ups without a request leave the host's parameter list alone: a value the host set keeps
+// its default (the value a host's reset returns to); only a requested rebuild takes the
+// plug-in's values as the defaults.
+TEST_F(AAXTest, WakeUpsWithoutARequestKeepTheDefaultsTheHostWasGiven)
+{
+    auto instance = makeInstance();
+    const double initialDefault = instance->parameters()->GetParameterByID("5")->GetNormalizedDefaultValue();
+    ASSERT_NE(initialDefault, 0.625);
+    ASSERT_EQ(instance->setParameter("5", 0.625), AAX_SUCCESS);
+    AAX_CEffectGUI* view = instance->openView(nullptr);
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(view->TimerWakeup(), AAX_SUCCESS);
+    const AAX_IParameter* held = instance->parameters()->GetParameterByID("5");
+    EXPECT_DOUBLE_EQ(held->GetNormalizedDefaultValue(), initialDefault);
+    EXPECT_DOUBLE_EQ(held->GetNormalizedValue(), 0.625);
+
+    AEffect* record = adapterOf(*instance)->getAeffect();
+    OTAAXWrapperParameters::UniClientCallback(record, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+    ASSERT_EQ(view->TimerWakeup(), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(instance->parameters()->GetParameterByID("5")->GetNormalizedDefaultValue(), 0.625);
+}
+
 TEST_F(AAXTest, RebuildKeepsTheMasterBypass)
 {
     auto instance = makeInstance();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -302,6 +303,36 @@ TEST_F(DirectFilterTest, CombResonatesAtItsFrequencyAndOddHarmonics) {
   EXPECT_GT(at1, 4.0 * at2);
   EXPECT_GT(at3, 4.0 * at2);
   EXPECT_GT(at1, 2.0);
+}
+
+// Without feedback the comb is one pass through its loop: the line, then the loop's low-pass.
+// That low-pass is 3 dB down at 6196 Hz at 44.1 kHz and at 7241 Hz at 22.05 kHz (a textbook
+// 6 kHz design would be 3 dB down at 5998 and 5922 Hz). Every round trip of a ringing comb
+// loses what this pass loses, so the corner sets how fast the upper resonances die away.
+TEST_F(DirectFilterTest, OnePassThroughTheCombIsThreeDecibelsDownAtTheLoopsCorner) {
+  struct Case {
+    float rate;
+    double corner;  // Hz
+  };
+  for (const Case c : {Case{44100.0f, 6196.0}, Case{22050.0f, 7241.0}}) {
+    SCOPED_TRACE(c.rate);
+    ASSERT_TRUE(info.setSampleRate(c.rate));
+    OTDirectFilter f(info);
+    // A whole-sample delay (50 and 25 samples): a fractional one reads one sample twice at every
+    // turn of the line.
+    f.prepare(OTDirectFilter::kComb, 441.0f, 0.0f);
+    // Small enough that the line's soft saturation takes less than 2e-5 of the level.
+    const double amplitude = 1e-4;
+    const size_t second = static_cast<size_t>(c.rate);
+    std::vector<float> l = signals::sine(c.corner, c.rate, 2 * second, amplitude), r = l;
+    for (size_t pos = 0; pos < l.size(); pos += 64) {
+      const int n = static_cast<int>(std::min<size_t>(64, l.size() - pos));
+      f.blockprocessReal(l.data() + pos, r.data() + pos, n);
+    }
+    // Whole cycles in the last second: the reading holds no leakage.
+    EXPECT_NEAR(signals::goertzel(l, c.corner, c.rate, second, second) / amplitude, std::sqrt(0.5), 1e-4);
+    EXPECT_NEAR(signals::goertzel(r, c.corner, c.rate, second, second) / amplitude, std::sqrt(0.5), 1e-4);
+  }
 }
 
 TEST_F(DirectFilterTest, StereoCombLimitsInputMonoDoesNot) {

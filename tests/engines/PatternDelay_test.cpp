@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,33 @@ using enginetest::kRate;
 constexpr float kPeak = 127.0f / 128.0f;  // head A's triangle weight at 1024
 
 float delayPatternValue(int pattern) { return pattern / 15.0f; }
+
+// Tap k's delay in units of the spacing d: 1 + m0 + ... + m(k-1), added up by hand from each
+// pattern's spacing factors.
+const double kTapDelays[16][8] = {
+    {1, 2, 3, 3.5, 4, 4.5, 5, 6},           {1, 1.66, 2.32, 2.98, 3.64, 4.30, 4.63, 4.96},
+    {1, 2, 3, 3.5, 4, 4.25, 4.5, 4.75},     {1, 2, 3, 3.66, 4.32, 4.98, 5.31, 5.64},
+    {1, 2, 3, 4, 5, 6, 7, 8},               {1, 2, 3, 4, 5, 6, 7, 8},
+    {1, 2, 3, 3.5, 4, 4.25, 4.5, 5},        {1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4},
+    {1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4},     {1, 1.5, 2, 2.25, 2.5, 2.75, 3, 4},
+    {1, 2, 2.25, 2.5, 2.75, 3, 3.5, 4.5},   {1, 2, 2.1, 3.1, 4.1, 5.1, 6.1, 7.1},
+    {1, 2, 2.1, 3.1, 4.1, 5.1, 6.1, 7.1},   {1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4},
+    {1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4},     {1, 2, 3, 3.5, 4, 4.5, 5, 6},
+};
+
+// Tap k's read speed 1 + p at Amount 1 (below 0: backwards), per pattern; the last row is
+// pattern 15 under "Fade" at its top, halfway to the closing row, whose steps are all 0.
+const double kTapSpeeds[17][8] = {
+    {1, 1, 1, 1, 1, 1, 1.1, 1.2},          {1, 1.5, 1, 1.5, 1, 1.5, 1, 1},
+    {1, 2, 3, 4, 5, 6, 7, 8},              {1, 2, 3, 4, 5, 6, 7, 8},
+    {1, 2, 3, 4, 5, 6, 7, 8},              {2, 1, 3, 5, 1, 2, 7, 1},
+    {2, 2, 2, 2, 2, 2, 2, 2},              {1, 1.4, 1.6, 1, 1.2, 1, 0.8, 1},
+    {5, 4, 3, 2, 1, 1, 5, 3},              {5, 5, 3, 2, 1.5, 1, 5, 3},
+    {2, 3, 4, 5, 6, 1, 5, 3},              {-1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -2, -3, -4, -5, -6, -7},      {-3, -2, -1, 0, 1, 1, -3, -1},
+    {5, 9, 3, 2, 4, 6, 5, 3},              {1.1, 0.9, 1.1, 0.9, 1.1, 0.9, 1.1, 0.9},
+    {1.05, 0.95, 1.05, 0.95, 1.05, 0.95, 1.05, 0.95},
+};
 
 class PatternDelayTest : public EngineFixture<PDL, FX_PATTERN_DELAY> {
  protected:
@@ -74,6 +102,80 @@ TEST_F(PatternDelayTest, TapsEchoAtThePatternsSpacingWithDecayAndSelectionWeight
       if (frac > 0.0f) expected[i + 1] += kPeak * static_cast<float>(c.weights[k]) * frac;
     }
     for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 1e-5f) << i;
+  }
+}
+
+TEST_F(PatternDelayTest, EveryPatternPutsItsEightEchoesAtItsOwnSpacing) {
+  const double d = 5512.0;  // "1/16"
+  for (int pattern = 0; pattern < 16; ++pattern) {
+    SCOPED_TRACE(pattern);
+    play(0.5f, pattern, 0.0f, 1.0f);  // Amount 0: each tap one echo, every tap at weight 1
+    const std::vector<float> out = run(signals::impulse(static_cast<size_t>(9 * d), 100, 1.0f));
+    // Each echo falls on one sample or, between samples, on two: its sum is its height and its
+    // centroid its place.
+    std::vector<double> at, height;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == 0.0f) continue;
+      double sum = 0.0, moment = 0.0;
+      for (; i < out.size() && out[i] != 0.0f; ++i) {
+        sum += out[i];
+        moment += out[i] * static_cast<double>(i);
+      }
+      at.push_back(moment / sum);
+      height.push_back(sum);
+    }
+    ASSERT_EQ(at.size(), 8u);
+    for (size_t k = 0; k < 8; ++k) {
+      EXPECT_NEAR(at[k], 100.0 + kTapDelays[pattern][k] * d, 0.01) << "tap " << k;
+      EXPECT_NEAR(height[k], kPeak, 1e-4) << "tap " << k;
+    }
+  }
+}
+
+// A tone burst through taps far enough apart that each plays it alone: while both heads of a
+// tap read inside the burst, the tap sounds the burst's tone times its read speed. The tone
+// repeats every 1024 samples, so the two heads, 1024 apart, read it in phase.
+TEST(PatternDelaySpeeds, EveryTapOfEveryPatternPlaysAtItsOwnSpeed) {
+  EngineBench bench(kRate, 45.0);  // a beat of 58800 samples
+  const double f0 = 48.0 * kRate / 2048.0;
+  const size_t start = 128, length = 5800;
+  std::vector<float> burst = signals::sine(f0, kRate, length, 0.5);
+  burst.insert(burst.begin(), start, 0.0f);
+  // "Free" at 0: a beat plus 64 samples, so the nearest taps (0.1 d apart) lie more than a
+  // burst and a window apart.
+  const double d = 58864.0;
+  for (int row = 0; row < 17; ++row) {
+    const int pattern = row < 16 ? row : 15;
+    SCOPED_TRACE(testing::Message() << "pattern " << pattern << (row < 16 ? "" : " under Fade"));
+    ASSERT_TRUE(bench.create(FX_PATTERN_DELAY));
+    OTEffect& engine = *bench.effect();
+    engine.setAttribute(PDL::kAttrTimeMode, PDL::kFree);
+    engine.setAttribute(PDL::kAttrVariant, row < 16 ? PDL::kOff : PDL::kFade);
+    bench.setParameter(PDL::kDelayTime, 0.0f);
+    bench.setParameter(PDL::kPattern, delayPatternValue(pattern));
+    bench.setParameter(PDL::kAmount, 1.0f);
+    bench.setParameter(PDL::kDecay, 1.0f);
+    bench.switchOn();
+    const double* delays = kTapDelays[pattern];
+    std::vector<float> left = burst;
+    left.resize(start + static_cast<size_t>(delays[7] * d) + length + 1200, 0.0f);
+    std::vector<float> right = left;
+    bench.process(left, right);
+    for (int k = 0; k < 8; ++k) {
+      const double speed = kTapSpeeds[row][k];
+      // Both heads (up to 1024 samples either side of the tap's delay) inside the burst.
+      const size_t from = start + static_cast<size_t>(std::ceil(delays[k] * d)) + 1026;
+      const size_t count = length - 2052;
+      if (speed == 0.0) {
+        // A head that stands still in the line holds one sample of the burst.
+        const auto [low, high] = std::minmax_element(left.begin() + from, left.begin() + from + count);
+        EXPECT_LT(*high - *low, 0.005f) << "tap " << k;
+        continue;
+      }
+      const double level = signals::goertzel(left, std::fabs(speed) * f0, kRate, from, count) / 0.5;
+      EXPECT_GT(level, 0.97) << "tap " << k << " at speed " << speed;
+      EXPECT_LT(level, 1.0) << "tap " << k << " at speed " << speed;
+    }
   }
 }
 

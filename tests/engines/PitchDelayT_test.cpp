@@ -126,6 +126,37 @@ TEST_F(PitchDelayTest, SmallChangeGlidesWithoutFading) {
   EXPECT_DOUBLE_EQ(engine->getDelay(0), engine->getDelayTarget(0));
 }
 
+// 256 samples is the first change that fades: 255 still glides without a dip, and either way
+// the echo then comes back from the new delay.
+TEST_F(PitchDelayTest, ADelayChangeOf256SamplesFadesWhere255Glides) {
+  struct Case {
+    int change;  // samples added to the shortest target, 2048
+    bool fades;
+  };
+  for (const Case c : {Case{255, false}, Case{256, true}}) {
+    SCOPED_TRACE(c.change);
+    SetUp();
+    engine->setAttribute(PD::kAttrTimeModeLeft, PD::kFree);
+    play(1.0f, 0.0f, 0.5f);         // "Free" at 1: 2048 samples
+    run(signals::dc(30016, 0.5f));  // the line full of the level, ending on a tick
+    // Free maps (1 - v) of a beat (22050 samples) on top of the 2048.
+    bench.setParameter(PD::kDelayLeft, 1.0f - (c.change + 0.5f) / 22050.0f);
+    const float echo = 0.5f * 127.0f / 128.0f;
+    const std::vector<float> change = run(signals::dc(128, 0.5f));  // two control periods
+    if (c.fades) {
+      EXPECT_NEAR(change[63], 0.0f, 1e-4f) << "faded out at the end of the first period";
+      EXPECT_NEAR(change[127], echo, 1e-4f) << "faded back in over the second";
+    } else {
+      for (size_t i = 0; i < change.size(); ++i) ASSERT_NEAR(change[i], echo, 1e-4f) << "a dip at " << i;
+    }
+    // The level stops where the input stopped, the new delay less the tap's half window later.
+    const std::vector<float> tail = run(signals::silence(4096));
+    size_t end = 0;
+    while (end < tail.size() && tail[end] > echo / 2.0f) ++end;
+    EXPECT_EQ(end, static_cast<size_t>(2048 + c.change - 1024));
+  }
+}
+
 TEST_F(PitchDelayTest, GateLetsOneBeatInFourIntoTheLine) {
   engine->setAttribute(PD::kAttrGate, 2);  // "1/4 - - -"
   play(1.0f, 0.0f, 0.5f);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "OTLib/views/OTAudioSliceView.h"
 #include "OTLib/views/OTAudioZoomView.h"
@@ -46,6 +48,7 @@ protected:
         view->onMouseMoved(p, kLButton);
     }
     bool sorted() const { return std::is_sorted(sampler->markers[0], sampler->markers[0] + 5); }
+    std::vector<uint64_t> bounds() const { return {sampler->markers[0], sampler->markers[0] + 5}; }
 
     std::unique_ptr<OTAudioSliceView> view;
 };
@@ -83,6 +86,21 @@ TEST_F(OTAudioSliceViewTest, BoundaryDragsNeverCrossANeighbour)
     CPoint free(xOf(5000), 80);
     view->onMouseMoved(free, 0);
     EXPECT_EQ(view->getDraggedMarker(), -1);
+}
+
+// The boundary passed over keeps its place: the dragged one takes its index and the one left
+// behind takes the position it had, so no slice boundary is lost on the way.
+TEST_F(OTAudioSliceViewTest, ABoundaryDraggedOverItsLeftNeighbourLeavesTheNeighbourWhereItWas)
+{
+    press(xOf(21000), 80);  // boundary 2 moves to 21000
+    ASSERT_EQ(view->getDraggedMarker(), 2);
+    drag(xOf(5000));  // over boundary 1 at 10000 in one move
+    EXPECT_EQ(bounds(), (std::vector<uint64_t>{0, 5000, 10000, 30000, 40000}));
+    EXPECT_EQ(view->getDraggedMarker(), 1);
+    EXPECT_EQ(listener.values.back(), 1.0f);
+
+    drag(xOf(8000));  // the drag goes on as boundary 1, short of its new right neighbour
+    EXPECT_EQ(bounds(), (std::vector<uint64_t>{0, 8000, 10000, 30000, 40000}));
 }
 
 TEST_F(OTAudioSliceViewTest, AClickAboveTheStripRequestsThatSlice)
