@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -1941,6 +1942,10 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
     startWithController(21);
     if (HasFatalFailure())
         return;
+    // An instance seeds its random values from the clock's second: a render made in the second
+    // this editor's instance was made in (by now, its window open) would draw the very lanes the
+    // editor drew.
+    const std::time_t editorMade = std::time(nullptr);
     click(display, window, 488, 54);  // VEDORAVE opens the panel
     chooseLearn(49, 456, 72, 469);     // the randomize button of all lanes
     const std::string button = "plexima-host edit: learn: the Vedorave's randomize button of all lanes (parameter 2000000) ";
@@ -1977,6 +1982,8 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
         EXPECT_EQ(run.waitExit(std::chrono::seconds(120)), 0) << fileText(folder + "/" + name + ".err");
         return lanesOfState(folder + "/" + name + ".state");
     };
+    while (std::time(nullptr) <= editorMade)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ofstream(folder + "/move.midi") << "0.1 B0 15 00\n0.2 B0 15 40\n";
     std::ofstream(folder + "/other.midi") << "0.1 B0 16 00\n0.2 B0 16 40\n";
     const std::vector<float> rendered = render("moved", {"--state", savedState, "--midi", folder + "/move.midi"});
