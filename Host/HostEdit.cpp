@@ -456,8 +456,8 @@ public:
                 noticeGiven = true;
                 CFNotice::tell("The sound clips: at " + seconds(at) +
                                " s the output went beyond full scale, which a sound card cuts off. Turn down what "
-                               "makes it loud: a slot's gain fader on its EDIT page, or its knob. Each stretch of "
-                               "clipping is said on the terminal; this box comes once.");
+                               "makes it loud: the OUT fader on a slot's EDIT page, or the slot's knob. Each stretch "
+                               "of clipping is said on the terminal; this box comes once.");
             }
         }
         sayHanded();
