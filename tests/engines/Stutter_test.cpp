@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -101,30 +102,55 @@ TEST_P(StutterGateTest, EachSliceSoundsForItsGate) {
 INSTANTIATE_TEST_SUITE_P(Decay, StutterGateTest,
                          ::testing::Values(StutterGateCase{1.0f, 5512}, StutterGateCase{0.0f, 935}, StutterGateCase{0.5f, 3224}));
 
-struct StutterRhythmCase {
-  int rhythm;
-  std::vector<double> slices;  // repeating slice lengths from the switch-on
+struct StutterSlice {
+  double length;  // distance to the next slice's start
+  size_t gate;    // trunc((length - 128) * decay factor + 128), decay factor 0.32 at Decay 0.2
 };
+
+struct StutterRhythmCase {
+  int timeMode;
+  int rhythm;
+  std::vector<StutterSlice> slices;  // repeating from the switch-on
+};
+
+std::string stutterRhythmName(const ::testing::TestParamInfo<StutterRhythmCase>& info) {
+  const char* const modes[] = {"Sync", "SyncT", "Free", "SyncX", "SyncTP", "SyncPPQ"};
+  const char* const rhythms[] = {"Normal", "Rhythm1", "Shuffle", "SwingSoft", "SwingHard"};
+  return std::string(modes[info.param.timeMode]) + rhythms[info.param.rhythm];
+}
 
 class StutterRhythmTest : public StutterTest, public ::testing::WithParamInterface<StutterRhythmCase> {};
 
+// Each slice starts where the pattern puts it and sounds for its own gate (the gate counts
+// from 1, so a gate of g samples sounds for g - 1). "Sync X" keeps the lengths the slice ends
+// set; the other modes recompute them while a slice is silent.
 TEST_P(StutterRhythmTest, SlicesFollowThePattern) {
   const StutterRhythmCase& c = GetParam();
+  stutter->setAttribute(OTStutter::kAttrTimeMode, c.timeMode);
   stutter->setAttribute(OTStutter::kAttrRhythm, c.rhythm);
   bench.setParameter(OTStutter::kDecay, 0.2f);
   bench.switchOn();
-  const std::vector<double> d = startDistances(soundingRuns(playDC(90000)));
+  const std::vector<SoundRun> runs = soundingRuns(playDC(90000));
+  const std::vector<double> d = startDistances(runs);
   ASSERT_GE(d.size(), 2 * c.slices.size());
-  for (size_t i = 0; i < 2 * c.slices.size(); ++i) EXPECT_NEAR(d[i], c.slices[i % c.slices.size()], 1.0) << i;
+  for (size_t i = 0; i < 2 * c.slices.size(); ++i) {
+    const StutterSlice& slice = c.slices[i % c.slices.size()];
+    EXPECT_NEAR(d[i], slice.length, 1.0) << i;
+    EXPECT_EQ(runs[i].length, slice.gate - 1) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rhythms, StutterRhythmTest,
-    ::testing::Values(StutterRhythmCase{OTStutter::kNormal, {5512.5}},
-                      StutterRhythmCase{OTStutter::kRhythm1, {2756.25, 2756.25, 5512.5}},
-                      StutterRhythmCase{OTStutter::kShuffle, {8268.75, 2756.25}},
-                      StutterRhythmCase{OTStutter::kSwingSoft, {6615.0, 4410.0}},
-                      StutterRhythmCase{OTStutter::kSwingHard, {7350.0, 3675.0}}));
+    ::testing::Values(StutterRhythmCase{OTStutter::kSync, OTStutter::kNormal, {{5512.5, 1851}}},
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kRhythm1, {{2756.25, 969}, {2756.25, 969}, {5512.5, 1851}}},
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kShuffle, {{8268.75, 2733}, {2756.25, 969}}},
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kSwingSoft, {{6615.0, 2203}, {4410.0, 1498}}},
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}},
+                      StutterRhythmCase{OTStutter::kSyncX, OTStutter::kShuffle, {{8268.75, 2733}, {2756.25, 969}}},
+                      StutterRhythmCase{OTStutter::kSyncX, OTStutter::kSwingSoft, {{6615.0, 2203}, {4410.0, 1498}}},
+                      StutterRhythmCase{OTStutter::kSyncX, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}}),
+    stutterRhythmName);
 
 TEST_F(StutterTest, Rhythm1RestartsWithAWholeSliceAfterASizeChange) {
   stutter->setAttribute(OTStutter::kAttrRhythm, OTStutter::kRhythm1);
