@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -45,10 +48,10 @@ class VowelFilterTest : public ::testing::Test {
     return l;
   }
 
-  // Frequency between lo and hi Hz (on a 2 Hz grid) where the impulse response is strongest.
-  static double peakBetween(const std::vector<float>& ir, double rate, double lo, double hi) {
+  // Frequency between lo and hi Hz (on a grid of step Hz) where the impulse response is strongest.
+  static double peakBetween(const std::vector<float>& ir, double rate, double lo, double hi, double step = 2.0) {
     double best = lo, bestMag = -1.0;
-    for (double f = lo; f <= hi; f += 2.0) {
+    for (double f = lo; f <= hi; f += step) {
       const double m = signals::goertzel(ir, f, rate);
       if (m > bestMag) bestMag = m, best = f;
     }
@@ -59,15 +62,26 @@ class VowelFilterTest : public ::testing::Test {
   VF* engine = nullptr;
 };
 
+// The vowels in menu order, formant 1 and formant 2 in Hz. The columns are the morph's two
+// paths, so from "OE" on formant 1 is the higher one.
+const double kVowelFormants[VF::kNumVowels][2] = {{320, 800},  {500, 1000}, {700, 1150},
+                                                  {1000, 1400}, {1500, 500}, {1650, 320},
+                                                  {1800, 700},  {2300, 500}, {3200, 320}};
+
 TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
   make();
+  // At full resonance the two-pole resonators ring at their formants to within about a part
+  // in a thousand. Half way from "U" each formant sits at the mean of its own column, which
+  // holds the order within each pair.
   for (int vowel = 0; vowel < VF::kNumVowels; ++vowel) {
-    SCOPED_TRACE(VF::kVowelNames[vowel]);
-    settle(1, vowel, 0, 0.0f, 0.9f);  // two-pole resonators
-    const std::vector<float> ir = impulseResponse(8192);
-    for (int f = 0; f < 2; ++f) {
-      const double hz = VF::kVowelTable[vowel][f];
-      EXPECT_NEAR(peakBetween(ir, 44100.0, hz * 0.85, hz * 1.15), hz, hz * 0.03) << "formant " << f + 1;
+    for (const float mix : {0.0f, 0.5f}) {
+      SCOPED_TRACE(std::string(VF::kVowelNames[vowel]) + " mix " + std::to_string(mix));
+      settle(1, vowel, 0, mix, 1.0f);
+      const std::vector<float> ir = impulseResponse(16384);
+      for (int f = 0; f < 2; ++f) {
+        const double hz = kVowelFormants[vowel][f] + (kVowelFormants[0][f] - kVowelFormants[vowel][f]) * mix;
+        EXPECT_NEAR(peakBetween(ir, 44100.0, hz * 0.95, hz * 1.05, hz * 5e-4), hz, hz * 0.005) << "formant " << f + 1;
+      }
     }
   }
 }
