@@ -1,6 +1,7 @@
 // The envelope wahs: silence before a mix, the left input on both outputs, their dry/wet laws,
 // the responses with the envelope held (all-pass notches of the phase wah, corner and resonance
-// of the auto-wah's oversampled ladder) against the responses their coefficients give, and the
+// of the auto-wah's oversampled ladder) against the responses their coefficients give, the
+// ladder's resonance against its design numbers, the peak detector's 51 ms fall, and the
 // envelope's timing on tone bursts.
 
 #include <gtest/gtest.h>
@@ -253,6 +254,76 @@ TEST(OTAutoWah, LadderCornerAndResonanceWithTheEnvelopeHeld)
   }
 }
 
+// The ladder's coefficients for a base value and a clamped modulation m at 44.1 kHz, worked out
+// from the filter's own design numbers: the stage coefficient's exponential has the base
+// 2.7812819, not e.
+static Ladder designedLadder(double base, double m)
+{
+  const double baseHz = 850.0 * base + 350.0;
+  const double span = 20.0 * std::log10(2700.0 / baseHz + 1e-8) / 6.0206;
+  const double cutoff = std::min(baseHz * std::pow(2.0, span * m), 0.4 * kRate);
+  const double w = cutoff * 0.5 / kRate, p = w / 2.0;
+  const double tune = -0.3245 * w + 0.9988 + (0.9365 * w + 0.4955) * p * p;
+  const double reso = 0.92045 * w - 3.9346 * p * p + 0.9968;
+  const double g = 1.0 - std::pow(2.7812819, -2.0 * M_PI * w * tune);
+  return {g, 1.22 * g, 2.0 * reso * std::clamp(1.0 - std::pow(2.0, m - 2.0), 0.0, 1.0), reso / 2.0 + 0.18, 0.8196721};
+}
+
+// Where gain(hz) is largest between lo and hi: a scan in steps of 1 %, then golden sections
+// around the best step down to a part in 20000.
+template <typename Gain>
+static double peakFrequency(Gain gain, double lo, double hi)
+{
+  double best = lo, top = -1e300;
+  for (double hz = lo; hz <= hi; hz *= 1.01) {
+    const double v = gain(hz);
+    if (v > top) {
+      top = v;
+      best = hz;
+    }
+  }
+  double a = best / 1.01, b = best * 1.01;
+  const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+  double c = b - r * (b - a), d = a + r * (b - a), gc = gain(c), gd = gain(d);
+  while (b - a > 5e-5 * best) {
+    if (gc > gd) {
+      b = d;
+      d = c;
+      gd = gc;
+      c = b - r * (b - a);
+      gc = gain(c);
+    } else {
+      a = c;
+      c = d;
+      gc = gd;
+      d = a + r * (b - a);
+      gd = gain(d);
+    }
+  }
+  return (a + b) / 2.0;
+}
+
+TEST(OTAutoWah, LadderResonanceSitsWhereItsDesignPutsIt)
+{
+  // The closed filter at three bases, and the default base fully open (a modulation of 1 at
+  // the default depth clamps to 1).
+  struct Case {
+    float base, m;
+  } cases[] = {{0.0f, 0.0f}, {0.22f, 0.0f}, {1.0f, 0.0f}, {0.22f, 1.0f}};
+  for (const Case& c : cases) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
+    fx.setParameter(OTAutoWah::kBase, c.base);
+    fx.env.modulation = c.m;
+    fx.clock();
+    const Ladder design = designedLadder(c.base, c.m);
+    const double expected = peakFrequency([&](double hz) { return design.response(hz); }, 200.0, 4000.0);
+    const double measured =
+        peakFrequency([&](double hz) { return heldGain(fx, hz, 0.01); }, 0.8 * expected, 1.2 * expected);
+    EXPECT_NEAR(measured, expected, 0.005 * expected) << "base " << c.base << ", m " << c.m;
+  }
+}
+
 TEST(OTAutoWah, AToneBurstOpensTheFilterAtTheAttacksPace)
 {
   // 100 ms of silence, 500 ms of a 2 kHz tone, 100 ms of silence.
@@ -295,6 +366,58 @@ TEST(OTAutoWah, AToneBurstOpensTheFilterAtTheAttacksPace)
     EXPECT_GE(ms, c.notBeforeMs) << c.attack;
     // Closed, before the tone: the 537 Hz corner leaves 2 kHz far down.
     EXPECT_LT(level[onset + 1], openLevel - 6.0) << c.attack;
+  }
+}
+
+// A probe tone that never rises above zero, which passes the filter without lifting the peak
+// detector, with a peak of 0.8 at sample `first` and one of `second` times that `gap` samples
+// later.
+static std::vector<float> probedPeaks(std::size_t n, std::size_t first, std::size_t gap, float second)
+{
+  std::vector<float> in(n);
+  for (std::size_t i = 0; i < n; ++i)
+    in[i] = static_cast<float>(-0.02 * (1.0 - std::cos(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate)));
+  in[first] = 0.8f;
+  if (second > 0.0f) in[first + gap] = 0.8f * second;
+  return in;
+}
+
+static std::vector<float> wahOutput(const char* name, const std::vector<float>& in)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find(name), 1.0f);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  return l;
+}
+
+TEST(Wahs, APeakHoldsTheDetectorForFiftyOneMilliseconds)
+{
+  // The detector falls from a peak to zero in a straight line over 51 ms, so a second peak of a
+  // given share of the first lifts it only once the line has fallen below it, 51 ms * (1 - share)
+  // later. A second peak that lifts it sets a longer fall and opens the filter further; one that
+  // does not leaves the filter's movement, and so the probe's output once the peaks have rung
+  // out, as it was.
+  const std::size_t first = 4410, latest = 2400, from = first + latest + 1764, n = from + 8820;
+  for (const char* name : {"OTPhaseWah", "OTAutoWah"}) {
+    const std::vector<float> alone = wahOutput(name, probedPeaks(n, first, 0, 0.0f));
+    const double level = signals::peak(alone, from);
+    for (const float second : {0.5f, 0.2f}) {  // shares of the first peak
+      auto moves = [&](std::size_t gap) {
+        const std::vector<float> out = wahOutput(name, probedPeaks(n, first, gap, second));
+        double d = 0.0;
+        for (std::size_t i = from; i < n; ++i) d = std::max(d, std::fabs(static_cast<double>(out[i]) - alone[i]));
+        return d > 1e-3 * level;
+      };
+      std::size_t still = 1, lifts = latest;
+      ASSERT_FALSE(moves(still)) << name;
+      ASSERT_TRUE(moves(lifts)) << name;
+      while (lifts - still > 1) {
+        const std::size_t mid = (still + lifts) / 2;
+        (moves(mid) ? lifts : still) = mid;
+      }
+      EXPECT_NEAR(static_cast<double>(lifts) / 44.1, 51.0 * (1.0 - second), 0.1) << name << ", second peak " << second;
+    }
   }
 }
 
