@@ -70,9 +70,9 @@ const double kVowelFormants[VF::kNumVowels][2] = {{320, 800},  {500, 1000}, {700
 
 TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
   make();
-  // At full resonance the two-pole resonators ring at their formants to within about a part
-  // in a thousand. Half way from "U" each formant sits at the mean of its own column, which
-  // holds the order within each pair.
+  // At full resonance the two-pole resonators ring at their formants to within about 0.1 %.
+  // Half way from "U" each formant sits at the mean of its own column, which holds the order
+  // within each pair.
   for (int vowel = 0; vowel < VF::kNumVowels; ++vowel) {
     for (const float mix : {0.0f, 0.5f}) {
       SCOPED_TRACE(std::string(VF::kVowelNames[vowel]) + " mix " + std::to_string(mix));

@@ -32,6 +32,18 @@ void runHeld(OTEffect& fx, std::vector<float>& l, std::vector<float>& r)
   }
 }
 
+// The engine at mix 1 with one parameter set and the envelope's modulation put in for one
+// control tick, whose coefficients runHeld then keeps.
+template <typename Wah>
+Wah& heldWah(LegacyBench& bench, const char* name, unsigned int index, float value, float modulation)
+{
+  auto& fx = static_cast<Wah&>(bench.create(*legacy::find(name), 1.0f));
+  fx.setParameter(index, value);
+  fx.env.modulation = modulation;
+  fx.clock();
+  return fx;
+}
+
 // Gain on a sine of the given amplitude with the coefficients held, over the last quarter of
 // 16384 samples.
 double heldGain(OTEffect& fx, double hz, double amplitude)
@@ -200,10 +212,7 @@ TEST(OTPhaseWah, NotchesWithTheEnvelopeHeldMatchTheAllPassChain)
   } cases[] = {{0.0f, 0.0f, 46.0f}, {1.0f, 0.0f, 82.0f}, {0.5f, 0.05f, 64.0f + 3.2359365f * 36.0f * 0.05f}};
   for (const Case& c : cases) {
     LegacyBench bench;
-    auto& fx = static_cast<OTPhaseWah&>(bench.create(*legacy::find("OTPhaseWah"), 1.0f));
-    fx.setParameter(OTPhaseWah::kColor, c.color);
-    fx.env.modulation = c.modulation;
-    fx.clock();
+    auto& fx = heldWah<OTPhaseWah>(bench, "OTPhaseWah", OTPhaseWah::kColor, c.color, c.modulation);
     EXPECT_NEAR(fx.note, c.note, 0.01f);
     double notchHz = 0.0, deepest = 1e9;
     for (double hz = 30.0; hz < 15000.0; hz *= 1.002)
@@ -227,10 +236,7 @@ TEST(OTAutoWah, LadderCornerAndResonanceWithTheEnvelopeHeld)
   } cases[] = {{0.0f, 0.0f, 350.0f}, {0.22f, 0.0f, 537.0f}, {1.0f, 0.0f, 1200.0f}, {0.22f, 1.0f, 2700.0f}};
   for (const Case& c : cases) {
     LegacyBench bench;
-    auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
-    fx.setParameter(OTAutoWah::kBase, c.base);
-    fx.env.modulation = c.modulation;
-    fx.clock();
+    auto& fx = heldWah<OTAutoWah>(bench, "OTAutoWah", OTAutoWah::kBase, c.base, c.modulation);
     ASSERT_NEAR(fx.cutoff, c.cutoff, 0.5f);
     const Ladder model = ladderOf(fx);
     double peakHz = 0.0, peak = -1e9;
@@ -270,7 +276,7 @@ static Ladder designedLadder(double base, double m)
 }
 
 // Where gain(hz) is largest between lo and hi: a scan in steps of 1 %, then golden sections
-// around the best step down to a part in 20000.
+// around the best step down to 0.005 % of the frequency.
 template <typename Gain>
 static double peakFrequency(Gain gain, double lo, double hi)
 {
@@ -312,10 +318,7 @@ TEST(OTAutoWah, LadderResonanceSitsWhereItsDesignPutsIt)
   } cases[] = {{0.0f, 0.0f}, {0.22f, 0.0f}, {1.0f, 0.0f}, {0.22f, 1.0f}};
   for (const Case& c : cases) {
     LegacyBench bench;
-    auto& fx = static_cast<OTAutoWah&>(bench.create(*legacy::find("OTAutoWah"), 1.0f));
-    fx.setParameter(OTAutoWah::kBase, c.base);
-    fx.env.modulation = c.m;
-    fx.clock();
+    auto& fx = heldWah<OTAutoWah>(bench, "OTAutoWah", OTAutoWah::kBase, c.base, c.m);
     const Ladder design = designedLadder(c.base, c.m);
     const double expected = peakFrequency([&](double hz) { return design.response(hz); }, 200.0, 4000.0);
     const double measured =
