@@ -620,15 +620,18 @@ int runRender(int argc, char** argv)
     std::fprintf(status, "plexima-host: %s instance at %d Hz, block %ld, tempo %.2f BPM\n", mono ? "mono" : "stereo", rate,
                  block, tempo);
 
+    // The slots a file set are said once the --set values at 0 s are in, as they play.
+    bool fileLoaded = false;
     if (statePath.empty() && presetPath.empty())
-        sayDefaultPreset(status, plugin, menu);
+        fileLoaded = sayDefaultPresetLoaded(status, plugin);
     if (!statePath.empty()) {
         NoticeCapture notices;
         const AAX_Result result = instance->loadState(stateBytes);
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in refused the state in '" + statePath + "': " + refusalReason(result) +
                               notices.reason());
-        sayLoadedState(status, statePath, stateBytes.size(), plugin, menu, midiMap);
+        sayStateLoaded(status, statePath, stateBytes.size(), midiMap);
+        fileLoaded = true;
     }
     if (!presetPath.empty()) {
         NoticeCapture notices;
@@ -638,7 +641,7 @@ int runRender(int argc, char** argv)
                               (reason.empty() ? silentPresetReason(presetBytes) : reason));
         }
         std::fprintf(status, "  loaded preset %s\n", presetPath.c_str());
-        sayPlayingSlots(status, plugin, menu);
+        fileLoaded = true;
     }
 
     for (const auto& [slot, name] : effects) {
@@ -671,6 +674,21 @@ int runRender(int argc, char** argv)
         instance->setBypass(true);
         std::fprintf(status, "  master bypass on\n");
     }
+    // The values at 0 s go in now, as the first block would take them, so that the knobs are read
+    // back as they play: the Vedorave, for one, moves every knob its lanes give a value. A slot
+    // that played before them and that they switched off is said as off; the demo setting's
+    // slots are said again only where such values may have moved them.
+    const SlotSet startedBeforeSets = startedSlots(plugin);
+    size_t setsAtStart = 0;
+    for (; setsAtStart < sets.size() && sets[setsAtStart].seconds <= 0.0; ++setsAtStart) {
+        const AAX_Result result =
+            instance->setParameter(std::to_string(sets[setsAtStart].index).c_str(), sets[setsAtStart].value);
+        if (result != AAX_SUCCESS)
+            return renderFail("the plug-in refused --set " + std::to_string(sets[setsAtStart].index) + "=" +
+                              valueText(sets[setsAtStart].value) + ": " + refusalReason(result));
+    }
+    if (fileLoaded || (!demoSlots.empty() && setsAtStart > 0))
+        sayPlayingSlots(status, plugin, menu, startedBeforeSets);
 
     AudioWriter output;
     if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error, "OUT.wav"))
@@ -735,7 +753,7 @@ int runRender(int argc, char** argv)
     AudioHeapCalls heapCalls;
     size_t setsApplied = 0, midiSent = 0;  // the leading entries of sets and midi the render reached
     std::thread audio([&] {
-        size_t nextSet = 0, nextMidi = 0, position = 0;
+        size_t nextSet = setsAtStart, nextMidi = 0, position = 0;
         std::vector<float> inBlock[2], outBlock[2];
         for (int c = 0; c < 2; ++c) {
             inBlock[c].assign(static_cast<size_t>(block), 0.0f);

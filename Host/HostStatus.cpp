@@ -146,41 +146,63 @@ void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& 
 
 }  // namespace
 
-void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob)
+void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob, bool off)
 {
     std::fprintf(status, "  slot %d: %s", slot + 1, engine.c_str());
     if (knob)
         std::fprintf(status, ", knob %.2f", static_cast<double>(*knob));
-    std::fprintf(status, "\n");
+    std::fprintf(status, "%s\n", off ? " (off)" : "");
 }
 
-void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
+static_assert(std::tuple_size<SlotSet>::value == OTUniClient::kNumSlots, "a flag for every slot");
+
+SlotSet startedSlots(OTUniClient* plugin)
+{
+    SlotSet started;
+    for (int slot = 0; slot < OTUniClient::kNumSlots; ++slot)
+        started[static_cast<size_t>(slot)] = !plugin->knobSwitchesOff(plugin->getParameter(slot));
+    return started;
+}
+
+void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu, const SlotSet& startedBefore)
 {
     for (int slot = 0; slot < OTUniClient::kNumSlots; ++slot) {
         const float knob = plugin->getParameter(slot);
-        if (plugin->knobSwitchesOff(knob))
+        const bool off = plugin->knobSwitchesOff(knob);
+        if (off && !startedBefore[static_cast<size_t>(slot)])
             continue;
         const EngineEntry* entry = engineOfSlot(menu, plugin, slot);
-        saySlot(status, slot, entry ? entry->name : "an engine outside the effect menu", &knob);
+        saySlot(status, slot, entry ? entry->name : "an engine outside the effect menu", &knob, off);
     }
+}
+
+bool sayDefaultPresetLoaded(std::FILE* status, OTUniClient* plugin)
+{
+    const std::string path = startingPreset(plugin);
+    if (path.empty())
+        return false;
+    std::fprintf(status, "  loaded the default preset %s\n", path.c_str());
+    return true;
 }
 
 void sayDefaultPreset(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu)
 {
-    const std::string path = startingPreset(plugin);
-    if (path.empty())
-        return;
-    std::fprintf(status, "  loaded the default preset %s\n", path.c_str());
-    sayPlayingSlots(status, plugin, menu);
+    if (sayDefaultPresetLoaded(status, plugin))
+        sayPlayingSlots(status, plugin, menu);
 }
 
-void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OTUniClient* plugin,
-                    const std::vector<EngineEntry>& menu, DefaultMidiMap& midiMap)
+void sayStateLoaded(std::FILE* status, const std::string& path, size_t bytes, DefaultMidiMap& midiMap)
 {
     std::fprintf(status, "  loaded state %s (%zu bytes)\n", path.c_str(), bytes);
     // The plug-in takes the state's MIDI map too: from now on a controller moves what that map
     // says, so the map is settled and said at once, not when the command ends.
     midiMap.settleNow(status, "the state's");
+}
+
+void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OTUniClient* plugin,
+                    const std::vector<EngineEntry>& menu, DefaultMidiMap& midiMap)
+{
+    sayStateLoaded(status, path, bytes, midiMap);
     sayPlayingSlots(status, plugin, menu);
 }
 

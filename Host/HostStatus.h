@@ -4,6 +4,7 @@
 // state's MIDI map that replaced the learned one, the input samples the plug-in takes as silence
 // and the output's samples beyond full scale.
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,19 +18,34 @@ class OTUniClient;
 namespace host {
 
 // What a slot now plays, in one line: "  slot 2: Phaser", with the knob's value when a file set
-// it ("  slot 2: Phaser, knob 0.30").
-void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob);
+// it ("  slot 2: Phaser, knob 0.30"), and " (off)" after it where the knob keeps the slot off.
+void saySlot(std::FILE* status, int slot, const std::string& engine, const float* knob, bool off = false);
+
+// One flag a slot, slot 1 first.
+using SlotSet = std::array<bool, 8>;
+
+// The slots whose knobs now start them, by the plug-in's own rule.
+SlotSet startedSlots(OTUniClient* plugin);
 
 // After a file set the slots (a state, a preset, the default preset, a program change): each
-// slot its knob starts, by the plug-in's own rule.
-void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu);
+// slot its knob starts, by the plug-in's own rule, with the knob as the plug-in has it ("  slot
+// 2: Phaser, knob 0.30"). A slot of startedBefore that its knob no longer starts is said too,
+// as off ("  slot 2: Phaser, knob 0.00 (off)").
+void sayPlayingSlots(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu,
+                     const SlotSet& startedBefore = SlotSet{});
 
-// The default preset the instance loaded as it started ("  loaded the default preset PATH") and
-// its slots; nothing when it loaded none.
+// The default preset the instance loaded as it started: "  loaded the default preset PATH";
+// false, and nothing said, when it loaded none.
+bool sayDefaultPresetLoaded(std::FILE* status, OTUniClient* plugin);
+
+// The default preset's line, then its slots.
 void sayDefaultPreset(std::FILE* status, OTUniClient* plugin, const std::vector<EngineEntry>& menu);
 
 // A state the instance took: "  loaded state PATH (N bytes)"; when its MIDI map replaced the one
-// learned in the editor, that map saved now and the line that says so; then its slots.
+// learned in the editor, that map saved now and the line that says so.
+void sayStateLoaded(std::FILE* status, const std::string& path, size_t bytes, DefaultMidiMap& midiMap);
+
+// The state's lines, then its slots.
 void sayLoadedState(std::FILE* status, const std::string& path, size_t bytes, OTUniClient* plugin,
                     const std::vector<EngineEntry>& menu, DefaultMidiMap& midiMap);
 

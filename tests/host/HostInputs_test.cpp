@@ -22,7 +22,8 @@
 // a MIDI message takes effect in the file written on the sample the render's calls give it.
 // What plexima-host says: describe --effect names a slot's parameters as the effect page does
 // and reads them at the values the engine starts with; each file that sets the slots is followed
-// by the slots it starts; an engine name the shell split is named with the quotes it needs.
+// by the slots it starts, their knobs as they play once the --set values at 0 s are in; an engine
+// name the shell split is named with the quotes it needs.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -570,6 +572,99 @@ TEST_F(HostInputs, EachLoadedFileIsFollowedByWhatEachSlotItStartsPlays)
         }
         EXPECT_TRUE(after) << outcome.out;
         EXPECT_EQ(said, (std::vector<std::string>{"  slot 1: Reverb, knob 0.45", "  slot 3: Phaser, knob 0.30"})) << outcome.out;
+    }
+}
+
+// The slot lines come once the --set values at 0 s are in, each knob as the plug-in then has it:
+// set alone as that value, every knob gives the same samples. A Vedorave above a lane's last key
+// leaves its slot dry; one a lane gives a value starts a slot the state left off. The demo
+// setting's slots, said as it is laid, are said again once such values are in.
+TEST_F(HostInputs, TheSlotLinesSayEachKnobAsItPlaysAfterTheSetsAtTheStart)
+{
+    {
+        // Slot 1 plays at 0.15; the Vedorave gives it 0.5 up to step 8 and 0 above, and slot 2,
+        // off in the state, 0.45 up to step 4.
+        IsolatedSettings settings;
+        OTUniClient plugin(TestHost::callback, false);
+        ASSERT_TRUE(plugin.getSlot(0).allocNewFX(FX_RINGMODULATOR));
+        ASSERT_TRUE(plugin.getSlot(1).allocNewFX(FX_REVERB));
+        plugin.setParameter(0, 0.15f);
+        for (const auto& [slot, lastStep, knob] : {std::tuple{0, 8, 0.5f}, std::tuple{1, 4, 0.45f}}) {
+            // The last key first: a lone key at step 0 would bring one of its own at step 1.
+            plugin.getKeyFrames(slot).recordKey(lastStep, knob);
+            plugin.getKeyFrames(slot).recordKey(0, knob);
+        }
+        void* chunk = nullptr;
+        const VstInt32 size = plugin.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        write("keyed.state", std::string(static_cast<const char*>(chunk), static_cast<size_t>(size)));
+    }
+    writeSine("sine.wav", 0.5);
+    struct Case {
+        std::vector<std::string> sets;
+        std::vector<std::string> slotLines;
+    };
+    const Case cases[] = {
+        {{}, {"  slot 1: Ringmodulator, knob 0.15"}},
+        {{"8=0.95"}, {"  slot 1: Ringmodulator, knob 0.00 (off)"}},
+        {{"8=0.2"}, {"  slot 1: Ringmodulator, knob 0.50", "  slot 2: Reverb, knob 0.45"}},
+        {{"0=0@0"}, {"  slot 1: Ringmodulator, knob 0.00 (off)"}},
+        // A value later than 0 s is not yet in.
+        {{"8=0.95@0.2"}, {"  slot 1: Ringmodulator, knob 0.15"}},
+    };
+    auto render = [&](const std::vector<std::string>& sets) {
+        std::vector<std::string> args = {"render", path("sine.wav"), path("out.wav"), "--state", path("keyed.state")};
+        for (const std::string& set : sets)
+            args.insert(args.end(), {"--set", set});
+        return run(args);
+    };
+    std::vector<std::vector<float>> heard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sets.empty() ? "the state alone" : c.sets[0]);
+        const Outcome outcome = render(c.sets);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        heard.push_back(stereoSamples("out.wav"));
+        std::vector<std::string> said;
+        std::vector<std::string> knobs;
+        for (int knob = 0; knob < 8; ++knob)
+            knobs.push_back(std::to_string(knob) + "=0");
+        bool setsSaid = c.sets.empty();
+        for (const std::string& line : linesOf(outcome.out)) {
+            setsSaid = setsSaid || line.rfind("  set ", 0) == 0;
+            int slot = 0;
+            char knob[16] = {};
+            if (std::sscanf(line.c_str(), "  slot %d: %*[^,], knob %15s", &slot, knob) == 2 && slot >= 1 && slot <= 8) {
+                EXPECT_TRUE(setsSaid) << "said before the --set values\n" << outcome.out;
+                said.push_back(line);
+                knobs[static_cast<size_t>(slot - 1)] = std::to_string(slot - 1) + "=" + knob;
+            }
+        }
+        EXPECT_EQ(said, c.slotLines) << outcome.out;
+        if (c.sets.size() == 1 && c.sets[0].find('@') != std::string::npos)
+            continue;  // plays the value set later from then on
+        const Outcome direct = render(knobs);
+        ASSERT_EQ(direct.status, 0) << direct.err;
+        EXPECT_EQ(stereoSamples("out.wav"), heard.back()) << "the knobs said, set alone: " << ::testing::PrintToString(knobs);
+    }
+    // The knob is heard: the state's 0.15 is not the dry slot.
+    EXPECT_NE(heard[0], heard[1]);
+
+    // The demo setting's slots are said again where values at 0 s may have moved them: the
+    // Vedorave, with no lane keyed, stops them all.
+    for (const auto& [sets, slotLines] :
+         {std::pair<std::vector<std::string>, std::vector<std::string>>{{}, {}},
+          {{"--set", "8=0.5"},
+           {"  slot 1: Slicearranger, knob 0.00 (off)", "  slot 2: Vowel Filter, knob 0.00 (off)",
+            "  slot 3: Reverb, knob 0.00 (off)"}}}) {
+        std::vector<std::string> args = {"render", "--demo", path("demo.wav"), "--seconds", "1"};
+        args.insert(args.end(), sets.begin(), sets.end());
+        const Outcome outcome = run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::string> said;
+        for (const std::string& line : linesOf(outcome.out))
+            if (line.rfind("  slot ", 0) == 0)
+                said.push_back(line);
+        EXPECT_EQ(said, slotLines) << outcome.out;
     }
 }
 
