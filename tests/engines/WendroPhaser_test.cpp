@@ -37,23 +37,8 @@ double modelGain(double freq, double a, int stages, double depth, double g, doub
   return std::abs(depth * last + 0.75);
 }
 
-// Lowest frequency where the chain's phase reaches -180 degrees (the first notch at depth 0.75):
-// each stage's lag rises monotonically from 0 to 180 degrees, so bisect on one stage's lag.
-double firstNotch(double a, int stages, double rate = kPhaserRate) {
-  auto stageLag = [&](double f) {
-    const cd z1 = std::polar(1.0, -2.0 * signals::kPi * f / rate);
-    const double lag = -std::arg((z1 - a) / (1.0 - a * z1));
-    return lag < 0.0 ? lag + 2.0 * signals::kPi : lag;
-  };
-  double lo = 1.0, hi = rate / 2 - 1.0;
-  for (int i = 0; i < 200; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    (stageLag(mid) < signals::kPi / stages ? lo : hi) = mid;
-  }
-  return 0.5 * (lo + hi);
-}
-
-// Frequency where each stage lags by the given angle (its lag rises monotonically with frequency).
+// Frequency where each stage lags by the given angle: a stage's lag rises monotonically from 0
+// to 180 degrees, so bisect on it.
 double stageLagFrequency(double a, double lag, double rate = kPhaserRate) {
   auto stageLag = [&](double f) {
     const cd z1 = std::polar(1.0, -2.0 * signals::kPi * f / rate);
@@ -66,6 +51,11 @@ double stageLagFrequency(double a, double lag, double rate = kPhaserRate) {
     (stageLag(mid) < lag ? lo : hi) = mid;
   }
   return 0.5 * (lo + hi);
+}
+
+// Lowest frequency where the chain's phase reaches -180 degrees (the first notch at depth 0.75).
+double firstNotch(double a, int stages, double rate = kPhaserRate) {
+  return stageLagFrequency(a, signals::kPi / stages, rate);
 }
 
 // The top notch of eight stages, where the chain lags 3.5 turns (7/8 of a half turn a stage),
