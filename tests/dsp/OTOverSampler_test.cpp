@@ -1,5 +1,6 @@
 // The 2x converter: interpolator layout and state, the IIR decimator's DC gain and stop band,
-// the half-band decimator's DC gain and its history across calls.
+// the half-band decimator's DC gain and its history across calls, and which input sample of
+// each pair both decimators keep (an impulse's place in their output).
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,57 @@ TEST(OTOverSampler, IirDecimatorGainAndStopBand) {
   };
   EXPECT_LT(level(0.9596994800911905), 0.1);
   EXPECT_NEAR(signals::toDb(level(0.3)), 1.54, 0.1);
+}
+
+// out[j] is the cascade's answer to in[2j + 1]: an impulse there comes out whole on output j
+// (each section passes its own input unscaled), while one on in[2j] reaches output j only
+// through the cascade's next sample, the sum of b0 - a0 over the four sections.
+TEST(OTOverSampler, IirDecimatorKeepsTheSecondSampleOfEachPair) {
+  const double nextSample = (1.9839918613433838 - 1.8497004508972168) + (1.8737696409225464 - 1.7672039270401) +
+                            (1.727911353111267 - 1.6619231700897217) + (1.631231427192688 - 1.6066609621047974);
+  struct Case {
+    unsigned int at;  // input index of the impulse
+    unsigned int out;  // output it first reaches
+    double value;
+  };
+  for (const Case c : {Case{1, 0, 1.0}, Case{9, 4, 1.0}, Case{0, 0, nextSample}, Case{8, 4, nextSample}}) {
+    SCOPED_TRACE(c.at);
+    OTOverSampler os;
+    float state[16] = {};
+    std::vector<float> in = signals::impulse(32, c.at), out(16, 9.0f);
+    os.resample2NtoN(in.data(), out.data(), 16, state);
+    for (unsigned int j = 0; j < c.out; ++j) EXPECT_EQ(out[j], 0.0f) << j;
+    EXPECT_NEAR(out[c.out], c.value, 1e-6) << c.out;
+  }
+}
+
+// With m = 2j + 1, out[j] weighs x[m], x[m - 2] .. x[m - 10] and the centre x[m - 5]: an even
+// input index meets only the centre tap, two outputs later; an odd one meets the six others.
+TEST(OTOverSampler, HalfBandDecimatorPlacesEachInputOnItsTap) {
+  auto expected = [](unsigned int at) {
+    std::vector<float> out(16, 0.0f);
+    if (at % 2 == 0) {
+      out[at / 2 + 2] = 0.499836f;
+    } else {
+      const float taps[6] = {0.001095f, -0.058844f, 0.298639f, 0.298639f, -0.058844f, 0.001095f};
+      for (unsigned int k = 0; k < 6; ++k) out[(at - 1) / 2 + k] = taps[k];
+    }
+    return out;
+  };
+  for (unsigned int at : {0u, 1u, 6u, 9u, 20u}) {
+    SCOPED_TRACE(at);
+    OTOverSampler os;
+    os.init();
+    std::vector<float> l = signals::impulse(32, at), r = signals::impulse(32, at + 1), ol(16), orr(16);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+    os.resample2NtoN(in, out, 16);
+    const std::vector<float> el = expected(at), er = expected(at + 1);
+    for (unsigned int j = 0; j < 16; ++j) {
+      EXPECT_FLOAT_EQ(ol[j], el[j]) << j;
+      EXPECT_FLOAT_EQ(orr[j], er[j]) << j;
+    }
+  }
 }
 
 TEST(OTOverSampler, HalfBandDcGainAndHistoryAcrossCalls) {

@@ -1,14 +1,17 @@
 // Filter Pattern: the sweep tables' step counts, step boundaries in samples at a known tempo,
-// the 128-sample fades, sweep bouncing or restarting, SweepRange, the reversing sets, and
-// pattern changes waiting for the pattern's end.
+// the 128-sample fades, sweep bouncing or restarting, SweepRange, the reversing sets, the
+// filters the remapping sets play in each step (heard in a click's response), and pattern
+// changes waiting for the pattern's end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "OTLib/dsp/OTDirectFilter.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/FXDefines.h"
 #include "OTLib/engines/FilterPattern.h"
@@ -135,6 +138,152 @@ TEST(FilterSweepTables, EveryStepHoldsItsDurationAndType) {
       }
     }
   }
+}
+
+// ---- What a step sounds like -----------------------------------------------------------------
+
+// Step types 0 to 32: the filter mode and the sweep's start and end (positions 0..1, or the morph
+// between a vowel pair and the next for types 13 to 30), and the vowel pairs in Hz.
+struct StepKind {
+  int mode;
+  float start, end;
+};
+const StepKind kStepKinds[33] = {
+    {0, 0.01f, 0.6f}, {2, 0.01f, 0.6f}, {2, 0.6f, 0.0f},  {2, 0.1f, 0.8f}, {2, 0.3f, 0.0f},  {0, 0.01f, 1.0f},
+    {0, 1.0f, 0.0f},  {3, 0.01f, 0.7f}, {3, 0.7f, 0.0f},  {3, 0.01f, 0.3f}, {3, 0.4f, 0.01f}, {3, 0.01f, 0.1f},
+    {3, 0.2f, 0.1f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},
+    {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {0, 0.0f, 1.0f},  {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},
+    {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},  {3, 0.0f, 1.0f},
+    {3, 0.0f, 1.0f},  {1, 0.01f, 1.0f}, {1, 1.0f, 0.0f},
+};
+const float kVowelHzA[10] = {320, 500, 700, 1000, 1500, 1650, 1800, 2300, 3200, 700};
+const float kVowelHzB[10] = {800, 1000, 1150, 1400, 500, 320, 700, 500, 320, 1150};
+
+// The filters a step plays while its sweep stands at one end: none (type 0 passes the input),
+// one, or a vowel's two in parallel, each set to a position 0..1 or to Hz (above 1).
+struct StepSound {
+  int mode = 0;
+  int filters = 0;
+  float setting[2] = {0.0f, 0.0f};
+};
+
+// A step of the given type at the start of its sweep, or at its end (the sets that reverse).
+StepSound stepSound(int type, bool atEnd) {
+  const StepKind& k = kStepKinds[type];
+  StepSound s;
+  s.mode = k.mode;
+  if (type == 0) return s;
+  if (type >= 13 && type <= 30) {
+    const int pair = type - (type >= 22 ? 22 : 13) + (atEnd ? 1 : 0);
+    s.filters = 2;
+    s.setting[0] = kVowelHzA[pair];
+    s.setting[1] = kVowelHzB[pair];
+  } else {
+    s.filters = 1;
+    s.setting[0] = atEnd ? k.end : k.start;
+  }
+  return s;
+}
+
+// Hz of a filter setting: positions up to 1 run from 20 Hz to 20 kHz.
+double settingHz(float v) {
+  if (v > 1.0f) return v;
+  const double x = v;
+  return (x * 18000.0 + 2000.0) * (0.9 * x + 0.1) * (0.9 * x + 0.1);
+}
+
+// Magnitude of a response at freq (0 for its sum), from its samples.
+double responseAt(const std::vector<float>& h, double freq) {
+  return signals::goertzel(h, freq, kRate) * static_cast<double>(h.size()) / 2.0;
+}
+
+// Whether a click's response h (per unit of click) is the given sound.
+// - No filter: the click alone.
+// - Comb: each comb's first echo comes half a period of its frequency after the click, as the
+//   only loud positive part of the response (what comes round again is turned over by the
+//   negative feedback), nothing comes before the first, and the response sums to 1 / (1 + p)
+//   per comb, p being the shaped resonance 0.5^0.9 that the feedback takes away.
+// - Other modes: the same magnitude, at 0 Hz and at third-octave probes from 10 Hz to 16 kHz,
+//   as the filter block set so gives on its own.
+::testing::AssertionResult soundsLike(const StepSound& sound, const std::vector<float>& h, OTSystemInfo& info) {
+  if (sound.filters == 0) {
+    for (std::size_t k = 0; k < h.size(); ++k)
+      if (h[k] != (k == 0 ? 1.0f : 0.0f))
+        return ::testing::AssertionFailure() << "not the bare click at " << k << ": " << h[k];
+    return ::testing::AssertionSuccess();
+  }
+  if (sound.mode == OTDirectFilter::kComb) {
+    const double sum = responseAt(h, 0.0), combSum = 1.0 / (1.0 + std::pow(0.5, 0.9));
+    if (std::fabs(sum - sound.filters * combSum) > 0.03 * combSum)
+      return ::testing::AssertionFailure() << "sums to " << sum << ", not " << sound.filters << " x " << combSum;
+    // Where each first echo may lie: the delay rounded either way (the read position is cut
+    // toward zero), give or take a sample of glide.
+    std::vector<long> from, to;
+    for (int f = 0; f < sound.filters; ++f) {
+      const double d = 0.5 * kRate / settingHz(sound.setting[f]);
+      from.push_back(static_cast<long>(std::floor(d)) - 1);
+      to.push_back(static_cast<long>(std::ceil(d)) + 2);
+    }
+    const long first = *std::min_element(from.begin(), from.end());
+    for (long k = 0; k < first; ++k)
+      if (std::fabs(h[static_cast<std::size_t>(k)]) > 0.01f)
+        return ::testing::AssertionFailure() << "sound at " << k << " before the first echo";
+    for (std::size_t f = 0; f < from.size(); ++f) {
+      float loudest = 0.0f;
+      for (long k = from[f]; k <= to[f]; ++k) loudest = std::max(loudest, h[static_cast<std::size_t>(k)]);
+      if (loudest < 0.2f) return ::testing::AssertionFailure() << "no echo from " << from[f] << " to " << to[f];
+    }
+    for (std::size_t k = 0; k < h.size(); ++k) {
+      if (h[k] < 0.2f) continue;
+      bool expected = false;
+      for (std::size_t f = 0; f < from.size(); ++f)
+        expected = expected || (static_cast<long>(k) >= from[f] && static_cast<long>(k) <= to[f]);
+      if (!expected) return ::testing::AssertionFailure() << "an echo at " << k << " (" << h[k] << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  std::vector<float> expected(h.size(), 0.0f);
+  for (int f = 0; f < sound.filters; ++f) {
+    OTDirectFilter filter(info);
+    filter.prepare(sound.mode, sound.setting[f], 0.5f);
+    std::vector<float> one(h.size(), 0.0f);
+    one[0] = 1.0f;
+    filter.blockprocessRealMono(one.data(), static_cast<int>(one.size()));
+    for (std::size_t k = 0; k < h.size(); ++k) expected[k] += one[k];
+  }
+  for (double f = 0.0; f < 17000.0; f = f == 0.0 ? 10.0 : f * std::cbrt(2.0)) {
+    const double want = signals::toDb(responseAt(expected, f)), got = signals::toDb(responseAt(h, f));
+    if (want > -40.0 ? std::fabs(got - want) > 1.5 : got > -34.0)
+      return ::testing::AssertionFailure() << "at " << f << " Hz: " << got << " dB, not " << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Plays a pattern at 45 BPM, every step four times its length, with a click 256 samples into
+// each step (past its fade-in), and returns each step's response to its click over `length`
+// samples.
+std::vector<std::vector<float>> clickResponses(EngineBench& bench, int pattern, std::size_t length) {
+  const std::vector<FilterStep> steps = writtenPattern(kSweepPatterns[pattern]);
+  std::vector<std::size_t> clicks;
+  std::size_t at = 256;
+  for (const FilterStep& s : steps) {
+    clicks.push_back(at);
+    at += 4 * static_cast<std::size_t>(s.duration * 4.0 * (kRate * 60.0 / 45.0));
+  }
+  const float click = 0.01f;
+  std::vector<std::vector<float>> heard(clicks.size(), std::vector<float>(length, 0.0f));
+  std::vector<float> l(4096), r(4096);
+  for (std::size_t pos = 0; pos < clicks.back() + length; pos += l.size()) {
+    std::fill(l.begin(), l.end(), 0.0f);
+    for (std::size_t c : clicks)
+      if (c >= pos && c < pos + l.size()) l[c - pos] = click;
+    r = l;
+    bench.process(l, r);
+    for (std::size_t i = 0; i < clicks.size(); ++i)
+      for (std::size_t k = std::max(pos, clicks[i]); k < std::min(pos + l.size(), clicks[i] + length); ++k)
+        heard[i][k - clicks[i]] = l[k - pos] / click;
+  }
+  return heard;
 }
 
 class FilterPatternTest : public ::testing::Test {
@@ -380,6 +529,48 @@ TEST_F(FilterPatternTest, ValueTextsAndAttributeClamps) {
   engine->setAttribute(FP::kAttrLength, -1);  // a Length of 0 bars would divide by zero
   EXPECT_EQ(engine->getAttribute(FP::kAttrLength), 0);
   EXPECT_EQ(engine->setrunmode(FP::kSynced), 1);
+}
+
+// The sets "Var4" and "Var9" play every step type t as type 4t mod 33, "Var5" and "Var10" as
+// the comb vowel 22 + (t mod 8); "Var9" and "Var10" run each sweep from its end. With the sweep
+// all but held (SweepSpeed 0, SweepRange 1 on the side that keeps the first value), a click in
+// each step shows the filter it plays ("Inverse" keeps the tenth of a sweep next to its start,
+// where the plain sets begin, "Normal" the tenth next to its end, where the reversed ones
+// begin). The patterns together hold every type the patterns use.
+TEST(FilterPatternSets, RemappedStepsPlayTheirNewFilters) {
+  struct SetCase {
+    int set;
+    bool reversed;
+    int (*type)(int);
+  };
+  const SetCase sets[] = {
+      {3, false, [](int t) { return 4 * t % 33; }},
+      {4, false, [](int t) { return 22 + t % 8; }},
+      {8, true, [](int t) { return 4 * t % 33; }},
+      {9, true, [](int t) { return 22 + t % 8; }},
+  };
+  for (const SetCase& c : sets) {
+    for (const int pattern : {0, 2, 10, 11, 14, 16, 23}) {
+      EngineBench bench(kRate, 45.0);
+      ASSERT_TRUE(bench.create(FX_FILTER_PATTERN));
+      FP* engine = static_cast<FP*>(bench.effect());
+      engine->setAttribute(FP::kAttrSet, c.set);
+      engine->setAttribute(FP::kAttrLength, 3);
+      engine->setAttribute(FP::kAttrRangeMode, c.reversed ? FP::kRangeNormal : FP::kRangeInverse);
+      bench.setParameter(FP::kPattern, sweepPatternValue(pattern));
+      bench.setParameter(FP::kSweepSpeed, 0.0f);
+      bench.setParameter(FP::kSweepRange, 1.0f);
+      bench.switchOn();
+      const std::vector<FilterStep> steps = writtenPattern(kSweepPatterns[pattern]);
+      const std::vector<std::vector<float>> heard = clickResponses(bench, pattern, 16384);
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        const int type = c.type(steps[s].filterType);
+        EXPECT_TRUE(soundsLike(stepSound(type, c.reversed), heard[s], bench.info()))
+            << "set " << c.set << ", pattern " << pattern << ", step " << s << ": type " << steps[s].filterType
+            << " as " << type;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Phaser against the response of its all-pass chain worked out on paper: notch positions
-// that move with Phase between the corner settings, depth and feedback (one sample late, either
-// polarity), and the control-rate behaviour of Width and of the first period's feedback.
+// that move with Phase between the corner settings and follow the sine-shaped law between them,
+// depth and feedback (one sample late, either polarity), and the control-rate behaviour of Width
+// and of the first period's feedback.
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,39 @@ double modelGain(double freq, double a, int stages, double depth, double g, doub
   return std::abs(depth * last + 0.75);
 }
 
-// Lowest frequency where the chain's phase reaches -180 degrees (the first notch at depth 0.75):
-// each stage's lag rises monotonically from 0 to 180 degrees, so bisect on one stage's lag.
-double firstNotch(double a, int stages, double rate = kPhaserRate) {
+// Frequency where each stage lags by the given angle: a stage's lag rises monotonically from 0
+// to 180 degrees, so bisect on it.
+double stageLagFrequency(double a, double lag, double rate = kPhaserRate) {
   auto stageLag = [&](double f) {
     const cd z1 = std::polar(1.0, -2.0 * signals::kPi * f / rate);
-    const double lag = -std::arg((z1 - a) / (1.0 - a * z1));
-    return lag < 0.0 ? lag + 2.0 * signals::kPi : lag;
+    const double l = -std::arg((z1 - a) / (1.0 - a * z1));
+    return l < 0.0 ? l + 2.0 * signals::kPi : l;
   };
   double lo = 1.0, hi = rate / 2 - 1.0;
   for (int i = 0; i < 200; ++i) {
     const double mid = 0.5 * (lo + hi);
-    (stageLag(mid) < signals::kPi / stages ? lo : hi) = mid;
+    (stageLag(mid) < lag ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// Lowest frequency where the chain's phase reaches -180 degrees (the first notch at depth 0.75).
+double firstNotch(double a, int stages, double rate = kPhaserRate) {
+  return stageLagFrequency(a, signals::kPi / stages, rate);
+}
+
+// The top notch of eight stages, where the chain lags 3.5 turns (7/8 of a half turn a stage),
+// for the all-pass set to hz.
+double topNotchOfEight(double hz) {
+  return stageLagFrequency(cornerCoefficient(hz, kPhaserRate), 7.0 * signals::kPi / 8.0);
+}
+
+// The setting in Hz whose top notch of eight stages lies at notchHz (the notch rises with it).
+double settingForTopNotch(double notchHz) {
+  double lo = 100.0, hi = 10000.0;
+  for (int i = 0; i < 100; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (topNotchOfEight(mid) < notchHz ? lo : hi) = mid;
   }
   return 0.5 * (lo + hi);
 }
@@ -105,6 +127,31 @@ TEST_F(PhaserTest, NotchSitsWhereTheChainTurnsHalfAWayAtEachCorner) {
   EXPECT_GT(mid, low);
   EXPECT_LT(mid, high);
   EXPECT_LT(signals::toDb(gainAt(mid)), -25.0);
+}
+
+// Between the corners the setting follows a parabolic sine with its correction step: at the
+// eighth turns the correction moves it by 49 Hz, where the quarter turns leave it alone. The
+// notch is found on a 5 Hz grid and turned back into the setting that puts it there.
+TEST_F(PhaserTest, SettingFollowsTheCorrectedSineBetweenTheCorners) {
+  auto law = [](double phase) {
+    const double theta = 2.0 * signals::kPi * phase - signals::kPi;
+    const double s0 = (1.2732395 - 0.4052847 * std::fabs(theta)) * theta;
+    const double s = s0 + 0.225 * (std::fabs(s0) * s0 - s0);
+    return 880.0 + (s + 1.0) * (3200.0 - 880.0) / 2.0;
+  };
+  for (const float phase : {0.125f, 0.375f, 0.625f, 0.875f}) {
+    SCOPED_TRACE(phase);
+    play(phase, 0.0f, 0.75f, 5);  // eight stages, no feedback: an exact null where the chain lags 3.5 turns
+    const double expected = law(phase);
+    const double centre = std::round(topNotchOfEight(expected) / 5.0) * 5.0;
+    double notch = centre, lowest = 1e30;
+    for (double f = centre - 150.0; f <= centre + 150.0; f += 5.0) {
+      const double g = gainAt(f);
+      if (g < lowest) lowest = g, notch = f;
+    }
+    EXPECT_LT(signals::toDb(lowest), -30.0);
+    EXPECT_NEAR(settingForTopNotch(notch), expected, 5.0) << "notch at " << notch << " Hz";
+  }
 }
 
 TEST_F(PhaserTest, ResponseFollowsTheChainWithFeedbackStagesAndPolarity) {
