@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,21 +271,41 @@ TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
     ASSERT_TRUE(openWindow());
     plugin->getSlot(3).allocNewFX(13, false);
     plugin->getSlot(6).allocNewFX(27, false);
+    // What the two entries show unlit, before the pointer has been anywhere.
+    const int entries[] = {static_cast<int>(ENGINELIST[13]), static_cast<int>(ENGINELIST[27])};
+    window.tick();
+    std::vector<std::vector<CColor>> unlit;
+    for (int e : entries)
+        unlit.push_back(pixelsOf(editor->getLibraryEntry(e)->getViewSize()));
+    // A row without a point takes the pointer out of the window from where it was.
     const struct {
-        CPoint where;
+        std::optional<CPoint> where;
         int entry;
     } moves[] = {
         {CPoint(650, 150), static_cast<int>(ENGINELIST[13])},  // slot 3's knob
         {CPoint(605, 250), -1},                                // between two cassettes
         {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},  // slot 6's cassette, its corner
         {CPoint(10, 10), -1},
+        {CPoint(668, 143), static_cast<int>(ENGINELIST[13])},
+        {std::nullopt, -1},  // straight out from the knob
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},
+        {std::nullopt, -1},  // out from the cassette
     };
     for (const auto& m : moves) {
-        window.mouseMoved(m.where, 0);
-        window.tick();
-        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << m.where.x << "," << m.where.y;
+        if (m.where)
+            window.mouseMoved(*m.where, 0);
+        else
+            window.mouseLeft();
+        // An entry lit by an idle is painted at the next one; after a leave, long enough for
+        // later idles to have put a stale highlight back.
+        window.tick(m.where ? 2 : 40);
+        const CPoint at = m.where.value_or(CPoint(-1, -1));
+        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << at.x << "," << at.y;
         for (int i = 0; i < OTUniClientEditor::kNumLibraryEntries; ++i)
             EXPECT_EQ(editor->getLibraryEntry(i)->isHovered(), i == m.entry) << "entry " << i;
+        for (size_t k = 0; k < unlit.size(); ++k)
+            EXPECT_EQ(pixelsOf(editor->getLibraryEntry(entries[k])->getViewSize()) == unlit[k], entries[k] != m.entry)
+                << "entry " << entries[k] << " at " << at.x << "," << at.y;
     }
     // A modal page holds the highlight where it was.
     OTViewContainer* page = showPage();

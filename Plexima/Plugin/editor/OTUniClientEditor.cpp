@@ -350,10 +350,13 @@ void OTUniClientEditor::idle()
 void OTUniClientEditor::updateHoverHighlight()
 {
     OTFrame* root = getFrame();
-    CPoint where;
-    if (!root || !plugin || !root->getCurrentMouseLocation(where))
+    if (!root || !plugin)
         return;
-    for (int s = 0; s < kNumSlots; ++s) {
+    // The frame knows no position once the pointer has left the window: a pointer out there is
+    // over no slot, and the last position seen inside must not keep an entry lit.
+    CPoint where;
+    const bool inside = root->getCurrentMouseLocation(where);
+    for (int s = 0; inside && s < kNumSlots; ++s) {
         if (!containsInclusive(cassetteRects[s], where) && !containsInclusive(knobRects[s], where))
             continue;
         const OTEffect* effect = plugin->getSlot(s).getEffect();
