@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
@@ -169,8 +172,15 @@ OTUniClientEditor::~OTUniClientEditor()
         delete font;
         font = nullptr;
     }
-    settingsStore().setkeyvalue("DynamicDisplay", dynamicDisplay ? 1 : 0);
+    // The plug-in's end has normally written them already, and an unchanged value costs no
+    // write; this one stands for an end that could not.
+    settingsStore().setkeyvalues(storedOptions());
     std::vector<OTControl*>().swap(mainControls);
+}
+
+std::vector<std::pair<std::string, std::string>> OTUniClientEditor::storedOptions() const
+{
+    return {{"DynamicDisplay", dynamicDisplay ? "1" : "0"}};
 }
 
 OTFrame* OTUniClientEditor::getFrame() const
