@@ -1,16 +1,24 @@
 // The editor object on a real plug-in: fonts, timer and the "DynamicDisplay" option, the idle
 // cycle (redraw requests, modal pages holding deferred work back, randomize with its undo
-// snapshot, MIDI program changes from the bank), keys, gestures and the MIDI-learn menu.
+// snapshot, MIDI program changes from the bank), keys, gestures, the MIDI-learn menu and the one
+// write of the settings the end leaves.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EditorFixture.h"
 #include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTDragImage.h"
@@ -18,6 +26,7 @@
 #include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFPreferencesStore.h"
 #include "engine/OTCommandBase.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/VSTGUIDefs.h"
@@ -25,6 +34,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The options the plug-in's end writes back (the Vedorave isolation it only reads).
+constexpr std::atomic<bool> OTUniClient::Options::*kWrittenOptions[] = {
+    &OTUniClient::Options::CCRecallLock,     &OTUniClient::Options::dynamicsigflow,
+    &OTUniClient::Options::resetafterload,   &OTUniClient::Options::offontop,
+    &OTUniClient::Options::ThreshholdPP,     &OTUniClient::Options::CCRecallLockPP,
+    &OTUniClient::Options::dynamicsigflowPP, &OTUniClient::Options::resetafterloadPP,
+    &OTUniClient::Options::offontopPP,       &OTUniClient::Options::syncedhoststop,
+    &OTUniClient::Options::syncedhoststopPP, &OTUniClient::Options::ignorePrgChange,
+    &OTUniClient::Options::bypasslock,       &OTUniClient::Options::midiOut,
+    &OTUniClient::Options::midiOutPP,        &OTUniClient::Options::globalwetmode,
+};
 
 class EditorObjectTest : public EditorFixture {
 protected:
@@ -256,6 +277,93 @@ TEST_F(EditorObjectTest, RandomizeWaitsForTheModalPageThenLeavesOneUndoableSnaps
     EXPECT_EQ(slotTypes(), before);
 }
 
+// The writes of the settings file while it lives: each replaces the file by a rename onto it
+// (or, where the folder takes no new file, by writing the file itself).
+class SettingsFileWrites {
+public:
+    SettingsFileWrites()
+        : file(fs::path(CFPreferencesStore::fileForDomain(OTRegistry::domainFor("Plexima").c_str())))
+    {
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watching = watch >= 0 && inotify_add_watch(watch, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+    }
+    ~SettingsFileWrites()
+    {
+        if (watch >= 0)
+            close(watch);
+    }
+    SettingsFileWrites(const SettingsFileWrites&) = delete;
+    SettingsFileWrites& operator=(const SettingsFileWrites&) = delete;
+    bool isWatching() const { return watching; }
+    // The writes seen so far.
+    int count()
+    {
+        alignas(inotify_event) char events[1 << 14];
+        ssize_t got = 0;
+        while ((got = read(watch, events, sizeof events)) > 0)
+            for (const char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && file.filename() == event->name)
+                    ++writes;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return writes;
+    }
+
+private:
+    const fs::path file;
+    int watch = -1;
+    bool watching = false;
+    int writes = 0;
+};
+
+// What the end writes back, in the order the end writes it: the knob threshold in hundredths,
+// each written option, then the editor's dynamic display.
+std::vector<int> optionsWrittenBack(OTUniClient& plugin, const OTUniClientEditor& editor)
+{
+    std::vector<int> values{static_cast<int>(std::lround(plugin.getKnobThreshold() * 100.0f))};
+    for (auto option : kWrittenOptions)
+        values.push_back((plugin.options.*option).load());
+    values.push_back(editor.getDynamicDisplay());
+    return values;
+}
+
+// The first end in a fresh home writes the settings file once, an end that changes nothing does
+// not write it, and the next start reads back every value the end wrote.
+TEST_F(EditorObjectTest, TheEndWritesTheSettingsFileOnceAndTheNextStartReadsItBack)
+{
+    const struct {
+        const char* end;
+        std::function<void(OTUniClient&, OTUniClientEditor&)> change;
+        int writes;
+    } ends[] = {
+        {"the first, every value off its default",
+         [](OTUniClient& p, OTUniClientEditor& e) {
+             p.setKnobThreshold(0.04f);
+             for (auto option : kWrittenOptions)
+                 (p.options.*option) = !(p.options.*option);
+             e.setDynamicDisplay(false);
+         },
+         1},
+        {"one changing nothing", [](OTUniClient&, OTUniClientEditor&) {}, 0},
+        {"one changing an option", [](OTUniClient& p, OTUniClientEditor&) { p.options.bypasslock = false; }, 1},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.end);
+        ASSERT_TRUE(openWindow());
+        window.tick();
+        window.closeEditor();
+        c.change(*plugin, *editor);
+        const std::vector<int> written = optionsWrittenBack(*plugin, *editor);
+        SettingsFileWrites writes;
+        ASSERT_TRUE(writes.isWatching());
+        dropPlugin();
+        EXPECT_EQ(writes.count(), c.writes);
+        makePlugin(false);
+        EXPECT_EQ(optionsWrittenBack(*plugin, *editor), written);
+    }
+}
+
 TEST_F(EditorObjectTest, RandomizeWithTheWindowClosedRunsFromTheTimersOnce)
 {
     const std::size_t commands = plugin->getUndoManager().getCount();
@@ -270,21 +378,41 @@ TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
     ASSERT_TRUE(openWindow());
     plugin->getSlot(3).allocNewFX(13, false);
     plugin->getSlot(6).allocNewFX(27, false);
+    // What the two entries show unlit, before the pointer has been anywhere.
+    const int entries[] = {static_cast<int>(ENGINELIST[13]), static_cast<int>(ENGINELIST[27])};
+    window.tick();
+    std::vector<std::vector<CColor>> unlit;
+    for (int e : entries)
+        unlit.push_back(pixelsOf(editor->getLibraryEntry(e)->getViewSize()));
+    // A row without a point takes the pointer out of the window from where it was.
     const struct {
-        CPoint where;
+        std::optional<CPoint> where;
         int entry;
     } moves[] = {
         {CPoint(650, 150), static_cast<int>(ENGINELIST[13])},  // slot 3's knob
         {CPoint(605, 250), -1},                                // between two cassettes
         {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},  // slot 6's cassette, its corner
         {CPoint(10, 10), -1},
+        {CPoint(668, 143), static_cast<int>(ENGINELIST[13])},
+        {std::nullopt, -1},  // straight out from the knob
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},
+        {std::nullopt, -1},  // out from the cassette
     };
     for (const auto& m : moves) {
-        window.mouseMoved(m.where, 0);
-        window.tick();
-        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << m.where.x << "," << m.where.y;
+        if (m.where)
+            window.mouseMoved(*m.where, 0);
+        else
+            window.mouseLeft();
+        // An entry lit by an idle is painted at the next one; after a leave, long enough for
+        // later idles to have put a stale highlight back.
+        window.tick(m.where ? 2 : 40);
+        const CPoint at = m.where.value_or(CPoint(-1, -1));
+        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << at.x << "," << at.y;
         for (int i = 0; i < OTUniClientEditor::kNumLibraryEntries; ++i)
             EXPECT_EQ(editor->getLibraryEntry(i)->isHovered(), i == m.entry) << "entry " << i;
+        for (size_t k = 0; k < unlit.size(); ++k)
+            EXPECT_EQ(pixelsOf(editor->getLibraryEntry(entries[k])->getViewSize()) == unlit[k], entries[k] != m.entry)
+                << "entry " << entries[k] << " at " << at.x << "," << at.y;
     }
     // A modal page holds the highlight where it was.
     OTViewContainer* page = showPage();

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -239,12 +242,14 @@ void OTUniClient::readOptions()
 
 void OTUniClient::writeOptions()
 {
-    OTRegistry registry(kProductName, nullptr);
+    // All in one write, the editor's options too: each write replaces and syncs the whole file,
+    // and the file holds all of them or, should the write fail, what it held before.
+    std::vector<std::pair<std::string, std::string>> writes;
     // Computed in float: 0.03 x 100 must come back as 3.
     const float scaled = knobThreshold * 100.0f;
-    registry.setkeyvalue("Threshhold", static_cast<int>(scaled));
-    const auto write = [&registry](const char* key, const std::atomic<bool>& option) {
-        registry.setkeyvalue(key, option.load() ? 1 : 0);
+    writes.emplace_back("Threshhold", std::to_string(static_cast<int>(scaled)));
+    const auto write = [&writes](const char* key, const std::atomic<bool>& option) {
+        writes.emplace_back(key, option.load() ? "1" : "0");
     };
     write("CCRecallLock", options.CCRecallLock);
     write("dynamicsigflow", options.dynamicsigflow);
@@ -262,6 +267,10 @@ void OTUniClient::writeOptions()
     write("MIDI out", options.midiOut);
     write("MIDI outPP", options.midiOutPP);
     write("globalwetmode", options.globalwetmode);
+    if (uniEditor)
+        for (auto& option : uniEditor->storedOptions())
+            writes.push_back(std::move(option));
+    OTRegistry(kProductName, nullptr).setkeyvalues(writes);
 }
 
 namespace {

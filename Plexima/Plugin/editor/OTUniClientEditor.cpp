@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "OTLib/base/OTMessageBox.h"
 #include "OTLib/base/OTRegistry.h"
@@ -169,8 +172,15 @@ OTUniClientEditor::~OTUniClientEditor()
         delete font;
         font = nullptr;
     }
-    settingsStore().setkeyvalue("DynamicDisplay", dynamicDisplay ? 1 : 0);
+    // The plug-in's end has normally written them already, and an unchanged value costs no
+    // write; this one stands for an end that could not.
+    settingsStore().setkeyvalues(storedOptions());
     std::vector<OTControl*>().swap(mainControls);
+}
+
+std::vector<std::pair<std::string, std::string>> OTUniClientEditor::storedOptions() const
+{
+    return {{"DynamicDisplay", dynamicDisplay ? "1" : "0"}};
 }
 
 OTFrame* OTUniClientEditor::getFrame() const
@@ -350,10 +360,13 @@ void OTUniClientEditor::idle()
 void OTUniClientEditor::updateHoverHighlight()
 {
     OTFrame* root = getFrame();
-    CPoint where;
-    if (!root || !plugin || !root->getCurrentMouseLocation(where))
+    if (!root || !plugin)
         return;
-    for (int s = 0; s < kNumSlots; ++s) {
+    // The frame knows no position once the pointer has left the window: a pointer out there is
+    // over no slot, and the last position seen inside must not keep an entry lit.
+    CPoint where;
+    const bool inside = root->getCurrentMouseLocation(where);
+    for (int s = 0; inside && s < kNumSlots; ++s) {
         if (!containsInclusive(cassetteRects[s], where) && !containsInclusive(knobRects[s], where))
             continue;
         const OTEffect* effect = plugin->getSlot(s).getEffect();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/gui/OTGuiTimer.h"
@@ -213,6 +214,9 @@ public:
     bool getBankLoadPending() const { return bankLoadPending.load(); }
     bool getDynamicDisplay() const { return dynamicDisplay; }
     void setDynamicDisplay(bool on) { dynamicDisplay = on; }
+    // The options the editor keeps in the settings store, keys with the texts stored. The
+    // plug-in's end writes them with its own, so that one write of the file holds them all.
+    std::vector<std::pair<std::string, std::string>> storedOptions() const;
     bool getVedoraveShown() const { return vedoraveShown; }
 
 private:
