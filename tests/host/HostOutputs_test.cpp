@@ -14,7 +14,11 @@
 // limit) and its file system may fold them, while names no folder could take as one cost their
 // folder no probe folder, a read-only folder is said to take nothing and one that cannot hold a
 // name is said to, asked of the name alone too (exFAT's characters, a folder of ASCII names),
-// before the render's work and the editor's window; an output that fails after the work leaves
+// before the render's work and the editor's window, and so is a folder that takes no new file of
+// any name (no inode left, a quota, a full FAT root folder), with its own reason; a failed write
+// is a name refused only where its folder takes a plain name; where a name made to ask a folder
+// cannot be removed, it is said and no further name is made there (and the outputs are refused
+// before the work where it cannot be renamed either); an output that fails after the work leaves
 // the old files of both outputs as they were; an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
