@@ -283,9 +283,10 @@ int plainNameRefusal(int inside, const std::string& folder)
 {
     int reason = EEXIST;
     bool kept = false;
-    for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt)
-        reason = makeAndRemove(inside, folder, folderAndName(CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"))).second,
-                               kept);
+    for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt) {
+        const std::string plain = CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"));
+        reason = makeAndRemove(inside, folder, folderAndName(plain).second, kept);
+    }
     return reason;
 }
 
@@ -646,13 +647,12 @@ NameRefusal refusalOfNewName(const std::string& target, int inside)
     const auto [folder, name] = folderAndName(target);
     if (!askable(folder))
         return NameRefusal();
-    int reason = 0;
     bool kept = false;
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {
-        reason = makeAndRemove(inside, folder, made, kept);
+        const int reason = makeAndRemove(inside, folder, made, kept);
         if (kept) {
-            reason = renameLeft(inside, folder, target);
-            return reason == 0 ? NameRefusal() : NameRefusal{reason, NameRefusal::kRename};
+            const int renaming = renameLeft(inside, folder, target);
+            return renaming == 0 ? NameRefusal() : NameRefusal{renaming, NameRefusal::kRename};
         }
         if (reason != 0 && reason != EEXIST)
             return NameRefusal{reason, madeNameRefused(reason, inside, folder) ? NameRefusal::kName : NameRefusal::kNewFile};
@@ -726,12 +726,12 @@ bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outpu
         const CFWriteDestination destination = CFAtomicFile::destinationOf(output.path);
         const NameRefusal refusal = destination.replace ? refusalOfName(destination.path) : NameRefusal();
         if (refusal.reason != 0) {
-            const std::string folder = CFAtomicFile::folderOf(destination.path);
             std::string more;
             if (refusal.kind == NameRefusal::kName)
                 more = unheldName(destination.path, refusal.reason);
             else if (refusal.kind == NameRefusal::kRename)
-                more = " (a file made in its folder '" + folder + "' can be neither renamed nor removed there)";
+                more = " (a file made in its folder '" + CFAtomicFile::folderOf(destination.path) +
+                       "' can be neither renamed nor removed there)";
             else if (refusal.reason != EROFS)
                 more = folderTakesNoFile(destination.path, refusal.reason);
             error = cannotWrite(output.what, output.path, refusal.reason, more);

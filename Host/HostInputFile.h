@@ -71,9 +71,10 @@ struct OutputFile {
 // it, then the name itself there, and removing each again, where the user may add to the folder
 // and remove from it (the folder of a file there holds its name); a name refused is said so only
 // where the folder holds a plain name there. Where a name made cannot be removed, no further name
-// is made in that folder and each entry left is said as a warning of the command ("plexima-host
-// COMMAND: warning: ..."). Outputs into a pipe, a terminal or a device are streams and not
-// compared.
+// is made in that folder, each entry left is said as a warning of the command ("plexima-host
+// COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
+// cannot be renamed either, as the write renames its temporary file. Outputs into a pipe, a
+// terminal or a device are streams and not compared.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 

@@ -1675,9 +1675,9 @@ TEST_F(HostOutputs, AFolderThatTakesNoNewFileIsRefusedWithItsOwnReasonBeforeTheW
         }
         const std::string folder = path(d.folder);
         if (folder != path("disk")) {
-            for (const std::vector<std::string>& command : {std::vector<std::string>{btrfs, "subvolume", "create", folder},
-                                                            std::vector<std::string>{btrfs, "quota", "enable", path("disk")},
-                                                            std::vector<std::string>{btrfs, "qgroup", "limit", "1m", folder}}) {
+            const std::vector<std::vector<std::string>> commands = {
+                {btrfs, "subvolume", "create", folder}, {btrfs, "quota", "enable", path("disk")}, {btrfs, "qgroup", "limit", "1m", folder}};
+            for (const std::vector<std::string>& command : commands) {
                 pid_t pid = 0;
                 ASSERT_EQ(CFSpawn::start(command, pid), 0) << command[1];
                 const int status = CFSpawn::wait(pid);
