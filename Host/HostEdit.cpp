@@ -750,7 +750,7 @@ int runEdit(int argc, char** argv)
     const std::vector<OutputFile> outputs = {OutputFile{"--save-state", saveStatePath, "state"}};
     const std::vector<InputFile> inputs = {InputFile("input", inputPath), InputFile("MIDI list", midiPath)};
     if (!saveStatePath.empty() &&
-        (!checkOutputName(saveStatePath, error) || !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error) ||
+        (!checkOutputName(saveStatePath, error) || !checkOutputsApart("edit", outputs, inputs, pluginsOwnFiles(), error) ||
          !checkOutputWritable(saveStatePath, "--save-state", error)))
         return editFail(error);
     AudioData loop;

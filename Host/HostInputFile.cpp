@@ -177,24 +177,148 @@ FileIdentity outputIdentity(const std::string& path)
 // that it cannot hold the first name at all.
 enum class Folding { kApart, kOne, kUnasked, kUnheld };
 
-// Whether what the system says of a name looked up or made in a folder that is there is that
-// its file system cannot hold that name at all: bytes that are no UTF-8 on exFAT or NTFS
-// (EILSEQ), a letter beyond ASCII in a FAT folder through FUSE (EINVAL, or EPERM), a name past
-// the length its folder takes. exFAT through FUSE says of a character it takes in no name (: ? *
-// | and the like) that there is no such file, which only the making of the name tells apart from
-// a missing folder (see madeNameRefused).
+// Whether what the system says of a name looked up or made in a folder may be that its file
+// system cannot hold that name at all: bytes that are no UTF-8 on exFAT or NTFS (EILSEQ), a
+// letter beyond ASCII in a FAT folder through FUSE (EINVAL, or EPERM), a name past the length
+// its folder takes. exFAT through FUSE says of a character it takes in no name (: ? * | and the
+// like) that there is no such file, which only the making of a name tells apart from a missing
+// folder (see madeNameRefused).
 bool nameRefused(int error)
 {
     return error == EILSEQ || error == EINVAL || error == EPERM || error == ENAMETOOLONG;
 }
 
-// Whether what the system said when a name was made in a folder, opened as inside, is that the
-// folder cannot hold that name: see nameRefused, and no such file while the folder is there.
-bool madeNameRefused(int error, int inside)
+// The folders where a name made to ask them could not be removed again, by device and inode: no
+// further name is made there, and what stayed, to be said (see LeftSaid).
+struct KeptNames {
+    std::vector<std::pair<dev_t, ino_t>> folders;
+    std::vector<std::pair<std::string, int>> left;  // the path and why it stayed
+};
+
+KeptNames& keptNames()
 {
-    struct stat folder {};
-    return nameRefused(error) ||
-           (error == ENOENT && ::fstat(inside, &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_nlink > 0);
+    static KeptNames kept;
+    return kept;
+}
+
+bool keepsWhatIsMade(const std::string& folder)
+{
+    struct stat info {};
+    const auto& folders = keptNames().folders;
+    return ::stat(folder.c_str(), &info) == 0 &&
+           std::find(folders.begin(), folders.end(), std::make_pair(info.st_dev, info.st_ino)) != folders.end();
+}
+
+// The path of an entry in a folder.
+std::string entryIn(const std::string& folder, const std::string& name)
+{
+    return (folder == "/" ? std::string() : folder) + "/" + name;
+}
+
+// Notes an entry that was made in folder and could not be removed (reason).
+void noteLeft(const std::string& folder, const std::string& entry, int reason)
+{
+    KeptNames& kept = keptNames();
+    kept.left.emplace_back(entry, reason);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0)
+        kept.folders.emplace_back(info.st_dev, info.st_ino);
+}
+
+// While alive, the checks of a command may leave what they made; each entry that stayed is said
+// as the command's warning once it ends, before whatever the command says next.
+class LeftSaid {
+public:
+    explicit LeftSaid(const char* command) : command(command) {}
+    ~LeftSaid()
+    {
+        const std::string prefix = command ? "plexima-host " + std::string(command) + ": " : "plexima-host: ";
+        for (const auto& [entry, reason] : keptNames().left)
+            std::fprintf(stderr,
+                         "%swarning: '%s' was left behind: it was made to ask its folder about a name and could not be "
+                         "removed (%s)\n",
+                         prefix.c_str(), entry.c_str(), std::strerror(reason));
+        keptNames().left.clear();
+    }
+    LeftSaid(const LeftSaid&) = delete;
+    LeftSaid& operator=(const LeftSaid&) = delete;
+
+private:
+    const char* command;
+};
+
+// Whether names may be made in folder to ask it, and removed again: it is there (a working
+// folder another process removed still grants the rights it had), the user may add to it and
+// remove from it, and it kept no name made there before.
+bool askable(const std::string& folder)
+{
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && info.st_nlink > 0 &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && !CFAtomicFile::folderOnlyAddedTo(folder) &&
+           !keepsWhatIsMade(folder);
+}
+
+// Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
+// it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
+// noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
+// it later keeps the mode it would have had.
+int makeAndRemove(int inside, const std::string& folder, const std::string& name, bool& kept)
+{
+    // A stop waits until the name is gone.
+    const CFHeldStops held;
+    const int created = ::openat(inside, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (created < 0)
+        return errno;
+    // Nothing was written: a failed close loses nothing.
+    ::close(created);
+    kept = ::unlinkat(inside, name.c_str(), 0) != 0;
+    if (kept)
+        noteLeft(folder, entryIn(folder, name), errno);
+    return 0;
+}
+
+// 0 when folder (opened as inside) holds a plain name: a hidden one of ASCII letters made there and
+// removed; otherwise what it said.
+int plainNameRefusal(int inside, const std::string& folder)
+{
+    int reason = EEXIST;
+    bool kept = false;
+    for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt) {
+        const std::string plain = CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"));
+        reason = makeAndRemove(inside, folder, folderAndName(plain).second, kept);
+    }
+    return reason;
+}
+
+// Renames the last entry noted as left in folder (opened as inside), the name of target's temporary
+// file, to another such name, as the write renames its temporary file: 0, the note following it,
+// or what the system said.
+int renameLeft(int inside, const std::string& folder, const std::string& target)
+{
+    std::pair<std::string, int>& left = keptNames().left.back();
+    const std::string from = folderAndName(left.first).second;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string to = folderAndName(CFAtomicFile::temporaryNameFor(target)).second;
+        // Only a name nobody has is taken.
+        struct stat there {};
+        if (::fstatat(inside, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            continue;
+        if (::renameat(inside, from.c_str(), inside, to.c_str()) != 0)
+            return errno;
+        left.first = entryIn(folder, to);
+        return 0;
+    }
+    return EEXIST;
+}
+
+// Whether what the system said when a name was made in folder (opened as inside) is that the
+// folder cannot hold that name: an answer that may be one (see nameRefused, and no such file),
+// from a folder that holds a plain name there all the same. A folder that takes no new file at
+// all (a full root folder of FAT, an immutable one, one that is gone) or cannot be asked so says
+// its own reason.
+bool madeNameRefused(int error, int inside, const std::string& folder)
+{
+    return (nameRefused(error) || error == ENOENT) && askable(folder) && plainNameRefusal(inside, folder) == 0;
 }
 
 // Whether the folders of first and second take the two names as one entry: a probe folder,
@@ -211,7 +335,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     const auto [firstFolder, firstName] = folderAndName(first);
     const auto [secondFolder, secondName] = folderAndName(second);
     // A probe made where no name can be removed would stay for good.
-    if (CFAtomicFile::folderOnlyAddedTo(firstFolder)) {
+    if (CFAtomicFile::folderOnlyAddedTo(firstFolder) || keepsWhatIsMade(firstFolder)) {
         reason = EPERM;
         return Folding::kUnasked;
     }
@@ -227,7 +351,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     const int created =
         inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     reason = errno;
-    if (inside >= 0 && created < 0 && madeNameRefused(reason, inside))
+    if (inside >= 0 && created < 0 && madeNameRefused(reason, inside, probe))
         folding = Folding::kUnheld;
     if (created >= 0) {
         ::close(created);
@@ -238,11 +362,13 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
             folding = Folding::kApart;
         else
             reason = errno;
-        ::unlinkat(inside, firstName.c_str(), 0);
+        if (::unlinkat(inside, firstName.c_str(), 0) != 0)
+            noteLeft(firstFolder, probe + "/" + firstName, errno);
     }
     if (inside >= 0)
         ::close(inside);
-    ::rmdir(probe.c_str());
+    if (::rmdir(probe.c_str()) != 0)
+        noteLeft(firstFolder, probe, errno);
     return folding;
 }
 
@@ -490,57 +616,74 @@ std::string unheldName(const std::string& target, int reason)
            "alone where the folder takes no more, or write it to another folder)";
 }
 
+// What follows the system's reason for a folder that takes no new file, whatever its name.
+std::string folderTakesNoFile(const std::string& target, int reason)
+{
+    const std::string folder = CFAtomicFile::folderOf(target);
+    struct statvfs about {};
+    const bool noInode = reason == ENOSPC && ::statvfs(folder.c_str(), &about) == 0 && about.f_favail == 0;
+    return " (its folder '" + folder + "' takes no new file" + (noInode ? ": its disk has no inode left" : "") + ")";
+}
+
+// What a folder says against a file's name: nothing (reason 0), or the system's reason and what
+// it refuses: the name, any new file, or the rename of a file made there.
+struct NameRefusal {
+    enum Kind { kName, kNewFile, kRename };
+    int reason = 0;
+    Kind kind = kName;
+};
+
 // Whether the folder, opened as inside, holds the name of a file not there yet, asked the way
-// every folder answers: the name is made there and removed again, as is a name the write's
-// temporary file beside it may take. 0 when it holds them, or when the folder cannot be asked
-// so (the user may not add to it, no name made there can be removed, a name is there already):
-// what the write would meet there is then said by the checks of rights; the system's reason
-// when it refuses one of them. Only names made here are removed, and a stop waits until they
-// are gone.
-int refusalOfNewName(const std::string& target, int inside)
+// every folder answers and the write itself will ask: the name its temporary file may take is
+// made there and removed again, then the name itself. The temporary name comes first, so that
+// where a name made cannot be removed what stays has a hidden name nobody asked for, and no
+// further name is made there (see noteLeft): the folder holds the names it made, and it is
+// asked only whether the write could rename its temporary file there, by renaming what stayed.
+// Nothing is said against the name when the folder cannot be asked so (the user may not add to
+// it, no name made there can be removed, a name is there already): what the write would meet
+// there is then said by the checks of rights. Only names made here are removed.
+NameRefusal refusalOfNewName(const std::string& target, int inside)
 {
     const auto [folder, name] = folderAndName(target);
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || CFAtomicFile::folderOnlyAddedTo(folder))
-        return 0;
-    const CFHeldStops held;
-    for (const std::string& made : {name, folderAndName(CFAtomicFile::temporaryNameFor(target)).second}) {
-        const int created = ::openat(inside, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (created >= 0) {
-            ::close(created);
-            ::unlinkat(inside, made.c_str(), 0);
-            continue;
+    if (!askable(folder))
+        return NameRefusal();
+    bool kept = false;
+    for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {
+        const int reason = makeAndRemove(inside, folder, made, kept);
+        if (kept) {
+            const int renaming = renameLeft(inside, folder, target);
+            return renaming == 0 ? NameRefusal() : NameRefusal{renaming, NameRefusal::kRename};
         }
-        const int reason = errno;
-        if (reason != EEXIST)
-            return madeNameRefused(reason, inside) ? reason : 0;
+        if (reason != 0 && reason != EEXIST)
+            return NameRefusal{reason, madeNameRefused(reason, inside, folder) ? NameRefusal::kName : NameRefusal::kNewFile};
     }
-    return 0;
+    return NameRefusal();
 }
 
 // Why a file to be written at target cannot have that name, as its folder says when the name is
-// looked up there and, for a file not there yet, made (see refusalOfNewName): 0 when nothing is
-// said against it; the system's reason when the folder is there and cannot hold the name; EROFS
-// when it cannot hold it and takes nothing at all either, which no other name would mend.
-int refusalOfName(const std::string& target)
+// looked up there and, for a file not there yet, made (see refusalOfNewName): nothing when
+// nothing is said against it; the system's reason when the folder is there and cannot hold the
+// name, or takes no new file; EROFS when it takes nothing at all, which no other name would
+// mend.
+NameRefusal refusalOfName(const std::string& target)
 {
     const std::string name = folderAndName(target).second;
     const int inside = name.empty() ? -1 : ::open(CFAtomicFile::folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    NameRefusal refusal;
     if (inside < 0)
-        return 0;
+        return refusal;
     struct stat info {};
-    int reason = 0;
     if (::fstatat(inside, name.c_str(), &info, 0) != 0) {
-        reason = errno;
-        if (reason == ENOENT)
-            reason = refusalOfNewName(target, inside);
-        else if (!nameRefused(reason))
-            reason = 0;
+        if (errno == ENOENT)
+            refusal = refusalOfNewName(target, inside);
+        else if (nameRefused(errno))
+            refusal = NameRefusal{errno, NameRefusal::kName};
     }
     struct statvfs about {};
-    if (reason != 0 && ::fstatvfs(inside, &about) == 0 && (about.f_flag & ST_RDONLY) != 0)
-        reason = EROFS;
+    if (refusal.reason != 0 && ::fstatvfs(inside, &about) == 0 && (about.f_flag & ST_RDONLY) != 0)
+        refusal = NameRefusal{EROFS, NameRefusal::kNewFile};
     ::close(inside);
-    return reason;
+    return refusal;
 }
 
 }  // namespace
@@ -562,24 +705,36 @@ bool checkOutputName(const std::string& path, std::string& error)
 
 bool folderRefusedName(const std::string& path, int reason)
 {
-    const int inside = ::open(CFAtomicFile::folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool refused = inside >= 0 && madeNameRefused(reason, inside);
+    const LeftSaid said(nullptr);
+    const std::string folder = CFAtomicFile::folderOf(path);
+    const int inside = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool refused = inside >= 0 && madeNameRefused(reason, inside, folder);
     if (inside >= 0)
         ::close(inside);
     return refused;
 }
 
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error)
 {
-    // A name its folder cannot hold is said so first, whatever other name it may be taken as.
+    const LeftSaid said(command);
+    // A name its folder cannot hold, or a folder that takes no new file, is said so first,
+    // whatever other name it may be taken as.
     for (const OutputFile& output : outputs) {
         if (output.path.empty())
             continue;
         const CFWriteDestination destination = CFAtomicFile::destinationOf(output.path);
-        const int refusal = destination.replace ? refusalOfName(destination.path) : 0;
-        if (refusal != 0) {
-            error = cannotWrite(output.what, output.path, refusal, refusal == EROFS ? "" : unheldName(destination.path, refusal));
+        const NameRefusal refusal = destination.replace ? refusalOfName(destination.path) : NameRefusal();
+        if (refusal.reason != 0) {
+            std::string more;
+            if (refusal.kind == NameRefusal::kName)
+                more = unheldName(destination.path, refusal.reason);
+            else if (refusal.kind == NameRefusal::kRename)
+                more = " (a file made in its folder '" + CFAtomicFile::folderOf(destination.path) +
+                       "' can be neither renamed nor removed there)";
+            else if (refusal.reason != EROFS)
+                more = folderTakesNoFile(destination.path, refusal.reason);
+            error = cannotWrite(output.what, output.path, refusal.reason, more);
             return false;
         }
     }
@@ -694,8 +849,10 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     return true;
 }
 
-const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files, bool& unasked)
+const InputFile* fileWrittenOver(const char* command, const std::string& path, const std::vector<InputFile>& files,
+                                 bool& unasked)
 {
+    const LeftSaid said(command);
     const FileIdentity written = outputIdentity(path);
     int reason = 0;
     for (const InputFile& file : files) {

@@ -65,17 +65,24 @@ struct OutputFile {
 // all (a read-only mount) is named as one that cannot be written; an output whose folder cannot
 // hold its name at all (bytes that are no UTF-8 on exFAT or NTFS, a character exFAT takes in no
 // name, a letter beyond ASCII in a folder that takes ASCII alone, a name too long for it) is
-// named as such first, with the system's reason and what to do: the folder is asked of a file
-// not there yet by making it there, and the name of the temporary file the write makes beside
-// it, and removing both again, where the user may add to the folder and remove from it (the
-// folder of a file there holds its name); outputs into a pipe, a terminal or a device are
-// streams and not compared.
-bool checkOutputsApart(const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
+// named as such first, with the system's reason and what to do, and so is one whose folder takes
+// no new file (no inode left, a quota, a full root folder of FAT), with its reason: the folder is
+// asked of a file not there yet by making the name of the temporary file the write makes beside
+// it, then the name itself there, and removing each again, where the user may add to the folder
+// and remove from it (the folder of a file there holds its name); a name refused is said so only
+// where the folder holds a plain name there. Where a name made cannot be removed, no further name
+// is made in that folder, each entry left is said as a warning of the command ("plexima-host
+// COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
+// cannot be renamed either, as the write renames its temporary file. Outputs into a pipe, a
+// terminal or a device are streams and not compared.
+bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 
 // Whether reason, what the system said when a file was made at path (a write's own name or its
 // temporary file's beside it), is the folder refusing that name, as checkOutputsApart counts it:
-// EILSEQ, EINVAL, EPERM, ENAMETOOLONG, or ENOENT while the folder is there.
+// EILSEQ, EINVAL, EPERM, ENAMETOOLONG, or ENOENT, from a folder that holds a plain name there
+// all the same, which is asked by making one and removing it again (in a folder the user may add
+// to and remove from); a folder that takes no new file at all is no refusal of the name.
 bool folderRefusedName(const std::string& path, int reason);
 
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
@@ -89,8 +96,10 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
 
 // The first of the files (read or written by a command) that a write to path would land on,
 // compared as checkOutputsApart compares outputs; null when none. unasked: the file may only be
-// the one, its folder not to be asked.
-const InputFile* fileWrittenOver(const std::string& path, const std::vector<InputFile>& files, bool& unasked);
+// the one, its folder not to be asked. What asking a folder left is said as a warning of the
+// command, as checkOutputsApart says it.
+const InputFile* fileWrittenOver(const char* command, const std::string& path, const std::vector<InputFile>& files,
+                                 bool& unasked);
 
 // The frames a RIFF/WAVE file's header promises (data chunk size over block size); false for
 // other files and for headers that leave the length open.

@@ -574,7 +574,7 @@ int runRender(int argc, char** argv)
     inputs.emplace_back("preset", presetPath);
     inputs.emplace_back("MIDI list", midiPath);
     if (!checkOutputName(outPath, error) || (!saveStatePath.empty() && !checkOutputName(saveStatePath, error)) ||
-        !checkOutputsApart(outputs, inputs, pluginsOwnFiles(), error))
+        !checkOutputsApart("render", outputs, inputs, pluginsOwnFiles(), error))
         return renderFail(error);
     // Nor until every output is known to have a folder that takes it and rights to write it:
     // an output found unwritable after the render would cost the render, or the state's

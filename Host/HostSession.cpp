@@ -245,7 +245,7 @@ void DefaultMidiMap::settleNow(std::FILE* to, const std::string& whose)
     const std::string map = plugin->defaultMapPath();
     std::string reason;
     bool unasked = false;
-    if (const InputFile* file = fileWrittenOver(map, files, unasked)) {
+    if (const InputFile* file = fileWrittenOver(command.c_str(), map, files, unasked)) {
         plugin->keepDefaultMapFile();
         reason = std::string(unasked ? "it may be" : "it is") + " the same file as " + file->first + " '" + file->second + "'" +
                  (unasked ? " (their folder may take the two names as one and cannot be asked)" : "");

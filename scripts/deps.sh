@@ -16,6 +16,10 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
       exfatprogs exfat-fuse
       # the folder that drops the dots and spaces at a name's end, which the output tests mount
       libfuse-dev
+      # the folders the output tests mount to see what asking a folder for a new file meets: a
+      # full FAT16 root folder through fusefat, and bindfs's folders where a file made cannot be
+      # removed or belongs to another user
+      dosfstools fusefat bindfs
       # the case and forms of letters in file names the host compares, and XFS's answer whether
       # a disk folds case
       libunistring-dev xfslibs-dev

@@ -14,7 +14,11 @@
 // limit) and its file system may fold them, while names no folder could take as one cost their
 // folder no probe folder, a read-only folder is said to take nothing and one that cannot hold a
 // name is said to, asked of the name alone too (exFAT's characters, a folder of ASCII names),
-// before the render's work and the editor's window; an output that fails after the work leaves
+// before the render's work and the editor's window, and so is a folder that takes no new file of
+// any name (no inode left, a quota, a full FAT root folder), with its own reason; a failed write
+// is a name refused only where its folder takes a plain name; where a name made to ask a folder
+// cannot be removed, it is said and no further name is made there (and the outputs are refused
+// before the work where it cannot be renamed either); an output that fails after the work leaves
 // the old files of both outputs as they were; an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
@@ -53,8 +57,10 @@
 #include <utility>
 #include <vector>
 
+#include "HostInputFile.h"
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFSpawn.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
 #include "support/FolderListing.h"
@@ -131,29 +137,31 @@ std::string mapFile(bool learned)
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
 
-// A file or folder marked append-only, as chattr +a marks it, while alive; the mark is taken off
-// again, or the test's folder stays.
-class AppendOnly {
+// A file or folder marked as chattr marks it (append-only, FS_APPEND_FL, as chattr +a; immutable,
+// FS_IMMUTABLE_FL, as chattr +i) while alive; the mark is taken off again, or the test's folder
+// stays.
+class FileMark {
 public:
-    explicit AppendOnly(const std::string& path) : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    FileMark(const std::string& path, int mark) : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), mark(mark)
     {
         set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+              (flags |= mark, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
     }
-    ~AppendOnly()
+    ~FileMark()
     {
-        flags &= ~FS_APPEND_FL;
+        flags &= ~mark;
         if (set)
             ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
         if (descriptor >= 0)
             ::close(descriptor);
     }
-    AppendOnly(const AppendOnly&) = delete;
-    AppendOnly& operator=(const AppendOnly&) = delete;
+    FileMark(const FileMark&) = delete;
+    FileMark& operator=(const FileMark&) = delete;
     bool set = false;
 
 private:
     int descriptor;
+    int mark;
     int flags = 0;
 };
 
@@ -321,28 +329,38 @@ protected:
         return pid;
     }
 
-#ifdef PLEXIMA_DOT_DROPPING_FOLDER
-    // Mounts the folder that drops the dots and spaces at a name's end (its options before its
-    // folders) over "backing" at "dropping"; false where FUSE cannot mount it.
-    bool mountDroppingFolder(std::vector<std::string> args)
+    // Runs a program that mounts a file system in user space at a folder of the test's (made) and
+    // goes into the background once the mount is there, in place of the one mounted before;
+    // false where it cannot.
+    bool mountInUserSpace(std::vector<std::string> args, const std::string& at)
     {
-        fs::create_directories(path("backing"));
-        fs::create_directories(path("dropping"));
-        args.insert(args.begin(), PLEXIMA_DOT_DROPPING_FOLDER);
-        args.push_back(path("backing"));
-        args.push_back(path("dropping"));
+        if (!mounted.empty() && ::umount2(mounted.c_str(), 0) != 0)
+            return false;
+        mounted.clear();
+        fs::create_directories(at);
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         int status = -1;
-        // It goes into the background once the mount is there.
         if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
             !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return false;
-        mounted = path("dropping");
+        mounted = at;
         return true;
+    }
+
+#ifdef PLEXIMA_DOT_DROPPING_FOLDER
+    // Mounts the folder that drops the dots and spaces at a name's end (its options before its
+    // folders) over "backing" at "dropping"; false where FUSE cannot mount it.
+    bool mountDroppingFolder(std::vector<std::string> args)
+    {
+        fs::create_directories(path("backing"));
+        args.insert(args.begin(), PLEXIMA_DOT_DROPPING_FOLDER);
+        args.push_back(path("backing"));
+        args.push_back(path("dropping"));
+        return mountInUserSpace(args, path("dropping"));
     }
 #endif
 
@@ -971,7 +989,7 @@ TEST_F(HostOutputs, AStopWhileRoomIsSetAsideForAWriteInPlaceLeavesTheFileAsItWas
     fs::remove(path("probe"));
     if (!setsAside)
         GTEST_SKIP() << "the test's file system sets no space aside, and no write in place starts on it";
-    const AppendOnly addedTo(path("added-to"));
+    const FileMark addedTo(path("added-to"), FS_APPEND_FL);
     if (!addedTo.set)
         GTEST_SKIP() << "the test's file system marks no folder append-only";
     // The check before the work (a block at the file's start), and the write's own setting
@@ -1616,6 +1634,192 @@ TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
 #endif
 }
 
+TEST_F(HostOutputs, AFolderThatTakesNoNewFileIsRefusedWithItsOwnReasonBeforeTheWorkAndTheWindow)
+{
+    // A small ext4 disk filled and with no inode left, a btrfs subvolume at its quota and a full
+    // root folder of FAT16 through fusefat (which answers "Operation not permitted" to any new
+    // name there, as it does to a name beyond ASCII anywhere) take no new file of any name: each
+    // output there is refused with the folder's reason, never as a name it cannot hold, before
+    // the render's work and the editor's window (no display is given: one asked for would be
+    // missed instead).
+    struct Disk {
+        const char* what;
+        long megabytes;
+        std::vector<std::string> format, mounter;
+        const char* folder;  // where the outputs go on it: the disk itself or a subvolume made there
+        bool filled;         // its bytes taken before its inodes
+        int reason;          // what a new file meets there
+        const char* more;    // said after "takes no new file"
+    };
+    const std::string btrfs = "/usr/bin/btrfs";
+    const Disk disks[] = {
+        {"ext4 with no inode left", 8, {"/usr/sbin/mkfs.ext4", "-q", "-N", "16"}, {"/usr/bin/mount", "-t", "ext4"}, "disk", true,
+         ENOSPC, ": its disk has no inode left"},
+        {"btrfs at its quota", 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"}, {"/usr/bin/mount", "-t", "btrfs"}, "disk/limited", true,
+         EDQUOT, ""},
+        {"a full FAT16 root folder", 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"}, {"/usr/bin/fusefat", "-o", "rw+"}, "disk",
+         false, EPERM, ""},
+    };
+    const std::vector<std::vector<std::string>> lines = {
+        {"render", "in.wav", "new.wav"},
+        {"render", "in.wav", "out.wav", "--save-state", "new.state"},
+        {"edit", "--save-state", "new.state"},
+    };
+    std::string missing;
+    for (const Disk& d : disks) {
+        SCOPED_TRACE(d.what);
+        const testsupport::LoopDisk disk(path("disk.img"), d.megabytes, d.format, d.mounter, path("disk"));
+        if (!disk.ok()) {
+            missing += std::string(missing.empty() ? "" : "; ") + d.what + ": " + disk.why();
+            continue;
+        }
+        const std::string folder = path(d.folder);
+        if (folder != path("disk")) {
+            const std::vector<std::vector<std::string>> commands = {
+                {btrfs, "subvolume", "create", folder}, {btrfs, "quota", "enable", path("disk")}, {btrfs, "qgroup", "limit", "1m", folder}};
+            for (const std::vector<std::string>& command : commands) {
+                pid_t pid = 0;
+                ASSERT_EQ(CFSpawn::start(command, pid), 0) << command[1];
+                const int status = CFSpawn::wait(pid);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[1] << " " << command[2];
+            }
+        }
+        if (d.filled) {
+            std::ofstream fill(folder + "/fill", std::ios::binary);
+            const std::string block(1 << 16, 'f');
+            for (long i = 0; i < d.megabytes * 16 && fill.write(block.data(), block.size()).flush(); ++i) {
+            }
+        }
+        ::sync();
+        int refused = 0;
+        for (int i = 0; i < 1000 && refused == 0; ++i) {
+            const int made = ::open((folder + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            refused = made < 0 ? errno : 0;
+            if (made >= 0)
+                ::close(made);
+        }
+        ASSERT_EQ(refused, d.reason) << std::strerror(refused);
+        for (const std::vector<std::string>& line : lines) {
+            const std::string refusedName = line[0] == "edit" || line.size() > 3 ? "--save-state 'new.state" : "OUT.wav 'new.wav";
+            SCOPED_TRACE(line[0] + " " + refusedName);
+            const testsupport::FolderListing before = testsupport::listFolder(folder);
+            const Outcome outcome = run(commandIn(d.folder, line));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(line[0], d.folder, refusedName,
+                                             "': " + std::string(std::strerror(d.reason)) + " (its folder '" + folder +
+                                                 "' takes no new file" + d.more + ")\n"));
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(folder) == before) << "a file changed or appeared";
+        }
+    }
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+}
+
+TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherNameIsMadeThere)
+{
+    // Through bindfs: a folder where files may be made and never removed (--delete-deny), and a
+    // sticky one where each file made belongs to another user (--create-for-user), so that the
+    // caller may neither remove nor rename it. What stays of asking the folder has a hidden name
+    // of its own and is said; no output takes its mode or is refused for it. Where a file made
+    // cannot be renamed either, as the write renames its temporary file, the outputs are refused
+    // before the work, every time.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space and runs the host as nobody, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    renderReference();
+    const mode_t umaskWas = ::umask(022);
+    struct Case {
+        const char* what;
+        std::string option;
+        bool othersFiles;  // run as nobody in a sticky folder
+        int runs;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no file removed", "--delete-deny", false, 1, true},
+        {"each file another user's", "--create-for-user=4242", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string backing = path("kept-" + std::string(c.othersFiles ? "others" : "deny")) + "/d";
+        fs::create_directories(backing);
+        if (c.othersFiles) {
+            ASSERT_EQ(::chmod(backing.c_str(), 01777), 0);
+            ASSERT_NO_FATAL_FAILURE(runAsNobody({}));
+        }
+        ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", c.option, CFAtomicFile::folderOf(backing), path("kept")}, path("kept")))
+            << "bindfs " << c.option;
+        const std::string folder = path("kept/d");
+        for (int time = 1; time <= c.runs; ++time) {
+            SCOPED_TRACE(time);
+            const std::vector<std::string> before = hiddenEntries(backing);
+            const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
+            std::vector<std::string> left = hiddenEntries(backing);
+            for (const std::string& old : before)
+                left.erase(std::find(left.begin(), left.end(), old));
+            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed";
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + left[0] +
+                                     "' was left behind: it was made to ask its folder about a name and could not be "
+                                     "removed (Operation not permitted)\n";
+            if (c.written) {
+                EXPECT_EQ(outcome.status, 0) << outcome.err;
+                EXPECT_EQ(outcome.err, said);
+                EXPECT_TRUE(fileBytes(backing + "/new.wav") == referenceWav);
+                EXPECT_TRUE(fileBytes(backing + "/new.state") == referenceState);
+                for (const char* name : {"/new.wav", "/new.state"}) {
+                    struct stat info {};
+                    ASSERT_EQ(::stat((backing + name).c_str(), &info), 0) << name;
+                    EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+                }
+            } else {
+                EXPECT_EQ(outcome.status, 1);
+                EXPECT_EQ(outcome.err, said + "plexima-host render: cannot write OUT.wav '" + folder +
+                                           "/new.wav': Operation not permitted (a file made in its folder '" + folder +
+                                           "' can be neither renamed nor removed there)\n");
+                EXPECT_EQ(outcome.out, "") << "the work started";
+                EXPECT_FALSE(fs::exists(backing + "/new.wav"));
+                EXPECT_FALSE(fs::exists(backing + "/new.state"));
+            }
+        }
+    }
+    ::umask(umaskWas);
+}
+
+TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
+{
+    // What a write that failed met, asked of its folder when the session's state is kept
+    // elsewhere: an immutable folder or one that may only be added to answers "Operation not
+    // permitted" to any name, a removed one "No such file or directory", and no lack of room is
+    // about a name; the same answers from a folder that takes a plain name are the name's. The
+    // asking leaves nothing behind.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marks folders immutable and append-only, which needs root";
+    for (const char* folder : {"plain", "frozen", "adding"})
+        fs::create_directories(path(folder));
+    const FileMark frozen(path("frozen"), FS_IMMUTABLE_FL), adding(path("adding"), FS_APPEND_FL);
+    if (!frozen.set || !adding.set)
+        GTEST_SKIP() << "the test's file system marks no folder immutable or append-only: " << std::strerror(errno);
+    struct Case {
+        const char* file;
+        int reason;
+        bool refusedName;
+    };
+    const Case cases[] = {
+        {"plain/take.state", EINVAL, true},  {"plain/take.state", EPERM, true},   {"plain/take.state", ENOENT, true},
+        {"plain/take.state", EILSEQ, true},  {"plain/take.state", ENOSPC, false}, {"plain/take.state", EDQUOT, false},
+        {"frozen/take.state", EPERM, false}, {"adding/take.state", EPERM, false}, {"gone/take.state", ENOENT, false},
+    };
+    const testsupport::FolderListing before = testsupport::listFolder(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + std::strerror(c.reason));
+        EXPECT_EQ(host::folderRefusedName(path(c.file), c.reason), c.refusedName);
+    }
+    EXPECT_TRUE(testsupport::listFolder(root) == before) << "a file changed or appeared";
+}
+
 TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannotBeAskedAndOnlyThere)
 {
     if (::geteuid() != 0)
@@ -1946,7 +2150,7 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefus
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{path("open/mounted")};
-    const AppendOnly appendOnly(path("open/append-only"));
+    const FileMark appendOnly(path("open/append-only"), FS_APPEND_FL);
     if (!appendOnly.set)
         GTEST_SKIP() << "the test's file system marks no file append-only: " << std::strerror(errno);
     struct Case {
@@ -1994,7 +2198,7 @@ TEST_F(HostOutputs, InAFolderThatMayOnlyBeAddedToAFileIsWrittenInPlaceANewOneRef
     fs::create_directories(path("adding"));
     write("adding/out.wav", "old");
     write("adding/state", "old");
-    const AppendOnly appendOnly(path("adding"));
+    const FileMark appendOnly(path("adding"), FS_APPEND_FL);
     if (!appendOnly.set)
         GTEST_SKIP() << "the test's file system marks no folder append-only: " << std::strerror(errno);
     const std::string refused = "': Operation not permitted (its folder may only be added to)\n";
