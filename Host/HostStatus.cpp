@@ -121,7 +121,8 @@ void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& 
     bool moved = false;
     for (const auto& [before, file] : bank.passedOver) {
         files += std::string(files.empty() ? "" : ", ") + "'" + file + "'";
-        // A FIFO, a folder or a device, never opened as a preset: said as what it is.
+        // A FIFO, a folder, a device, a socket or a loop of links, never opened as a preset: said
+        // as what it is.
         if (const char* kind = OT_notAFile((bank.root + bank.name + "/" + file).c_str()))
             files += std::string(" (") + kind + ", not a file)";
         moved = moved || before < bank.presets.size();
