@@ -2,8 +2,9 @@
 // default preset, the effect presets Randomize loads), a FIFO, a folder, a device, a socket or a
 // loop of links in a file's place holds up no render: it is passed over and said as what it is,
 // and left as it is. A default map the user may not read is said as unreadable, with the
-// system's reason. A state the user names may still come through a FIFO. Each render runs for a
-// minute at most: one that waits on a read fails the test.
+// system's reason. A state the user names may still come through a FIFO. The control bytes of a
+// name, found in a scan or given on the command line, are written out in every line. Each render
+// runs for a minute at most: one that waits on a read fails the test.
 
 #include <gtest/gtest.h>
 
@@ -292,17 +293,20 @@ TEST_F(HostOwnFiles, ADefaultPresetThatIsNoFileIsSaidAndTheOtherLoads)
 }
 
 // Randomize meets no file where it looks for effect presets: it goes on, and its one notice names
-// each it left out as what it is (a folder is no file its scan lists).
+// each it left out as what it is (a folder is no file its scan lists), the control bytes of a
+// name written out.
 TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
 {
     const Outcome made = run({"content-folders"});
     ASSERT_EQ(made.status, 0) << made.err;
+    const std::string shownName = "\\x1b[2J\\x0aBell.otp";
     size_t folders = 0;
     for (const auto& entry : fs::directory_iterator(content() + "Effect Presets")) {
         char letter = 'A';
         for (const NotAFile& node : kNotFiles)
             if (std::string(node.what) != "a folder")
                 make(node, entry.path().string() + "/" + letter++ + ".otp");
+        ASSERT_EQ(::mkfifo((entry.path().string() + "/\x1b[2J\nBell.otp").c_str(), 0644), 0) << entry.path();
         ++folders;
     }
     ASSERT_GT(folders, 20u);
@@ -329,6 +333,41 @@ TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
     for (const NotAFile& node : kNotFiles)
         if (std::string(node.what) != "a folder")
             namedAs(std::string(1, letter++) + ".otp", std::string(" (") + node.said + ", not a file)");
+    namedAs(shownName, " (a FIFO, not a file)");
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
+}
+
+// A name given on the command line is said with its control bytes written out: the error line
+// stays one line and clears no screen.
+TEST_F(HostOwnFiles, AnOutputNamesControlBytesAreWrittenOutInItsErrorLine)
+{
+    const Outcome outcome = run({"render", path("in.wav"), path("nowhere/a\x1b[2Jb\nc.wav")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write OUT.wav '" + path("nowhere/a\\x1b[2Jb\\x0ac.wav") +
+                               "': No such file or directory\n");
+    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << outcome.out;
+}
+
+// The names the bank's scan found, of the preset that plays and of a file passed over, are said
+// with their control bytes written out.
+TEST_F(HostOwnFiles, TheNamesABankScanFoundAreSaidWithTheirControlBytesWrittenOut)
+{
+    const std::string bank = followProgramChanges();
+    savePreset(bank + "/A\x1b[2Jlpha.otpg");
+    ASSERT_EQ(::mkfifo((bank + "/Br\navo\a.otpg").c_str(), 0644), 0);
+    savePreset(bank + "/Charlie.otpg", false);
+    write("change.txt", "0.5 C0 00\n");
+    const Outcome outcome = runBounded({"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("  program change at 0.51 s: preset A\\x1b[2Jlpha plays\n  slot 2: Phaser, knob 0.30\n"
+                               "  the bank 'MIDI PROGRAMS' passed over 'Br\\x0aavo\\x07.otpg' (a FIFO, not a file), no preset "
+                               "the plug-in reads: the presets after it answer one program lower\n"),
+              std::string::npos)
+        << outcome.out;
+    for (const char control : {'\x1b', '\a'}) {
+        EXPECT_EQ(outcome.out.find(control), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err.find(control), std::string::npos) << outcome.err;
+    }
 }
 
 // A state the user names may come through a FIFO: it is read to its end, as from a file.
