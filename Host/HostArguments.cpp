@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "corefoundation/CFPrintableText.h"
+
 namespace host {
 
 bool parseNumber(const char* text, double lo, double hi, double& out)
@@ -33,7 +35,7 @@ bool parseInteger(const char* text, long lo, long hi, long& out)
 
 int wrongValue(const char* command, const std::string& message)
 {
-    std::fprintf(stderr, "plexima-host %s: %s\n", command, message.c_str());
+    std::fprintf(stderr, "plexima-host %s: %s\n", command, CFPrintableText(message).c_str());
     return kWrongCommandLine;
 }
 

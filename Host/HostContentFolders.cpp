@@ -19,6 +19,7 @@
 #include "UniClient/UniClientText.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFPreferencesStore.h"
+#include "corefoundation/CFPrintableText.h"
 
 namespace host {
 
@@ -94,8 +95,8 @@ int runContentFolders(int argc, char** argv)
     // that cannot be kept are said; the folders are still made where a first use puts them.
     if (!OTUniClient::DoRegistry()) {
         const std::string file = CFPreferencesStore::fileForDomain(OTRegistry::domainFor(kProductName).c_str());
-        std::fprintf(stderr, "plexima-host content-folders: cannot store the settings in '%s': %s\n", file.c_str(),
-                     CFAtomicFile::failureReason());
+        std::fprintf(stderr, "plexima-host content-folders: cannot store the settings in '%s': %s\n",
+                     CFPrintableText(file).c_str(), CFAtomicFile::failureReason());
         status = 1;
     }
     // A folder that could not be made is named once: the folders below it are not tried.
@@ -108,10 +109,11 @@ int runContentFolders(int argc, char** argv)
         std::string failed, reason;
         if (makeFolder(folder, made, failed, reason)) {
             if (made)
-                std::printf("made %s\n", folder.c_str());
+                std::printf("made %s\n", CFPrintableText(folder).c_str());
             continue;
         }
-        std::fprintf(stderr, "plexima-host content-folders: cannot make '%s': %s\n", failed.c_str(), reason.c_str());
+        std::fprintf(stderr, "plexima-host content-folders: cannot make '%s': %s\n", CFPrintableText(failed).c_str(),
+                     CFPrintableText(reason).c_str());
         failures.push_back(failed);
         status = 1;
     }

@@ -44,6 +44,7 @@
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFPrintableText.h"
 #include "corefoundation/CFSpawn.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "engine/UndoManager.h"
@@ -118,7 +119,7 @@ void editUsage(std::FILE* to)
 
 int editFail(const std::string& message)
 {
-    std::fprintf(stderr, "plexima-host edit: %s\n", message.c_str());
+    std::fprintf(stderr, "plexima-host edit: %s\n", CFPrintableText(message).c_str());
     return 1;
 }
 
@@ -239,7 +240,7 @@ int saveEditState(AAXHostInstance& instance, const std::string& path, const std:
     if (!failure.empty())
         return editFail(failure);
     if (!path.empty())
-        std::printf("saved state %s (%zu bytes)\n", path.c_str(), bytes.size());
+        std::printf("saved state %s (%zu bytes)\n", CFPrintableText(path).c_str(), bytes.size());
     return 0;
 }
 
@@ -846,7 +847,7 @@ int runEdit(int argc, char** argv)
         std::string reason;
         if (!output.open(device, rate, reason))
             std::fprintf(stderr, "plexima-host edit: no audio device opened ('%s': %s); processing goes on silently\n",
-                         device, reason.c_str());
+                         CFPrintableText(device).c_str(), reason.c_str());
     }
     if (inputPath.empty())
         loop = demoSignal(kDemoRate, tempo, 8.0);

@@ -28,6 +28,7 @@
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
+#include "corefoundation/CFPrintableText.h"
 
 namespace host {
 
@@ -1062,7 +1063,7 @@ bool openInputAudio(const char* command, const std::string& path, AudioReader& i
     if (promisedWavFrames(path, promised) && promised > input.frames())
         std::fprintf(stderr,
                      "plexima-host %s: warning: '%s' is cut short: %zu frames read of the %llu its header promises\n",
-                     command, path.c_str(), input.frames(), static_cast<unsigned long long>(promised));
+                     command, CFPrintableText(path).c_str(), input.frames(), static_cast<unsigned long long>(promised));
     return true;
 }
 

@@ -46,6 +46,7 @@
 #include "aax/AAX_CEffectParameters.h"
 #include "aax/AAX_IParameter.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFPrintableText.h"
 #include "engine/KeyFrameHandler.h"
 #include "engine/KeyFrameStep.h"
 
@@ -368,7 +369,7 @@ std::string otherAudioFormat(const std::string& path)
 
 int renderFail(const std::string& message)
 {
-    std::fprintf(stderr, "plexima-host render: %s\n", message.c_str());
+    std::fprintf(stderr, "plexima-host render: %s\n", CFPrintableText(message).c_str());
     return 1;
 }
 
@@ -640,7 +641,7 @@ int runRender(int argc, char** argv)
             return renderFail("the plug-in could not load the preset '" + presetPath + "'" +
                               (reason.empty() ? silentPresetReason(presetBytes) : reason));
         }
-        std::fprintf(status, "  loaded preset %s\n", presetPath.c_str());
+        std::fprintf(status, "  loaded preset %s\n", CFPrintableText(presetPath).c_str());
         fileLoaded = true;
     }
 
@@ -912,12 +913,13 @@ int runRender(int argc, char** argv)
         if (ignored > 0)
             warnProgramChangesIgnored("render", std::to_string(ignored) + " program change" + plural(ignored));
     }
-    std::fprintf(status, "  wrote %s\n", outPath.c_str());
+    std::fprintf(status, "  wrote %s\n", CFPrintableText(outPath).c_str());
 
     if (!saveStatePath.empty()) {
         if (!state.commit())
             return renderFail("cannot write --save-state '" + saveStatePath + "': " + CFAtomicFile::failureReason());
-        std::fprintf(status, "  saved state %s (%zu bytes)\n", saveStatePath.c_str(), savedBytes.size());
+        std::fprintf(status, "  saved state %s (%zu bytes)\n", CFPrintableText(saveStatePath).c_str(),
+                     savedBytes.size());
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "UniClient/UniClientText.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFPreferencesStore.h"
+#include "corefoundation/CFPrintableText.h"
 #include "editor/OTUniClientEditor.h"
 #include "engine/KnobEngine.h"
 
@@ -254,10 +255,11 @@ void DefaultMidiMap::settleNow(std::FILE* to, const std::string& whose)
     }
     refused = !reason.empty();
     if (refused)
-        std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(), map.c_str(),
-                     reason.c_str());
+        std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was not saved: %s\n", command.c_str(),
+                     CFPrintableText(map).c_str(), CFPrintableText(reason).c_str());
     else if (to)
-        std::fprintf(to, "  %s MIDI map replaced the one learned in the editor: saved to %s\n", whose.c_str(), map.c_str());
+        std::fprintf(to, "  %s MIDI map replaced the one learned in the editor: saved to %s\n", whose.c_str(),
+                     CFPrintableText(map).c_str());
 }
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include "UniClient/OTChunkBankManager.h"
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
+#include "corefoundation/CFPrintableText.h"
 
 namespace host {
 
@@ -120,8 +121,9 @@ void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& 
     std::string files;
     bool moved = false;
     for (const auto& [before, file] : bank.passedOver) {
-        files += std::string(files.empty() ? "" : ", ") + "'" + file + "'";
-        // A FIFO, a folder or a device, never opened as a preset: said as what it is.
+        files += std::string(files.empty() ? "" : ", ") + "'" + CFPrintableText(file) + "'";
+        // A FIFO, a folder, a device, a socket or a loop of links, never opened as a preset: said
+        // as what it is.
         if (const char* kind = OT_notAFile((bank.root + bank.name + "/" + file).c_str()))
             files += std::string(" (") + kind + ", not a file)";
         moved = moved || before < bank.presets.size();
@@ -135,7 +137,8 @@ void sayBankScan(std::FILE* status, const ProgramBank& bank, const std::string& 
     if (bank.scanEnd.empty())
         return;
     std::fprintf(status, "  the scan of the bank %s ended at '%s', whose header gives a size outside %u to %u words; ",
-                 name.c_str(), bank.scanEnd.c_str(), OTChunkBank::kMinFileWords, OTChunkBank::kMaxFileWords);
+                 name.c_str(), CFPrintableText(bank.scanEnd).c_str(), OTChunkBank::kMinFileWords,
+                 OTChunkBank::kMaxFileWords);
     if (bank.unread == 0)
         std::fprintf(status, "it answers no program\n");
     else if (bank.unread == 1)
@@ -181,7 +184,7 @@ bool sayDefaultPresetLoaded(std::FILE* status, OTUniClient* plugin)
     const std::string path = startingPreset(plugin);
     if (path.empty())
         return false;
-    std::fprintf(status, "  loaded the default preset %s\n", path.c_str());
+    std::fprintf(status, "  loaded the default preset %s\n", CFPrintableText(path).c_str());
     return true;
 }
 
@@ -193,7 +196,7 @@ void sayDefaultPreset(std::FILE* status, OTUniClient* plugin, const std::vector<
 
 void sayStateLoaded(std::FILE* status, const std::string& path, size_t bytes, DefaultMidiMap& midiMap)
 {
-    std::fprintf(status, "  loaded state %s (%zu bytes)\n", path.c_str(), bytes);
+    std::fprintf(status, "  loaded state %s (%zu bytes)\n", CFPrintableText(path).c_str(), bytes);
     // The plug-in takes the state's MIDI map too: from now on a controller moves what that map
     // says, so the map is settled and said at once, not when the command ends.
     midiMap.settleNow(status, "the state's");
@@ -223,26 +226,28 @@ void sayProgramChange(std::FILE* status, double seconds, int program, bool loade
                       const std::vector<EngineEntry>& menu, bool& bankSaid)
 {
     const ProgramBank bank = programBank(plugin);
-    const std::string name = "'" + (bank.name.empty() ? std::string(kProgramBankName) : bank.name) + "'";
+    // Every name the scans found is said with its control bytes escaped.
+    const std::string name = "'" + CFPrintableText(bank.name.empty() ? std::string(kProgramBankName) : bank.name) + "'";
+    const std::string root = CFPrintableText(bank.root), unscanned = CFPrintableText(bank.unscanned);
     std::fprintf(status, "  program change at %.2f s: ", seconds);
     const auto held = static_cast<int>(bank.presets.size());
     if (loaded) {
-        std::fprintf(status, "preset %s plays\n", plugin->getCurrentPresetName().c_str());
+        std::fprintf(status, "preset %s plays\n", CFPrintableText(plugin->getCurrentPresetName()).c_str());
         sayPlayingSlots(status, plugin, menu);
     } else if (program >= 0 && program < held) {
         std::fprintf(status, "program %d loads nothing: the plug-in could not load its preset %s\n", program,
-                     bank.presets[static_cast<size_t>(program)].c_str());
+                     CFPrintableText(bank.presets[static_cast<size_t>(program)]).c_str());
     } else if (bank.index < 0 && !bank.unscanned.empty() && bank.foldersBefore >= OTChunkBankManager::kMaxBanks) {
         std::fprintf(status, "program %d loads nothing: the folder '%s' of the preset root %s lies past the %u banks the "
                              "plug-in scans (%zu folders come before it)\n",
-                     program, bank.unscanned.c_str(), bank.root.c_str(), OTChunkBankManager::kMaxBanks, bank.foldersBefore);
+                     program, unscanned.c_str(), root.c_str(), OTChunkBankManager::kMaxBanks, bank.foldersBefore);
     } else if (bank.index < 0 && !bank.unscanned.empty()) {
         std::fprintf(status, "program %d loads nothing: the folder '%s' of the preset root %s came after the plug-in "
                              "scanned the root\n",
-                     program, bank.unscanned.c_str(), bank.root.c_str());
+                     program, unscanned.c_str(), root.c_str());
     } else if (bank.index < 0) {
         std::fprintf(status, "program %d loads nothing: no folder of the preset root %s is named %s\n", program,
-                     bank.root.c_str(), kProgramBankName);
+                     root.c_str(), kProgramBankName);
     } else if (held == 0) {
         std::fprintf(status, "program %d loads nothing: the bank %s holds no preset\n", program, name.c_str());
     } else {

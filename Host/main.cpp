@@ -15,6 +15,7 @@
 #include "HostCommands.h"
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFPrintableText.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int dispatch(int argc, char** argv)
         return host::runInfo(argc - 2, argv + 2);
     if (std::strcmp(command, "content-folders") == 0)
         return host::runContentFolders(argc - 2, argv + 2);
-    std::fprintf(stderr, "plexima-host: unknown command '%s'\n", command);
+    std::fprintf(stderr, "plexima-host: unknown command '%s'\n", CFPrintableText(command).c_str());
     commandUsage(stderr);
     return 2;
 }
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     try {
         return dispatch(argc, argv);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "plexima-host: internal error: %s\n", e.what());
+        std::fprintf(stderr, "plexima-host: internal error: %s\n", CFPrintableText(e.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "plexima-host: internal error\n");
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "corefoundation/CFPrintableText.h"
 #include "corefoundation/CFSpawn.h"
 
 namespace {
@@ -128,8 +129,15 @@ CFNoticeAnswer CFNotice::writeToStderr(const CFNoticeRequest& request)
     return CFNoticeAnswer::OK;
 }
 
-CFNoticeAnswer CFNotice::deliver(const CFNoticeRequest& request)
+CFNoticeAnswer CFNotice::deliver(const CFNoticeRequest& given)
 {
+    // A notice is one line on the terminal, whose line break is the sink's: whatever the text
+    // holds (names of presets, banks, maps and folders among the words) has every control byte
+    // escaped, line breaks included, so that no name drives the terminal or begins a line of its
+    // own. The box and any other sink are given the same text.
+    CFNoticeRequest request = given;
+    request.title = CFPrintableText(given.title);
+    request.text = CFPrintableText(given.text);
     Sink sink;
     {
         // The sink is called outside the lock: a sink may take its time or show a notice itself.

@@ -3,7 +3,9 @@
 // Every notice goes to one replaceable sink. The default sink has no display: it writes the
 // title and text to stderr and answers OK. While a program has a window it installs the box
 // sink, which shows each notice in a box of the desktop's dialog program as well. Tests install
-// a sink that records and scripts.
+// a sink that records and scripts. Every sink is given the title and text with their control
+// bytes escaped (see CFPrintableText): a notice is one line, and no name in it reaches a
+// terminal raw.
 
 #include <functional>
 #include <string>
@@ -62,5 +64,5 @@ public:
     static void endBoxes();
 
 private:
-    static CFNoticeAnswer deliver(const CFNoticeRequest& request);
+    static CFNoticeAnswer deliver(const CFNoticeRequest& given);
 };

@@ -212,6 +212,38 @@ TEST(MessageBoxTest, OverAWindowANoticeIsABoxThatDoesNotWaitAndTheTerminalKeepsI
     EXPECT_EQ(output.find("Gtk-Message"), std::string::npos) << output;
 }
 
+// A name in a notice may hold control bytes: every sink is given them written out, so that the
+// notice stays one line on the terminal and its box shows what the line shows. UTF-8 stays.
+TEST(MessageBoxTest, TheControlBytesOfANameAreWrittenOutInTheLineAndTheBox)
+{
+    useApplicationIdentity();
+    const char* name = "/p/a\x1b[2Jb\nc\x07 Caf\xc3\xa9.otp";
+    const std::string shown = "saving preset to /p/a\\x1b[2Jb\\x0ac\\x07 Caf\xc3\xa9.otp failed";
+    {
+        RecordedNotices notices;
+        OTMSGBOX("saving preset to %s failed", name);
+        ASSERT_EQ(notices.requests.size(), 1u);
+        EXPECT_EQ(notices.requests[0].text, shown);
+    }
+    testsupport::captureStderr();
+    OTMSGBOX("saving preset to %s failed", name);
+    EXPECT_EQ(testsupport::getCapturedStderr(), "[Plexima] " + shown + "\n");
+
+    FakeBoxProgram box;
+    CFNotice::setSink(CFNotice::boxSink(box.program));
+    testsupport::captureStderr();
+    OTMSGBOX("saving preset to %s failed", name);
+    const bool started = box.waitForStarts(1);
+    box.closeBox();
+    const std::string terminal = testsupport::getCapturedStderr();
+    CFNotice::setSink(nullptr);
+    CFNotice::endBoxes();
+    ASSERT_TRUE(started);
+    ASSERT_GE(box.starts()[0].size(), 4u);
+    EXPECT_EQ(box.starts()[0][3], "--text=" + shown);
+    EXPECT_EQ(terminal, "[Plexima] " + shown + "\n");
+}
+
 TEST(MessageBoxTest, OverAWindowAQuestionWaitsForTheButtonTheUserClicks)
 {
     useApplicationIdentity();

@@ -1378,7 +1378,7 @@ TEST_F(HostOutputs, ANameExfatTakesInNoNameIsRefusedBeforeTheWorkAndTheWindow)
         {{"edit", "--save-state", "d/a?b.state"}, "--save-state 'd/a?b.state", noSuchName},
         {{"edit", "--save-state", "d/a*b.state"}, "--save-state 'd/a*b.state", noSuchName},
         {{"edit", "--save-state", "d/a|b.state"}, "--save-state 'd/a|b.state", noSuchName},
-        {{"edit", "--save-state", "d/a\x01" "b.state"}, "--save-state 'd/a\x01" "b.state", noSuchName},
+        {{"edit", "--save-state", "d/a\x01" "b.state"}, "--save-state 'd/a\\x01b.state", noSuchName},
         {{"edit", "--save-state", longest}, "--save-state '" + longest, tooLong},
         {{"render", "in.wav", "d/Take.wav", "--save-state", "d/a?b.state"}, "--save-state 'd/a?b.state", noSuchName},
         {{"render", "in.wav", "d/take 1: final.wav"}, "OUT.wav 'd/take 1: final.wav", noSuchName},

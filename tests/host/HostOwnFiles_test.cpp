@@ -1,8 +1,10 @@
 // Where the plug-in looks for its own files (the default MIDI map, the "MIDI PROGRAMS" bank, the
-// default preset, the effect presets Randomize loads), a FIFO, a folder or a device in a file's place holds up no render: it is
-// passed over and said as what it is, and left as it is. A default map the user may not read is
-// said as unreadable, with the system's reason. A state the user names may still come through a
-// FIFO. Each render runs for a minute at most: one that waits on a read fails the test.
+// default preset, the effect presets Randomize loads), a FIFO, a folder, a device, a socket or a
+// loop of links in a file's place holds up no render: it is passed over and said as what it is,
+// and left as it is. A default map the user may not read is said as unreadable, with the
+// system's reason. A state the user names may still come through a FIFO. The control bytes of a
+// name, found in a scan or given on the command line, are written out in every line. Each render
+// runs for a minute at most: one that waits on a read fails the test.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFPreferencesStore.h"
 #include "host/HostProgramTest.h"
+#include "support/UnopenableNodes.h"
 #include "uniclient/UniClientFixture.h"
 
 namespace {
@@ -47,6 +50,8 @@ const NotAFile kNotFiles[] = {
     {"a folder", "a folder"},
     {"a link to /dev/zero", "a device"},
     {"a link to /dev/null", "a device"},
+    {"a socket", "a socket"},
+    {"a loop of links", "a link that leads nowhere"},
 };
 
 class HostOwnFiles : public hosttest::HostProgramTest {
@@ -69,10 +74,19 @@ protected:
             ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0) << std::strerror(errno);
         else if (what == "a folder")
             ASSERT_TRUE(fs::create_directory(name));
+        else if (what == "a socket")
+            ASSERT_TRUE(testsupport::makeSocketNode(name)) << std::strerror(errno);
+        else if (what == "a loop of links")
+            ASSERT_TRUE(testsupport::makeLinkLoop(name, loopPartner(name))) << std::strerror(errno);
         else
             ASSERT_EQ(::symlink(linkTarget(what).c_str(), name.c_str()), 0) << std::strerror(errno);
     }
     static std::string linkTarget(const std::string& what) { return what.substr(std::strlen("a link to ")); }
+    // The loop's other link, beside the name, with an extension no scan takes.
+    static std::string loopPartner(const std::string& name)
+    {
+        return fs::path(name).stem().string() + ".loop";
+    }
     // Whether the name still holds the node make put there.
     static bool still(const NotAFile& node, const std::string& name)
     {
@@ -82,6 +96,10 @@ protected:
             return fs::is_fifo(status);
         if (what == "a folder")
             return fs::is_directory(status) && fs::is_empty(name);
+        if (what == "a socket")
+            return fs::is_socket(status);
+        if (what == "a loop of links")
+            return fs::is_symlink(status) && fs::read_symlink(name) == loopPartner(name);
         return fs::is_symlink(status) && fs::read_symlink(name) == linkTarget(what);
     }
 
@@ -274,15 +292,21 @@ TEST_F(HostOwnFiles, ADefaultPresetThatIsNoFileIsSaidAndTheOtherLoads)
     }
 }
 
-// Randomize meets no file where it looks for effect presets: it goes on, and its notice names
-// what it left out as what it is.
+// Randomize meets no file where it looks for effect presets: it goes on, and its one notice names
+// each it left out as what it is (a folder is no file its scan lists), the control bytes of a
+// name written out.
 TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
 {
     const Outcome made = run({"content-folders"});
     ASSERT_EQ(made.status, 0) << made.err;
+    const std::string shownName = "\\x1b[2J\\x0aBell.otp";
     size_t folders = 0;
     for (const auto& entry : fs::directory_iterator(content() + "Effect Presets")) {
-        ASSERT_EQ(::mkfifo((entry.path().string() + "/A.otp").c_str(), 0644), 0) << entry.path();
+        char letter = 'A';
+        for (const NotAFile& node : kNotFiles)
+            if (std::string(node.what) != "a folder")
+                make(node, entry.path().string() + "/" + letter++ + ".otp");
+        ASSERT_EQ(::mkfifo((entry.path().string() + "/\x1b[2J\nBell.otp").c_str(), 0644), 0) << entry.path();
         ++folders;
     }
     ASSERT_GT(folders, 20u);
@@ -290,11 +314,60 @@ TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
     const Outcome outcome = runBounded({"render", path("long.wav"), path("out.wav"), "--effect", "1=Ringmodulator", "--set",
                                         "0=0.6", "--set", "10=1@0.5", "--set", "10=0@0.7"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(count(outcome.err, "[Plexima] Randomize left out "), 1u) << outcome.err;
     const size_t notice = outcome.err.find("[Plexima] Randomize left out ");
     ASSERT_NE(notice, std::string::npos) << outcome.err;
     const std::string line = outcome.err.substr(notice, outcome.err.find('\n', notice) - notice);
-    EXPECT_EQ(count(line, "\"A.otp\" in \""), count(line, "\" (a FIFO, not a file)")) << line;
-    EXPECT_GT(count(line, "\" (a FIFO, not a file)"), 0u) << line;
+    // Each name is followed by its folder and what it is.
+    const auto namedAs = [&line](const std::string& file, const std::string& said) {
+        size_t named = 0, all = 0;
+        for (size_t at = line.find("\"" + file + "\" in \""); at != std::string::npos;
+             at = line.find("\"" + file + "\" in \"", at + 1), ++all) {
+            const size_t folderEnd = line.find('"', at + file.size() + 7);
+            named += folderEnd != std::string::npos && line.compare(folderEnd + 1, said.size(), said) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(all, 0u) << file << " in " << line;
+        EXPECT_EQ(named, all) << file << " in " << line;
+    };
+    char letter = 'A';
+    for (const NotAFile& node : kNotFiles)
+        if (std::string(node.what) != "a folder")
+            namedAs(std::string(1, letter++) + ".otp", std::string(" (") + node.said + ", not a file)");
+    namedAs(shownName, " (a FIFO, not a file)");
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
+}
+
+// A name given on the command line is said with its control bytes written out: the error line
+// stays one line and clears no screen.
+TEST_F(HostOwnFiles, AnOutputNamesControlBytesAreWrittenOutInItsErrorLine)
+{
+    const Outcome outcome = run({"render", path("in.wav"), path("nowhere/a\x1b[2Jb\nc.wav")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write OUT.wav '" + path("nowhere/a\\x1b[2Jb\\x0ac.wav") +
+                               "': No such file or directory\n");
+    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << outcome.out;
+}
+
+// The names the bank's scan found, of the preset that plays and of a file passed over, are said
+// with their control bytes written out.
+TEST_F(HostOwnFiles, TheNamesABankScanFoundAreSaidWithTheirControlBytesWrittenOut)
+{
+    const std::string bank = followProgramChanges();
+    savePreset(bank + "/A\x1b[2Jlpha.otpg");
+    ASSERT_EQ(::mkfifo((bank + "/Br\navo\a.otpg").c_str(), 0644), 0);
+    savePreset(bank + "/Charlie.otpg", false);
+    write("change.txt", "0.5 C0 00\n");
+    const Outcome outcome = runBounded({"render", path("in.wav"), path("changed.wav"), "--midi", path("change.txt")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("  program change at 0.51 s: preset A\\x1b[2Jlpha plays\n  slot 2: Phaser, knob 0.30\n"
+                               "  the bank 'MIDI PROGRAMS' passed over 'Br\\x0aavo\\x07.otpg' (a FIFO, not a file), no preset "
+                               "the plug-in reads: the presets after it answer one program lower\n"),
+              std::string::npos)
+        << outcome.out;
+    for (const char control : {'\x1b', '\a'}) {
+        EXPECT_EQ(outcome.out.find(control), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err.find(control), std::string::npos) << outcome.err;
+    }
 }
 
 // A state the user names may come through a FIFO: it is read to its end, as from a file.

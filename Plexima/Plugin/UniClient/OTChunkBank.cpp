@@ -54,7 +54,8 @@ std::unique_ptr<OTChunkEntry> OTChunkBank::readEntry(const std::string& path, co
 {
     unsigned int header[OTChunk::kHeaderWords] = {};
     {
-        // A FIFO, a folder or a device with the extension is passed over like a foreign file.
+        // A FIFO, a folder, a device, a socket or a loop of links with the extension is passed
+        // over like a foreign file.
         FILE* file = OT_openRegularFile(path.c_str());
         if (!file)
             return nullptr;

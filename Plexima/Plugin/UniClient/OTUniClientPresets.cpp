@@ -93,7 +93,7 @@ bool OTUniClient::loadPresetFile(const std::string& chosen, int slot, bool quiet
     const bool read = chunk.LoadFromFile(chosen.c_str(), quiet, &failure);
     // Words in the chunk: the file was read, and what it holds was refused; a file that is there
     // and was not read is too short to hold a preset, or no file at all (a FIFO, a folder, a
-    // device), which is never read.
+    // device, a socket, a loop of links), which is never read.
     if (refused)
         *refused = !chosen.empty() &&
                    (chunk.getBufferWords() > 0 || (!read && (regularFileAt(chosen) || failure.notAFile)));

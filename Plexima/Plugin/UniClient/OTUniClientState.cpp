@@ -586,8 +586,8 @@ bool OTUniClient::loadVedorave(const char* path, OTChunk* source, bool quiet)
             return false;
         OTOpenFailure failure;
         if (!fileChunk.LoadFromFile(chosen.c_str(), quiet, &failure)) {
-            // No file at all (a FIFO, a folder, a device) is said here; a type that is no chunk
-            // was reported already; what cannot be opened is left unsaid.
+            // No file at all (a FIFO, a folder, a device, a socket, a loop of links) is said here; a
+            // type that is no chunk was reported already; what cannot be opened is left unsaid.
             if (failure.notAFile && !quiet)
                 OTChunk::tellNotAFile(chosen, failure);
             return false;

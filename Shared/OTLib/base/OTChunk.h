@@ -96,8 +96,8 @@ public:
     void writeHeader(unsigned int headerType);
     // Reads a whole chunk file into an owned buffer; true for an accepted header type. The path
     // becomes the source. Files that cannot be read or hold less than a header leave the chunk
-    // as it was. A name that holds no regular file (a FIFO, a folder, a device) is not read, as
-    // one that cannot be opened; why, when given, tells which.
+    // as it was. A name that holds no regular file (a FIFO, a folder, a device, a socket, a loop
+    // of links) is not read, as one that cannot be opened; why, when given, tells which.
     bool LoadFromFile(const char* path, bool quiet, OTOpenFailure* why = nullptr);
     // The notice for words that are no chunk of the program: "This is no valid <program> format",
     // with the file named and what to do when they came from one (path not empty).

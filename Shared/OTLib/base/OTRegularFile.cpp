@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr const char* kLinkToNowhere = "a link that leads nowhere";
+
 const char* kindOf(mode_t mode)
 {
     if (S_ISFIFO(mode))
@@ -20,6 +22,19 @@ const char* kindOf(mode_t mode)
     if (S_ISSOCK(mode))
         return "a socket";
     return "no regular file";
+}
+
+// What a name that could not be opened holds where no file can be: a socket refuses every open,
+// and a loop of links (or a chain longer than the system follows) reaches nothing. Null for
+// any other reason, which is the system's to say.
+const char* unopenable(const char* path, int error)
+{
+    if (error == ELOOP)
+        return kLinkToNowhere;
+    struct stat info {};
+    if (error == ENXIO && ::stat(path, &info) == 0 && S_ISSOCK(info.st_mode))
+        return "a socket";
+    return nullptr;
 }
 
 }  // namespace
@@ -43,7 +58,10 @@ std::FILE* OT_openRegularFile(const char* path, OTOpenFailure* why)
     if (!path) {
         failure.error = ENOENT;
     } else if (descriptor < 0) {
-        failure.error = errno;
+        const int error = errno;
+        failure.notAFile = unopenable(path, error);
+        if (!failure.notAFile)
+            failure.error = error;
     } else if (::fstat(descriptor, &info) != 0) {
         failure.error = errno;
     } else if (!S_ISREG(info.st_mode)) {
@@ -65,7 +83,9 @@ std::FILE* OT_openRegularFile(const char* path, OTOpenFailure* why)
 const char* OT_notAFile(const char* path)
 {
     struct stat info {};
-    if (!path || ::stat(path, &info) != 0 || S_ISREG(info.st_mode))
+    if (!path)
         return nullptr;
-    return kindOf(info.st_mode);
+    if (::stat(path, &info) != 0)
+        return errno == ELOOP ? kLinkToNowhere : nullptr;
+    return S_ISREG(info.st_mode) ? nullptr : kindOf(info.st_mode);
 }

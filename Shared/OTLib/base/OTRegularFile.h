@@ -3,7 +3,8 @@
 // decided on the descriptor the open gave, so nothing can take the file's place between the
 // question and the read, and the open itself waits for nobody: a FIFO without a writer, a
 // folder or a device where a preset or a map belongs is refused, not read (a read from it would
-// wait forever or never end).
+// wait forever or never end). A socket, which no open reaches, and a loop of links are named as
+// what they are too, not as a file that cannot be read or is missing.
 
 #include <cstdio>
 #include <string>
@@ -12,7 +13,8 @@
 // regular file. Neither set when it was opened.
 struct OTOpenFailure {
     int error = 0;
-    const char* notAFile = nullptr;  // "a FIFO", "a folder", "a device", "a socket"
+    // "a FIFO", "a folder", "a device", "a socket", "a link that leads nowhere"
+    const char* notAFile = nullptr;
 
     bool failed() const { return error != 0 || notAFile; }
     // The reason in words after "was not loaded: ": "it is a FIFO, not a file", "it cannot be
@@ -25,5 +27,6 @@ struct OTOpenFailure {
 std::FILE* OT_openRegularFile(const char* path, OTOpenFailure* why = nullptr);
 
 // What the name holds when that is no regular file ("a FIFO", "a folder", ...), its links
-// followed; null for a regular file or a name that cannot be asked.
+// followed ("a link that leads nowhere" for a loop of them); null for a regular file or a name
+// that cannot be asked (a missing file, or a link to one).
 const char* OT_notAFile(const char* path);

@@ -1,0 +1,44 @@
+// Text shown to a person: every control byte written out as \xHH, UTF-8 characters as they are.
+
+#include "corefoundation/CFPrintableText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Case {
+    std::string given;
+    std::string shown;
+};
+
+TEST(CFPrintableText, ControlBytesAreWrittenOutAndCharactersKept)
+{
+    const Case cases[] = {
+        // The printable ends of ASCII and a backslash stay.
+        {" !~ a\\b/c", " !~ a\\b/c"},
+        // A screen-clearing sequence, line breaks, a tab, the ends of the C0 range, DEL, NUL.
+        {"a\x1b[2Jb.wav", "a\\x1b[2Jb.wav"},
+        {"one\ntwo\r\tthree", "one\\x0atwo\\x0d\\x09three"},
+        {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        // UTF-8 characters of two, three and four bytes, a no-break space among them.
+        {"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 \xc2\xa0", "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 \xc2\xa0"},
+        // C1 controls: a lone byte 0x80-0x9f, and U+0080-U+009F in UTF-8 (CSI is U+009B).
+        {"\x80x\x9bx\x9f", "\\x80x\\x9bx\\x9f"},
+        {"\xc2\x80\xc2\x9b" "2J\xc2\x9f", "\\xc2\\x80\\xc2\\x9b" "2J\\xc2\\x9f"},
+        // Bytes of no character: 0xa0-0xff stay, a cut sequence's lead too; an overlong form and
+        // a surrogate are no characters, so their bytes 0x80-0x9f are written out.
+        {"\xa0\xff\xc3", "\xa0\xff\xc3"},
+        {"\xe0\x80\x9b", "\xe0\\x80\\x9b"},
+        {"\xc1\x9b", "\xc1\\x9b"},
+        {"\xed\xa0\x80", "\xed\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
+        {"\xe6\x97", "\xe6\\x97"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFPrintableText(c.given), c.shown) << c.shown;
+}
+
+}  // namespace
