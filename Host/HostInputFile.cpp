@@ -238,7 +238,7 @@ public:
             std::fprintf(stderr,
                          "%swarning: '%s' was left behind: it was made to ask its folder about a name and could not be "
                          "removed (%s)\n",
-                         prefix.c_str(), entry.c_str(), std::strerror(reason));
+                         prefix.c_str(), CFPrintableText(entry).c_str(), std::strerror(reason));
         keptNames().left.clear();
     }
     LeftSaid(const LeftSaid&) = delete;
