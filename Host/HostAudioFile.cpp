@@ -473,6 +473,11 @@ bool AudioWriter::stage(std::string& error)
             fail(errno);
         descriptor = -1;
     }
+    // Written in place, its room is set aside now: a full disk or the file size limit refuses
+    // it before any other output takes an old file's place.
+    errno = 0;
+    if (failure == 0 && inPlace && !CFAtomicFile::setAsideInPlace(descriptor, node, setAside))
+        fail(errno);
     if (failure != 0)
         return failed(error);
     staged = true;
@@ -484,7 +489,7 @@ bool AudioWriter::finish(std::string& error)
     if (!stage(error))
         return false;
     errno = 0;
-    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node) : CFAtomicFile::copyWhole(descriptor, node)))
+    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node, setAside) : CFAtomicFile::copyWhole(descriptor, node)))
         fail(errno);
     if (descriptor >= 0 && ::close(descriptor) != 0)
         fail(errno);
@@ -516,6 +521,8 @@ void AudioWriter::abandon()
         descriptor = -1;
     }
     if (node >= 0) {
+        if (inPlace)
+            CFAtomicFile::giveBackInPlace(node, setAside);
         ::close(node);
         node = -1;
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFUnfinishedFile.h"
 
 namespace host {
@@ -98,7 +99,7 @@ int outputSampleFormat(int inputFormat, bool forceFloat);
 // link's target is the file replaced, and a replaced file keeps its permission bits; a file the
 // user may not write is refused, and one in a folder that takes no new file, or keeps its name
 // from the user (a sticky folder), is written over in place once finished, its space set aside
-// first and the stops held off meanwhile (see CFAtomicFile.h); an existing node that is not a regular file (a
+// when staged and the stops held off meanwhile (see CFAtomicFile.h); an existing node that is not a regular file (a
 // device, a FIFO) and a descriptor the caller handed over (/dev/fd/N, /dev/stdout) are written
 // straight into. Integer formats clip at full scale instead of wrapping. A RIFF counts its sizes
 // in 32-bit words: audio past what they count is written as RF64. The same samples give the same
@@ -121,8 +122,8 @@ public:
     bool write(const float* interleaved, size_t frames);
     // Makes the file whole (and synced where it will replace a file) without putting it in its
     // place, which finish then does: a command with several outputs has every one whole before
-    // any replaces an old file. False with a message naming the system's reason on failure, the
-    // file abandoned.
+    // any replaces an old file; a file written in place has its room set aside in the target.
+    // False with a message naming the system's reason on failure, the file abandoned.
     bool stage(std::string& error);
     // Completes the file under the target's name (staging it first when stage was not called);
     // false with a message naming the system's reason on failure.
@@ -159,6 +160,7 @@ private:
     int descriptor = -1;      // the file libsndfile writes
     int node = -1;            // a node (or the target in place) written once the file is finished
     bool inPlace = false;     // node is the target, written over in place once the file is finished
+    CFRoomSetAside setAside;  // the room set aside in node, written in place, once staged
     std::string target;       // the path as given, for the messages
     std::string name;         // what the messages call the file, then its path in quotes
     std::string replaced;     // the file the finished one takes the name of

@@ -443,21 +443,23 @@ bool makeOwn(int descriptor, off_t at, off_t end, off_t block)
 
 // Makes sure that size bytes can be written over the regular file, whose state old was, from
 // its start to its new end with no byte changed yet: a full disk (or a quota) refuses here,
-// while the old file is whole. False, errno saying why, with the file as it was (the room
-// given back, its modification time put back).
-bool setAsideRoom(int to, off_t size, const struct stat& old)
+// while the old file is whole. Where its file system does not overwrite in place, the room is
+// only the proof that the new size is free, for the caller to give back before the write. False,
+// errno saying why, with the file as it was (the room given back, its modification time put
+// back).
+bool setAsideRoom(int to, off_t size, const struct stat& old, bool overwrites)
 {
     if (size == 0)
         return true;
     const off_t block = old.st_blksize > 0 ? old.st_blksize : 4096;
-    if (!overwritesInPlace(to)) {
+    if (!overwrites) {
         // No block can be made the file's own beforehand: the file system is asked for the
-        // whole new size (its free space and the quota it keeps) past the old end, and the
-        // room given back for the write to take.
+        // whole new size (its free space and the quota it keeps) past the old end.
         const off_t past = (old.st_size + block - 1) / block * block;
         const bool room = allocateRange(to, FALLOC_FL_KEEP_SIZE, past, size) == 0;
         roomSetAside();
-        giveBackRoom(to, old);
+        if (!room)
+            giveBackRoom(to, old);
         return room;
     }
     // The blocks the bytes written over lack are set aside (a hole's), or made the file's own
@@ -497,6 +499,24 @@ bool setAsideRoom(int to, off_t size, const struct stat& old)
     return set;
 }
 
+// Sets aside in to the room the whole of from takes written over it, under a hold of the
+// caller's; the modification time the setting aside stamped is put back, so that a write that
+// never comes leaves the file as the user saw it. False, errno saying why, with the file as it
+// was.
+bool reserveRoom(int from, int to, CFRoomSetAside& room)
+{
+    struct stat source;
+    if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size) || ::fstat(to, &room.old) != 0)
+        return false;
+    room.size = source.st_size;
+    room.overwrites = overwritesInPlace(to);
+    if (!setAsideRoom(to, room.size, room.old, room.overwrites))
+        return false;
+    keepModificationTime(to, room.old);
+    room.held = true;
+    return true;
+}
+
 } // namespace
 
 std::string CFAtomicFile::folderOf(const std::string& path)
@@ -507,28 +527,61 @@ std::string CFAtomicFile::folderOf(const std::string& path)
 
 bool CFAtomicFile::writeInPlace(int from, int to)
 {
-    struct stat source, old;
-    if (::fstat(from, &source) != 0 || !withinFileSizeLimit(source.st_size) || ::fstat(to, &old) != 0)
+    CFRoomSetAside room;
+    return writeInPlace(from, to, room);
+}
+
+bool CFAtomicFile::setAsideInPlace(int from, int to, CFRoomSetAside& room)
+{
+    if (room.held)
+        return true;
+    // Setting the room aside changes the file too (its blocks, for a moment its modification
+    // time): a stop meanwhile waits until the time is back, and takes the room with it.
+    const CFHeldStops held;
+    if (!reserveRoom(from, to, room))
         return false;
-    const off_t size = source.st_size;
+    if (held.stopWaiting()) {
+        giveBackInPlace(to, room);
+        errno = EINTR;
+        return false;
+    }
+    return true;
+}
+
+bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
+{
     bool written = false;
     {
-        // Setting the room aside changes the file too (its blocks, its modification time): a
-        // stop meanwhile waits until the room is back, or the new file whole.
+        // From the room's setting aside (where it was not set aside before) to the last byte.
         const CFHeldStops held;
-        if (!setAsideRoom(to, size, old))
+        if (!room.held && !reserveRoom(from, to, room))
             return false;
-        // A stop that came while the room was set aside ends the process with the old file as
-        // it was: no byte of it changed yet.
+        // A stop that came meanwhile ends the process with the old file as it was: no byte of
+        // it changed yet.
         if (held.stopWaiting()) {
-            giveBackRoom(to, old);
+            giveBackInPlace(to, room);
             errno = EINTR;
             return false;
         }
-        written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, size) == 0;
+        // Where every block written goes to a new place, the room past the end makes way for
+        // the write.
+        if (!room.overwrites)
+            giveBackRoom(to, room.old);
+        room.held = false;
+        written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, room.size) == 0;
     }
     // On the disk before the write is reported done: the bytes it replaced are gone.
     return written && ::fsync(to) == 0;
+}
+
+void CFAtomicFile::giveBackInPlace(int to, CFRoomSetAside& room)
+{
+    if (!room.held)
+        return;
+    // Cutting the room off stamps the file as modified until its time is put back.
+    const CFHeldStops held;
+    giveBackRoom(to, room.old);
+    room.held = false;
 }
 
 bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
@@ -751,6 +804,10 @@ bool CFAtomicFile::stage()
         check(std::fclose(stream) == 0);
         stream = nullptr;
     }
+    // Written in place, the room is set aside now: a full disk or the file size limit refuses
+    // the write before any other output takes an old file's place.
+    if (inPlace >= 0 && reason == 0)
+        check(setAsideInPlace(fileno(stream), inPlace, room));
     // Written in place or into a node, the file stays open for commit.
     staged = reason == 0;
     if (staged)
@@ -774,7 +831,7 @@ bool CFAtomicFile::commit()
     };
     errno = 0;
     if (inPlace >= 0) {
-        check(writeInPlace(fileno(stream), inPlace));
+        check(writeInPlace(fileno(stream), inPlace, room));
         check(::close(inPlace) == 0);
         inPlace = -1;
     }
@@ -807,8 +864,10 @@ void CFAtomicFile::abandon()
         std::fclose(stream);
     stream = nullptr;
     staged = false;
-    if (inPlace >= 0)
+    if (inPlace >= 0) {
+        giveBackInPlace(inPlace, room);
         ::close(inPlace);
+    }
     inPlace = -1;
     if (!temporary.empty())
         ::unlink(temporary.c_str());

@@ -10,13 +10,16 @@
 // new file (no right to create one, a read-only mount, no inode left, a folder that may only be
 // added to) or keeps the name from the user (a sticky folder; see replacesByRename) but the file
 // may be written, the bytes are written over the file in place at commit, its space set aside
-// first and the stops held off meanwhile (see writeInPlace).
+// when staged (see setAsideInPlace) and the stops held off meanwhile (see writeInPlace).
 // A symbolic link is followed and the file it names is replaced, the link stays. An existing
 // path that is not a regular file (a device, a FIFO, /dev/stdout) is written straight into and
 // never replaced: a rename would put a regular file in the place of the node.
 // A path that names one of the process's own descriptors (/dev/fd/N, /proc/self/fd/N,
 // /dev/stdout, a link to one of them) is written through that descriptor as a stream: its
 // link names whatever the process has open on that number, at times a file it reads.
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -48,6 +51,22 @@ struct CFReplacement
     std::string temporary;
     // The target's folder takes no new file: the target itself is written, once complete.
     bool inPlace = false;
+};
+
+// Room set aside in a regular file for a write over it in place (see
+// CFAtomicFile::setAsideInPlace), and what is needed to give it back should the write not come.
+struct CFRoomSetAside
+{
+    // The room is there, not yet written into nor given back.
+    bool held = false;
+    // The file's system writes a block over where it lies: the room stays until the write fills
+    // it. On any other it only showed the whole new size to be free, and goes back for the write
+    // to take.
+    bool overwrites = false;
+    // The size the write gives the file.
+    off_t size = 0;
+    // The file as it was before the room was set aside.
+    struct stat old {};
 };
 
 class CFAtomicFile
@@ -99,6 +118,20 @@ public:
     // (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a full disk or
     // the limit could cut half-way is not started.
     static bool writeInPlace(int from, int to);
+    // The first part of writeInPlace, for a caller that puts several files in place together:
+    // the room set aside (and the file size limit met) while no other output has taken an old
+    // file's place yet, the stops held off meanwhile. No byte of the file changes, nor its size,
+    // nor its modification time where the user owns it; only the room it takes grows. False,
+    // errno saying why, with the file as it was; room notes what writeInPlace then fills, or
+    // giveBackInPlace gives back.
+    static bool setAsideInPlace(int from, int to, CFRoomSetAside& room);
+    // writeInPlace into the room set aside for it (set aside first where none is held); the
+    // room is taken, or given back when the write is refused.
+    static bool writeInPlace(int from, int to, CFRoomSetAside& room);
+    // Gives back the room held for a write in place that does not come: the file's bytes, size
+    // and modification time as they were, the stops held off meanwhile. Nothing where none is
+    // held; errno is kept.
+    static void giveBackInPlace(int to, CFRoomSetAside& room);
     // Whether the existing regular file target, which the user may write, could be saved: false,
     // errno EOPNOTSUPP, when it would be written in place (see replacesByRename) on a file
     // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
@@ -155,9 +188,10 @@ public:
     bool commit();
     // The first part of commit, for a caller that puts several files in place together: the
     // file made whole (flushed, and synced as commit syncs it) and kept beside its target, or
-    // aside for a write in place, the target not changed yet (a node written straight into has
-    // its bytes already). False as commit fails, the write abandoned. commit then only puts it
-    // in place; abandon (or the end of the object) still leaves the target as it was.
+    // aside for a write in place with its room set aside in the target (see setAsideInPlace),
+    // the target not changed yet (a node written straight into has its bytes already). False as
+    // commit fails, the write abandoned. commit then only puts it in place; abandon (or the end
+    // of the object) still leaves the target as it was, the room given back.
     bool stage();
     // Closes and removes the temporary file (a node written straight into is only closed);
     // errno is kept.
@@ -191,6 +225,7 @@ private:
     std::string target;
     std::string temporary; // empty while a node or the target is written straight into
     int inPlace = -1;      // the target, written at commit when its folder takes no new file
+    CFRoomSetAside room;   // set aside in inPlace once staged
     bool staged = false;   // stage succeeded: the temporary file whole and closed (stream null)
     CFUnfinishedFile unfinished;
     bool failed = false;

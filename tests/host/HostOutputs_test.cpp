@@ -19,7 +19,9 @@
 // is a name refused only where its folder takes a plain name; where a name made to ask a folder
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
 // before the work where it cannot be renamed either); an output that fails after the work leaves
-// the old files of both outputs as they were; an output something is mounted on or that may only
+// the old files of both outputs as they were, also a state written in place that finds no room
+// or passes the file size limit (a staged write in place holds its room until its commit, and
+// gives it back when abandoned); an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -51,12 +53,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "HostAudioFile.h"
 #include "HostInputFile.h"
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
@@ -135,6 +139,35 @@ std::string mapFile(bool learned)
     }
     words[0] = static_cast<uint32_t>(words.size());
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" grows in
+// rounds, each synced, until one adds nothing (a file system gives back the room it kept for
+// writes once they reach the disk), then empty files take the inodes (those made before stay).
+// False when the disk still takes a block or a new file.
+bool fillDisk(const std::string& folder)
+{
+    const int fill = ::open((folder + "/fill").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fill < 0)
+        return false;
+    const std::string block(1024, 'f');
+    bool full = false;
+    for (int round = 0; round < 10 && !full; ++round) {
+        ssize_t added = 0;
+        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
+            added += put;
+        if (errno != ENOSPC || ::fsync(fill) != 0)
+            break;
+        full = added == 0;
+    }
+    ::close(fill);
+    for (int i = 0; full && i < 1000; ++i) {
+        const int made = ::open((folder + "/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (made < 0)
+            return errno == ENOSPC;
+        ::close(made);
+    }
+    return false;
 }
 
 // A file or folder marked as chattr marks it (append-only, FS_APPEND_FL, as chattr +a; immutable,
@@ -363,6 +396,14 @@ protected:
         return mountInUserSpace(args, path("dropping"));
     }
 #endif
+
+    // An ext4 disk of 8 MiB with few inodes, mounted at "tiny" while it lives.
+    std::unique_ptr<testsupport::LoopDisk> tinyDisk() const
+    {
+        return std::make_unique<testsupport::LoopDisk>(path("tiny.img"), 8,
+                                                       std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F", "-N", "32"},
+                                                       std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, path("tiny"));
+    }
 
     std::string referenceWav, referenceState;
     std::string mounted;  // a bind mount the test made, undone in its teardown
@@ -1438,6 +1479,137 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
         EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
         EXPECT_FALSE(fs::exists(path("disk/take.state")));
+    }
+}
+
+TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as other users, which needs root";
+    // A disk of 8 MiB with few inodes, its empty states written in place: it takes no new file,
+    // or their folders take none from the user.
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    constexpr uid_t kNobody = 65534, kOther = 65533;
+    fs::create_directories(path("tiny/locked"));
+    fs::create_directories(path("tiny/sticky"));
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    for (const char* state : {"tiny/s.state", "tiny/locked/s.state", "tiny/sticky/s.state"}) {
+        write(state, "");
+        ASSERT_EQ(::chown(path(state).c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(path(state).c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(path("tiny/locked").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(path("tiny/sticky").c_str(), 01777), 0);
+    ASSERT_TRUE(fillDisk(path("tiny")));
+    // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
+    writeSine("short.wav", 0.01);
+
+    struct Case {
+        const char* what;
+        uid_t user;        // 0: the test's own
+        std::string state;
+        std::string input;
+        std::string limit; // the file size limit, none when empty
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no inode left", 0, "tiny/s.state", "in.wav", "", "No space left on device"},
+        {"a folder that takes no new file", kNobody, "tiny/locked/s.state", "in.wav", "", "No space left on device"},
+        {"a sticky folder, the state another user's", kOther, "tiny/sticky/s.state", "in.wav", "", "No space left on device"},
+        {"a file size limit the state passes", 0, "tiny/s.state", "short.wav", "4000", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("open/T.wav", "old OUT");
+        ASSERT_EQ(::chmod(path("open/T.wav").c_str(), 0666), 0);
+        launcher.clear();
+        if (c.user != 0)
+            runAs(c.user);
+        if (!c.limit.empty())
+            launcher.insert(launcher.begin(), {"/usr/bin/prlimit", "--fsize=" + c.limit, "--"});
+        const Outcome outcome = run({"render", path(c.input), path("open/T.wav"), "--save-state", path(c.state)});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + path(c.state) + "': " + c.reason + "\n");
+        EXPECT_EQ(outcome.out.find("wrote"), std::string::npos) << outcome.out;
+        const std::string out = fileBytes(path("open/T.wav"));
+        EXPECT_TRUE(out == "old OUT") << "OUT replaced: " << out.size() << " bytes";
+        EXPECT_EQ(fileBytes(path(c.state)), "");
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackWhenAbandoned)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    // A disk that takes no new file: every save is written over its file in place.
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    const std::string file = path("tiny/in-place"), old(3000, 'o'), fresh(100000, 'n');
+    write("tiny/in-place", old);
+    ASSERT_TRUE(fillDisk(path("tiny")));
+    const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+    // A second of silence as 16-bit stereo: 176444 bytes.
+    const std::vector<float> silence(2 * 44100, 0.0f);
+    struct stat was {};
+    // The old file as it was: its bytes, size, modification time and, when room is asked for
+    // too, the room it takes.
+    auto asItWas = [&](const char* when, bool room) {
+        struct stat is {};
+        ASSERT_EQ(::stat(file.c_str(), &is), 0);
+        EXPECT_TRUE(fileBytes(file) == old) << when << ": the old bytes changed";
+        EXPECT_EQ(is.st_size, was.st_size) << when;
+        EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+            << when << ": the modification time moved to " << is.st_mtim.tv_sec;
+        if (room) {
+            EXPECT_EQ(is.st_blocks, was.st_blocks) << when << ": the room it takes changed";
+        }
+    };
+    for (const bool audio : {false, true}) {
+        SCOPED_TRACE(audio ? "a render's audio" : "a whole-file save");
+        CFAtomicFile save;
+        host::AudioWriter writer;
+        std::string error;
+        auto stage = [&] {
+            if (!audio)
+                return save.stageWhole(file.c_str(), fresh.data(), fresh.size());
+            return writer.open(file, 44100, 2, SF_FORMAT_PCM_16, 44100, error) && writer.write(silence.data(), 44100) &&
+                   writer.stage(error);
+        };
+        // Room for the new file, the old one as it was.
+        ASSERT_EQ(::truncate(path("tiny/fill").c_str(), 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), longAgo, 0), 0);
+        ASSERT_EQ(::stat(file.c_str(), &was), 0);
+
+        // Staged, the room is the file's, and goes when the save is abandoned.
+        ASSERT_TRUE(stage()) << error;
+        struct stat staged {};
+        ASSERT_EQ(::stat(file.c_str(), &staged), 0);
+        EXPECT_GT(staged.st_blocks, was.st_blocks + 150) << "no room set aside";
+        asItWas("staged", false);
+        audio ? writer.abandon() : save.abandon();
+        asItWas("abandoned", true);
+
+        // On the full disk the stage fails, the old file as it was.
+        ASSERT_TRUE(fillDisk(path("tiny")));
+        EXPECT_FALSE(stage());
+        EXPECT_NE((audio ? error : std::string(CFAtomicFile::failureReason())).find("No space left on device"), std::string::npos)
+            << error;
+        asItWas("refused", true);
+
+        // Staged with room, then the disk filled: the commit writes into the room kept for it.
+        ASSERT_EQ(::truncate(path("tiny/fill").c_str(), 0), 0);
+        ASSERT_TRUE(stage()) << error;
+        ASSERT_TRUE(fillDisk(path("tiny")));
+        EXPECT_TRUE(audio ? writer.finish(error) : save.commit()) << (audio ? error : CFAtomicFile::failureReason());
+        const std::string written = fileBytes(file);
+        EXPECT_TRUE(audio ? written.size() == 44 + 4 * 44100 && written.rfind("RIFF", 0) == 0 : written == fresh)
+            << written.size() << " bytes";
+        write("tiny/in-place", old);
     }
 }
 
