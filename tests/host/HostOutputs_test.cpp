@@ -57,6 +57,7 @@
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
+#include "support/AppendOnly.h"
 #include "support/FolderListing.h"
 #include "support/LoopDisk.h"
 
@@ -65,6 +66,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using hosttest::NoCoreFiles;
+using testsupport::AppendOnly;
 using hosttest::Outcome;
 
 // The signals a user stops a command with.
@@ -130,32 +132,6 @@ std::string mapFile(bool learned)
     words[0] = static_cast<uint32_t>(words.size());
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
-
-// A file or folder marked append-only, as chattr +a marks it, while alive; the mark is taken off
-// again, or the test's folder stays.
-class AppendOnly {
-public:
-    explicit AppendOnly(const std::string& path) : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= FS_APPEND_FL, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~AppendOnly()
-    {
-        flags &= ~FS_APPEND_FL;
-        if (set)
-            ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    AppendOnly(const AppendOnly&) = delete;
-    AppendOnly& operator=(const AppendOnly&) = delete;
-    bool set = false;
-
-private:
-    int descriptor;
-    int flags = 0;
-};
 
 class HostOutputs : public hosttest::HostProgramTest {
 protected:
