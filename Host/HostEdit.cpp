@@ -39,6 +39,7 @@
 #include "HostSession.h"
 #include "HostStatus.h"
 #include "HostStopCleanup.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
@@ -194,18 +195,6 @@ NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& by
     return failure;
 }
 
-// What a path that is there but no folder is, in a line's words.
-const char* kindOfNode(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "a file";
-}
-
 // Where the session's state went when --save-state could not be written as asked.
 struct KeptState {
     // Made new at the very path asked (the save's own road, a temporary file renamed there, was
@@ -255,12 +244,14 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
     while (content.size() > 1 && content.back() == '/')
         content.pop_back();
     struct stat folder {};
-    if (::stat(content.c_str(), &folder) != 0)
+    if (::stat(content.c_str(), &folder) != 0) {
         places.push_back({"", "the content folder '" + content + "': " + std::strerror(errno)});
-    else if (!S_ISDIR(folder.st_mode))
-        places.push_back({"", "the content folder '" + content + "' is " + kindOfNode(folder.st_mode) + ", not a folder"});
-    else
+    } else if (!S_ISDIR(folder.st_mode)) {
+        const char* kind = OT_notAFile(content.c_str());
+        places.push_back({"", "the content folder '" + content + "' is " + (kind ? kind : "a file") + ", not a folder"});
+    } else {
         add(content);
+    }
     const char* home = std::getenv("HOME");
     if (home && *home)
         add(home);
