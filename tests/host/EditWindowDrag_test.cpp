@@ -1233,13 +1233,42 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     EXPECT_EQ(output.find("BadWindow"), std::string::npos) << output;
 }
 
+// Fills the disk of path's folder with a file at path until it takes no byte more, also once
+// what it holds is on the disk (which gives back the room a file system set aside for writing it).
+::testing::AssertionResult fillDisk(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0)
+        return ::testing::AssertionFailure() << "cannot make '" << path << "': " << std::strerror(errno);
+    const std::vector<char> block(size_t{1} << 20);
+    int reason = 0;
+    for (size_t size = block.size(); reason == 0 && size > 0;) {
+        const ssize_t put = ::write(file, block.data(), size);
+        if (put >= 0 || errno == EINTR)
+            continue;
+        reason = errno;
+        // Full: once synced, a block at a time, until a synced disk takes none.
+        if (reason == ENOSPC && size > 4096 && ::fsync(file) == 0) {
+            size = 4096;
+            reason = 0;
+        } else if (reason == ENOSPC && ::fsync(file) == 0 && ::write(file, block.data(), 1) > 0) {
+            reason = 0;
+        }
+    }
+    ::close(file);
+    if (reason != ENOSPC)
+        return ::testing::AssertionFailure() << "'" << path << "' stopped growing: " << std::strerror(reason);
+    return ::testing::AssertionSuccess();
+}
+
 // A state that cannot be written where --save-state names it when the editor ends (its folder
 // removed meanwhile, become an exFAT disk, which takes no such name, or marked append-only,
 // which takes a new file but no rename) is kept where the user finds it: at that very path
 // when a new file can still be made there (then saved as asked), beside it under a name its
 // folder holds, else in the content folder, else in the home folder, never over a file there.
-// The line says where, and each place passed over and why, or why no place took it; the
-// command fails unless the state is where it was asked. A stop in the instant a taken name is
+// The line says where, and each place passed over and why (a part written that could not be
+// removed again too), or why no place took it; the command fails unless the state is where it
+// was asked. A stop in the instant a taken name is
 // tried ends it by that stop and takes no file it did not make.
 TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
 {
@@ -1249,7 +1278,7 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
     // The settings name the content folder, whatever HOME says.
     ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("firstuse", 1));
     ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("contentpath", (content + "/").c_str()));
-    enum class Change { FolderRemoved, ExfatMounted, AppendOnlyMarked };
+    enum class Change { FolderRemoved, ExfatMounted, AppendOnlyMarked, FilledAndAppendOnlyMarked };
     enum class Content { Missing, Empty, OlderState, Fifo };
     struct Case {
         const char* what;
@@ -1297,6 +1326,12 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          session + "/take 1_ final.state"},
         {"its folder marked append-only", Change::AppendOnlyMarked, "take.state", Content::OlderState, home.c_str(), false, 0,
          "saved state " + session + "/take.state (", session + "/take.state"},
+        // The file made there cannot be written whole, nor removed again.
+        {"its disk filled and its folder marked append-only", Change::FilledAndAppendOnlyMarked, "take.state",
+         Content::OlderState, home.c_str(), false, 1,
+         " instead ('" + session + "/take.state': No space left on device (what was written of it stays there: " +
+             "Operation not permitted)",
+         content + "/take (2).state"},
     };
     std::string notRun;
     for (const Case& c : cases) {
@@ -1313,7 +1348,7 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
             ASSERT_EQ(::mkfifo(content.c_str(), 0600), 0) << std::strerror(errno);
         }
         std::optional<testsupport::LoopDisk> disk;
-        if (c.change == Change::AppendOnlyMarked)
+        if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked)
             disk.emplace(folder + "/ext4.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F"},
                          std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, session);
         if (disk && !disk->ok()) {
@@ -1339,7 +1374,8 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         std::optional<testsupport::AppendOnly> appendOnly;
         if (c.change == Change::FolderRemoved) {
             fs::remove_all(session);
-        } else if (c.change == Change::AppendOnlyMarked) {
+        } else if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked) {
+            ASSERT_TRUE(c.change != Change::FilledAndAppendOnlyMarked || fillDisk(session + "/filler"));
             appendOnly.emplace(session);
             ASSERT_TRUE(appendOnly->set) << std::strerror(errno);
         } else {

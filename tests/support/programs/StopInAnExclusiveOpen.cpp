@@ -26,9 +26,9 @@ bool stopsHere(const char* path, int flags)
     return length >= ending && std::strcmp(path + length - ending, suffix) == 0;
 }
 
-int openAsAsked(const char* name, const char* path, int flags, mode_t mode)
+int openAsAsked(const char* path, int flags, mode_t mode)
 {
-    const auto next = reinterpret_cast<OpenCall>(::dlsym(RTLD_NEXT, name));
+    const auto next = reinterpret_cast<OpenCall>(::dlsym(RTLD_NEXT, "open"));
     if (!next) {
         errno = ENOSYS;
         return -1;
@@ -61,14 +61,8 @@ extern "C" int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return openAsAsked("open", path, flags, mode);
+    return openAsAsked(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openAsAsked("open64", path, flags, mode);
-}
+// The name a program built for large files calls: the same call where files are 64-bit anyway.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
