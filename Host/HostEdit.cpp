@@ -39,10 +39,12 @@
 #include "HostSession.h"
 #include "HostStatus.h"
 #include "HostStopCleanup.h"
+#include "OTLib/base/OTRegularFile.h"
 #include "UniClient/OTUniClient.h"
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFPrintableText.h"
 #include "corefoundation/CFSpawn.h"
@@ -149,83 +151,144 @@ std::string keptStateName(const std::string& asked, int count)
     return name.substr(0, stemEnd) + " (" + std::to_string(count) + ")" + name.substr(stemEnd);
 }
 
+// A file writeNewFile could not finish: the system's reason, and why what it wrote stayed there
+// when it could not be removed again (empty when it was).
+struct NewFileFailure {
+    int reason = 0;
+    std::string left;
+};
+
 // Writes bytes into a new file at path, made there only where no file has that name, and syncs
-// it; 0, or the system's reason with nothing left behind (a stop meanwhile takes the file too).
-int writeNewFile(const std::string& path, const std::vector<char>& bytes)
+// it; reason 0, or the system's reason with nothing left behind where it can be removed (a stop
+// meanwhile takes the file too). The stops are held across the open and the name is armed for
+// the clean-up at a stop only once the open made it: a stop while a name is tried that another
+// file has takes nothing that was there.
+NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& bytes)
 {
     CFUnfinishedFile unfinished;
-    unfinished.arm(path);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    NewFileFailure failure;
+    int file = -1;
+    {
+        const CFHeldStops held;
+        file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0)
+            unfinished.arm(path);
+        else
+            failure.reason = errno;
+    }
     if (file < 0)
-        return errno;
-    int reason = 0;
-    for (size_t done = 0; reason == 0 && done < bytes.size();) {
+        return failure;
+    for (size_t done = 0; failure.reason == 0 && done < bytes.size();) {
         const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
         if (put > 0)
             done += static_cast<size_t>(put);
         else if (put == 0 || errno != EINTR)
-            reason = put == 0 ? EIO : errno;
+            failure.reason = put == 0 ? EIO : errno;
     }
-    if (reason == 0 && ::fsync(file) != 0)
-        reason = errno;
-    if (::close(file) != 0 && reason == 0)
-        reason = errno;
-    if (reason != 0)
-        ::unlink(path.c_str());
-    else
+    if (failure.reason == 0 && ::fsync(file) != 0)
+        failure.reason = errno;
+    if (::close(file) != 0 && failure.reason == 0)
+        failure.reason = errno;
+    if (failure.reason == 0)
         unfinished.disarm();
-    return reason;
+    else if (::unlink(path.c_str()) != 0)
+        failure.left = std::string(" (what was written of it stays there: ") + std::strerror(errno) + ")";
+    return failure;
 }
 
+// Where the session's state went when --save-state could not be written as asked.
+struct KeptState {
+    // Made new at the very path asked (the save's own road, a temporary file renamed there, was
+    // what the folder refused): saved as asked.
+    bool asAsked = false;
+    // What follows the failure in the command's line.
+    std::string said;
+};
+
 // The session's state kept where the user finds it when --save-state (path) could not be written
-// (reason): beside it under a name its folder holds when the folder refused that name, else in
-// the content folder, else in the home folder; never over a file there. What follows the
-// failure in the command's line: where the state went and how to use it, or each place tried
-// and why it failed.
-std::string keepSessionState(const std::string& path, int reason, const std::vector<char>& bytes)
+// (reason): at that path itself where a new file can still be made there, else beside it under
+// a name its folder holds when the folder refused that name, else in the content folder, else in
+// the home folder; never over a file there. What the line says: where the state went and how to
+// use it, with each place passed over before it and why, or each place tried or not and why.
+KeptState keepSessionState(const std::string& path, int reason, const std::vector<char>& bytes)
 {
-    std::vector<std::string> places;
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    KeptState kept;
+    // What was said of the places passed over so far, and why what was written stayed.
+    std::string passed;
+    const auto pass = [&passed](const std::string& what) { passed += (passed.empty() ? "" : ", ") + what; };
+    if (destination.replace) {
+        const NewFileFailure failure = writeNewFile(destination.path, bytes);
+        kept.asAsked = failure.reason == 0;
+        if (kept.asAsked)
+            return kept;
+        // Its reason is the line's own; only a file left behind is more to say.
+        if (!failure.left.empty())
+            pass("'" + destination.path + "': " + std::strerror(failure.reason) + failure.left);
+    }
+    // The folders to try, in order, or (with no folder) what was said of a place not tried.
+    struct Place {
+        std::string folder, passedOver;
+    };
+    std::vector<Place> places;
     const auto add = [&places](std::string folder) {
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        if (std::find(places.begin(), places.end(), folder) == places.end())
-            places.push_back(folder);
+        if (std::none_of(places.begin(), places.end(), [&folder](const Place& p) { return p.folder == folder; }))
+            places.push_back({folder, ""});
     };
-    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
     const bool nameRefused = destination.replace && folderRefusedName(destination.path, reason);
     if (nameRefused)
         add(CFAtomicFile::folderOf(destination.path));
     // The plug-in's content folder comes first of its folders.
-    const std::string content = OTUniClient::contentFolders().front();
+    std::string content = OTUniClient::contentFolders().front();
+    while (content.size() > 1 && content.back() == '/')
+        content.pop_back();
     struct stat folder {};
-    if (::stat(content.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+    if (::stat(content.c_str(), &folder) != 0) {
+        places.push_back({"", "the content folder '" + content + "': " + std::strerror(errno)});
+    } else if (!S_ISDIR(folder.st_mode)) {
+        const char* kind = OT_notAFile(content.c_str());
+        places.push_back({"", "the content folder '" + content + "' is " + (kind ? kind : "a file") + ", not a folder"});
+    } else {
         add(content);
+    }
     const char* home = std::getenv("HOME");
     if (home && *home)
         add(home);
-    std::string failures;
-    for (const std::string& place : places) {
-        const std::string at = place == "/" ? std::string() : place;
-        int failure = EEXIST;
-        std::string kept;
-        for (int count = 1; failure == EEXIST && count < 100; ++count) {
-            kept = at + "/" + keptStateName(path, count);
-            failure = writeNewFile(kept, bytes);
+    else
+        places.push_back({"", std::string("no home folder (HOME is ") + (home ? "empty)" : "not set)")});
+    for (const Place& place : places) {
+        if (place.folder.empty()) {
+            pass(place.passedOver);
+            continue;
         }
-        if (failure == 0)
-            return std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
-                   "; the session's state was saved to '" + kept + "' instead (edit --state " + shellWord(kept) +
-                   " opens it again, render --state " + shellWord(kept) + " renders with it)";
-        failures += (failures.empty() ? "" : ", ") + ("'" + kept + "': ") + std::strerror(failure);
+        const std::string at = place.folder == "/" ? std::string() : place.folder;
+        NewFileFailure failure{EEXIST, ""};
+        std::string file;
+        for (int count = 1; failure.reason == EEXIST && count < 100; ++count) {
+            file = at + "/" + keptStateName(path, count);
+            failure = writeNewFile(file, bytes);
+        }
+        if (failure.reason == 0) {
+            kept.said = std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+                        "; the session's state was saved to '" + file + "' instead (" + (passed.empty() ? "" : passed + "; ") +
+                        "edit --state " + shellWord(file) + " opens it again, render --state " + shellWord(file) +
+                        " renders with it)";
+            return kept;
+        }
+        pass("'" + file + "': " + std::strerror(failure.reason) + failure.left);
     }
-    return std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
-           "; the session's state could not be saved elsewhere either" + (failures.empty() ? "" : ": " + failures);
+    kept.said = std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+                "; the session's state could not be saved elsewhere either" + (passed.empty() ? "" : ": " + passed);
+    return kept;
 }
 
 // Writes the instance's state when a file was asked for, then says why the editor ends (a line
 // of its own, or none) and what was saved; the command's exit status. Written before anything is
 // said, the state does not depend on a terminal or pipe that may be gone. A state that cannot be
-// written there is kept elsewhere (see keepSessionState), and the command fails all the same.
+// written there is kept elsewhere (see keepSessionState), and the command fails all the same
+// unless it was kept at the very path asked.
 int saveEditState(AAXHostInstance& instance, const std::string& path, const std::string& endLine = std::string())
 {
     std::vector<char> bytes;
@@ -234,7 +297,9 @@ int saveEditState(AAXHostInstance& instance, const std::string& path, const std:
         failure = "the plug-in gave no state";
     } else if (!path.empty() && !writeBytes(path, bytes)) {
         const int reason = errno != 0 ? errno : EIO;
-        failure = "cannot write --save-state '" + path + "': " + std::strerror(reason) + keepSessionState(path, reason, bytes);
+        const KeptState kept = keepSessionState(path, reason, bytes);
+        if (!kept.asAsked)
+            failure = "cannot write --save-state '" + path + "': " + std::strerror(reason) + kept.said;
     }
     std::fputs(endLine.c_str(), stderr);
     if (!failure.empty())

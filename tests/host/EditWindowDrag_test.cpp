@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
 #include <poll.h>
@@ -44,6 +45,7 @@
 
 #include "OTLib/effects/FXType.h"
 #include "host/HostProgramTest.h"
+#include "support/FileMark.h"
 #include "support/LoopDisk.h"
 #include "uniclient/UniClientFixture.h"
 
@@ -89,7 +91,8 @@ std::string fileText(const std::string& path)
     return ::testing::AssertionSuccess();
 }
 
-// A child process started with an argument vector (never a shell), its output in a file (its
+// A child process started with an argument vector (never a shell) in this process's environment
+// with the entries given ("NAME=VALUE" set, "NAME" taken away), its output in a file (its
 // standard error in another when one is named) or into descriptors (a pipe); it is killed and
 // reaped if still running at the end.
 class Child {
@@ -156,12 +159,17 @@ private:
     void start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                const posix_spawn_file_actions_t& actions)
     {
-        std::vector<std::string> env(extraEnv);
+        // An entry without "=" takes the variable of that name away.
+        std::vector<std::string> env;
+        std::copy_if(extraEnv.begin(), extraEnv.end(), std::back_inserter(env),
+                     [](const std::string& extra) { return extra.find('=') != std::string::npos; });
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
             bool replaced = false;
-            for (const std::string& extra : extraEnv)
-                replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+            for (const std::string& extra : extraEnv) {
+                const std::string name = extra.substr(0, extra.find('=')) + "=";
+                replaced = replaced || entry.compare(0, name.size(), name) == 0;
+            }
             if (!replaced)
                 env.push_back(entry);
         }
@@ -1226,68 +1234,181 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     EXPECT_EQ(output.find("BadWindow"), std::string::npos) << output;
 }
 
+// Fills the disk of path's folder with a file at path until it takes no byte more, also once
+// what it holds is on the disk (which gives back the room a file system set aside for writing it).
+::testing::AssertionResult fillDisk(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file < 0)
+        return ::testing::AssertionFailure() << "cannot make '" << path << "': " << std::strerror(errno);
+    const std::vector<char> block(size_t{1} << 20);
+    int reason = 0;
+    for (size_t size = block.size(); reason == 0 && size > 0;) {
+        const ssize_t put = ::write(file, block.data(), size);
+        if (put >= 0 || errno == EINTR)
+            continue;
+        reason = errno;
+        // Full: once synced, a block at a time, until a synced disk takes none.
+        if (reason == ENOSPC && size > 4096 && ::fsync(file) == 0) {
+            size = 4096;
+            reason = 0;
+        } else if (reason == ENOSPC && ::fsync(file) == 0 && ::write(file, block.data(), 1) > 0) {
+            reason = 0;
+        }
+    }
+    ::close(file);
+    if (reason != ENOSPC)
+        return ::testing::AssertionFailure() << "'" << path << "' stopped growing: " << std::strerror(reason);
+    return ::testing::AssertionSuccess();
+}
+
 // A state that cannot be written where --save-state names it when the editor ends (its folder
-// removed meanwhile, or become an exFAT disk, which takes no such name) is kept where the user
-// finds it: beside it under a name its folder holds, else in the content folder, else in the
-// home folder, never over a file there. The line says where, or why no place took it, and the
-// command fails.
+// removed meanwhile, become an exFAT disk, which takes no such name, or marked append-only,
+// which takes a new file but no rename) is kept where the user finds it: at that very path
+// when a new file can still be made there (then saved as asked), beside it under a name its
+// folder holds, else in the content folder, else in the home folder, never over a file there.
+// The line says where, and each place passed over and why (a part written that could not be
+// removed again too), or why no place took it; the command fails unless the state is where it
+// was asked. A stop in the instant a taken name is
+// tried ends it by that stop and takes no file it did not make.
 TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
 {
-    const std::string home = folder + "/home", content = home + "/Documents/Orvik Tone/Plexima", session = folder + "/session";
-    enum class Change { FolderRemoved, ExfatMounted };
+    namespace fs = std::filesystem;
+    const std::string home = folder + "/home", gone = folder + "/gone", session = folder + "/session";
+    const std::string content = home + "/Documents/Orvik Tone/Plexima";
+    // The settings name the content folder, whatever HOME says.
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("firstuse", 1));
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("contentpath", (content + "/").c_str()));
+    enum class Change { FolderRemoved, ExfatMounted, AppendOnlyMarked, FilledAndAppendOnlyMarked };
+    enum class Content { Missing, Empty, OlderState, Fifo };
     struct Case {
         const char* what;
         Change change;
-        const char* name;    // the state's name in the session's folder
-        bool contentFolder;  // the content folder is there, with an older state of that name
-        std::string home;    // the editor's home folder
-        std::string reason;  // why the state could not be saved
-        std::string kept;    // where it is kept; empty: nowhere
+        const char* name;  // the state's name in the session's folder
+        Content content;   // the content folder, where an older state has the name
+        const char* home;  // the editor's HOME; none: unset
+        bool stopInTheFallback;  // a stop comes as the content folder's name is tried
+        int status;
+        std::string said;  // a part of what the command prints
+        std::string kept;  // where the state is; empty: nowhere
     };
     const std::string missing = "No such file or directory";
-    const Case cases[] = {
-        {"its folder removed, no content folder", Change::FolderRemoved, "take.state", false, home, missing, home + "/take.state"},
-        {"its folder removed, an older state in the content folder", Change::FolderRemoved, "take.state", true, home, missing,
-         content + "/take (2).state"},
-        {"its folder removed, the home folder too", Change::FolderRemoved, "take.state", false, folder + "/gone", missing, ""},
-        {"its folder become an exFAT disk", Change::ExfatMounted, "take 1: final.state", true, home,
-         missing + " (its folder cannot hold that name)", session + "/take 1_ final.state"},
+    const auto cannotWrite = [&session](const std::string& name) {
+        return "plexima-host edit: cannot write --save-state '" + session + "/" + name + "': ";
     };
+    const auto savedTo = [](const std::string& kept) { return "; the session's state was saved to '" + kept + "' instead ("; };
+    const std::string nowhere = "; the session's state could not be saved elsewhere either: ";
+    const std::string noContentFolder = "the content folder '" + content + "': " + missing;
+    const Case cases[] = {
+        {"its folder removed, no content folder", Change::FolderRemoved, "take.state", Content::Missing, home.c_str(), false,
+         1, cannotWrite("take.state") + missing + savedTo(home + "/take.state") + noContentFolder + "; edit --state ",
+         home + "/take.state"},
+        {"its folder removed, an older state in the content folder", Change::FolderRemoved, "take.state", Content::OlderState,
+         home.c_str(), false, 1, cannotWrite("take.state") + missing + savedTo(content + "/take (2).state") + "edit --state ",
+         content + "/take (2).state"},
+        {"its folder removed, the content folder a FIFO", Change::FolderRemoved, "take.state", Content::Fifo, home.c_str(),
+         false, 1,
+         cannotWrite("take.state") + missing + savedTo(home + "/take.state") + "the content folder '" + content +
+             "' is a FIFO, not a folder; edit --state ",
+         home + "/take.state"},
+        {"its folder removed, the home folder too", Change::FolderRemoved, "take.state", Content::Missing, gone.c_str(), false,
+         1, cannotWrite("take.state") + missing + nowhere + noContentFolder + ", '" + gone + "/take.state': " + missing + "\n",
+         ""},
+        {"its folder removed, HOME unset", Change::FolderRemoved, "take.state", Content::Missing, nullptr, false, 1,
+         cannotWrite("take.state") + missing + nowhere + noContentFolder + ", no home folder (HOME is not set)\n", ""},
+        {"its folder removed, a stop as the older state's name is tried", Change::FolderRemoved, "take.state",
+         Content::OlderState, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder removed, a stop as the state's file is made in the content folder", Change::FolderRemoved,
+         "take.state", Content::Empty, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder become an exFAT disk", Change::ExfatMounted, "take 1: final.state", Content::OlderState, home.c_str(),
+         false, 1,
+         cannotWrite("take 1: final.state") + missing + " (its folder cannot hold that name)" +
+             savedTo(session + "/take 1_ final.state"),
+         session + "/take 1_ final.state"},
+        {"its folder marked append-only", Change::AppendOnlyMarked, "take.state", Content::OlderState, home.c_str(), false, 0,
+         "saved state " + session + "/take.state (", session + "/take.state"},
+        // The file made there cannot be written whole, nor removed again.
+        {"its disk filled and its folder marked append-only", Change::FilledAndAppendOnlyMarked, "take.state",
+         Content::OlderState, home.c_str(), false, 1,
+         " instead ('" + session + "/take.state': No space left on device (what was written of it stays there: " +
+             "Operation not permitted)",
+         content + "/take (2).state"},
+    };
+    std::string notRun;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home);
-        if (c.contentFolder) {
-            std::filesystem::create_directories(content);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        if (c.content != Content::Missing)
+            fs::create_directories(fs::path(content).parent_path());
+        if (c.content == Content::Empty || c.content == Content::OlderState)
+            fs::create_directories(content);
+        if (c.content == Content::OlderState)
             std::ofstream(content + "/" + c.name) << "older";
+        if (c.content == Content::Fifo) {
+            ASSERT_EQ(::mkfifo(content.c_str(), 0600), 0) << std::strerror(errno);
         }
-        std::filesystem::create_directories(session);
+        std::optional<testsupport::LoopDisk> disk;
+        if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked)
+            disk.emplace(folder + "/ext4.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F"},
+                         std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, session);
+        if (disk && !disk->ok()) {
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": " + disk->why();
+            continue;
+        }
+        fs::create_directories(session);
         const std::string log = folder + "/host.log", asked = session + "/" + c.name;
         std::vector<std::string> environment = hostEnvironment();
-        environment.push_back("HOME=" + c.home);
+        environment.push_back(c.home ? "HOME=" + std::string(c.home) : "HOME");
+        if (c.stopInTheFallback) {
+            const char* preloaded = std::getenv("LD_PRELOAD");
+            const char* options = std::getenv("ASAN_OPTIONS");
+            environment.push_back("LD_PRELOAD=" + std::string(PLEXIMA_STOP_IN_AN_EXCLUSIVE_OPEN) +
+                                  (preloaded && *preloaded ? ":" + std::string(preloaded) : ""));
+            environment.push_back("PLEXIMA_TEST_STOP_SUFFIX=Plexima/" + std::string(c.name));
+            // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+            environment.push_back("ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                                  "verify_asan_link_order=0");
+        }
         std::unique_ptr<Child> host;
         ASSERT_TRUE(openEditor(host, {"--save-state", asked}, log, environment));
-        std::optional<testsupport::LoopDisk> disk;
+        std::optional<testsupport::FileMark> appendOnly;
         if (c.change == Change::FolderRemoved) {
-            std::filesystem::remove_all(session);
+            fs::remove_all(session);
+        } else if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked) {
+            ASSERT_TRUE(c.change != Change::FilledAndAppendOnlyMarked || fillDisk(session + "/filler"));
+            appendOnly.emplace(session, FS_APPEND_FL);
+            ASSERT_TRUE(appendOnly->set) << std::strerror(errno);
         } else {
             disk.emplace(folder + "/exfat.img", 64, std::vector<std::string>{"/usr/sbin/mkfs.exfat"},
                          std::vector<std::string>{"/usr/sbin/mount.exfat-fuse"}, session);
             if (!disk->ok())
-                GTEST_SKIP() << "no exFAT disk here: " << disk->why();
+                notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": " + disk->why();
         }
         host->signal(SIGTERM);
-        EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 1) << fileText(log);
-        const std::string said = "plexima-host edit: cannot write --save-state '" + asked + "': " + c.reason +
-                                 (c.kept.empty() ? "; the session's state could not be saved elsewhere either: '" + c.home +
-                                                       "/take.state': " + missing + "\n"
-                                                 : "; the session's state was saved to '" + c.kept + "' instead");
-        EXPECT_NE(fileText(log).find(said), std::string::npos) << fileText(log);
+        const int status = host->waitExit(std::chrono::seconds(120));
+        const std::string output = fileText(log);
+        appendOnly.reset();
+        if (disk && !disk->ok()) {
+            fs::remove_all(session);
+            continue;
+        }
+        EXPECT_EQ(status, c.status) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_TRUE(c.status != 0 || output.find("cannot write") == std::string::npos) << output;
         EXPECT_TRUE(c.kept.empty() || loadsAsState(c.kept)) << c.kept;
-        EXPECT_TRUE(!c.contentFolder || fileText(content + "/" + c.name) == "older") << "the older state was replaced";
+        EXPECT_TRUE(c.content != Content::OlderState || fileText(content + "/" + c.name) == "older")
+            << "the older state was replaced or removed";
+        if (c.content == Content::Empty || c.content == Content::OlderState) {
+            const auto entries = std::distance(fs::directory_iterator(content), fs::directory_iterator());
+            EXPECT_EQ(entries, (c.content == Content::OlderState) + (c.kept.rfind(content, 0) == 0))
+                << "a file was left in the content folder, or the older state removed";
+        }
         disk.reset();
-        std::filesystem::remove_all(session);
+        fs::remove_all(session);
     }
+    if (!notRun.empty())
+        GTEST_SKIP() << "not run: " << notRun;
 }
 
 // The notice of an audio device that cannot play goes where the command's other notices go:

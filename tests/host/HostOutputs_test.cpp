@@ -67,6 +67,7 @@
 #include "corefoundation/CFSpawn.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
+#include "support/FileMark.h"
 #include "support/FolderListing.h"
 #include "support/LoopDisk.h"
 
@@ -75,6 +76,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using hosttest::NoCoreFiles;
+using testsupport::FileMark;
 using hosttest::Outcome;
 
 // The signals a user stops a command with.
@@ -169,34 +171,6 @@ bool fillDisk(const std::string& folder)
     }
     return false;
 }
-
-// A file or folder marked as chattr marks it (append-only, FS_APPEND_FL, as chattr +a; immutable,
-// FS_IMMUTABLE_FL, as chattr +i) while alive; the mark is taken off again, or the test's folder
-// stays.
-class FileMark {
-public:
-    FileMark(const std::string& path, int mark) : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), mark(mark)
-    {
-        set = descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= mark, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~FileMark()
-    {
-        flags &= ~mark;
-        if (set)
-            ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    FileMark(const FileMark&) = delete;
-    FileMark& operator=(const FileMark&) = delete;
-    bool set = false;
-
-private:
-    int descriptor;
-    int mark;
-    int flags = 0;
-};
 
 class HostOutputs : public hosttest::HostProgramTest {
 protected:
