@@ -147,7 +147,7 @@ std::string mapFile(bool learned)
 // rounds, each synced, until one adds nothing (a file system gives back the room it kept for
 // writes once they reach the disk), then empty files take the inodes (those made before stay).
 // False when the disk still takes a block or a new file.
-bool fillDisk(const std::string& folder)
+bool fillBlocksAndInodes(const std::string& folder)
 {
     const int fill = ::open((folder + "/fill").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fill < 0)
@@ -1477,7 +1477,7 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
     }
     ASSERT_EQ(::chmod(path("tiny/locked").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(path("tiny/sticky").c_str(), 01777), 0);
-    ASSERT_TRUE(fillDisk(path("tiny")));
+    ASSERT_TRUE(fillBlocksAndInodes(path("tiny")));
     // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
     writeSine("short.wav", 0.01);
 
@@ -1525,7 +1525,7 @@ TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackW
         GTEST_SKIP() << disk->why();
     const std::string file = path("tiny/in-place"), old(3000, 'o'), fresh(100000, 'n');
     write("tiny/in-place", old);
-    ASSERT_TRUE(fillDisk(path("tiny")));
+    ASSERT_TRUE(fillBlocksAndInodes(path("tiny")));
     const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
     // A second of silence as 16-bit stereo: 176444 bytes.
     const std::vector<float> silence(2 * 44100, 0.0f);
@@ -1569,7 +1569,7 @@ TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackW
         asItWas("abandoned", true);
 
         // On the full disk the stage fails, the old file as it was.
-        ASSERT_TRUE(fillDisk(path("tiny")));
+        ASSERT_TRUE(fillBlocksAndInodes(path("tiny")));
         EXPECT_FALSE(stage());
         EXPECT_NE((audio ? error : std::string(CFAtomicFile::failureReason())).find("No space left on device"), std::string::npos)
             << error;
@@ -1578,7 +1578,7 @@ TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackW
         // Staged with room, then the disk filled: the commit writes into the room kept for it.
         ASSERT_EQ(::truncate(path("tiny/fill").c_str(), 0), 0);
         ASSERT_TRUE(stage()) << error;
-        ASSERT_TRUE(fillDisk(path("tiny")));
+        ASSERT_TRUE(fillBlocksAndInodes(path("tiny")));
         EXPECT_TRUE(audio ? writer.finish(error) : save.commit()) << (audio ? error : CFAtomicFile::failureReason());
         const std::string written = fileBytes(file);
         EXPECT_TRUE(audio ? written.size() == 44 + 4 * 44100 && written.rfind("RIFF", 0) == 0 : written == fresh)
