@@ -63,11 +63,9 @@ std::string CFPrintableText(const std::string& text)
         }
         const std::size_t length = sequenceAt(text, at);
         if (length == 0) {
-            // A byte of no character: a terminal reading 8-bit controls obeys 0x80-0x9f.
-            if (byte <= 0x9F)
-                appendEscaped(shown, byte);
-            else
-                shown += static_cast<char>(byte);
+            // A byte of no character: a terminal reading 8-bit controls obeys 0x80-0x9f, and a
+            // dialog that takes only UTF-8 refuses the whole text for any of them.
+            appendEscaped(shown, byte);
             ++at;
             continue;
         }

@@ -212,13 +212,14 @@ TEST(MessageBoxTest, OverAWindowANoticeIsABoxThatDoesNotWaitAndTheTerminalKeepsI
     EXPECT_EQ(output.find("Gtk-Message"), std::string::npos) << output;
 }
 
-// A name in a notice may hold control bytes: every sink is given them written out, so that the
-// notice stays one line on the terminal and its box shows what the line shows. UTF-8 stays.
+// A name in a notice may hold control bytes, or bytes of no UTF-8 character (a Latin-1 name):
+// every sink is given them written out, so that the notice stays one line on the terminal and
+// its box, which takes only UTF-8, shows what the line shows. UTF-8 stays.
 TEST(MessageBoxTest, TheControlBytesOfANameAreWrittenOutInTheLineAndTheBox)
 {
     useApplicationIdentity();
-    const char* name = "/p/a\x1b[2Jb\nc\x07 Caf\xc3\xa9.otp";
-    const std::string shown = "saving preset to /p/a\\x1b[2Jb\\x0ac\\x07 Caf\xc3\xa9.otp failed";
+    const char* name = "/p/a\x1b[2Jb\nc\x07 Caf\xc3\xa9 B\xe4ss\xff.otp";
+    const std::string shown = "saving preset to /p/a\\x1b[2Jb\\x0ac\\x07 Caf\xc3\xa9 B\\xe4ss\\xff.otp failed";
     {
         RecordedNotices notices;
         OTMSGBOX("saving preset to %s failed", name);

@@ -53,7 +53,7 @@ TEST(RegularFile, WhatStandsWhereAFileBelongsIsNamed)
     const Node nodes[] = {
         {"a file", nullptr, 0},
         {"nothing", nullptr, ENOENT},
-        {"a link to nothing", nullptr, ENOENT},
+        {"a link to nothing", "a link that leads nowhere", 0},
         {"a FIFO", "a FIFO", 0},
         {"a folder", "a folder", 0},
         {"a link to /dev/null", "a device", 0},

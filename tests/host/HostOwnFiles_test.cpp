@@ -52,6 +52,7 @@ const NotAFile kNotFiles[] = {
     {"a link to /dev/null", "a device"},
     {"a socket", "a socket"},
     {"a loop of links", "a link that leads nowhere"},
+    {"a link to a missing file", "a link that leads nowhere"},
 };
 
 class HostOwnFiles : public hosttest::HostProgramTest {
@@ -337,15 +338,29 @@ TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
 }
 
-// A name given on the command line is said with its control bytes written out: the error line
-// stays one line and clears no screen.
+// A name given on the command line is said with its control bytes and the bytes of no UTF-8
+// character written out: the error line stays one line, clears no screen, and is UTF-8 a box
+// would show.
 TEST_F(HostOwnFiles, AnOutputNamesControlBytesAreWrittenOutInItsErrorLine)
 {
-    const Outcome outcome = run({"render", path("in.wav"), path("nowhere/a\x1b[2Jb\nc.wav")});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "plexima-host render: cannot write OUT.wav '" + path("nowhere/a\\x1b[2Jb\\x0ac.wav") +
-                               "': No such file or directory\n");
-    EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << outcome.out;
+    const struct {
+        const char* given;
+        const char* said;
+    } names[] = {
+        {"nowhere/a\x1b[2Jb\nc.wav", "nowhere/a\\x1b[2Jb\\x0ac.wav"},
+        // A C1 control as a lone byte and in UTF-8, a stray byte, a Latin-1 folder name.
+        {"nowhere/a\x9b" "2J\xc2\x9b" "2Jb.wav", "nowhere/a\\x9b" "2J\\xc2\\x9b" "2Jb.wav"},
+        {"B\xe4ss/take\xff.wav", "B\\xe4ss/take\\xff.wav"},
+    };
+    for (const auto& name : names) {
+        const Outcome outcome = run({"render", path("in.wav"), path(name.given)});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "plexima-host render: cannot write OUT.wav '" + path(name.said) +
+                                   "': No such file or directory\n");
+        for (const std::string& said : {outcome.out, outcome.err})
+            for (const char raw : {'\x1b', '\x9b', '\xe4', '\xff'})
+                EXPECT_EQ(said.find(raw), std::string::npos) << said;
+    }
 }
 
 // The names the bank's scan found, of the preset that plays and of a file passed over, are said

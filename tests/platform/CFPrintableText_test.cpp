@@ -1,4 +1,5 @@
-// Text shown to a person: every control byte written out as \xHH, UTF-8 characters as they are.
+// Text shown to a person: every control byte and every byte of no character written out as \xHH,
+// UTF-8 characters as they are.
 
 #include "corefoundation/CFPrintableText.h"
 
@@ -28,14 +29,17 @@ TEST(CFPrintableText, ControlBytesAreWrittenOutAndCharactersKept)
         // C1 controls: a lone byte 0x80-0x9f, and U+0080-U+009F in UTF-8 (CSI is U+009B).
         {"\x80x\x9bx\x9f", "\\x80x\\x9bx\\x9f"},
         {"\xc2\x80\xc2\x9b" "2J\xc2\x9f", "\\xc2\\x80\\xc2\\x9b" "2J\\xc2\\x9f"},
-        // Bytes of no character: 0xa0-0xff stay, a cut sequence's lead too; an overlong form and
-        // a surrogate are no characters, so their bytes 0x80-0x9f are written out.
-        {"\xa0\xff\xc3", "\xa0\xff\xc3"},
-        {"\xe0\x80\x9b", "\xe0\\x80\\x9b"},
-        {"\xc1\x9b", "\xc1\\x9b"},
-        {"\xed\xa0\x80", "\xed\xa0\\x80"},
-        {"\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"},
-        {"\xe6\x97", "\xe6\\x97"},
+        // Bytes of no character are written out, whatever their value: a Latin-1 name, a stray
+        // byte, a cut sequence, an overlong form, a surrogate, a code point past U+10FFFF.
+        {"B\xe4ss", "B\\xe4ss"},
+        {"\xa0\xff\xc3", "\\xa0\\xff\\xc3"},
+        {"\xe0\x80\x9b", "\\xe0\\x80\\x9b"},
+        {"\xc1\x9b", "\\xc1\\x9b"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"\xe6\x97", "\\xe6\\x97"},
+        // A cut sequence's lead before a character: the character stays.
+        {"\xe6\xc3\xa9", "\\xe6\xc3\xa9"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CFPrintableText(c.given), c.shown) << c.shown;

@@ -24,12 +24,20 @@ const char* kindOf(mode_t mode)
     return "no regular file";
 }
 
+// Whether the name is a link whose end is missing: the file it named was moved or removed,
+// and the user who made the link expects it to be read.
+bool danglingLink(const char* path, int error)
+{
+    struct stat link {};
+    return error == ENOENT && ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
+}
+
 // What a name that could not be opened holds where no file can be: a socket refuses every open,
-// and a loop of links (or a chain longer than the system follows) reaches nothing. Null for
-// any other reason, which is the system's to say.
+// and a loop of links (or a chain longer than the system follows) or a link to a missing file
+// reaches nothing. Null for any other reason, which is the system's to say.
 const char* unopenable(const char* path, int error)
 {
-    if (error == ELOOP)
+    if (error == ELOOP || danglingLink(path, error))
         return kLinkToNowhere;
     struct stat info {};
     if (error == ENXIO && ::stat(path, &info) == 0 && S_ISSOCK(info.st_mode))
@@ -85,7 +93,9 @@ const char* OT_notAFile(const char* path)
     struct stat info {};
     if (!path)
         return nullptr;
-    if (::stat(path, &info) != 0)
-        return errno == ELOOP ? kLinkToNowhere : nullptr;
+    if (::stat(path, &info) != 0) {
+        const int error = errno;
+        return error == ELOOP || danglingLink(path, error) ? kLinkToNowhere : nullptr;
+    }
     return S_ISREG(info.st_mode) ? nullptr : kindOf(info.st_mode);
 }

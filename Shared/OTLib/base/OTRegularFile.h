@@ -3,8 +3,8 @@
 // decided on the descriptor the open gave, so nothing can take the file's place between the
 // question and the read, and the open itself waits for nobody: a FIFO without a writer, a
 // folder or a device where a preset or a map belongs is refused, not read (a read from it would
-// wait forever or never end). A socket, which no open reaches, and a loop of links are named as
-// what they are too, not as a file that cannot be read or is missing.
+// wait forever or never end). A socket, which no open reaches, a loop of links and a link to a
+// missing file are named as what they are too, not as a file that cannot be read or is missing.
 
 #include <cstdio>
 #include <string>
@@ -27,6 +27,6 @@ struct OTOpenFailure {
 std::FILE* OT_openRegularFile(const char* path, OTOpenFailure* why = nullptr);
 
 // What the name holds when that is no regular file ("a FIFO", "a folder", ...), its links
-// followed ("a link that leads nowhere" for a loop of them); null for a regular file or a name
-// that cannot be asked (a missing file, or a link to one).
+// followed ("a link that leads nowhere" for a loop of them or a link to a missing file); null for
+// a regular file or a name that cannot be asked (a missing file).
 const char* OT_notAFile(const char* path);
