@@ -36,11 +36,28 @@ Call next(const char* name)
     return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
 }
 
-// The calls this library stands before, found once.
-const auto nextOpen = next<OpenCall>("open");
-const auto nextWrite = next<WriteCall>("write");
-const auto nextSync = next<SyncCall>("fsync");
-const auto nextLink = next<LinkCall>("linkat");
+// The calls this library stands before, each found at its first call (which may come before
+// this library's own initialisers run).
+OpenCall nextOpen()
+{
+    static const auto call = next<OpenCall>("open");
+    return call;
+}
+WriteCall nextWrite()
+{
+    static const auto call = next<WriteCall>("write");
+    return call;
+}
+SyncCall nextSync()
+{
+    static const auto call = next<SyncCall>("fsync");
+    return call;
+}
+LinkCall nextLink()
+{
+    static const auto call = next<LinkCall>("linkat");
+    return call;
+}
 
 // What a call that has no next one answers.
 int missing()
@@ -70,8 +87,8 @@ void cut(int descriptor, const char* step)
     const bool down = ::ioctl(descriptor, kShutDown, &flushTheLog) == 0;
     made = -1;
     const std::string said = std::string(down ? "power cut after " : "no power cut after ") + step + "\n";
-    if (nextWrite)
-        nextWrite(STDERR_FILENO, said.data(), said.size());
+    if (nextWrite())
+        nextWrite()(STDERR_FILENO, said.data(), said.size());
     errno = kept;
 }
 
@@ -102,7 +119,7 @@ extern "C" int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    const int opened = nextOpen ? nextOpen(path, flags, mode) : missing();
+    const int opened = nextOpen() ? nextOpen()(path, flags, mode) : missing();
     if (opened >= 0 && makesTheFile(path, flags)) {
         made = opened;
         if (cutsAfter("create"))
@@ -116,7 +133,7 @@ extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("op
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count)
 {
-    const ssize_t put = nextWrite ? nextWrite(descriptor, bytes, count) : missing();
+    const ssize_t put = nextWrite() ? nextWrite()(descriptor, bytes, count) : missing();
     if (descriptor >= 0 && descriptor == made && cutsAfter("write"))
         cut(descriptor, "write");
     return put;
@@ -124,7 +141,7 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t count)
 
 extern "C" int fsync(int descriptor)
 {
-    const int synced = nextSync ? nextSync(descriptor) : missing();
+    const int synced = nextSync() ? nextSync()(descriptor) : missing();
     if (descriptor >= 0 && descriptor == made && cutsAfter("sync"))
         cut(descriptor, "sync");
     return synced;
@@ -133,7 +150,7 @@ extern "C" int fsync(int descriptor)
 // Only a new name given as a whole path is looked at.
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
-    const int linked = nextLink ? nextLink(fromFolder, from, toFolder, to, flags) : missing();
+    const int linked = nextLink() ? nextLink()(fromFolder, from, toFolder, to, flags) : missing();
     const int descriptor = made;
     if (linked == 0 && descriptor >= 0 && cutPath() && std::strcmp(to, cutPath()) == 0 && cutsAfter("link"))
         cut(descriptor, "link");
