@@ -1326,7 +1326,10 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         FatFilled,
         FatRootFilled
     };
-    enum class Content { Missing, Empty, OlderState, Fifo };
+    // The content folder: missing, an empty folder, one where an older state has the name, a
+    // FIFO; the first two also on a FAT disk of its own (through fusefat, which makes no file
+    // without a name, so that the state's file is made under its name there).
+    enum class Content { Missing, Empty, OlderState, Fifo, EmptyOnFat, OlderStateOnFat };
     struct Case {
         const char* what;
         Change change;
@@ -1367,6 +1370,10 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          Content::OlderState, home.c_str(), true, 128 + SIGUSR1, "", ""},
         {"its folder removed, a stop as the state's file is made in the content folder", Change::FolderRemoved,
          "take.state", Content::Empty, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder removed, a stop as the older state's name is tried on a FAT disk", Change::FolderRemoved, "take.state",
+         Content::OlderStateOnFat, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder removed, a stop as the state's file is made on a FAT disk", Change::FolderRemoved, "take.state",
+         Content::EmptyOnFat, home.c_str(), true, 128 + SIGUSR1, "", ""},
         {"its folder become an exFAT disk", Change::ExfatMounted, "take 1: final.state", Content::OlderState, home.c_str(),
          false, 1,
          cannotWrite("take 1: final.state") + missing + " (its folder cannot hold that name)" +
@@ -1402,11 +1409,23 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         SCOPED_TRACE(c.what);
         fs::remove_all(home);
         fs::create_directories(home);
+        const bool contentOnFat = c.content == Content::EmptyOnFat || c.content == Content::OlderStateOnFat;
+        const bool olderContent = c.content == Content::OlderState || c.content == Content::OlderStateOnFat;
+        const bool contentFolder = contentOnFat || olderContent || c.content == Content::Empty;
         if (c.content != Content::Missing)
             fs::create_directories(fs::path(content).parent_path());
-        if (c.content == Content::Empty || c.content == Content::OlderState)
+        if (contentFolder)
             fs::create_directories(content);
-        if (c.content == Content::OlderState)
+        std::optional<testsupport::LoopDisk> contentDisk;
+        if (contentOnFat)
+            contentDisk.emplace(folder + "/content.img", 16,
+                                std::vector<std::string>{"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                                std::vector<std::string>{"/usr/bin/fusefat", "-o", "rw+"}, content);
+        if (contentDisk && !contentDisk->ok()) {
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": " + contentDisk->why();
+            continue;
+        }
+        if (olderContent)
             std::ofstream(content + "/" + c.name) << "older";
         if (c.content == Content::Fifo) {
             ASSERT_EQ(::mkfifo(content.c_str(), 0600), 0) << std::strerror(errno);
@@ -1471,11 +1490,10 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         EXPECT_TRUE(c.status != 0 || output.find("cannot write") == std::string::npos) << output;
         EXPECT_TRUE(c.kept.empty() || loadsAsState(c.kept)) << c.kept;
-        EXPECT_TRUE(c.content != Content::OlderState || fileText(content + "/" + c.name) == "older")
-            << "the older state was replaced or removed";
-        if (c.content == Content::Empty || c.content == Content::OlderState) {
+        EXPECT_TRUE(!olderContent || fileText(content + "/" + c.name) == "older") << "the older state was replaced or removed";
+        if (contentFolder) {
             const auto entries = std::distance(fs::directory_iterator(content), fs::directory_iterator());
-            EXPECT_EQ(entries, (c.content == Content::OlderState) + (c.kept.rfind(content, 0) == 0))
+            EXPECT_EQ(entries, olderContent + (c.kept.rfind(content, 0) == 0))
                 << "a file was left in the content folder, or the older state removed";
         }
         if (olderThere) {
