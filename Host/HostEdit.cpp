@@ -8,6 +8,7 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,19 +152,32 @@ std::string keptStateName(const std::string& asked, int count)
     return name.substr(0, stemEnd) + " (" + std::to_string(count) + ")" + name.substr(stemEnd);
 }
 
-// A file writeNewFile could not finish: the system's reason, and why what it wrote stayed there
-// when it could not be removed again (empty when it was).
+// A file writeNewFile could not finish: the system's reason, what making its name met, and why
+// what it wrote stayed there when it could not be removed again (empty when it was).
 struct NewFileFailure {
     int reason = 0;
+    // 0 once the name was made, the system's reason when it could not be, -1 when the file
+    // failed before its name was tried.
+    int naming = -1;
     std::string left;
 };
 
-// Writes bytes into a new file at path, made there only where no file has that name, and syncs
-// it; reason 0, or the system's reason with nothing left behind where it can be removed (a stop
-// meanwhile takes the file too). The stops are held across the open and the name is armed for
-// the clean-up at a stop only once the open made it: a stop while a name is tried that another
-// file has takes nothing that was there.
-NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& bytes)
+// Writes the whole of bytes into file: 0, or the system's reason.
+int writeAll(int file, const std::vector<char>& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (put > 0)
+            done += static_cast<size_t>(put);
+        else if (put == 0 || errno != EINTR)
+            return put == 0 ? EIO : errno;
+    }
+    return 0;
+}
+
+// writeNewFile where no file without a name can be made: the file is made under its name, then
+// written and synced, so that a power cut before the sync may leave it empty or cut there.
+NewFileFailure writeNamedFile(const std::string& path, const std::vector<char>& bytes)
 {
     CFUnfinishedFile unfinished;
     NewFileFailure failure;
@@ -173,18 +187,13 @@ NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& by
         file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0)
             unfinished.arm(path);
-        else
-            failure.reason = errno;
+        failure.naming = file >= 0 ? 0 : errno;
     }
-    if (file < 0)
+    if (file < 0) {
+        failure.reason = failure.naming;
         return failure;
-    for (size_t done = 0; failure.reason == 0 && done < bytes.size();) {
-        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
-        if (put > 0)
-            done += static_cast<size_t>(put);
-        else if (put == 0 || errno != EINTR)
-            failure.reason = put == 0 ? EIO : errno;
     }
+    failure.reason = writeAll(file, bytes);
     if (failure.reason == 0 && ::fsync(file) != 0)
         failure.reason = errno;
     if (::close(file) != 0 && failure.reason == 0)
@@ -194,6 +203,88 @@ NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& by
     else if (::unlink(path.c_str()) != 0)
         failure.left = std::string(" (what was written of it stays there: ") + std::strerror(errno) + ")";
     return failure;
+}
+
+// Gives the file without a name open as file the name path, never over a file there: 0, or the
+// system's reason. Through /proc, whose link to the descriptor any user may follow.
+int linkUnnamed(int file, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Writes bytes into a new file at path, made there only where no file has that name, whole or
+// not at all also across a power cut: the file is written without a name in path's folder and
+// synced, then linked in under the name and the folder synced. Reason 0, or the system's
+// reason with nothing left behind where it can be removed. A stop before the name is made takes
+// nothing (a file without a name goes with the process); the stops are held across the link and
+// the name armed for the clean-up at a stop only once the link made it, so that a stop while a
+// name is tried that another file has takes nothing that was there, and one before the folder
+// is synced takes the file. A file system that makes no file without a name (FAT, exFAT, NTFS,
+// network shares, most in user space), and a system without /proc, take the file made under its
+// name (see writeNamedFile).
+NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& bytes)
+{
+    struct stat proc {};
+    if (::stat("/proc/self/fd", &proc) != 0)
+        return writeNamedFile(path, bytes);
+    const std::string folder = CFAtomicFile::folderOf(path);
+    const int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Kernels and file systems without such files answer that the folder takes no such open.
+    if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        return writeNamedFile(path, bytes);
+    NewFileFailure failure;
+    if (file < 0) {
+        failure.reason = errno;
+        return failure;
+    }
+    CFUnfinishedFile unfinished;
+    failure.reason = writeAll(file, bytes);
+    if (failure.reason == 0 && ::fsync(file) != 0)
+        failure.reason = errno;
+    if (failure.reason == 0) {
+        const CFHeldStops held;
+        failure.naming = linkUnnamed(file, path);
+        failure.reason = failure.naming;
+        if (failure.naming == 0)
+            unfinished.arm(path);
+    }
+    // Nothing was written since the sync: a failed close loses nothing.
+    ::close(file);
+    if (failure.naming != 0)
+        return failure;
+    if (!CFAtomicFile::syncFolder(folder)) {
+        failure.reason = errno;
+        if (::unlink(path.c_str()) != 0)
+            failure.left = std::string(" (it stays there whole: ") + std::strerror(errno) + ")";
+        return failure;
+    }
+    unfinished.disarm();
+    return failure;
+}
+
+// What the line says of a state that could not be written at path (reason) besides the system's
+// reason, where its folder holds the name: why the file standing there takes no new state, or
+// that the disk is full where the system gave another reason (a FAT disk through fusefat answers
+// "Operation not permitted" to a write that finds no room).
+std::string fileOrDiskRefusal(const std::string& path, int reason)
+{
+    struct statx file {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &file) == 0) {
+        const auto has = [&file](uint64_t attribute) {
+            return (file.stx_attributes_mask & attribute) != 0 && (file.stx_attributes & attribute) != 0;
+        };
+        if (has(STATX_ATTR_IMMUTABLE))
+            return " (it is immutable)";
+        if (has(STATX_ATTR_APPEND))
+            return " (it may only be appended to)";
+        return "";
+    }
+    struct statvfs disk {};
+    if (reason == ENOSPC || reason == EDQUOT || ::statvfs(CFAtomicFile::folderOf(path).c_str(), &disk) != 0)
+        return "";
+    // Root may take the blocks kept back for it.
+    return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0 ? " (its disk is full)" : "";
 }
 
 // Where the session's state went when --save-state could not be written as asked.
@@ -217,14 +308,23 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
     // What was said of the places passed over so far, and why what was written stayed.
     std::string passed;
     const auto pass = [&passed](const std::string& what) { passed += (passed.empty() ? "" : ", ") + what; };
+    // Whether the folder refused the name, and what else the line says of the failure.
+    bool nameRefused = false;
+    std::string why;
     if (destination.replace) {
         const NewFileFailure failure = writeNewFile(destination.path, bytes);
         kept.asAsked = failure.reason == 0;
         if (kept.asAsked)
             return kept;
-        // Its reason is the line's own; only a file left behind is more to say.
-        if (!failure.left.empty())
+        // Where its reason is the line's own, or a file there has the name, only a file left
+        // behind is more to say.
+        if (!failure.left.empty() || (failure.reason != reason && failure.reason != EEXIST))
             pass("'" + destination.path + "': " + std::strerror(failure.reason) + failure.left);
+        // What making the name met, where it was tried, is the folder's answer to it; a file
+        // made there, or one that has the name already, shows that the folder holds it.
+        nameRefused = failure.naming != 0 && failure.naming != EEXIST &&
+                      folderRefusedName(destination.path, failure.naming > 0 ? failure.naming : reason);
+        why = nameRefused ? " (its folder cannot hold that name)" : fileOrDiskRefusal(destination.path, reason);
     }
     // The folders to try, in order, or (with no folder) what was said of a place not tried.
     struct Place {
@@ -237,7 +337,6 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
         if (std::none_of(places.begin(), places.end(), [&folder](const Place& p) { return p.folder == folder; }))
             places.push_back({folder, ""});
     };
-    const bool nameRefused = destination.replace && folderRefusedName(destination.path, reason);
     if (nameRefused)
         add(CFAtomicFile::folderOf(destination.path));
     // The plug-in's content folder comes first of its folders.
@@ -264,14 +363,14 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
             continue;
         }
         const std::string at = place.folder == "/" ? std::string() : place.folder;
-        NewFileFailure failure{EEXIST, ""};
+        NewFileFailure failure{EEXIST, -1, ""};
         std::string file;
         for (int count = 1; failure.reason == EEXIST && count < 100; ++count) {
             file = at + "/" + keptStateName(path, count);
             failure = writeNewFile(file, bytes);
         }
         if (failure.reason == 0) {
-            kept.said = std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+            kept.said = why +
                         "; the session's state was saved to '" + file + "' instead (" + (passed.empty() ? "" : passed + "; ") +
                         "edit --state " + shellWord(file) + " opens it again, render --state " + shellWord(file) +
                         " renders with it)";
@@ -279,7 +378,7 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
         }
         pass("'" + file + "': " + std::strerror(failure.reason) + failure.left);
     }
-    kept.said = std::string(nameRefused ? " (its folder cannot hold that name)" : "") +
+    kept.said = why +
                 "; the session's state could not be saved elsewhere either" + (passed.empty() ? "" : ": " + passed);
     return kept;
 }

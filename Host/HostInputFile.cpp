@@ -291,6 +291,17 @@ int plainNameRefusal(int inside, const std::string& folder)
     return reason;
 }
 
+// A plain name as plainNameRefusal makes in folder, length bytes long (8 at least): hidden, of
+// ASCII letters, digits and dashes.
+std::string plainNameOfLength(const std::string& folder, size_t length)
+{
+    std::string name = folderAndName(CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"))).second;
+    // The random end, and the dot before it.
+    const std::string end = name.substr(name.rfind('.'));
+    name.resize(std::max(length, end.size() + 1) - end.size(), '-');
+    return name + end;
+}
+
 // Renames the last entry noted as left in folder (opened as inside), the name of target's temporary
 // file, to another such name, as the write renames its temporary file: 0, the note following it,
 // or what the system said.
@@ -707,11 +718,24 @@ bool checkOutputName(const std::string& path, std::string& error)
 bool folderRefusedName(const std::string& path, int reason)
 {
     const LeftSaid said(nullptr);
-    const std::string folder = CFAtomicFile::folderOf(path);
+    const auto [folder, name] = folderAndName(path);
     const int inside = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool refused = inside >= 0 && madeNameRefused(reason, inside, folder);
-    if (inside >= 0)
-        ::close(inside);
+    if (inside < 0)
+        return false;
+    // A file under the name shows that the folder holds it.
+    struct stat there {};
+    bool refused = ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && madeNameRefused(reason, inside, folder);
+    // A folder may take a short name and have no room left for a long one (the entries a long
+    // name takes in a full root folder of FAT): a name is refused only where a plain one as long
+    // is made there. One refused for its length is weighed against a short plain name.
+    if (refused && reason != ENAMETOOLONG) {
+        int made = EEXIST;
+        bool kept = false;
+        for (int attempt = 0; made == EEXIST && attempt < 8; ++attempt)
+            made = makeAndRemove(inside, folder, plainNameOfLength(folder, name.size()), kept);
+        refused = made == 0;
+    }
+    ::close(inside);
     return refused;
 }
 

@@ -82,7 +82,9 @@ bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outpu
 // temporary file's beside it), is the folder refusing that name, as checkOutputsApart counts it:
 // EILSEQ, EINVAL, EPERM, ENAMETOOLONG, or ENOENT, from a folder that holds a plain name there
 // all the same, which is asked by making one and removing it again (in a folder the user may add
-// to and remove from); a folder that takes no new file at all is no refusal of the name.
+// to and remove from), one as long as path's name but for ENAMETOOLONG; a folder that takes no
+// new file at all, or no name that long (a nearly full root folder of FAT), is no refusal of the
+// name, nor is one where a file has the name.
 bool folderRefusedName(const std::string& path, int reason);
 
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the

@@ -644,6 +644,11 @@ bool folderSynced(const std::string& folder)
 
 } // namespace
 
+bool CFAtomicFile::syncFolder(const std::string& folder)
+{
+    return folderSynced(folder);
+}
+
 bool CFAtomicFile::syncForReplacing(int written, const std::string& target)
 {
     return !standsThere(target) || ::fdatasync(written) == 0;

@@ -144,6 +144,10 @@ public:
     static bool folderOnlyAddedTo(const std::string& folder);
     // The folder of a path as given, no link followed: "." for a bare name, "/" for one in the root.
     static std::string folderOf(const std::string& path);
+    // Makes the folder's entries (a name a rename or a link gave there) reach the disk; a folder
+    // the user may not read, and a file system that syncs no folder, leave them to its next
+    // commit. False, errno saying why.
+    static bool syncFolder(const std::string& folder);
     // A new name for the temporary file beside target that a save of it takes: the folder as
     // given, then ".<start of the name>.XXXXXX", the X random letters and digits.
     static std::string temporaryNameFor(const std::string& target);

@@ -1236,7 +1236,8 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
 
 // Fills the disk of path's folder with a file at path until it takes no byte more, also once
 // what it holds is on the disk (which gives back the room a file system set aside for writing it).
-::testing::AssertionResult fillDisk(const std::string& path)
+// full: what a write into a full disk meets there (fusefat's FAT answers "Operation not permitted").
+::testing::AssertionResult fillDisk(const std::string& path, int full = ENOSPC)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0)
@@ -1249,28 +1250,64 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
             continue;
         reason = errno;
         // Full: once synced, a block at a time, until a synced disk takes none.
-        if (reason == ENOSPC && size > 4096 && ::fsync(file) == 0) {
+        if (reason == full && size > 4096 && ::fsync(file) == 0) {
             size = 4096;
             reason = 0;
-        } else if (reason == ENOSPC && ::fsync(file) == 0 && ::write(file, block.data(), 1) > 0) {
+        } else if (reason == full && ::fsync(file) == 0 && ::write(file, block.data(), 1) > 0) {
             reason = 0;
         }
     }
     ::close(file);
-    if (reason != ENOSPC)
+    if (reason != full)
         return ::testing::AssertionFailure() << "'" << path << "' stopped growing: " << std::strerror(reason);
+    return ::testing::AssertionSuccess();
+}
+
+// The environment's entries that load library into the edit command before all else (and
+// before what this process loads so).
+std::vector<std::string> preloading(const char* library)
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + std::string(library) + (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
+            // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+            "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) + "verify_asan_link_order=0"};
+}
+
+// Fills the root folder of a FAT disk (folder) with short names but for the room of a plain
+// name of 26 bytes (as long as the hidden one the host asks a folder with), not for one of 63:
+// a long name takes more of a folder's entries.
+::testing::AssertionResult fillRootFolderButAShortName(const std::string& folder)
+{
+    const auto made = [&folder](const std::string& name) {
+        const int file = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        return file >= 0 && ::close(file) == 0;
+    };
+    int count = 0;
+    while (count < 4096 && made("F" + std::to_string(count)))
+        ++count;
+    const std::string plain(26, 'p'), longer(63, 'p');
+    bool room = false;
+    for (int removed = 0; removed < count && !room; ++removed) {
+        std::filesystem::remove(folder + "/F" + std::to_string(removed));
+        room = made(plain);
+    }
+    if (!room || !std::filesystem::remove(folder + "/" + plain) || made(longer))
+        return ::testing::AssertionFailure() << "no root folder with room for 26 bytes alone after " << count << " names";
     return ::testing::AssertionSuccess();
 }
 
 // A state that cannot be written where --save-state names it when the editor ends (its folder
 // removed meanwhile, become an exFAT disk, which takes no such name, or marked append-only,
-// which takes a new file but no rename) is kept where the user finds it: at that very path
-// when a new file can still be made there (then saved as asked), beside it under a name its
-// folder holds, else in the content folder, else in the home folder, never over a file there.
-// The line says where, and each place passed over and why (a part written that could not be
-// removed again too), or why no place took it; the command fails unless the state is where it
-// was asked. A stop in the instant a taken name is
-// tried ends it by that stop and takes no file it did not make.
+// which takes a new file but no rename; its FAT disk filled, or its root folder filled but for
+// a short name; the older state there marked append-only or immutable) is kept where the user
+// finds it: at that very path when a new file can still be made there (then saved as asked),
+// beside it under a name its folder holds, else in the content folder, else in the home folder,
+// never over a file there. The line says why (the folder's own reason, what marks the file there,
+// a full disk; the name refused only where the folder holds a plain name as long), where the
+// state went, and each place passed over and why, or why no place took it; the command fails
+// unless the state is where it was asked, and no part of it is left under that name. A stop in
+// the instant a taken name is tried ends it by that stop and takes no file it did not make.
 TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
 {
     namespace fs = std::filesystem;
@@ -1279,8 +1316,20 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
     // The settings name the content folder, whatever HOME says.
     ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("firstuse", 1));
     ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("contentpath", (content + "/").c_str()));
-    enum class Change { FolderRemoved, ExfatMounted, AppendOnlyMarked, FilledAndAppendOnlyMarked };
-    enum class Content { Missing, Empty, OlderState, Fifo };
+    enum class Change {
+        FolderRemoved,
+        ExfatMounted,
+        AppendOnlyMarked,
+        FilledAndAppendOnlyMarked,
+        OlderStateAppendOnly,
+        OlderStateImmutable,
+        FatFilled,
+        FatRootFilled
+    };
+    // The content folder: missing, an empty folder, one where an older state has the name, a
+    // FIFO; the first two also on a FAT disk of its own (through fusefat, which makes no file
+    // without a name, so that the state's file is made under its name there).
+    enum class Content { Missing, Empty, OlderState, Fifo, EmptyOnFat, OlderStateOnFat };
     struct Case {
         const char* what;
         Change change;
@@ -1292,13 +1341,14 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         std::string said;  // a part of what the command prints
         std::string kept;  // where the state is; empty: nowhere
     };
-    const std::string missing = "No such file or directory";
+    const std::string missing = "No such file or directory", refused = "Operation not permitted";
     const auto cannotWrite = [&session](const std::string& name) {
         return "plexima-host edit: cannot write --save-state '" + session + "/" + name + "': ";
     };
     const auto savedTo = [](const std::string& kept) { return "; the session's state was saved to '" + kept + "' instead ("; };
     const std::string nowhere = "; the session's state could not be saved elsewhere either: ";
     const std::string noContentFolder = "the content folder '" + content + "': " + missing;
+    const std::string longName = "the-whole-evening-with-every-slot-and-each-knob-as-played.state";
     const Case cases[] = {
         {"its folder removed, no content folder", Change::FolderRemoved, "take.state", Content::Missing, home.c_str(), false,
          1, cannotWrite("take.state") + missing + savedTo(home + "/take.state") + noContentFolder + "; edit --state ",
@@ -1320,6 +1370,10 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          Content::OlderState, home.c_str(), true, 128 + SIGUSR1, "", ""},
         {"its folder removed, a stop as the state's file is made in the content folder", Change::FolderRemoved,
          "take.state", Content::Empty, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder removed, a stop as the older state's name is tried on a FAT disk", Change::FolderRemoved, "take.state",
+         Content::OlderStateOnFat, home.c_str(), true, 128 + SIGUSR1, "", ""},
+        {"its folder removed, a stop as the state's file is made on a FAT disk", Change::FolderRemoved, "take.state",
+         Content::EmptyOnFat, home.c_str(), true, 128 + SIGUSR1, "", ""},
         {"its folder become an exFAT disk", Change::ExfatMounted, "take 1: final.state", Content::OlderState, home.c_str(),
          false, 1,
          cannotWrite("take 1: final.state") + missing + " (its folder cannot hold that name)" +
@@ -1327,58 +1381,97 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          session + "/take 1_ final.state"},
         {"its folder marked append-only", Change::AppendOnlyMarked, "take.state", Content::OlderState, home.c_str(), false, 0,
          "saved state " + session + "/take.state (", session + "/take.state"},
-        // The file made there cannot be written whole, nor removed again.
+        // The file made there is not written whole, and gets no name.
         {"its disk filled and its folder marked append-only", Change::FilledAndAppendOnlyMarked, "take.state",
          Content::OlderState, home.c_str(), false, 1,
-         " instead ('" + session + "/take.state': No space left on device (what was written of it stays there: " +
-             "Operation not permitted)",
+         cannotWrite("take.state") + refused + savedTo(content + "/take (2).state") + "'" + session +
+             "/take.state': No space left on device; edit --state ",
          content + "/take (2).state"},
+        {"the older state there marked append-only", Change::OlderStateAppendOnly, "take.state", Content::OlderState,
+         home.c_str(), false, 1,
+         cannotWrite("take.state") + refused + " (it may only be appended to)" + savedTo(content + "/take (2).state") +
+             "edit --state ",
+         content + "/take (2).state"},
+        {"the older state there marked immutable", Change::OlderStateImmutable, "take.state", Content::OlderState,
+         home.c_str(), false, 1,
+         cannotWrite("take.state") + refused + " (it is immutable)" + savedTo(content + "/take (2).state") + "edit --state ",
+         content + "/take (2).state"},
+        // fusefat makes a new file on a full disk and refuses every write into it.
+        {"its FAT disk filled", Change::FatFilled, "gig.state", Content::Empty, home.c_str(), false, 1,
+         cannotWrite("gig.state") + refused + " (its disk is full)" + savedTo(content + "/gig.state") + "edit --state ",
+         content + "/gig.state"},
+        {"its FAT root folder filled but for a short name", Change::FatRootFilled, longName.c_str(), Content::Empty,
+         home.c_str(), false, 1, cannotWrite(longName) + refused + savedTo(content + "/" + longName) + "edit --state ",
+         content + "/" + longName},
     };
     std::string notRun;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(home);
         fs::create_directories(home);
+        const bool contentOnFat = c.content == Content::EmptyOnFat || c.content == Content::OlderStateOnFat;
+        const bool olderContent = c.content == Content::OlderState || c.content == Content::OlderStateOnFat;
+        const bool contentFolder = contentOnFat || olderContent || c.content == Content::Empty;
         if (c.content != Content::Missing)
             fs::create_directories(fs::path(content).parent_path());
-        if (c.content == Content::Empty || c.content == Content::OlderState)
+        if (contentFolder)
             fs::create_directories(content);
-        if (c.content == Content::OlderState)
+        std::optional<testsupport::LoopDisk> contentDisk;
+        if (contentOnFat)
+            contentDisk.emplace(folder + "/content.img", 16,
+                                std::vector<std::string>{"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                                std::vector<std::string>{"/usr/bin/fusefat", "-o", "rw+"}, content);
+        if (contentDisk && !contentDisk->ok()) {
+            notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": " + contentDisk->why();
+            continue;
+        }
+        if (olderContent)
             std::ofstream(content + "/" + c.name) << "older";
         if (c.content == Content::Fifo) {
             ASSERT_EQ(::mkfifo(content.c_str(), 0600), 0) << std::strerror(errno);
         }
+        const bool marked = c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked ||
+                            c.change == Change::OlderStateAppendOnly || c.change == Change::OlderStateImmutable;
+        const bool fat = c.change == Change::FatFilled || c.change == Change::FatRootFilled;
+        const bool olderThere = c.change == Change::OlderStateAppendOnly || c.change == Change::OlderStateImmutable;
         std::optional<testsupport::LoopDisk> disk;
-        if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked)
+        if (marked)
             disk.emplace(folder + "/ext4.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F"},
                          std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, session);
+        else if (fat)
+            disk.emplace(folder + "/fat.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                         std::vector<std::string>{"/usr/bin/fusefat", "-o", "rw+"}, session);
         if (disk && !disk->ok()) {
             notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": " + disk->why();
             continue;
         }
         fs::create_directories(session);
         const std::string log = folder + "/host.log", asked = session + "/" + c.name;
+        if (olderThere)
+            std::ofstream(asked) << "older";
         std::vector<std::string> environment = hostEnvironment();
         environment.push_back(c.home ? "HOME=" + std::string(c.home) : "HOME");
         if (c.stopInTheFallback) {
-            const char* preloaded = std::getenv("LD_PRELOAD");
-            const char* options = std::getenv("ASAN_OPTIONS");
-            environment.push_back("LD_PRELOAD=" + std::string(PLEXIMA_STOP_IN_AN_EXCLUSIVE_OPEN) +
-                                  (preloaded && *preloaded ? ":" + std::string(preloaded) : ""));
+            for (const std::string& entry : preloading(PLEXIMA_STOP_IN_AN_EXCLUSIVE_OPEN))
+                environment.push_back(entry);
             environment.push_back("PLEXIMA_TEST_STOP_SUFFIX=Plexima/" + std::string(c.name));
-            // A host built with AddressSanitizer would refuse a library loaded before its runtime.
-            environment.push_back("ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
-                                  "verify_asan_link_order=0");
         }
         std::unique_ptr<Child> host;
         ASSERT_TRUE(openEditor(host, {"--save-state", asked}, log, environment));
-        std::optional<testsupport::FileMark> appendOnly;
+        std::optional<testsupport::FileMark> mark;
         if (c.change == Change::FolderRemoved) {
             fs::remove_all(session);
         } else if (c.change == Change::AppendOnlyMarked || c.change == Change::FilledAndAppendOnlyMarked) {
             ASSERT_TRUE(c.change != Change::FilledAndAppendOnlyMarked || fillDisk(session + "/filler"));
-            appendOnly.emplace(session, FS_APPEND_FL);
-            ASSERT_TRUE(appendOnly->set) << std::strerror(errno);
+            mark.emplace(session, FS_APPEND_FL);
+            ASSERT_TRUE(mark->set) << std::strerror(errno);
+        } else if (olderThere) {
+            mark.emplace(asked, c.change == Change::OlderStateAppendOnly ? FS_APPEND_FL : FS_IMMUTABLE_FL);
+            ASSERT_TRUE(mark->set) << std::strerror(errno);
+        } else if (c.change == Change::FatFilled) {
+            ASSERT_TRUE(fillDisk(session + "/filler", EPERM));
+        } else if (c.change == Change::FatRootFilled) {
+            ASSERT_TRUE(fillRootFolderButAShortName(session));
         } else {
             disk.emplace(folder + "/exfat.img", 64, std::vector<std::string>{"/usr/sbin/mkfs.exfat"},
                          std::vector<std::string>{"/usr/sbin/mount.exfat-fuse"}, session);
@@ -1388,7 +1481,7 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         host->signal(SIGTERM);
         const int status = host->waitExit(std::chrono::seconds(120));
         const std::string output = fileText(log);
-        appendOnly.reset();
+        mark.reset();
         if (disk && !disk->ok()) {
             fs::remove_all(session);
             continue;
@@ -1397,18 +1490,65 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         EXPECT_NE(output.find(c.said), std::string::npos) << output;
         EXPECT_TRUE(c.status != 0 || output.find("cannot write") == std::string::npos) << output;
         EXPECT_TRUE(c.kept.empty() || loadsAsState(c.kept)) << c.kept;
-        EXPECT_TRUE(c.content != Content::OlderState || fileText(content + "/" + c.name) == "older")
-            << "the older state was replaced or removed";
-        if (c.content == Content::Empty || c.content == Content::OlderState) {
+        EXPECT_TRUE(!olderContent || fileText(content + "/" + c.name) == "older") << "the older state was replaced or removed";
+        if (contentFolder) {
             const auto entries = std::distance(fs::directory_iterator(content), fs::directory_iterator());
-            EXPECT_EQ(entries, (c.content == Content::OlderState) + (c.kept.rfind(content, 0) == 0))
+            EXPECT_EQ(entries, olderContent + (c.kept.rfind(content, 0) == 0))
                 << "a file was left in the content folder, or the older state removed";
+        }
+        if (olderThere) {
+            EXPECT_EQ(fileText(asked), "older");
+        } else if (c.kept != asked) {
+            EXPECT_FALSE(fs::exists(asked)) << "a part of the state was left under its name";
         }
         disk.reset();
         fs::remove_all(session);
     }
     if (!notRun.empty())
         GTEST_SKIP() << "not run: " << notRun;
+}
+
+// A state kept at the very path asked when the editor ends (its folder marked append-only
+// during the session, which takes a new file but not the rename a save ends with) is there
+// whole or not at all after a power cut at any step of making it on an ext4 disk: once the file
+// is made, after its first write, once it is synced, once it has its name.
+TEST_F(EditWindowDrag, APowerCutAsTheStateIsKeptAtItsPathLeavesItWholeOrAbsent)
+{
+    namespace fs = std::filesystem;
+    const std::string session = folder + "/session", home = folder + "/home", asked = session + "/take.state";
+    for (const char* step : {"create", "write", "sync", "link"}) {
+        SCOPED_TRACE(step);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::optional<testsupport::LoopDisk> disk;
+        disk.emplace(folder + "/ext4.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F"},
+                     std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, session);
+        if (!disk->ok())
+            GTEST_SKIP() << disk->why();
+        const std::string log = folder + "/host.log";
+        std::vector<std::string> environment = preloading(PLEXIMA_CUT_POWER_AS_A_FILE_IS_MADE);
+        for (const std::string& entry : hostEnvironment())
+            environment.push_back(entry);
+        environment.push_back("HOME=" + home);
+        environment.push_back("PLEXIMA_TEST_CUT_PATH=" + asked);
+        environment.push_back("PLEXIMA_TEST_CUT_AFTER=" + std::string(step));
+        std::unique_ptr<Child> host;
+        ASSERT_TRUE(openEditor(host, {"--save-state", asked}, log, environment));
+        {
+            const testsupport::FileMark appendOnly(session, FS_APPEND_FL);
+            ASSERT_TRUE(appendOnly.set) << std::strerror(errno);
+            host->signal(SIGTERM);
+            EXPECT_GE(host->waitExit(std::chrono::seconds(120)), 0);
+        }
+        const std::string output = fileText(log);
+        EXPECT_NE(output.find("power cut after " + std::string(step) + "\n"), std::string::npos) << output;
+        ASSERT_TRUE(disk->remount());
+        std::error_code error;
+        const auto size = fs::file_size(asked, error);
+        EXPECT_TRUE(error || loadsAsState(asked)) << "a state of " << size << " bytes under its name";
+        disk.reset();
+        fs::remove_all(session);
+    }
 }
 
 // The notice of an audio device that cannot play goes where the command's other notices go:

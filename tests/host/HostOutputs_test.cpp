@@ -1939,12 +1939,14 @@ TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
     // What a write that failed met, asked of its folder when the session's state is kept
     // elsewhere: an immutable folder or one that may only be added to answers "Operation not
     // permitted" to any name, a removed one "No such file or directory", and no lack of room is
-    // about a name; the same answers from a folder that takes a plain name are the name's. The
-    // asking leaves nothing behind.
+    // about a name; the same answers from a folder that takes a plain name are the name's, but
+    // where a file has the name, which the folder holds then. A name too long is weighed against
+    // a short plain one. The asking leaves nothing behind.
     if (::geteuid() != 0)
         GTEST_SKIP() << "marks folders immutable and append-only, which needs root";
     for (const char* folder : {"plain", "frozen", "adding"})
         fs::create_directories(path(folder));
+    std::ofstream(path("plain/older.state")) << "older";
     const FileMark frozen(path("frozen"), FS_IMMUTABLE_FL), adding(path("adding"), FS_APPEND_FL);
     if (!frozen.set || !adding.set)
         GTEST_SKIP() << "the test's file system marks no folder immutable or append-only: " << std::strerror(errno);
@@ -1957,12 +1959,15 @@ TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
         {"plain/take.state", EINVAL, true},  {"plain/take.state", EPERM, true},   {"plain/take.state", ENOENT, true},
         {"plain/take.state", EILSEQ, true},  {"plain/take.state", ENOSPC, false}, {"plain/take.state", EDQUOT, false},
         {"frozen/take.state", EPERM, false}, {"adding/take.state", EPERM, false}, {"gone/take.state", ENOENT, false},
+        {"plain/older.state", EPERM, false}, {"plain/older.state", EINVAL, false},
     };
+    const std::string tooLong = "plain/" + std::string(300, 't') + ".state";
     const testsupport::FolderListing before = testsupport::listFolder(root);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + std::strerror(c.reason));
         EXPECT_EQ(host::folderRefusedName(path(c.file), c.reason), c.refusedName);
     }
+    EXPECT_TRUE(host::folderRefusedName(path(tooLong), ENAMETOOLONG));
     EXPECT_TRUE(testsupport::listFolder(root) == before) << "a file changed or appeared";
 }
 

@@ -1,7 +1,8 @@
 // Loaded first into a program by a test (LD_PRELOAD): an open asked to make a new file
-// (O_CREAT | O_EXCL) at a path ending in $PLEXIMA_TEST_STOP_SUFFIX sends SIGUSR1 to its own
-// thread, as a stop sent in that very instant would come: where a file stands already, before
-// the open (which then still meets it and fails with EEXIST); else once the open made the file.
+// (O_CREAT | O_EXCL) at a path ending in $PLEXIMA_TEST_STOP_SUFFIX, or a link asked to give a
+// file that name (never over another), sends SIGUSR1 to its own thread, as a stop sent in that
+// very instant would come: where a file stands already, before the call (which then still meets
+// it and fails with EEXIST); else once the call made the name.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,13 +18,32 @@ namespace {
 
 using OpenCall = int (*)(const char*, int, ...);
 
-bool stopsHere(const char* path, int flags)
+using LinkCall = int (*)(int, const char*, int, const char*, int);
+
+bool stopsAt(const char* path)
 {
     const char* suffix = std::getenv("PLEXIMA_TEST_STOP_SUFFIX");
-    if (!path || !suffix || !*suffix || (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL))
+    if (!path || !suffix || !*suffix)
         return false;
     const size_t length = std::strlen(path), ending = std::strlen(suffix);
     return length >= ending && std::strcmp(path + length - ending, suffix) == 0;
+}
+
+// Makes the name at path by make (answering a descriptor or 0, or -1 with errno), the stop sent
+// before where a file stands there, else after where it was made.
+template <typename Make>
+int makeWithAStop(const char* path, Make make)
+{
+    struct stat there {};
+    if (::lstat(path, &there) == 0)
+        ::raise(SIGUSR1);
+    const int made = make();
+    if (made >= 0) {
+        const int kept = errno;
+        ::raise(SIGUSR1);
+        errno = kept;
+    }
+    return made;
 }
 
 int openAsAsked(const char* path, int flags, mode_t mode)
@@ -33,18 +53,9 @@ int openAsAsked(const char* path, int flags, mode_t mode)
         errno = ENOSYS;
         return -1;
     }
-    if (!stopsHere(path, flags))
+    if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || !stopsAt(path))
         return next(path, flags, mode);
-    struct stat there {};
-    if (::lstat(path, &there) == 0)
-        ::raise(SIGUSR1);
-    const int opened = next(path, flags, mode);
-    if (opened >= 0) {
-        const int kept = errno;
-        ::raise(SIGUSR1);
-        errno = kept;
-    }
-    return opened;
+    return makeWithAStop(path, [&] { return next(path, flags, mode); });
 }
 
 // The mode an open is given only when it may make a file.
@@ -66,3 +77,16 @@ extern "C" int open(const char* path, int flags, ...)
 
 // The name a program built for large files calls: the same call where files are 64-bit anyway.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+// Only a new name given from the working folder, or as a whole path, is looked at.
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    const auto next = reinterpret_cast<LinkCall>(::dlsym(RTLD_NEXT, "linkat"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if ((toFolder != AT_FDCWD && *to != '/') || !stopsAt(to))
+        return next(fromFolder, from, toFolder, to, flags);
+    return makeWithAStop(to, [&] { return next(fromFolder, from, toFolder, to, flags); });
+}
