@@ -1,7 +1,8 @@
 // The YAX multi-type filter: its parameter mapping and control tick on the stated values, its
 // fresh output stage, its comb buffers across rate changes, every network dying away after a loud
-// sweep, responses of every section network measured on sines against the sections the tick set
-// up, the combs' resonances and the reducers' hold rates.
+// sweep, responses of every section network and mode 0's input gain measured on sines against
+// sections worked out from the cutoff law, the formant lists and the grid rules, the combs'
+// resonances and the reducers' hold rates.
 
 #include <gtest/gtest.h>
 
