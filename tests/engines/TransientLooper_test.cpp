@@ -91,6 +91,9 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
       ++samples;
     } while (engine->crossfadeGain() < 1.0f && samples < 100000);
     EXPECT_NEAR(samples, fadeIn, 1);  // the summed steps may land a hair below 1
+    // The looper passes its first segment through, so the crossfade from the input to it leaves
+    // the level where it was (each output went back in as the next input).
+    EXPECT_NEAR(one[0], 0.1f, 1e-6f);
     bench->setParameter(TL::kThreshold, 0.0f);  // no retrigger after the cycle
     while (!engine->isEnding() && samples < 100000) {
       bench->process(one, two);
