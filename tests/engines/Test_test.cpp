@@ -112,6 +112,9 @@ TEST_F(TestEngineTest, TextsAndAttributes) {
   EXPECT_STREQ(text, "8.00  ");
   engine->getParameterValueString(OTTest::kAmount, 0.5f, text);
   EXPECT_STREQ(text, "50.00 %");
+  engine->setParameter(OTTest::kDecay, 0.5f);  // the text reads the stored value
+  engine->getParameterValueString(OTTest::kDecay, 0.0f, text);
+  EXPECT_STREQ(text, "4");
   engine->getParameterValueString(OTTest::kDelay, 0.0f, text);
   EXPECT_STREQ(text, "1/2");
   engine->setAttribute(0, 1);
