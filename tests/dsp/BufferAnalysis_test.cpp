@@ -132,6 +132,9 @@ TEST(BufferAnalysis, LagSearchesFindTheRepeatOfAWave) {
   EXPECT_EQ(getRepeatposition(buf, scratch.data(), kWindow, kWindow), -1);
   for (float v : scratch) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(getRepeatpositionFast(buf, scratch.data(), kWindow + 1, kWindow), -1);
+  scratch[0] = -1.0f;  // a one-sample window is zeroed too
+  EXPECT_EQ(getRepeatposition(buf, scratch.data(), 1, 1), -1);
+  EXPECT_EQ(scratch[0], 0.0f);
   OTDeAlocAligned(buf);
 }
 
@@ -176,6 +179,16 @@ TEST(BufferAnalysis, PitchedWaveTableCatchCutsCyclesOfTheDetectedPeriod) {
     atPitch += c->length >= 195 && c->length <= 206;  // 44100 / 220 = 200
   }
   EXPECT_GE(atPitch, static_cast<int>(cycles.list.size()) - 2);
+
+  // Cycles are cut every w / 16 samples only where the detector can look 2205 samples ahead:
+  // 4410 samples give cuts at 0, 275, ..., 2200, each a copy of the tone from its cut.
+  const std::vector<float> twoTenths = signals::sine(220.0, 44100.0, 4410, 0.7, 0.3);
+  std::vector<float> copy = twoTenths;
+  Cycles cut;
+  EXPECT_TRUE(doWaveTableCatchPitched(copy.data(), copy.size(), info, cut.list));
+  ASSERT_EQ(cut.list.size(), 9u);
+  for (size_t k = 0; k < cut.list.size(); ++k)
+    for (size_t i = 0; i < 8; ++i) ASSERT_EQ(cut.list[k]->samples[i], twoTenths[275 * k + i]) << k;
 
   std::vector<float> tooShort = signals::sine(220.0, 44100.0, 2205, 0.7);
   Cycles none;

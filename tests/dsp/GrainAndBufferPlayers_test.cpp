@@ -237,6 +237,72 @@ TEST(OTBufferPlayLooped, WrapsToTheStartBothWays) {
   EXPECT_EQ(ol[0], sinewindow[255]);
 }
 
+// A fade-out lowers both sides by the same gain, step by step, and once the gain reaches 0 the
+// rest of the block is silent on both sides, whichever player fades.
+TEST(BufferPlayers, AFadeOutLowersBothSidesAlikeAndLeavesSilence) {
+  std::vector<float> ones(1000, 1.0f), twos(1000, 2.0f);
+  auto check = [](const std::vector<float>& l, const std::vector<float>& r, const char* player) {
+    for (size_t i = 0; i < 8; ++i) {
+      EXPECT_FLOAT_EQ(l[i], 1.0f - 0.125f * static_cast<float>(i)) << player << " " << i;
+      EXPECT_FLOAT_EQ(r[i], 2.0f * (1.0f - 0.125f * static_cast<float>(i))) << player << " " << i;
+    }
+    for (size_t i = 8; i < l.size(); ++i) {
+      ASSERT_EQ(l[i], 0.0f) << player << " " << i;
+      ASSERT_EQ(r[i], 0.0f) << player << " " << i;
+    }
+  };
+  std::vector<float> ol(32), orr(32);
+  OTBufferPlayPitchedFaded once;
+  once.left = ones.data();
+  once.right = twos.data();
+  once.length = 1000;
+  once.rate = 1.0;
+  once.fadeLength = 44;
+  once.gain = 1.0f;
+  once.step = 0.125f;
+  once.fadingOut = 1;
+  once.blockprocess(ol.data(), orr.data(), 32);
+  check(ol, orr, "one-shot");
+
+  OTBufferPlayPitchedFadedLooped looped;
+  looped.left = ones.data();
+  looped.right = twos.data();
+  looped.length = 1000;
+  looped.rate = 1.0f;
+  looped.gain = 1.0f;
+  looped.step = 0.125f;
+  looped.fadingOut = 1;
+  looped.blockprocess(ol.data(), orr.data(), 32);
+  check(ol, orr, "looped");
+
+  OTBufferPlayBiPitchedFadedLooped both;
+  both.left = ones.data();
+  both.right = twos.data();
+  both.length = 1000;
+  both.rate = 1.0f;
+  both.window.table = const1window;
+  both.window.setSize(1000);
+  both.gain = 1.0f;
+  both.step = 0.125f;
+  both.fadingOut = 1;
+  both.blockprocess(ol.data(), orr.data(), 32);
+  check(ol, orr, "two-way");
+}
+
+TEST(OTBufferPlayLooped, TwoWayPlayerReadsBetweenNeighbours) {
+  const std::vector<float> data = ramp(10, 0.0f);
+  OTBufferPlayBiPitchedFadedLooped b;
+  b.left = b.right = const_cast<float*>(data.data());
+  b.length = 10;
+  b.rate = 0.25f;
+  b.position = 2.0f;
+  b.window.table = const1window;
+  b.window.setSize(10);
+  std::vector<float> ol(4), orr(4);
+  b.blockprocess(ol.data(), orr.data(), 4);
+  EXPECT_EQ(ol, (std::vector<float>{2.0f, 2.25f, 2.5f, 2.75f}));
+}
+
 TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
   // Each cross-fade partner is the very sample the fading grain reads.
   const std::vector<float> data = ramp(400);

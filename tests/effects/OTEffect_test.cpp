@@ -121,6 +121,12 @@ TEST_F(OTEffectTest, BaseValueTextHasSixDecimals) {
   e.setParameter(2, 0.5f);
   e.getParameterValueString(2, out);
   EXPECT_STREQ(out, "0.500000");
+  // The editor's buffer holds 32 bytes: a value too long for it is cut to 31 characters.
+  char guarded[40];
+  std::memset(guarded, 'x', sizeof guarded);
+  e.getParameterValueString(0, 1e30f, guarded);
+  EXPECT_EQ(std::strlen(guarded), 31u);
+  EXPECT_EQ(guarded[32], 'x');
 }
 
 TEST_F(OTEffectTest, SyncModeAndResetParameterResendEveryValueInOrder) {

@@ -109,8 +109,11 @@ TEST_F(TimeModeTest, UnknownModeGivesZeroAndDot) {
   EXPECT_STREQ(OTTimeMode::looperText(9, info, 0.5f), ".");
   EXPECT_FLOAT_EQ(OTTimeMode::stutterSamples(6, info, 0.5f), 0.0f);
   EXPECT_STREQ(OTTimeMode::stutterText(6, 0.5f), ".");
+  EXPECT_EQ(OTTimeMode::flangerSamples(3, info, 0.5f), 0u);
   EXPECT_STREQ(OTTimeMode::flangerText(3, info, 0.5f), ".");
+  EXPECT_EQ(OTTimeMode::vinylizerSamples(3, info, 0.5f), 0u);
   EXPECT_STREQ(OTTimeMode::vinylizerText(3, 0.5f), ".");
+  EXPECT_EQ(OTTimeMode::pitchDelaySamples(3, info, 0.5f, 64), 0u);
   EXPECT_STREQ(OTTimeMode::pitchDelayText(3, info, 0.5f, 64), ".");
 }
 

@@ -162,6 +162,17 @@ TEST_F(AmperTest, VolumeRampsOverOneControlPeriod) {
   EXPECT_FLOAT_EQ(l[127], 2.0f);
 }
 
+// Crush turned while playing moves its step over the next control period: 0.05 to 0.4.
+TEST_F(AmperTest, CrushTurnedWhilePlayingRampsOverOneControlPeriod) {
+  set(0.5f, 0.5f, 0.5f, 0.0f);
+  bench->setSubBlockSizes({64});
+  bench->setParameter(A::kCrush, 1.0f);
+  std::vector<float> l = signals::dc(128, 0.77f), r = l;
+  bench->process(l, r);
+  EXPECT_NEAR(l[31], 3 * (0.05f + 0.35f * 32.0f / 64.0f), 1e-5f);  // a step of 0.225 holds 3 of them
+  EXPECT_NEAR(l[127], 0.4f, 1e-6f);
+}
+
 TEST_F(AmperTest, AttributesTextsAndDefaults) {
   std::vector<std::string> crush, hold, none;
   engine->getAttributeOptions(2, crush);

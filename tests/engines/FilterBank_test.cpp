@@ -84,6 +84,23 @@ TEST_F(FilterBankTest, BandsAnswerOneTapSpacingApart) {
   }
 }
 
+// Delay Time moves the tap spacing in equal steps over 100 ms of control ticks: Free 0.5 to 1,
+// an eighth of a beat to a quarter.
+TEST_F(FilterBankTest, DelayTimeGlidesOver100Ms) {
+  const double glideMs = 100.0;
+  settle(FB::kFree, 0.5f);
+  bench->setSubBlockSizes({64});
+  ASSERT_NEAR(engine->bandDelayTarget(1), 2756.25, 0.05);
+  bench->setParameter(FB::kDelayTime, 1.0f);
+  const int ticks = static_cast<int>(glideMs * bench->info().controlTicksPerMs);
+  std::vector<float> l(64, 0.0f), r = l;
+  for (int tick = 1; tick <= ticks + 2; ++tick) {
+    bench->process(l, r);
+    const double share = std::min(1.0, static_cast<double>(tick) / ticks);
+    EXPECT_NEAR(engine->bandDelayTarget(1), 2756.25 * (1.0 + share), 0.5) << "tick " << tick;
+  }
+}
+
 TEST_F(FilterBankTest, OneSampleBlocksAnswerLikeLongOnes) {
   // A host may split its calls down to single samples (around MIDI events, for one).
   std::vector<std::vector<float>> outs;

@@ -369,6 +369,31 @@ TEST_F(FilterPatternTest, PingPongBouncesAndRepeatRestarts) {
   }
 }
 
+// "Synced" sweeps at fixed multiples of one sweep per step, 0.25 to 16 by the Speed's seventh,
+// and "SyncedX" at its twelve ratios: the sweep value's first steps move in those proportions.
+TEST_F(FilterPatternTest, SyncedSpeedsSweepAtTheirMultiples) {
+  struct Mode {
+    int mode;
+    std::vector<double> multiples;
+  };
+  const Mode modes[] = {{FP::kSynced, {0.25, 0.5, 1, 2, 4, 8, 16}},
+                        {FP::kSyncedX, {0.5, 0.6666, 1.0, 1.3333, 1.5, 2.0, 2.6666, 3.0, 4.0, 4.5, 6.0, 8.0}}};
+  for (const Mode& m : modes) {
+    std::vector<double> moved;
+    for (size_t k = 0; k < m.multiples.size(); ++k) {
+      SetUp();
+      engine->setAttribute(FP::kAttrSweepMode, m.mode);
+      start(10, (static_cast<float>(k) + 0.5f) / static_cast<float>(m.multiples.size()));
+      const float before = engine->sweepValue();
+      playDC(256);
+      moved.push_back(std::fabs(engine->sweepValue() - before));
+    }
+    for (size_t k = 0; k < moved.size(); ++k)
+      EXPECT_NEAR(moved[k] / moved[0], m.multiples[k] / m.multiples[0], 1e-3 * m.multiples[k] / m.multiples[0])
+          << m.mode << " " << k;
+  }
+}
+
 TEST_F(FilterPatternTest, SweepRangeLeavesATenthNextToTheEnd) {
   start(10, 0.5f, 1.0f);  // low-pass 0.6 -> 0, "Normal"
   EXPECT_NEAR(engine->sweepValue(), 0.06f, 1e-6f);
@@ -394,6 +419,25 @@ TEST_F(FilterPatternTest, QuorrinShapesSpanTheRangeModesBounds) {
     EXPECT_NEAR(engine->sweepValue(), c.low, 1e-6f);
     playDC(kPatternBar / 4);
     EXPECT_NEAR(engine->sweepValue(), c.high, 1e-6f);
+  }
+}
+
+// In "Synced" the Quorrin shapes turn at the speed's multiple of one cycle per beat, divided by
+// Length + 1: the square (pattern 4) at multiple 1 leaves its low half after half a beat, or a
+// whole beat with "Length*2".
+TEST_F(FilterPatternTest, SyncedQuorrinCyclesSlowDownWithTheLength) {
+  for (int length : {0, 1}) {
+    SCOPED_TRACE(length);
+    SetUp();
+    engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
+    engine->setAttribute(FP::kAttrSweepMode, FP::kSynced);
+    engine->setAttribute(FP::kAttrLength, length);
+    start(4, 2.5f / 7.0f, 0.5f);
+    const size_t half = static_cast<size_t>(0.5 * 22050 * (length + 1));
+    playDC(half * 9 / 10);
+    EXPECT_NEAR(engine->sweepValue(), 0.05f, 1e-6f);
+    playDC(half * 2 / 10);
+    EXPECT_NEAR(engine->sweepValue(), 0.39625f, 1e-6f);
   }
 }
 

@@ -112,6 +112,70 @@ TEST_F(FlangerTest, EnvelopeFollowerTamesLoudEchoesOnly) {
   EXPECT_GT(loud, 0.6);
 }
 
+// The follower covers 99 % of a step in 2.8 ms, rising and falling alike. Each loud echo sample
+// gives the envelope back as |echo| / |output| - 0.8, and two neighbours give the share c the
+// envelope keeps of its distance to the new level: env = (env' - |echo|) c + |echo|.
+TEST_F(FlangerTest, EnvelopeFollowerCoversNinetyNinePercentOfAStepIn2Point8Ms) {
+  const double stepMs = 2.8;
+  play(0.2f, 0.2f, 0.0f);
+  const size_t d = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.2f);
+  const std::vector<float> in = signals::sine(1000.0, kRate, 4410, 1.2);
+  const std::vector<float> filtered = openFiltered(in);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  double sum[2] = {0.0, 0.0};
+  int count[2] = {0, 0};
+  double previous = 0.0;
+  for (size_t k = d + 1; k < in.size(); ++k) {
+    const double level = std::fabs(filtered[k - d]);
+    const double env = level / std::fabs(l[k]) - 0.8;
+    if (env > 0.25 && previous > 0.25 && std::fabs(previous - level) > 0.05) {
+      const int rising = level > previous ? 1 : 0;
+      sum[rising] += (env - level) / (previous - level);
+      ++count[rising];
+    }
+    previous = env;
+  }
+  for (int rising : {0, 1}) {
+    SCOPED_TRACE(rising ? "rising" : "falling");
+    ASSERT_GT(count[rising], 500);
+    const double c = sum[rising] / count[rising];
+    EXPECT_NEAR(1000.0 * std::log(0.01) / std::log(c) / kRate, stepMs, 0.02);
+  }
+}
+
+// Q sets the resonance of both filters: 0.02, 0.45 and 0.83. At Filter 0.35 the low-pass sits
+// at 3.17 kHz (position 0.7 squared), the high-pass at its 20 Hz end.
+TEST_F(FlangerTest, QSetsTheResonanceOfBothFilters) {
+  struct Case {
+    int q;
+    float resonance;
+  };
+  double lowQPeak = 0.0;
+  for (const Case c : {Case{Fl::kLowQ, 0.02f}, Case{Fl::kMidQ, 0.45f}, Case{Fl::kHighQ, 0.83f}}) {
+    SCOPED_TRACE(c.q);
+    engine->setAttribute(Fl::kAttrQ, c.q);
+    play(0.2f, 0.2f, 0.0f, 0.35f);
+    const size_t d = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.2f);
+    std::vector<float> in = signals::impulse(4000, 0, 0.3f), l = in, r = in;
+    bench.process(l, r);
+    OTDirectFilter lp(bench.info()), hp(bench.info());
+    const float x1 = 2.0f * 0.35f;
+    lp.prepare(OTDirectFilter::kLowpass, x1 * x1, c.resonance);
+    hp.prepare(OTDirectFilter::kHighpass, 0.0f, c.resonance);
+    std::vector<float> want = in, other = in;
+    lp.blockprocessReal(want.data(), other.data(), static_cast<int>(want.size()));
+    hp.blockprocessReal(want.data(), other.data(), static_cast<int>(want.size()));
+    for (size_t k = 0; k < in.size(); ++k) ASSERT_NEAR(l[k], k >= d ? want[k - d] : 0.0f, 1e-6f) << k;
+    // More resonance lifts the low-pass corner.
+    const double corner = signals::goertzel(l, 3167.0, kRate, 0, l.size());
+    if (c.q == Fl::kLowQ) lowQPeak = corner;
+    if (c.q == Fl::kHighQ) {
+      EXPECT_GT(signals::toDb(corner / lowQPeak), 3.0);
+    }
+  }
+}
+
 TEST_F(FlangerTest, FilterKnobClosesLowpassBelowAndRaisesHighpassAbove) {
   auto gainAt1k = [&](float filter) {
     play(0.2f, 0.2f, 0.0f, filter);

@@ -148,6 +148,8 @@ TEST_F(Reverb3Test, ConstructionSendsNoValues) {
   const float expected[] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
   for (unsigned int i = 0; i < R3::kNumParams; ++i) EXPECT_EQ(engine->getDefaultValue(i), expected[i]) << i;
   EXPECT_STREQ(engine->name, "Reverb");
+  const char* const names[4] = {"Size", "Damp", "Width", "Freeze"};
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_STREQ(engine->paramnames[i], names[i]) << i;
   EXPECT_STREQ(engine->paramnames[4], "no name set");
   EXPECT_FLOAT_EQ(engine->room, 0.84f);
   EXPECT_EQ(engine->filterL.f, 0.0);

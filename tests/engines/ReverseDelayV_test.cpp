@@ -41,6 +41,8 @@ class ReverseDelayTest : public ::testing::Test {
   OTReverseDelayV* delay = nullptr;
 };
 
+TEST_F(ReverseDelayTest, SwitchingOnReportsSuccess) { EXPECT_EQ(delay->prepare(), 1); }
+
 TEST_F(ReverseDelayTest, ShapesComeBackReversedAtTheirMirrorPositionWithTheFade) {
   bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
   bench.switchOn();

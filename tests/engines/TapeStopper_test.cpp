@@ -181,6 +181,15 @@ TEST_F(VinylizerTest, ASwitchOnStartsTheDcBlockerAtRest) {
   EXPECT_EQ(signals::peak(run(signals::silence(2048))), 0.0);
 }
 
+// The DC blocker takes a step away on both sides alike: 0.998 of the last output per sample.
+TEST_F(VinylizerTest, DcBlockerLetsAStepDieAwayOnBothSides) {
+  play(0.0f, 0.0f);
+  std::vector<float> l = signals::dc(4096, 0.5f), r = l;
+  bench.process(l, r);
+  EXPECT_EQ(l, r);
+  EXPECT_NEAR(r[2000] / r[1000], std::pow(0.998, 1000.0), 1e-3);
+}
+
 TEST(VinylizerTexts, SizeLengthsAndTexts) {
   EngineBench bench(kRate, 120.0);
   ASSERT_TRUE(bench.create(FX_VINYLIZER));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,9 @@ TEST_F(TestEngineTest, TextsAndAttributes) {
   EXPECT_STREQ(text, "8.00  ");
   engine->getParameterValueString(OTTest::kAmount, 0.5f, text);
   EXPECT_STREQ(text, "50.00 %");
+  engine->setParameter(OTTest::kDecay, 0.5f);  // the text reads the stored value
+  engine->getParameterValueString(OTTest::kDecay, 0.0f, text);
+  EXPECT_STREQ(text, "4");
   engine->getParameterValueString(OTTest::kDelay, 0.0f, text);
   EXPECT_STREQ(text, "1/2");
   engine->setAttribute(0, 1);
@@ -144,6 +148,25 @@ TEST(AudioAnalyser, RecordsEachSampleOnceAndMeasuresThePeriodBetweenRisingCrossi
     EXPECT_EQ(a->writePos, 4096);
     EXPECT_TRUE(std::equal(s.begin(), s.begin() + 4096, a->left));
   }
+}
+
+// The loudest search compares mean levels: two periods at 50 Hz, 0.8 high, then three at 25 Hz,
+// 0.6 high, whose sums are larger only because they are longer. The 50 Hz period stays found.
+TEST(AudioAnalyser, LoudestSearchKeepsThePeriodOfTheHighestMeanLevel) {
+  std::vector<float> s;
+  auto periods = [&](int count, int length, float height) {
+    for (int p = 0; p < count; ++p)
+      for (int k = 0; k < length; ++k)
+        s.push_back(height * static_cast<float>(std::sin(2.0 * signals::kPi * (k + 0.5) / length)));
+  };
+  periods(2, 882, 0.8f);
+  periods(3, 1764, 0.6f);
+  auto a = std::make_unique<OTAudioAnalyser>();
+  for (size_t k = 0; k + 64 <= s.size(); k += 64) a->process(s.data() + k, s.data() + k, 64);
+  ASSERT_TRUE(a->found);
+  EXPECT_EQ(a->periodStart, 882);
+  EXPECT_EQ(a->periodEnd, 1764);
+  EXPECT_NEAR(a->loudest, 0.8 * 2.0 / signals::kPi, 0.01);
 }
 
 TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -152,6 +153,47 @@ TEST_F(TonalizerTest, HoldFreezesTheLoops) {
   std::vector<float> c = signals::silence(44100), cr = c;
   bench->process(c, cr);
   EXPECT_LT(signals::rms(c, 22050), 1e-4);
+}
+
+// "Sweep" plays the frozen loops through a sine level from 0 to 1 and back, one cycle in a beat
+// shifted right by trunc(5.5 Hold) bits: 22050 >> 5 = 689 samples at Hold 1. The same engine
+// in "Flat" hold gives the unswept sound, so their ratio is the level itself.
+TEST_F(TonalizerTest, SweepHoldSwingsTheFrozenLevelOncePerShiftedBeat) {
+  std::vector<std::vector<float>> outs;
+  for (int mode : {T::kFlat, T::kSweep}) {
+    SetUp();
+    engine->setAttribute(T::kAttrHoldMode, mode);
+    bench->setParameter(T::kNoteLeft, 0.5f);
+    bench->setParameter(T::kNoteRight, 0.5f);
+    bench->setParameter(T::kFeedback, 0.2f);
+    bench->switchOn();
+    std::vector<float> l = signals::noise(8820, 0.3), r = l;
+    bench->process(l, r);
+    bench->setParameter(T::kHold, 1.0f);
+    std::vector<float> fade(128, 0.0f), fadeR = fade;
+    bench->process(fade, fadeR);
+    ASSERT_EQ(engine->holdFade(), 1.0f);
+    std::vector<float> held(4 * 689, 0.0f), heldR = held;
+    bench->process(held, heldR);
+    outs.push_back(held);
+  }
+  double low = 2.0, high = -1.0;
+  size_t lowAt = 0;
+  for (size_t i = 0; i < outs[0].size(); ++i) {
+    if (std::fabs(outs[0][i]) < 1e-3f) continue;
+    const double g = outs[1][i] / outs[0][i];
+    if (g < low && i < 689) low = g, lowAt = i;
+    high = std::max(high, g);
+  }
+  EXPECT_LT(low, 0.01);
+  EXPECT_GT(high, 0.99);
+  // One cycle later the level is back at its low.
+  ASSERT_LT(lowAt + 689 + 3, outs[0].size());
+  for (size_t i = lowAt + 689 - 3; i <= lowAt + 689 + 3; ++i) {
+    if (std::fabs(outs[0][i]) >= 1e-3f) {
+      EXPECT_LT(outs[1][i] / outs[0][i], 0.01) << i;
+    }
+  }
 }
 
 TEST_F(TonalizerTest, AutoFollowsTheDetectedNote) {

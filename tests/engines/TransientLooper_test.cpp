@@ -73,6 +73,26 @@ TEST_F(TransientLooperTest, HoldLengthsAndEndPosition) {
   }
 }
 
+// "SyncT" holds one of ten lengths, longest first: HoldTime k / 9 takes the k-th.
+TEST_F(TransientLooperTest, SyncTHoldTakesEachOfTheTenTripletLengths) {
+  const double beats[10] = {4, 2.666664, 2, 1.33333332, 1, 0.66666664, 0.5, 0.33333333332, 0.25, 0.16666666664};
+  make();
+  engine->setAttribute(TL::kAttrTimeMode, 1);
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+  engine->setAttribute(TL::kAttrEngine, TL::kReverb);
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(k);
+    bench->setParameter(TL::kThreshold, 1.0f);
+    bench->setParameter(TL::kHoldTime, static_cast<float>(k) / 9.0f);
+    bench->switchOn();
+    std::vector<float> l(64, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_NEAR(engine->holdLength(), beats[k] * 22050.0, 0.01);
+    bench->setParameter(TL::kThreshold, 0.0f);
+    bench->switchOn();
+  }
+}
+
 TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
   for (const float rate : {44100.0f, 88200.0f}) {
     SCOPED_TRACE(rate);
@@ -91,6 +111,9 @@ TEST_F(TransientLooperTest, CycleFadesInOverThreeAndOutOverSixControlPeriods) {
       ++samples;
     } while (engine->crossfadeGain() < 1.0f && samples < 100000);
     EXPECT_NEAR(samples, fadeIn, 1);  // the summed steps may land a hair below 1
+    // The looper passes its first segment through, so the crossfade from the input to it leaves
+    // the level where it was (each output went back in as the next input).
+    EXPECT_NEAR(one[0], 0.1f, 1e-6f);
     bench->setParameter(TL::kThreshold, 0.0f);  // no retrigger after the cycle
     while (!engine->isEnding() && samples < 100000) {
       bench->process(one, two);

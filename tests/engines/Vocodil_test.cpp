@@ -281,9 +281,16 @@ TEST_F(VocodilTest, ValueTexts) {
   char text[32];
   engine->getParameterValueString(V::kSpread, 0.8f, text);
   EXPECT_STREQ(text, "8 ");
-  engine->setAttribute(V::kAttrRange, V::kTwoHi);
-  engine->getParameterValueString(V::kNote, 1.0f, text);
-  EXPECT_STREQ(text, "C4");
+  // Each range's top names the root the knob plays there.
+  struct Top {
+    int range;
+    const char* name;
+  };
+  for (const Top t : {Top{V::kOneLow, "C2"}, Top{V::kTwoLow, "C3"}, Top{V::kOneHi, "C3"}, Top{V::kTwoHi, "C4"}}) {
+    engine->setAttribute(V::kAttrRange, t.range);
+    engine->getParameterValueString(V::kNote, 1.0f, text);
+    EXPECT_STREQ(text, t.name) << t.range;
+  }
   engine->getParameterValueString(V::kArp, 0.0f, text);
   EXPECT_STREQ(text, "Off");
   engine->getParameterValueString(V::kArp, 1.0f, text);

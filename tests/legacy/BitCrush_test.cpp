@@ -277,3 +277,34 @@ TEST(OTBitCrush, SecondCrushersDistortionMovesOverOneTick)
     EXPECT_EQ(fx.distInc, 0.0f);
   }
 }
+
+TEST(OTBitCrush, FirstCrusherCapturesWhereItsPhaseCrossesAWholeNumberAndWrapsAt32)
+{
+  // The phase (single precision) grows by trunc(80 srate) / 80 per sample at 44.1 kHz and drops
+  // to 0 on reaching 32; a capture takes the input wherever the whole part of the phase changes,
+  // so the drop forces one. Every index of the input ramp tells which sample a held value took.
+  const float wrapLimit = 32.0f;
+  const int n = 2000;
+  for (int setting = 1; setting <= 80; ++setting) {
+    SCOPED_TRACE(setting);
+    LegacyBench bench;
+    OTBitCrushPell one(0, bench.info());
+    const float srate = static_cast<float>(setting) / 80.0f;
+    one.setParameter(OTBitCrushPell::kSrate, srate);
+    const float increment = std::trunc(80.0f * srate) * 0.0125f;
+    std::vector<float> l(n), r(n);
+    for (int i = 0; i < n; ++i) l[i] = r[i] = 0.001f * static_cast<float>(i + 1);
+    one.blockprocess(l.data(), r.data(), n);
+    float phase = 0.0f, whole = 0.0f;
+    int taken = -1;  // the held 0 of the start
+    for (int i = 0; i < n; ++i) {
+      phase += increment;
+      if (!(phase < wrapLimit)) phase = 0.0f;
+      if (std::trunc(phase) != whole) {
+        whole = std::trunc(phase);
+        taken = i;
+      }
+      ASSERT_EQ(static_cast<int>(std::lround(l[i] / 0.001f)) - 1, taken) << "at " << i;
+    }
+  }
+}

@@ -181,3 +181,29 @@ TEST(OTPitchDelay, StillTapsReadTheWindowedFixedDelaysAndTheWindowMenu)
     }
   }
 }
+
+TEST(OTPitchDelay, FirstTapAtTheWindowsMiddleWeighsSeventySevenHundredths)
+{
+  // r = -1 walks the first tap from length - 1 down to the middle of the line while the second
+  // reaches 0, where every window is 0; r = 0 then holds them there.
+  LegacyBench bench;
+  auto& p = static_cast<OTPitchDelay&>(bench.create(*legacy::find("OTPitchDelay"), 1.0f));
+  bench.setParameter(OTPitchDelay::kFeedback, 0.0f);
+  bench.setParameter(OTPitchDelay::kWindow, 0.5f);  // Hann: 1 in the middle
+  bench.setParameter(OTPitchDelay::kRate, 0.9f / 1.9f);
+  probe::settle(bench, 64 * 10);  // the mix arrives
+  bench.setTempo(120.0);          // taps back to length - 1 and length / 2
+  const std::size_t length = p.length, half = length / 2;
+  bench.setParameter(OTPitchDelay::kRate, 1.0f);
+  probe::settle(bench, half);
+  bench.setParameter(OTPitchDelay::kRate, 0.9f / 1.9f);
+  const std::size_t tap = length - 1 - half;
+  const auto out = probe::impulse(bench, length, 1.0f);
+  const double x = static_cast<double>(tap) / static_cast<double>(length) * 255.0;
+  const double hann = (1.0 - std::cos(x * 2.0 * M_PI / 255.0)) * 0.5;
+  ASSERT_GT(hann, 0.999);
+  // The line holds the saturated impulse, s(1) = 0.75.
+  EXPECT_NEAR(out.left[tap], 0.75 * 0.77 * hann, 0.002);
+  EXPECT_NEAR(out.right[tap], 0.75 * 0.77 * hann, 0.002);
+  EXPECT_NEAR(signals::peak(out.left, 0, tap), 0.0, 1e-4);
+}

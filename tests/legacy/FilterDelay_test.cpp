@@ -106,6 +106,29 @@ TEST(OTFilterDelayPell, EchoesAtTheNoteLengthsOfSize)
   }
 }
 
+TEST(OTFilterDelayPell, EveryNoteLengthOfSizeEchoesAtItsPlace)
+{
+  // "Size" steps through 16 note lengths in notes per whole note: an entry e is 4 / e beats.
+  const double notes[16] = {0.25, 0.3, 0.5, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 128};
+  for (int index = 0; index < 16; ++index) {
+    SCOPED_TRACE(notes[index]);
+    LegacyBench bench;  // 120 BPM at 44.1 kHz
+    makeFilterDelay(bench);
+    bench.setParameter(OTFilterDelayPell::kSize, static_cast<float>(index) / 15.0f);
+    bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
+    bench.setParameter(OTFilterDelayPell::kTone, 1.0f);  // the echo's first sample leaves at 0.8
+    probe::settle(bench, 64 * 20);
+    const double at = 4.0 / notes[index] * bench.info().samplesPerBeatD;
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(at) + 2, 0.5f);
+    std::size_t first = 0;
+    while (first < out.left.size() && out.left[first] == 0.0f) ++first;
+    ASSERT_LT(first, out.left.size());
+    // The echo splits over two samples: its first holds 1 - the fraction of its position.
+    const double position = static_cast<double>(first) + 1.0 - out.left[first] / (0.8 * 0.5);
+    EXPECT_NEAR(position, at, 0.1);
+  }
+}
+
 TEST(OTFilterDelayPell, EchoPathResponseMatchesTheGridFilterAtTwoCutoffs)
 {
   // At 44.1 kHz "Resonance" 0.5 puts the row coordinate at 4 (row 4, weight 1). "Tone" 0.5 gives

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,37 @@ TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
     rig.bench->setParameter(c.index, c.value);
     EXPECT_NEAR(o.ratioPlus1 - 1.0f, c.expected, 1e-4f) << c.what;
   }
+}
+
+TEST(Octaverb, BankBLengthsGlideOver16MsAndTheWidthFollowsOver22)
+{
+  // From construction bank B's first long length glides from 50 samples to 1097 in 16 ms of
+  // control ticks, moving the same amount each tick; the fixed tap then sits 44.1 x (length -
+  // 44.1) samples back at the end of each tick. The pitch width glide restarts from each new
+  // length and, after the last, arrives 22 ms of ticks later, counting the tick it restarts in.
+  const double glideB = 16.0, glideWidth = 22.0, from = 50.0, to = 1097.0;
+  Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {}, 0);
+  OTOctaverb& o = octaverb(rig);
+  const double ticksPerMs = rig.bench->info().controlTicksPerMs;
+  const int period = static_cast<int>(std::lround(44100.0 / (1000.0 * ticksPerMs)));
+  std::vector<float> fixedTap, width;
+  for (int tick = 1; tick <= 40; ++tick) {
+    std::vector<float> l(static_cast<std::size_t>(period), 0.0f), r = l;
+    rig.bench->process(l, r);
+    fixedTap.push_back(o.F[0]);
+    width.push_back(o.W[0]);
+    const double length = from + (to - from) * std::min(1.0, tick / (glideB * ticksPerMs));
+    EXPECT_NEAR(o.F[0], 44.1 * (length - 44.1), 0.5) << "tick " << tick;
+  }
+  // The tick from which a value stays at its end (within the per-sample ramp's rounding).
+  auto arrival = [](const std::vector<float>& x) {
+    std::size_t at = x.size() - 1;
+    while (at > 0 && std::fabs(x[at - 1] - x.back()) <= 1e-5f * std::fabs(x.back())) --at;
+    return static_cast<int>(at);
+  };
+  const int lengthArrives = arrival(fixedTap), widthArrives = arrival(width);
+  EXPECT_EQ(lengthArrives + 1, static_cast<int>(std::ceil(glideB * ticksPerMs)));
+  EXPECT_EQ(widthArrives - lengthArrives + 1, static_cast<int>(std::ceil(glideWidth * ticksPerMs)));
 }
 
 TEST(Octaverb, LinesScaleWithTheRate)

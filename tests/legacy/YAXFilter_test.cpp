@@ -1,13 +1,15 @@
 // The YAX multi-type filter: its parameter mapping and control tick on the stated values, its
 // fresh output stage, its comb buffers across rate changes, every network dying away after a loud
-// sweep, responses of every section network measured on sines against the sections the tick set
-// up, the combs' resonances and the reducers' hold rates.
+// sweep, responses of every section network and mode 0's input gain measured on sines against
+// sections worked out from the cutoff law, the formant lists and the grid rules, the combs'
+// resonances and the reducers' hold rates.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -228,8 +230,88 @@ TEST(YAXFilter, EveryNetworkStaysWithinTheOutputRange)
       }
 }
 
+// Every section's frequency and row scale as the engine is meant to give them, and its F and D
+// read from the shared coefficient grids by the grid rules, with no coefficient the engine made.
+namespace part {
+
+struct Coef { double F, D; };
+
+float cutoffCube(float c)
+{
+  const float k = 0.87f * (c + 0.13f);
+  return (k * k) * k;
+}
+
+float cutoffHz(float c) { return 16011.0f * cutoffCube(c); }
+
+float formant(int which, float c)
+{
+  static const float lists[2][10] = {{320, 500, 700, 1000, 1500, 1650, 1800, 2300, 3200, 3200},
+                                     {800, 1000, 1150, 1400, 500, 320, 700, 500, 320, 320}};
+  const float* list = lists[which];
+  const float z = 8.0f * c;
+  const int i0 = static_cast<int>(z + 1e-7f), i1 = static_cast<int>(z + 0.99999899f);
+  return list[i0] + (list[i1] - list[i0]) * (z - std::trunc(z));
+}
+
+// Mode 0's input gain: 1 up to a third, then down through 0.6, 0.4, 0.3, 0.2, 0.08 to 0.05.
+float inputGain(float c)
+{
+  static const float value[10] = {1, 1, 1, 1, 0.6f, 0.4f, 0.3f, 0.2f, 0.08f, 0.05f};
+  static const float slope[10] = {0, 0, 0, -0.4f, -0.2f, -0.1f, -0.1f, -0.12f, -0.03f, 0.05f};
+  const int i = std::min(static_cast<int>(9.0f * c), 9);
+  return value[i] + (9.0f * c - static_cast<float>(i)) * slope[i];
+}
+
+// The sections of a network in order: frequency in Hz and row scale.
+std::vector<std::pair<float, float>> sections(int mode, int type, float c)
+{
+  const float f = cutoffHz(c), F1 = formant(0, c), F2 = formant(1, c);
+  const bool pair = type == 1 || type == 3 || type == 5;
+  if (mode == 0) {
+    if (type == 7) return {{std::min(32022.0f * cutoffCube(c), 16000.0f), 9.4f}, {8005.5f * cutoffCube(c), 9.4f}};
+    if (pair) return {{f, 4.512f}, {f, 9.4f}};
+    return {{f, 9.4f}};
+  }
+  if (type == 7) return {{1.2f * F1, 9.8f}, {0.8f * F1, 9.8f}, {2.0f * F2, 9.8f}, {0.5f * F2, 9.8f}};
+  if (pair) return {{F1, 4.704f}, {F1, 9.8f}, {F2, 4.704f}, {F2, 9.8f}};
+  if (type == 8 || type == 9) return {{F2, 9.8f}, {F1, 9.8f}};
+  return {{F1, 9.8f}, {F2, 9.8f}};
+}
+
+// Column from x = 20 f / rate, row from y = scale r^0.84, four grid points weighed bilinearly.
+Coef grid(float hz, float rowScale, float resonance, float rate)
+{
+  const float x = (20.0f / rate) * hz;
+  const int t = static_cast<int>(x - 0.5f);
+  const int column = std::clamp(t, 0, 10);
+  const float cf = t < 10 ? x - static_cast<float>(t) : 0.0f;
+  const auto p = static_cast<float>(std::pow(static_cast<double>(resonance), static_cast<double>(0.84f)));
+  const float y = rowScale * p;
+  const int s = static_cast<int>(y - 0.5f);
+  const float rf = y - static_cast<float>(s);
+  const int base = column + 11 * s;
+  const int corner[4] = {base, base + 1, std::clamp(base + 11, 0, 120), std::clamp(base + 12, 0, 120)};
+  const float weight[4] = {(1 - rf) * (1 - cf), (1 - rf) * cf, rf * (1 - cf), rf * cf};
+  Coef k{0.0, 0.0};
+  for (int i = 0; i < 4; ++i) {
+    k.F += weight[i] * getFilterTable1()[2 * corner[i]];
+    k.D += weight[i] * getFilterTable2()[2 * corner[i]];
+  }
+  return k;
+}
+
+std::vector<Coef> coefficients(int mode, int type, float c, float resonance, float rate)
+{
+  std::vector<Coef> out;
+  for (const auto& [hz, scale] : sections(mode, type, c)) out.push_back(grid(hz, scale, resonance, rate));
+  return out;
+}
+
+}  // namespace part
+
 struct SectionResponse { cd low, band, high; };
-SectionResponse yaxSection(const OTYAXFilter::Coef& k, cd zi)
+SectionResponse yaxSection(const part::Coef& k, cd zi)
 {
   const double F = k.F, D = k.D;
   const cd q = 1.0 / (1.0 - zi);
@@ -238,14 +320,15 @@ SectionResponse yaxSection(const OTYAXFilter::Coef& k, cd zi)
   return {F * q * a * high, a * high, high};
 }
 
-// Wet responses of the networks without reducers or combs.
-cd network(const OTYAXFilter& fx, int mode, int type, double hz, double rate)
+// Wet responses of the networks without reducers or combs, at cutoff c and resonance 0.4.
+cd network(int mode, int type, float c, double hz, double rate)
 {
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
-  const auto* k = fx.coef[mode][type];
+  std::vector<part::Coef> k = part::coefficients(mode, type, c, 0.4f, static_cast<float>(rate));
+  k.resize(4, part::Coef{0.0, 0.0});
   const SectionResponse a = yaxSection(k[0], zi), b = yaxSection(k[1], zi);
   if (mode == 0) {
-    const double g = fx.gainCurrent;
+    const double g = part::inputGain(c);
     switch (type) {
       case 0: return g * a.high;
       case 1: return g * a.high * b.high;
@@ -256,15 +339,15 @@ cd network(const OTYAXFilter& fx, int mode, int type, double hz, double rate)
       default: return a.high + b.low;
     }
   }
-  const SectionResponse c = yaxSection(k[2], zi), d = yaxSection(k[3], zi);
+  const SectionResponse c2 = yaxSection(k[2], zi), d = yaxSection(k[3], zi);
   switch (type) {
     case 0: return 0.7 * (a.high + b.high);
-    case 1: return 0.7 * (a.high * b.high + c.high * d.high);
+    case 1: return 0.7 * (a.high * b.high + c2.high * d.high);
     case 2:
     case 4: return 0.7 * (a.band + b.band);
-    case 3: return 0.7 * (a.band * b.band + c.band * d.band);
-    case 5: return 0.7 * (a.low * b.low + c.low * d.low);
-    default: return 0.7 * (a.high + b.low + c.high + d.low);
+    case 3: return 0.7 * (a.band * b.band + c2.band * d.band);
+    case 5: return 0.7 * (a.low * b.low + c2.low * d.low);
+    default: return 0.7 * (a.high + b.low + c2.high + d.low);
   }
 }
 
@@ -284,11 +367,34 @@ TEST(YAXFilter, MeasuredResponsesMatchTheSections)
         rig.settle(64 * 40);
         std::vector<float> l = signals::sine(hz, rate, 8192, amplitude), r = l;
         rig.run(l, r);
-        const double expected = std::abs(network(rig.fx, net.mode, net.type, hz, rate));
+        const double expected = std::abs(network(net.mode, net.type, cut, hz, rate));
         const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
         EXPECT_NEAR(measured, expected, 0.02 * expected + 2e-3)
             << net.mode << "/" << net.type << " cut " << cut << " at " << hz;
       }
+}
+
+TEST(YAXFilter, ModeZeroInputGainFollowsItsCurveBetweenTheEnds)
+{
+  // Mode 0 type 0 is the input gain times one high-pass section; heard above the section's
+  // frequency at a point inside every segment of the gain curve.
+  const double rate = 44100.0;
+  const float amplitude = 0.004f;
+  for (int segment = 0; segment <= 9; ++segment) {
+    const float cut = std::min(1.0f, (static_cast<float>(segment) + 0.4f) / 9.0f);
+    SCOPED_TRACE(cut);
+    YaxRig rig;
+    rig.select(0, 0);
+    rig.fx.setParameter(1, 0.4f);
+    rig.fx.setParameter(0, cut);
+    rig.settle(64 * 40);
+    const double hz = std::min(18000.0, 1.3 * part::cutoffHz(cut));
+    std::vector<float> l = signals::sine(hz, rate, 8192, amplitude), r = l;
+    rig.run(l, r);
+    const double expected = std::abs(network(0, 0, cut, hz, rate));
+    const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
+    EXPECT_NEAR(measured, expected, 0.02 * expected + 2e-3) << part::inputGain(cut);
+  }
 }
 
 // A comb's wet response: the input through the output low-pass after the fractional delay D
@@ -375,15 +481,16 @@ TEST(YAXFilter, ReducerNetworksFilterTheHeldInput)
     std::vector<float> l = signals::sine(net.hz, rate, 16384, amplitude), r = l;
     rig.run(l, r);
     const cd zi = std::exp(cd(0.0, -2 * kPi * net.hz / rate));
-    const auto* k = rig.fx.coef[net.mode][net.type];
+    const std::vector<part::Coef> k = part::coefficients(net.mode, net.type, net.cut, 0.4f, static_cast<float>(rate));
     const SectionResponse a = yaxSection(k[0], zi);
     cd expected;
     if (net.mode == 0) {
-      const double hold = holdLoss(rig.fx.cutoffHz, net.hz);
+      const double hold = holdLoss(part::cutoffHz(net.cut), net.hz);
       expected = hold * (net.type == 8 ? a.band : a.low);
     } else {
       const SectionResponse b = yaxSection(k[1], zi);
-      const double first = holdLoss(rig.fx.formant1, net.hz), second = first * holdLoss(rig.fx.formant2, net.hz);
+      const double first = holdLoss(part::formant(0, net.cut), net.hz);
+      const double second = first * holdLoss(part::formant(1, net.cut), net.hz);
       expected = 0.7 * (net.type == 8 ? second * a.band + first * b.band : second * a.low + first * b.low);
     }
     const double measured = signals::goertzel(l, net.hz, rate, 8192) / amplitude;
