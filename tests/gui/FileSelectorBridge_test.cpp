@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OTLib/gui/NewMacFileSelector.h"
+#include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/VstFileSelect.h"
 #include "vstgui/CNewFileSelector.h"
 #include "vstgui/CScriptedFileSelector.h"
@@ -48,6 +49,27 @@ TEST(FileSelectorBridge, APathIsCopiedBackOnlyWhenItFitsTheReturnBufferWithItsTe
                                               : std::string(2 * kBuffer, '#');
         EXPECT_EQ(std::string(block.begin(), block.end()), expected) << c.length;
     }
+    VSTGUI::CNewFileSelector::setBackend(nullptr);
+}
+
+// The type records a chooser hands the panel: the label cut to 127 characters and the extension
+// to 7, the sizes of the record's fields less their terminators.
+TEST(FileSelectorBridge, ATypesLabelAndExtensionReachThePanelCutToTheirFields)
+{
+    VSTGUI::CScriptedFileSelector panel;
+    VSTGUI::CNewFileSelector::setBackend(&panel);
+    OTFileChooser chooser(nullptr);
+    chooser.addFileType(std::string(200, 'L'), "abcdefghij");
+    chooser.addFileType("Short", "otm");
+    panel.pushAnswer("/chosen/a.otm");
+    std::string path;
+    ASSERT_TRUE(chooser.load(path, "notset"));
+    const auto& offered = panel.lastRequest().extensions;
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(std::string(offered[0].getDescription()), std::string(127, 'L'));
+    EXPECT_EQ(std::string(offered[0].getExtension()), "abcdefg");
+    EXPECT_EQ(std::string(offered[1].getDescription()), "Short");
+    EXPECT_EQ(std::string(offered[1].getExtension()), "otm");
     VSTGUI::CNewFileSelector::setBackend(nullptr);
 }
 
