@@ -48,26 +48,34 @@ TEST(OptionMenuChoices, ACustomFoldersSelectFolderRowReachesTheOwnerAsValue100)
 
     OTFrame frame(CRect(0, 0, 400, 300), nullptr, nullptr);
     RecordingListener listener;
-    auto* m = new OTOptionMenu(CRect(10, 10, 60, 30), &listener, 7, &frame, "Menu",
-                               OTOptionMenu::kFolderMenu | OTOptionMenu::kSubFolders | OTOptionMenu::kCustomFolders);
-    m->ScanFolder((temp.folder + "/Banks").c_str(), "otp", -1, true);
-    OTOptionMenu* custom = m->getSubMenu(0);
-    ASSERT_NE(custom, nullptr);
-    ASSERT_EQ(custom->getNbEntries(), 3);
-    ASSERT_EQ(custom->getEntry(0)->text, "Select Folder");
-    ASSERT_EQ(custom->getEntry(2)->text, "a");
+    for (const bool selectFolderEntry : {false, true}) {
+        const int style = OTOptionMenu::kFolderMenu | OTOptionMenu::kSubFolders | OTOptionMenu::kCustomFolders |
+                          (selectFolderEntry ? static_cast<int>(OTOptionMenu::kSelectFolderEntry) : 0);
+        auto* m = new OTOptionMenu(CRect(10, 10, 60, 30), &listener, 7, &frame, "Menu", style);
+        m->ScanFolder((temp.folder + "/Banks").c_str(), "otp", -1, true);
+        OTOptionMenu* custom = nullptr;
+        for (int i = 0; i < m->getNbEntries() && !custom; ++i)
+            if (m->getSubMenu(i) && m->getSubMenu(i)->customFolderKey == 100)
+                custom = m->getSubMenu(i);
+        ASSERT_NE(custom, nullptr);
+        ASSERT_EQ(custom->getNbEntries(), 3);
+        ASSERT_EQ(custom->getEntry(0)->text, "Select Folder");
+        ASSERT_EQ(custom->getEntry(2)->text, "a");
 
-    custom->setValue(0.0f);
-    m->asListener()->valueChanged(custom);
-    EXPECT_EQ(custom->getValue(), 100.0f);
-    EXPECT_EQ(m->getValue(), 1.0f);
+        custom->setValue(0.0f);
+        m->asListener()->valueChanged(custom);
+        EXPECT_EQ(custom->getValue(), 100.0f) << selectFolderEntry;
+        EXPECT_EQ(m->getValue(), 1.0f) << selectFolderEntry;
 
-    custom->setValue(2.0f);
-    m->asListener()->valueChanged(custom);
-    EXPECT_EQ(custom->getValue(), 2.0f);
-    EXPECT_EQ(m->chosenPath, temp.folder + "/C1/a");  // a custom folder adds no extension
-    EXPECT_EQ(m->getValue(), 1.0f);
-    m->forget();
+        // A file of the folder: its path, and the value 2 where the menu has its own
+        // "Select Folder" entry, else 1.
+        custom->setValue(2.0f);
+        m->asListener()->valueChanged(custom);
+        EXPECT_EQ(custom->getValue(), 2.0f) << selectFolderEntry;
+        EXPECT_EQ(m->chosenPath, temp.folder + "/C1/a") << selectFolderEntry;  // no extension added
+        EXPECT_EQ(m->getValue(), selectFolderEntry ? 2.0f : 1.0f);
+        m->forget();
+    }
 }
 
 }  // namespace
