@@ -384,6 +384,7 @@ TEST_F(WidgetTest, FixPositionAndOverlapCheck)
     c.fixPosition();
     EXPECT_EQ(c.getViewSize(), CRect(-15, 10, W + 5, 30));  // +5, then -(754 - 739)
     EXPECT_FALSE(c.checkForOverlapAndFail(CRect(0, 500, 10, 600)));  // only the bottom leaves
+    EXPECT_FALSE(c.checkForOverlapAndFail(CRect(0, 0, W, 10)));  // ends at the frame's right edge
     EXPECT_TRUE(c.checkForOverlapAndFail(CRect(0, 0, W + 1, 10)));
     EXPECT_TRUE(c.checkForOverlapAndFail(CRect(-1, 0, 10, 10)));
 }

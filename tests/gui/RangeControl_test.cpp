@@ -117,6 +117,8 @@ TEST(OTMinMaxControlTest, RangeMovesKeepTheirWidthAndStopShortOfTheEnds)
         {0, 0.5f, 0.9f, 20, 0.5f, 0.9f},     // past 1: nothing
         {0, 0.1f, 0.5f, -20, 0.1f, 0.5f},    // below 0: nothing
         {0, 0.5f, 0.9f, -10, 0.4f, 0.8f},
+        {0, 0.5f, 0.75f, -50, 0.0f, 0.25f},  // onto 0 exactly: moves
+        {0, 0.25f, 0.5f, 50, 0.75f, 1.0f},   // onto 1 exactly: moves
         {4, 0.375f, 0.625f, 25, 0.625f, 0.875f},  // one step of four, width one step
     };
     for (const Case& c : cases) {

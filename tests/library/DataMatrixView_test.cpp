@@ -78,7 +78,7 @@ TEST_F(OTDataMatrixViewTest, CycleModeStepsForwardAndBackAndFillsRowsAndColumns)
 
     click(cell(5, 2), kLButton | kShift);
     EXPECT_EQ(row(2), std::vector<int>(kCols, 1));
-    click(cell(6, 0), kLButton | kControl);
+    click(cell(6, 1), kLButton | kControl);  // the rows above and below the click alike
     EXPECT_EQ(column(6), (std::vector<int>{1, 1, 1, 1}));
     click(cell(0, 3), kLButton | kShift | kControl);  // Shift wins
     EXPECT_EQ(row(3), std::vector<int>(kCols, 1));

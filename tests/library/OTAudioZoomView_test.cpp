@@ -151,11 +151,15 @@ TEST_F(OTAudioZoomViewTest, RendersTheLayerWithItsWindowHandlesAndMarkers)
     const CColor back = VSTGUI::MakeCColor(32, 53, 64, 255);
     EXPECT_EQ(canvas->pixel(12 + 350, 8 + 2), back);
     EXPECT_EQ(canvas->pixel(12 + 260, 8 + 2), VSTGUI::MakeCColor(0, 0, 0, 255));
+    EXPECT_EQ(canvas->pixel(12 + 260, 8), VSTGUI::MakeCColor(0, 0, 0, 255));  // from the top row
     EXPECT_EQ(canvas->pixel(12 + 200 + 1, 8 + 5), VSTGUI::kWhiteCColor);  // start handle at x 199..203
+    EXPECT_EQ(canvas->pixel(12 + 200 + 1, 8 + 22), VSTGUI::kWhiteCColor);  // its whole height
     EXPECT_EQ(canvas->pixel(12 + 300 - 2, 8 + 5), VSTGUI::kWhiteCColor);  // end handle at x 296..300
     const CColor markerPixel = canvas->pixel(12 + 238, 8 + 5);          // int(60000 / n x 399) - 1
     EXPECT_EQ(markerPixel.red, 255);
     EXPECT_EQ(markerPixel.green, 0);
+    EXPECT_EQ(canvas->pixel(12 + 239, 8 + 5), markerPixel);  // 2 wide: 238 and 239 only
+    EXPECT_NE(canvas->pixel(12 + 237, 8 + 5).red, 255);
     // The burst (second quarter) reaches further from the middle line than the quiet sine.
     const long mid = 8 + 23 / 2;
     auto litRows = [&](long x) {

@@ -202,6 +202,21 @@ TEST_F(ResultListTest, AClickPicksThroughTheBrowserAndSplitPressesOnlySelect)
     EXPECT_EQ(picks.values.size(), 1u);
 }
 
+// A release on the boundary between two rows selects the upper one; the top edge the first.
+TEST_F(ResultListTest, AReleaseOnARowBoundarySelectsTheUpperRow)
+{
+    build(20);
+    struct Case {
+        long dy;  // from the list's top; rows 14 pixels tall
+        const char* picked;
+    };
+    const Case cases[] = {{0, "N00"}, {14, "N00"}, {15, "N01"}, {28, "N01"}, {29, "N02"}};
+    for (const Case& c : cases) {
+        click(CPoint(list->getViewSize().left + 30, list->getViewSize().top + c.dy));
+        EXPECT_EQ(selected(), c.picked) << c.dy;
+    }
+}
+
 TEST_F(ResultListTest, ADoubleClickPicksAndClosesOnlyInListStyleOne)
 {
     build(10);

@@ -2,11 +2,14 @@
 // wheel scrolling, clicks, drags between slots, the auto-scroll while something is dragged over
 // it, and presets dropped from the result list (a foreign file leaves the slot as it was).
 
+#include <string>
+
 #include "BrowserTestSupport.h"
 #include "OTLib/gui/OTDisplay.h"
 #include "OTLib/views/OTPresetBrowserView.h"
 #include "OTLib/views/OTPresetResultList.h"
 #include "OTLib/views/OTPrgChangeList.h"
+#include "vstgui/CDrawLog.h"
 
 namespace {
 
@@ -220,6 +223,26 @@ TEST_F(PrgChangeListRender, NumberedRowsStripesSelectionAndDropTarget)
     // No row below the view.
     for (int x = 20; x < 260; ++x)
         EXPECT_EQ(canvas->pixel(x, 221).red, 0);
+}
+
+TEST_F(PrgChangeListRender, EachRowShowsItsSlotNumberCountedFromOne)
+{
+    standalone(CRect(20, 20, 260, 220));
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    {
+        gui_test::Canvas logged(frame, 740, 540);  // a context made while the log is set writes to it
+        frame->draw(logged.context);
+    }
+    frame->setDrawLog(nullptr);
+    // Row k (from one pixel below the top, 14 apart) shows k + 1 four pixels in and two down.
+    for (int k = 0; k < 14; ++k) {
+        int found = 0;
+        for (const VSTGUI::CDrawLogEntry& e : log.textDraws(std::to_string(k + 1)))
+            found += e.rect.left == 24 && e.rect.top == 21 + 14 * k + 2;
+        EXPECT_EQ(found, 1) << "row " << k;
+    }
+    EXPECT_TRUE(log.textDraws("0").empty());
 }
 
 }  // namespace
