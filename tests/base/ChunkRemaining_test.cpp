@@ -1,4 +1,6 @@
 #include "OTLib/base/OTChunk.h"
+#include "OTLib/base/OTStreamChunk.h"
+#include "base/ChunkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,28 @@ TEST(ChunkRemaining, WordsLeftAfterThePositionAndNoneAtTheEnd)
 
     OTChunk measuring;
     EXPECT_EQ(measuring.wordsRemaining(), 0u) << "no words at all";
+}
+
+// A chunk read straight from its file counts the same way: the body's words after the header.
+TEST(ChunkRemaining, AStreamedFileCountsTheWordsOfItsBody)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("three.otp");
+    {
+        OTStreamChunk writer;
+        ASSERT_TRUE(writer.WriteToFile(path.c_str(), false));
+        writer.addInt(7);
+        writer.addInt(8);
+        writer.addInt(9);
+    }
+    OTStreamChunk reader;
+    ASSERT_TRUE(reader.LoadFromFile(path.c_str()));
+    EXPECT_EQ(reader.wordsRemaining(), 3u);
+    EXPECT_EQ(reader.getInt(), 7);
+    EXPECT_EQ(reader.wordsRemaining(), 2u);
+    reader.getInt();
+    reader.getInt();
+    EXPECT_EQ(reader.wordsRemaining(), 0u);
 }
 
 } // namespace
