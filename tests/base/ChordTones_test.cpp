@@ -22,12 +22,19 @@ TEST(ChordTones, EveryChordsTonesAboveItsRoot)
 // the fitted note is the chord tone (in semitones above the root) of the note's step above it.
 TEST(ChordTones, EveryNoteOfTheOctaveFitsToItsChordTone)
 {
+    // Chord by chord (0 to 9), the tone each step k = 0 .. 11 above the root moves to.
     const unsigned int fit[10][12] = {
-        {0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12},  {0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 12, 12},
-        {0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12},   {0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12},
-        {0, 0, 0, 4, 4, 4, 7, 7, 7, 11, 11, 11}, {0, 0, 3, 3, 3, 7, 7, 7, 10, 10, 10, 12},
-        {0, 0, 0, 4, 4, 4, 7, 7, 7, 10, 10, 12}, {0, 0, 3, 3, 3, 7, 7, 7, 11, 11, 11, 12},
-        {0, 0, 0, 4, 4, 4, 7, 7, 9, 9, 12, 12},  {0, 0, 3, 3, 3, 7, 7, 7, 8, 8, 12, 12}};
+        {0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 12, 12},  // 0
+        {0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 12, 12},  // 1
+        {0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12},  // 2
+        {0, 0, 3, 3, 3, 6, 6, 6, 9, 9, 9, 12},  // 3
+        {0, 0, 0, 4, 4, 4, 7, 7, 7, 11, 11, 11},  // 4
+        {0, 0, 3, 3, 3, 7, 7, 7, 10, 10, 10, 12},  // 5
+        {0, 0, 0, 4, 4, 4, 7, 7, 7, 10, 10, 12},  // 6
+        {0, 0, 3, 3, 3, 7, 7, 7, 11, 11, 11, 12},  // 7
+        {0, 0, 0, 4, 4, 4, 7, 7, 9, 9, 12, 12},  // 8
+        {0, 0, 3, 3, 3, 7, 7, 7, 8, 8, 12, 12},  // 9
+    };
     for (unsigned int c = 0; c < 10; ++c)
         for (unsigned int k = 0; k < 12; ++k) {
             // Root C: note 60 + k is moved to 60 + the chord tone, in the octave it was played in.
