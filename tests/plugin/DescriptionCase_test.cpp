@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // A description read for the preset list has its author, its three texts and its tag in capitals,
@@ -19,13 +22,9 @@ TEST(DescriptionCase, EveryTextAndTheTagAreReadInCapitals)
 
     OTPresetDescription d;
     d.getFromChunk(chunk, false);
-    EXPECT_EQ(d.author, "ME, 2");
-    EXPECT_EQ(d.tag1, "WARM");
-    EXPECT_EQ(d.tag2, "DARK PAD");
-    EXPECT_EQ(d.tag3, "SLOW ä");
-    EXPECT_EQ(d.tag4, "SOFT");
+    const std::vector<std::string> read{d.author, d.tag1, d.tag2, d.tag3, d.tag4, d.folder};
+    EXPECT_EQ(read, (std::vector<std::string>{"ME, 2", "WARM", "DARK PAD", "SLOW ä", "SOFT", "Pads"}));
     EXPECT_EQ(d.rating, 3u);
-    EXPECT_EQ(d.folder, "Pads");
 }
 
 } // namespace
