@@ -212,6 +212,7 @@ TEST(FileNameTest, BufferHelpers)
         {"/a/b.c/name.wav", [](char* b) { getfilename(b); return std::string(); }, "name"},
         {"/a/.name.x", [](char* b) { getfilename(b); return std::string(); }, ".name"},
         {"/a/b/", [](char* b) { getfilename(b); return std::string(); }, ""},
+        {"/a/n.", [](char* b) { getfilename(b); return std::string(); }, "n"},
         {"a.wav", [](char* b) { getextension(b); return std::string(); }, ".wav"},
         {"a.verylongextension1", [](char* b) { getextension(b); return std::string(); }, ".verylongextens"},
         {"noext", [](char* b) { getextension(b); return std::string(); }, "noext"},

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpcodeCase{effGetTailSize, 0, 0, 0, false, "getGetTailSize", 0},
         OpcodeCase{effGetParameterProperties, 6, 0, 0, true, "getParameterProperties 6", 1},
         OpcodeCase{effGetVstVersion, 0, 0, 0, false, "", 2400},
+        OpcodeCase{effGetSpeakerArrangement, 0, 0, 0, false, "", 0},
         OpcodeCase{effGetMidiProgramName, 2, 0, 0, false, "getMidiProgramName 2", -2},
         OpcodeCase{effGetCurrentMidiProgram, 0, 0, 0, false, "", -1},
         OpcodeCase{effStartProcess, 0, 0, 0, false, "startProcess", 1},

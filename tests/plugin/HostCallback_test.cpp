@@ -64,6 +64,8 @@ std::vector<WrapperCase> wrapperCases()
         {"offlineStart", 25, 3, 2, 0, 1,
          [](RecordingEffect& e) { return e.offlineStart(nullptr, 2, 3) ? 1 : 0; }, 1, 0},
         {"tempoAt", 10, 0, 4410, 0, 120000, [](RecordingEffect& e) { return e.__tempoAtDeprecated(4410); }, 120000, 0},
+        {"closeWindow", 40, 0, 0, 0, 1, [](RecordingEffect& e) { return e.__closeWindowDeprecated(gText) ? 1 : 0; }, 1,
+         0},
     };
 }
 

@@ -51,7 +51,8 @@ TEST(NumberText, Int2String)
     const struct {
         VstInt32 value;
         const char* text;
-    } cases[] = {{0, ""}, {-5, "-5"}, {100000000, "Huge!"}, {1203, "1203"}, {99999999, "99999999"}};
+    } cases[] = {{0, ""}, {-5, "-5"}, {100000000, "Huge!"}, {1203, "1203"}, {99999999, "99999999"},
+                 {-100000000, "-100000000"}, {-999999999, "-999999999"}};
     for (const auto& c : cases) {
         effect.int2string(c.value, text, 12);
         EXPECT_STREQ(text, c.text) << c.value;

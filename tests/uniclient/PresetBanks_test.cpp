@@ -200,6 +200,7 @@ TEST_F(PresetBankTest, ScanOrderAndAcceptance)
     file(b + "2 two.otpg", minimalPreset());
     file(b + "b.otpg", minimalPreset(10, 999, 16));     // another plug-in's tag: left out
     file(b + "c.otpg", minimalPreset(10, 999, 1));      // content version 1: no tag check
+    file(b + "c1.otpg", minimalPreset(10, 999, 2));     // content version 2 has the tag: left out
     Words cut = minimalPreset();
     cut[0] = 14;                                         // four words short of its size
     file(b + "c2.otpg", cut);
@@ -332,11 +333,19 @@ TEST_F(PresetBankTest, MidiProgramChangeLoadsThroughTheDuties)
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.03, false);
     EXPECT_EQ(plugin->getCurrentPresetName(), "m1");
     EXPECT_EQ(plugin->getCurrentBank(), 0u);
+    OTUniClient::ProgramChangeOutcome change = plugin->lastProgramChange();
+    EXPECT_EQ(change.taken, 1u);
+    EXPECT_EQ(change.program, 1);
+    EXPECT_TRUE(change.loaded);
 
     sendMidi(0xC0, 9, 0);  // beyond the bank's entries: ignored
     for (int i = 0; i < 10 && plugin->isMidiProgramChangePending(); ++i)
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.03, false);
     EXPECT_EQ(plugin->getCurrentPresetName(), "m1");
+    change = plugin->lastProgramChange();
+    EXPECT_EQ(change.taken, 2u) << "a change that loads nothing is still one taken";
+    EXPECT_EQ(change.program, 9);
+    EXPECT_FALSE(change.loaded);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "OTLib/base/OTSliceMousing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows count from the top: a press on the cell of row 7 (its value 7) that moves up in the same
+// column stays a click for one row and becomes a drag from two rows on.
+TEST(SliceMousingRows, MovingUpTwoRowsIsADragOneRowAClick)
+{
+    struct Case { float toY; int toRow; bool drag; };
+    const Case cases[] = {{0.6f, 6, false}, {2.0f / 3.0f, 5, true}, {0.8f, 3, true}};
+    for (const Case& c : cases) {
+        float out = -1.0f, clicks = 0.0f;
+        otSliceMousing(1, 0.1f, 0.55f, 7.0f, out, clicks);   // row 7
+        otSliceMousing(1, 0.1f, c.toY, 7.0f, out, clicks);
+        otSliceMousing(0, 0.1f, c.toY, 7.0f, out, clicks);
+        EXPECT_EQ(clicks, c.drag ? 0.0f : 1.0f) << "to row " << c.toRow;
+        if (c.drag)
+            EXPECT_FLOAT_EQ(out, c.toY + 0.1f) << "to row " << c.toRow;
+        else
+            EXPECT_EQ(out, -1.0f) << "to row " << c.toRow;
+    }
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "OTLib/base/OTTempoHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A loop's length is heard as 1, 2, 4 ... beats, each count taking lengths from 0.675 to 1.325
+// of its beats' seconds at 120 BPM; a length between two windows has no tempo.
+TEST(TempoWindows, EachBeatCountTakesItsOwnWindow)
+{
+    struct Case { unsigned int samples; double tempo; unsigned int beats; };
+    const Case cases[] = {
+        {30870, 171.43, 1},   // 0.7 s: one beat
+        {61740, 171.43, 2},   // 1.4 s: past one beat's window, inside two beats'
+        {59094, 0.0, 99},     // 1.34 s: above 1.325 s, below 1.35 s
+        {58300, 90.77, 1},    // 1.322 s: still one beat
+    };
+    for (const Case& c : cases) {
+        unsigned int beats = 99;
+        EXPECT_NEAR(calculateTempo(c.samples, 44100, &beats), c.tempo, 1e-9) << c.samples;
+        EXPECT_EQ(beats, c.beats) << c.samples;
+    }
+}
+
+// A point of the offset grid ahead of the position and as far from it as the grid line behind
+// wins the tie, as it does behind.
+TEST(TempoWindows, MagnetTiesGoToTheOffsetPoint)
+{
+    struct Case { int position, grid, offset, expected; };
+    const Case cases[] = {{3, 10, 6, 6}, {2, 10, 6, 0}, {4, 10, 6, 6}, {17, 10, 4, 14}};
+    for (const Case& c : cases)
+        EXPECT_EQ(calculateMagnetPosition(c.position, c.grid, c.offset), c.expected)
+            << c.position << " grid " << c.grid << " offset " << c.offset;
+}
+
+} // namespace
