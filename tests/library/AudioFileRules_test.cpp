@@ -1,11 +1,17 @@
 // Header rules of the audio-file family read off hand-built bytes: the AIFF-C float marks in
 // both spellings, and the fields a compressed-file object reports before any file.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "AudioTestFiles.h"
 #include "OTLib/audiofile/OTAudioFileAIFF.h"
 #include "OTLib/audiofile/OTAudioFileDecoder.h"
+#include "OTLib/audiofile/OTAudioFileWAV.h"
 #include "OTLib/audiofile/OTAudioFiles.h"
 
 using namespace audiotest;
@@ -60,6 +66,40 @@ TEST(AudioFileDecoderFields, AFreshDecoderObjectDescribesStereoFloat)
     EXPECT_EQ(decoder.bigEndian, 0u);
     EXPECT_EQ(decoder.numFrames, 0u);
     EXPECT_EQ(decoder.file, nullptr);
+}
+
+// A write the disk cuts short (here a file-size limit) ends the write there: the file is closed,
+// the old file stays as it was and no partial file is left beside it.
+TEST_F(AudioFileRulesTest, AWriteCutShortClosesTheFileAndLeavesTheOldOne)
+{
+    const Bytes old = wavFile(1, 2, 44100, 4, 16, Bytes(8, 0x11));
+    writeBytes(path("take.wav"), old);
+    std::vector<float> ramp(2000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 2000.0f;
+    float* buffers[] = {ramp.data(), ramp.data()};
+
+    OTAudioFileWAV wav;
+    ASSERT_TRUE(wav.writeFile(path("take.wav").c_str(), 2000, 44100, 0));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = wav.setData(buffers, 2000, true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(wav.file, nullptr);
+    EXPECT_EQ(readBytes(path("take.wav")), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
 }
 
 }  // namespace
