@@ -750,6 +750,168 @@ TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBefo
     }
 }
 
+// The disk another writer fills during a write in place (see fillTheDisk); empty once filled.
+std::string g_diskToFill;
+
+// Fills the disk at g_diskToFill to its last block, once, as another writer would: a file grows
+// in rounds, each synced, until one adds nothing.
+void fillTheDisk()
+{
+    const std::string folder = std::exchange(g_diskToFill, std::string());
+    if (folder.empty())
+        return;
+    const int fill = ::open((folder + "/other-writer").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    for (int round = 0; fill >= 0 && round < 20; ++round) {
+        ssize_t added = 0;
+        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
+            added += put;
+        (void)::fsync(fill);
+        if (added == 0)
+            break;
+    }
+    if (fill >= 0)
+        ::close(fill);
+}
+
+// Lowers the process's file size limit below a write in place's second piece, once (when set):
+// neither the rest of the new bytes nor the old ones go in after that.
+bool g_limitToLower = false;
+void lowerTheFileSizeLimit()
+{
+    rlimit limit{};
+    if (std::exchange(g_limitToLower, false) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = 1 << 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// The path a line names after words, up to the next quote; empty where it names none.
+std::string pathAfter(const std::string& line, const std::string& words)
+{
+    const size_t at = line.find(words);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + words.size();
+    return line.substr(from, line.find('\'', from) - from);
+}
+
+// Where a line about a write in place that failed says the old bytes are kept, if not in place.
+const std::string kKeptWhole = "its old bytes are kept whole in '";
+
+TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereItsLineSays)
+{
+    // On btrfs, which puts every block written in a new place, and on overlayfs, which does not
+    // say how it writes, the room set aside for a write over a file is only a proof that it was
+    // free: another writer that fills the disk after the first piece cuts the copy. The old
+    // bytes are then in the file, or whole where the reason's words say.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    // Overlayfs over a small tmpfs, its upper layer taking what is written.
+    const std::string layers = path("layers");
+    fs::create_directories(layers);
+    const bool layered = ::mount("tmpfs", layers.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") == 0;
+    struct Unmount {
+        std::vector<std::string> at;
+        ~Unmount()
+        {
+            for (auto it = at.rbegin(); it != at.rend(); ++it)
+                ::umount2(it->c_str(), MNT_DETACH);
+        }
+    } unmount;
+    bool overlaid = false;
+    if (layered) {
+        unmount.at.push_back(layers);
+        for (const char* layer : {"lower", "upper", "work"})
+            fs::create_directories(layers + "/" + layer);
+        fs::create_directories(path("overlay"));
+        const std::string options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+        overlaid = ::mount("overlay", path("overlay").c_str(), "overlay", 0, options.c_str()) == 0;
+        if (overlaid)
+            unmount.at.push_back(path("overlay"));
+    }
+    if (!btrfs.ok() && !overlaid)
+        GTEST_SKIP() << "neither btrfs (" << btrfs.why() << ") nor overlayfs here";
+    // The copy of the old bytes stays in the test's folder.
+    fs::create_directories(path("kept"));
+    const char* const tmpWas = std::getenv("TMPDIR");
+    const std::string tmpKept = tmpWas ? tmpWas : "";
+    ::setenv("TMPDIR", path("kept").c_str(), 1);
+    std::string old(1 << 20, '\0'), fresh(3 << 20, 'n');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>('a' + i % 23);
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool ok;
+        // The file size limit lowered after the first piece, as a test of a copy that cannot be
+        // put back: the old bytes are then where the line says, never in the file.
+        bool limited;
+    };
+    const Case cases[] = {
+        {"btrfs", path("btrfs"), btrfs.ok(), false},
+        {"overlayfs", path("overlay"), overlaid, false},
+        {"btrfs, the file size limit lowered", path("btrfs"), btrfs.ok(), true},
+    };
+    for (const Case& c : cases) {
+        if (!c.ok)
+            continue;
+        SCOPED_TRACE(c.what);
+        const std::string& folder = c.folder;
+        const std::string file = folder + "/o.wav";
+        {
+            std::ofstream(file, std::ios::binary) << old;
+        }
+        ::sync();
+        std::FILE* from = std::tmpfile();
+        ASSERT_TRUE(from && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() && std::fflush(from) == 0);
+        const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(to, 0);
+        rlimit limitWas{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limitWas), 0);
+        const auto xfszWas = ::signal(SIGXFSZ, SIG_IGN);
+        if (c.limited)
+            g_limitToLower = true;
+        else
+            g_diskToFill = folder;
+        CFAtomicFile::setInPlaceObserver(c.limited ? lowerTheFileSizeLimit : fillTheDisk);
+        const bool written = CFAtomicFile::writeInPlace(fileno(from), to);
+        const int reason = errno;
+        const std::string line = std::strerror(reason) + CFAtomicFile::inPlaceNote();
+        CFAtomicFile::setInPlaceObserver(nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &limitWas);
+        ::signal(SIGXFSZ, xfszWas);
+        ::close(to);
+        std::fclose(from);
+        EXPECT_TRUE(g_diskToFill.empty() && !g_limitToLower) << "the copy ended before its first piece";
+        EXPECT_FALSE(written) << "the copy was not cut";
+        EXPECT_EQ(reason, c.limited ? EFBIG : ENOSPC) << line;
+        const std::string kept = pathAfter(line, kKeptWhole);
+        if (c.limited) {
+            EXPECT_FALSE(kept.empty()) << line;
+        }
+        const std::string where = kept.empty() ? file : kept;
+        const std::string there = fileBytes(where);
+        EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
+                                  << std::count(there.begin(), there.end(), 'n') << " of them new";
+        // Nothing more is left than what the line names.
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(path("kept")))
+            entries += entry.path().string() != kept;
+        EXPECT_EQ(entries, 0u) << "a copy of the old bytes left unsaid";
+        if (!kept.empty())
+            fs::remove(kept);
+        fs::remove(folder + "/other-writer");
+        fs::remove(file);
+    }
+    if (tmpWas)
+        ::setenv("TMPDIR", tmpKept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
 {
     if (::geteuid() != 0)
