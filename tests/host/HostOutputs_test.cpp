@@ -912,6 +912,53 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         ::unsetenv("TMPDIR");
 }
 
+TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsIsRefusedBeforeTheWorkWhereNoCopyOfItsOldBytesFits)
+{
+    // In a folder of a btrfs disk that takes no new file from the user, an output is written
+    // over in place, its old bytes kept meanwhile in the temporary folder: one that cannot take
+    // them refuses the render before its work, and one that can is left as it was.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    renderReference();
+    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    if (!btrfs.ok())
+        GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
+    const std::string small = path("small-tmp");
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=1777") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = small;
+    constexpr uid_t kNobody = 65534;
+    const std::string folder = path("btrfs/d"), out = folder + "/o.wav";
+    fs::create_directories(folder);
+    fs::create_directories(path("roomy-tmp"));
+    ASSERT_EQ(::chmod(path("roomy-tmp").c_str(), 01777), 0);
+    const std::string old(300000, 'o');
+    write("btrfs/d/o.wav", old);
+    ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    runAs(kNobody);
+
+    environment = {"TMPDIR=" + small};
+    const Outcome refused = run({"render", path("in.wav"), out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out +
+                               "': No space left on device (it would be written over in place on a file system that cannot "
+                               "hold the room for that, and no whole copy of its old bytes can be kept in '" +
+                               small + "' meanwhile)\n");
+    EXPECT_EQ(refused.out, "") << "the work started";
+    EXPECT_TRUE(fileBytes(out) == old);
+
+    environment = {"TMPDIR=" + path("roomy-tmp")};
+    const Outcome written = run({"render", path("in.wav"), out});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+    EXPECT_TRUE(fs::is_empty(path("roomy-tmp"))) << "the copy of the old bytes was left";
+    EXPECT_TRUE(fs::is_empty(small));
+    EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+}
+
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
 {
     if (::geteuid() != 0)
@@ -2094,6 +2141,141 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         }
     }
     ::umask(umaskWas);
+}
+
+TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
+{
+    // Behind bindfs --delete-deny no file may be removed: a render whose state fails after the
+    // work (on a full disk, past the file size limit) leaves its output's whole new file there,
+    // and says it, as it says the name it made to ask the folder.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    const std::string backing = path("bdd-backing");
+    fs::create_directories(backing + "/d");
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    fs::create_directories(path("tiny/d"));
+    fs::create_directories(path("open"));
+    // The tiny disk's blocks taken, its inodes left: the state's file is made, its bytes find no room.
+    {
+        const int fill = ::open(path("tiny/fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fill, 0);
+        const std::string block(4096, 'f');
+        for (int round = 0; round < 10; ++round) {
+            ssize_t added = 0;
+            for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
+                added += put;
+            (void)::fsync(fill);
+            if (added == 0)
+                break;
+        }
+        ::close(fill);
+    }
+    // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
+    writeSine("short.wav", 0.01);
+    struct Case {
+        const char* what;
+        std::string input, state, limit, reason;
+    };
+    const Case cases[] = {
+        {"a full disk", "in.wav", path("tiny/d/s.state"), "", "No space left on device"},
+        {"a file size limit", "short.wav", path("open/s.state"), "4000", "File too large"},
+    };
+    const std::string folder = path("bdd/d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = hiddenEntries(backing + "/d");
+        launcher.clear();
+        if (!c.limit.empty())
+            launcher = {"/usr/bin/prlimit", "--fsize=" + c.limit, "--"};
+        const Outcome outcome = run({"render", path(c.input), folder + "/x.wav", "--save-state", c.state});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write --save-state '" + c.state + "': " + c.reason), 1u)
+            << outcome.err;
+        std::vector<std::string> left = hiddenEntries(backing + "/d");
+        for (const std::string& old : before)
+            left.erase(std::find(left.begin(), left.end(), old));
+        EXPECT_FALSE(fs::exists(backing + "/d/x.wav"));
+        // Each file that stays is said, the output's new one as what it was for.
+        size_t outputs = 0;
+        for (const std::string& name : left) {
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + name + "' was left behind: ",
+                              end = " and could not be removed (Operation not permitted)";
+            const size_t output = linesEndingWith(outcome.err, said + "it was written to take the place of '" + folder + "/x.wav'" + end);
+            outputs += output;
+            EXPECT_EQ(output + linesEndingWith(outcome.err, said + "it was made to ask its folder about a name" + end), 1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        }
+        EXPECT_EQ(outputs, 1u) << "the output's new file was removed after all";
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+        EXPECT_EQ(hiddenEntries(path("tiny/d")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysItsOutputs)
+{
+    // Behind bindfs --delete-deny, a file removed while open would be renamed ".fuse_hidden..."
+    // and could never be removed after: a stop closes the output's file first, and says that it
+    // stays.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    const std::string backing = path("bdd-backing");
+    fs::create_directories(backing + "/d");
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    const std::string folder = path("bdd/d");
+    // Long enough to be stopped on its way (its samples read as silence).
+    const uint32_t dataBytes = 0xE0000000u;
+    write("long.wav", stereoHeader(dataBytes));
+    fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
+    // The output's file is being written once a new one holds bytes.
+    auto written = [&](const std::vector<std::string>& before) {
+        for (const auto& entry : fs::directory_iterator(backing + "/d")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".out.wav.", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end() &&
+                fs::file_size(entry.path()) > 0)
+                return true;
+        }
+        return false;
+    };
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        const std::vector<std::string> before = hiddenEntries(backing + "/d");
+        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        ASSERT_GT(pid, 0);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        int status = 0;
+        bool ended = false;
+        while (!written(before) && !ended && std::chrono::steady_clock::now() < limit) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(ended) << "the render ended before its output's file was seen";
+        ASSERT_EQ(::kill(pid, number), 0);
+        const Outcome outcome = finish(pid);
+        EXPECT_EQ(outcome.status, 128 + number) << outcome.err;
+        std::vector<std::string> left = hiddenEntries(backing + "/d");
+        for (const std::string& old : before)
+            left.erase(std::find(left.begin(), left.end(), old));
+        size_t outputs = 0;
+        for (const std::string& name : left) {
+            EXPECT_NE(name.rfind(".fuse_hidden", 0), 0u) << "a removed open file stays hidden: " << name;
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + name + "' was left behind: ",
+                              end = " and could not be removed (Operation not permitted)";
+            const size_t output = linesEndingWith(outcome.err, said + "it was unfinished when the command was stopped" + end);
+            outputs += output;
+            EXPECT_EQ(output + linesEndingWith(outcome.err, said + "it was made to ask its folder about a name" + end), 1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        }
+        EXPECT_EQ(outputs, 1u) << "the output's file was removed after all";
+    }
 }
 
 TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
