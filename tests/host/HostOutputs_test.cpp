@@ -912,11 +912,13 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         ::unsetenv("TMPDIR");
 }
 
-TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsIsRefusedBeforeTheWorkWhereNoCopyOfItsOldBytesFits)
+TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWriterOrIsRefusedBeforeTheWork)
 {
     // In a folder of a btrfs disk that takes no new file from the user, an output is written
     // over in place, its old bytes kept meanwhile in the temporary folder: one that cannot take
-    // them refuses the render before its work, and one that can is left as it was.
+    // them refuses the render before its work; another writer that fills the disk once the copy
+    // has begun leaves the old bytes where the line says; and the temporary folder is left as it
+    // was.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
     renderReference();
@@ -949,6 +951,25 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsIsRefusedBeforeTheWorkWhereNoCo
                                small + "' meanwhile)\n");
     EXPECT_EQ(refused.out, "") << "the work started";
     EXPECT_TRUE(fileBytes(out) == old);
+
+#ifdef PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE
+    fs::create_directories(path("btrfs/other"));
+    ASSERT_EQ(::chmod(path("btrfs/other").c_str(), 0777), 0);
+    environment = {"TMPDIR=" + path("roomy-tmp"), "LD_PRELOAD=" + std::string(PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE),
+                   "PLEXIMA_TEST_FILL_SUFFIX=/d/o.wav", "PLEXIMA_TEST_FILL_FILE=" + path("btrfs/other/fill")};
+    const Outcome starved = run({"render", path("in.wav"), out});
+    EXPECT_TRUE(fs::exists(path("btrfs/other/fill"))) << "no other writer came";
+    EXPECT_EQ(starved.status, 1);
+    const std::string line = "plexima-host render: could not write all of OUT.wav '" + out + "': No space left on device";
+    const size_t said = starved.err.find(line);
+    ASSERT_NE(said, std::string::npos) << starved.err;
+    const std::string kept = pathAfter(starved.err.substr(said, starved.err.find('\n', said) - said), kKeptWhole);
+    EXPECT_TRUE(fileBytes(kept.empty() ? out : kept) == old) << "the old bytes are not where the line says: " << starved.err;
+    if (!kept.empty())
+        fs::remove(kept);
+    fs::remove(path("btrfs/other/fill"));
+    ::sync();
+#endif
 
     environment = {"TMPDIR=" + path("roomy-tmp")};
     const Outcome written = run({"render", path("in.wav"), out});
