@@ -21,7 +21,11 @@
 // before the work where it cannot be renamed either); an output that fails after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
-// gives it back when abandoned); an output something is mounted on or that may only
+// gives it back when abandoned), and where its file system cannot hold that room through the copy
+// (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
+// are when another writer starves the copy, and refused before the work where no copy fits; a
+// file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
+// file of FUSE's stays); an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -1216,6 +1220,41 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
             const std::string after = fileBytes(file);
             EXPECT_TRUE(after == (way == StopSent::justBeforeTheHold ? old : fresh))
                 << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+        }
+    }
+}
+
+TEST_F(HostOutputs, AStopDuringAWriteInPlaceOnBtrfsEndsWithTheNewFileWholeAndNoCopyOfTheOldLeft)
+{
+    // Where the old bytes are kept aside during the copy, a stop still waits for the new file to
+    // be whole, and the copy of the old bytes goes before the process ends.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    const NoCoreFiles noCore;
+    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    if (!btrfs.ok())
+        GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
+    fs::create_directories(path("kept"));
+    const std::string file = path("btrfs/in-place.wav"), old(300000, 'o'), fresh(500000, 'n');
+    for (const int number : kStops) {
+        for (const StopSent way : {StopSent::onTheWritingThread, StopSent::fromAnotherThread}) {
+            SCOPED_TRACE(::testing::Message() << strsignal(number)
+                                              << (way == StopSent::onTheWritingThread ? ", on the writing thread" : ", from another thread"));
+            write("btrfs/in-place.wav", old);
+            EXPECT_EXIT(
+                {
+                    stopAsTheHostTakesIt(number);
+                    ::setenv("TMPDIR", path("kept").c_str(), 1);
+                    CFAtomicFile::setInPlaceObserver(way == StopSent::fromAnotherThread ? stopFromAnotherThread
+                                                                                        : stopOnTheWritingThread);
+                    writeInPlace(fresh, file);
+                    std::_Exit(3);
+                },
+                ::testing::KilledBySignal(number), "");
+            const std::string after = fileBytes(file);
+            EXPECT_TRUE(after == fresh) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+            EXPECT_TRUE(fs::is_empty(path("kept"))) << "a copy of the old bytes was left";
         }
     }
 }
