@@ -147,6 +147,34 @@ std::string mapFile(bool learned)
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
 
+// The mounts a test makes, undone (in the reverse order) when it goes, before its disks go.
+struct Mounts {
+    std::vector<std::string> at;
+    ~Mounts()
+    {
+        for (auto folder = at.rbegin(); folder != at.rend(); ++folder)
+            ::umount2(folder->c_str(), MNT_DETACH);
+    }
+};
+
+// Fills a disk (mounted at folder) to its last block, as another writer would: a file "other-writer"
+// grows in rounds, each synced, until one adds nothing.
+void fillBlocks(const std::string& folder)
+{
+    const int fill = ::open((folder + "/other-writer").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    for (int round = 0; fill >= 0 && round < 20; ++round) {
+        ssize_t added = 0;
+        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
+            added += put;
+        (void)::fsync(fill);
+        if (added == 0)
+            break;
+    }
+    if (fill >= 0)
+        ::close(fill);
+}
+
 // Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" grows in
 // rounds, each synced, until one adds nothing (a file system gives back the room it kept for
 // writes once they reach the disk), then empty files take the inodes (those made before stay).
@@ -374,6 +402,14 @@ protected:
         return mountInUserSpace(args, path("dropping"));
     }
 #endif
+
+    // A btrfs disk of 200 MiB (about its least), mounted at "btrfs" while it lives.
+    std::unique_ptr<testsupport::LoopDisk> btrfsDisk() const
+    {
+        return std::make_unique<testsupport::LoopDisk>(path("btrfs.img"), 200,
+                                                       std::vector<std::string>{"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                                       std::vector<std::string>{"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    }
 
     // An ext4 disk of 8 MiB with few inodes, mounted at "tiny" while it lives.
     std::unique_ptr<testsupport::LoopDisk> tinyDisk() const
@@ -757,25 +793,12 @@ TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBefo
 // The disk another writer fills during a write in place (see fillTheDisk); empty once filled.
 std::string g_diskToFill;
 
-// Fills the disk at g_diskToFill to its last block, once, as another writer would: a file grows
-// in rounds, each synced, until one adds nothing.
+// Fills the disk at g_diskToFill to its last block, once (see fillBlocks).
 void fillTheDisk()
 {
     const std::string folder = std::exchange(g_diskToFill, std::string());
-    if (folder.empty())
-        return;
-    const int fill = ::open((folder + "/other-writer").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(4096, 'f');
-    for (int round = 0; fill >= 0 && round < 20; ++round) {
-        ssize_t added = 0;
-        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
-            added += put;
-        (void)::fsync(fill);
-        if (added == 0)
-            break;
-    }
-    if (fill >= 0)
-        ::close(fill);
+    if (!folder.empty())
+        fillBlocks(folder);
 }
 
 // Lowers the process's file size limit below a write in place's second piece, once (when set):
@@ -811,20 +834,13 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
     // bytes are then in the file, or whole where the reason's words say.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems, which needs root";
-    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
-                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
     // Overlayfs over a small tmpfs, its upper layer taking what is written.
     const std::string layers = path("layers");
     fs::create_directories(layers);
     const bool layered = ::mount("tmpfs", layers.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") == 0;
-    struct Unmount {
-        std::vector<std::string> at;
-        ~Unmount()
-        {
-            for (auto it = at.rbegin(); it != at.rend(); ++it)
-                ::umount2(it->c_str(), MNT_DETACH);
-        }
-    } unmount;
+    Mounts unmount;
     bool overlaid = false;
     if (layered) {
         unmount.at.push_back(layers);
@@ -926,8 +942,8 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
     renderReference();
-    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
-                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
     if (!btrfs.ok())
         GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
     const std::string small = path("small-tmp");
@@ -1231,8 +1247,8 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceOnBtrfsEndsWithTheNewFileWholeAndNoC
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system, which needs root";
     const NoCoreFiles noCore;
-    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
-                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
     if (!btrfs.ok())
         GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
     fs::create_directories(path("kept"));
@@ -2221,20 +2237,7 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
     fs::create_directories(path("tiny/d"));
     fs::create_directories(path("open"));
     // The tiny disk's blocks taken, its inodes left: the state's file is made, its bytes find no room.
-    {
-        const int fill = ::open(path("tiny/fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fill, 0);
-        const std::string block(4096, 'f');
-        for (int round = 0; round < 10; ++round) {
-            ssize_t added = 0;
-            for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
-                added += put;
-            (void)::fsync(fill);
-            if (added == 0)
-                break;
-        }
-        ::close(fill);
-    }
+    fillBlocks(path("tiny"));
     // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
     writeSine("short.wav", 0.01);
     struct Case {
@@ -2392,19 +2395,12 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                                     path("xfs"));
     const testsupport::LoopDisk xfsFolding(path("xfs-ci.img"), 300, {"/usr/sbin/mkfs.xfs", "-q", "-f", "-n", "version=ci"},
                                            {"/usr/bin/mount", "-t", "xfs"}, path("xfs-ci"));
-    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
-                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
     const testsupport::LoopDisk ext4Folding(path("ext4-cf.img"), 64, {"/usr/sbin/mkfs.ext4", "-q", "-F", "-O", "casefold"},
                                             {"/usr/bin/mount", "-t", "ext4"}, path("ext4-cf"));
-    // The mounts made here, undone (in the reverse order) before the disks go.
-    struct Mounts {
-        std::vector<std::string> at;
-        ~Mounts()
-        {
-            for (auto folder = at.rbegin(); folder != at.rend(); ++folder)
-                ::umount2(folder->c_str(), MNT_DETACH);
-        }
-    } mounts;
+    // The mounts made here, undone before the disks go.
+    Mounts mounts;
     const auto readOnlyView = [&mounts, this](const std::string& of, const std::string& at) {
         fs::create_directories(path(of));
         fs::create_directories(path(at));
