@@ -557,11 +557,17 @@ public:
         // The target is open for writing only: its bytes are read through a descriptor of
         // their own.
         const int from = ::open(("/proc/self/fd/" + std::to_string(to)).c_str(), O_RDONLY | O_CLOEXEC);
+        // Its room first, where the file system sets any aside.
         struct stat copy {};
-        const bool kept = from >= 0 &&
-                          (old.st_size == 0 || allocateRange(descriptor, 0, 0, old.st_size) == 0 || errno == EOPNOTSUPP) &&
-                          copyPieces(from, descriptor, nullptr) && ::fsync(descriptor) == 0 && ::fstat(descriptor, &copy) == 0 &&
-                          (copy.st_size == old.st_size || ((errno = EIO), false));
+        bool kept = from >= 0 &&
+                    (old.st_size == 0 || allocateRange(descriptor, FALLOC_FL_KEEP_SIZE, 0, old.st_size) == 0 ||
+                     errno == EOPNOTSUPP) &&
+                    copyPieces(from, descriptor, nullptr) && ::fsync(descriptor) == 0 && ::fstat(descriptor, &copy) == 0;
+        // A file that changed size under the write is no copy of it.
+        if (kept && copy.st_size != old.st_size) {
+            kept = false;
+            errno = EIO;
+        }
         const int reason = errno;
         if (from >= 0)
             ::close(from);
