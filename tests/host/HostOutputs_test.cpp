@@ -975,8 +975,15 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
 #ifdef PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE
     fs::create_directories(path("btrfs/other"));
     ASSERT_EQ(::chmod(path("btrfs/other").c_str(), 0777), 0);
-    environment = {"TMPDIR=" + path("roomy-tmp"), "LD_PRELOAD=" + std::string(PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE),
-                   "PLEXIMA_TEST_FILL_SUFFIX=/d/o.wav", "PLEXIMA_TEST_FILL_FILE=" + path("btrfs/other/fill")};
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment = {"TMPDIR=" + path("roomy-tmp"),
+                   "LD_PRELOAD=" + std::string(PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE) +
+                       (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
+                   "PLEXIMA_TEST_FILL_SUFFIX=/d/o.wav", "PLEXIMA_TEST_FILL_FILE=" + path("btrfs/other/fill"),
+                   // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+                   "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                       "verify_asan_link_order=0"};
     const Outcome starved = run({"render", path("in.wav"), out});
     EXPECT_TRUE(fs::exists(path("btrfs/other/fill"))) << "no other writer came";
     EXPECT_EQ(starved.status, 1);
@@ -2298,11 +2305,15 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
     write("long.wav", stereoHeader(dataBytes));
     fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
     // The output's file is being written once a new one holds bytes.
+    // Names the host renames meanwhile (the probe's leftover) may be gone when looked at.
     auto written = [&](const std::vector<std::string>& before) {
-        for (const auto& entry : fs::directory_iterator(backing + "/d")) {
-            const std::string name = entry.path().filename().string();
+        std::error_code error;
+        for (auto entry = fs::directory_iterator(backing + "/d", error); !error && entry != fs::directory_iterator();
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code gone;
             if (name.rfind(".out.wav.", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end() &&
-                fs::file_size(entry.path()) > 0)
+                fs::file_size(entry->path(), gone) > 0 && !gone)
                 return true;
         }
         return false;
