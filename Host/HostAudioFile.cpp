@@ -291,6 +291,9 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
         inPlace = replacement.inPlace;
         (inPlace ? node : descriptor) = replacement.descriptor;
         partial = replacement.temporary;
+        // A stop closes it before it removes it.
+        if (!partial.empty())
+            unfinished.opened(descriptor);
     } else {
         node = CFAtomicFile::openUnreplaced(destination);
     }
@@ -443,6 +446,9 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
 bool AudioWriter::failed(std::string& error)
 {
     error = "could not write all of " + name + ": " + std::strerror(failure);
+    // Written over in place: where the old bytes are, or why the write did not start.
+    if (inPlace && !stagingFailed)
+        error += CFAtomicFile::inPlaceNote();
     if (stagingFailed)
         error += std::string(" (in its staging copy, an unnamed file in ") + P_tmpdir + " where it takes shape before it goes there)";
     abandon();
@@ -472,6 +478,7 @@ bool AudioWriter::stage(std::string& error)
         if (::close(descriptor) != 0)
             fail(errno);
         descriptor = -1;
+        unfinished.closed();
     }
     // Written in place, its room is set aside now: a full disk or the file size limit refuses
     // it before any other output takes an old file's place.
@@ -520,6 +527,7 @@ void AudioWriter::abandon()
         ::close(descriptor);
         descriptor = -1;
     }
+    unfinished.closed();
     if (node >= 0) {
         if (inPlace)
             CFAtomicFile::giveBackInPlace(node, setAside);
@@ -527,7 +535,7 @@ void AudioWriter::abandon()
         node = -1;
     }
     if (!partial.empty()) {
-        std::remove(partial.c_str());
+        CFAtomicFile::removeMade(partial, "it was written to take the place of '" + replaced + "'");
         partial.clear();
     }
     unfinished.disarm();

@@ -185,8 +185,11 @@ NewFileFailure writeNamedFile(const std::string& path, const std::vector<char>& 
     {
         const CFHeldStops held;
         file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0)
+        if (file >= 0) {
             unfinished.arm(path);
+            // A stop closes it before it removes it: a file system in user space would hide it.
+            unfinished.opened(file);
+        }
         failure.naming = file >= 0 ? 0 : errno;
     }
     if (file < 0) {
@@ -198,6 +201,7 @@ NewFileFailure writeNamedFile(const std::string& path, const std::vector<char>& 
         failure.reason = errno;
     if (::close(file) != 0 && failure.reason == 0)
         failure.reason = errno;
+    unfinished.closed();
     if (failure.reason == 0)
         unfinished.disarm();
     else if (::unlink(path.c_str()) != 0)
@@ -246,11 +250,14 @@ NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& by
         const CFHeldStops held;
         failure.naming = linkUnnamed(file, path);
         failure.reason = failure.naming;
-        if (failure.naming == 0)
+        if (failure.naming == 0) {
             unfinished.arm(path);
+            unfinished.opened(file);
+        }
     }
     // Nothing was written since the sync: a failed close loses nothing.
     ::close(file);
+    unfinished.closed();
     if (failure.naming != 0)
         return failure;
     if (!CFAtomicFile::syncFolder(folder)) {

@@ -858,7 +858,9 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
                 return refuse(EBUSY, " (something is mounted on it)");
         }
         return CFAtomicFile::inPlaceWritePossible(target) ||
-               refuse(errno, " (it would be written over in place, and its file system sets no room aside for that)");
+               refuse(errno, !CFAtomicFile::inPlaceNote().empty()
+                                 ? CFAtomicFile::inPlaceNote()
+                                 : " (it would be written over in place, and its file system sets no room aside for that)");
     }
     if (errno != ENOENT)
         return refuse(errno, "");

@@ -1,8 +1,10 @@
 #include "HostStopCleanup.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFSpawn.h"
@@ -12,13 +14,46 @@ namespace host {
 
 namespace {
 
+// The command's name for the line a stop's clean-up writes; null for none.
+const char* s_command = nullptr;
+
+void writeText(const char* text)
+{
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t put = ::write(STDERR_FILENO, text, left);
+        if (put <= 0 && errno != EINTR)
+            return;
+        if (put > 0) {
+            text += put;
+            left -= static_cast<std::size_t>(put);
+        }
+    }
+}
+
+// A file (or folder) the clean-up could not remove, said as the command's other leftovers are,
+// in plain writes: the handler may have cut anything short, stdio too.
+void sayLeft(const char* shown, int reason)
+{
+    writeText("plexima-host");
+    if (s_command) {
+        writeText(" ");
+        writeText(s_command);
+    }
+    writeText(": warning: '");
+    writeText(shown);
+    writeText("' was left behind: it was unfinished when the command was stopped and could not be removed (");
+    const char* why = ::strerrordesc_np(reason);
+    writeText(why ? why : "Unknown error");
+    writeText(")\n");
+}
+
 void removeAndStop(int number, siginfo_t* info, void*)
 {
     // A file being written over in place is finished first; the stop is taken then.
     if (!CFHeldStops::isFault(number, info) && CFHeldStops::holds(number))
         return;
     const int kept = errno;
-    CFUnfinishedFile::removeAll();
+    CFUnfinishedFile::removeAll(sayLeft);
     // A window's boxes and choosers go with it.
     CFSpawn::endDialogs();
     struct sigaction fallback = {};
@@ -30,6 +65,11 @@ void removeAndStop(int number, siginfo_t* info, void*)
 }
 
 }  // namespace
+
+void nameStoppedCommand(const char* command)
+{
+    s_command = command;
+}
 
 void removeUnfinishedFilesOnStop()
 {

@@ -32,6 +32,17 @@ void commandUsage(std::FILE* to)
                  "Each command takes --help.\n");
 }
 
+// Each file a write made and could not remove again (a folder that deletes nothing), once the
+// command is done with its files.
+void sayLeftBehind(const char* command)
+{
+    for (const CFAtomicFile::LeftBehind& left : CFAtomicFile::takeLeftBehind())
+        std::fprintf(stderr, "plexima-host %s: warning: %s\n", command,
+                     CFPrintableText("'" + left.path + "' was left behind: " + left.what + " and could not be removed (" +
+                                     std::strerror(left.reason) + ")")
+                         .c_str());
+}
+
 int dispatch(int argc, char** argv)
 {
     // Engines take buffers for the slowest tempo but use what the current one needs. A fixed
@@ -51,20 +62,21 @@ int dispatch(int argc, char** argv)
     // Every command may save files whole (the plug-in's MIDI map when it goes, a state, a
     // render's output): a stop takes their unfinished files with it. The edit command first
     // takes SIGINT and SIGTERM for itself (a stop there saves the state), then does the same.
+    host::nameStoppedCommand(command);
     if (std::strcmp(command, "edit") != 0)
         host::removeUnfinishedFilesOnStop();
-    if (std::strcmp(command, "render") == 0)
-        return host::runRender(argc - 2, argv + 2);
-    if (std::strcmp(command, "describe") == 0)
-        return host::runDescribe(argc - 2, argv + 2);
-    if (std::strcmp(command, "validate") == 0)
-        return host::runValidate(argc - 2, argv + 2);
-    if (std::strcmp(command, "edit") == 0)
-        return host::runEdit(argc - 2, argv + 2);
-    if (std::strcmp(command, "info") == 0)
-        return host::runInfo(argc - 2, argv + 2);
-    if (std::strcmp(command, "content-folders") == 0)
-        return host::runContentFolders(argc - 2, argv + 2);
+    const struct {
+        const char* name;
+        int (*run)(int, char**);
+    } commands[] = {{"render", host::runRender}, {"describe", host::runDescribe}, {"validate", host::runValidate},
+                    {"edit", host::runEdit},     {"info", host::runInfo},         {"content-folders", host::runContentFolders}};
+    for (const auto& c : commands) {
+        if (std::strcmp(command, c.name) != 0)
+            continue;
+        const int status = c.run(argc - 2, argv + 2);
+        sayLeftBehind(command);
+        return status;
+    }
     std::fprintf(stderr, "plexima-host: unknown command '%s'\n", CFPrintableText(command).c_str());
     commandUsage(stderr);
     return 2;

@@ -10,6 +10,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "corefoundation/CFHeldStops.h"
@@ -33,6 +37,13 @@ std::atomic<std::uint64_t> s_temporaryCounter{0};
 // What the last save that failed on this thread with no system call failing named; null when
 // the last failure was the system's.
 thread_local const char* t_unmade = nullptr;
+
+// What the write in place (or its check) that just failed on this thread adds to its reason.
+thread_local std::string t_inPlaceNote;
+
+// The files writes made and could not remove, for the program to say.
+std::mutex s_leftMutex;
+std::vector<CFAtomicFile::LeftBehind> s_left;
 
 // Called after each piece a write in place puts into its file; tests stop the process there.
 void (*s_inPlaceObserver)() = nullptr;
@@ -517,7 +528,126 @@ bool reserveRoom(int from, int to, CFRoomSetAside& room)
     return true;
 }
 
+// A whole copy of a file's old bytes, kept in the temporary folder while the file is written
+// over in place where its file system may hand the room set aside for the write to another
+// writer: a write cut off half-way then puts them back, or leaves them there for the user.
+// Never armed for a stop's removal: a fault that ends the process mid-copy leaves it too.
+class KeptOldBytes
+{
+public:
+    KeptOldBytes() = default;
+    KeptOldBytes(const KeptOldBytes&) = delete;
+    KeptOldBytes& operator=(const KeptOldBytes&) = delete;
+    ~KeptOldBytes()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+    // Copies the bytes of the file open (for writing) on to, whose state is old, into a new
+    // file of its own there, its room set aside first, and syncs it. False, errno saying why,
+    // with no copy left.
+    bool make(int to, const struct stat& old)
+    {
+        std::string name = CFAtomicFile::oldBytesKeptIn() + "/plexima-old-bytes-XXXXXX";
+        descriptor = ::mkostemp(&name[0], O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        path = name;
+        // The target is open for writing only: its bytes are read through a descriptor of
+        // their own.
+        const int from = ::open(("/proc/self/fd/" + std::to_string(to)).c_str(), O_RDONLY | O_CLOEXEC);
+        // Its room first, where the file system sets any aside.
+        struct stat copy {};
+        bool kept = from >= 0 &&
+                    (old.st_size == 0 || allocateRange(descriptor, FALLOC_FL_KEEP_SIZE, 0, old.st_size) == 0 ||
+                     errno == EOPNOTSUPP) &&
+                    copyPieces(from, descriptor, nullptr) && ::fsync(descriptor) == 0 && ::fstat(descriptor, &copy) == 0;
+        // A file that changed size under the write is no copy of it.
+        if (kept && copy.st_size != old.st_size) {
+            kept = false;
+            errno = EIO;
+        }
+        const int reason = errno;
+        if (from >= 0)
+            ::close(from);
+        if (!kept)
+            drop();
+        errno = reason;
+        return kept;
+    }
+
+    // Puts the old bytes back in to, its modification time too; false, errno saying why. The
+    // file is emptied first: the blocks the cut write took are then free for the old bytes.
+    bool putBack(int to, const struct stat& old)
+    {
+        const bool back = ::ftruncate(to, 0) == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(descriptor, to, nullptr) &&
+                          ::ftruncate(to, old.st_size) == 0 && ::fsync(to) == 0;
+        keepModificationTime(to, old);
+        return back;
+    }
+
+    // The copy is no longer needed: closed and removed. errno is kept.
+    void drop()
+    {
+        const int kept = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        if (!path.empty())
+            CFAtomicFile::removeMade(path, "it held a copy of the old bytes of a file written over in place");
+        path.clear();
+        errno = kept;
+    }
+
+    // The copy is left for the user: its path.
+    std::string leave()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        return std::move(path);
+    }
+
+private:
+    int descriptor = -1;
+    std::string path;
+};
+
 } // namespace
+
+std::string CFAtomicFile::oldBytesKeptIn()
+{
+    std::string folder = P_tmpdir;
+    const char* asked = ::secure_getenv("TMPDIR");
+    struct stat info {};
+    if (asked && asked[0] == '/' && ::stat(asked, &info) == 0 && S_ISDIR(info.st_mode))
+        folder = asked;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+const std::string& CFAtomicFile::inPlaceNote()
+{
+    return t_inPlaceNote;
+}
+
+void CFAtomicFile::removeMade(const std::string& path, const std::string& what)
+{
+    const int kept = errno;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const std::lock_guard<std::mutex> lock(s_leftMutex);
+        s_left.push_back({path, what, errno});
+    }
+    errno = kept;
+}
+
+std::vector<CFAtomicFile::LeftBehind> CFAtomicFile::takeLeftBehind()
+{
+    const std::lock_guard<std::mutex> lock(s_leftMutex);
+    return std::exchange(s_left, {});
+}
 
 std::string CFAtomicFile::folderOf(const std::string& path)
 {
@@ -533,6 +663,7 @@ bool CFAtomicFile::writeInPlace(int from, int to)
 
 bool CFAtomicFile::setAsideInPlace(int from, int to, CFRoomSetAside& room)
 {
+    t_inPlaceNote.clear();
     if (room.held)
         return true;
     // Setting the room aside changes the file too (its blocks, for a moment its modification
@@ -550,9 +681,11 @@ bool CFAtomicFile::setAsideInPlace(int from, int to, CFRoomSetAside& room)
 
 bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
 {
+    t_inPlaceNote.clear();
     bool written = false;
     {
-        // From the room's setting aside (where it was not set aside before) to the last byte.
+        // From the room's setting aside (where it was not set aside before) to the last byte,
+        // and on a file system that does not hold the room, to the old bytes put back.
         const CFHeldStops held;
         if (!room.held && !reserveRoom(from, to, room))
             return false;
@@ -563,12 +696,44 @@ bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
             errno = EINTR;
             return false;
         }
-        // Where every block written goes to a new place, the room past the end makes way for
-        // the write.
-        if (!room.overwrites)
+        if (room.overwrites) {
+            room.held = false;
+            written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, room.size) == 0;
+        } else {
+            // Every block written goes to a new place: the room past the end makes way for the
+            // write, and another writer may take it meanwhile. The old bytes are kept whole
+            // first, and the write is not started where they cannot be.
+            KeptOldBytes kept;
+            if (!kept.make(to, room.old)) {
+                t_inPlaceNote = " (it would be written over in place on a file system that cannot hold the room for that, and "
+                                "no whole copy of its old bytes could be kept in '" +
+                                oldBytesKeptIn() + "' meanwhile)";
+                giveBackInPlace(to, room);
+                return false;
+            }
+            if (held.stopWaiting()) {
+                kept.drop();
+                giveBackInPlace(to, room);
+                errno = EINTR;
+                return false;
+            }
             giveBackRoom(to, room.old);
-        room.held = false;
-        written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) && ::ftruncate(to, room.size) == 0;
+            room.held = false;
+            // On the disk before the copy goes.
+            written = ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(from, to, s_inPlaceObserver) &&
+                      ::ftruncate(to, room.size) == 0 && ::fsync(to) == 0;
+            if (written) {
+                kept.drop();
+            } else {
+                const int reason = errno;
+                if (kept.putBack(to, room.old))
+                    kept.drop();
+                else
+                    t_inPlaceNote = " (its old bytes are kept whole in '" + kept.leave() +
+                                    "': the write over it was cut off half-way, and they could not be put back)";
+                errno = reason;
+            }
+        }
     }
     // On the disk before the write is reported done: the bytes it replaced are gone.
     return written && ::fsync(to) == 0;
@@ -593,6 +758,7 @@ bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
 
 bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
 {
+    t_inPlaceNote.clear();
     struct stat file;
     if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || replacesByRename(target))
         return true;
@@ -612,10 +778,28 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
         roomSetAside();
         keepModificationTime(to, was);
     }
+    const bool overwrites = overwritesInPlace(to);
     ::close(to);
-    if (!setsAside)
+    if (!setsAside) {
         errno = EOPNOTSUPP;
-    return setsAside;
+        return false;
+    }
+    if (overwrites)
+        return true;
+    // The room cannot be held through the write: a copy of the old bytes is kept meanwhile, and
+    // a temporary folder that cannot take it refuses the write.
+    const std::string keptIn = oldBytesKeptIn();
+    struct statvfs room {};
+    if (::faccessat(AT_FDCWD, keptIn.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        if (::statvfs(keptIn.c_str(), &room) != 0 ||
+            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize >= static_cast<unsigned long long>(was.st_size))
+            return true;
+        errno = ENOSPC;
+    }
+    t_inPlaceNote = " (it would be written over in place on a file system that cannot hold the room for that, and no "
+                    "whole copy of its old bytes can be kept in '" +
+                    keptIn + "' meanwhile)";
+    return false;
 }
 
 namespace {
@@ -686,7 +870,7 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
         reason = errno;
     }
     if (ok)
-        ::unlink(temporary.c_str());
+        removeMade(temporary, "it was written to take the place of '" + target + "'");
     errno = reason;
     return ok;
 }
@@ -718,6 +902,7 @@ bool CFAtomicFile::open(const char* targetPath)
 {
     abandon();
     t_unmade = nullptr;
+    t_inPlaceNote.clear();
     unmade = nullptr;
     error = 0;
     errno = 0;
@@ -754,13 +939,15 @@ bool CFAtomicFile::begin(const char* targetPath)
     } else {
         temporary = replacement.temporary;
         stream = ::fdopen(replacement.descriptor, "w+b");
+        // A stop closes it before it removes it.
+        unfinished.opened(replacement.descriptor);
     }
     if (!stream) {
         const int reason = errno;
         ::close(replacement.descriptor);
         inPlace = -1;
         if (!temporary.empty())
-            ::unlink(temporary.c_str());
+            removeMade(temporary, "it was made to take the place of '" + target + "'");
         temporary.clear();
         unfinished.disarm();
         errno = reason;
@@ -808,6 +995,7 @@ bool CFAtomicFile::stage()
         check(::fdatasync(fileno(stream)) == 0);
         check(std::fclose(stream) == 0);
         stream = nullptr;
+        unfinished.closed();
     }
     // Written in place, the room is set aside now: a full disk or the file size limit refuses
     // the write before any other output takes an old file's place.
@@ -848,7 +1036,7 @@ bool CFAtomicFile::commit()
         if (reason == 0)
             check(replaceWith(temporary, target));
         if (reason != 0)
-            ::unlink(temporary.c_str());
+            removeMade(temporary, "it was written to take the place of '" + target + "'");
     }
     unfinished.disarm();
     temporary.clear();
@@ -868,6 +1056,7 @@ void CFAtomicFile::abandon()
     if (stream)
         std::fclose(stream);
     stream = nullptr;
+    unfinished.closed();
     staged = false;
     if (inPlace >= 0) {
         giveBackInPlace(inPlace, room);
@@ -875,7 +1064,7 @@ void CFAtomicFile::abandon()
     }
     inPlace = -1;
     if (!temporary.empty())
-        ::unlink(temporary.c_str());
+        removeMade(temporary, "it was written to take the place of '" + target + "'");
     unfinished.disarm();
     temporary.clear();
     failed = false;
@@ -901,7 +1090,12 @@ bool CFAtomicFile::stageWhole(const char* path, const void* data, std::size_t si
 
 const char* CFAtomicFile::failureReason()
 {
-    return t_unmade ? t_unmade : std::strerror(errno != 0 ? errno : EIO);
+    if (t_unmade)
+        return t_unmade;
+    thread_local std::string reason;
+    reason = std::strerror(errno != 0 ? errno : EIO);
+    reason += t_inPlaceNote;
+    return reason.c_str();
 }
 
 void CFAtomicFile::noteUnmade(const char* what)

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "corefoundation/CFUnfinishedFile.h"
 
@@ -117,6 +118,12 @@ public:
     // when the space cannot be set aside, also on a file system that sets none aside
     // (EOPNOTSUPP), or past the process's file size limit (EFBIG): a write that a full disk or
     // the limit could cut half-way is not started.
+    // Where the file system does not write a block over where it lies, the room is only a proof
+    // and another writer may take it during the copy: a whole copy of the old bytes is kept
+    // first in the temporary folder ($TMPDIR, else /tmp; see oldBytesKeptIn), synced, and put
+    // back should the copy fail. Where no such copy can be made, the write is refused, the file
+    // as it was; where the old bytes cannot be put back, the copy stays, and inPlaceNote says
+    // where.
     static bool writeInPlace(int from, int to);
     // The first part of writeInPlace, for a caller that puts several files in place together:
     // the room set aside (and the file size limit met) while no other output has taken an old
@@ -137,6 +144,9 @@ public:
     // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
     // (at most a block past an empty file's end is set aside), its modification time too, also
     // when a stop comes meanwhile: it is held off until the time is back.
+    // On a file system that does not hold the room through the write, also false where the
+    // temporary folder cannot take a copy of its old bytes (see writeInPlace; ENOSPC, or why it
+    // may not be written), inPlaceNote then saying so.
     static bool inPlaceWritePossible(const std::string& target);
     // Whether the folder may only be added to (chattr +a): a name made there can be neither
     // renamed nor removed, so no temporary file goes there; an existing file in it is written in
@@ -166,6 +176,29 @@ public:
     // temporary file left to the caller, or with the new file in its place when only the
     // folder's sync failed.
     static bool replaceWith(const std::string& temporary, const std::string& target);
+    // Words to put after the system's reason for the write in place (or its check) that just
+    // failed on this thread, when the reason alone does not tell it: where the old bytes are
+    // kept, or why no copy of them could be; empty otherwise.
+    static const std::string& inPlaceNote();
+    // The folder the copy of a file's old bytes goes to while it is written over in place on a
+    // file system that does not hold its room: $TMPDIR where it names a folder, else /tmp.
+    static std::string oldBytesKeptIn();
+
+    // A file a write made and could not remove again (a temporary file in a folder that deletes
+    // nothing), for the program to say: its path, what it was for, the system's reason.
+    struct LeftBehind
+    {
+        std::string path;
+        std::string what;
+        int reason = 0;
+    };
+    // Removes a file this process made for a write (what says what it was for, in a line's
+    // words), closed already; one the system keeps is noted for takeLeftBehind. A file gone
+    // already counts as removed. errno is kept.
+    static void removeMade(const std::string& path, const std::string& what);
+    // The files noted as left behind since the last call, in order.
+    static std::vector<LeftBehind> takeLeftBehind();
+
     // Called after each piece a write in place puts into its file, for tests that stop the
     // process there; none by default.
     static void setInPlaceObserver(void (*observer)());
@@ -215,7 +248,7 @@ public:
     bool stageWhole(const char* path, const void* data, std::size_t size);
     // The reason for the save that just failed on this thread, for its message: what
     // markUnmade or noteUnmade named, else the system's (errno's text, an input/output error
-    // when the failure left none).
+    // when the failure left none), then the in-place note where the save wrote in place.
     static const char* failureReason();
     // Records, for failureReason, a save that failed before any file was written, where no
     // system call failed: what names it, a text that lasts.

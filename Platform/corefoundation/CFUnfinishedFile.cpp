@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+
+#include "corefoundation/CFPrintableText.h"
 
 namespace {
 
@@ -18,7 +21,11 @@ enum UnfinishedSlotState { kUnfinishedSlotFree, kUnfinishedSlotFilling, kUnfinis
 struct UnfinishedSlot {
     std::atomic<int> state{kUnfinishedSlotFree};
     bool folder = false;
+    // The file's descriptor while it is open, -1 otherwise.
+    std::atomic<int> descriptor{-1};
     char path[PATH_MAX] = {};
+    // The path as a line may show it, made when armed: a handler makes no string.
+    char shown[PATH_MAX] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
 
@@ -75,14 +82,33 @@ void emptyFolder(int descriptor, int depth)
     }
 }
 
-void removeFolderTree(const char* path)
+// Removes the folder's tree; 0, or the system's reason when the folder stays.
+int removeFolderTree(const char* path)
 {
     const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0)
-        return;
+        return errno == ENOENT ? 0 : errno;
     emptyFolder(descriptor, 0);
     ::close(descriptor);
-    ::rmdir(path);
+    return ::rmdir(path) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// The path as shown into room bytes, cut at a character's start where it does not fit.
+void keepShown(const std::string& path, char (&room)[PATH_MAX])
+{
+    const std::string shown = CFPrintableText(path);
+    std::size_t length = shown.size();
+    if (length >= sizeof(room)) {
+        length = sizeof(room) - 4;
+        while (length > 0 && (static_cast<unsigned char>(shown[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(room, shown.data(), length);
+    if (length < shown.size()) {
+        std::memcpy(room + length, "...", 3);
+        length += 3;
+    }
+    room[length] = '\0';
 }
 
 void armSlot(const std::string& path, bool folder, int& slot)
@@ -94,7 +120,9 @@ void armSlot(const std::string& path, bool folder, int& slot)
         if (!unfinishedSlots[i].state.compare_exchange_strong(expected, kUnfinishedSlotFilling, std::memory_order_acq_rel))
             continue;
         std::memcpy(unfinishedSlots[i].path, path.c_str(), path.size() + 1);
+        keepShown(path, unfinishedSlots[i].shown);
         unfinishedSlots[i].folder = folder;
+        unfinishedSlots[i].descriptor.store(-1, std::memory_order_relaxed);
         unfinishedSlots[i].state.store(kUnfinishedSlotArmed, std::memory_order_release);
         slot = i;
         return;
@@ -115,6 +143,17 @@ void CFUnfinishedFile::armFolder(const std::string& path)
     armSlot(path, true, slot);
 }
 
+void CFUnfinishedFile::opened(int descriptor)
+{
+    if (slot >= 0)
+        unfinishedSlots[slot].descriptor.store(descriptor, std::memory_order_release);
+}
+
+void CFUnfinishedFile::closed()
+{
+    opened(-1);
+}
+
 void CFUnfinishedFile::disarm()
 {
     if (slot >= 0)
@@ -122,13 +161,25 @@ void CFUnfinishedFile::disarm()
     slot = -1;
 }
 
-void CFUnfinishedFile::removeAll()
+void CFUnfinishedFile::removeAll(LeftBehind left)
 {
+    const int kept = errno;
     // Files first: a temporary file inside an armed folder is then already gone.
-    for (UnfinishedSlot& s : unfinishedSlots)
-        if (s.state.load(std::memory_order_acquire) == kUnfinishedSlotArmed && !s.folder)
-            ::unlink(s.path);
-    for (UnfinishedSlot& s : unfinishedSlots)
-        if (s.state.load(std::memory_order_acquire) == kUnfinishedSlotArmed && s.folder)
-            removeFolderTree(s.path);
+    for (UnfinishedSlot& s : unfinishedSlots) {
+        if (s.state.load(std::memory_order_acquire) != kUnfinishedSlotArmed || s.folder)
+            continue;
+        const int open = s.descriptor.exchange(-1, std::memory_order_acq_rel);
+        if (open >= 0)
+            ::close(open);
+        if (::unlink(s.path) != 0 && errno != ENOENT && left)
+            left(s.shown, errno);
+    }
+    for (UnfinishedSlot& s : unfinishedSlots) {
+        if (s.state.load(std::memory_order_acquire) != kUnfinishedSlotArmed || !s.folder)
+            continue;
+        const int reason = removeFolderTree(s.path);
+        if (reason != 0 && left)
+            left(s.shown, reason);
+    }
+    errno = kept;
 }

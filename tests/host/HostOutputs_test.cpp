@@ -21,7 +21,11 @@
 // before the work where it cannot be renamed either); an output that fails after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
-// gives it back when abandoned); an output something is mounted on or that may only
+// gives it back when abandoned), and where its file system cannot hold that room through the copy
+// (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
+// are when another writer starves the copy, and refused before the work where no copy fits; a
+// file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
+// file of FUSE's stays); an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
@@ -141,6 +145,34 @@ std::string mapFile(bool learned)
     }
     words[0] = static_cast<uint32_t>(words.size());
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// The mounts a test makes, undone (in the reverse order) when it goes, before its disks go.
+struct Mounts {
+    std::vector<std::string> at;
+    ~Mounts()
+    {
+        for (auto folder = at.rbegin(); folder != at.rend(); ++folder)
+            ::umount2(folder->c_str(), MNT_DETACH);
+    }
+};
+
+// Fills a disk (mounted at folder) to its last block, as another writer would: a file "other-writer"
+// grows in rounds, each synced, until one adds nothing.
+void fillBlocks(const std::string& folder)
+{
+    const int fill = ::open((folder + "/other-writer").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    for (int round = 0; fill >= 0 && round < 20; ++round) {
+        ssize_t added = 0;
+        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
+            added += put;
+        (void)::fsync(fill);
+        if (added == 0)
+            break;
+    }
+    if (fill >= 0)
+        ::close(fill);
 }
 
 // Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" grows in
@@ -370,6 +402,14 @@ protected:
         return mountInUserSpace(args, path("dropping"));
     }
 #endif
+
+    // A btrfs disk of 200 MiB (about its least), mounted at "btrfs" while it lives.
+    std::unique_ptr<testsupport::LoopDisk> btrfsDisk() const
+    {
+        return std::make_unique<testsupport::LoopDisk>(path("btrfs.img"), 200,
+                                                       std::vector<std::string>{"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                                       std::vector<std::string>{"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    }
 
     // An ext4 disk of 8 MiB with few inodes, mounted at "tiny" while it lives.
     std::unique_ptr<testsupport::LoopDisk> tinyDisk() const
@@ -750,6 +790,223 @@ TEST_F(HostOutputs, AFileToBeWrittenInPlaceWhereNoRoomCanBeSetAsideIsRefusedBefo
     }
 }
 
+// The disk another writer fills during a write in place (see fillTheDisk); empty once filled.
+std::string g_diskToFill;
+
+// Fills the disk at g_diskToFill to its last block, once (see fillBlocks).
+void fillTheDisk()
+{
+    const std::string folder = std::exchange(g_diskToFill, std::string());
+    if (!folder.empty())
+        fillBlocks(folder);
+}
+
+// Lowers the process's file size limit below a write in place's second piece, once (when set):
+// neither the rest of the new bytes nor the old ones go in after that.
+bool g_limitToLower = false;
+void lowerTheFileSizeLimit()
+{
+    rlimit limit{};
+    if (std::exchange(g_limitToLower, false) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = 1 << 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// The path a line names after words, up to the next quote; empty where it names none.
+std::string pathAfter(const std::string& line, const std::string& words)
+{
+    const size_t at = line.find(words);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + words.size();
+    return line.substr(from, line.find('\'', from) - from);
+}
+
+// Where a line about a write in place that failed says the old bytes are kept, if not in place.
+const std::string kKeptWhole = "its old bytes are kept whole in '";
+
+TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereItsLineSays)
+{
+    // On btrfs, which puts every block written in a new place, and on overlayfs, which does not
+    // say how it writes, the room set aside for a write over a file is only a proof that it was
+    // free: another writer that fills the disk after the first piece cuts the copy. The old
+    // bytes are then in the file, or whole where the reason's words say.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
+    // Overlayfs over a small tmpfs, its upper layer taking what is written.
+    const std::string layers = path("layers");
+    fs::create_directories(layers);
+    const bool layered = ::mount("tmpfs", layers.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") == 0;
+    Mounts unmount;
+    bool overlaid = false;
+    if (layered) {
+        unmount.at.push_back(layers);
+        for (const char* layer : {"lower", "upper", "work"})
+            fs::create_directories(layers + "/" + layer);
+        fs::create_directories(path("overlay"));
+        const std::string options = "lowerdir=" + layers + "/lower,upperdir=" + layers + "/upper,workdir=" + layers + "/work";
+        overlaid = ::mount("overlay", path("overlay").c_str(), "overlay", 0, options.c_str()) == 0;
+        if (overlaid)
+            unmount.at.push_back(path("overlay"));
+    }
+    if (!btrfs.ok() && !overlaid)
+        GTEST_SKIP() << "neither btrfs (" << btrfs.why() << ") nor overlayfs here";
+    // The copy of the old bytes stays in the test's folder.
+    fs::create_directories(path("kept"));
+    const char* const tmpWas = std::getenv("TMPDIR");
+    const std::string tmpKept = tmpWas ? tmpWas : "";
+    ::setenv("TMPDIR", path("kept").c_str(), 1);
+    std::string old(1 << 20, '\0'), fresh(3 << 20, 'n');
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>('a' + i % 23);
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool ok;
+        // The file size limit lowered after the first piece, as a test of a copy that cannot be
+        // put back: the old bytes are then where the line says, never in the file.
+        bool limited;
+    };
+    const Case cases[] = {
+        {"btrfs", path("btrfs"), btrfs.ok(), false},
+        {"overlayfs", path("overlay"), overlaid, false},
+        {"btrfs, the file size limit lowered", path("btrfs"), btrfs.ok(), true},
+    };
+    for (const Case& c : cases) {
+        if (!c.ok)
+            continue;
+        SCOPED_TRACE(c.what);
+        const std::string& folder = c.folder;
+        const std::string file = folder + "/o.wav";
+        {
+            std::ofstream(file, std::ios::binary) << old;
+        }
+        ::sync();
+        std::FILE* from = std::tmpfile();
+        ASSERT_TRUE(from && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() && std::fflush(from) == 0);
+        const int to = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(to, 0);
+        rlimit limitWas{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limitWas), 0);
+        const auto xfszWas = ::signal(SIGXFSZ, SIG_IGN);
+        if (c.limited)
+            g_limitToLower = true;
+        else
+            g_diskToFill = folder;
+        CFAtomicFile::setInPlaceObserver(c.limited ? lowerTheFileSizeLimit : fillTheDisk);
+        const bool written = CFAtomicFile::writeInPlace(fileno(from), to);
+        const int reason = errno;
+        const std::string line = std::strerror(reason) + CFAtomicFile::inPlaceNote();
+        CFAtomicFile::setInPlaceObserver(nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &limitWas);
+        ::signal(SIGXFSZ, xfszWas);
+        ::close(to);
+        std::fclose(from);
+        EXPECT_TRUE(g_diskToFill.empty() && !g_limitToLower) << "the copy ended before its first piece";
+        EXPECT_FALSE(written) << "the copy was not cut";
+        EXPECT_EQ(reason, c.limited ? EFBIG : ENOSPC) << line;
+        const std::string kept = pathAfter(line, kKeptWhole);
+        if (c.limited) {
+            EXPECT_FALSE(kept.empty()) << line;
+        }
+        const std::string where = kept.empty() ? file : kept;
+        const std::string there = fileBytes(where);
+        EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
+                                  << std::count(there.begin(), there.end(), 'n') << " of them new";
+        // Nothing more is left than what the line names.
+        size_t entries = 0;
+        for (const auto& entry : fs::directory_iterator(path("kept")))
+            entries += entry.path().string() != kept;
+        EXPECT_EQ(entries, 0u) << "a copy of the old bytes left unsaid";
+        if (!kept.empty())
+            fs::remove(kept);
+        fs::remove(folder + "/other-writer");
+        fs::remove(file);
+    }
+    if (tmpWas)
+        ::setenv("TMPDIR", tmpKept.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWriterOrIsRefusedBeforeTheWork)
+{
+    // In a folder of a btrfs disk that takes no new file from the user, an output is written
+    // over in place, its old bytes kept meanwhile in the temporary folder: one that cannot take
+    // them refuses the render before its work; another writer that fills the disk once the copy
+    // has begun leaves the old bytes where the line says; and the temporary folder is left as it
+    // was.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems and runs the host as another user, which needs root";
+    renderReference();
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
+    if (!btrfs.ok())
+        GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
+    const std::string small = path("small-tmp");
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=1777") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted = small;
+    constexpr uid_t kNobody = 65534;
+    const std::string folder = path("btrfs/d"), out = folder + "/o.wav";
+    fs::create_directories(folder);
+    fs::create_directories(path("roomy-tmp"));
+    ASSERT_EQ(::chmod(path("roomy-tmp").c_str(), 01777), 0);
+    const std::string old(300000, 'o');
+    write("btrfs/d/o.wav", old);
+    ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    runAs(kNobody);
+
+    environment = {"TMPDIR=" + small};
+    const Outcome refused = run({"render", path("in.wav"), out});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out +
+                               "': No space left on device (it would be written over in place on a file system that cannot "
+                               "hold the room for that, and no whole copy of its old bytes can be kept in '" +
+                               small + "' meanwhile)\n");
+    EXPECT_EQ(refused.out, "") << "the work started";
+    EXPECT_TRUE(fileBytes(out) == old);
+
+#ifdef PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE
+    fs::create_directories(path("btrfs/other"));
+    ASSERT_EQ(::chmod(path("btrfs/other").c_str(), 0777), 0);
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment = {"TMPDIR=" + path("roomy-tmp"),
+                   "LD_PRELOAD=" + std::string(PLEXIMA_FILL_THE_DISK_AFTER_A_WRITE) +
+                       (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
+                   "PLEXIMA_TEST_FILL_SUFFIX=/d/o.wav", "PLEXIMA_TEST_FILL_FILE=" + path("btrfs/other/fill"),
+                   // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+                   "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                       "verify_asan_link_order=0"};
+    const Outcome starved = run({"render", path("in.wav"), out});
+    EXPECT_TRUE(fs::exists(path("btrfs/other/fill"))) << "no other writer came";
+    EXPECT_EQ(starved.status, 1);
+    const std::string line = "plexima-host render: could not write all of OUT.wav '" + out + "': No space left on device";
+    const size_t said = starved.err.find(line);
+    ASSERT_NE(said, std::string::npos) << starved.err;
+    const std::string kept = pathAfter(starved.err.substr(said, starved.err.find('\n', said) - said), kKeptWhole);
+    EXPECT_TRUE(fileBytes(kept.empty() ? out : kept) == old) << "the old bytes are not where the line says: " << starved.err;
+    if (!kept.empty())
+        fs::remove(kept);
+    fs::remove(path("btrfs/other/fill"));
+    ::sync();
+#endif
+
+    environment = {"TMPDIR=" + path("roomy-tmp")};
+    const Outcome written = run({"render", path("in.wav"), out});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+    EXPECT_TRUE(fs::is_empty(path("roomy-tmp"))) << "the copy of the old bytes was left";
+    EXPECT_TRUE(fs::is_empty(small));
+    EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+}
+
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
 {
     if (::geteuid() != 0)
@@ -986,6 +1243,41 @@ TEST_F(HostOutputs, AStopDuringAWriteInPlaceEndsTheProcessWithTheNewFileWhole)
             const std::string after = fileBytes(file);
             EXPECT_TRUE(after == (way == StopSent::justBeforeTheHold ? old : fresh))
                 << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+        }
+    }
+}
+
+TEST_F(HostOutputs, AStopDuringAWriteInPlaceOnBtrfsEndsWithTheNewFileWholeAndNoCopyOfTheOldLeft)
+{
+    // Where the old bytes are kept aside during the copy, a stop still waits for the new file to
+    // be whole, and the copy of the old bytes goes before the process ends.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    const NoCoreFiles noCore;
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
+    if (!btrfs.ok())
+        GTEST_SKIP() << "no btrfs disk here: " << btrfs.why();
+    fs::create_directories(path("kept"));
+    const std::string file = path("btrfs/in-place.wav"), old(300000, 'o'), fresh(500000, 'n');
+    for (const int number : kStops) {
+        for (const StopSent way : {StopSent::onTheWritingThread, StopSent::fromAnotherThread}) {
+            SCOPED_TRACE(::testing::Message() << strsignal(number)
+                                              << (way == StopSent::onTheWritingThread ? ", on the writing thread" : ", from another thread"));
+            write("btrfs/in-place.wav", old);
+            EXPECT_EXIT(
+                {
+                    stopAsTheHostTakesIt(number);
+                    ::setenv("TMPDIR", path("kept").c_str(), 1);
+                    CFAtomicFile::setInPlaceObserver(way == StopSent::fromAnotherThread ? stopFromAnotherThread
+                                                                                        : stopOnTheWritingThread);
+                    writeInPlace(fresh, file);
+                    std::_Exit(3);
+                },
+                ::testing::KilledBySignal(number), "");
+            const std::string after = fileBytes(file);
+            EXPECT_TRUE(after == fresh) << after.size() << " bytes, " << std::count(after.begin(), after.end(), 'n') << " of them new";
+            EXPECT_TRUE(fs::is_empty(path("kept"))) << "a copy of the old bytes was left";
         }
     }
 }
@@ -1934,6 +2226,132 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     ::umask(umaskWas);
 }
 
+TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
+{
+    // Behind bindfs --delete-deny no file may be removed: a render whose state fails after the
+    // work (on a full disk, past the file size limit) leaves its output's whole new file there,
+    // and says it, as it says the name it made to ask the folder.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    const std::string backing = path("bdd-backing");
+    fs::create_directories(backing + "/d");
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    fs::create_directories(path("tiny/d"));
+    fs::create_directories(path("open"));
+    // The tiny disk's blocks taken, its inodes left: the state's file is made, its bytes find no room.
+    fillBlocks(path("tiny"));
+    // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
+    writeSine("short.wav", 0.01);
+    struct Case {
+        const char* what;
+        std::string input, state, limit, reason;
+    };
+    const Case cases[] = {
+        {"a full disk", "in.wav", path("tiny/d/s.state"), "", "No space left on device"},
+        {"a file size limit", "short.wav", path("open/s.state"), "4000", "File too large"},
+    };
+    const std::string folder = path("bdd/d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = hiddenEntries(backing + "/d");
+        launcher.clear();
+        if (!c.limit.empty())
+            launcher = {"/usr/bin/prlimit", "--fsize=" + c.limit, "--"};
+        const Outcome outcome = run({"render", path(c.input), folder + "/x.wav", "--save-state", c.state});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: cannot write --save-state '" + c.state + "': " + c.reason), 1u)
+            << outcome.err;
+        std::vector<std::string> left = hiddenEntries(backing + "/d");
+        for (const std::string& old : before)
+            left.erase(std::find(left.begin(), left.end(), old));
+        EXPECT_FALSE(fs::exists(backing + "/d/x.wav"));
+        // Each file that stays is said, the output's new one as what it was for.
+        size_t outputs = 0;
+        for (const std::string& name : left) {
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + name + "' was left behind: ",
+                              end = " and could not be removed (Operation not permitted)";
+            const size_t output = linesEndingWith(outcome.err, said + "it was written to take the place of '" + folder + "/x.wav'" + end);
+            outputs += output;
+            EXPECT_EQ(output + linesEndingWith(outcome.err, said + "it was made to ask its folder about a name" + end), 1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        }
+        EXPECT_EQ(outputs, 1u) << "the output's new file was removed after all";
+        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+        EXPECT_EQ(hiddenEntries(path("tiny/d")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysItsOutputs)
+{
+    // Behind bindfs --delete-deny, a file removed while open would be renamed ".fuse_hidden..."
+    // and could never be removed after: a stop closes the output's file first, and says that it
+    // stays.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    const std::string backing = path("bdd-backing");
+    fs::create_directories(backing + "/d");
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    const std::string folder = path("bdd/d");
+    // Long enough to be stopped on its way (its samples read as silence).
+    const uint32_t dataBytes = 0xE0000000u;
+    write("long.wav", stereoHeader(dataBytes));
+    fs::resize_file(path("long.wav"), 44 + uint64_t{dataBytes});
+    // The output's file is being written once a new one holds bytes.
+    // Names the host renames meanwhile (the probe's leftover) may be gone when looked at.
+    auto written = [&](const std::vector<std::string>& before) {
+        std::error_code error;
+        for (auto entry = fs::directory_iterator(backing + "/d", error); !error && entry != fs::directory_iterator();
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code gone;
+            if (name.rfind(".out.wav.", 0) == 0 && std::find(before.begin(), before.end(), name) == before.end() &&
+                fs::file_size(entry->path(), gone) > 0 && !gone)
+                return true;
+        }
+        return false;
+    };
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        const std::vector<std::string> before = hiddenEntries(backing + "/d");
+        const pid_t pid = start({"render", path("long.wav"), folder + "/out.wav"});
+        ASSERT_GT(pid, 0);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        int status = 0;
+        bool ended = false;
+        while (!written(before) && !ended && std::chrono::steady_clock::now() < limit) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(ended) << "the render ended before its output's file was seen";
+        ASSERT_EQ(::kill(pid, number), 0);
+        const Outcome outcome = finish(pid);
+        EXPECT_EQ(outcome.status, 128 + number) << outcome.err;
+        std::vector<std::string> left = hiddenEntries(backing + "/d");
+        for (const std::string& old : before)
+            left.erase(std::find(left.begin(), left.end(), old));
+        size_t outputs = 0;
+        for (const std::string& name : left) {
+            EXPECT_NE(name.rfind(".fuse_hidden", 0), 0u) << "a removed open file stays hidden: " << name;
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + name + "' was left behind: ",
+                              end = " and could not be removed (Operation not permitted)";
+            const size_t output = linesEndingWith(outcome.err, said + "it was unfinished when the command was stopped" + end);
+            outputs += output;
+            EXPECT_EQ(output + linesEndingWith(outcome.err, said + "it was made to ask its folder about a name" + end), 1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        }
+        EXPECT_EQ(outputs, 1u) << "the output's file was removed after all";
+    }
+}
+
 TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
 {
     // What a write that failed met, asked of its folder when the session's state is kept
@@ -1993,19 +2411,12 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                                     path("xfs"));
     const testsupport::LoopDisk xfsFolding(path("xfs-ci.img"), 300, {"/usr/sbin/mkfs.xfs", "-q", "-f", "-n", "version=ci"},
                                            {"/usr/bin/mount", "-t", "xfs"}, path("xfs-ci"));
-    const testsupport::LoopDisk btrfs(path("btrfs.img"), 200, {"/usr/sbin/mkfs.btrfs", "-q", "-f"},
-                                      {"/usr/bin/mount", "-t", "btrfs"}, path("btrfs"));
+    const auto disk = btrfsDisk();
+    const testsupport::LoopDisk& btrfs = *disk;
     const testsupport::LoopDisk ext4Folding(path("ext4-cf.img"), 64, {"/usr/sbin/mkfs.ext4", "-q", "-F", "-O", "casefold"},
                                             {"/usr/bin/mount", "-t", "ext4"}, path("ext4-cf"));
-    // The mounts made here, undone (in the reverse order) before the disks go.
-    struct Mounts {
-        std::vector<std::string> at;
-        ~Mounts()
-        {
-            for (auto folder = at.rbegin(); folder != at.rend(); ++folder)
-                ::umount2(folder->c_str(), MNT_DETACH);
-        }
-    } mounts;
+    // The mounts made here, undone before the disks go.
+    Mounts mounts;
     const auto readOnlyView = [&mounts, this](const std::string& of, const std::string& at) {
         fs::create_directories(path(of));
         fs::create_directories(path(at));
