@@ -259,6 +259,14 @@ bool askable(const std::string& folder)
            !keepsWhatIsMade(folder);
 }
 
+// Whether a removal that returned result leaves the name free: a name that another process (a
+// folder watcher, a sync client) took away first is gone as well, and the folder no worse at
+// letting names go.
+bool nameGone(int result)
+{
+    return result == 0 || errno == ENOENT;
+}
+
 // Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
 // it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
 // noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
@@ -272,7 +280,7 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
         return errno;
     // Nothing was written: a failed close loses nothing.
     ::close(created);
-    kept = ::unlinkat(inside, name.c_str(), 0) != 0;
+    kept = !nameGone(::unlinkat(inside, name.c_str(), 0));
     if (kept)
         noteLeft(folder, entryIn(folder, name), errno);
     return 0;
@@ -363,12 +371,12 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
             folding = Folding::kApart;
         else
             reason = errno;
-        if (::unlinkat(inside, firstName.c_str(), 0) != 0)
+        if (!nameGone(::unlinkat(inside, firstName.c_str(), 0)))
             noteLeft(firstFolder, probe + "/" + firstName, errno);
     }
     if (inside >= 0)
         ::close(inside);
-    if (::rmdir(probe.c_str()) != 0)
+    if (!nameGone(::rmdir(probe.c_str())))
         noteLeft(firstFolder, probe, errno);
     return folding;
 }

@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -1932,6 +1933,33 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         }
     }
     ::umask(umaskWas);
+}
+
+TEST_F(HostOutputs, ANameAFolderWatcherTakesAwayBeforeItsRemovalCountsAsRemoved)
+{
+    // A folder watcher (a sync client, an indexer) may take a new file away the moment it
+    // appears, so that each name made to ask the folder is gone when it is removed: nothing was
+    // left behind, and the folder is no less one whose names can be renamed and removed.
+    renderReference();
+    const std::string folder = fs::canonical(root).string() + "/watched", taken = path("taken");
+    fs::create_directories(folder);
+    fs::create_directories(taken);
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment = {"LD_PRELOAD=" + std::string(PLEXIMA_TAKEN_BEFORE_REMOVAL) +
+                       (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
+                   "PLEXIMA_TEST_WATCHED_FOLDER=" + folder, "PLEXIMA_TEST_TAKEN_INTO=" + taken,
+                   // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+                   "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                       "verify_asan_link_order=0"};
+    const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
+    environment.clear();
+    EXPECT_FALSE(fs::is_empty(taken)) << "the watcher took nothing away";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(fileBytes(folder + "/new.wav") == referenceWav);
+    EXPECT_TRUE(fileBytes(folder + "/new.state") == referenceState);
+    EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
 }
 
 TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
