@@ -299,9 +299,38 @@ int plainNameRefusal(int inside, const std::string& folder)
     return reason;
 }
 
-// Renames the last entry noted as left in folder (opened as inside), the name of target's temporary
-// file, to another such name, as the write renames its temporary file: 0, the note following it,
-// or what the system said.
+// The name a folder is asked by first, so that what stays where nothing made can be removed has
+// a name a later asking knows: it takes up what was left there before instead of leaving more.
+constexpr const char* kProbeName = ".plexima-host-probe";
+
+// Whether a name is free in folder (opened as inside).
+bool freeIn(int inside, const std::string& name)
+{
+    struct stat there {};
+    return ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Asks folder (opened as inside) by the probe's own name, made there and removed again, where an
+// earlier asking left it only removed again: kept set, and the entry noted (see noteLeft), when
+// it stays. A name made by nobody else (a file with bytes, a link, a folder) is left alone, and
+// nothing is said against the folder here: the names asked next say why a name cannot be made.
+void askByProbeName(int inside, const std::string& folder, bool& kept)
+{
+    if (makeAndRemove(inside, folder, kProbeName, kept) != EEXIST)
+        return;
+    // What an earlier asking left: an empty file of one name.
+    struct stat left {};
+    if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
+        left.st_nlink != 1)
+        return;
+    kept = !nameGone(::unlinkat(inside, kProbeName, 0));
+    if (kept)
+        noteLeft(folder, entryIn(folder, kProbeName), errno);
+}
+
+// Renames the last entry noted as left in folder (opened as inside) to another name of target's
+// temporary file, as the write renames its temporary file, then to the probe's own name where
+// that is free, for a later asking to take up: 0, the note following it, or what the system said.
 int renameLeft(int inside, const std::string& folder, const std::string& target)
 {
     std::pair<std::string, int>& left = keptNames().left.back();
@@ -309,12 +338,12 @@ int renameLeft(int inside, const std::string& folder, const std::string& target)
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string to = folderAndName(CFAtomicFile::temporaryNameFor(target)).second;
         // Only a name nobody has is taken.
-        struct stat there {};
-        if (::fstatat(inside, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        if (!freeIn(inside, to))
             continue;
         if (::renameat(inside, from.c_str(), inside, to.c_str()) != 0)
             return errno;
-        left.first = entryIn(folder, to);
+        const bool known = freeIn(inside, kProbeName) && ::renameat(inside, to.c_str(), inside, kProbeName) == 0;
+        left.first = entryIn(folder, known ? kProbeName : to);
         return 0;
     }
     return EEXIST;
@@ -644,21 +673,23 @@ struct NameRefusal {
 
 // Whether the folder, opened as inside, holds the name of a file not there yet, asked the way
 // every folder answers and the write itself will ask: the name its temporary file may take is
-// made there and removed again, then the name itself. The temporary name comes first, so that
-// where a name made cannot be removed what stays has a hidden name nobody asked for, and no
-// further name is made there (see noteLeft): the folder holds the names it made, and it is
-// asked only whether the write could rename its temporary file there, by renaming what stayed.
-// Nothing is said against the name when the folder cannot be asked so (the user may not add to
-// it, no name made there can be removed, a name is there already): what the write would meet
-// there is then said by the checks of rights. Only names made here are removed.
+// made there and removed again, then the name itself. The probe's own hidden name comes first
+// (see askByProbeName), so that where a name made cannot be removed what stays has a name nobody
+// asked for, which a later asking takes up, and no further name is made there (see noteLeft):
+// the folder holds the names it made, and it is asked only whether the write could rename its
+// temporary file there, by renaming what stayed. Nothing is said against the name when the
+// folder cannot be asked so (the user may not add to it, no name made there can be removed, a
+// name is there already): what the write would meet there is then said by the checks of
+// rights. Only names made here, or left by an earlier asking, are removed.
 NameRefusal refusalOfNewName(const std::string& target, int inside)
 {
     const auto [folder, name] = folderAndName(target);
     if (!askable(folder))
         return NameRefusal();
     bool kept = false;
+    askByProbeName(inside, folder, kept);
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {
-        const int reason = makeAndRemove(inside, folder, made, kept);
+        const int reason = kept ? 0 : makeAndRemove(inside, folder, made, kept);
         if (kept) {
             const int renaming = renameLeft(inside, folder, target);
             return renaming == 0 ? NameRefusal() : NameRefusal{renaming, NameRefusal::kRename};

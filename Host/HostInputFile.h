@@ -73,7 +73,9 @@ struct OutputFile {
 // where the folder holds a plain name there. Where a name made cannot be removed, no further name
 // is made in that folder, each entry left is said as a warning of the command ("plexima-host
 // COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
-// cannot be renamed either, as the write renames its temporary file. Outputs into a pipe, a
+// cannot be renamed either, as the write renames its temporary file; what stays has a hidden name
+// of the asking's own, which a later asking there takes up (removes, or uses again) instead of
+// leaving another. A name that another process took away before its removal is removed. Outputs into a pipe, a
 // terminal or a device are streams and not compared.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);

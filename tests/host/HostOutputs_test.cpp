@@ -1871,7 +1871,8 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     // caller may neither remove nor rename it. What stays of asking the folder has a hidden name
     // of its own and is said; no output takes its mode or is refused for it. Where a file made
     // cannot be renamed either, as the write renames its temporary file, the outputs are refused
-    // before the work, every time.
+    // before the work, every time. Each later run takes up what the first one left: the folder
+    // holds one such file however often it is asked.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system in user space and runs the host as nobody, which needs root";
     if (!fs::exists("/usr/bin/bindfs"))
@@ -1886,8 +1887,8 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         bool written;
     };
     const Case cases[] = {
-        {"no file removed", "--delete-deny", false, 1, true},
-        {"each file another user's", "--create-for-user=4242", true, 2, false},
+        {"no file removed", "--delete-deny", false, 3, true},
+        {"each file another user's", "--create-for-user=4242", true, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1900,39 +1901,63 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", c.option, CFAtomicFile::folderOf(backing), path("kept")}, path("kept")))
             << "bindfs " << c.option;
         const std::string folder = path("kept/d");
+        std::string first;  // what the first run left
         for (int time = 1; time <= c.runs; ++time) {
             SCOPED_TRACE(time);
-            const std::vector<std::string> before = hiddenEntries(backing);
-            const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
-            std::vector<std::string> left = hiddenEntries(backing);
-            for (const std::string& old : before)
-                left.erase(std::find(left.begin(), left.end(), old));
-            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed";
+            // Outputs not there yet, as after a try that was refused.
+            const std::string wav = "/new" + std::to_string(time) + ".wav", state = "/new" + std::to_string(time) + ".state";
+            const Outcome outcome = run({"render", path("in.wav"), folder + wav, "--save-state", folder + state});
+            const std::vector<std::string> left = hiddenEntries(backing);
+            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed, in this run or a later one";
+            if (time == 1)
+                first = left[0];
+            EXPECT_EQ(left[0], first);
             const std::string said = "plexima-host render: warning: '" + folder + "/" + left[0] +
                                      "' was left behind: it was made to ask its folder about a name and could not be "
                                      "removed (Operation not permitted)\n";
             if (c.written) {
                 EXPECT_EQ(outcome.status, 0) << outcome.err;
                 EXPECT_EQ(outcome.err, said);
-                EXPECT_TRUE(fileBytes(backing + "/new.wav") == referenceWav);
-                EXPECT_TRUE(fileBytes(backing + "/new.state") == referenceState);
-                for (const char* name : {"/new.wav", "/new.state"}) {
+                EXPECT_TRUE(fileBytes(backing + wav) == referenceWav);
+                EXPECT_TRUE(fileBytes(backing + state) == referenceState);
+                for (const std::string& name : {wav, state}) {
                     struct stat info {};
                     ASSERT_EQ(::stat((backing + name).c_str(), &info), 0) << name;
                     EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
                 }
             } else {
                 EXPECT_EQ(outcome.status, 1);
-                EXPECT_EQ(outcome.err, said + "plexima-host render: cannot write OUT.wav '" + folder +
-                                           "/new.wav': Operation not permitted (a file made in its folder '" + folder +
+                EXPECT_EQ(outcome.err, said + "plexima-host render: cannot write OUT.wav '" + folder + wav +
+                                           "': Operation not permitted (a file made in its folder '" + folder +
                                            "' can be neither renamed nor removed there)\n");
                 EXPECT_EQ(outcome.out, "") << "the work started";
-                EXPECT_FALSE(fs::exists(backing + "/new.wav"));
-                EXPECT_FALSE(fs::exists(backing + "/new.state"));
+                EXPECT_FALSE(fs::exists(backing + wav));
+                EXPECT_FALSE(fs::exists(backing + state));
             }
+        }
+        // Where names can be removed again, what was left goes with the next asking.
+        if (c.written) {
+            const Outcome later = run({"render", path("in.wav"), backing + "/later.wav"});
+            EXPECT_EQ(later.status, 0) << later.err;
+            EXPECT_EQ(later.err, "");
+            EXPECT_EQ(hiddenEntries(backing), std::vector<std::string>{});
         }
     }
     ::umask(umaskWas);
+}
+
+TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)
+{
+    // Only an empty file of one name is what an earlier asking left; anything else under that
+    // name is someone's, and stays as it is.
+    renderReference();
+    fs::create_directories(path("d"));
+    write("d/.plexima-host-probe", "mine");
+    const Outcome outcome = run({"render", path("in.wav"), path("d/new.wav"), "--save-state", path("d/new.state")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileBytes(path("d/.plexima-host-probe")), "mine");
+    EXPECT_EQ(hiddenEntries(path("d")), std::vector<std::string>{".plexima-host-probe"});
+    EXPECT_TRUE(fileBytes(path("d/new.wav")) == referenceWav);
 }
 
 TEST_F(HostOutputs, ANameAFolderWatcherTakesAwayBeforeItsRemovalCountsAsRemoved)
