@@ -1,12 +1,15 @@
 #include "HostInputFile.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unicase.h>
 #include <uninorm.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
@@ -886,6 +890,118 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     // it had, but takes no new file.
     if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 0)
         return refuse(ENOENT, " (its folder has been removed)");
+    return true;
+}
+
+namespace {
+
+// Whether a file system keeps a file's bytes in blocks as they come, so that the room it says it
+// has is the room a file of known size takes: none that compresses, or that only passes on what
+// another one below says. Its type, for the room it keeps back.
+bool keepsBytesAsTheyCome(const std::string& folder, unsigned long& type)
+{
+    struct statfs about {};
+    if (::statfs(folder.c_str(), &about) != 0)
+        return false;
+    type = static_cast<unsigned long>(about.f_type);
+    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == TMPFS_MAGIC || type == MSDOS_SUPER_MAGIC ||
+           type == EXFAT_SUPER_MAGIC;
+}
+
+// The blocks an ext4 disk (device) has free for this process, of the free count it says (free):
+// all but those it keeps for its own records where the process may take the blocks kept for
+// root (it may pass the system's limits, or is the user or in the group the disk keeps them for,
+// root's by default), else what it says any user has (available).
+uint64_t ext4BlocksFree(dev_t device, uint64_t free, uint64_t available)
+{
+    const std::string disk = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    uid_t user = 0;
+    gid_t group = 0;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        if (!(fields >> id >> parent >> numbers) || numbers != disk)
+            continue;
+        // The disk's own options come last, after the file system's type and source.
+        const std::string options = "," + line.substr(line.rfind(' ') + 1);
+        const auto option = [&options](const std::string& key) {
+            const size_t at = options.find("," + key + "=");
+            return at == std::string::npos ? 0u : static_cast<unsigned>(std::strtoul(options.c_str() + at + key.size() + 2, nullptr, 10));
+        };
+        user = option("resuid");
+        group = option("resgid");
+        break;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    const bool passesLimits = ::syscall(SYS_capget, &header, data) == 0 &&
+                              (data[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
+    const int groups = ::getgroups(0, nullptr);
+    std::vector<gid_t> mine(groups > 0 ? static_cast<size_t>(groups) : 0);
+    const bool inGroup = group != 0 && (::getegid() == group || (groups > 0 && ::getgroups(groups, mine.data()) == groups &&
+                                                                 std::find(mine.begin(), mine.end(), group) != mine.end()));
+    if (!passesLimits && ::geteuid() != user && !inGroup)
+        return available;
+    // Its records' share, which its free count holds.
+    std::error_code code;
+    const std::string name = std::filesystem::read_symlink("/sys/dev/block/" + disk, code).filename().string();
+    std::ifstream kept("/sys/fs/ext4/" + name + "/reserved_clusters");
+    uint64_t records = 0;
+    if (code || !(kept >> records))
+        records = 0;
+    return free > records ? free - records : 0;
+}
+
+}  // namespace
+
+bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error)
+{
+    // The outputs judged so far: their disk, what each takes there and what it is.
+    struct Taken {
+        dev_t disk;
+        uint64_t bytes;
+        std::string what;
+    };
+    std::vector<Taken> taken;
+    for (const OutputSize& output : outputs) {
+        const CFWriteDestination destination = output.path.empty() ? CFWriteDestination{} : CFAtomicFile::destinationOf(output.path);
+        if (output.path.empty() || !destination.replace)
+            continue;
+        const std::string& target = destination.path;
+        const std::string folder = CFAtomicFile::folderOf(target);
+        struct statvfs disk {};
+        struct stat where {};
+        unsigned long type = 0;
+        if (!keepsBytesAsTheyCome(folder, type) || ::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 ||
+            disk.f_frsize == 0 || ::stat(folder.c_str(), &where) != 0)
+            continue;
+        const uint64_t block = disk.f_frsize;
+        uint64_t needed = (output.bytes + block - 1) / block * block;
+        std::string takes = "it takes " + std::to_string(output.bytes) + " bytes";
+        struct stat old {};
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            (disk.f_favail == 0 || !CFAtomicFile::replacesByRename(target))) {
+            const auto has = static_cast<uint64_t>(old.st_blocks) * 512;
+            needed = needed > has ? needed - has : 0;
+            takes = "written over in place it takes " + std::to_string(needed) + " bytes more";
+        }
+        uint64_t besides = 0;
+        for (const Taken& other : taken) {
+            if (other.disk == where.st_dev && other.bytes > 0) {
+                besides += other.bytes;
+                takes += " beside the " + std::to_string(other.bytes) + " " + other.what + " takes there";
+            }
+        }
+        taken.push_back({where.st_dev, needed, output.what});
+        const uint64_t room =
+            (type == EXT4_SUPER_MAGIC ? ext4BlocksFree(where.st_dev, disk.f_bfree, disk.f_bavail) : disk.f_bavail) * block;
+        if (needed > 0 && besides + needed > room) {
+            error = cannotWrite(output.what, output.path, ENOSPC,
+                                " (" + takes + ", and its disk has " + std::to_string(room) + " bytes free)");
+            return false;
+        }
+    }
     return true;
 }
 

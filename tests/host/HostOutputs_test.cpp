@@ -18,7 +18,10 @@
 // any name (no inode left, a quota, a full FAT root folder), with its own reason; a failed write
 // is a name refused only where its folder takes a plain name; where a name made to ask a folder
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
-// before the work where it cannot be renamed either); an output that fails after the work leaves
+// before the work where it cannot be renamed either), and a later command takes it up; a name
+// another process took away before its removal is removed; an output whose disk says it has less
+// room than the output takes is refused before the work and the window; an output that fails
+// after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
 // gives it back when abandoned); an output something is mounted on or that may only
@@ -47,6 +50,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -144,13 +148,12 @@ std::string mapFile(bool learned)
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
 
-// Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" grows in
-// rounds, each synced, until one adds nothing (a file system gives back the room it kept for
-// writes once they reach the disk), then empty files take the inodes (those made before stay).
-// False when the disk still takes a block or a new file.
-bool fillBlocksAndInodes(const std::string& folder)
+// Fills a disk to the last block the process may take with the file given: it grows in rounds,
+// each synced, until one adds nothing (a file system gives back the room it kept for writes once
+// they reach the disk). False when the disk still takes a block.
+bool fillBlocks(const std::string& file)
 {
-    const int fill = ::open((folder + "/fill").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fill = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fill < 0)
         return false;
     const std::string block(1024, 'f');
@@ -164,6 +167,15 @@ bool fillBlocksAndInodes(const std::string& folder)
         full = added == 0;
     }
     ::close(fill);
+    return full;
+}
+
+// Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" takes the
+// blocks (see fillBlocks), then empty files take the inodes (those made before stay). False when
+// the disk still takes a block or a new file.
+bool fillBlocksAndInodes(const std::string& folder)
+{
+    const bool full = fillBlocks(folder + "/fill");
     for (int i = 0; full && i < 1000; ++i) {
         const int made = ::open((folder + "/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (made < 0)
@@ -694,11 +706,14 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
             EXPECT_EQ(outcome.status, 0) << outcome.err;
             EXPECT_TRUE(fileBytes(c.file) == rendered);
         } else {
+            // The disk says so: refused before the work.
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of OUT.wav '" + c.file +
-                                                       "': No space left on device"),
-                      1u)
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: cannot write OUT.wav '" + c.file +
+                                            "': No space left on device (written over in place it takes ",
+                                        0),
+                      0u)
                 << outcome.err;
+            EXPECT_EQ(outcome.out, "") << "the work started";
             const std::string after = fileBytes(c.file);
             EXPECT_TRUE(after == before) << "the old file changed: " << after.size() << " bytes, " << before.size() << " before";
             EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
@@ -1415,13 +1430,20 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
     // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
-    // file still fits on: each output passes the checks before the work and fails after it,
-    // while the other one, beside an old file of its own, could be written.
-    fs::create_directories(path("disk"));
-    if (::mount("tmpfs", path("disk").c_str(), "tmpfs", 0, "size=64k") != 0)
+    // file still fits on, reached through FUSE, which does not say its room for sure: each
+    // output passes the checks before the work and fails after it, while the other one, beside
+    // an old file of its own, could be written.
+    fs::create_directories(path("backing"));
+    if (::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-    mounted = path("disk");
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("backing")};
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path("disk")}, path("disk")));
     fs::create_directories(path("open"));
     struct Case {
         const char* what;
@@ -1487,7 +1509,7 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
         uid_t user;        // 0: the test's own
         std::string state;
         std::string input;
-        std::string limit; // the file size limit, none when empty
+        std::string limit; // the file size limit, none when empty: the disk, which says it is full, refuses it before the work
         const char* reason;
     };
     const Case cases[] = {
@@ -1498,6 +1520,10 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Room for the state, the inodes still all taken: only the limit stops it, after the work.
+        if (!c.limit.empty()) {
+            ASSERT_EQ(::truncate(path("tiny/fill").c_str(), 0), 0);
+        }
         write("open/T.wav", "old OUT");
         ASSERT_EQ(::chmod(path("open/T.wav").c_str(), 0666), 0);
         launcher.clear();
@@ -1507,12 +1533,135 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
             launcher.insert(launcher.begin(), {"/usr/bin/prlimit", "--fsize=" + c.limit, "--"});
         const Outcome outcome = run({"render", path(c.input), path("open/T.wav"), "--save-state", path(c.state)});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + path(c.state) + "': " + c.reason + "\n");
+        const std::string said = "plexima-host render: cannot write --save-state '" + path(c.state) + "': " + c.reason;
+        if (c.limit.empty()) {
+            EXPECT_EQ(outcome.err.rfind(said + " (written over in place it takes ", 0), 0u) << outcome.err;
+        } else {
+            EXPECT_EQ(outcome.err, said + "\n");
+        }
         EXPECT_EQ(outcome.out.find("wrote"), std::string::npos) << outcome.out;
         const std::string out = fileBytes(path("open/T.wav"));
         EXPECT_TRUE(out == "old OUT") << "OUT replaced: " << out.size() << " bytes";
         EXPECT_EQ(fileBytes(path(c.state)), "");
         EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheWorkAndTheWindow)
+{
+    // A disk of 8 MiB whose blocks a file took while inodes are left: a new file is still made
+    // there, and only its bytes would find no room, after the work. The room is what the process
+    // may take: filled by another user, the blocks ext4 keeps for root stay free, and root's
+    // render is refused only where it could not take them (a disk made to keep them for another
+    // user). A disk that does not say its room for sure (through FUSE) is left to the write.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    renderReference();
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    constexpr uid_t kRoot = 0, kNobody = 65534;
+    const bool fuse = fs::exists("/usr/bin/bindfs");
+    const std::string folder = path("tiny/d");
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    // A second of 16-bit stereo: 44 bytes of header and 176400 of samples.
+    const uint64_t wavBytes = 176444;
+    struct Case {
+        const char* what;
+        uid_t filler, user;
+        std::vector<std::string> line;  // "new.wav" and "new.state" on the disk
+        const char* refused;            // the output refused, or none: it is written
+        bool throughFuse;
+        bool mayFit;                    // refused only where the test's process cannot write it either
+    };
+    const Case cases[] = {
+        {"render", kRoot, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false},
+        {"render's state", kRoot, kRoot, {"render", "in.wav", "out.wav", "--save-state", "new.state"}, "--save-state", false, false},
+        {"edit's state", kRoot, kRoot, {"edit", "in.wav", "--save-state", "new.state"}, "--save-state", false, false},
+        {"render by the user who filled it", kNobody, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false},
+        {"render by root on a disk another user filled", kNobody, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, true},
+        {"render through FUSE", kRoot, kRoot, {"render", "in.wav", "new.wav"}, nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throughFuse && !fuse)
+            continue;
+        for (const char* name : {"new.wav", "new.state", "fill"})
+            fs::remove(folder + "/" + name);
+        fs::remove(path("out.wav"));
+        ::sync();
+        ASSERT_EQ(::seteuid(c.filler), 0);
+        const bool full = fillBlocks(folder + "/fill");
+        ASSERT_EQ(::seteuid(kRoot), 0);
+        ASSERT_TRUE(full);
+        std::string at = folder;
+        if (c.throughFuse) {
+            ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("tiny"), path("fused")}, path("fused")));
+            at = path("fused/d");
+        }
+        std::vector<std::string> args = {c.line[0]};
+        for (size_t i = 1; i < c.line.size(); ++i) {
+            const std::string& arg = c.line[i];
+            args.push_back(arg.rfind("new.", 0) == 0 ? at + "/" + arg : arg.rfind("--", 0) == 0 ? arg : path(arg));
+        }
+        launcher.clear();
+        if (c.user != kRoot)
+            runAs(c.user);
+        const Outcome outcome = run(args);
+        if (c.throughFuse) {
+            ASSERT_EQ(::umount2(mounted.c_str(), 0), 0);
+            mounted.clear();
+        }
+        if (!c.refused) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_NE(outcome.out, "") << "refused before the work: " << outcome.err;
+            continue;
+        }
+        if (c.mayFit && outcome.status == 0) {
+            EXPECT_TRUE(fileBytes(folder + "/new.wav") == referenceWav);
+            continue;
+        }
+        if (c.mayFit) {
+            // This process has the host's rights: a file of that size does not fit for it either.
+            const int trial = ::open((folder + "/trial").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(trial, 0) << std::strerror(errno);
+            const std::string bytes(wavBytes, 't');
+            const bool fits = ::write(trial, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                              ::fsync(trial) == 0;
+            ::close(trial);
+            fs::remove(folder + "/trial");
+            EXPECT_FALSE(fits) << "refused, though it fits: " << outcome.err;
+        }
+        const std::string file = c.refused == std::string("OUT.wav") ? folder + "/new.wav" : folder + "/new.state";
+        const std::string start = "plexima-host " + c.line[0] + ": cannot write " + c.refused + " '" + file +
+                                  "': No space left on device (it takes ";
+        EXPECT_EQ(outcome.status, 1);
+        ASSERT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
+        // The bytes it takes, and the room its disk has: less.
+        unsigned long long takes = 0, room = 0;
+        char end = 0;
+        ASSERT_EQ(std::sscanf(outcome.err.c_str() + start.size(), "%llu bytes, and its disk has %llu bytes free%c", &takes,
+                              &room, &end),
+                  3)
+            << outcome.err;
+        EXPECT_EQ(end, ')');
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than the line";
+        if (c.refused == std::string("OUT.wav")) {
+            EXPECT_EQ(takes, wavBytes);
+            EXPECT_EQ(outcome.out, "") << "the work started";
+        } else {
+            EXPECT_EQ(takes, referenceState.size());
+            EXPECT_EQ(outcome.out.find("rendering"), std::string::npos) << outcome.out;
+            EXPECT_EQ(outcome.out.find("window"), std::string::npos) << outcome.out;
+        }
+        EXPECT_LT(room, takes);
+        for (const std::string& name : {folder + "/new.wav", folder + "/new.state", path("out.wav")})
+            EXPECT_FALSE(fs::exists(name)) << name;
+        EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
     }
 }
 
