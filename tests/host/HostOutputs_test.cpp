@@ -1576,15 +1576,18 @@ TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheW
         std::vector<std::string> line;  // "new.wav" and "new.state" on the disk
         const char* refused;            // the output refused, or none: it is written
         bool throughFuse;
-        bool mayFit;                    // refused only where the test's process cannot write it either
+        bool mayFit;                    // refused only where the user cannot write it either
+        uid_t keptFor;                  // the user the disk keeps its blocks for root for, root when 0
     };
     const Case cases[] = {
-        {"render", kRoot, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false},
-        {"render's state", kRoot, kRoot, {"render", "in.wav", "out.wav", "--save-state", "new.state"}, "--save-state", false, false},
-        {"edit's state", kRoot, kRoot, {"edit", "in.wav", "--save-state", "new.state"}, "--save-state", false, false},
-        {"render by the user who filled it", kNobody, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false},
-        {"render by root on a disk another user filled", kNobody, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, true},
-        {"render through FUSE", kRoot, kRoot, {"render", "in.wav", "new.wav"}, nullptr, true, false},
+        {"render", kRoot, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false, 0},
+        {"render's state", kRoot, kRoot, {"render", "in.wav", "out.wav", "--save-state", "new.state"}, "--save-state", false, false, 0},
+        {"edit's state", kRoot, kRoot, {"edit", "in.wav", "--save-state", "new.state"}, "--save-state", false, false, 0},
+        {"render by the user who filled it", kNobody, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false, 0},
+        {"render by root on a disk another user filled", kNobody, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, true, 0},
+        {"render through FUSE", kRoot, kRoot, {"render", "in.wav", "new.wav"}, nullptr, true, false, 0},
+        {"render by the user the disk keeps root's blocks for", kRoot, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false,
+         true, kNobody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1593,6 +1596,8 @@ TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheW
         for (const char* name : {"new.wav", "new.state", "fill"})
             fs::remove(folder + "/" + name);
         fs::remove(path("out.wav"));
+        const std::string keptFor = "resuid=" + std::to_string(c.keptFor);
+        ASSERT_EQ(::mount(nullptr, path("tiny").c_str(), nullptr, MS_REMOUNT, keptFor.c_str()), 0) << std::strerror(errno);
         ::sync();
         ASSERT_EQ(::seteuid(c.filler), 0);
         const bool full = fillBlocks(folder + "/fill");
@@ -1626,13 +1631,15 @@ TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheW
             continue;
         }
         if (c.mayFit) {
-            // This process has the host's rights: a file of that size does not fit for it either.
+            // A file of that size does not fit for the host's user either.
+            ASSERT_EQ(::seteuid(c.user), 0);
             const int trial = ::open((folder + "/trial").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            ASSERT_GE(trial, 0) << std::strerror(errno);
             const std::string bytes(wavBytes, 't');
-            const bool fits = ::write(trial, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+            const bool fits = trial >= 0 && ::write(trial, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
                               ::fsync(trial) == 0;
-            ::close(trial);
+            if (trial >= 0)
+                ::close(trial);
+            ASSERT_EQ(::seteuid(kRoot), 0);
             fs::remove(folder + "/trial");
             EXPECT_FALSE(fits) << "refused, though it fits: " << outcome.err;
         }
