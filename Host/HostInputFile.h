@@ -75,8 +75,8 @@ struct OutputFile {
 // COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
 // cannot be renamed either, as the write renames its temporary file; what stays has a hidden name
 // of the asking's own, which a later asking there takes up (removes, or uses again) instead of
-// leaving another. A name that another process took away before its removal is removed. Outputs into a pipe, a
-// terminal or a device are streams and not compared.
+// leaving another. A name that another process took away before its removal is removed. Outputs
+// into a pipe, a terminal or a device are streams and not compared.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 
@@ -112,9 +112,10 @@ struct OutputSize {
 // disk with no inode left) what it takes beyond the room the old file has. The room is what the
 // process may take: the blocks ext4 keeps for root count where the process may take them (the
 // user or group they are kept for, root's by default, or CAP_SYS_RESOURCE), those it keeps for
-// its own records never. Only a file system that keeps a file's bytes in blocks as they come (ext2/3/4,
-// XFS, tmpfs, FAT, exFAT) is judged: one that may compress them (btrfs) or that does not say (no
-// size given, FUSE, a network share, overlayfs) is left to the write. Streams are not judged.
+// its own records never. Only a file system that keeps a file's bytes in blocks as they come
+// (ext2/3/4, XFS, tmpfs, FAT, exFAT) is judged: one that may compress them (btrfs) or that does
+// not say (no size given, FUSE, a network share, overlayfs) is left to the write. Streams are not
+// judged.
 bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,
