@@ -264,6 +264,13 @@ bool clearPeakTime(int descriptor)
 
 }  // namespace
 
+uint64_t wavBytesAtLeast(size_t frames, int channels, int sampleFormat)
+{
+    // The RIFF chunk's words, the format chunk of a plain WAV and the data chunk's words.
+    constexpr uint64_t kPlainHeader = 12 + 24 + 8;
+    return kPlainHeader + uint64_t{frames} * static_cast<uint64_t>(channels) * bytesPerSample(sampleFormat);
+}
+
 AudioWriter::~AudioWriter() { abandon(); }
 
 bool AudioWriter::open(const std::string& path, int sampleRate, int channels, int sampleFormat, size_t frames,

@@ -92,6 +92,9 @@ private:
 // audio and when float is asked for.
 int outputSampleFormat(int inputFormat, bool forceFloat);
 
+// The least a WAV file of those frames takes, in bytes: a plain header and the samples.
+uint64_t wavBytesAtLeast(size_t frames, int channels, int sampleFormat);
+
 // A WAV file written piece by piece into a new file beside the target, which takes the target's
 // name only when everything was written; until then the target (which may be the very file being
 // read) stays as it was, and a stop removes the new file (see HostStopCleanup.h); where it replaces

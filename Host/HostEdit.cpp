@@ -974,6 +974,11 @@ int runEdit(int argc, char** argv)
     // a setting from before it, which no one chose.
     plugin->getUndoManager().clear();
     std::fflush(stdout);
+    // A disk that says it has less room than the state takes now refuses it before the session.
+    std::vector<char> stateNow;
+    if (!saveStatePath.empty() && instance->saveState(stateNow) == AAX_SUCCESS &&
+        !checkOutputRoom(std::vector<OutputSize>(1, OutputSize{"--save-state", saveStatePath, stateNow.size()}), error))
+        return editFail(error);
 
     // From here on there is a state: a stop that came meanwhile saves it without a window. The
     // window is shown once the view is built, unless a stop came by then.

@@ -1,12 +1,15 @@
 #include "HostInputFile.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unicase.h>
 #include <uninorm.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
@@ -259,6 +263,14 @@ bool askable(const std::string& folder)
            !keepsWhatIsMade(folder);
 }
 
+// Whether a removal that returned result leaves the name free: a name that another process (a
+// folder watcher, a sync client) took away first is gone as well, and the folder no worse at
+// letting names go.
+bool nameGone(int result)
+{
+    return result == 0 || errno == ENOENT;
+}
+
 // Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
 // it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
 // noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
@@ -272,7 +284,7 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
         return errno;
     // Nothing was written: a failed close loses nothing.
     ::close(created);
-    kept = ::unlinkat(inside, name.c_str(), 0) != 0;
+    kept = !nameGone(::unlinkat(inside, name.c_str(), 0));
     if (kept)
         noteLeft(folder, entryIn(folder, name), errno);
     return 0;
@@ -302,9 +314,38 @@ std::string plainNameOfLength(const std::string& folder, size_t length)
     return name + end;
 }
 
-// Renames the last entry noted as left in folder (opened as inside), the name of target's temporary
-// file, to another such name, as the write renames its temporary file: 0, the note following it,
-// or what the system said.
+// The name a folder is asked by first, so that what stays where nothing made can be removed has
+// a name a later asking knows: it takes up what was left there before instead of leaving more.
+constexpr const char* kProbeName = ".plexima-host-probe";
+
+// Whether a name is free in folder (opened as inside).
+bool freeIn(int inside, const std::string& name)
+{
+    struct stat there {};
+    return ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Asks folder (opened as inside) by the probe's own name, made there and removed again, where an
+// earlier asking left it only removed again: kept set, and the entry noted (see noteLeft), when
+// it stays. A name made by nobody else (a file with bytes, a link, a folder) is left alone, and
+// nothing is said against the folder here: the names asked next say why a name cannot be made.
+void askByProbeName(int inside, const std::string& folder, bool& kept)
+{
+    if (makeAndRemove(inside, folder, kProbeName, kept) != EEXIST)
+        return;
+    // What an earlier asking left: an empty file of one name.
+    struct stat left {};
+    if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
+        left.st_nlink != 1)
+        return;
+    kept = !nameGone(::unlinkat(inside, kProbeName, 0));
+    if (kept)
+        noteLeft(folder, entryIn(folder, kProbeName), errno);
+}
+
+// Renames the last entry noted as left in folder (opened as inside) to another name of target's
+// temporary file, as the write renames its temporary file, then to the probe's own name where
+// that is free, for a later asking to take up: 0, the note following it, or what the system said.
 int renameLeft(int inside, const std::string& folder, const std::string& target)
 {
     std::pair<std::string, int>& left = keptNames().left.back();
@@ -312,12 +353,12 @@ int renameLeft(int inside, const std::string& folder, const std::string& target)
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string to = folderAndName(CFAtomicFile::temporaryNameFor(target)).second;
         // Only a name nobody has is taken.
-        struct stat there {};
-        if (::fstatat(inside, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        if (!freeIn(inside, to))
             continue;
         if (::renameat(inside, from.c_str(), inside, to.c_str()) != 0)
             return errno;
-        left.first = entryIn(folder, to);
+        const bool known = freeIn(inside, kProbeName) && ::renameat(inside, to.c_str(), inside, kProbeName) == 0;
+        left.first = entryIn(folder, known ? kProbeName : to);
         return 0;
     }
     return EEXIST;
@@ -374,12 +415,12 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
             folding = Folding::kApart;
         else
             reason = errno;
-        if (::unlinkat(inside, firstName.c_str(), 0) != 0)
+        if (!nameGone(::unlinkat(inside, firstName.c_str(), 0)))
             noteLeft(firstFolder, probe + "/" + firstName, errno);
     }
     if (inside >= 0)
         ::close(inside);
-    if (::rmdir(probe.c_str()) != 0)
+    if (!nameGone(::rmdir(probe.c_str())))
         noteLeft(firstFolder, probe, errno);
     return folding;
 }
@@ -647,21 +688,23 @@ struct NameRefusal {
 
 // Whether the folder, opened as inside, holds the name of a file not there yet, asked the way
 // every folder answers and the write itself will ask: the name its temporary file may take is
-// made there and removed again, then the name itself. The temporary name comes first, so that
-// where a name made cannot be removed what stays has a hidden name nobody asked for, and no
-// further name is made there (see noteLeft): the folder holds the names it made, and it is
-// asked only whether the write could rename its temporary file there, by renaming what stayed.
-// Nothing is said against the name when the folder cannot be asked so (the user may not add to
-// it, no name made there can be removed, a name is there already): what the write would meet
-// there is then said by the checks of rights. Only names made here are removed.
+// made there and removed again, then the name itself. The probe's own hidden name comes first
+// (see askByProbeName), so that where a name made cannot be removed what stays has a name nobody
+// asked for, which a later asking takes up, and no further name is made there (see noteLeft):
+// the folder holds the names it made, and it is asked only whether the write could rename its
+// temporary file there, by renaming what stayed. Nothing is said against the name when the
+// folder cannot be asked so (the user may not add to it, no name made there can be removed, a
+// name is there already): what the write would meet there is then said by the checks of
+// rights. Only names made here, or left by an earlier asking, are removed.
 NameRefusal refusalOfNewName(const std::string& target, int inside)
 {
     const auto [folder, name] = folderAndName(target);
     if (!askable(folder))
         return NameRefusal();
     bool kept = false;
+    askByProbeName(inside, folder, kept);
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {
-        const int reason = makeAndRemove(inside, folder, made, kept);
+        const int reason = kept ? 0 : makeAndRemove(inside, folder, made, kept);
         if (kept) {
             const int renaming = renameLeft(inside, folder, target);
             return renaming == 0 ? NameRefusal() : NameRefusal{renaming, NameRefusal::kRename};
@@ -873,6 +916,118 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     // it had, but takes no new file.
     if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_nlink == 0)
         return refuse(ENOENT, " (its folder has been removed)");
+    return true;
+}
+
+namespace {
+
+// Whether a file system keeps a file's bytes in blocks as they come, so that the room it says it
+// has is the room a file of known size takes: none that compresses, or that only passes on what
+// another one below says. Its type, for the room it keeps back.
+bool keepsBytesAsTheyCome(const std::string& folder, unsigned long& type)
+{
+    struct statfs about {};
+    if (::statfs(folder.c_str(), &about) != 0)
+        return false;
+    type = static_cast<unsigned long>(about.f_type);
+    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == TMPFS_MAGIC || type == MSDOS_SUPER_MAGIC ||
+           type == EXFAT_SUPER_MAGIC;
+}
+
+// The blocks an ext4 disk (device) has free for this process, of the free count it says (free):
+// all but those it keeps for its own records where the process may take the blocks kept for
+// root (it may pass the system's limits, or is the user or in the group the disk keeps them for,
+// root's by default), else what it says any user has (available).
+uint64_t ext4BlocksFree(dev_t device, uint64_t free, uint64_t available)
+{
+    const std::string disk = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    uid_t user = 0;
+    gid_t group = 0;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        if (!(fields >> id >> parent >> numbers) || numbers != disk)
+            continue;
+        // The disk's own options come last, after the file system's type and source.
+        const std::string options = "," + line.substr(line.rfind(' ') + 1);
+        const auto option = [&options](const std::string& key) {
+            const size_t at = options.find("," + key + "=");
+            return at == std::string::npos ? 0u : static_cast<unsigned>(std::strtoul(options.c_str() + at + key.size() + 2, nullptr, 10));
+        };
+        user = option("resuid");
+        group = option("resgid");
+        break;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    const bool passesLimits = ::syscall(SYS_capget, &header, data) == 0 &&
+                              (data[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
+    const int groups = ::getgroups(0, nullptr);
+    std::vector<gid_t> mine(groups > 0 ? static_cast<size_t>(groups) : 0);
+    const bool inGroup = group != 0 && (::getegid() == group || (groups > 0 && ::getgroups(groups, mine.data()) == groups &&
+                                                                 std::find(mine.begin(), mine.end(), group) != mine.end()));
+    if (!passesLimits && ::geteuid() != user && !inGroup)
+        return available;
+    // Its records' share, which its free count holds.
+    std::error_code code;
+    const std::string name = std::filesystem::read_symlink("/sys/dev/block/" + disk, code).filename().string();
+    std::ifstream kept("/sys/fs/ext4/" + name + "/reserved_clusters");
+    uint64_t records = 0;
+    if (code || !(kept >> records))
+        records = 0;
+    return free > records ? free - records : 0;
+}
+
+}  // namespace
+
+bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error)
+{
+    // The outputs judged so far: their disk, what each takes there and what it is.
+    struct Taken {
+        dev_t disk;
+        uint64_t bytes;
+        std::string what;
+    };
+    std::vector<Taken> taken;
+    for (const OutputSize& output : outputs) {
+        const CFWriteDestination destination = output.path.empty() ? CFWriteDestination{} : CFAtomicFile::destinationOf(output.path);
+        if (output.path.empty() || !destination.replace)
+            continue;
+        const std::string& target = destination.path;
+        const std::string folder = CFAtomicFile::folderOf(target);
+        struct statvfs disk {};
+        struct stat where {};
+        unsigned long type = 0;
+        if (!keepsBytesAsTheyCome(folder, type) || ::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 ||
+            disk.f_frsize == 0 || ::stat(folder.c_str(), &where) != 0)
+            continue;
+        const uint64_t block = disk.f_frsize;
+        uint64_t needed = (output.bytes + block - 1) / block * block;
+        std::string takes = "it takes " + std::to_string(output.bytes) + " bytes";
+        struct stat old {};
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            (disk.f_favail == 0 || !CFAtomicFile::replacesByRename(target))) {
+            const auto has = static_cast<uint64_t>(old.st_blocks) * 512;
+            needed = needed > has ? needed - has : 0;
+            takes = "written over in place it takes " + std::to_string(needed) + " bytes more";
+        }
+        uint64_t besides = 0;
+        for (const Taken& other : taken) {
+            if (other.disk == where.st_dev && other.bytes > 0) {
+                besides += other.bytes;
+                takes += " beside the " + std::to_string(other.bytes) + " " + other.what + " takes there";
+            }
+        }
+        taken.push_back({where.st_dev, needed, output.what});
+        const uint64_t room =
+            (type == EXT4_SUPER_MAGIC ? ext4BlocksFree(where.st_dev, disk.f_bfree, disk.f_bavail) : disk.f_bavail) * block;
+        if (needed > 0 && besides + needed > room) {
+            error = cannotWrite(output.what, output.path, ENOSPC,
+                                " (" + takes + ", and its disk has " + std::to_string(room) + " bytes free)");
+            return false;
+        }
+    }
     return true;
 }
 

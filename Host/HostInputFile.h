@@ -73,8 +73,10 @@ struct OutputFile {
 // where the folder holds a plain name there. Where a name made cannot be removed, no further name
 // is made in that folder, each entry left is said as a warning of the command ("plexima-host
 // COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
-// cannot be renamed either, as the write renames its temporary file. Outputs into a pipe, a
-// terminal or a device are streams and not compared.
+// cannot be renamed either, as the write renames its temporary file; what stays has a hidden name
+// of the asking's own, which a later asking there takes up (removes, or uses again) instead of
+// leaving another. A name that another process took away before its removal is removed. Outputs
+// into a pipe, a terminal or a device are streams and not compared.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 
@@ -95,6 +97,28 @@ bool folderRefusedName(const std::string& path, int reason);
 // that may only be added to, a file something is mounted on that a new file would be renamed
 // over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
+
+// An output (what: as the command's messages name it, "OUT.wav", "--save-state"; its path, an
+// empty one skipped) and the least it takes once written, in bytes.
+struct OutputSize {
+    std::string what;
+    std::string path;
+    uint64_t bytes;
+};
+
+// Before the work: false with one line ("cannot write WHAT 'path': No space left on device (it
+// takes N bytes, and its disk has M bytes free)") when the disk an output goes to says it has
+// less room than the outputs going there take, in whole blocks, in their order: a new file, or
+// one that takes an old file's place by a rename, its whole size (the old file's room is free
+// only once it is replaced); one written over in place (see CFAtomicFile::replacesByRename, and a
+// disk with no inode left) what it takes beyond the room the old file has. The room is what the
+// process may take: the blocks ext4 keeps for root count where the process may take them (the
+// user or group they are kept for, root's by default, or CAP_SYS_RESOURCE), those it keeps for
+// its own records never. Only a file system that keeps a file's bytes in blocks as they come
+// (ext2/3/4, XFS, tmpfs, FAT, exFAT) is judged: one that may compress them (btrfs) or that does
+// not say (no size given, FUSE, a network share, overlayfs) is left to the write. Streams are not
+// judged.
+bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,
 // compared as checkOutputsApart compares outputs; null when none. unasked: the file may only be

@@ -602,6 +602,11 @@ int runRender(int argc, char** argv)
     // A stereo input rendered by the mono component is mixed down as it is read.
     const int fileChannels = input.channels();
     const int channels = mono ? 1 : 2;
+    // A disk that says it has less room than OUT takes refuses it now rather than after the work.
+    std::vector<OutputSize> sizes(1, OutputSize{"OUT.wav", outPath, 0});
+    sizes[0].bytes = wavBytesAtLeast(input.frames(), channels, outputSampleFormat(input.format(), forceFloat));
+    if (!checkOutputRoom(sizes, error))
+        return renderFail(error);
 
     RenderDuties duties;
     HostSession session;
@@ -690,6 +695,15 @@ int runRender(int argc, char** argv)
     }
     if (fileLoaded || (!demoSlots.empty() && setsAtStart > 0))
         sayPlayingSlots(status, plugin, menu, startedBeforeSets);
+
+    // The state the plug-in holds now tells what the one saved after the work takes.
+    std::vector<char> stateNow;
+    sizes.push_back(OutputSize{"--save-state", saveStatePath, 0});
+    if (!saveStatePath.empty() && instance->saveState(stateNow) == AAX_SUCCESS) {
+        sizes[1].bytes = stateNow.size();
+        if (!checkOutputRoom(sizes, error))
+            return renderFail(error);
+    }
 
     AudioWriter output;
     if (!output.open(outPath, rate, channels, outputSampleFormat(input.format(), forceFloat), input.frames(), error, "OUT.wav"))

@@ -18,7 +18,10 @@
 // any name (no inode left, a quota, a full FAT root folder), with its own reason; a failed write
 // is a name refused only where its folder takes a plain name; where a name made to ask a folder
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
-// before the work where it cannot be renamed either); an output that fails after the work leaves
+// before the work where it cannot be renamed either), and a later command takes it up; a name
+// another process took away before its removal is removed; an output whose disk says it has less
+// room than the output takes is refused before the work and the window; an output that fails
+// after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
 // gives it back when abandoned), and where its file system cannot hold that room through the copy
@@ -51,6 +54,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -157,31 +162,12 @@ struct Mounts {
     }
 };
 
-// Fills a disk (mounted at folder) to its last block, as another writer would: a file "other-writer"
-// grows in rounds, each synced, until one adds nothing.
-void fillBlocks(const std::string& folder)
+// Fills a disk to the last block the process may take with the file given: it grows in rounds,
+// each synced, until one adds nothing (a file system gives back the room it kept for writes once
+// they reach the disk). False when the disk still takes a block.
+bool fillBlocks(const std::string& file)
 {
-    const int fill = ::open((folder + "/other-writer").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    const std::string block(4096, 'f');
-    for (int round = 0; fill >= 0 && round < 20; ++round) {
-        ssize_t added = 0;
-        for (ssize_t put; (put = ::write(fill, block.data(), block.size())) > 0;)
-            added += put;
-        (void)::fsync(fill);
-        if (added == 0)
-            break;
-    }
-    if (fill >= 0)
-        ::close(fill);
-}
-
-// Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" grows in
-// rounds, each synced, until one adds nothing (a file system gives back the room it kept for
-// writes once they reach the disk), then empty files take the inodes (those made before stay).
-// False when the disk still takes a block or a new file.
-bool fillBlocksAndInodes(const std::string& folder)
-{
-    const int fill = ::open((folder + "/fill").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fill = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fill < 0)
         return false;
     const std::string block(1024, 'f');
@@ -195,6 +181,22 @@ bool fillBlocksAndInodes(const std::string& folder)
         full = added == 0;
     }
     ::close(fill);
+    return full;
+}
+
+// Fills a disk (mounted at folder) to its last block, as another writer would, with a file
+// "other-writer" (see fillBlocks).
+void fillAsAnotherWriter(const std::string& folder)
+{
+    (void)fillBlocks(folder + "/other-writer");
+}
+
+// Fills a disk (mounted at folder) to its last block and its last inode: a file "fill" takes the
+// blocks (see fillBlocks), then empty files take the inodes (those made before stay). False when
+// the disk still takes a block or a new file.
+bool fillBlocksAndInodes(const std::string& folder)
+{
+    const bool full = fillBlocks(folder + "/fill");
     for (int i = 0; full && i < 1000; ++i) {
         const int made = ::open((folder + "/inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (made < 0)
@@ -733,11 +735,14 @@ TEST_F(HostOutputs, AWriteInPlaceOnAFullDiskLeavesTheOldFileByteForByteAndOneTha
             EXPECT_EQ(outcome.status, 0) << outcome.err;
             EXPECT_TRUE(fileBytes(c.file) == rendered);
         } else {
+            // The disk says so: refused before the work.
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: could not write all of OUT.wav '" + c.file +
-                                                       "': No space left on device"),
-                      1u)
+            EXPECT_EQ(outcome.err.rfind("plexima-host render: cannot write OUT.wav '" + c.file +
+                                            "': No space left on device (written over in place it takes ",
+                                        0),
+                      0u)
                 << outcome.err;
+            EXPECT_EQ(outcome.out, "") << "the work started";
             const std::string after = fileBytes(c.file);
             EXPECT_TRUE(after == before) << "the old file changed: " << after.size() << " bytes, " << before.size() << " before";
             EXPECT_TRUE(is.st_mtim.tv_sec == was.st_mtim.tv_sec && is.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
@@ -798,7 +803,7 @@ void fillTheDisk()
 {
     const std::string folder = std::exchange(g_diskToFill, std::string());
     if (!folder.empty())
-        fillBlocks(folder);
+        fillAsAnotherWriter(folder);
 }
 
 // Lowers the process's file size limit below a write in place's second piece, once (when set):
@@ -1706,13 +1711,20 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
     // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
-    // file still fits on: each output passes the checks before the work and fails after it,
-    // while the other one, beside an old file of its own, could be written.
-    fs::create_directories(path("disk"));
-    if (::mount("tmpfs", path("disk").c_str(), "tmpfs", 0, "size=64k") != 0)
+    // file still fits on, reached through FUSE, which does not say its room for sure: each
+    // output passes the checks before the work and fails after it, while the other one, beside
+    // an old file of its own, could be written.
+    fs::create_directories(path("backing"));
+    if (::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-    mounted = path("disk");
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{path("backing")};
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path("disk")}, path("disk")));
     fs::create_directories(path("open"));
     struct Case {
         const char* what;
@@ -1778,7 +1790,7 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
         uid_t user;        // 0: the test's own
         std::string state;
         std::string input;
-        std::string limit; // the file size limit, none when empty
+        std::string limit; // the file size limit, none when empty: the disk, which says it is full, refuses it before the work
         const char* reason;
     };
     const Case cases[] = {
@@ -1789,6 +1801,10 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Room for the state, the inodes still all taken: only the limit stops it, after the work.
+        if (!c.limit.empty()) {
+            ASSERT_EQ(::truncate(path("tiny/fill").c_str(), 0), 0);
+        }
         write("open/T.wav", "old OUT");
         ASSERT_EQ(::chmod(path("open/T.wav").c_str(), 0666), 0);
         launcher.clear();
@@ -1798,12 +1814,142 @@ TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
             launcher.insert(launcher.begin(), {"/usr/bin/prlimit", "--fsize=" + c.limit, "--"});
         const Outcome outcome = run({"render", path(c.input), path("open/T.wav"), "--save-state", path(c.state)});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + path(c.state) + "': " + c.reason + "\n");
+        const std::string said = "plexima-host render: cannot write --save-state '" + path(c.state) + "': " + c.reason;
+        if (c.limit.empty()) {
+            EXPECT_EQ(outcome.err.rfind(said + " (written over in place it takes ", 0), 0u) << outcome.err;
+        } else {
+            EXPECT_EQ(outcome.err, said + "\n");
+        }
         EXPECT_EQ(outcome.out.find("wrote"), std::string::npos) << outcome.out;
         const std::string out = fileBytes(path("open/T.wav"));
         EXPECT_TRUE(out == "old OUT") << "OUT replaced: " << out.size() << " bytes";
         EXPECT_EQ(fileBytes(path(c.state)), "");
         EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheWorkAndTheWindow)
+{
+    // A disk of 8 MiB whose blocks a file took while inodes are left: a new file is still made
+    // there, and only its bytes would find no room, after the work. The room is what the process
+    // may take: filled by another user, the blocks ext4 keeps for root stay free, and root's
+    // render is refused only where it could not take them (a disk made to keep them for another
+    // user). A disk that does not say its room for sure (through FUSE) is left to the write.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    renderReference();
+    const auto disk = tinyDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << disk->why();
+    constexpr uid_t kRoot = 0, kNobody = 65534;
+    const bool fuse = fs::exists("/usr/bin/bindfs");
+    const std::string folder = path("tiny/d");
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    // A second of 16-bit stereo: 44 bytes of header and 176400 of samples.
+    const uint64_t wavBytes = 176444;
+    struct Case {
+        const char* what;
+        uid_t filler, user;
+        std::vector<std::string> line;  // "new.wav" and "new.state" on the disk
+        const char* refused;            // the output refused, or none: it is written
+        bool throughFuse;
+        bool mayFit;                    // refused only where the user cannot write it either
+        uid_t keptFor;                  // the user the disk keeps its blocks for root for, root when 0
+    };
+    const Case cases[] = {
+        {"render", kRoot, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false, 0},
+        {"render's state", kRoot, kRoot, {"render", "in.wav", "out.wav", "--save-state", "new.state"}, "--save-state", false, false, 0},
+        {"edit's state", kRoot, kRoot, {"edit", "in.wav", "--save-state", "new.state"}, "--save-state", false, false, 0},
+        {"render by the user who filled it", kNobody, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false, false, 0},
+        {"render by root on a disk another user filled", kNobody, kRoot, {"render", "in.wav", "new.wav"}, "OUT.wav", false, true, 0},
+        {"render through FUSE", kRoot, kRoot, {"render", "in.wav", "new.wav"}, nullptr, true, false, 0},
+        {"render by the user the disk keeps root's blocks for", kRoot, kNobody, {"render", "in.wav", "new.wav"}, "OUT.wav", false,
+         true, kNobody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throughFuse && !fuse)
+            continue;
+        for (const char* name : {"new.wav", "new.state", "fill"})
+            fs::remove(folder + "/" + name);
+        fs::remove(path("out.wav"));
+        const std::string keptFor = "resuid=" + std::to_string(c.keptFor);
+        ASSERT_EQ(::mount(nullptr, path("tiny").c_str(), nullptr, MS_REMOUNT, keptFor.c_str()), 0) << std::strerror(errno);
+        ::sync();
+        ASSERT_EQ(::seteuid(c.filler), 0);
+        const bool full = fillBlocks(folder + "/fill");
+        ASSERT_EQ(::seteuid(kRoot), 0);
+        ASSERT_TRUE(full);
+        std::string at = folder;
+        if (c.throughFuse) {
+            ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("tiny"), path("fused")}, path("fused")));
+            at = path("fused/d");
+        }
+        std::vector<std::string> args = {c.line[0]};
+        for (size_t i = 1; i < c.line.size(); ++i) {
+            const std::string& arg = c.line[i];
+            args.push_back(arg.rfind("new.", 0) == 0 ? at + "/" + arg : arg.rfind("--", 0) == 0 ? arg : path(arg));
+        }
+        launcher.clear();
+        if (c.user != kRoot)
+            runAs(c.user);
+        const Outcome outcome = run(args);
+        if (c.throughFuse) {
+            ASSERT_EQ(::umount2(mounted.c_str(), 0), 0);
+            mounted.clear();
+        }
+        if (!c.refused) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_NE(outcome.out, "") << "refused before the work: " << outcome.err;
+            continue;
+        }
+        if (c.mayFit && outcome.status == 0) {
+            EXPECT_TRUE(fileBytes(folder + "/new.wav") == referenceWav);
+            continue;
+        }
+        if (c.mayFit) {
+            // A file of that size does not fit for the host's user either.
+            ASSERT_EQ(::seteuid(c.user), 0);
+            const int trial = ::open((folder + "/trial").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string bytes(wavBytes, 't');
+            const bool fits = trial >= 0 && ::write(trial, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                              ::fsync(trial) == 0;
+            if (trial >= 0)
+                ::close(trial);
+            ASSERT_EQ(::seteuid(kRoot), 0);
+            fs::remove(folder + "/trial");
+            EXPECT_FALSE(fits) << "refused, though it fits: " << outcome.err;
+        }
+        const std::string file = c.refused == std::string("OUT.wav") ? folder + "/new.wav" : folder + "/new.state";
+        const std::string start = "plexima-host " + c.line[0] + ": cannot write " + c.refused + " '" + file +
+                                  "': No space left on device (it takes ";
+        EXPECT_EQ(outcome.status, 1);
+        ASSERT_EQ(outcome.err.rfind(start, 0), 0u) << outcome.err;
+        // The bytes it takes, and the room its disk has: less.
+        unsigned long long takes = 0, room = 0;
+        char end = 0;
+        ASSERT_EQ(std::sscanf(outcome.err.c_str() + start.size(), "%llu bytes, and its disk has %llu bytes free%c", &takes,
+                              &room, &end),
+                  3)
+            << outcome.err;
+        EXPECT_EQ(end, ')');
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "more than the line";
+        if (c.refused == std::string("OUT.wav")) {
+            EXPECT_EQ(takes, wavBytes);
+            EXPECT_EQ(outcome.out, "") << "the work started";
+        } else {
+            EXPECT_EQ(takes, referenceState.size());
+            EXPECT_EQ(outcome.out.find("rendering"), std::string::npos) << outcome.out;
+            EXPECT_EQ(outcome.out.find("window"), std::string::npos) << outcome.out;
+        }
+        EXPECT_LT(room, takes);
+        for (const std::string& name : {folder + "/new.wav", folder + "/new.state", path("out.wav")})
+            EXPECT_FALSE(fs::exists(name)) << name;
+        EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
     }
 }
 
@@ -2162,7 +2308,8 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     // caller may neither remove nor rename it. What stays of asking the folder has a hidden name
     // of its own and is said; no output takes its mode or is refused for it. Where a file made
     // cannot be renamed either, as the write renames its temporary file, the outputs are refused
-    // before the work, every time.
+    // before the work, every time. Each later run takes up what the first one left: the folder
+    // holds one such file however often it is asked.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system in user space and runs the host as nobody, which needs root";
     if (!fs::exists("/usr/bin/bindfs"))
@@ -2177,8 +2324,8 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         bool written;
     };
     const Case cases[] = {
-        {"no file removed", "--delete-deny", false, 1, true},
-        {"each file another user's", "--create-for-user=4242", true, 2, false},
+        {"no file removed", "--delete-deny", false, 3, true},
+        {"each file another user's", "--create-for-user=4242", true, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2191,36 +2338,46 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", c.option, CFAtomicFile::folderOf(backing), path("kept")}, path("kept")))
             << "bindfs " << c.option;
         const std::string folder = path("kept/d");
+        std::string first;  // what the first run left
         for (int time = 1; time <= c.runs; ++time) {
             SCOPED_TRACE(time);
-            const std::vector<std::string> before = hiddenEntries(backing);
-            const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
-            std::vector<std::string> left = hiddenEntries(backing);
-            for (const std::string& old : before)
-                left.erase(std::find(left.begin(), left.end(), old));
-            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed";
+            // Outputs not there yet, as after a try that was refused.
+            const std::string wav = "/new" + std::to_string(time) + ".wav", state = "/new" + std::to_string(time) + ".state";
+            const Outcome outcome = run({"render", path("in.wav"), folder + wav, "--save-state", folder + state});
+            const std::vector<std::string> left = hiddenEntries(backing);
+            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed, in this run or a later one";
+            if (time == 1)
+                first = left[0];
+            EXPECT_EQ(left[0], first);
             const std::string said = "plexima-host render: warning: '" + folder + "/" + left[0] +
                                      "' was left behind: it was made to ask its folder about a name and could not be "
                                      "removed (Operation not permitted)\n";
             if (c.written) {
                 EXPECT_EQ(outcome.status, 0) << outcome.err;
                 EXPECT_EQ(outcome.err, said);
-                EXPECT_TRUE(fileBytes(backing + "/new.wav") == referenceWav);
-                EXPECT_TRUE(fileBytes(backing + "/new.state") == referenceState);
-                for (const char* name : {"/new.wav", "/new.state"}) {
+                EXPECT_TRUE(fileBytes(backing + wav) == referenceWav);
+                EXPECT_TRUE(fileBytes(backing + state) == referenceState);
+                for (const std::string& name : {wav, state}) {
                     struct stat info {};
                     ASSERT_EQ(::stat((backing + name).c_str(), &info), 0) << name;
                     EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
                 }
             } else {
                 EXPECT_EQ(outcome.status, 1);
-                EXPECT_EQ(outcome.err, said + "plexima-host render: cannot write OUT.wav '" + folder +
-                                           "/new.wav': Operation not permitted (a file made in its folder '" + folder +
+                EXPECT_EQ(outcome.err, said + "plexima-host render: cannot write OUT.wav '" + folder + wav +
+                                           "': Operation not permitted (a file made in its folder '" + folder +
                                            "' can be neither renamed nor removed there)\n");
                 EXPECT_EQ(outcome.out, "") << "the work started";
-                EXPECT_FALSE(fs::exists(backing + "/new.wav"));
-                EXPECT_FALSE(fs::exists(backing + "/new.state"));
+                EXPECT_FALSE(fs::exists(backing + wav));
+                EXPECT_FALSE(fs::exists(backing + state));
             }
+        }
+        // Where names can be removed again, what was left goes with the next asking.
+        if (c.written) {
+            const Outcome later = run({"render", path("in.wav"), backing + "/later.wav"});
+            EXPECT_EQ(later.status, 0) << later.err;
+            EXPECT_EQ(later.err, "");
+            EXPECT_EQ(hiddenEntries(backing), std::vector<std::string>{});
         }
     }
     ::umask(umaskWas);
@@ -2243,8 +2400,22 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
     ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
     fs::create_directories(path("tiny/d"));
     fs::create_directories(path("open"));
-    // The tiny disk's blocks taken, its inodes left: the state's file is made, its bytes find no room.
-    fillBlocks(path("tiny"));
+    // The tiny disk's blocks taken, its inodes left: the state's file is made, its bytes find no
+    // room. Reached through bindfs, whose room the host does not judge before the work, so that
+    // the state fails after it.
+    fillAsAnotherWriter(path("tiny"));
+    Mounts fused;
+    {
+        fs::create_directories(path("tinyb"));
+        std::string tiny = path("tiny"), tinyb = path("tinyb"), program = "/usr/bin/bindfs";
+        char* argv[] = {program.data(), tiny.data(), tinyb.data(), nullptr};
+        pid_t pid = 0;
+        int status = -1;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bindfs " << tiny;
+        fused.at.push_back(tinyb);
+    }
     // A hundredth of a second: its OUT (1808 bytes) passes under a limit that the state (4064) meets.
     writeSine("short.wav", 0.01);
     struct Case {
@@ -2252,7 +2423,7 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
         std::string input, state, limit, reason;
     };
     const Case cases[] = {
-        {"a full disk", "in.wav", path("tiny/d/s.state"), "", "No space left on device"},
+        {"a full disk", "in.wav", path("tinyb/d/s.state"), "", "No space left on device"},
         {"a file size limit", "short.wav", path("open/s.state"), "4000", "File too large"},
     };
     const std::string folder = path("bdd/d");
@@ -2350,6 +2521,47 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
         }
         EXPECT_EQ(outputs, 1u) << "the output's file was removed after all";
     }
+}
+
+TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)
+{
+    // Only an empty file of one name is what an earlier asking left; anything else under that
+    // name is someone's, and stays as it is.
+    renderReference();
+    fs::create_directories(path("d"));
+    write("d/.plexima-host-probe", "mine");
+    const Outcome outcome = run({"render", path("in.wav"), path("d/new.wav"), "--save-state", path("d/new.state")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(fileBytes(path("d/.plexima-host-probe")), "mine");
+    EXPECT_EQ(hiddenEntries(path("d")), std::vector<std::string>{".plexima-host-probe"});
+    EXPECT_TRUE(fileBytes(path("d/new.wav")) == referenceWav);
+}
+
+TEST_F(HostOutputs, ANameAFolderWatcherTakesAwayBeforeItsRemovalCountsAsRemoved)
+{
+    // A folder watcher (a sync client, an indexer) may take a new file away the moment it
+    // appears, so that each name made to ask the folder is gone when it is removed: nothing was
+    // left behind, and the folder is no less one whose names can be renamed and removed.
+    renderReference();
+    const std::string folder = fs::canonical(root).string() + "/watched", taken = path("taken");
+    fs::create_directories(folder);
+    fs::create_directories(taken);
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    environment = {"LD_PRELOAD=" + std::string(PLEXIMA_TAKEN_BEFORE_REMOVAL) +
+                       (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
+                   "PLEXIMA_TEST_WATCHED_FOLDER=" + folder, "PLEXIMA_TEST_TAKEN_INTO=" + taken,
+                   // A host built with AddressSanitizer would refuse a library loaded before its runtime.
+                   "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
+                       "verify_asan_link_order=0"};
+    const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
+    environment.clear();
+    EXPECT_FALSE(fs::is_empty(taken)) << "the watcher took nothing away";
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(fileBytes(folder + "/new.wav") == referenceWav);
+    EXPECT_TRUE(fileBytes(folder + "/new.state") == referenceState);
+    EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
 }
 
 TEST_F(HostOutputs, AFailedWriteIsARefusedNameOnlyWhereItsFolderTakesAPlainName)
