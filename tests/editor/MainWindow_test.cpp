@@ -1,7 +1,8 @@
 // The main window on a real plug-in: where open places the slot strips, the global controls and
 // the library; the pages it restores; and what the controls do when a person uses them (page
-// switches with their undo, the Vedorave toggle, history ends, preset stepping, bypass records,
-// effects dragged from the library and slots dragged onto one another).
+// switches with their undo, the Vedorave toggle, history ends, preset stepping, each slot's
+// preset menu, bypass records, effects dragged from the library and slots dragged onto one
+// another).
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,27 @@ TEST_F(MainWindowTest, EffectPresetStepsThroughTheFolderAndAnEmptyFolderLoadsNot
     EXPECT_EQ(history().getCount(), before + 2);
     history().undo(plugin);
     EXPECT_FLOAT_EQ(plugin->getSlot(slot).getSlotParameters()[0], 0.7f);
+}
+
+TEST_F(MainWindowTest, EverySlotsPresetMenuOpensOnThePresetsOfItsOwnEffect)
+{
+    // Each slot its own effect, and in that effect's folder one preset named after the slot.
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        const unsigned int type = GUILIST[s + 2];
+        ASSERT_TRUE(plugin->getSlot(s).allocNewFX(type));
+        const std::string folder = contentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        std::ofstream(folder + "slot " + std::to_string(s + 1) + ".otp") << "x";
+    }
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        SCOPED_TRACE(s);
+        OTOptionMenu* menu = editor->getSlotPresetMenu(s);
+        ASSERT_NE(menu, nullptr);
+        click(centre(menu->getViewSize()));
+        EXPECT_TRUE(menu->isOpen);
+        EXPECT_EQ(menuTexts(menu), std::vector<std::string>{"slot " + std::to_string(s + 1)});
+        menu->looseFocus();
+    }
 }
 
 TEST_F(MainWindowTest, LibraryEntryDroppedOnASlotGivesItThatEffectWithOneUndoStep)

@@ -1,7 +1,7 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
 // modulated ranges, curve choices with and without an undo record, knob turns reaching the
 // plug-in, a modulation switch undone on the sound and on the page's text, and a pressed switch
-// drawn as it plays.
+// drawn as it plays; the curve chooser opened around its button.
 
 #include <gtest/gtest.h>
 
@@ -385,6 +385,36 @@ TEST_F(ModulatorPanelsTest, BaseKnobRangeSpansWhereTheSlotKnobCanMoveTheInput)
             EXPECT_NEAR(knob->rangeUpper, c.upper, 1e-6f) << w << " " << c.base << " " << c.amount;
         }
     }
+}
+
+TEST_F(ModulatorPanelsTest, ACurveButtonOpensTheChooserAroundItAndInsideTheWindow)
+{
+    openWithEditButton(3);
+    // The LFO panels' corners in the window, and their rate, phase and amount curve buttons'
+    // corners in a panel (19 by 19 each).
+    const CPoint panels[2] = {CPoint(44, 350), CPoint(504, 350)};
+    const CPoint buttons[3] = {CPoint(21, 120), CPoint(86, 120), CPoint(151, 120)};
+    for (int l = 0; l < 2; ++l)
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE("LFO " + std::to_string(l + 1) + " button " + std::to_string(b));
+            const CPoint corner(panels[l].x + buttons[b].x, panels[l].y + buttons[b].y);
+            // From 80 left of the button and 130 above it to 99 right of it and 21 below, moved
+            // back inside the 739 by 511 window where it would leave it.
+            CRect expected(corner.x - 80, corner.y - 130, corner.x + 99, corner.y + 21);
+            if (expected.left < 0)
+                expected.offset(-expected.left, 0);
+            if (expected.right > 739)
+                expected.offset(739 - expected.right, 0);
+            click(CPoint(corner.x + 9, corner.y + 9));
+            OTControl* chooser = panel(l)->getControlByTag(LfoView::kCurveChooser);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_TRUE(chooser->isVisible());
+            EXPECT_EQ(frame()->getModalControl(), chooser);
+            EXPECT_EQ(chooser->getViewSize(), expected);
+            // Put away as a choice puts it away, so that it covers no other button.
+            chooser->setVisible(false);
+            chooser->looseFocus();
+        }
 }
 
 TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
