@@ -77,12 +77,12 @@ protected:
         window.mouseUp(to, kLButton);
     }
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-    // The pixels of an area as the window shows them after the pointer went to `where` (the idle
-    // that lights a library entry comes after the one that draws, so the light shows a tick later).
+    // The pixels of an area as the window shows them after the pointer went to `where` and an
+    // idle (the one that lights a library entry has it painted).
     std::vector<VSTGUI::CColor> pixelsAfterMove(const CPoint& where, const CRect& area)
     {
         window.mouseMoved(where, 0);
-        window.tick(2);
+        window.tick();
         return pixelsOf(area);
     }
     // A point of a slot's cassette that no control over it covers (its preset row lies below).
