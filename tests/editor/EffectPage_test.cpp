@@ -1,9 +1,10 @@
 // The effect page on a real plug-in and window: binding to each slot (tags, visibility by the
 // effect's parameter count, category images, attribute menus, value sources), the knobs'
 // modulation ranges, the commands with their undo records, page undo through the editor and
-// the change of effect through the selector, and the centre marks, LFO time modes and mix-mode LEDs
-// where the opened page draws them.
+// the change of effect through the selector, and the centre marks, LFO time modes, curve pictures,
+// gain handle and mix-mode LEDs where the opened page draws them.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -190,6 +191,87 @@ TEST_F(EffectPageTest, EachMixModeLedIsLitWhereItIsDrawnAndPressed)
         for (int n = 0; n < 5; ++n)
             expected.emplace_back(CRect(562, tops[n], 583, tops[n] + 21), n == m ? 21 : 0);
         EXPECT_EQ(drawn, expected);
+    }
+}
+
+TEST_F(EffectPageTest, EachColumnsCurvePictureShowsItsCurvesFrame)
+{
+    const int slot = 4;
+    KnobEngine& engine = plugin->getSlot(slot);
+    ASSERT_TRUE(engine.allocNewFX(FX_REVERB));  // four parameters: every column shows
+    // Each column's curve and where its picture stands, 27 pixels square; the strip holds one
+    // frame of 27 rows per curve.
+    const struct {
+        int curve;
+        long left;
+    } columns[EditView::kColumns] = {{0, 51}, {7, 181}, {19, 311}, {3, 441}, {12, 641}};
+    for (int k = 0; k < EditView::kColumns; ++k)
+        engine.destinationBehavior[k] = columns[k].curve;
+    openWithEditButton(slot);
+    drawLog().clear();
+    window.repaintAll();
+    for (int k = 0; k < EditView::kColumns; ++k) {
+        std::vector<CPoint> offsets;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit KNB DSP Curve.png"))
+            if (d.rect == CRect(columns[k].left, 151, columns[k].left + 27, 178))
+                offsets.push_back(d.offset);
+        EXPECT_EQ(offsets, std::vector<CPoint>{CPoint(0, 27 * columns[k].curve)}) << "column " << k;
+    }
+}
+
+TEST_F(EffectPageTest, ALfoTimeModeSwitchPressedSetsTheModeOfItsLever)
+{
+    const int slot = 6;
+    KnobEngine& engine = plugin->getSlot(slot);
+    openWithEditButton(slot);
+    OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};
+    // Rows of a switch's mouse area (its 23 rows from 263 and 5 more above and below): the top
+    // third puts the lever up, synced (mode 0); the middle, free (2); the bottom third, triplets (1).
+    const struct {
+        long y;
+        int mode;
+    } presses[] = {{260, 0}, {275, 2}, {288, 1}, {258, 0}, {290, 1}};
+    for (int l = 0; l < 2; ++l)
+        for (const auto& p : presses) {
+            SCOPED_TRACE(testing::Message() << "LFO " << l + 1 << " at " << p.y);
+            click(CPoint((l ? 485 : 241) + 6, p.y));
+            EXPECT_EQ(lfos[l]->getAttribute(0), p.mode);
+        }
+}
+
+TEST_F(EffectPageTest, TheGainHandleStandsWhereItsValuePutsItAndTheWheelMovesIt)
+{
+    const int slot = 3;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png((artworkFolder() + "/Edit FDR Gain.png").c_str());
+    const long handle = cairo_image_surface_get_height(picture);
+    cairo_surface_destroy(picture);
+    ASSERT_GT(handle, 0);
+    ASSERT_LT(handle, 90);
+    openWithEditButton(slot);
+    // The fader is 23 by 90 at (691, 88); the handle spans its width and travels its height less
+    // its own, from the bottom at 0 to the top at 1, drawn from the picture's corner.
+    for (const float v : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(v);
+        plugin->setParameter(244 + slot, v);
+        drawLog().clear();
+        window.repaintAll();
+        const long bottom = 88 + 90 - static_cast<long>(static_cast<double>(90 - handle) * v);
+        std::vector<std::pair<CRect, CPoint>> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit FDR Gain.png"))
+            drawn.emplace_back(d.rect, d.offset);
+        EXPECT_EQ(drawn, (std::vector<std::pair<CRect, CPoint>>{{CRect(691, bottom - handle, 714, bottom), CPoint(0, 0)}}));
+    }
+    // The wheel moves it 0.05 a notch, within 0 to 1.
+    const struct {
+        float from;
+        float distance;
+        float to;
+    } turns[] = {{0.5f, 1.0f, 0.55f}, {0.5f, -2.0f, 0.4f}, {0.98f, 1.0f, 1.0f}, {0.02f, -1.0f, 0.0f}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.from << " turned " << t.distance);
+        plugin->setParameter(244 + slot, t.from);
+        window.wheel(CPoint(702, 130), t.distance, 0, VSTGUI::kMouseWheelAxisY);
+        EXPECT_NEAR(plugin->getParameter(244 + slot), t.to, 1e-6f);
     }
 }
 

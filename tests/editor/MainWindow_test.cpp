@@ -2,7 +2,7 @@
 // the library; the pages it restores; and what the controls do when a person uses them (page
 // switches with their undo, the Vedorave toggle, history ends, preset stepping, each slot's
 // preset menu, bypass records, effects dragged from the library and slots dragged onto one
-// another).
+// another); and a slot's dim overlay, active indicator and ring painted as the slot changes.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "editor/CasetteBackground.h"
 #include "editor/EditView.h"
 #include "editor/ImageGreyOut.h"
+#include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
 #include "vstgui/CDrawLog.h"
@@ -205,6 +206,75 @@ TEST_F(MainWindowTest, DimOverlayFollowsTheSlotsBypass)
     EXPECT_FALSE(dim->getMouseEnabled());
     // Clicks pass through it to the knob below.
     EXPECT_EQ(frame()->getViewAt(centre(dim->getViewSize())), static_cast<CView*>(control(3, 1)));
+}
+
+TEST_F(MainWindowTest, TheDimOverlayIsDrawnForABypassAboveOneHalfOnly)
+{
+    const int slot = 3;
+    const int bypass = 12 + 29 * slot + 5;
+    // The bypass as the host may set it, and whether the slot's knob is dimmed then.
+    const struct {
+        float value;
+        bool dimmed;
+    } cases[] = {{1.0f, true}, {0.5f, false}, {0.51f, true}, {0.0f, false}, {0.49f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        plugin->setParameter(bypass, c.value);
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<CRect> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main KNB Dimm.png"))
+            drawn.push_back(d.rect);
+        EXPECT_EQ(drawn, c.dimmed ? std::vector<CRect>{CRect(637, 110, 700, 173)} : std::vector<CRect>{});
+    }
+}
+
+TEST_F(MainWindowTest, TheActiveIndicatorFollowsTheSlotStartingAndStopping)
+{
+    const int slot = 5;
+    KnobEngine& engine = plugin->getSlot(slot);
+    // The indicator in the middle of the slot's knob, second row.
+    const CRect indicator(295 + 120 * (slot % 4), 434, 322 + 120 * (slot % 4), 461);
+    engine.runLevel = 0.0f;
+    window.tick();
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> stopped = pixelsOf(indicator);
+    // The running state as the audio thread sets it: nothing else changes, and the idle that
+    // sees it has the indicator painted.
+    for (const float level : {1.0f, 0.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(level);
+        engine.runLevel = level;
+        window.tick();
+        const std::vector<VSTGUI::CColor> shown = pixelsOf(indicator);
+        EXPECT_EQ(shown == stopped, level == 0.0f);
+        window.repaintAll();
+        EXPECT_TRUE(pixelsOf(indicator) == shown) << "drawn otherwise than an expose draws it";
+    }
+}
+
+TEST_F(MainWindowTest, ASlotsRingTakesItsNewEffectsCategoryAtTheNextIdle)
+{
+    const int slot = 1;
+    // The ring knob inside the slot's large knob, top row, second column.
+    const CRect ring(388, 103, 469, 184);
+    // Turned up, so that the ring shows a lit arc.
+    plugin->setParameter(slot, 0.8f);
+    ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(FX_REVERB));
+    window.tick();
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> reverb = pixelsOf(ring);
+    // Effects changed from outside the window (a preset or program change): the next idle
+    // paints the ring of the new effect's category.
+    for (const unsigned int type : {FX_FLANGER, FX_PITCH_DELAY, FX_REVERB}) {
+        SCOPED_TRACE(fxinfo[type].name);
+        ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(type));
+        window.tick();
+        const std::vector<VSTGUI::CColor> shown = pixelsOf(ring);
+        EXPECT_EQ(shown == reverb, type == FX_REVERB);
+        window.repaintAll();
+        EXPECT_TRUE(pixelsOf(ring) == shown) << "drawn otherwise than an expose draws it";
+    }
 }
 
 TEST_F(MainWindowTest, OpeningTwiceBuildsOnceAndReopeningRestoresTheOpenPage)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EffectPageFixture.h"
@@ -20,6 +21,7 @@
 #include "editor/ModulatorView.h"
 #include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
+#include "vstgui/CDrawLog.h"
 
 namespace {
 
@@ -415,6 +417,34 @@ TEST_F(ModulatorPanelsTest, ACurveButtonOpensTheChooserAroundItAndInsideTheWindo
             chooser->setVisible(false);
             chooser->looseFocus();
         }
+}
+
+TEST_F(ModulatorPanelsTest, TheChooserMarksTheCellOfTheCurrentCurve)
+{
+    openWithEditButton(2);
+    KnobEngine& engine = plugin->getSlot(2);
+    // LFO 1's rate curve button, whose chooser opens at the window's left edge.
+    const CPoint button(44 + 21 + 9, 350 + 120 + 9);
+    for (const int curve : {0, 7, 19, 4}) {
+        SCOPED_TRACE(curve);
+        engine.modulatorBehavior[0] = curve;
+        click(button);
+        OTControl* chooser = panel(0)->getControlByTag(LfoView::kCurveChooser);
+        ASSERT_TRUE(chooser->isVisible());
+        const CRect at = chooser->getViewSize();
+        drawLog().clear();
+        window.repaintAll();
+        // Cells of 28 pixels counted down each column first, the first one 20 right of and 17
+        // below the chooser's corner; the mark shows its own cell of a whole-grid image.
+        const CPoint cell((curve / 4) * 28 + 20, (curve % 4) * 28 + 17);
+        std::vector<std::pair<CRect, CPoint>> marked;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("MNU Curve Selected.png"))
+            marked.emplace_back(d.rect, d.offset);
+        const CRect expected(at.left + cell.x, at.top + cell.y, at.left + cell.x + 28, at.top + cell.y + 28);
+        EXPECT_EQ(marked, (std::vector<std::pair<CRect, CPoint>>{{expected, cell}}));
+        chooser->setVisible(false);
+        chooser->looseFocus();
+    }
 }
 
 TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
