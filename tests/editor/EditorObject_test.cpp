@@ -7,9 +7,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -378,42 +380,85 @@ TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
     ASSERT_TRUE(openWindow());
     plugin->getSlot(3).allocNewFX(13, false);
     plugin->getSlot(6).allocNewFX(27, false);
-    // What the two entries show unlit, before the pointer has been anywhere.
-    const int entries[] = {static_cast<int>(ENGINELIST[13]), static_cast<int>(ENGINELIST[27])};
+    plugin->getSlot(1).allocNewFX(FX_VOWEL_FILTER, false);
+    plugin->getSlot(2).allocNewFX(FX_REVERB, false);
+    const int vowel = static_cast<int>(ENGINELIST[FX_VOWEL_FILTER]);
+    // What the entries show unlit, before the pointer has been anywhere.
+    const int entries[] = {static_cast<int>(ENGINELIST[13]), static_cast<int>(ENGINELIST[27]), vowel};
     window.tick();
     std::vector<std::vector<CColor>> unlit;
     for (int e : entries)
         unlit.push_back(pixelsOf(editor->getLibraryEntry(e)->getViewSize()));
-    // A row without a point takes the pointer out of the window from where it was.
+    const CRect grip = editor->getLibraryEntry(vowel)->getMouseableArea();
+    // A row without a point takes the pointer out of the window from where it was. A row with a
+    // step goes there in steps of that many pixels, an idle after each; with `drag` the pointer
+    // first presses on the Vowel Filter entry and releases at the point.
     const struct {
         std::optional<CPoint> where;
         int entry;
+        int step;
+        bool drag;
     } moves[] = {
-        {CPoint(650, 150), static_cast<int>(ENGINELIST[13])},  // slot 3's knob
-        {CPoint(605, 250), -1},                                // between two cassettes
-        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},  // slot 6's cassette, its corner
-        {CPoint(10, 10), -1},
-        {CPoint(668, 143), static_cast<int>(ENGINELIST[13])},
-        {std::nullopt, -1},  // straight out from the knob
-        {CPoint(597, 385), static_cast<int>(ENGINELIST[27])},
-        {std::nullopt, -1},  // out from the cassette
+        {CPoint(650, 150), static_cast<int>(ENGINELIST[13]), 0, false},  // slot 3's knob
+        {CPoint(605, 250), -1, 0, false},                                // between two cassettes
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27]), 0, false},  // slot 6's cassette, its corner
+        {CPoint(10, 10), -1, 0, false},
+        {CPoint(668, 143), static_cast<int>(ENGINELIST[13]), 0, false},
+        {std::nullopt, -1, 0, false},  // straight out from the knob
+        {CPoint(597, 385), static_cast<int>(ENGINELIST[27]), 0, false},
+        {std::nullopt, -1, 0, false},  // out from the cassette
+        // Vowel Filter dragged over slot 1 (which holds it) onto slot 2's cassette, then the
+        // pointer rests in the gap right of the slots.
+        {CPoint(548, 222), vowel, 6, true},
+        {CPoint(727, 300), -1, 5, false},
     };
+    CPoint at((grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2);
     for (const auto& m : moves) {
-        if (m.where)
-            window.mouseMoved(*m.where, 0);
-        else
+        if (!m.where) {
             window.mouseLeft();
-        // An entry lit by an idle is painted at the next one; after a leave, long enough for
-        // later idles to have put a stale highlight back.
-        window.tick(m.where ? 2 : 40);
-        const CPoint at = m.where.value_or(CPoint(-1, -1));
-        EXPECT_EQ(editor->getHighlightedEntry(), m.entry) << at.x << "," << at.y;
+            // Long enough for later idles to have put a stale highlight back.
+            window.tick(40);
+        } else if (m.step == 0) {
+            at = *m.where;
+            window.mouseMoved(at, 0);
+            window.tick();
+        } else {
+            const long buttons = m.drag ? VSTGUI::kLButton : 0;
+            if (m.drag) {
+                at = CPoint((grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2);
+                window.mouseMoved(at, 0);
+                window.tick();
+                window.mouseDown(at, VSTGUI::kLButton);
+            }
+            const CPoint from = at;
+            const long n = std::max(std::abs(m.where->x - from.x), std::abs(m.where->y - from.y)) / m.step + 1;
+            for (long k = 1; k <= n; ++k) {
+                at = CPoint(from.x + (m.where->x - from.x) * k / n, from.y + (m.where->y - from.y) * k / n);
+                window.mouseMoved(at, buttons);
+                window.tick();
+            }
+            if (m.drag) {
+                window.mouseUp(at, VSTGUI::kLButton);
+                window.tick();
+            }
+        }
+        // The idle that changes an entry's light has it painted.
+        SCOPED_TRACE(testing::Message() << "pointer at " << (m.where ? at.x : -1) << "," << (m.where ? at.y : -1));
+        EXPECT_EQ(editor->getHighlightedEntry(), m.entry);
         for (int i = 0; i < OTUniClientEditor::kNumLibraryEntries; ++i)
             EXPECT_EQ(editor->getLibraryEntry(i)->isHovered(), i == m.entry) << "entry " << i;
+        std::vector<std::vector<CColor>> shown;
+        for (size_t k = 0; k < unlit.size(); ++k) {
+            shown.push_back(pixelsOf(editor->getLibraryEntry(entries[k])->getViewSize()));
+            EXPECT_EQ(shown[k] == unlit[k], entries[k] != m.entry) << "entry " << entries[k];
+        }
+        // As the editor holds them: an expose draws them the same.
+        window.repaintAll();
         for (size_t k = 0; k < unlit.size(); ++k)
-            EXPECT_EQ(pixelsOf(editor->getLibraryEntry(entries[k])->getViewSize()) == unlit[k], entries[k] != m.entry)
-                << "entry " << entries[k] << " at " << at.x << "," << at.y;
+            EXPECT_TRUE(pixelsOf(editor->getLibraryEntry(entries[k])->getViewSize()) == shown[k])
+                << "entry " << entries[k] << " is drawn otherwise than an expose draws it";
     }
+    EXPECT_EQ(plugin->getSlot(2).getEffect()->type, FX_VOWEL_FILTER);
     // A modal page holds the highlight where it was.
     OTViewContainer* page = showPage();
     window.mouseMoved(CPoint(650, 150), 0);

@@ -1,16 +1,20 @@
 // The effect page on a real plug-in and window: binding to each slot (tags, visibility by the
 // effect's parameter count, category images, attribute menus, value sources), the knobs'
 // modulation ranges, the commands with their undo records, page undo through the editor and
-// the change of effect through the selector.
+// the change of effect through the selector, and the centre marks, LFO time modes, curve pictures,
+// gain handle and mix-mode LEDs where the opened page draws them.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "EditorFixture.h"
+#include "EffectPageFixture.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTBackgroundImage.h"
@@ -28,18 +32,12 @@
 #include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
 #include "engine/OTLfo.h"
+#include "vstgui/CDrawLog.h"
 
 namespace {
 
-class EffectPageTest : public EditorFixture {
+class EffectPageTest : public EffectPageFixture {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        ASSERT_TRUE(openWindow());
-        page = editor->getEditView();
-        ASSERT_NE(page, nullptr);
-    }
     int typeOf(int slot) const
     {
         const OTEffect* e = plugin->getSlot(slot).getEffect();
@@ -59,14 +57,11 @@ protected:
         c->setValue(value);
         page->valueChanged(c);
     }
-    std::size_t records() const { return plugin->getUndoManager().getCount(); }
     const char* lastRecord() const
     {
         const UndoManager& u = plugin->getUndoManager();
         return u.getCount() ? u.getCommand(u.getCount() - 1)->getName() : "";
     }
-    // The page shown for slot s as the main window opens it.
-    void showFor(unsigned int s) { editor->restoreEffectPage(true, s); }
     static std::string imageName(const VSTGUI::CBitmap* b)
     {
         for (int i = 0; i < OTBitmapFactory::kNumEntries; ++i)
@@ -74,8 +69,6 @@ protected:
                 return OTBitmapFactory::fileName(i);
         return "";
     }
-
-    EditView* page = nullptr;
 };
 
 TEST_F(EffectPageTest, BuiltHiddenWithTheWindowAndBoundToNothingYet)
@@ -111,6 +104,175 @@ TEST_F(EffectPageTest, BindingRenumbersEveryParameterControlAndRebindingChangesN
     EXPECT_NE(as<ModAmountSwitch>(350), nullptr);
     page->initEngine(9);  // outside the slots: ignored
     EXPECT_EQ(page->getSlot(), 5u);
+}
+
+TEST_F(EffectPageTest, TheOpenedPageDrawsTheCentreMarksAndLfoTimeModesItsSlotHolds)
+{
+    // Each column's centre mark, 3 by 5 pixels above its big knob.
+    const CRect marks[4] = {CRect(63, 56, 66, 61), CRect(193, 56, 196, 61), CRect(323, 56, 326, 61),
+                            CRect(453, 56, 456, 61)};
+    const struct {
+        const char* name;
+        int type;
+        int attribute;  // the effect's attribute set first, -1 for none
+        int value;
+        std::vector<int> marked;  // the columns with a mark
+    } effects[] = {
+        {"Reactor, attribute 0 at 0", FX_REACTOR, 0, 0, {}},
+        {"Reactor, attribute 0 at 1", FX_REACTOR, 0, 1, {0}},
+        {"Looper", FX_LOOPER, -1, 0, {2}},
+        {"Pitch Looper", FX_PITCH_LOOPER, -1, 0, {2}},
+        {"Tonalizer", FX_TONALIZER, -1, 0, {3}},
+        {"FreezeVerb", FX_FREEZEVERB, -1, 0, {3}},
+        {"Vocodizer, attribute 3 at 5", FX_VOCODIZER, 3, 5, {}},
+        {"Vocodizer, attribute 3 at 6", FX_VOCODIZER, 3, 6, {3}},
+        {"Vocodizer, attribute 3 at 7", FX_VOCODIZER, 3, 7, {3}},
+        {"Reverb", FX_REVERB, -1, 0, {}},
+    };
+    // An LFO's time mode (its attribute 0) and the frame its switch shows, 23 pixels each from
+    // the top: the lever up for synced, down for triplets, in the middle for free.
+    const struct {
+        int mode;
+        long frameTop;
+    } times[] = {{0, 46}, {1, 0}, {2, 23}};
+    const CRect switches[2] = {CRect(241, 263, 254, 286), CRect(485, 263, 498, 286)};
+    const int slot = 5;
+    KnobEngine& engine = plugin->getSlot(slot);
+    for (std::size_t i = 0; i < std::size(effects); ++i) {
+        const auto& e = effects[i];
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(engine.allocNewFX(static_cast<unsigned int>(e.type)));
+        if (e.attribute >= 0) {
+            engine.getEffect()->setAttribute(e.attribute, e.value);
+            ASSERT_EQ(engine.getEffect()->getAttribute(e.attribute), e.value);
+        }
+        OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};
+        for (int l = 0; l < 2; ++l)
+            lfos[l]->setAttribute(0, times[(i + l) % 3].mode);
+        openWithEditButton(slot);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<CRect> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit KNB Big SCL Middle.png"))
+            drawn.push_back(d.rect);
+        std::vector<CRect> expected;
+        for (int k : e.marked)
+            expected.push_back(marks[k]);
+        EXPECT_EQ(drawn, expected);
+        for (int l = 0; l < 2; ++l) {
+            std::vector<long> frames;
+            for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit BTN Switch V3.png"))
+                if (d.rect == switches[l])
+                    frames.push_back(d.offset.y);
+            EXPECT_EQ(frames, std::vector<long>{times[(i + l) % 3].frameTop}) << "LFO " << l + 1;
+        }
+        click(centre(at(EditView::kClose)->getMouseableArea()));
+        ASSERT_FALSE(page->isVisible());
+    }
+}
+
+TEST_F(EffectPageTest, EachMixModeLedIsLitWhereItIsDrawnAndPressed)
+{
+    // The LEDs of mix modes 0 to 4, 21 pixels square in one column at x 562.
+    const long tops[5] = {85, 73, 109, 97, 121};
+    const int slot = 2;
+    openWithEditButton(slot);
+    for (int m : {3, 0, 4, 1, 2}) {
+        SCOPED_TRACE(m);
+        click(CPoint(562 + 10, tops[m] + 10));
+        EXPECT_EQ(plugin->getSlot(slot).mixMode.get(), m);
+        drawLog().clear();
+        window.repaintAll();
+        // Off LEDs show the strip's first frame, the lit one its second.
+        std::vector<std::pair<CRect, long>> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit BTN Led Red 7.png"))
+            drawn.emplace_back(d.rect, d.offset.y);
+        std::vector<std::pair<CRect, long>> expected;
+        for (int n = 0; n < 5; ++n)
+            expected.emplace_back(CRect(562, tops[n], 583, tops[n] + 21), n == m ? 21 : 0);
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
+TEST_F(EffectPageTest, EachColumnsCurvePictureShowsItsCurvesFrame)
+{
+    const int slot = 4;
+    KnobEngine& engine = plugin->getSlot(slot);
+    ASSERT_TRUE(engine.allocNewFX(FX_REVERB));  // four parameters: every column shows
+    // Each column's curve and where its picture stands, 27 pixels square; the strip holds one
+    // frame of 27 rows per curve.
+    const struct {
+        int curve;
+        long left;
+    } columns[EditView::kColumns] = {{0, 51}, {7, 181}, {19, 311}, {3, 441}, {12, 641}};
+    for (int k = 0; k < EditView::kColumns; ++k)
+        engine.destinationBehavior[k] = columns[k].curve;
+    openWithEditButton(slot);
+    drawLog().clear();
+    window.repaintAll();
+    for (int k = 0; k < EditView::kColumns; ++k) {
+        std::vector<CPoint> offsets;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit KNB DSP Curve.png"))
+            if (d.rect == CRect(columns[k].left, 151, columns[k].left + 27, 178))
+                offsets.push_back(d.offset);
+        EXPECT_EQ(offsets, std::vector<CPoint>{CPoint(0, 27 * columns[k].curve)}) << "column " << k;
+    }
+}
+
+TEST_F(EffectPageTest, ALfoTimeModeSwitchPressedSetsTheModeOfItsLever)
+{
+    const int slot = 6;
+    KnobEngine& engine = plugin->getSlot(slot);
+    openWithEditButton(slot);
+    OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};
+    // Rows of a switch's mouse area (its 23 rows from 263 and 5 more above and below): the top
+    // third puts the lever up, synced (mode 0); the middle, free (2); the bottom third, triplets (1).
+    const struct {
+        long y;
+        int mode;
+    } presses[] = {{260, 0}, {275, 2}, {288, 1}, {258, 0}, {290, 1}};
+    for (int l = 0; l < 2; ++l)
+        for (const auto& p : presses) {
+            SCOPED_TRACE(testing::Message() << "LFO " << l + 1 << " at " << p.y);
+            click(CPoint((l ? 485 : 241) + 6, p.y));
+            EXPECT_EQ(lfos[l]->getAttribute(0), p.mode);
+        }
+}
+
+TEST_F(EffectPageTest, TheGainHandleStandsWhereItsValuePutsItAndTheWheelMovesIt)
+{
+    const int slot = 3;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png((artworkFolder() + "/Edit FDR Gain.png").c_str());
+    const long handle = cairo_image_surface_get_height(picture);
+    cairo_surface_destroy(picture);
+    ASSERT_GT(handle, 0);
+    ASSERT_LT(handle, 90);
+    openWithEditButton(slot);
+    // The fader is 23 by 90 at (691, 88); the handle spans its width and travels its height less
+    // its own, from the bottom at 0 to the top at 1, drawn from the picture's corner.
+    for (const float v : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(v);
+        plugin->setParameter(244 + slot, v);
+        drawLog().clear();
+        window.repaintAll();
+        const long bottom = 88 + 90 - static_cast<long>(static_cast<double>(90 - handle) * v);
+        std::vector<std::pair<CRect, CPoint>> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Edit FDR Gain.png"))
+            drawn.emplace_back(d.rect, d.offset);
+        EXPECT_EQ(drawn, (std::vector<std::pair<CRect, CPoint>>{{CRect(691, bottom - handle, 714, bottom), CPoint(0, 0)}}));
+    }
+    // The wheel moves it 0.05 a notch, within 0 to 1.
+    const struct {
+        float from;
+        float distance;
+        float to;
+    } turns[] = {{0.5f, 1.0f, 0.55f}, {0.5f, -2.0f, 0.4f}, {0.98f, 1.0f, 1.0f}, {0.02f, -1.0f, 0.0f}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.from << " turned " << t.distance);
+        plugin->setParameter(244 + slot, t.from);
+        window.wheel(CPoint(702, 130), t.distance, 0, VSTGUI::kMouseWheelAxisY);
+        EXPECT_NEAR(plugin->getParameter(244 + slot), t.to, 1e-6f);
+    }
 }
 
 TEST_F(EffectPageTest, ColumnsFollowTheEffectsParameterCount)

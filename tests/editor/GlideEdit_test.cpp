@@ -214,6 +214,38 @@ TEST_F(GlideEditTest, ASavedPatternChosenBackFromTheMenuEqualsTheOriginal)
     EXPECT_EQ(filesIn(content + "/Stepsequencer"), std::vector<std::string>{"rolling.OTS"});
 }
 
+TEST_F(GlideEditTest, ThePatternChosenFromTheOpenMenuIsTheNameItShows)
+{
+    fillPattern();
+    saveAs("rolling");
+    table->setValue(2, 1.0f);
+    saveAs("steady");
+    ASSERT_EQ(menuTexts(), (std::vector<std::string>{"rolling", "steady"}));
+    OTOptionMenu* menu = panel->getPresetMenu();
+    // Each row is pressed in the open list as a person does; the closed menu then names the
+    // pattern that row loaded, the one saved last no more.
+    for (const std::string row : {"rolling", "steady", "rolling"}) {
+        SCOPED_TRACE(row);
+        const CPoint closed(kPanelX + 392, kPanelY + 23);
+        window.mouseDown(closed, VSTGUI::kLButton);
+        window.mouseUp(closed, 0);
+        ASSERT_TRUE(menu->isOpen);
+        const int k = menu->getIndex(row.c_str());
+        const CPoint on(menu->listRect.left + 20, menu->listRect.top + menu->topMargin + k * menu->rowPitch() + 3);
+        window.mouseDown(on, VSTGUI::kLButton);
+        window.mouseUp(on, 0);
+        ASSERT_FALSE(menu->isOpen);
+        EXPECT_EQ(panel->getPresetName(), row);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<std::string> shown;
+        for (const VSTGUI::CDrawLogEntry& e : drawLog().pictureTextDraws())
+            if (menu->getViewSize().rectOverlap(e.rect))
+                shown.push_back(e.text);
+        EXPECT_EQ(shown, std::vector<std::string>{row});
+    }
+}
+
 TEST_F(GlideEditTest, TheFirstSaveCreatesTheStepPatternFolder)
 {
     fs::remove_all(content + "/Stepsequencer");

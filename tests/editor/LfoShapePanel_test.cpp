@@ -1,6 +1,7 @@
-// The LFO shape panels of the effect page: binding, the waveform menu with its step editor,
-// the rate divider's records (the divisor index, which undo brings back), step gestures and
-// the step menu's clipboard, and a render of the page with an LFO in step mode.
+// The LFO shape panels of the effect page: where their readouts and curve stand, binding, the
+// waveform menu with its step editor, the rate divider's records (the divisor index, which undo
+// brings back), step gestures and the step menu's clipboard, and a render of the page with an
+// LFO in step mode.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,31 @@ protected:
         return l ? e.getLfo2() : e.getLfo1();
     }
 };
+
+TEST_F(LfoShapePanelTest, TheReadoutsAndCurveStandWhereThePanelPutsThem)
+{
+    openWithEditButton(0);
+    // The panels' corners on the page, and each child's place and size in a panel (slot 0's tags).
+    const CPoint corners[2] = {CPoint(55, 227), CPoint(515, 227)};
+    const struct {
+        long tag[2];
+        CRect rect;
+    } children[] = {
+        {{23, 29}, CRect(25, 82, 70, 94)},                     // rate
+        {{LfoAddView::kDivider, LfoAddView::kDivider}, CRect(71, 82, 96, 94)},  // rate divider
+        {{24, 30}, CRect(131, 82, 166, 94)},                   // phase
+        {{LfoAddView::kCurve, LfoAddView::kCurve}, CRect(4, 13, 165, 83)},
+        {{LfoAddView::kStepView, LfoAddView::kStepView}, CRect(4, 15, 165, 81)},
+    };
+    for (int l = 0; l < 2; ++l)
+        for (const auto& c : children) {
+            OTControl* child = page->getShapeView(l)->getControlByTag(c.tag[l]);
+            ASSERT_NE(child, nullptr) << l << " " << c.tag[l];
+            CRect expected(c.rect);
+            expected.offset(corners[l].x, corners[l].y);
+            EXPECT_EQ(child->getViewSize(), expected) << "LFO " << l + 1 << " tag " << c.tag[l];
+        }
+}
 
 TEST_F(LfoShapePanelTest, BindingRenumbersTheReadoutsAndFollowsTheShape)
 {

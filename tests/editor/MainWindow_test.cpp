@@ -1,7 +1,8 @@
 // The main window on a real plug-in: where open places the slot strips, the global controls and
 // the library; the pages it restores; and what the controls do when a person uses them (page
-// switches with their undo, the Vedorave toggle, history ends, preset stepping, bypass records,
-// effects dragged from the library and slots dragged onto one another).
+// switches with their undo, the Vedorave toggle, history ends, preset stepping, each slot's
+// preset menu, bypass records, effects dragged from the library and slots dragged onto one
+// another); and a slot's dim overlay, active indicator and ring painted as the slot changes.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "editor/CasetteBackground.h"
 #include "editor/EditView.h"
 #include "editor/ImageGreyOut.h"
+#include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
 #include "engine/UndoManager.h"
 #include "vstgui/CDrawLog.h"
@@ -76,12 +78,12 @@ protected:
         window.mouseUp(to, kLButton);
     }
     static CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-    // The pixels of an area as the window shows them after the pointer went to `where` (the idle
-    // that lights a library entry comes after the one that draws, so the light shows a tick later).
+    // The pixels of an area as the window shows them after the pointer went to `where` and an
+    // idle (the one that lights a library entry has it painted).
     std::vector<VSTGUI::CColor> pixelsAfterMove(const CPoint& where, const CRect& area)
     {
         window.mouseMoved(where, 0);
-        window.tick(2);
+        window.tick();
         return pixelsOf(area);
     }
     // A point of a slot's cassette that no control over it covers (its preset row lies below).
@@ -204,6 +206,75 @@ TEST_F(MainWindowTest, DimOverlayFollowsTheSlotsBypass)
     EXPECT_FALSE(dim->getMouseEnabled());
     // Clicks pass through it to the knob below.
     EXPECT_EQ(frame()->getViewAt(centre(dim->getViewSize())), static_cast<CView*>(control(3, 1)));
+}
+
+TEST_F(MainWindowTest, TheDimOverlayIsDrawnForABypassAboveOneHalfOnly)
+{
+    const int slot = 3;
+    const int bypass = 12 + 29 * slot + 5;
+    // The bypass as the host may set it, and whether the slot's knob is dimmed then.
+    const struct {
+        float value;
+        bool dimmed;
+    } cases[] = {{1.0f, true}, {0.5f, false}, {0.51f, true}, {0.0f, false}, {0.49f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        plugin->setParameter(bypass, c.value);
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<CRect> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main KNB Dimm.png"))
+            drawn.push_back(d.rect);
+        EXPECT_EQ(drawn, c.dimmed ? std::vector<CRect>{CRect(637, 110, 700, 173)} : std::vector<CRect>{});
+    }
+}
+
+TEST_F(MainWindowTest, TheActiveIndicatorFollowsTheSlotStartingAndStopping)
+{
+    const int slot = 5;
+    KnobEngine& engine = plugin->getSlot(slot);
+    // The indicator in the middle of the slot's knob, second row.
+    const CRect indicator(295 + 120 * (slot % 4), 434, 322 + 120 * (slot % 4), 461);
+    engine.runLevel = 0.0f;
+    window.tick();
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> stopped = pixelsOf(indicator);
+    // The running state as the audio thread sets it: nothing else changes, and the idle that
+    // sees it has the indicator painted.
+    for (const float level : {1.0f, 0.0f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(level);
+        engine.runLevel = level;
+        window.tick();
+        const std::vector<VSTGUI::CColor> shown = pixelsOf(indicator);
+        EXPECT_EQ(shown == stopped, level == 0.0f);
+        window.repaintAll();
+        EXPECT_TRUE(pixelsOf(indicator) == shown) << "drawn otherwise than an expose draws it";
+    }
+}
+
+TEST_F(MainWindowTest, ASlotsRingTakesItsNewEffectsCategoryAtTheNextIdle)
+{
+    const int slot = 1;
+    // The ring knob inside the slot's large knob, top row, second column.
+    const CRect ring(388, 103, 469, 184);
+    // Turned up, so that the ring shows a lit arc.
+    plugin->setParameter(slot, 0.8f);
+    ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(FX_REVERB));
+    window.tick();
+    window.repaintAll();
+    const std::vector<VSTGUI::CColor> reverb = pixelsOf(ring);
+    // Effects changed from outside the window (a preset or program change): the next idle
+    // paints the ring of the new effect's category.
+    for (const unsigned int type : {FX_FLANGER, FX_PITCH_DELAY, FX_REVERB}) {
+        SCOPED_TRACE(fxinfo[type].name);
+        ASSERT_TRUE(plugin->getSlot(slot).allocNewFX(type));
+        window.tick();
+        const std::vector<VSTGUI::CColor> shown = pixelsOf(ring);
+        EXPECT_EQ(shown == reverb, type == FX_REVERB);
+        window.repaintAll();
+        EXPECT_TRUE(pixelsOf(ring) == shown) << "drawn otherwise than an expose draws it";
+    }
 }
 
 TEST_F(MainWindowTest, OpeningTwiceBuildsOnceAndReopeningRestoresTheOpenPage)
@@ -424,6 +495,27 @@ TEST_F(MainWindowTest, EffectPresetStepsThroughTheFolderAndAnEmptyFolderLoadsNot
     EXPECT_EQ(history().getCount(), before + 2);
     history().undo(plugin);
     EXPECT_FLOAT_EQ(plugin->getSlot(slot).getSlotParameters()[0], 0.7f);
+}
+
+TEST_F(MainWindowTest, EverySlotsPresetMenuOpensOnThePresetsOfItsOwnEffect)
+{
+    // Each slot its own effect, and in that effect's folder one preset named after the slot.
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        const unsigned int type = GUILIST[s + 2];
+        ASSERT_TRUE(plugin->getSlot(s).allocNewFX(type));
+        const std::string folder = contentFolder() + "Effect Presets/" + fxinfo[type].name + "/";
+        fs::create_directories(folder);
+        std::ofstream(folder + "slot " + std::to_string(s + 1) + ".otp") << "x";
+    }
+    for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
+        SCOPED_TRACE(s);
+        OTOptionMenu* menu = editor->getSlotPresetMenu(s);
+        ASSERT_NE(menu, nullptr);
+        click(centre(menu->getViewSize()));
+        EXPECT_TRUE(menu->isOpen);
+        EXPECT_EQ(menuTexts(menu), std::vector<std::string>{"slot " + std::to_string(s + 1)});
+        menu->looseFocus();
+    }
 }
 
 TEST_F(MainWindowTest, LibraryEntryDroppedOnASlotGivesItThatEffectWithOneUndoStep)

@@ -1,13 +1,14 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
 // modulated ranges, curve choices with and without an undo record, knob turns reaching the
 // plug-in, a modulation switch undone on the sound and on the page's text, and a pressed switch
-// drawn as it plays.
+// drawn as it plays; the curve chooser opened around its button.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EffectPageFixture.h"
@@ -20,6 +21,7 @@
 #include "editor/ModulatorView.h"
 #include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
+#include "vstgui/CDrawLog.h"
 
 namespace {
 
@@ -384,6 +386,64 @@ TEST_F(ModulatorPanelsTest, BaseKnobRangeSpansWhereTheSlotKnobCanMoveTheInput)
             EXPECT_NEAR(knob->rangeLower, c.lower, 1e-6f) << w << " " << c.base << " " << c.amount;
             EXPECT_NEAR(knob->rangeUpper, c.upper, 1e-6f) << w << " " << c.base << " " << c.amount;
         }
+    }
+}
+
+TEST_F(ModulatorPanelsTest, ACurveButtonOpensTheChooserAroundItAndInsideTheWindow)
+{
+    openWithEditButton(3);
+    // The LFO panels' corners in the window, and their rate, phase and amount curve buttons'
+    // corners in a panel (19 by 19 each).
+    const CPoint panels[2] = {CPoint(44, 350), CPoint(504, 350)};
+    const CPoint buttons[3] = {CPoint(21, 120), CPoint(86, 120), CPoint(151, 120)};
+    for (int l = 0; l < 2; ++l)
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE("LFO " + std::to_string(l + 1) + " button " + std::to_string(b));
+            const CPoint corner(panels[l].x + buttons[b].x, panels[l].y + buttons[b].y);
+            // From 80 left of the button and 130 above it to 99 right of it and 21 below, moved
+            // back inside the 739 by 511 window where it would leave it.
+            CRect expected(corner.x - 80, corner.y - 130, corner.x + 99, corner.y + 21);
+            if (expected.left < 0)
+                expected.offset(-expected.left, 0);
+            if (expected.right > 739)
+                expected.offset(739 - expected.right, 0);
+            click(CPoint(corner.x + 9, corner.y + 9));
+            OTControl* chooser = panel(l)->getControlByTag(LfoView::kCurveChooser);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_TRUE(chooser->isVisible());
+            EXPECT_EQ(frame()->getModalControl(), chooser);
+            EXPECT_EQ(chooser->getViewSize(), expected);
+            // Put away as a choice puts it away, so that it covers no other button.
+            chooser->setVisible(false);
+            chooser->looseFocus();
+        }
+}
+
+TEST_F(ModulatorPanelsTest, TheChooserMarksTheCellOfTheCurrentCurve)
+{
+    openWithEditButton(2);
+    KnobEngine& engine = plugin->getSlot(2);
+    // LFO 1's rate curve button, whose chooser opens at the window's left edge.
+    const CPoint button(44 + 21 + 9, 350 + 120 + 9);
+    for (const int curve : {0, 7, 19, 4}) {
+        SCOPED_TRACE(curve);
+        engine.modulatorBehavior[0] = curve;
+        click(button);
+        OTControl* chooser = panel(0)->getControlByTag(LfoView::kCurveChooser);
+        ASSERT_TRUE(chooser->isVisible());
+        const CRect at = chooser->getViewSize();
+        drawLog().clear();
+        window.repaintAll();
+        // Cells of 28 pixels counted down each column first, the first one 20 right of and 17
+        // below the chooser's corner; the mark shows its own cell of a whole-grid image.
+        const CPoint cell((curve / 4) * 28 + 20, (curve % 4) * 28 + 17);
+        std::vector<std::pair<CRect, CPoint>> marked;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("MNU Curve Selected.png"))
+            marked.emplace_back(d.rect, d.offset);
+        const CRect expected(at.left + cell.x, at.top + cell.y, at.left + cell.x + 28, at.top + cell.y + 28);
+        EXPECT_EQ(marked, (std::vector<std::pair<CRect, CPoint>>{{expected, cell}}));
+        chooser->setVisible(false);
+        chooser->looseFocus();
     }
 }
 

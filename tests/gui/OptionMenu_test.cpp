@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -511,6 +512,67 @@ TEST_F(BankMenuTest, RandomButtonChoosesOnPressAndReportsOnRelease)
 }
 
 // ---------------------------------------------------------------- pop-up
+
+TEST_F(OptionMenuTest, AnOpenListIsAsWideAsItsWidestRowWithMarginsArrowAndNumbers)
+{
+    Canvas canvas(frame, 400, 300);
+    // Rows are measured in the control's font at the row height less the shrink.
+    auto measured = [&](OTOptionMenu* m, const char* text) {
+        canvas.context->setFont(m->OTControl::getFont(), m->getFontSize() - m->textShrink + m->rowExtra);
+        return static_cast<long>(canvas.context->getStringWidthUTF8(text));
+    };
+    const char* longRow = "a rather longer row";
+    const struct {
+        const char* name;
+        int style;
+        bool longRows;
+        bool subMenu;
+        int minWidth;
+        int maxWidth;
+        // Widths beyond the widest of the control and its rows: text indent 5 and right margin 7
+        // with 8 more, 16 more for numbered rows, and the arrow's own width beside a sub-menu.
+        long extra;
+        bool arrow;
+        long fixed;  // a width the limits set, 0 for none
+    } cases[] = {
+        {"short rows keep the control's width", 0, false, false, 0, 0, 5 + 7 + 8, false, 0},
+        {"the widest row", 0, true, false, 0, 0, 5 + 7 + 8, false, 0},
+        {"numbered rows", OTOptionMenu::kNumbered, true, false, 0, 0, 5 + 7 + 8 + 16, false, 0},
+        {"numbered short rows", OTOptionMenu::kNumbered, false, false, 0, 0, 5 + 7 + 8 + 16, false, 0},
+        {"a row with a sub-menu", 0, true, true, 0, 0, 5 + 7 + 8, true, 0},
+        {"limited to the largest width", 0, true, false, 0, 60, 0, false, 60},
+        {"raised to the smallest width", 0, true, false, 300, 0, 0, false, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OTOptionMenu* m = make(c.style, CRect(10, 10, 60, 30));
+        m->setFontSize(14);
+        m->textShrink = 2;
+        m->textIndent = 5;
+        m->rightMargin = 7;
+        m->minWidth = c.minWidth;
+        m->maxWidth = c.maxWidth;
+        m->addEntry("ab");
+        if (c.longRows)
+            m->addEntry(longRow);
+        if (c.subMenu) {
+            auto* sub = new OTOptionMenu(CRect(0, 0, 10, 10), nullptr, 1, frame, nullptr, 0);
+            sub->addEntry("x");
+            m->addEntry(sub, "more");
+        }
+        frame->addView(m);
+        CPoint press(12, 12);
+        frame->onMouseDown(press, VSTGUI::kLButton);
+        ASSERT_TRUE(m->isOpen);
+        const long widest = std::max(50L, c.longRows ? measured(m, longRow) : 0L);
+        const long expected =
+            c.fixed ? c.fixed : widest + c.extra + (c.arrow ? measured(m, ">") : 0L);
+        EXPECT_EQ(m->listRect.width(), expected);
+        EXPECT_EQ(m->getMenuHelper()->getViewSize().width(), expected);
+        m->looseFocus();
+        frame->removeView(m, false);
+    }
+}
 
 TEST_F(OptionMenuTest, ListThatDoesNotFitRightEndsFourPixelsInside)
 {

@@ -212,6 +212,20 @@ TEST_F(ValueWidgetsTest, FolderPathsShortenFromTheFront)
     EXPECT_EQ(cut, "../Kick.wav");
     const long upFolder = static_cast<long>(canvas.context->getStringWidthUTF8("s/Drums/Kick.wav"));
     EXPECT_EQ(cutStringReverseFolder(longPath.c_str(), canvas.context, CRect(0, 0, upFolder + 1, 10)), "../Drums/Kick.wav");
+    // A tail is measured with the character before its "/", the one its ".." replaces: an area
+    // just as wide as that measure takes no tail, however narrow the tail from the "/" is.
+    const struct {
+        long width;
+        const char* shown;
+    } tails[] = {
+        {tail, longPath.c_str()},
+        {tail + 1, "../Kick.wav"},
+        {upFolder, "../Kick.wav"},
+        {upFolder + 1, "../Drums/Kick.wav"},
+    };
+    for (const auto& t : tails)
+        EXPECT_EQ(cutStringReverseFolder(longPath.c_str(), canvas.context, CRect(0, 0, t.width, 10)), t.shown)
+            << t.width;
     // Exactly as wide as the area: the context form wants it smaller.
     EXPECT_NE(cutStringReverseFolder(longPath.c_str(), canvas.context, CRect(0, 0, whole, 10)), longPath);
     EXPECT_EQ(cutStringReverseFolder(longPath.c_str(), canvas.context, CRect(0, 0, 1, 10)), longPath) << "no tail fits";

@@ -3,6 +3,8 @@
 // it, and presets dropped from the result list (a foreign file leaves the slot as it was).
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BrowserTestSupport.h"
 #include "OTLib/gui/OTDisplay.h"
@@ -225,24 +227,35 @@ TEST_F(PrgChangeListRender, NumberedRowsStripesSelectionAndDropTarget)
         EXPECT_EQ(canvas->pixel(x, 221).red, 0);
 }
 
-TEST_F(PrgChangeListRender, EachRowShowsItsSlotNumberCountedFromOne)
+TEST_F(PrgChangeListRender, EachRowIsNumberedWithItsSlotPlusOne)
 {
-    standalone(CRect(20, 20, 260, 220));
+    standalone(CRect(20, 20, 260, 220));  // fourteen rows of 14 pixels
     VSTGUI::CDrawLog log;
     frame->setDrawLog(&log);
-    {
-        gui_test::Canvas logged(frame, 740, 540);  // a context made while the log is set writes to it
-        frame->draw(logged.context);
+    // The wheel's distance and the first slot it leaves at the top.
+    const struct {
+        float wheel;
+        int first;
+    } cases[] = {{0.0f, 0}, {-5.0f, 5}, {-500.0f, 114}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        frame->onWheel(rowPoint(1), c.wheel, 0);
+        ASSERT_EQ(list->firstVisible(), c.first);
+        log.clear();
+        gui_test::Canvas drawn(frame, 300, 260);
+        frame->draw(drawn.context);
+        // Numbers stand 4 pixels in from the left, 2 below each row's top (the first row one
+        // pixel below the list's).
+        std::vector<std::pair<long, std::string>> numbers;
+        for (const VSTGUI::CDrawLogEntry& e : log.getEntries())
+            if (e.kind == VSTGUI::CDrawLogEntry::kText && e.rect.left == 24)
+                numbers.emplace_back(e.rect.top, e.text);
+        std::vector<std::pair<long, std::string>> expected;
+        for (int k = 0; k < 14; ++k)
+            expected.emplace_back(21 + 14 * k + 2, std::to_string(c.first + k + 1));
+        EXPECT_EQ(numbers, expected);
     }
     frame->setDrawLog(nullptr);
-    // Row k (from one pixel below the top, 14 apart) shows k + 1 four pixels in and two down.
-    for (int k = 0; k < 14; ++k) {
-        int found = 0;
-        for (const VSTGUI::CDrawLogEntry& e : log.textDraws(std::to_string(k + 1)))
-            found += e.rect.left == 24 && e.rect.top == 21 + 14 * k + 2;
-        EXPECT_EQ(found, 1) << "row " << k;
-    }
-    EXPECT_TRUE(log.textDraws("0").empty());
 }
 
 }  // namespace

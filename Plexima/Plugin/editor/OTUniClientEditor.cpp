@@ -381,11 +381,15 @@ void OTUniClientEditor::updateHoverHighlight()
             const CRect& area = lit->getMouseableArea();
             CPoint inside((area.left + area.right) / 2, (area.top + area.bottom) / 2);
             lit->onMouseEntered(inside, 0);
-            lit->setDirty(true);
+            // Damage now, not a dirty mark: the frame's idle that turns marks into damage has
+            // already run in this step, and the entry is to show its light when this step ends.
+            lit->invalid();
         }
         CPoint p = where;
-        if (highlightedEntry >= 0 && libraryEntries[highlightedEntry])
+        if (highlightedEntry >= 0 && libraryEntries[highlightedEntry]) {
             libraryEntries[highlightedEntry]->onMouseExited(p, 0);
+            libraryEntries[highlightedEntry]->invalid();
+        }
         highlightedEntry = entry;
         return;
     }
@@ -393,8 +397,10 @@ void OTUniClientEditor::updateHoverHighlight()
         // An entry the pointer itself went onto is lit by the frame's own hover, which also
         // puts it out when the pointer leaves: it stays lit here.
         OTDragImage* lit = libraryEntries[highlightedEntry];
-        if (lit && root->getMouseOverView() != lit)
+        if (lit && root->getMouseOverView() != lit) {
             lit->onMouseExited(where, 0);
+            lit->invalid();
+        }
         highlightedEntry = -1;
     }
 }
