@@ -276,6 +276,15 @@ protected:
 
     // The line of a command refusing an output: the option and its name in the folder ("OUT.wav
     // 'd/x.wav", the folder's path put before the name), then end.
+    // A Latin-1 name as a line says it: its letters beyond ASCII are no UTF-8, written out.
+    static std::string writtenOut(std::string name)
+    {
+        for (const auto& [raw, shown] : {std::pair<std::string, std::string>{"\xE9", "\\xe9"}, {"\xC9", "\\xc9"}})
+            for (size_t at = name.find(raw); at != std::string::npos; at = name.find(raw, at + shown.size()))
+                name.replace(at, raw.size(), shown);
+        return name;
+    }
+
     std::string refusalIn(const std::string& command, const std::string& folder, const std::string& refused,
                           const std::string& end) const
     {
@@ -1615,11 +1624,11 @@ TEST_F(HostOutputs, NamesAFolderTakesAsOneAreOneFileThereAndTwoWhereItTellsThemA
         {"OUT = IN in another spelling", {"render", "d/Take.WAV", "d/take.wav"}, "d/take.wav"},
         // Latin-1, no UTF-8: no name exFAT holds.
         {"OUT named in Latin-1", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/b.wav"}, nullptr, nullptr, nullptr,
-         "OUT.wav 'd/Caf\xE9.wav"},
+         "OUT.wav 'd/Caf\\xe9.wav"},
         {"the state named in Latin-1", {"render", "in.wav", "d/a.wav", "--save-state", "d/Caf\xE9.state"}, nullptr, nullptr,
-         nullptr, "--save-state 'd/Caf\xE9.state"},
+         nullptr, "--save-state 'd/Caf\\xe9.state"},
         {"two names in Latin-1, in two cases", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xC9.wav"}, nullptr,
-         nullptr, nullptr, "OUT.wav 'd/Caf\xE9.wav"},
+         nullptr, nullptr, "OUT.wav 'd/Caf\\xe9.wav"},
         {"two names apart", {"render", "in.wav", "d/a.wav", "--save-state", "d/b.wav"}, "d/a.wav"},
     };
     for (const Case& c : cases) {
@@ -2190,7 +2199,7 @@ TEST_F(HostOutputs, ANameAFolderRefusesOnlyWhenItIsMadeIsSaidSoBeforeTheWork)
         const char* refused;            // the option and the name refused
     };
     const Case cases[] = {
-        {"two names that may be one", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xE9.wav"}, "OUT.wav 'd/Caf\xE9.wav"},
+        {"two names that may be one", {"render", "in.wav", "d/Caf\xE9.wav", "--save-state", "d/CAF\xE9.wav"}, "OUT.wav 'd/Caf\\xe9.wav"},
         {"the state alone", {"render", "in.wav", "out.wav", "--save-state", "d/Caf\xC3\xA9.state"}, "--save-state 'd/Caf\xC3\xA9.state"},
         {"OUT alone", {"render", "in.wav", "d/Caf\xC3\xA9.wav"}, "OUT.wav 'd/Caf\xC3\xA9.wav"},
         {"the editor's state", {"edit", "--save-state", "d/Caf\xC3\xA9.state"}, "--save-state 'd/Caf\xC3\xA9.state"},
@@ -2812,7 +2821,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 // Said as what it is, whatever other name it may be taken as.
                 EXPECT_EQ(outcome.status, 1);
                 EXPECT_EQ(outcome.err,
-                          "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + c.a + unheldLine(EILSEQ, folder));
+                          "plexima-host " + c.args[0] + ": cannot write OUT.wav '" + folder + "/" + writtenOut(c.a) +
+                              unheldLine(EILSEQ, folder));
                 EXPECT_EQ(outcome.out.size(), 0u) << "the work started";
                 EXPECT_TRUE(testsupport::listFolder(made) == before) << "a file changed or appeared";
                 continue;
@@ -2839,8 +2849,8 @@ TEST_F(HostOutputs, NamesAFolderMayTakeAsOneAreRefusedBeforeTheWorkWhereItCannot
                 continue;
             }
             std::string refusal = c.refusal;
-            refusal.replace(refusal.find("'A'") + 1, 1, folder + "/" + c.a);
-            refusal.replace(refusal.find("'B'") + 1, 1, folder + "/" + c.b);
+            refusal.replace(refusal.find("'A'") + 1, 1, folder + "/" + writtenOut(c.a));
+            refusal.replace(refusal.find("'B'") + 1, 1, folder + "/" + writtenOut(c.b));
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.err.rfind("plexima-host " + c.args[0] + ": " + refusal + ": their folder may take the two names as one" +
                                             " and cannot be asked (" + place.reason + "); give them names apart",
