@@ -1,6 +1,6 @@
 // Modulation engines on signals whose answer is known: the chorus passes a steady input at its
 // own level while its read moves between samples, and the second Pell chorus treats both sides
-// alike when its width is 0.
+// alike when its width is 0, and the stereo flanger's mid and side combs answer alike.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "OTLib/legacy/OTFlanger.h"
 #include "OTLib/legacy/OTPell.h"
+#include "OTLib/legacy/OTStereoFlanger.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -45,6 +46,27 @@ TEST(ModulationRules, PellChorusTwoAtWidthZeroTreatsBothSidesAlike)
   double worst = 0.0;
   for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, double(std::fabs(l[i] - r[i])));
   EXPECT_LT(worst, 1e-6);
+}
+
+TEST(ModulationRules, TheStereoFlangerKeepsALeftOnlyInputOnTheLeft)
+{
+  // With no sweep the mid (L + R) and side (L - R) combs read at the same delay with the same
+  // feedback: for a left-only input they carry the same signal, so the right output
+  // -0.5 (mid - side) stays silent through every repeat.
+  LegacyBench bench;
+  bench.create(*legacy::find("OTStereoFlanger"), 1.0f);
+  bench.setParameter(OTStereoFlanger::kAmt, 0.0f);
+  bench.setParameter(OTStereoFlanger::kPitch, 0.0f);  // 337 samples a repeat
+  bench.setParameter(OTStereoFlanger::kQ, 1.0f);      // feedback -0.90
+  std::vector<float> settle(64 * 200, 0.0f), settleR = settle;
+  bench.process(settle, settleR);
+  std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+  l[0] = 1.0f;
+  bench.process(l, r);
+  for (std::size_t i = 0; i < r.size(); ++i) ASSERT_NEAR(r[i], 0.0f, 1e-6f) << i;
+  double repeats = 0.0;
+  for (std::size_t i = 600; i < l.size(); ++i) repeats += std::fabs(l[i]);
+  EXPECT_GT(repeats, 1.0);  // the left carries the later repeats
 }
 
 }  // namespace
