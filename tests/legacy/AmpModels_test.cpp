@@ -186,7 +186,8 @@ TEST(OTMetalAmp, BellsShelfAndLowPassMatchTheirCoefficients)
       h *= lowpass(prewarp(4500.0, 1.333333, 3.14159), z1);
       const double level = 1.4 * std::pow(10.0, 0.05 * (10.0 - (12.0 * s.low - 4.8)));
       const double want = std::abs(h) * std::pow(10.0, -0.6) * level;
-      EXPECT_NEAR(got, want, 0.02 * want) << f << " Hz, L " << s.low << " M " << s.mid << " T " << s.treble;
+      // Within half a percent: a treble corner one percent off shows near the shelf.
+      EXPECT_NEAR(got, want, 0.005 * want) << f << " Hz, L " << s.low << " M " << s.mid << " T " << s.treble;
     }
   }
 }
