@@ -319,6 +319,9 @@ TEST_F(HostOwnFiles, RandomizePassesOverEffectPresetsThatAreNoFiles)
     const size_t notice = outcome.err.find("[Plexima] Randomize left out ");
     ASSERT_NE(notice, std::string::npos) << outcome.err;
     const std::string line = outcome.err.substr(notice, outcome.err.find('\n', notice) - notice);
+    // Whole, however many names it counts: those past its room are counted, none is cut.
+    const std::string end = "; move it out of its folder to keep it out of Randomize.";
+    EXPECT_EQ(line.compare(line.size() - std::min(line.size(), end.size()), end.size(), end), 0) << line;
     // Each name is followed by its folder and what it is.
     const auto namedAs = [&line](const std::string& file, const std::string& said) {
         size_t named = 0, all = 0;

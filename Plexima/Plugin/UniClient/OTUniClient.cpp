@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -914,6 +915,11 @@ void OTUniClient::bigRandom()
     // filled, not in a box each.
     std::string refusedFiles;
     int refusedCount = 0;
+    // The names stop where the notice would be cut (it holds 8191 characters): the rest are
+    // counted, never cut in the middle of a name.
+    constexpr size_t kNamesRoom = 7000;
+    int unnamedCount = 0;
+    std::set<std::string> seen;
     for (int s = 0; s < kNumSlots; ++s) {
         const int32_t state = advanceGenerator();
         const float r = static_cast<float>(state) * (1.0f / 4294967296.0f) + 0.5f;
@@ -940,10 +946,17 @@ void OTUniClient::bigRandom()
             std::string named = quotedFileAndFolder(folder + name);
             if (const char* kind = OT_notAFile((folder + name).c_str()))
                 named += std::string(" (") + kind + ", not a file)";
-            if (refused && refusedFiles.find(named) == std::string::npos)
-                refusedFiles += (refusedCount++ ? ", " : "") + named;
+            if (!refused || !seen.insert(named).second)
+                continue;
+            if (refusedFiles.size() + named.size() + 2 > kNamesRoom)
+                ++unnamedCount;
+            else
+                refusedFiles += (refusedCount ? ", " : "") + named;
+            ++refusedCount;
         }
     }
+    if (unnamedCount > 0)
+        refusedFiles += " and " + std::to_string(unnamedCount) + " more";
     if (refusedCount > 0)
         OTMSGBOX("Randomize left out %d effect preset%s it could not load: %s. Such a file was not saved by %s, is "
                  "damaged or comes from another version; move it out of its folder to keep it out of Randomize.",
