@@ -330,6 +330,12 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     EXPECT_EQ(dialog->getValue(), 0.0f);
     click(save);
     EXPECT_EQ(dialog->getValue(), 1.0f);
+    // The author menu's choice lands in the author field and is an edit too.
+    choose(dialog, 2, 0);
+    EXPECT_EQ(dynamic_cast<OTTextEdit*>(dialog->getControlByTag(3))->getText(), storage.authorList[0].name);
+    EXPECT_EQ(dialog->getValue(), 0.0f);
+    click(save);
+    EXPECT_EQ(dialog->getValue(), 1.0f);
     type(dialog, 3, "someone");
     EXPECT_EQ(dialog->getValue(), 0.0f);
     frame->removeView(dialog, true);
