@@ -198,6 +198,20 @@ TEST_F(KeyboardViewTest, ClickSlideAndRightButtonLatchFillTheQueues)
     EXPECT_EQ(view->onMouseDown(e, VSTGUI::kRButton), VSTGUI::kMouseEventNotHandled);
 }
 
+TEST_F(KeyboardViewTest, ALetGoKeyIsRedrawn)
+{
+    offset = 48;
+    const CRect r = view->getViewSize();
+    CPoint c(r.left + 145, r.top + 70);
+    gui_test::Canvas canvas(frame, 620, 120);
+    frame->onMouseDown(c, VSTGUI::kLButton);
+    view->draw(canvas.context);  // the pressed key shown lit
+    ASSERT_FALSE(view->isDirty());
+    frame->onMouseUp(c, 0);
+    EXPECT_EQ(state.noteOffs, (std::vector<int>{60}));
+    EXPECT_TRUE(view->isDirty());
+}
+
 TEST_F(KeyboardViewTest, KeyPickerReportsThePickedKeyAndReleases)
 {
     view->valueMode = true;
