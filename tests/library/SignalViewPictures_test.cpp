@@ -1,11 +1,15 @@
-// What the oscillator view puts on the screen: the wave's picture, the same whether the view is
+// What the oscillator view and the scope put on the screen: their picture, the same whether the view is
 // drawn whole or only a damaged part is copied, and the multi-line text's spare room when no
 // line comes near the width.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMultiLineText.h"
+#include "OTLib/views/OTScopeView.h"
 #include "OTLib/views/OTWaveFormView.h"
 #include "gui/GuiTestSupport.h"
 
@@ -46,6 +50,34 @@ TEST(SignalViewPictures, TextFarNarrowerThanItsRectangleReportsTenThousandSpare)
     const CRect vast(0, 0, 30000, 40);
     EXPECT_EQ(drawMultiLineRegularFeedback(canvas.context, "", VSTGUI::kLeftText, vast, 14), -10000);
     EXPECT_EQ(drawMultiLineRegularFeedback(canvas.context, "a\nb", VSTGUI::kLeftText, vast, 14), -10000);
+}
+
+TEST(SignalViewPictures, TheScopeShowsTheSameTraceWhetherDrawnWholeOrCopiedForADamagedPart)
+{
+    OTFrame frame(CRect(0, 0, 400, 100), nullptr, nullptr);
+    Canvas whole(&frame, 400, 100);
+    Canvas part(&frame, 400, 100);
+    std::vector<float> ring(800);
+    for (size_t i = 0; i < ring.size(); ++i)
+        ring[i] = static_cast<float>(i % 100) / 100.0f;  // a saw of four teeth over the width
+    uint32_t writePos = 0;
+    OTScopeView scope(CRect(0, 0, 400, 100), nullptr, 0, &frame);
+    scope.autoDraw.source = ring.data();
+    scope.autoDraw.writePos = &writePos;
+    scope.autoDraw.sourceLength = static_cast<uint32_t>(ring.size());
+    scope.draw(whole.context);
+    scope.update(nullptr);
+    scope.draw(whole.context);
+    scope.drawRect(part.context, CRect(0, 0, 400, 100));
+
+    int differing = 0, topToBottom = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            differing += !(whole.pixel(x, y) == part.pixel(x, y));
+            topToBottom += y == 0 && !(whole.pixel(x, 2) == whole.pixel(x, 97));
+        }
+    EXPECT_GT(topToBottom, 100) << "a trace is shown";
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
