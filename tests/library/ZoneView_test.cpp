@@ -118,6 +118,13 @@ TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
     EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
 }
 
+TEST_F(ZoneViewTest, DragsReachTheFirstShownKey)
+{
+    add(40, 44);
+    drag(40, 36);  // the low edge onto slot 0
+    EXPECT_EQ(ranges(), (Ranges{{36, 44}}));
+}
+
 TEST_F(ZoneViewTest, CursorShowsTheDragKindUntilRelease)
 {
     add(40, 44);
