@@ -198,6 +198,20 @@ TEST_F(KeyboardViewTest, ClickSlideAndRightButtonLatchFillTheQueues)
     EXPECT_EQ(view->onMouseDown(e, VSTGUI::kRButton), VSTGUI::kMouseEventNotHandled);
 }
 
+TEST_F(KeyboardViewTest, ALetGoKeyIsRedrawn)
+{
+    offset = 48;
+    const CRect r = view->getViewSize();
+    CPoint c(r.left + 145, r.top + 70);
+    gui_test::Canvas canvas(frame, 620, 120);
+    frame->onMouseDown(c, VSTGUI::kLButton);
+    view->draw(canvas.context);  // the pressed key shown lit
+    ASSERT_FALSE(view->isDirty());
+    frame->onMouseUp(c, 0);
+    EXPECT_EQ(state.noteOffs, (std::vector<int>{60}));
+    EXPECT_TRUE(view->isDirty());
+}
+
 TEST_F(KeyboardViewTest, KeyPickerReportsThePickedKeyAndReleases)
 {
     view->valueMode = true;
@@ -340,6 +354,30 @@ TEST_F(KeyboardViewRender, SoundingKeysAndAlternateFrames)
     EXPECT_EQ(at(28 * 20 + 10, 70), kIdleWhite);  // the extra C
     EXPECT_EQ(at(29 * 20 + 5, 70), VSTGUI::MakeCColor(60, 60, 70, 255));  // right of the keyboard
     EXPECT_EQ(view->drawnKeys[1], state.pressedKeys[1]);
+}
+
+TEST_F(KeyboardViewRender, TheFirstKeyOfEitherKeyboardHasItsOwnPicture)
+{
+    const CColor green = VSTGUI::MakeCColor(30, 200, 60, 255);
+    CBitmap* first = new CBitmap(*frame, kWhite, kHeight * 3);
+    paintStrip(first, {green, green, green}, kHeight);
+    auto* v2 = new OTKeyboardView2(CRect(0, 0, 28 * kWhite, kHeight), &listener, 4, frame);
+    setUpKeys(v2);
+    v2->keyState = &state;
+    v2->keyOffset = &offset;
+    frame->addView(v2);
+    view->firstKeyBitmap = first;
+    v2->firstKeyBitmap = first;
+    for (OTControl* keyboard : {static_cast<OTControl*>(view), static_cast<OTControl*>(v2)}) {
+        Canvas canvas(frame, 620, 120);
+        keyboard->draw(canvas.context);
+        const CRect& r = keyboard->getViewSize();
+        EXPECT_EQ(canvas.pixel(static_cast<int>(r.left) + 5, static_cast<int>(r.top) + 70), green);
+        EXPECT_EQ(canvas.pixel(static_cast<int>(r.left) + 25, static_cast<int>(r.top) + 70), kIdleWhite);
+    }
+    view->firstKeyBitmap = nullptr;
+    v2->firstKeyBitmap = nullptr;
+    first->forget();
 }
 
 }  // namespace

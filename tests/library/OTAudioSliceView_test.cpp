@@ -149,6 +149,8 @@ TEST_F(OTAudioSliceViewTest, DrawsSpritesByStateAndCursorsOfPlayingVoices)
 
     const CColor cursor = VSTGUI::MakeCColor(237, 251, 255, 255);
     EXPECT_EQ(canvas->pixel(12 + 149, 5), cursor);  // int(15000 / 40000 x 399)
+    EXPECT_NE(canvas->pixel(12 + 148, 5), cursor);  // one pixel wide
+    EXPECT_NE(canvas->pixel(12 + 150, 5), cursor);
     EXPECT_EQ(canvas->pixel(12 + 99, 40), VSTGUI::MakeCColor(0, 255, 0, 255)) << "boundary 1 plays";
     EXPECT_EQ(canvas->pixel(12 + 199, 40), VSTGUI::kWhiteCColor) << "boundary 2 is plain";
     EXPECT_EQ(canvas->pixel(12 + 299, 40), VSTGUI::MakeCColor(255, 0, 0, 255)) << "boundary 3 is highlighted";
@@ -209,6 +211,10 @@ TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
     // A wheel step on the overview re-renders the slice view.
     EXPECT_TRUE(zoom->onWheel(CPoint(200, 15), 1.0f, 0));
     EXPECT_TRUE(slices->needsRerender());
+    // The overview takes the wheel through the container too.
+    const uint64_t was = sampler->rangeStart[0];
+    EXPECT_TRUE(editor->onWheel(CPoint(200, 15), 1.0f, 0));
+    EXPECT_NE(sampler->rangeStart[0], was);
     editor->draw(canvas->context);
     savePng("OTSliceSamplerView_editor.png");
 

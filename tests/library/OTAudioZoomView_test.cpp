@@ -187,3 +187,14 @@ TEST_F(OTAudioZoomViewTest, DropsLoadIntoTheCurrentLayer)
     VSTGUI::CDragContainer none;
     EXPECT_FALSE(view->onDrop(&none, CPoint(100, 10)));
 }
+
+TEST_F(OTAudioZoomViewTest, AWheelStepRedrawsTheMovedWindow)
+{
+    const CPoint inside(200, 15);
+    setWindow(50000, 60000);
+    view->update(nullptr);
+    view->draw(canvas->context);
+    ASSERT_FALSE(view->isDirty());
+    EXPECT_TRUE(view->onWheel(inside, 1.0f, 0));
+    EXPECT_TRUE(view->isDirty());
+}

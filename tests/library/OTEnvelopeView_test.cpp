@@ -120,6 +120,9 @@ TEST_F(OTEnvelopeViewTest, RebuildsWhenAValueChangesAndEndsAtZero)
     savePng("OTEnvelopeView_adsr.png");
     // The filled curve: the sustain's fill reaches the middle, the air above it does not.
     EXPECT_NE(canvas->pixel(300, 90), canvas->pixel(300, 10));
+    // The curve starts at the first column: its foot is drawn there as in the next one.
+    for (int y = 90; y < 100; ++y)
+        EXPECT_EQ(canvas->pixel(0, y), canvas->pixel(1, y)) << y;
 
     view.update(nullptr);
     EXPECT_FALSE(view.isDirty());

@@ -158,6 +158,27 @@ protected:
     OTPresetDescriptionScreen* screen = nullptr;
 };
 
+TEST_F(DescriptionScreenTest, EachChildSitsWhereTheLayoutPutsIt)
+{
+    const struct {
+        long tag, x, y, w, h;
+    } layout[] = {
+        {1, 0, 14, 55, 15},    {0, 60, 14, 100, 15},  {4, 0, 40, 55, 15},    {3, 55, 40, 100, 15},
+        {2, 155, 40, 20, 15},  {15, 0, 66, 55, 15},   {11, 55, 66, 100, 15}, {7, 155, 66, 20, 15},
+        {16, 0, 92, 55, 15},   {12, 55, 92, 100, 15}, {8, 155, 92, 20, 15},  {17, 0, 118, 55, 15},
+        {13, 55, 118, 100, 15}, {9, 155, 118, 20, 15}, {18, 0, 144, 55, 15},  {14, 55, 144, 100, 15},
+        {10, 155, 144, 20, 15}, {5, 0, 170, 55, 15},  {6, 55, 170, 100, 15}, {24, 55, 196, 100, 15},
+        {100, 0, 222, 165, 15},
+    };
+    const CRect& home = screen->getViewSize();
+    for (const auto& c : layout) {
+        CView* child = screen->getControlByTag(c.tag);
+        ASSERT_NE(child, nullptr) << c.tag;
+        const CRect want(home.left + c.x, home.top + c.y, home.left + c.x + c.w, home.top + c.y + c.h);
+        EXPECT_EQ(child->getViewSize(), want) << c.tag;
+    }
+}
+
 TEST_F(DescriptionScreenTest, ShowsTheNameWithoutFolderAndExtensionAndFillsTheFields)
 {
     EXPECT_FALSE(screen->isVisible());
@@ -327,6 +348,12 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     std::vector<std::string> names = tagNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(dynamic_cast<OTTextEdit*>(dialog->getControlByTag(12))->getText(), names[0]);
+    EXPECT_EQ(dialog->getValue(), 0.0f);
+    click(save);
+    EXPECT_EQ(dialog->getValue(), 1.0f);
+    // The author menu's choice lands in the author field and is an edit too.
+    choose(dialog, 2, 0);
+    EXPECT_EQ(dynamic_cast<OTTextEdit*>(dialog->getControlByTag(3))->getText(), storage.authorList[0].name);
     EXPECT_EQ(dialog->getValue(), 0.0f);
     click(save);
     EXPECT_EQ(dialog->getValue(), 1.0f);

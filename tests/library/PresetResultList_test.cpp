@@ -289,4 +289,22 @@ TEST_F(ResultListRender, ColumnsStripesSelectionAndRatings)
             EXPECT_LT(canvas->pixel(x, y).green, 200) << x << "," << y;
 }
 
+TEST_F(ResultListRender, ARowEndingExactlyAtTheListsBottomIsDrawn)
+{
+    // A browser 20 + 10 rows of 14 tall: the list holds exactly ten rows.
+    library(numberedPresets(40));
+    makeFrame(740, 20 + 10 * 14);
+    browser = new OTPresetBrowserView(CRect(0, 0, 740, 20 + 10 * 14), &picks, 77, frame, &storage, true);
+    frame->addView(browser);
+    list = browser->resultList;
+    list->ratingBitmap = ratingStrip(14);
+    render("OTPresetResultList_fullRows");
+    const CRect& v = list->getViewSize();
+    ASSERT_EQ(v.height(), 10 * 14);
+    const int left = static_cast<int>(v.left), top = static_cast<int>(v.top);
+    // N09 in the last row has rating 3: its third square is drawn; nothing of N10 below.
+    EXPECT_EQ(canvas->pixel(left + 198 + 29, top + 9 * 14 + 1 + 7).red, 0xFF);
+    EXPECT_EQ(canvas->pixel(left + 198 + 5, top + 8 * 14 + 1 + 7).red, 0xFF);  // N08, rating 1
+}
+
 }  // namespace

@@ -131,6 +131,22 @@ TEST_F(PrgChangeListTest, AClickReportsTheSlotAndADragMovesItsPreset)
     EXPECT_EQ(list->dragSource, -1);
 }
 
+TEST_F(PrgChangeListTest, TheFirstSlotTakesClicksAndDrags)
+{
+    standalone(CRect(10, 30, 210, 230));
+    click(rowPoint(0));
+    EXPECT_EQ(listener.values, (std::vector<float>{0.0f}));
+
+    storage.programList.addChunk((root + "Pads/Warm.otpg").c_str(), 2);
+    press(rowPoint(2));
+    move(rowPoint(1));
+    move(rowPoint(0));
+    release(rowPoint(0));
+    EXPECT_FALSE(storage.programList.isUsed(2));
+    ASSERT_TRUE(storage.programList.isUsed(0));
+    EXPECT_EQ(storage.programList.slots[0].name, "Warm");
+}
+
 TEST_F(PrgChangeListTest, DraggingOverTheLastRowScrollsOneRowPerIdleTurn)
 {
     makeBrowser();

@@ -162,6 +162,21 @@ TEST_F(SmartListTest, AuthorsAndFoldersAreASingleChoice)
     EXPECT_TRUE(browser->tagCloud->isVisible());
 }
 
+TEST_F(SmartListTest, AChosenAuthorOrFolderRedrawsTheResultList)
+{
+    const struct {
+        int list;
+        const char* entry;
+    } choices[] = {{OTPresetBrowserView::kShowAuthors, "BOB"}, {OTPresetBrowserView::kShowFolders, "Leads"}};
+    for (const auto& c : choices) {
+        view(c.list);
+        frame->draw(canvas->context);
+        ASSERT_FALSE(browser->resultList->isDirty()) << c.entry;
+        clickEntry(c.entry);
+        EXPECT_TRUE(browser->resultList->isDirty()) << c.entry;
+    }
+}
+
 TEST_F(SmartListTest, ColumnsFollowTheEntriesAndALowViewKeepsOneRow)
 {
     smart->setViewSize(CRect(370, 280, 670, 420));  // 10 rows of 14
@@ -209,7 +224,8 @@ TEST_F(SmartListRender, StripesSeparatorsAndSelection)
     EXPECT_NE(canvas->pixel(370 + 180 - 4, 350 - 1).red, 0x90);  // ends 2 pixels above the bottom
     // DARK is the third tag: its row carries the selection pieces.
     const CRect dark = smart->entryRect(entry("DARK"));
-    EXPECT_EQ(canvas->pixel(static_cast<int>(dark.left) + 2, static_cast<int>(dark.top) + 1).blue, 0xC0);
+    EXPECT_EQ(canvas->pixel(static_cast<int>(dark.left) + 1, static_cast<int>(dark.top) + 1).blue, 0xC0);
+    EXPECT_NE(canvas->pixel(static_cast<int>(dark.left), static_cast<int>(dark.top) + 1).blue, 0xC0);
     EXPECT_EQ(canvas->pixel(static_cast<int>(dark.left) + 100, static_cast<int>(dark.top) + 12).blue, 0xD0);
 }
 

@@ -152,6 +152,13 @@ TEST_F(OTBtnLineViewTest, OneHotModeLightsOneStepAndPressingTheLitStepDarkensThe
     EXPECT_EQ(at(1), 1.0f);
 }
 
+TEST_F(OTBtnLineViewTest, ThePressOnTheLinesFirstPixelTakesTheFirstStep)
+{
+    click(CPoint(line.left, line.top + kLineH / 2));
+    EXPECT_NE(at(0), 0.0f);
+    EXPECT_EQ(at(1), 0.0f);
+}
+
 TEST_F(OTBtnLineViewTest, ALineWithoutStepsOrNarrowerThanItsStepsChangesNothing)
 {
     OTBtnLine empty(&ctx.sys, false);
@@ -401,6 +408,22 @@ TEST_F(OTListLineViewTest, CommandClickWheelAndRightClickStepWrapAndReset)
     release(cell(line, 2));
     EXPECT_EQ(at(2), 3.0f);
     EXPECT_EQ(at(1), 0.0f);  // only the cells under the pointer
+}
+
+TEST_F(OTListLineViewTest, TheFirstStepIsPaintedAndShowsItsEntryInTheGrid)
+{
+    set(2, 7);
+    press(cell(line, 2), kLButton | kShift);
+    move(cell(line, 1), kLButton | kShift);
+    move(cell(line, 0), kLButton | kShift);
+    release(cell(line, 0));
+    EXPECT_EQ(at(0), 7.0f);
+
+    set(0, 6);
+    click(cell(line, 0));
+    frame->idle();
+    render("OTListLineView_gridOfStep0");
+    EXPECT_EQ(rgb(entry(6).x, entry(6).y), kSelected);
 }
 
 TEST_F(OTListLineViewTest, DraggingAListOfOneEntryStaysOnIt)

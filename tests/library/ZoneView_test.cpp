@@ -118,6 +118,13 @@ TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
     EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
 }
 
+TEST_F(ZoneViewTest, DragsReachTheFirstShownKey)
+{
+    add(40, 44);
+    drag(40, 36);  // the low edge onto slot 0
+    EXPECT_EQ(ranges(), (Ranges{{36, 44}}));
+}
+
 TEST_F(ZoneViewTest, CursorShowsTheDragKindUntilRelease)
 {
     add(40, 44);
@@ -296,6 +303,17 @@ TEST_F(ZoneViewRender, ZonesOnTheKeyStrip)
     EXPECT_EQ(canvas.pixel(95, 30), VSTGUI::MakeCColor(235, 235, 235, 255));
     // Zone 36..39: f = 38 / 48.
     EXPECT_EQ(canvas.pixel(25, 15), VSTGUI::MakeCColor(201, 255, 0, 255));
+    // Each zone carries its list position, centred: "1" in the middle of 100 .. 220, nothing at its ends.
+    auto inked = [&canvas](int x0, int x1) {
+        int n = 0;
+        for (int y = 12; y < 58; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += !(canvas.pixel(x, y) == VSTGUI::MakeCColor(255, 255, 0, 255));
+        return n;
+    };
+    EXPECT_GT(inked(150, 170), 0);
+    EXPECT_EQ(inked(102, 140), 0);
+    EXPECT_EQ(inked(180, 218), 0);
     // The drop preview over key 60.
     EXPECT_EQ(canvas.pixel(keyPoint(60).x, 55), VSTGUI::MakeCColor(255, 0, 0, 255));
 }
