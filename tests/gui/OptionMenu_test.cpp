@@ -444,6 +444,18 @@ TEST_F(BankMenuTest, SteppingWrapsAcrossTheBankSubMenus)
     }
 }
 
+TEST_F(BankMenuTest, ABankWhoseValueIsPastItsFilesHoldsNoShownName)
+{
+    OTOptionMenu* m = banks(0x2001e8);
+    // A value one past every bank's last file, as an owner may set it: no bank shows a file.
+    for (int i = 0; i < m->getNbEntries(); ++i)
+        if (OTOptionMenu* sub = m->getSubMenu(i))
+            sub->setValue(static_cast<float>(sub->getNbEntries()));
+    shown = "a";
+    m->changePreset(true);
+    EXPECT_EQ(m->chosenPath, temp.folder + "/G/Bank1/b.otp");
+}
+
 TEST_F(BankMenuTest, SteppingBackPassesOverAnEmptyBank)
 {
     std::filesystem::create_directories(temp.folder + "/G/Bank2x");

@@ -29,27 +29,27 @@ TEST(ScrollXYDrawing, TheInsideIsFilledInTheTextColour)
     EXPECT_EQ(canvas.pixel(11, 11), inside);
 }
 
-int gDeleted = 0;
+int gProvidersDeleted = 0;
 class CountedProvider : public OTDisplayTextProvider {
 public:
-    ~CountedProvider() override { ++gDeleted; }
+    ~CountedProvider() override { ++gProvidersDeleted; }
     void getString(std::string& text) override { text = "p"; }
 };
 
 TEST(DisplayTextProvider, TheSameProviderAgainIsKeptAndANewOneReplacesTheOld)
 {
     OTFrame frame(CRect(0, 0, 100, 100), nullptr, nullptr);
-    gDeleted = 0;
+    gProvidersDeleted = 0;
     {
         OTDisplay display(CRect(0, 0, 50, 20), nullptr, 1, &frame);
         auto* first = new CountedProvider;
         display.setTextCondition(nullptr, first);
         display.setTextCondition(nullptr, first);
-        EXPECT_EQ(gDeleted, 0);
+        EXPECT_EQ(gProvidersDeleted, 0);
         display.setTextCondition(nullptr, new CountedProvider);
-        EXPECT_EQ(gDeleted, 1);
+        EXPECT_EQ(gProvidersDeleted, 1);
     }
-    EXPECT_EQ(gDeleted, 2);  // the display deletes the one it holds
+    EXPECT_EQ(gProvidersDeleted, 2);  // the display deletes the one it holds
 }
 
 }  // namespace

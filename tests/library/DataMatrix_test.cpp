@@ -44,6 +44,8 @@ TEST(DataMatrixTest, CellsStepAndMonoColumnsCount)
     EXPECT_EQ(poly.getValueAnimationState(1, 1), 2u);
     EXPECT_EQ(poly.getAlphaDrawValue(), 128);
     EXPECT_EQ(poly.incValue(9, 0), 0);  // outside the grid: nothing
+    EXPECT_EQ(poly.deIncValue(9, 0), 0);
+    EXPECT_EQ(poly.deIncValue(0, 99), 0);
 
     OTDataMatrixMonoFloat mono(&ctx.sys, false);
     WordChunk block(Words{81991464u, 1, 4, 8, 1, 3});
