@@ -172,6 +172,33 @@ TEST_F(VinylizerTest, CyclesFadeAtTheirEdgesExceptTheFirstStart) {
   }
 }
 
+// Sample by sample at the cycle edges: a constant input, played back as recorded ("Manual" at
+// Slow Down 1), comes out of the cycle's gain as the fade-out's and fade-in's straight lines.
+// The DC blocker behind them is undone: x = y - 0.998 y' + x', from rest at the switch-on.
+TEST_F(VinylizerTest, CycleEdgesFadeLinearlyOver64Samples) {
+  engine->setAttribute(TS::kAttrMode, TS::kManual);
+  play(0.44f, 1.0f);  // "1/8": cycles of 11025 samples
+  const size_t L = 11025;
+  const std::vector<float> out = run(signals::dc(3 * L, 0.5f));
+  std::vector<double> x(out.size());
+  double prevX = 0.0, prevY = 0.0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    x[i] = out[i] - 0.998 * prevY + prevX;
+    prevX = x[i];
+    prevY = out[i];
+  }
+  struct Case {
+    int offset;  // from a cycle's start
+    double gain;
+  };
+  const Case cases[] = {{-65, 1.0},        {-64, 1.0},   {-63, 63.0 / 64.0}, {-32, 0.5}, {-1, 1.0 / 64.0},
+                        {0, 0.0},          {1, 1.0 / 64.0}, {32, 0.5},       {62, 62.0 / 64.0},
+                        {63, 63.0 / 64.0}, {64, 1.0},   {100, 1.0}};
+  for (size_t k = 1; k < 3; ++k)
+    for (const Case& c : cases)
+      EXPECT_NEAR(x[k * L + c.offset] / 0.5, c.gain, 1e-4) << "cycle " << k << " offset " << c.offset;
+}
+
 // A switch-on starts the DC blocker at rest: silence in is silence out from the first sample,
 // whatever played before.
 TEST_F(VinylizerTest, ASwitchOnStartsTheDcBlockerAtRest) {

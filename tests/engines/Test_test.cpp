@@ -207,4 +207,24 @@ TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   EXPECT_EQ(rec.playPos, 0u);
 }
 
+// Every allocation starts silent, also where the memory handed back last held a recording
+// (freed blocks of one size are what the next request of that size gets).
+TEST(SamplerRecorder, NewBuffersAreSilentWhateverTheOldOnesHeld) {
+  OTSystemInfo info(1, nullptr, nullptr, nullptr);
+  OTSamplerRecorder rec(info);
+  rec.setAllocSize(2000);
+  rec.recording = true;
+  const std::vector<float> sound(2000, 0.5f);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(rec.alloc());
+    for (unsigned int i = 0; i < 2000; ++i) {
+      ASSERT_EQ(rec.left[i], 0.0f) << i;
+      ASSERT_EQ(rec.right[i], 0.0f) << i;
+    }
+    rec.doProcess(sound.data(), sound.data(), 2000);
+    ASSERT_EQ(rec.left[1999], 0.5f);
+  }
+}
+
 }  // namespace

@@ -218,6 +218,29 @@ TEST_F(TonalizerTest, AutoFollowsTheDetectedNoteAfterARateChange) {
   }
 }
 
+// The comb reads between two neighbouring samples, also where the read straddles the ring's
+// start: a sine through a comb of a fractional period stays as smooth as a sine over more than
+// a whole ring (one bar), with no click once a bar.
+TEST_F(TonalizerTest, FractionalReadStaysSmoothAcrossTheRingsWrap) {
+  bench->setParameter(T::kNoteLeft, 0.5f);  // note 54: a period of about 238.4 samples
+  bench->setParameter(T::kNoteRight, 0.5f);
+  bench->setParameter(T::kFeedback, 0.0f);  // feedback 0.5
+  bench->switchOn();
+  const double hz = 200.0;
+  const size_t from = 4000, n = from + 88200 + 2000;
+  std::vector<float> l = signals::sine(hz, kTonalRate, n, 0.05), r = l;
+  bench->process(l, r);
+  double peak = 0.0, bend = 0.0;
+  for (size_t i = from; i < n; ++i) {
+    peak = std::max(peak, std::fabs(static_cast<double>(l[i])));
+    bend = std::max(bend, std::fabs(static_cast<double>(l[i]) - 2.0 * l[i - 1] + l[i - 2]));
+  }
+  ASSERT_GT(peak, 0.01);
+  // A sine's second difference is its level times (2 pi f / fs)^2.
+  const double w = 2.0 * signals::kPi * hz / kTonalRate;
+  EXPECT_LT(bend, 1.2 * peak * w * w);
+}
+
 TEST_F(TonalizerTest, ShorterLinesKeepTheWritePosition) {
   EXPECT_EQ(engine->lineLength(), 88200u);  // one bar at 120 BPM
   bench->switchOn();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "OTLib/base/OTSync.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/PanLooper.h"
+#include "OTLib/engines/Reverb3.h"
 #include "OTLib/engines/TransientLooper.h"
 #include "support/EngineBench.h"
 #include "support/Signals.h"
@@ -195,6 +197,43 @@ TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
     }
     EXPECT_NEAR(frozenAt, c.beats * 22050.0, 17.0);
   }
+}
+
+// The Reverb engine sounds 2.4 / 1.05 times as loud as a FreezeVerb at its own wet gain, set to
+// the same size and damping ("Mix" 1: feedback 0.98, damping 0.08, all reverb). The width
+// cross-mix keeps the sum of both sides at the wet gain times the two networks' sum, whatever
+// the width, so the sums are compared.
+TEST_F(TransientLooperTest, ReverbEngineSoundsAtItsWetGain) {
+  make();
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+  engine->setAttribute(TL::kAttrEngine, TL::kReverb);
+  engine->setAttribute(TL::kAttrTimeMode, 0);
+  bench->setParameter(TL::kHoldTime, 0.0f);  // a bar
+  bench->setParameter(TL::kSpeed, 1.0f);     // all reverb
+  bench->setParameter(TL::kPitch, 0.0f);     // frozen only after 1.3 beats
+  bench->setParameter(TL::kThreshold, 1.0f);
+  bench->switchOn();
+  std::vector<float> quiet(64, 0.0f), quietR = quiet;
+  bench->process(quiet, quietR);
+  ASSERT_TRUE(engine->isRunning());
+
+  OTReverb3 reference(0, bench->info());
+  reference.room = 0.98f;
+  reference.damp1 = 0.08f;
+  reference.clock();
+  reference.clearFiltersAndBuffers();
+  const size_t n = 16384;  // within the 28665 samples before the freeze
+  std::vector<float> l = signals::noise(n, 0.5), r = signals::noise(n, 0.5, 9);
+  std::vector<float> refL = l, refR = r;
+  bench->process(l, r);
+  reference.blockprocessWet(refL.data(), refR.data(), static_cast<int>(n));
+  double out = 0.0, ref = 0.0;
+  for (size_t i = 4096; i < n; ++i) {  // long after the fade-in
+    out += (l[i] + r[i]) * (l[i] + r[i]);
+    ref += (refL[i] + refR[i]) * (refL[i] + refR[i]);
+  }
+  ASSERT_GT(ref, 0.0);
+  EXPECT_NEAR(std::sqrt(out / ref), 2.4 / 1.05, 0.01);
 }
 
 TEST_F(TransientLooperTest, HoldShorterThanBothFadesEndsAtOnce) {

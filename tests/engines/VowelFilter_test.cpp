@@ -203,4 +203,30 @@ TEST_F(VowelFilterTest, CombRightOutputLagsTheLeftByOneSample) {
   EXPECT_TRUE(signals::allFinite(l));
 }
 
+TEST_F(VowelFilterTest, CombLoopLowPassShapesEachPassAtSixKilohertz) {
+  // Without feedback (resonance 0) one pass through formant 1's line comes out through the
+  // loop's 6 kHz low-pass alone: its first sample keeps g / (1 + g) of the saturated input, the
+  // second 2g / (1 + g)^2, and the tail then falls by (1 - g) / (1 + g) a sample, with
+  // g = wc + wc^3 (1/3 + 4/3 wc^2), wc = pi 6000 / fs. Formant 2 ("I": 320 Hz) answers about
+  // 62 samples later, after the window looked at.
+  struct Case {
+    float rate;
+    double firstGain, decay;
+  };
+  const Case cases[] = {{44100.0f, 0.320873, 0.358254}, {96000.0f, 0.166154, 0.667693}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    make(c.rate);
+    settle(3, 8, 8, 0.0f, 0.0f);
+    const std::vector<float> ir = impulseResponse(512);
+    size_t k = 0;
+    while (k < ir.size() && ir[k] == 0.0f) ++k;
+    ASSERT_LT(k, 40u);
+    const double saturated = 0.1 * (1.0 - 0.25 * 0.1);
+    EXPECT_NEAR(ir[k] / (0.7 * saturated), c.firstGain, 1e-4);
+    EXPECT_NEAR(ir[k + 1] / ir[k], 1.0 + c.decay, 1e-4);
+    for (size_t n = k + 2; n < k + 8; ++n) EXPECT_NEAR(ir[n] / ir[n - 1], c.decay, 1e-4) << n - k;
+  }
+}
+
 }  // namespace
