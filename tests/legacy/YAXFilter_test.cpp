@@ -544,3 +544,27 @@ TEST(YAXFilter, ReducersHoldAtTwiceTheirFrequency)
 }
 
 }  // namespace
+
+TEST(YAXFilter, FormantCombsSitAtHalfAPeriodOfTheListedFormants)
+{
+  // Mode 1's comb at cut 3/8 reads the fourth entry of each formant list: F1 = 1000 Hz and
+  // F2 = 1400 Hz, so its two delays are 500 / F ms. On the steep flanks of the high odd harmonics
+  // a hundredth of a sample of delay moves the level by a few per cent.
+  const double rate = 44100.0;
+  const float amplitude = 0.002f;
+  const double F1 = 1000.0, F2 = 1400.0;
+  const double d1 = 500.0 / F1 * rate / 1000.0, d2 = 500.0 / F2 * rate / 1000.0;
+  YaxRig rig;
+  rig.select(1, 6);
+  rig.fx.setParameter(1, 0.95f);
+  rig.fx.setParameter(0, 0.375f);
+  rig.settle(64 * 40);
+  const double loop = rate / (2.0 * (d1 + 1.0));
+  for (double hz : {11.0 * loop * 0.998, 15.0 * loop * 1.002}) {
+    std::vector<float> l = signals::sine(hz, rate, 8192, amplitude), r = l;
+    rig.run(l, r);
+    const double want = std::abs(0.7 * (comb(rig.fx, d1, hz, rate) + comb(rig.fx, d2, hz, rate)));
+    const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
+    EXPECT_NEAR(measured, want, 0.01 * want) << hz;
+  }
+}
