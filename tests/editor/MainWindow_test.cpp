@@ -230,6 +230,37 @@ TEST_F(MainWindowTest, TheDimOverlayIsDrawnForABypassAboveOneHalfOnly)
     }
 }
 
+TEST_F(MainWindowTest, ABypassButtonShowsItsStateAndHoverInBothLayersOfItsPicture)
+{
+    // The first slot's bypass button, 19 by 19 with three frames of 19 rows; it is drawn twice,
+    // first as frame 2 when on, else 1 when hovered, else 0; then as frame 1 when on, else 2
+    // when hovered, else 0. On counts from one half.
+    const int bypass = 12 + 5;
+    const CRect button(353, 174, 372, 193);
+    ASSERT_EQ(rectOf(bypass), button);
+    const CPoint away(5, 500);
+    const struct {
+        float value;
+        bool hovered;
+        std::vector<long> rows;
+    } cases[] = {{0.0f, false, {0, 0}},    {0.0f, true, {19, 38}}, {1.0f, false, {38, 19}},
+                 {1.0f, true, {38, 19}},   {0.5f, false, {38, 19}}, {0.49f, true, {19, 38}},
+                 {0.49f, false, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << (c.hovered ? " hovered" : ""));
+        plugin->setParameter(bypass, c.value);
+        window.mouseMoved(c.hovered ? centre(button) : away, 0);
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<long> rows;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main BTN Bypass.png"))
+            if (d.rect == button)
+                rows.push_back(d.offset.y);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(MainWindowTest, TheActiveIndicatorFollowsTheSlotStartingAndStopping)
 {
     const int slot = 5;
