@@ -96,6 +96,40 @@ TEST_F(SettingsAndAboutTest, BoxesShowTheOptionsAndAClickSetsAndStoresThem)
     EXPECT_EQ(stored("DynamicDisplay"), 0);
 }
 
+TEST_F(SettingsAndAboutTest, EachBoxStandsAtItsPlaceOnThePageAndAClickThereStoresItsKey)
+{
+    openSettings();
+    ASSERT_TRUE(settingsPage->isVisible());
+    // The page is 321 by 339 at (228, 60); each box is 19 by 15 at its place on the page, its
+    // mouse area 5 pixels larger all round.
+    ASSERT_EQ(settingsPage->getViewSize(), CRect(228, 60, 549, 399));
+    const struct {
+        long tag;
+        long x, y;
+        const char* key;
+    } boxes[] = {
+        {10001, 29, 43, "DynamicDisplay"},    {10002, 29, 67, "CCRecallLock"},  {10009, 29, 91, "ignorePrgChange"},
+        {10003, 29, 115, "dynamicsigflow"},   {10012, 276, 115, "dynamicsigflowPP"},
+        {10004, 29, 139, "resetafterload"},   {10013, 276, 139, "resetafterloadPP"},
+        {10006, 29, 163, "offontop"},         {10015, 276, 163, "offontopPP"},
+        {10014, 276, 187, "ThreshholdPP"},    {10018, 29, 211, "MIDI out"},     {10019, 276, 211, "MIDI outPP"},
+        {10016, 29, 235, "syncedhoststop"},   {10017, 276, 235, "syncedhoststopPP"},
+        {10010, 29, 259, "bypasslock"},       {10020, 29, 283, "globalwetmode"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.key);
+        OnMouseOverButtonWithState* box = settingsPage->getBox(b.tag);
+        ASSERT_NE(box, nullptr);
+        const CRect place(228 + b.x, 60 + b.y, 228 + b.x + 19, 60 + b.y + 15);
+        EXPECT_EQ(box->getViewSize(), place);
+        EXPECT_EQ(box->getMouseableArea(), CRect(place.left - 5, place.top - 5, place.right + 5, place.bottom + 5));
+        const float before = box->getValue();
+        click(centre(place));
+        EXPECT_EQ(box->getValue(), 1.0f - before);
+        EXPECT_EQ(stored(b.key), before == 0.0f ? 1 : 0);
+    }
+}
+
 TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
 {
     OTOptionMenu* menu = settingsPage->getThresholdMenu();
