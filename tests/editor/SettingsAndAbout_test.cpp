@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorFixture.h"
@@ -20,6 +21,7 @@
 #include "editor/OnMouseOverButton.h"
 #include "editor/OnMouseOverButtonWithState.h"
 #include "editor/SettingsView.h"
+#include "vstgui/CDrawLog.h"
 #include "vstgui/URLOpener.h"
 #include "vstgui/VSTGUIDefs.h"
 
@@ -127,6 +129,32 @@ TEST_F(SettingsAndAboutTest, EachBoxStandsAtItsPlaceOnThePageAndAClickThereStore
         click(centre(place));
         EXPECT_EQ(box->getValue(), 1.0f - before);
         EXPECT_EQ(stored(b.key), before == 0.0f ? 1 : 0);
+    }
+}
+
+TEST_F(SettingsAndAboutTest, EachPageShowsItsWholePictureFromThePagesCorner)
+{
+    // Opened from the settings button and the about area, closed by the close button and a
+    // click on the picture; the page's place in the window.
+    const struct {
+        CPoint opener;
+        CPoint closer;
+        const char* picture;
+        CRect page;
+    } pages[] = {
+        {CPoint(488, 28), CPoint(228 + 160, 60 + 297), "Settings BG.png", CRect(228, 60, 549, 399)},
+        {CPoint(60, 40), CPoint(175 + 50, 80 + 50), "About BG.png", CRect(175, 80, 624, 409)},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.picture);
+        click(p.opener);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<std::pair<CRect, CPoint>> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws(p.picture))
+            drawn.emplace_back(d.rect, d.offset);
+        EXPECT_EQ(drawn, (std::vector<std::pair<CRect, CPoint>>{{p.page, CPoint(0, 0)}}));
+        click(p.closer);
     }
 }
 
