@@ -2,7 +2,7 @@
 // effect's parameter count, category images, attribute menus, value sources), the knobs'
 // modulation ranges, the commands with their undo records, page undo through the editor and
 // the change of effect through the selector, and the centre marks, LFO time modes, curve pictures,
-// gain handle and mix-mode LEDs where the opened page draws them.
+// gain handle, mix-mode LEDs and modulation switches where the opened page draws them.
 
 #include <cairo.h>
 #include <gtest/gtest.h>

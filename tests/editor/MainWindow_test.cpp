@@ -2,7 +2,8 @@
 // the library; the pages it restores; and what the controls do when a person uses them (page
 // switches with their undo, the Vedorave toggle, history ends, preset stepping, each slot's
 // preset menu, bypass records, effects dragged from the library and slots dragged onto one
-// another); and a slot's dim overlay, active indicator and ring painted as the slot changes.
+// another); and a slot's dim overlay, active indicator, ring and bypass button painted as the
+// slot changes.
 
 #include <gtest/gtest.h>
 

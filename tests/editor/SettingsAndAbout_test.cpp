@@ -1,4 +1,4 @@
-// The settings page's boxes and threshold menu against the plug-in's options and the
+// The settings page's picture, boxes and threshold menu against the plug-in's options and the
 // preferences store, and the about page's manual button (also for a folder named with a leading
 // '-' or a line break) and close-on-picture behaviour.
 
