@@ -2,7 +2,7 @@
 // effect's parameter count, category images, attribute menus, value sources), the knobs'
 // modulation ranges, the commands with their undo records, page undo through the editor and
 // the change of effect through the selector, and the centre marks, LFO time modes, curve pictures,
-// gain handle and mix-mode LEDs where the opened page draws them.
+// gain handle, mix-mode LEDs and modulation switches where the opened page draws them.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -237,6 +237,55 @@ TEST_F(EffectPageTest, ALfoTimeModeSwitchPressedSetsTheModeOfItsLever)
             click(CPoint((l ? 485 : 241) + 6, p.y));
             EXPECT_EQ(lfos[l]->getAttribute(0), p.mode);
         }
+}
+
+TEST_F(EffectPageTest, AModulationSwitchShowsItsNewPositionAtTheNextIdleAfterAPressOrATurn)
+{
+    const int slot = 0;
+    openWithEditButton(slot);
+    // LFO 2's switch of the second column: 13 by 23 at (271, 154), its mouse area 3 pixels wider
+    // all round; the top third is +1, the middle 0, the bottom third -1.
+    const long tag = EditView::switchTag(slot, 2, 1);
+    const CRect view(271, 154, 284, 177);
+    ASSERT_TRUE(at(tag)->isVisible());
+    ASSERT_EQ(at(tag)->getViewSize(), view);
+    const float* source = plugin->parameterSource(tag);
+    ASSERT_NE(source, nullptr);
+    // The switch as a full redraw shows each position.
+    std::vector<VSTGUI::CColor> shown[3];
+    for (int v = -1; v <= 1; ++v) {
+        plugin->setParameter(tag, static_cast<float>(v));
+        window.tick();
+        window.repaintAll();
+        shown[v + 1] = pixelsOf(view);
+    }
+    ASSERT_NE(shown[0], shown[1]);
+    ASSERT_NE(shown[1], shown[2]);
+    ASSERT_NE(shown[0], shown[2]);
+    plugin->setParameter(tag, 0.0f);
+    window.tick();
+    window.repaintAll();
+    // Turned down the wheel steps -1 and cycles from -1 to +1, turned up +1 and cycles from +1 to
+    // -1; a press takes the third under the pointer. Each shows at the next idle.
+    const CPoint middle(277, 165);
+    const struct {
+        const char* what;
+        float distance;  // 0: a press at y
+        long y;
+        int to;
+    } steps[] = {{"down", -1.0f, 0, -1}, {"down", -1.0f, 0, 1}, {"down", -1.0f, 0, 0}, {"up", 1.0f, 0, 1},
+                 {"up", 1.0f, 0, -1}, {"press top", 0.0f, 152, 1}, {"press middle", 0.0f, 165, 0},
+                 {"press bottom", 0.0f, 179, -1}, {"press top", 0.0f, 158, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.distance != 0.0f)
+            window.wheel(middle, s.distance, 0, VSTGUI::kMouseWheelAxisY);
+        else
+            click(CPoint(middle.x, s.y));
+        EXPECT_EQ(*source, static_cast<float>(s.to));
+        window.tick();
+        EXPECT_TRUE(pixelsOf(view) == shown[s.to + 1]) << "still showing another position";
+    }
 }
 
 TEST_F(EffectPageTest, TheGainHandleStandsWhereItsValuePutsItAndTheWheelMovesIt)

@@ -2,7 +2,8 @@
 // the library; the pages it restores; and what the controls do when a person uses them (page
 // switches with their undo, the Vedorave toggle, history ends, preset stepping, each slot's
 // preset menu, bypass records, effects dragged from the library and slots dragged onto one
-// another); and a slot's dim overlay, active indicator and ring painted as the slot changes.
+// another); and a slot's dim overlay, active indicator, ring and bypass button painted as the
+// slot changes.
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,37 @@ TEST_F(MainWindowTest, TheDimOverlayIsDrawnForABypassAboveOneHalfOnly)
         for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main KNB Dimm.png"))
             drawn.push_back(d.rect);
         EXPECT_EQ(drawn, c.dimmed ? std::vector<CRect>{CRect(637, 110, 700, 173)} : std::vector<CRect>{});
+    }
+}
+
+TEST_F(MainWindowTest, ABypassButtonShowsItsStateAndHoverInBothLayersOfItsPicture)
+{
+    // The first slot's bypass button, 19 by 19 with three frames of 19 rows; it is drawn twice,
+    // first as frame 2 when on, else 1 when hovered, else 0; then as frame 1 when on, else 2
+    // when hovered, else 0. On counts from one half.
+    const int bypass = 12 + 5;
+    const CRect button(353, 174, 372, 193);
+    ASSERT_EQ(rectOf(bypass), button);
+    const CPoint away(5, 500);
+    const struct {
+        float value;
+        bool hovered;
+        std::vector<long> rows;
+    } cases[] = {{0.0f, false, {0, 0}},    {0.0f, true, {19, 38}}, {1.0f, false, {38, 19}},
+                 {1.0f, true, {38, 19}},   {0.5f, false, {38, 19}}, {0.49f, true, {19, 38}},
+                 {0.49f, false, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << (c.hovered ? " hovered" : ""));
+        plugin->setParameter(bypass, c.value);
+        window.mouseMoved(c.hovered ? centre(button) : away, 0);
+        window.tick();
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<long> rows;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main BTN Bypass.png"))
+            if (d.rect == button)
+                rows.push_back(d.offset.y);
+        EXPECT_EQ(rows, c.rows);
     }
 }
 

@@ -1,4 +1,4 @@
-// The settings page's boxes and threshold menu against the plug-in's options and the
+// The settings page's picture, boxes and threshold menu against the plug-in's options and the
 // preferences store, and the about page's manual button (also for a folder named with a leading
 // '-' or a line break) and close-on-picture behaviour.
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorFixture.h"
@@ -20,6 +21,7 @@
 #include "editor/OnMouseOverButton.h"
 #include "editor/OnMouseOverButtonWithState.h"
 #include "editor/SettingsView.h"
+#include "vstgui/CDrawLog.h"
 #include "vstgui/URLOpener.h"
 #include "vstgui/VSTGUIDefs.h"
 
@@ -94,6 +96,66 @@ TEST_F(SettingsAndAboutTest, BoxesShowTheOptionsAndAClickSetsAndStoresThem)
     click(centre(display->getViewSize()));
     EXPECT_FALSE(editor->getDynamicDisplay());
     EXPECT_EQ(stored("DynamicDisplay"), 0);
+}
+
+TEST_F(SettingsAndAboutTest, EachBoxStandsAtItsPlaceOnThePageAndAClickThereStoresItsKey)
+{
+    openSettings();
+    ASSERT_TRUE(settingsPage->isVisible());
+    // The page is 321 by 339 at (228, 60); each box is 19 by 15 at its place on the page, its
+    // mouse area 5 pixels larger all round.
+    ASSERT_EQ(settingsPage->getViewSize(), CRect(228, 60, 549, 399));
+    const struct {
+        long tag;
+        long x, y;
+        const char* key;
+    } boxes[] = {
+        {10001, 29, 43, "DynamicDisplay"},    {10002, 29, 67, "CCRecallLock"},  {10009, 29, 91, "ignorePrgChange"},
+        {10003, 29, 115, "dynamicsigflow"},   {10012, 276, 115, "dynamicsigflowPP"},
+        {10004, 29, 139, "resetafterload"},   {10013, 276, 139, "resetafterloadPP"},
+        {10006, 29, 163, "offontop"},         {10015, 276, 163, "offontopPP"},
+        {10014, 276, 187, "ThreshholdPP"},    {10018, 29, 211, "MIDI out"},     {10019, 276, 211, "MIDI outPP"},
+        {10016, 29, 235, "syncedhoststop"},   {10017, 276, 235, "syncedhoststopPP"},
+        {10010, 29, 259, "bypasslock"},       {10020, 29, 283, "globalwetmode"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.key);
+        OnMouseOverButtonWithState* box = settingsPage->getBox(b.tag);
+        ASSERT_NE(box, nullptr);
+        const CRect place(228 + b.x, 60 + b.y, 228 + b.x + 19, 60 + b.y + 15);
+        EXPECT_EQ(box->getViewSize(), place);
+        EXPECT_EQ(box->getMouseableArea(), CRect(place.left - 5, place.top - 5, place.right + 5, place.bottom + 5));
+        const float before = box->getValue();
+        click(centre(place));
+        EXPECT_EQ(box->getValue(), 1.0f - before);
+        EXPECT_EQ(stored(b.key), before == 0.0f ? 1 : 0);
+    }
+}
+
+TEST_F(SettingsAndAboutTest, EachPageShowsItsWholePictureFromThePagesCorner)
+{
+    // Opened from the settings button and the about area, closed by the close button and a
+    // click on the picture; the page's place in the window.
+    const struct {
+        CPoint opener;
+        CPoint closer;
+        const char* picture;
+        CRect page;
+    } pages[] = {
+        {CPoint(488, 28), CPoint(228 + 160, 60 + 297), "Settings BG.png", CRect(228, 60, 549, 399)},
+        {CPoint(60, 40), CPoint(175 + 50, 80 + 50), "About BG.png", CRect(175, 80, 624, 409)},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.picture);
+        click(p.opener);
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<std::pair<CRect, CPoint>> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws(p.picture))
+            drawn.emplace_back(d.rect, d.offset);
+        EXPECT_EQ(drawn, (std::vector<std::pair<CRect, CPoint>>{{p.page, CPoint(0, 0)}}));
+        click(p.closer);
+    }
 }
 
 TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
