@@ -14,8 +14,9 @@ TEST(ButtonPressRedraw, APressWithoutAReportStillRedrawsTheButton)
 {
     const int modes[] = {OTButton::kActOnRelease, OTButton::kCycleOnRelease};
     for (const int mode : modes) {
+        gui_test::RecordingListener listener;
         OTFrame frame(CRect(0, 0, 100, 60), nullptr, nullptr);
-        auto* button = new OTButton(CRect(10, 10, 40, 30), nullptr, 1, &frame, nullptr, false, mode);
+        auto* button = new OTButton(CRect(10, 10, 40, 30), &listener, 1, &frame, nullptr, false, mode);
         frame.addView(button);
         frame.idle();
         frame.takeDamage();

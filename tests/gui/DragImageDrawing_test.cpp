@@ -32,11 +32,12 @@ TEST(DragImageDrawing, WhileDraggedTheImageIsDrawnTheWayItsFlagsSay)
         {false, false, CDrawLogEntry::kPlain, 255},
     };
     for (const Case& c : cases) {
+        gui_test::RecordingListener listener;
         OTFrame frame(CRect(0, 0, 100, 100), nullptr, nullptr);
         VSTGUI::CDrawLog log;
         frame.setDrawLog(&log);
         Canvas canvas(&frame, 100, 100);
-        auto* drag = new OTDragImage(CRect(20, 20, 40, 40), nullptr, 5, &frame, bitmap);
+        auto* drag = new OTDragImage(CRect(20, 20, 40, 40), &listener, 5, &frame, bitmap);
         drag->setDragAlpha(200.0f);
         drag->setAlphaBlend(c.blend);
         drag->setTransparency(c.transparent);
