@@ -235,11 +235,11 @@ TEST_F(MappingEditorRender, LayeredPreviewNamesStackInSixteenPixelRowsFromTheBot
     canvas.context->setDrawLog(&log);
     editor->draw(canvas.context);
     canvas.context->setDrawLog(nullptr);
-    const CCoord left = editor->keytopix(60);
+    const VSTGUI::CCoord left = editor->keytopix(60);
     for (int i = 0; i < 3; ++i) {
         const auto name = log.textDraws("tone" + std::to_string(i));
         ASSERT_EQ(name.size(), 1u) << i;
-        const CCoord bottom = editor->gridRect.bottom - 16 * (i + 1);
+        const VSTGUI::CCoord bottom = editor->gridRect.bottom - 16 * (i + 1);
         EXPECT_EQ(name[0].rect, CRect(left, bottom - 16, left + 100, bottom)) << i;
     }
 }
