@@ -243,6 +243,69 @@ TEST_F(SlicearrangerTest, DecayShapesEverySegment) {
   }
 }
 
+// Every segment of a later loop starts its own decay: pattern 12 (eighths) over a recorded
+// constant, played whole or with its Fill 1 slices chopped into two Hard hits each.
+TEST_F(SlicearrangerTest, DecayStartsAgainOnEverySegmentOfALaterLoop) {
+  struct Level {
+    double at;  // fraction of the segment
+    float level;
+  };
+  struct Case {
+    float decay;
+    float fill1;                    // 0: no fill; 0.2: two hits
+    std::vector<Level> levels;
+  };
+  // Pattern 12: 0+1/8; 1/8+1/8 F1; 1/4+1/8; 0+1/8 F1; 1/8+1/8 F1; 1/4+1/8 F1; 3/8+1/8 F1; 1/2+1/8 F1.
+  const bool takesFill1[8] = {false, true, false, true, true, true, true, true};
+  const Case cases[] = {{0.5f, 0.0f, {{0.25, 1.0f}, {0.75, 0.5f}}},
+                        {0.0f, 0.0f, {{0.25, 0.5f}, {0.6, 0.0f}}},
+                        {0.8f, 0.0f, {{0.5, 1.0f}, {0.9, 0.5f}}},
+                        {0.5f, 0.2f, {{0.25, 1.0f}, {0.75, 0.5f}}},
+                        {0.8f, 0.2f, {{0.5, 1.0f}, {0.9, 0.5f}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "decay " << c.decay << " fill " << c.fill1);
+    bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(11));
+    bench.setParameter(OTSliceArranger::kDecay, c.decay);
+    bench.setParameter(OTSliceArranger::kFill1, c.fill1);
+    engine->setAttribute(OTSliceArranger::kAttrFill1Mode, OTSliceArranger::kFillHard);
+    Output out = play(signals::dc(2 * kSliceBar + kSixteenth, 1.0f));
+    size_t start = kSliceBar - 1;  // the second loop
+    for (size_t slice = 0; slice < 8; ++slice) {
+      const size_t hits = c.fill1 > 0.0f && takesFill1[slice] ? 2 : 1;
+      const size_t length = 2 * kSixteenth / hits;
+      for (size_t h = 0; h < hits; ++h, start += length)
+        for (const Level& l : c.levels)
+          EXPECT_NEAR(out.left[start + static_cast<size_t>(l.at * length)], l.level, 0.01)
+              << "slice " << slice << " hit " << h << " at " << l.at;
+    }
+  }
+}
+
+// A slice is read from its start on its first sample; one that starts at the loop start reads
+// sample 0 then, while the loop is being recorded and afterwards. Pattern 1 over a ramp: the
+// output 70 samples into a slice is the position read.
+TEST_F(SlicearrangerTest, ASliceReadsFromItsStartOnItsFirstSample) {
+  struct Case {
+    size_t loop, slice;
+    double read;  // position read 70 samples into the slice
+  };
+  // Pattern 1: 0+1/16; 1/16+1/16 F1; 1/8+1/16 F1; 0+1/16; 1/4+1/16; ...; 0+1/16 (slice 8).
+  const Case cases[] = {{0, 3, 70.0},
+                        {0, 8, 70.0},
+                        {1, 0, 70.0},
+                        {1, 3, 70.0},
+                        {1, 8, 70.0},
+                        {1, 1, kSixteenth - 1.0 + 70.0},
+                        {1, 4, 4 * kSixteenth - 1.0 + 70.0}};
+  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
+  Output out = play(rampBarThenConstant(2));
+  for (const Case& c : cases) {
+    // Slice j of the first loop starts at j sixteenths less one sample, as does every later loop.
+    const size_t at = c.loop * kSliceBar + c.slice * kSixteenth - 1 + 70;
+    EXPECT_NEAR(out.left[at] * static_cast<double>(kSliceBar), c.read, 0.02) << "loop " << c.loop << " slice " << c.slice;
+  }
+}
+
 TEST_F(SlicearrangerTest, SegmentsEndWithAReleaseAndShortOnesStayBelowFullLevel) {
   struct Case {
     float rate;
