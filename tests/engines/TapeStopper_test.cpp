@@ -85,6 +85,31 @@ TEST_F(VinylizerTest, PitchStepTakesTheDownSlopeWhileFallingAndTheUpSlopeWhileRi
   }
 }
 
+// A fresh Vinylizer stops its tape with the Down Slope it is built with, 0.23: at full Slow Down
+// the speed falls from 1 to 0 by 16 / 22050 per sample, the head moving by the shaped step
+// a + 2k (s - a), a = 1 - (1 - s)^3, each time. Over a recorded ramp the stopped head then holds
+// the level of the tape sample it rests on; the DC blocker behind it is undone.
+TEST_F(VinylizerTest, AStopFollowsTheDownSlopeItIsBuiltWith) {
+  bench.setParameter(TS::kSize, 0.0f);
+  bench.setParameter(TS::kSlowDown, 1.0f);
+  bench.switchOn();
+  std::vector<float> ramp(1600);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 4096.0f;
+  const std::vector<float> out = run(ramp);
+  double x = 0.0, prevY = 0.0;
+  for (const float y : out) {
+    x = y - 0.998 * prevY + x;
+    prevY = y;
+  }
+  const double k = 0.23, d = 16.0 / 22050.0;
+  double rest = 0.0;
+  for (double s = 1.0; s > 0.0; s -= d) {
+    const double a = 1.0 - (1.0 - s) * (1.0 - s) * (1.0 - s);
+    rest += a + 2.0 * k * (s - a);
+  }
+  EXPECT_NEAR(x * 4096.0, rest, 0.1);
+}
+
 TEST_F(VinylizerTest, ManualPlaysAtTheSlowDownRate) {
   // The head steps Slow Down tape samples per sample whatever the speed does: a recorded 1 kHz
   // tone comes back at Slow Down x 1 kHz.
