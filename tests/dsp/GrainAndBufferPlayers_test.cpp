@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -301,6 +303,34 @@ TEST(OTBufferPlayLooped, TwoWayPlayerReadsBetweenNeighbours) {
   std::vector<float> ol(4), orr(4);
   b.blockprocess(ol.data(), orr.data(), 4);
   EXPECT_EQ(ol, (std::vector<float>{2.0f, 2.25f, 2.5f, 2.75f}));
+}
+
+// The two-way player weights each sample by the window at its read position, the span's 256
+// points spread over the buffer: over a buffer of ones whose length is four times 255, sample p
+// is the sine window's weight at point p / 4, forwards and backwards alike.
+TEST(OTBufferPlayLooped, TwoWayPlayerWeightsByTheWindowOverItsWholeSpan) {
+  auto sineEntry = [](int i) { return std::sin(std::min(i, 255) * 0.012319972); };
+  auto weightAt = [&](double x) {
+    const int i = static_cast<int>(x);
+    return sineEntry(i) + (sineEntry(i + 1) - sineEntry(i)) * (x - i);
+  };
+  const std::vector<float> ones(1020, 1.0f);
+  for (const float rate : {1.0f, -1.0f}) {
+    SCOPED_TRACE(rate);
+    OTBufferPlayBiPitchedFadedLooped b;
+    b.left = b.right = const_cast<float*>(ones.data());
+    b.length = 1020;
+    b.rate = rate;
+    b.position = rate > 0.0f ? 0.0f : 1019.0f;
+    b.window.setSize(1020);
+    std::vector<float> ol(1020), orr(1020);
+    b.blockprocess(ol.data(), orr.data(), 1020);
+    for (size_t i = 0; i < ol.size(); ++i) {
+      const double p = rate > 0.0f ? static_cast<double>(i) : 1019.0 - static_cast<double>(i);
+      ASSERT_NEAR(ol[i], weightAt(p / 4.0), 2e-6) << "position " << p;
+      ASSERT_EQ(orr[i], ol[i]) << "position " << p;
+    }
+  }
 }
 
 TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
