@@ -228,6 +228,34 @@ INSTANTIATE_TEST_SUITE_P(
         LengthChangeCase{OTTriggerLooper::kSyncX, kSixteenthSize, 1.0f / 3.0f, 22050},
         LengthChangeCase{OTTriggerLooper::kSync, kSixteenthSize, 1.0f / 3.0f, 6891}));
 
+// A new length starts its loop in step with the 1/32-beat grid (689.0625 samples at 120 BPM),
+// however far off the beat the old loop ran: a free loop of (22050 - 88) x 0.5 + 88 = 11069
+// samples, then "Sync" 1/8 (11025 samples). The change comes at the cycle end at 44276, 176
+// samples past tick 64, so the first new cycle ends 176 samples early, at tick 80, and every
+// later one starts on the half beat.
+TEST_F(LooperTest, ANewLengthStartsOnTheGridOfThirtySecondBeats) {
+  looper->setAttribute(OTTriggerLooper::kAttrTimeMode, OTTriggerLooper::kFree);
+  bench.setParameter(OTTriggerLooper::kSize, 0.5f);
+  bench.setParameter(OTTriggerLooper::kSwing, 0.0f);
+  bench.switchOn();
+  const std::vector<float> in = ramp(140000);
+  std::vector<size_t> starts;
+  playTracked(std::vector<float>(in.begin(), in.begin() + 40000), starts);
+  EXPECT_EQ(starts, (std::vector<size_t>{11069, 22138, 33207}));
+
+  looper->setAttribute(OTTriggerLooper::kAttrTimeMode, OTTriggerLooper::kSync);
+  bench.setParameter(OTTriggerLooper::kSize, 1.0f / 3.0f);
+  std::vector<size_t> later;
+  const std::vector<float> out = playTracked(std::vector<float>(in.begin() + 40000, in.end()), later);
+  for (size_t& s : later) s += 40000;
+  const std::vector<size_t> want{44276, 55125, 66150, 77175, 88200, 99225, 110250, 121275};
+  ASSERT_GE(later.size(), want.size());
+  later.resize(want.size());
+  EXPECT_EQ(later, want);
+  // Each cycle replays the capture from its start.
+  for (const size_t s : want) EXPECT_FLOAT_EQ(out[s + 5000 - 40000], rampAt(5000)) << s;
+}
+
 TEST_F(LooperTest, ACycleLongerThanTheBarPlaysSilencePastTheCapture) {
   // "1/2P" (three beats) with full swing: a long cycle of 4.5 beats over a one-bar capture.
   looper->setAttribute(OTTriggerLooper::kAttrTimeMode, OTTriggerLooper::kSyncTP);
