@@ -228,6 +228,47 @@ TEST_F(GranulizerTest, RecordingStopsAtItsEndAlsoAfterATempoRiseShrankIt) {
   EXPECT_LT(engine->grainStart, engine->recordLength);
 }
 
+// The recording runs 125 ms past the record length, trunc(5512 x rate / 44100) samples, and
+// then stops. A slower tempo lengthens the record length beyond that end, so that a grain can
+// read across it: over a recorded ramp (the sample's index / 2^18) and a flat window, the last
+// position heard before the never-recorded silence is the recording's last sample.
+TEST(GranulizerMargin, TheRecordingEndsAnEighthOfASecondPastTheRecordLength) {
+  struct Case {
+    float rate;
+    double end;  // samples recorded at 120 BPM: 8 beats + the margin - 1
+  };
+  for (const Case c : {Case{44100.0f, 176400 + 5512 - 1}, Case{48000.0f, 192000 + 5999 - 1},
+                       Case{96000.0f, 384000 + 11998 - 1}}) {
+    SCOPED_TRACE(c.rate);
+    EngineBench bench(c.rate, 120.0);
+    ASSERT_TRUE(bench.create(FX_GRANULIZER));
+    GR& engine = *static_cast<GR*>(bench.effect());
+    bench.setParameter(GR::kAmount, 1.0f);     // the grains stay at the recording's start
+    bench.setParameter(GR::kGrainsize, 0.5f);  // 52.5 ms
+    bench.setParameter(GR::kDistance, 1.0f);   // 100 ms: one grain at a time
+    bench.setParameter(GR::kPitch, 0.5f);      // rate 1
+    bench.switchOn();
+    std::vector<float> l(static_cast<size_t>(c.end) + 2000), r;
+    for (size_t i = 0; i < l.size(); ++i) l[i] = static_cast<float>(i) / 262144.0f;
+    r = l;
+    bench.process(l, r);
+
+    bench.setTempo(100.0);
+    l.assign(64, 0.0f);
+    r = l;
+    bench.process(l, r);  // the tempo reaches the engine, whose readers go back to the sine window
+    engine.setAttribute(GR::kAttrWindow, 7);  // a flat window
+    engine.setAttribute(GR::kAttrPositionMode, 1);
+    bench.setParameter(GR::kAmount, 0.995f);  // grains from just before the recording's end
+    l.assign(static_cast<size_t>(c.rate / 2), 0.0f);
+    r = l;
+    bench.process(l, r);
+    const double heard = signals::peak(l) * 262144.0;
+    EXPECT_GT(heard, c.end - 2.0 + 1.0 / 256.0);
+    EXPECT_LE(heard, c.end - 1.0 + 1.0 / 256.0);
+  }
+}
+
 TEST(GranulizerTexts, ValueTextsAndNames) {
   EngineBench bench(kRate, 120.0);
   ASSERT_TRUE(bench.create(FX_GRANULIZER));
