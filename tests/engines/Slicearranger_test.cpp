@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -329,7 +330,9 @@ TEST_F(SlicearrangerTest, SegmentsEndWithAReleaseAndShortOnesStayBelowFullLevel)
       const size_t hit = s + h * c.hit;
       EXPECT_NEAR(l[hit + c.hit - 1], 1.0f / 64.0f, 1e-6) << "last sample of hit " << h;
       if (c.hit > 64) {
-        EXPECT_NEAR(l[hit + c.hit - 32], 0.5f, 1e-6) << "32 samples before the end of hit " << h;
+        // m samples before the end the level is m / 64: full level 64 samples before it.
+        for (const size_t m : {32, 63, 64})
+          EXPECT_NEAR(l[hit + c.hit - m], static_cast<float>(m) / 64.0f, 1e-6) << m << " samples before the end of hit " << h;
         EXPECT_NEAR(l[hit + c.hit / 2], 1.0f, 1e-6) << "middle of hit " << h;
       } else {
         // Never at full level: the release count starts below 64.
