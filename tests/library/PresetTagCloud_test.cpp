@@ -1,6 +1,7 @@
 // The preset tag cloud, driven through the frame with the fake run-loop clock: word texts, size
 // classes over a spread of counts, selected words first between brackets, the glide from the
-// previous places over the idle ticks, the hover pulse, and the lines' width rule.
+// previous places over the idle ticks, the hover pulse and its alpha, the lines' width rule and
+// offsets, and the ring layout's classes and columns.
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +73,30 @@ protected:
             storage.tagList.push_back(e);
         }
         storage.tagCount = static_cast<std::uint32_t>(list.size());
+    }
+
+    // n tags TAGNAME00, TAGNAME01, ... carried 50, 49, ... times.
+    static std::string numbered(int k)
+    {
+        char name[24];
+        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
+        return name;
+    }
+    void numberedTags(int n)
+    {
+        std::vector<std::pair<std::string, int>> list;
+        for (int k = 0; k < n; ++k)
+            list.emplace_back(numbered(k), 50 - k);
+        tags(list);
+    }
+
+    // Draws the frame, recording what was drawn where.
+    void drawLogged(VSTGUI::CDrawLog& log)
+    {
+        log.clear();
+        canvas->context->setDrawLog(&log);
+        frame->draw(canvas->context);
+        canvas->context->setDrawLog(nullptr);
     }
 
     const OTTagInfo& word(const std::string& name) const
@@ -247,10 +272,7 @@ TEST_F(TagCloudTest, TheHoveredWordIsDrawnFainterByTenPerPulsePhase)
         clock.advanceMs(13);
         frame->idle();
         const int phase = static_cast<int>(frame->getClock() % 100) / 10;
-        log.clear();
-        canvas->context->setDrawLog(&log);
-        frame->draw(canvas->context);
-        canvas->context->setDrawLog(nullptr);
+        drawLogged(log);
         const auto dark = log.textDraws("DARK");
         ASSERT_EQ(dark.size(), 1u);
         EXPECT_EQ(dark[0].alpha, 255 - 10 * phase) << "clock " << frame->getClock();
@@ -266,24 +288,15 @@ TEST_F(TagCloudTest, TheHoveredWordIsDrawnFainterByTenPerPulsePhase)
 // offset from the middle, 13 (the class-2 height) tall, centred across.
 TEST_F(TagCloudTest, TheSmallestLinesSitAtTheirOwnOffsetsFromTheMiddle)
 {
-    std::vector<std::pair<std::string, int>> many;
-    for (int k = 0; k < 20; ++k) {
-        char name[24];
-        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
-        many.emplace_back(name, 50 - k);
-    }
-    tags(many);
+    numberedTags(20);
     makeCloud(CRect(20, 20, 320, 320));
     cloud->setupListView();
     VSTGUI::CDrawLog log;
-    canvas->context->setDrawLog(&log);
-    frame->draw(canvas->context);
-    canvas->context->setDrawLog(nullptr);
+    drawLogged(log);
     // The middle word, two class-3 lines, two flanks, two class-2 and two class-1 lines come first.
     const int offsets[8] = {-28, 16, -102, 90, -114, 102, -126, 114};
     for (int line = 0; line < 8; ++line) {
-        char name[24];
-        std::snprintf(name, sizeof(name), "TAGNAME%02d", 9 + line);
+        const std::string name = numbered(9 + line);
         EXPECT_EQ(sizeClass(name), 0) << name;
         const auto drawn = log.textDraws(name);
         ASSERT_EQ(drawn.size(), 1u) << name;
@@ -294,13 +307,7 @@ TEST_F(TagCloudTest, TheSmallestLinesSitAtTheirOwnOffsetsFromTheMiddle)
 
 TEST_F(TagCloudTest, MoreThanEightSmallLinesCollapseIntoTheMiddle)
 {
-    std::vector<std::pair<std::string, int>> many;
-    for (int k = 0; k < 40; ++k) {
-        char name[24];
-        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
-        many.emplace_back(name, 50 - k);
-    }
-    tags(many);
+    numberedTags(40);
     makeCloud(CRect(20, 20, 320, 320));  // 300 wide: one word of 135 per line
     cloud->setupListView();
     int collapsed = 0;
@@ -395,9 +402,7 @@ TEST_F(TagCloudTest, TheRingsRightColumnKeepsOneLeftEdge)
     makeCloud(CRect(20, 20, 720, 520));
     cloud->setupTextSpiral();
     VSTGUI::CDrawLog log;
-    canvas->context->setDrawLog(&log);
-    frame->draw(canvas->context);
-    canvas->context->setDrawLog(nullptr);
+    drawLogged(log);
     // A word is measured at the size it is drawn with: 20, one less on each later ring.
     auto measured = [this](const VSTGUI::CDrawLogEntry& e) {
         canvas->context->setFont(VSTGUI::kSystemFont, e.rect.height(), 0);
