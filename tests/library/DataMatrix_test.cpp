@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "OTLib/base/OTLib.h"
@@ -103,6 +104,39 @@ TEST(DataMatrixTest, RotationsInitAndFill)
         for (unsigned long r = 0; r < 40; ++r)
             zeros += big.cells[c][r] == 0.0f ? 1 : 0;
     EXPECT_NEAR(zeros / 4000.0, 0.9 + 0.1 * 0.5, 0.02);
+}
+
+// The library generator's draw, as the chunk library defines it: s = (randStart) x 16807 wrapping,
+// remainder by 2^31 - 1, s x 2^-32 + 0.5 in single precision.
+float libraryDraw(std::int32_t& state)
+{
+    const std::int32_t product = static_cast<std::int32_t>(static_cast<std::uint32_t>(state) * 16807u);
+    state = product % 2147483647;
+    return static_cast<float>(state) * 0x1p-32f + 0.5f;
+}
+
+// With a density, a cell whose first draw is above it takes a second draw u2 and the state
+// trunc(u2 x (states - 1) + 0.5): the outer states get half the share of the inner ones.
+TEST(DataMatrixTest, AFillWithADensityRoundsTheSecondDraw)
+{
+    ModelContext ctx;
+    OTDataMatrixPolyFloat m(&ctx.sys, false);
+    m.init(16, 8, 1, 5);
+    m.density = 0.5f;
+    OTLIB::randStart.store(4242);
+    m.randomize();
+    std::int32_t state = 4242;
+    int counts[5] = {};
+    for (unsigned long c = 0; c < 16; ++c)
+        for (unsigned long r = 0; r < 8; ++r) {
+            int expected = 0;
+            if (libraryDraw(state) > 0.5f)
+                expected = static_cast<int>(libraryDraw(state) * 4.0f + 0.5f);
+            EXPECT_EQ(m.cells[c][r], static_cast<float>(expected)) << c << "," << r;
+            ++counts[expected];
+        }
+    EXPECT_EQ(OTLIB::randStart.load(), state);
+    EXPECT_GT(counts[4], 0);  // the top state is reached
 }
 
 TEST(DataMatrixTest, ClipboardPastesColumnsCyclically)

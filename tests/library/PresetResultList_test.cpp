@@ -4,7 +4,10 @@
 // four pixels.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "BrowserTestSupport.h"
 #include "OTLib/gui/OTButton.h"
@@ -39,9 +42,9 @@ protected:
         addBrowser(sortMode);
     }
     // A browser with sort buttons of the given mode on the frame.
-    void addBrowser(int sortMode)
+    void addBrowser(int sortMode, int height = 540)
     {
-        browser = new OTPresetBrowserView(CRect(0, 0, 740, 540), &picks, 77, frame, &storage, true);
+        browser = new OTPresetBrowserView(CRect(0, 0, 740, height), &picks, 77, frame, &storage, true);
         for (int t = OTPresetBrowserView::kSortName; t <= OTPresetBrowserView::kSortRating; ++t) {
             // The browser lights the chosen sort button.
             sortButtons[t - 3] = new OTButton(CRect(0, 0, 40, 15), browser, t, frame, nullptr, false, sortMode);
@@ -202,6 +205,32 @@ TEST_F(ResultListTest, AClickPicksThroughTheBrowserAndSplitPressesOnlySelect)
     EXPECT_EQ(picks.values.size(), 1u);
 }
 
+// A drag starts once the mouse is 4 pixels from the press in x or y: its release inside the list
+// then picks nothing; closer, press and release on one preset pick it.
+TEST_F(ResultListTest, ADragStartsFourPixelsFromThePress)
+{
+    build(20);
+    click(row(2));
+    ASSERT_EQ(selected(), "N02");
+    struct Move {
+        int dx, dy;
+        bool picks;
+    };
+    const Move moves[] = {{3, 0, true}, {0, 3, true}, {-3, -3, true}, {4, 0, false},
+                          {0, 4, false}, {-4, 0, false}, {0, -4, false}, {3, 4, false}};
+    for (const Move& m : moves) {
+        const std::size_t before = picks.values.size();
+        const std::string was = selected();
+        const CPoint at(row(6).x + m.dx, row(6).y + m.dy);  // still on N06's row
+        press(row(6));
+        move(at);
+        release(at);
+        EXPECT_EQ(picks.values.size(), before + (m.picks ? 1 : 0)) << m.dx << "," << m.dy;
+        EXPECT_EQ(selected(), m.picks ? "N06" : was) << m.dx << "," << m.dy;
+        click(row(2));
+    }
+}
+
 // A release on the boundary between two rows selects the upper one; the top edge the first.
 TEST_F(ResultListTest, AReleaseOnARowBoundarySelectsTheUpperRow)
 {
@@ -287,6 +316,38 @@ TEST_F(ResultListRender, ColumnsStripesSelectionAndRatings)
     for (int y = top; y < top + 14 * 10; ++y)
         for (int x = left + 121; x < left + 124; ++x)
             EXPECT_LT(canvas->pixel(x, y).green, 200) << x << "," << y;
+}
+
+// A list of thirty rows: sorting a result of 36 entries or more scrolls the selected preset to the
+// 21st row; a result of 35 keeps its place.
+TEST_F(ResultListRender, SortingScrollsTheSelectionToThe21stRowFrom36Entries)
+{
+    library(numberedPresets(36));
+    makeFrame(740, 20 + 30 * 14);
+    addBrowser(OTButton::kActOnRelease, 20 + 30 * 14);
+    list->selectionBitmapLeft = solid("selL.png", 4, 14, 0x2060C0FFu);
+    list->selectionBitmapMiddle = solid("selM.png", 8, 14, 0x3070D0FFu);
+    list->selectionBitmapRight = solid("selR.png", 4, 14, 0x2060C0FFu);
+    browser->setBackColor(VSTGUI::MakeCColor(20, 20, 28, 255));
+    ASSERT_EQ(list->getViewSize().height(), 30 * 14);
+    std::vector<std::uint32_t> first35;
+    for (std::uint32_t k = 0; k < 35; ++k)
+        first35.push_back(k);
+    struct Case {
+        int entries;
+        int row;  // where the selection is drawn after the sort
+    };
+    for (const Case& c : {Case{36, 20}, Case{35, 23}}) {
+        list->setResult(c.entries == 36 ? nullptr : &first35);
+        click(row(11));
+        sortButton(OTPresetBrowserView::kSortName);  // the selection moves to position entries - 12
+        render("OTPresetResultList_sorted" + std::to_string(c.entries));
+        const CRect& v = list->getViewSize();
+        for (int r = 0; r < 30; ++r)
+            EXPECT_EQ(canvas->pixel(static_cast<int>(v.left) + 300, static_cast<int>(v.top) + r * 14 + 7).blue,
+                      r == c.row ? 0xD0 : 28)
+                << c.entries << " entries, row " << r;
+    }
 }
 
 TEST_F(ResultListRender, ARowEndingExactlyAtTheListsBottomIsDrawn)

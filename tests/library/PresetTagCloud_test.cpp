@@ -1,11 +1,14 @@
 // The preset tag cloud, driven through the frame with the fake run-loop clock: word texts, size
 // classes over a spread of counts, selected words first between brackets, the glide from the
-// previous places over the idle ticks, the hover pulse, and the lines' width rule.
+// previous places over the idle ticks, the hover pulse and its alpha, the lines' width rule and
+// offsets, and the ring layout's classes and columns.
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "BrowserTestSupport.h"
 #include "OTLib/views/OTPresetBrowserView.h"
@@ -70,6 +73,30 @@ protected:
             storage.tagList.push_back(e);
         }
         storage.tagCount = static_cast<std::uint32_t>(list.size());
+    }
+
+    // n tags TAGNAME00, TAGNAME01, ... carried 50, 49, ... times.
+    static std::string numbered(int k)
+    {
+        char name[24];
+        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
+        return name;
+    }
+    void numberedTags(int n)
+    {
+        std::vector<std::pair<std::string, int>> list;
+        for (int k = 0; k < n; ++k)
+            list.emplace_back(numbered(k), 50 - k);
+        tags(list);
+    }
+
+    // Draws the frame, recording what was drawn where.
+    void drawLogged(VSTGUI::CDrawLog& log)
+    {
+        log.clear();
+        canvas->context->setDrawLog(&log);
+        frame->draw(canvas->context);
+        canvas->context->setDrawLog(nullptr);
     }
 
     const OTTagInfo& word(const std::string& name) const
@@ -231,15 +258,56 @@ TEST_F(TagCloudTest, TheWordUnderTheMousePulsesWithTheFrameClock)
     EXPECT_EQ(cloud->hoveredTag, -1);
 }
 
+// The word under the mouse is drawn with alpha 255 - 10 x the pulse phase, the tenths of the
+// frame clock's current 100 ms; every other word stays opaque.
+TEST_F(TagCloudTest, TheHoveredWordIsDrawnFainterByTenPerPulsePhase)
+{
+    library(spreadPresets());
+    makeCloud(CRect(20, 20, 620, 320));
+    cloud->updateCloud();
+    frame->setCurrentMouseState(true, centre(word("DARK").rect), 0);
+    VSTGUI::CDrawLog log;
+    std::set<int> alphas;
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceMs(13);
+        frame->idle();
+        const int phase = static_cast<int>(frame->getClock() % 100) / 10;
+        drawLogged(log);
+        const auto dark = log.textDraws("DARK");
+        ASSERT_EQ(dark.size(), 1u);
+        EXPECT_EQ(dark[0].alpha, 255 - 10 * phase) << "clock " << frame->getClock();
+        alphas.insert(dark[0].alpha);
+        const auto bright = log.textDraws("BRIGHT");
+        ASSERT_EQ(bright.size(), 1u);
+        EXPECT_EQ(bright[0].alpha, 255);
+    }
+    EXPECT_GE(alphas.size(), 5u);
+}
+
+// The eight smallest lines, one word of 135 each in a view 300 tall: each starts at its own
+// offset from the middle, 13 (the class-2 height) tall, centred across.
+TEST_F(TagCloudTest, TheSmallestLinesSitAtTheirOwnOffsetsFromTheMiddle)
+{
+    numberedTags(20);
+    makeCloud(CRect(20, 20, 320, 320));
+    cloud->setupListView();
+    VSTGUI::CDrawLog log;
+    drawLogged(log);
+    // The middle word, two class-3 lines, two flanks, two class-2 and two class-1 lines come first.
+    const int offsets[8] = {-28, 16, -102, 90, -114, 102, -126, 114};
+    for (int line = 0; line < 8; ++line) {
+        const std::string name = numbered(9 + line);
+        EXPECT_EQ(sizeClass(name), 0) << name;
+        const auto drawn = log.textDraws(name);
+        ASSERT_EQ(drawn.size(), 1u) << name;
+        EXPECT_EQ(drawn[0].rect, CRect(20 + 82, 20 + 150 + offsets[line], 20 + 82 + 135, 20 + 150 + offsets[line] + 13))
+            << name;
+    }
+}
+
 TEST_F(TagCloudTest, MoreThanEightSmallLinesCollapseIntoTheMiddle)
 {
-    std::vector<std::pair<std::string, int>> many;
-    for (int k = 0; k < 40; ++k) {
-        char name[24];
-        std::snprintf(name, sizeof(name), "TAGNAME%02d", k);
-        many.emplace_back(name, 50 - k);
-    }
-    tags(many);
+    numberedTags(40);
     makeCloud(CRect(20, 20, 320, 320));  // 300 wide: one word of 135 per line
     cloud->setupListView();
     int collapsed = 0;
@@ -317,6 +385,57 @@ TEST_F(TagCloudTest, TheRingLayoutKeepsOneClassForFewOrManyWords)
     cloud->setupTextSpiral();
     for (const auto& r : cloud->drawList)
         EXPECT_EQ(r.sizeClass, 4);
+}
+
+// The ring's right column: every word starts 8 pixels right of the ring and steps down by its
+// height and 15; the words after a ring's first right-column word are one pixel narrower than
+// measured (the kit's width at the word's size, plus 5).
+TEST_F(TagCloudTest, TheRingsRightColumnKeepsOneLeftEdge)
+{
+    std::vector<std::pair<std::string, int>> many;
+    std::set<std::string> names;
+    for (int k = 0; k < 60; ++k) {  // more than 50 words: every word in class 4
+        many.emplace_back("R" + std::to_string(k), 100 - k);
+        names.insert(many.back().first);
+    }
+    tags(many);
+    makeCloud(CRect(20, 20, 720, 520));
+    cloud->setupTextSpiral();
+    VSTGUI::CDrawLog log;
+    drawLogged(log);
+    // A word is measured at the size it is drawn with: 20, one less on each later ring.
+    auto measured = [this](const VSTGUI::CDrawLogEntry& e) {
+        canvas->context->setFont(VSTGUI::kSystemFont, e.rect.height(), 0);
+        return canvas->context->getStringWidthUTF8(e.text.c_str()) + 5;
+    };
+    std::vector<VSTGUI::CDrawLogEntry> drawn;
+    for (const auto& e : log.getEntries())
+        if (e.kind == VSTGUI::CDrawLogEntry::kText && names.count(e.text))
+            drawn.push_back(e);
+    ASSERT_FALSE(drawn.empty());
+    ASSERT_EQ(drawn.front().text, "R0");
+    // The first ring's right column starts at the middle word's right + 8, its first word as
+    // wide as measured.
+    const CRect middle = drawn.front().rect;
+    const auto first = std::find_if(drawn.begin(), drawn.end(), [&](const VSTGUI::CDrawLogEntry& e) {
+        return e.rect.left > middle.right && e.rect.top < middle.bottom && e.rect.bottom > middle.top;
+    });
+    ASSERT_NE(first, drawn.end());
+    EXPECT_EQ(first->rect.left, middle.right + 8);
+    EXPECT_EQ(first->rect.width(), measured(*first));
+    // Each word drawn right below the one before it (a step down by its height and 15) keeps
+    // that word's left edge and is drawn one pixel narrower than measured.
+    int steps = 0;
+    for (std::size_t k = 1; k < drawn.size(); ++k) {
+        const CRect& a = drawn[k - 1].rect;
+        const CRect& b = drawn[k].rect;
+        if (b.top != a.top + b.height() + 15 || std::abs(b.left - a.left) > 1)
+            continue;
+        ++steps;
+        EXPECT_EQ(b.left, a.left) << drawn[k].text;
+        EXPECT_EQ(b.width(), measured(drawn[k]) - 1) << drawn[k].text;
+    }
+    EXPECT_GE(steps, 3);
 }
 
 TEST_F(TagCloudTest, ARingWordBeyondTheWidthMovesTheRingLeft)

@@ -215,6 +215,33 @@ TEST_F(RomplerTest, ZoneListsInChunksAndMissingFiles)
     EXPECT_TRUE(none.zones.empty());
 }
 
+// Two velocity layers over keys 40 to 60, soft 0 to 63 and loud 64 to 100: every bound belongs to
+// its zone, in the lookup and in the map alike.
+TEST_F(RomplerTest, AZonesKeyAndVelocityBoundsAreItsOwn)
+{
+    OTRompler rom;
+    OTSampleZone* soft = rom.addZone(40, 60, nullptr);
+    soft->lowVelocity = 0;
+    soft->highVelocity = 63;
+    OTSampleZone* loud = rom.addZone(40, 60, nullptr);
+    loud->lowVelocity = 64;
+    loud->highVelocity = 100;
+    static OTSampleZone* map[128][128];
+    std::fill(&map[0][0], &map[0][0] + 128 * 128, nullptr);
+    rom.createMap(map);
+    struct Case {
+        int key, velocity;
+        OTSampleZone* zone;
+    };
+    const Case cases[] = {{40, 0, soft},    {60, 63, soft},   {50, 63, soft},    {50, 64, loud},
+                          {50, 100, loud},  {60, 100, loud},  {50, 101, nullptr}, {39, 63, nullptr},
+                          {61, 64, nullptr}, {40, 100, loud}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(rom.getZoneByKey(c.key, c.velocity), c.zone) << c.key << "/" << c.velocity;
+        EXPECT_EQ(map[c.key][c.velocity], c.zone) << c.key << "/" << c.velocity;
+    }
+}
+
 TEST_F(RomplerTest, LookupsAndTheMapDisagreeOnOverlapsAsDesigned)
 {
     OTRompler rom;

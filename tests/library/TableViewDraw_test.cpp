@@ -2,10 +2,13 @@
 // ruler, loop bar and cursor, read back as pixels from renders through the headless frame.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "OTLib/gui/OTColours.h"
 #include "TableViewTestSupport.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/CDrawLog.h"
 
 namespace {
 
@@ -249,6 +252,41 @@ TEST_F(OTTableViewDraw, TheRulerLabelsBarsAndBeatsByDensity)
             EXPECT_FALSE(labelled(x)) << d.name << " x " << x;
     }
     OTLIB::setOTColor(kOTColour10, VSTGUI::MakeCColor(60, 60, 60, 0));
+}
+
+// The labels' form turns at exactly 30 and 20 pixels per beat: above 30 a beat inside a bar says
+// bar and beat, at 30 the beat alone, at 20 only bars are labelled.
+TEST_F(OTTableViewDraw, TheRulersLabelFormTurnsAtThirtyAndTwentyPixelsPerBeat)
+{
+    struct Density {
+        int width;  // of the graph
+        float beats;
+        std::vector<std::string> labels;
+    };
+    const Density densities[] = {
+        {181, 6.0f, {"1", "1.2", "1.3", "1.4", "2", "2.2"}},  // 30.17 pixels per beat
+        {180, 6.0f, {"1", "2", "3", "4", "2", "2"}},          // 30
+        {210, 10.0f, {"1", "2", "3", "4", "2", "2", "3", "4", "3", "2"}},  // 21
+        {180, 9.0f, {"1", "2", "3"}},                         // 20: bars only
+    };
+    for (const Density& d : densities) {
+        setup(16, 0x40, CRect(20, 20, 20 + d.width, 120));
+        table->beats = d.beats;
+        VSTGUI::CDrawLog log;
+        canvas->context->setDrawLog(&log);
+        paint();
+        canvas->context->setDrawLog(nullptr);
+        std::vector<std::string> labels;
+        for (const auto& e : log.getEntries())
+            if (e.kind == VSTGUI::CDrawLogEntry::kText && e.rect.top == 20) {
+                labels.push_back(e.text);
+                EXPECT_FALSE(e.ink.isEmpty()) << e.text;
+            }
+        EXPECT_EQ(labels, d.labels) << d.width << " pixels over " << d.beats << " beats";
+        TearDown();
+        frame = nullptr;
+        canvas = nullptr;
+    }
 }
 
 TEST_F(OTTableViewDraw, TheLoopBarShowsTheLoopRange)

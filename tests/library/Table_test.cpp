@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -574,6 +575,42 @@ TEST(TableStackTest, BlockGoldenWordsAndReadModes)
     WordChunk some(stackBlock(1, 4, 1.0f));
     zeroEntries.read(some.chunk, false);  // nothing to resample into: dropped
     EXPECT_EQ(some.chunk.position, some.words.size());
+}
+
+// Older stack blocks, hand-written: up to version 1002 a dropped float follows the version,
+// below 1002 the values are shares of the range, from 1001 on the name ends the block. Each loads
+// the same rows and writes them back as today's block.
+TEST(TableStackTest, OlderStackBlocksLoadTheSameRows)
+{
+    const Words gram1 = {5, 0x6D617247u, 0x00000031u};  // "Gram1"
+    const Words def = {7, 0x61666544u, 0x00746C75u};     // "Default"
+    struct Version {
+        int version;
+        bool droppedFloat, shares, named;
+    };
+    const Version versions[] = {
+        {1003, false, false, true}, {1002, true, false, true}, {1001, true, true, true}, {1000, true, true, false}};
+    for (const Version& v : versions) {
+        Words block = {666555777u, iw(v.version)};
+        if (v.droppedFloat)
+            block.push_back(fw(9.0f));
+        for (std::uint32_t w : {fw(4.0f), fw(0.0f), 2u, 2u})
+            block.push_back(w);
+        for (float value : {0.5f, 1.0f, 1.5f, 2.0f})
+            block.push_back(fw(v.shares ? value / 4.0f : value));
+        if (v.named)
+            block.insert(block.end(), gram1.begin(), gram1.end());
+
+        ModelContext ctx;
+        OTTableXY stack(ctx.sys, 7, 0, false);
+        WordChunk in(block);
+        EXPECT_EQ(stack.read(in.chunk, false), 1);
+        EXPECT_EQ(in.chunk.position, block.size()) << v.version;
+        Words expected = {666555777u, 1003, fw(4.0f), fw(0.0f), 2, 2, fw(0.5f), fw(1.0f), fw(1.5f), fw(2.0f)};
+        const Words& name = v.named ? gram1 : def;
+        expected.insert(expected.end(), name.begin(), name.end());
+        EXPECT_EQ(writtenWords([&](OTChunk& c) { stack.write(c); }), expected) << v.version;
+    }
 }
 
 TEST(TableStackTest, ClipboardsPasteCyclicallyAndCloneOffTheList)

@@ -375,13 +375,15 @@ void OTPresetTagCloud::setupTextSpiral()
             for (int k = 1; at < n; ++k) {
                 Word& w = take();
                 top = k == 1 ? carriedTop + w.h + 15 : top + w.h + 15;
-                const long l = R + (k == 1 ? 8 : 7);
+                // One left edge for the column; the words after its first end a pixel short.
+                const long l = R + 8;
+                const long r = R + (k == 1 ? 8 : 7) + w.w;
                 if (k == 1)
                     firstRightWidth = w.w;
                 newB = std::max(newB, top + w.h);
-                if (!(top < B && l + w.w < W))
+                if (!(top < B && r < W))
                     break;
-                place(l, top, l + w.w, top + w.h);
+                place(l, top, r, top + w.h);
                 rightPlaced = true;
             }
         }
