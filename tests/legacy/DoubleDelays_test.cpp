@@ -190,6 +190,34 @@ TEST(OTLevelDelay, IndependentSaturatingLinesWithoutCrossAndWidth)
   EXPECT_GT(signals::peak(out.right, first, 1000), 0.01);
 }
 
+TEST(OTLevelDelay, TheCrossCouplingHandsOnNineteenHundredthsOfTheEchoPerDiff)
+{
+  // One beat at 120 BPM and 44.1 kHz is 22050 samples on both lines (no width). An impulse on the
+  // left echoes there as s(0.5) = 0.4375; the right line takes that echo times the cross gain
+  // 0.19 x "diff" through its own saturator and returns it one delay (and a sample) later.
+  const double d = 22050.0;
+  for (float diff : {1.0f, 0.5f}) {
+    LegacyBench bench;
+    makeDouble<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
+    bench.setParameter(OTLevelDelay::kTime, 0.27f);  // entry trunc(0.73 x 15 + 0.5) = 11: one beat
+    bench.setParameter(OTLevelDelay::kWidth, 0.0f);
+    bench.setParameter(OTLevelDelay::kFeedback, 0.0f);
+    bench.setParameter(OTLevelDelay::kDiff, diff);
+    probe::settle(bench, 64 * 600);
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(2 * d) + 64, 0.5f, true, false);
+    const auto sum = [](const std::vector<float>& x, double at) {
+      double s = 0.0;
+      for (std::size_t i = static_cast<std::size_t>(at) - 4; i <= static_cast<std::size_t>(at) + 4; ++i) s += x[i];
+      return s;
+    };
+    const auto sat = [](double x) { return (1.0 - 0.25 * std::fabs(x)) * x; };
+    const double echo = sat(0.5), crossed = sat(0.19 * diff * echo);
+    EXPECT_NEAR(sum(out.left, d), echo, 1e-4) << diff;
+    EXPECT_NEAR(sum(out.right, 2.0 * d), crossed, 2e-5) << diff;
+    EXPECT_LT(signals::peak(out.right, 0, static_cast<std::size_t>(2 * d) - 8), 1e-6) << diff;
+  }
+}
+
 TEST(OTLevelDelay, DryLevelRestingBypassAndHotInput)
 {
   LegacyBench bench;

@@ -1,6 +1,6 @@
 // The octave reverb: its mapping values at 44.1 kHz through the engine's members, the lengths as
 // primes that scale with the rate, a sine shifted by the Oct interval in the spectrum of the
-// output, and the squared sine-law mix.
+// output, the level of the first echo, and the squared sine-law mix.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,24 @@ TEST_P(OctaverbRates, PitchedTapsShiftATone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OctaverbRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(Octaverb, TheFirstEchoCarriesAnEighthOfTheInput)
+{
+  // At the defaults the first sound out is bank A's first lane: the input x -0.125, its all-pass
+  // 0.666666, the long line of 1039 samples less 1 ms (994.9 samples, split over two), the decay
+  // filter bA / (1 + cA) with bA 0.98737 and cA 0.0016936. The Householder mix and the outputs'
+  // sums turn it round to -1 on both sides; bank B's taps lie thousands of samples back.
+  Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {}, 4410);
+  std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+  rig.bench->process(l, r);
+  const double expected = 0.125 * 0.666666 * 0.98737 / (1.0 + 0.0016936);
+  for (const std::vector<float>* side : {&l, &r}) {
+    EXPECT_LT(signals::peak(*side, 0, 990), 1e-7);
+    double sum = 0.0;
+    for (std::size_t i = 990; i < 1080; ++i) sum += (*side)[i];
+    EXPECT_NEAR(sum, expected, 2e-4) << (side == &l ? "left" : "right");
+  }
+}
 
 TEST(Octaverb, SquaredSineLawMix)
 {
