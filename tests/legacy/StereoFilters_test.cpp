@@ -252,7 +252,8 @@ std::vector<float> limitedBand(const std::vector<float>& in, float g, float q, f
 TEST(StereoFilter, TheLimiterHoldsTheRingingBandAtFullResonance)
 {
   // "res" 1: r = 0.997487, input gain 0.6065. A 2 kHz tone at the corner drives the band state
-  // far past the threshold 1.1; the limiter divides it by 1 + s^2.
+  // far past the threshold 1.1; the limiter divides it by 1 + s^2, s following the excess at
+  // g / 8 per half sample.
   const double hz = aligned(2000.0);
   const double note = 69.0 + 12.0 * std::log2(hz / 440.0);
   const float cutoff = static_cast<float>((note - 26.0) / 100.0);
@@ -274,6 +275,10 @@ TEST(StereoFilter, TheLimiterHoldsTheRingingBandAtFullResonance)
     const double got = signals::goertzel(l, hz, kRate, 8192), expected = signals::goertzel(want, hz, kRate, 8192);
     EXPECT_GT(signals::peak(want, 8192), 1.1) << "the limiter is at work";
     EXPECT_NEAR(signals::toDb(got), signals::toDb(expected), 0.2) << amplitude;
+    // From the tone's first sample on, as the limiter catches the rising band at its rate g / 8.
+    double worst = 0.0;
+    for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(l[i] - want[i])));
+    EXPECT_LT(worst, 1e-3 * signals::peak(want)) << amplitude;
   }
 }
 
