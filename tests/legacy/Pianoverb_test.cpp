@@ -180,7 +180,7 @@ TEST(Pianoverb, TheLowReturnShapesTheLowEndOfTheStrings)
     std::vector<float> l = signals::sine(f, 44100.0, 5 * 44100, 0.5), r = signals::silence(5 * 44100);
     rig.bench->process(l, r);
     const double got = signals::goertzel(l, f, 44100.0, 3 * 44100) / 0.5;
-    EXPECT_NEAR(signals::toDb(got), signals::toDb(pianoLowGain(f)), 0.25) << f << " Hz";
+    EXPECT_NEAR(signals::toDb(got), signals::toDb(pianoLowGain(f)), 0.05) << f << " Hz";
   }
 }
 

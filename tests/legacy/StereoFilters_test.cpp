@@ -274,7 +274,7 @@ TEST(StereoFilter, TheLimiterHoldsTheRingingBandAtFullResonance)
     const std::vector<float> want = limitedBand(in, static_cast<float>(g), static_cast<float>(q), 0.6065f);
     const double got = signals::goertzel(l, hz, kRate, 8192), expected = signals::goertzel(want, hz, kRate, 8192);
     EXPECT_GT(signals::peak(want, 8192), 1.1) << "the limiter is at work";
-    EXPECT_NEAR(signals::toDb(got), signals::toDb(expected), 0.2) << amplitude;
+    EXPECT_NEAR(signals::toDb(got), signals::toDb(expected), 0.05) << amplitude;
     // From the tone's first sample on, as the limiter catches the rising band at its rate g / 8.
     double worst = 0.0;
     for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(l[i] - want[i])));
