@@ -190,6 +190,53 @@ TEST(OTLevelDelay, IndependentSaturatingLinesWithoutCrossAndWidth)
   EXPECT_GT(signals::peak(out.right, first, 1000), 0.01);
 }
 
+TEST(OTLevelDelay, CrossFeedbackAndWidthSetTheLaterEchoes)
+{
+  // One beat at 120 BPM and 44.1 kHz is 22050 samples on the left line. An impulse of 0.5 on the
+  // left echoes there as s(0.5) = 0.4375. One sample later that echo goes back into the left line
+  // times the feedback gain 0.79 x "Feedbac", and into the right line times the cross gain
+  // 0.19 x "diff", each through its saturator; the right line is longer by the width offset
+  // (64 - 57.6 x "Time_Le") x "width". An echo split over two samples keeps its sum.
+  const double d = 22050.0;
+  const float time = 0.27f;  // entry trunc(0.73 x 15 + 0.5) = 11: one beat
+  struct Case {
+    float diff, feedback, width;
+    bool timeLast;  // the offset formed when "Time_Le" is set, else when "width" is
+  };
+  for (const Case& c : {Case{1.0f, 0.0f, 0.0f, false}, Case{0.5f, 1.0f, 0.0f, false}, Case{1.0f, 0.5f, 1.0f, true},
+                        Case{0.7f, 1.0f, 0.4f, false}}) {
+    SCOPED_TRACE(std::to_string(c.diff) + " " + std::to_string(c.feedback) + " " + std::to_string(c.width));
+    LegacyBench bench;
+    makeDouble<OTLevelDelay>(bench, "OTLevelDelay", 1.0f);
+    bench.setParameter(OTLevelDelay::kTime, time);
+    bench.setParameter(OTLevelDelay::kWidth, c.width);
+    if (c.timeLast) bench.setParameter(OTLevelDelay::kTime, time);
+    bench.setParameter(OTLevelDelay::kFeedback, c.feedback);
+    bench.setParameter(OTLevelDelay::kDiff, c.diff);
+    probe::settle(bench, 64 * 600);
+    const double offset = (64.0 - 57.6 * static_cast<double>(time)) * c.width;
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(2 * d + offset) + 64, 0.5f, true, false);
+    // Sum and centre of the samples around a position.
+    const auto echo = [](const std::vector<float>& x, double at, double& centre) {
+      double sum = 0.0, moment = 0.0;
+      for (std::size_t i = static_cast<std::size_t>(at) - 4; i <= static_cast<std::size_t>(at) + 6; ++i) {
+        sum += x[i];
+        moment += x[i] * static_cast<double>(i);
+      }
+      centre = sum != 0.0 ? moment / sum : 0.0;
+      return sum;
+    };
+    const auto sat = [](double x) { return (1.0 - 0.25 * std::fabs(x)) * x; };
+    const double first = sat(0.5);
+    double centre = 0.0;
+    EXPECT_NEAR(echo(out.left, d, centre), first, 1e-4);
+    EXPECT_NEAR(echo(out.left, 2 * d + 1, centre), sat(0.79 * c.feedback * first), 2e-5);
+    EXPECT_NEAR(echo(out.right, 2 * d + 1 + offset, centre), sat(0.19 * c.diff * first), 2e-5);
+    EXPECT_NEAR(centre, 2 * d + 1 + offset, 0.15);  // a read just behind the write index leans a little
+    EXPECT_LT(signals::peak(out.right, 0, static_cast<std::size_t>(2 * d + offset) - 8), 1e-6);
+  }
+}
+
 TEST(OTLevelDelay, DryLevelRestingBypassAndHotInput)
 {
   LegacyBench bench;

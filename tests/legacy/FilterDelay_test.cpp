@@ -1,6 +1,7 @@
 // The filter delay: echo positions of the 16 note lengths at two tempos and rates, the echo
 // path's measured response against the grid filter computed from the table's coefficients at
-// two cutoffs, the line limit at slow tempos, clamped sizes, the dry/wet selector and texts.
+// two cutoffs, the line limit at slow tempos, the echo after a rate change that shortens the
+// line, clamped sizes, the dry/wet selector and texts.
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,30 @@ TEST(OTFilterDelayPell, SlowTemposReadInsideTheLineAndSizesAreClamped)
     const float entry = v > 1.0f || std::isnan(v) ? 128.0f : 0.25f;  // a NaN is ignored
     EXPECT_EQ(fx.sizeTarget(), 4.0f / entry * 22050.0f) << v;
   }
+}
+
+TEST(OTFilterDelayPell, AnImpulseStillEchoesAfterARateChangeShortensTheLine)
+{
+  // Over 14.6 s at 96 kHz the write index runs past 641,456, the whole line at 44.1 kHz. After
+  // the change to 44.1 kHz the first sample in must still come back at 1/32 beat (689.06 samples).
+  LegacyBench::Options o;
+  o.sampleRate = 96000.0f;
+  LegacyBench bench(o);
+  auto& fx = makeFilterDelay(bench);
+  fx.onSRATEChange();  // not a listener: its owner tells it
+  bench.setParameter(OTFilterDelayPell::kSize, 1.0f);
+  bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
+  bench.setParameter(OTFilterDelayPell::kTone, 1.0f);
+  probe::settle(bench, 700000);
+  ASSERT_GT(fx.write, 641456u);  // the state this test is about
+  bench.setSampleRate(44100.0f);
+  const double at = 22050.0 / 32.0;
+  const auto out = probe::impulse(bench, static_cast<std::size_t>(at) + 2, 0.5f);
+  std::size_t first = 0;
+  while (first < out.left.size() && out.left[first] == 0.0f) ++first;
+  ASSERT_LT(first, out.left.size()) << "no echo";
+  EXPECT_EQ(first, static_cast<std::size_t>(at));  // split over samples 689 and 690
+  EXPECT_GT(out.left[first], 0.25);
 }
 
 TEST(OTFilterDelayPell, DryWetSelectorTextsAndTheDampingTick)

@@ -1,6 +1,6 @@
 // The repeat looper: texts and menus, the loop lengths and speeds from repeat to repeat (the
-// shortest loop, the speed limits), the measured pitch of a sped-up repeat, the Gate protocol's
-// re-trigger and silence at a mix of 0.
+// shortest loop, the speed limits), how long each later repeat is heard, the measured pitch of a
+// sped-up repeat, the Gate protocol's re-trigger and silence at a mix of 0.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,35 @@ TEST(OTLooperX2, LoopsShrinkToTheShortestAndSpeedsStopAtTheirLimits)
     ASSERT_TRUE(untilNextRepeat(bench, fx));
     EXPECT_EQ(fx.loop, 11025);
     EXPECT_EQ(fx.speed, 1.0f);
+  }
+}
+
+TEST(OTLooperX2, LaterRepeatsSoundForTheirShareOfTheLoopPlusEighty)
+{
+  // A bar of a steady level captured, then silence in: each repeat is heard from its attack's
+  // first non-zero sample to the end of its 40-sample release, which is the sounding length:
+  // (loop / speed - 1 - 40) x share + 80 for the repeats after the first, share = 0.1 + 0.899999 x Env.
+  LegacyBench bench;
+  auto& fx = makeLooper2(bench);
+  for (const float env : {0.5f, 0.2f}) {
+    SCOPED_TRACE(env);
+    bench.setParameter(OTLooperX2::kEnv, env);
+    fx.unprepare();
+    bench.setParameter(OTLooperX2::kGate, 0.0f);
+    bench.setParameter(OTLooperX2::kGate, 1.0f);  // a fresh start captures the level
+    std::vector<float> l(88200, 0.5f), r = l;      // a bar at 120 BPM
+    bench.process(l, r);
+    const double share = 0.1 + 0.899999 * static_cast<double>(env);
+    const auto sounding = static_cast<std::size_t>(std::trunc((11025.0 - 1.0 - 40.0) * share)) + 80;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      ASSERT_TRUE(untilNextRepeat(bench, fx));
+      std::vector<float> a(11025 - 200, 0.0f), b = a;
+      bench.process(a, b);
+      std::size_t heard = 0;
+      for (float x : a) heard += x != 0.0f ? 1 : 0;
+      EXPECT_EQ(heard, sounding) << repeat;
+      EXPECT_EQ(signals::peak(a, sounding + 1, a.size() - sounding - 1), 0.0) << repeat;
+    }
   }
 }
 

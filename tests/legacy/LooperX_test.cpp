@@ -76,9 +76,11 @@ TEST(OTLooperX, GateStartsOnceAndReTriggersOnANewValue)
   EXPECT_EQ(fx.loop, 11025);  // "1/8" at 120 BPM
   EXPECT_EQ(fx.fadeCounter, 0.0f);
   auto more = signals::noise(300, 0.5, 3u);
+  float lastOut = 0.0f;
   for (LegacyBench* b : {&bench, &twin}) {
     auto x = more, y = more;
     b->process(x, y);
+    if (b == &bench) lastOut = x.back();
     b->setParameter(OTLooperX::kGate, 0.5f);  // the same value again: nothing
   }
   EXPECT_EQ(fx.captureWrite, 300);
@@ -88,7 +90,9 @@ TEST(OTLooperX, GateStartsOnceAndReTriggersOnANewValue)
   EXPECT_EQ(fx.readPos, 0.0f);
   EXPECT_EQ(fx.fadeCounter, 64.0f);
   plain.fadeCounter = 0.0f;  // the twin plays the new loop without the fade
-  const float held = fx.heldL;
+  // At full mix and level the output is the tone filter's own: the fade starts from the last
+  // sample heard before the re-trigger.
+  const float held = lastOut;
   auto next = signals::noise(200, 0.5, 5u);
   auto a = next, b = next, c = next, d = next;
   bench.process(a, b);

@@ -1,6 +1,6 @@
 // The early flanger, chorus and phaser: responses on sines with the LFO held against the
-// responses their delays and all-pass coefficients give, the mix-0 bypass, shapes, value texts
-// and step menus.
+// responses their delays and all-pass coefficients give, the mix-0 bypass, the synced chorus
+// sweep's note lengths, shapes, value texts and step menus.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +94,46 @@ TEST(OTChorus, MixZeroIsBitExactAndFillsTheLinesWithZeros)
   EXPECT_EQ(l, in);
   EXPECT_EQ(r, in);
   for (float v : fx.lineL) ASSERT_EQ(v, 0.0f);
+}
+
+TEST(OTChorus, ASyncedRateSweepsOnceInItsNoteLength)
+{
+  // A rising ramp in shows the read delay of every sample: out = in delayed by 512 - pos, the
+  // read position pos = (sine x 0.9 + 1) x 256 at full depth. Its upward passes through 256 are
+  // one LFO cycle apart: the entry's beats times the samples per beat (11025 at 240 BPM).
+  const double beats[16] = {0, 16, 12, 8, 6, 4, 3, 2, 1.5, 1, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125};
+  for (int k = 1; k < 16; ++k) {
+    LegacyBench::Options o;
+    o.tempo = 240.0;
+    LegacyBench bench(o);
+    auto& fx = static_cast<OTChorus&>(bench.create(*legacy::find("OTChorus"), 1.0f));
+    fx.setAttribute(0, 1);
+    fx.setParameter(OTChorus::kLfoType, 0.0f);  // sine
+    fx.setParameter(OTChorus::kDepth, 1.0f);
+    fx.setParameter(OTChorus::kWidth, 0.0f);
+    fx.setParameter(OTChorus::kRate, static_cast<float>(k) / 15.0f);
+    const double n = std::trunc(beats[k] * 11025.0);
+    const auto length = static_cast<std::size_t>(2.5 * n) + 4096;
+    const double slope = 1.0 / static_cast<double>(length);
+    std::vector<float> l(length), r(length);
+    for (std::size_t i = 0; i < length; ++i) l[i] = r[i] = static_cast<float>(slope * static_cast<double>(i));
+    bench.process(l, r);
+    std::vector<double> passes;
+    double before = 0.0;
+    bool low = false;  // a pass counts once the read has been well below the middle
+    for (std::size_t i = 2048; i < length; ++i) {
+      const double pos = static_cast<double>(l[i]) / slope - static_cast<double>(i) + 512.0;
+      if (pos < 128.0) low = true;
+      if (low && pos >= 256.0) {
+        passes.push_back(static_cast<double>(i) - (pos - 256.0) / (pos - before));
+        low = false;
+      }
+      before = pos;
+    }
+    ASSERT_GE(passes.size(), 2u) << k;
+    const double cycle = (passes.back() - passes.front()) / static_cast<double>(passes.size() - 1);
+    EXPECT_NEAR(cycle, n, 0.01 * n) << "entry " << k << " of " << beats[k] << " beats";
+  }
 }
 
 TEST(OTChorus, ShapesAndTheirHandOver)

@@ -1,6 +1,6 @@
 // The octave reverb: its mapping values at 44.1 kHz through the engine's members, the lengths as
 // primes that scale with the rate, a sine shifted by the Oct interval in the spectrum of the
-// output, and the squared sine-law mix.
+// output, the levels of the first echoes, and the squared sine-law mix.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,37 @@ TEST_P(OctaverbRates, PitchedTapsShiftATone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OctaverbRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(Octaverb, AnEighthOfTheInputEchoesAndTheBankMixHandsItBack)
+{
+  // At the defaults the first sound out is bank A's first lane: the input x -0.125, its all-pass
+  // 0.666666, the long line of 1039 samples less 1 ms (994.9 samples, split over two), the decay
+  // filter bA / (1 + cA) with bA 0.98737 and cA 0.0016936. The Householder mix and the outputs'
+  // sums turn it round to -1 on both sides; bank B's taps lie thousands of samples back.
+  // The same lane hears itself again one sample and one loop later (1991 samples): the bank mix
+  // hands half of it back, negated, times 0.707107, through the same all-pass, line and filter.
+  // Beside it lands the second lane's (1153 samples long) third all-pass echo: 293 x 3 samples
+  // after its first arrival at 1108.9, at 0.66666597^2 (1 - 0.666666 x 0.66666597) of the input.
+  Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {}, 4410);
+  std::vector<float> l = signals::impulse(2100), r = signals::silence(2100);
+  rig.bench->process(l, r);
+  const auto decay = [](double length) {  // bA / (1 + cA) of a lane at T = 14.7715 s
+    const double u = length * (-3.0 / 44100.0) / 14.7715, c = u * -0.35394377;
+    return (1.0 - c) * std::exp(u * 2.3025851) / (1.0 + c);
+  };
+  const double lane = 0.666666 * 0.98737 / (1.0 + 0.0016936);
+  EXPECT_NEAR(decay(1039.0) * 0.666666, lane, 1e-5);  // the stated bA and cA of the first lane
+  const double g = 0.66666597, echo3 = g * g * (1.0 - 0.666666 * g);
+  const double first = 0.125 * lane, second = -0.5 * 0.707107 * first * lane + 0.125 * echo3 * decay(1153.0);
+  for (const std::vector<float>* side : {&l, &r}) {
+    EXPECT_LT(signals::peak(*side, 0, 990), 1e-7);
+    double sum = 0.0, again = 0.0;
+    for (std::size_t i = 990; i < 1080; ++i) sum += (*side)[i];
+    for (std::size_t i = 1984; i < 2000; ++i) again += (*side)[i];
+    EXPECT_NEAR(sum, first, 2e-4) << (side == &l ? "left" : "right");
+    EXPECT_NEAR(again, second, 2e-5) << (side == &l ? "left" : "right");
+  }
+}
 
 TEST(Octaverb, SquaredSineLawMix)
 {

@@ -1,10 +1,12 @@
 // The piano reverb: its mapping at the stated settings, the impulse response's peaks at the four
 // string notes with each lane's pan position measured from the left and right energy of its
-// peak, and each lane's decay against its loop gain over one period.
+// peak, each lane's decay against its loop gain over one period, and the low return measured on
+// slow sines against the lanes' equations.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -117,6 +119,68 @@ TEST(Pianoverb, StringPeaksPanAndDecay)
       const double expected = 20.0 * std::log10(pass) * 44100.0 / loop;
       EXPECT_NEAR(perSecond, expected, 0.08 * std::fabs(expected)) << "lane " << k << " tail " << tail;
     }
+  }
+}
+
+// The low-frequency return on a slow sine: four lanes of the string notes 46 to 49 ("Size" 0.5,
+// "Tail" 0, "Reso" 0 so the lanes take (L + R) / 32) whose common low end it pulls back. Each
+// lane k: line w = e + fb[n-1] read P - 2.5 samples back, all-pass c = -fr / (2 + fr),
+// averager and gain g (1 + 1/z), and fb = h - u / 8 with the return
+// u = a (S + S[n-1]) + b u[n-2] at 250 / N Hz. At these frequencies the read is a plain delay.
+// Solved per frequency, the left output is the lanes' feedback at their pan gains.
+double pianoLowGain(double f)
+{
+  using cd = std::complex<double>;
+  const double sr = 44100.0, N = 46.0;
+  const double rate = (-3.0 / sr) / std::exp(-1.381551);
+  const double pos[4] = {0.734375, 0.296875, 0.671875, 0.359375};
+  const cd zi = std::polar(1.0, -2.0 * M_PI * f / sr);
+  cd T[4];
+  for (int k = 0; k < 4; ++k) {
+    const double P = sr / noteHz(N + k);
+    const double fr = (P - 1.5) - std::trunc(P - 1.5);
+    const double c = -fr / (2.0 + fr);
+    const double g = 0.5 * std::exp(rate * (P - 0.5));
+    T[k] = g * (1.0 + zi) * (c + zi) / (1.0 + c * zi) * std::polar(1.0, -2.0 * M_PI * f / sr * (P - 2.5));
+  }
+  const double x = 3.14159012 * (250.0 / N) / sr;
+  const double t = x + 0.333333 * x * x * x + 1.333333 * std::pow(x, 5.0);
+  const double a = t / (1.0 + t), b = (1.0 - t) / (1.0 + t);
+  const cd ret = a * (1.0 + zi) / (1.0 - b * zi * zi);
+  // fb = M T (e + fb / z) with M = I - ret / 8 (all ones): (I - M T / z) fb = M T 1 e, e = 1/32.
+  cd m[4][5];
+  for (int i = 0; i < 4; ++i) {
+    m[i][4] = 0.0;
+    for (int j = 0; j < 4; ++j) {
+      const cd mij = (i == j ? 1.0 : 0.0) - ret / 8.0;
+      m[i][j] = (i == j ? 1.0 : 0.0) - zi * mij * T[j];
+      m[i][4] += mij * T[j] / 32.0;
+    }
+  }
+  for (int col = 0; col < 4; ++col)
+    for (int row = col + 1; row < 4; ++row) {
+      const cd q = m[row][col] / m[col][col];
+      for (int j = col; j < 5; ++j) m[row][j] -= q * m[col][j];
+    }
+  cd fb[4];
+  for (int k = 3; k >= 0; --k) {
+    cd s = m[k][4];
+    for (int j = k + 1; j < 4; ++j) s -= m[k][j] * fb[j];
+    fb[k] = s / m[k][k];
+  }
+  cd left = 0.0;
+  for (int k = 0; k < 4; ++k) left += fb[k] * std::sqrt(1.0 - pos[k]);
+  return std::abs(left);
+}
+
+TEST(Pianoverb, TheLowReturnShapesTheLowEndOfTheStrings)
+{
+  for (double f : {2.0, 3.0, 5.0, 10.0}) {
+    Rig rig = reverb_rig::make("OTPianoverb", 44100.0f, 1.0f, {0.5f, 0.0f, 0.0398f, 0.0f}, 4410);
+    std::vector<float> l = signals::sine(f, 44100.0, 5 * 44100, 0.5), r = signals::silence(5 * 44100);
+    rig.bench->process(l, r);
+    const double got = signals::goertzel(l, f, 44100.0, 3 * 44100) / 0.5;
+    EXPECT_NEAR(signals::toDb(got), signals::toDb(pianoLowGain(f)), 0.05) << f << " Hz";
   }
 }
 

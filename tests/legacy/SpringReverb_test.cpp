@@ -1,11 +1,15 @@
 // The spring reverb: its mapping and menus at the stated settings, and the output emphasis
 // measured on a sine sweep as the ratio of full to no emphasis, against the peaking filter and
-// output level computed from the engine's coefficients.
+// output level computed from the engine's coefficients, and the whole network's impulse response
+// against its equations run alongside.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,199 @@ TEST(SpringReverb, DecayFollowsTheLoopGain)
   EXPECT_LT(slopes[0], slopes[2]);
   EXPECT_LT(slopes[2], slopes[1]);
   EXPECT_NEAR(slopes[2], predicted, 0.08 * std::fabs(predicted)) << slopes[0] << " " << slopes[1];
+}
+
+// The spring network as its equations run, in doubles, for the settings of one render. Its
+// lines start where the engine's stand after `processed` samples of silence.
+class SpringNetwork {
+ public:
+  SpringNetwork(double size, double tail, double color, double emph, std::size_t processed)
+  {
+    const double sr = 44100.0, ms = 44.1;
+    auto hz = [](double note) { return 8.17579937 * std::pow(1.0594630241394043, note); };
+    auto polyTan = [](double x) { return x + 0.333333 * x * x * x + 1.333333 * std::pow(x, 5.0); };
+    const double T = std::exp(0.11512925 * (6.0 * size - 6.0 - 32.765438));
+    const double r = std::pow(2.0, (48.0 * tail - 24.0) / 12.0);  // whole semitones only
+    g = std::sqrt(std::pow(2.718, -6.2831855 * T / r));
+    D1 = 0.618034 * T * sr;
+    D2 = 0.381966 * T * sr;
+    h1 = 0.5 * D1;
+    h2 = 0.5 * D2;
+    a1 = h1 * 0.381966 * ms;
+    b1 = h1 * 0.381966 * 0.618034 * ms;
+    a2 = h2 * 0.381966 * ms;
+    b2 = h2 * 0.381966 * 0.618034 * ms;
+    for (int l = 1; l <= 3; ++l) {  // "Higher": base note 114
+      disp1[l - 1] = 1000.0 / hz(114.0 - 3.51 * (l - 1)) * ms;
+      disp2[l - 1] = 1000.0 / hz(114.0 - 1.755 * l * (l - 1)) * ms;
+    }
+    const double ta = polyTan(hz(12.75 * 2 + 24.0) * 3.14159 / sr);  // "140Hz"
+    loA = 1.0 / (1.0 + ta);
+    loB = ta - 1.0;
+    const double F = hz(50.0 * color + 80.0);
+    tc = polyTan(F * 3.14159 / sr);
+    lpA = 1.0 / (1.0 + tc);
+    lpB = tc - 1.0;
+    Tp = std::tan(F * 3.1415927 / sr);
+    const double A = std::pow(1.059, 18.0 * emph + 3.0);
+    e = std::exp(-2.0723264 * emph - 0.34538776);
+    const double k = 2.9975848 / (1.9993961 * A);
+    pa0 = Tp * Tp + 1.0 + Tp * k;
+    pa1 = 2.0 * (Tp * Tp - 1.0);
+    pa2 = Tp * Tp + 1.0 - Tp * k;
+    B = (A * A - 1.0) * k;
+    const std::size_t lengths[8] = {4410, 4410, 4410, 44100, 44100, 192000, 192000, 44100};
+    for (Spring* sp : {&s1, &s2})
+      for (int i = 0; i < 8; ++i) sp->lines[i] = Line{std::vector<double>(lengths[i], 0.0), static_cast<long>(processed % lengths[i])};
+  }
+
+  // The integer delays a render reads, for a check that none lies on a whole sample.
+  std::vector<double> integerDelays() const
+  {
+    return {disp1[0], disp1[1], disp1[2], disp2[0], disp2[1], disp2[2], h1, a1, b1, h2, a2, b2};
+  }
+
+  void run(double L, double R, double& outL, double& outR)
+  {
+    const double fb1 = feedback(s1, c1);
+    const double chirp1 = chain(s1, (L + R) * 0.5 - fb1, 0.5, disp1);
+    const double x1out = fractional(s1.lines[3], chirp1, D1);
+    double y = allPass(s1.lines[4], j1, 0.17, h1);
+    y = allPass(s1.lines[5], y, 0.5, a1);
+    y = allPass(s1.lines[6], y, 0.5, b1);
+    c1 = fractional(s1.lines[7], y, D1);
+    const double pOld = p;
+    p = x1out * g;
+    const double fb2 = feedback(s2, c2);
+    const double d = 0.9 * (pOld - fb2);
+    j1 = d + fb2;
+    const double j2 = d + pOld;
+    const double x2out = fractional(s2.lines[3], chain(s2, j2, 0.7, disp2), D2);
+    Line& first = s2.lines[4];
+    const double yy = first.z - 0.17 * a;
+    put(first, -(a + 0.17 * yy));
+    first.z = integer(first, h2);
+    advance(first);
+    y = allPass(s2.lines[5], yy, 0.5, a2);
+    y = allPass(s2.lines[6], y, 0.5, b2);
+    c2 = fractional(s2.lines[7], y, D2);
+    a = x2out * g;
+    outL = peak(0, (a - fb2) * e);
+    outR = peak(1, (a + fb2) * e);
+  }
+
+ private:
+  struct Line {
+    std::vector<double> data;
+    long index = 0;
+    double z = 0.0;
+  };
+  struct Spring {
+    Line lines[8];  // three dispersion stages, transfer, all-pass 0.17, all-pass a, all-pass b, closing
+    double u = 0.0, w = 0.0, stageOut[3] = {};
+  };
+
+  static void put(Line& l, double v) { l.data[static_cast<std::size_t>(l.index)] = v; }
+  static void advance(Line& l)
+  {
+    if (++l.index >= static_cast<long>(l.data.size())) l.index = 0;
+  }
+  static double at(const Line& l, long i)
+  {
+    if (i < 0) i += static_cast<long>(l.data.size());
+    return l.data[static_cast<std::size_t>(i)];
+  }
+  static double integer(const Line& l, double delay) { return at(l, static_cast<long>(std::trunc(static_cast<double>(l.index) - delay))); }
+  static double fractional(Line& l, double x, double delay)
+  {
+    put(l, x);
+    const long i = static_cast<long>(delay);
+    const double f = delay - static_cast<double>(i);
+    const double out = (1.0 - f) * at(l, l.index - i) + f * at(l, l.index - i - 1);
+    advance(l);
+    return out;
+  }
+  static double allPass(Line& l, double x, double c, double delay)
+  {
+    const double y = c * x + l.z;
+    put(l, x - c * y);
+    l.z = integer(l, delay);
+    advance(l);
+    return y;
+  }
+  double feedback(Spring& sp, double x) const
+  {
+    const double u = (x - loB * sp.u) * loA;
+    const double w = ((u - sp.u) - lpB * sp.w) * lpA;
+    const double fb = (w + sp.w) * tc * g;
+    sp.u = u;
+    sp.w = w;
+    return fb;
+  }
+  static double chain(Spring& sp, double in, double c, const double* delays)
+  {
+    const double inputs[3] = {in, sp.stageOut[0], sp.stageOut[1]};
+    for (int l = 0; l < 3; ++l) sp.stageOut[l] = allPass(sp.lines[l], inputs[l], c, delays[l]);
+    return sp.stageOut[2];
+  }
+  double peak(int ch, double s)
+  {
+    const double y = (Tp * (s - ps2[ch]) - pa1 * py1[ch] - pa2 * py2[ch]) / pa0;
+    ps2[ch] = ps1[ch];
+    ps1[ch] = s;
+    py2[ch] = py1[ch];
+    py1[ch] = y;
+    return s + B * y;
+  }
+
+  double g, D1, D2, h1, h2, a1, b1, a2, b2, disp1[3], disp2[3];
+  double loA, loB, tc, lpA, lpB, Tp, e, pa0, pa1, pa2, B;
+  Spring s1, s2;
+  double c1 = 0, c2 = 0, p = 0, j1 = 0, a = 0;
+  double ps1[2] = {}, ps2[2] = {}, py1[2] = {}, py2[2] = {};
+};
+
+TEST(SpringReverb, TheNetworkAnswersAnImpulseAsItsEquationsDo)
+{
+  // Both springs, the junction, the inner loops, the feedbacks, mid and side and the emphasis:
+  // 0.25 s of the response to a left impulse, sample by sample, at two settings.
+  struct Case {
+    float size, tail, color, emph;
+  };
+  for (const Case& c : {Case{0.5f, 0.5f, 0.5f, 0.5f}, Case{0.8f, 0.75f, 0.3f, 1.0f}}) {
+    SCOPED_TRACE(c.size);
+    const std::size_t settle = 8820, n = 11025;
+    Rig rig = reverb_rig::make("OTSpringReverb", 44100.0f, 1.0f, {c.size, c.tail, c.color, c.emph}, settle);
+    SpringNetwork net(c.size, c.tail, c.color, c.emph, settle);
+    for (double d : net.integerDelays()) ASSERT_GT(std::fabs(d - std::round(d)), 1e-3) << d;
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+    // Sample by sample, and as the level of 64-sample windows: the engine's own glides settle a
+    // few thousandths of a sample off the delays, which moves single samples but not the levels.
+    double worst = 0.0, top = 0.0, worstLevel = 0.0, topLevel = 0.0;
+    double power[4] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+      double want[2] = {};
+      net.run(i == 0 ? 1.0 : 0.0, 0.0, want[0], want[1]);
+      const double got[2] = {l[i], r[i]};
+      for (int ch = 0; ch < 2; ++ch) {
+        worst = std::max(worst, std::fabs(got[ch] - want[ch]));
+        top = std::max(top, std::fabs(want[ch]));
+        power[ch] += got[ch] * got[ch];
+        power[2 + ch] += want[ch] * want[ch];
+      }
+      if (i % 64 == 63) {
+        for (int ch = 0; ch < 2; ++ch) {
+          worstLevel = std::max(worstLevel, std::fabs(std::sqrt(power[ch]) - std::sqrt(power[2 + ch])));
+          topLevel = std::max(topLevel, std::sqrt(power[2 + ch]));
+        }
+        std::fill(std::begin(power), std::end(power), 0.0);
+      }
+    }
+    EXPECT_GT(top, 1e-3);
+    EXPECT_LT(worst, 3e-3 * top);
+    EXPECT_LT(worstLevel, 5e-4 * topLevel);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The oversampled state-variable filters: their resonance curves, the responses of the
 // two-step core (measured on small sines, against the transfer function of its equations) with
-// the stereo spread of the cutoffs, and the follower's envelope law on stepped levels.
+// the stereo spread of the cutoffs, the band limiter at full resonance, and the follower's
+// envelope law on stepped levels and its smoother's settling time.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <array>
 #include <complex>
@@ -221,6 +223,96 @@ TEST(FollowFilter, SteppedLevelsMoveTheCutoffByTheFollowerLaw)
   std::vector<float> l = signals::noise(22050, 1.0, 4u), r = l;
   bench.process(l, r);
   EXPECT_NEAR(fx.core.ch[0].g, coefficient(26.0 + 20.0), 1e-5);
+}
+
+// The band-pass output of one channel of the two-step core, limiter included, for the input x
+// (before the input gain), sample by sample as its equations run.
+std::vector<float> limitedBand(const std::vector<float>& in, float g, float q, float gain)
+{
+  float x1 = 0, x2 = 0, x3 = 0, band = 0, low = 0, s = 0;
+  std::vector<float> out(in.size());
+  for (std::size_t n = 0; n < in.size(); ++n) {
+    const float x = gain * in[n];
+    const float mid = 0.5625f * (x1 + x2) - 0.0625f * (x + x3);
+    const float v = band + g * (mid - low - q * band);
+    s = s + (g / 8.0f) * (std::max(std::fabs(v), 1.1f) - 1.1f - s);
+    const float bandHalf = v / (1.0f + s * s);
+    const float lowHalf = low + g * v;
+    const float high = x1 - lowHalf - q * bandHalf;
+    band = bandHalf + g * high;
+    low = lowHalf + g * band;
+    out[n] = band;
+    x3 = x2;
+    x2 = x1;
+    x1 = x;
+  }
+  return out;
+}
+
+TEST(StereoFilter, TheLimiterHoldsTheRingingBandAtFullResonance)
+{
+  // "res" 1: r = 0.997487, input gain 0.6065. A 2 kHz tone at the corner drives the band state
+  // far past the threshold 1.1; the limiter divides it by 1 + s^2, s following the excess at
+  // g / 8 per half sample.
+  const double hz = aligned(2000.0);
+  const double note = 69.0 + 12.0 * std::log2(hz / 440.0);
+  const float cutoff = static_cast<float>((note - 26.0) / 100.0);
+  const double g = coefficient(26.0 + 100.0 * static_cast<double>(cutoff));
+  const double q = std::min(2.0 * (1.0 - 0.997487), 2.0 - g);
+  for (double amplitude : {0.05, 0.2}) {
+    LegacyBench bench;
+    OTStereoFilter& fx = static_cast<OTStereoFilter&>(bench.create(*legacy::find("OTStereoFilter"), 1.0f));
+    fx.setAttribute(0, 1);
+    bench.setParameter(0, cutoff);
+    bench.setParameter(1, 1.0f);
+    bench.setParameter(2, 0.5f);
+    std::vector<float> settle(4096, 0.0f), settleR = settle;
+    bench.process(settle, settleR);  // the mix glides to 1
+    const std::vector<float> in = signals::sine(hz, kRate, 16384, amplitude);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    const std::vector<float> want = limitedBand(in, static_cast<float>(g), static_cast<float>(q), 0.6065f);
+    const double got = signals::goertzel(l, hz, kRate, 8192), expected = signals::goertzel(want, hz, kRate, 8192);
+    EXPECT_GT(signals::peak(want, 8192), 1.1) << "the limiter is at work";
+    EXPECT_NEAR(signals::toDb(got), signals::toDb(expected), 0.05) << amplitude;
+    // From the tone's first sample on, as the limiter catches the rising band at its rate g / 8.
+    double worst = 0.0;
+    for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(l[i] - want[i])));
+    EXPECT_LT(worst, 1e-3 * signals::peak(want)) << amplitude;
+  }
+}
+
+TEST(FollowFilter, TheEnvelopeSmootherFeedsBackItsOutputOfTwoSamplesBefore)
+{
+  // "rate" 0.5: smoothing at 40 x 0.5 - 12 = 8 Hz, y = a y[n-2] + b (level + previous level).
+  // A held level of 0.5 (amount 1 on 0.25 + 0.25) moves the cutoff note 26 + 100 (0.2 + e);
+  // the note for e = 0.25 is reached at the first tick after the smoother passes half way.
+  const double x = 8.0 * 3.14159 / 44100.0;
+  const double p = x + x * x * x / 3.0 + 1.333333 * std::pow(x, 5.0);
+  const double a = (1.0 - p) / (1.0 + p), b = p / (1.0 + p);
+  std::size_t half = 0;
+  for (double y1 = 0.0, y2 = 0.0, previous = 0.0; y1 < 0.25; ++half) {
+    const double y = a * y2 + b * (0.5 + previous);
+    previous = 0.5;
+    y2 = y1;
+    y1 = y;
+  }
+  LegacyBench bench;
+  OTFollowFilter& fx = static_cast<OTFollowFilter&>(bench.create(*legacy::find("OTFollowFilter"), 1.0f));
+  bench.setParameter(0, 0.2f);
+  bench.setParameter(2, 0.25f);  // amount 1
+  bench.setParameter(3, 0.5f);
+  std::vector<float> quiet(640, 0.0f), quietR = quiet;
+  bench.process(quiet, quietR);  // the amount glides to 1; the cutoff rests at its setting
+  const double halfway = coefficient(26.0 + 100.0 * (0.2 + 0.25));
+  ASSERT_LT(fx.core.ch[0].g, halfway);
+  std::size_t reached = 0;
+  for (; reached < 10000 && fx.core.ch[0].g < halfway; ++reached) {
+    float l = 0.25f, r = 0.25f;
+    bench.process(&l, &r, 1);
+  }
+  EXPECT_GE(reached, half);
+  EXPECT_LE(reached, half + 64);
 }
 
 TEST(FollowFilter, ReleaseFallsInAStraightLineOverTheRateTime)
