@@ -17,6 +17,7 @@
 #include "editor/OTUniClientEditor.h"
 #include "uniclient/UniClientFixture.h"
 #include "vstgui/CColor.h"
+#include "vstgui/CDrawLog.h"
 #include "vstgui/CRect.h"
 #include "vstgui/CResourceFolder.h"
 
@@ -65,6 +66,17 @@ protected:
             texts.push_back(t);
         }
         return texts;
+    }
+
+    // Where an expose of the whole window draws the picture of that file, in drawing order.
+    std::vector<VSTGUI::CRect> rectsDrawnFrom(const char* file)
+    {
+        drawLog().clear();
+        window.repaintAll();
+        std::vector<VSTGUI::CRect> drawn;
+        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws(file))
+            drawn.push_back(d.rect);
+        return drawn;
     }
 
     // Fires the timers of this thread's run loop that fall due within the next ms

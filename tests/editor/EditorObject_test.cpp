@@ -468,6 +468,52 @@ TEST_F(EditorObjectTest, PointerOverASlotPicksItsEffectsLibraryEntry)
     page->forget();
 }
 
+TEST_F(EditorObjectTest, AnEntryLetGoOffTheSlotsIsDrawnDarkAsAnExposeDrawsIt)
+{
+    ASSERT_TRUE(openWindow());
+    OTDragImage* entry = editor->getLibraryEntry(13);
+    window.tick();
+    const CRect area = entry->getViewSize();
+    const std::vector<CColor> unlit = pixelsOf(area);
+    const CRect grip = entry->getMouseableArea();
+    const CPoint start((grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2);
+    const std::vector<int> before = slotTypes();
+    // Places that are neither a slot's knob nor its cassette; the last is entry 5's middle.
+    const struct {
+        const char* what;
+        CPoint where;
+    } drops[] = {
+        {"the header", CPoint(200, 40)},
+        {"the gap between slots", CPoint(727, 300)},
+        {"slot 0's panel between its knob and cassette", CPoint(300, 199)},
+        {"the Vedorave button", CPoint(488, 54)},
+        {"another entry", CPoint(84, 284)},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.what);
+        window.mouseMoved(start, 0);
+        window.tick();
+        ASSERT_FALSE(pixelsOf(area) == unlit) << "the entry under the pointer is not lit";
+        window.mouseDown(start, VSTGUI::kLButton);
+        const long n = std::max(std::abs(d.where.x - start.x), std::abs(d.where.y - start.y)) / 6 + 1;
+        for (long k = 1; k <= n; ++k) {
+            window.mouseMoved(CPoint(start.x + (d.where.x - start.x) * k / n, start.y + (d.where.y - start.y) * k / n),
+                              VSTGUI::kLButton);
+            window.tick();
+        }
+        window.mouseUp(d.where, VSTGUI::kLButton);
+        // The pointer rests where it let go: a second later and four seconds later.
+        for (const int ticks : {40, 120}) {
+            window.tick(ticks);
+            const std::vector<CColor> shown = pixelsOf(area);
+            EXPECT_TRUE(shown == unlit) << "the entry is still drawn lit " << ticks << " idles after the release";
+            window.repaintAll();
+            EXPECT_TRUE(pixelsOf(area) == shown) << "the entry is drawn otherwise than an expose draws it";
+        }
+        EXPECT_EQ(slotTypes(), before);
+    }
+}
+
 TEST_F(EditorObjectTest, ProgramChangeLoadsTheMidiBankEntryAndAMissingOneNothing)
 {
     makeBank("MIDI PROGRAMS", {"m0", "m1"});

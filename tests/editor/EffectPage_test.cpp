@@ -533,6 +533,33 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     EXPECT_EQ(engine.getLfo2()->quantise.get(), 0);
 }
 
+TEST_F(EffectPageTest, TheCurveChooserOpensLeftOfAndBelowItsButtonWhereItsCellsAreClicked)
+{
+    const unsigned int slot = 4;
+    openWithEditButton(slot);
+    KnobEngine& engine = plugin->getSlot(slot);
+    // The curve buttons (19 by 19 at y 185): the chooser, 179 by 151, opens with its corner 80
+    // left of the button and 7 below its top, pushed back inside the 739-pixel page at both ends.
+    const struct {
+        int column;
+        long button;
+        long left;
+    } cases[] = {{0, 55, 0}, {1, 185, 105}, {2, 315, 235}, {3, 445, 365}, {4, 645, 560}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        click(CPoint(c.button + 9, 194));
+        window.tick();
+        EXPECT_EQ(rectsDrawnFrom("MNU Curve.png"), std::vector<CRect>{CRect(c.left, 192, c.left + 179, 343)});
+        // The grid's cells are 28 pixels from (20, 17) of the chooser, four to a column: the
+        // pointer on the last cell of the grid's column c picks curve 4c + 3.
+        const int wanted = 4 * c.column + 3;
+        ASSERT_NE(engine.destinationBehavior[c.column].get(), wanted);
+        click(CPoint(c.left + 20 + 28 * c.column + 14, 192 + 17 + 28 * 3 + 14));
+        EXPECT_EQ(engine.destinationBehavior[c.column].get(), wanted);
+        EXPECT_FALSE(as<CurveSelector>(EditView::kCurveChooser)->isVisible());
+    }
+}
+
 TEST_F(EffectPageTest, PageUndoReturnsToTheFirstAndTheLastSlot)
 {
     for (const unsigned int from : {0u, 7u}) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -222,12 +223,8 @@ TEST_F(MainWindowTest, TheDimOverlayIsDrawnForABypassAboveOneHalfOnly)
         SCOPED_TRACE(c.value);
         plugin->setParameter(bypass, c.value);
         window.tick();
-        drawLog().clear();
-        window.repaintAll();
-        std::vector<CRect> drawn;
-        for (const VSTGUI::CDrawLogEntry& d : drawLog().bitmapDraws("Main KNB Dimm.png"))
-            drawn.push_back(d.rect);
-        EXPECT_EQ(drawn, c.dimmed ? std::vector<CRect>{CRect(637, 110, 700, 173)} : std::vector<CRect>{});
+        EXPECT_EQ(rectsDrawnFrom("Main KNB Dimm.png"),
+                  c.dimmed ? std::vector<CRect>{CRect(637, 110, 700, 173)} : std::vector<CRect>{});
     }
 }
 
@@ -260,6 +257,66 @@ TEST_F(MainWindowTest, ABypassButtonShowsItsStateAndHoverInBothLayersOfItsPictur
                 rows.push_back(d.offset.y);
         EXPECT_EQ(rows, c.rows);
     }
+}
+
+TEST_F(MainWindowTest, ABypassButtonTakesAClickUpToThreePixelsOutsideItsPicture)
+{
+    // Slot 0's button at 353, 174, 372, 193 and slot 6's at 593, 398, 612, 417: a click on the
+    // outermost pixels three around the picture switches the slot's bypass, one further does not
+    // (the large knob's own area lies left of both buttons, so that side is not tried).
+    const struct {
+        int slot;
+        CPoint at;
+        bool switches;
+    } clicks[] = {
+        {0, CPoint(350, 171), true},  {0, CPoint(375, 196), true},  {0, CPoint(376, 183), false},
+        {0, CPoint(362, 197), false}, {0, CPoint(362, 170), false}, {6, CPoint(590, 395), true},
+        {6, CPoint(615, 420), true},  {6, CPoint(616, 405), false}, {6, CPoint(600, 421), false},
+        {6, CPoint(600, 394), false},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " at " << c.at.x << "," << c.at.y);
+        const int bypass = 12 + 29 * c.slot + 5;
+        const float before = plugin->getParameter(bypass);
+        click(c.at);
+        window.tick();
+        EXPECT_FLOAT_EQ(plugin->getParameter(bypass), c.switches ? 1.0f - before : before);
+    }
+}
+
+TEST_F(MainWindowTest, TheGlobalPresetListOpensEighteenPixelsLeftOfItsMenu)
+{
+    // The menu at 287, 21, 453, 41 over a folder of global presets: its list is drawn from 18
+    // pixels left of the menu, 22 below its top.
+    const std::string folder = contentFolder() + "Global Presets/";
+    fs::create_directories(folder);
+    for (const char* name : {"Opening", "Break Down", "Deep Space"})
+        std::ofstream(folder + name + ".otpg") << "x";
+    OTOptionMenu* menu = editor->getGlobalPresetMenu();
+    menu->ScanFolder(folder.c_str(), "otpg", 0, true);
+    ASSERT_EQ(menu->getViewSize(), CRect(287, 21, 453, 41));
+    window.mouseMoved(CPoint(5, 500), 0);
+    window.tick();
+    const CRect below(0, 42, 739, 511);
+    const std::vector<VSTGUI::CColor> closed = pixelsOf(below);
+    click(centre(menu->getViewSize()));
+    ASSERT_TRUE(menu->isOpen);
+    window.mouseMoved(CPoint(5, 500), 0);
+    window.tick();
+    const std::vector<VSTGUI::CColor> open = pixelsOf(below);
+    long left = below.right;
+    long top = below.bottom;
+    for (long y = below.top; y < below.bottom; ++y)
+        for (long x = below.left; x < below.right; ++x) {
+            const std::size_t i = static_cast<std::size_t>((y - below.top) * below.width() + (x - below.left));
+            if (!(open[i] == closed[i])) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    EXPECT_EQ(left, 287 - 18);
+    EXPECT_EQ(top, 21 + 22);
+    menu->looseFocus();
 }
 
 TEST_F(MainWindowTest, TheActiveIndicatorFollowsTheSlotStartingAndStopping)

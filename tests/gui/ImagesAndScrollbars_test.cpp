@@ -102,6 +102,33 @@ TEST_F(PictureTest, NineSliceAtASizeOtherThanItsPieces)
     EXPECT_EQ(other.pixel(50, 20).alpha, 0);
 }
 
+TEST_F(PictureTest, NineSliceFillReachesOnePixelUnderTheLeftTopAndBottomPieces)
+{
+    // Clear corners and edges of 8 by 8 show the fill alone: over 100 x 40 it covers (7, 7) to
+    // (92, 33), a pixel under the left and top edges and the bottom edge's first row, short of
+    // the right edge.
+    res.writePng("clear.png", 8, 8, [](int, int) { return 0u; });
+    auto* clear = new CBitmap(VSTGUI::CResourceDescription("clear.png"));
+    OTResizableBackground bg = nineSlice();
+    bg.topLeft = bg.topRight = bg.bottomLeft = bg.bottomRight = clear;
+    bg.top = bg.bottom = bg.left = bg.right = clear;
+    bg.draw(CRect(0, 0, 100, 40), canvas->context);
+    const struct {
+        const char* side;
+        CPoint inside, outside;
+    } edges[] = {{"left", CPoint(7, 20), CPoint(6, 20)},
+                 {"top", CPoint(50, 7), CPoint(50, 6)},
+                 {"right", CPoint(91, 20), CPoint(92, 20)},
+                 {"bottom", CPoint(50, 32), CPoint(50, 33)},
+                 {"top left", CPoint(7, 7), CPoint(6, 6)},
+                 {"bottom right", CPoint(91, 32), CPoint(92, 33)}};
+    for (const auto& e : edges) {
+        EXPECT_EQ(canvas->pixel(static_cast<int>(e.inside.x), static_cast<int>(e.inside.y)), kFill) << e.side;
+        EXPECT_EQ(canvas->pixel(static_cast<int>(e.outside.x), static_cast<int>(e.outside.y)).alpha, 0) << e.side;
+    }
+    clear->forget();
+}
+
 TEST_F(PictureTest, NineSliceTilesOnePixelEdges)
 {
     OTResizableBackground bg = nineSlice();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "OTLib/gui/OTPictureFont.h"
@@ -178,6 +180,49 @@ TEST_F(PictureFontTest, AlphaBlendCentresWhereverTheRectangleLies)
     EXPECT_EQ(g[0].rect, CRect(344, 100, 349, 110));
     EXPECT_EQ(g[0].mode, CDrawLogEntry::kAlphaBlend);
     EXPECT_EQ(g[0].alpha, 77);
+}
+
+TEST_F(PictureFontTest, AShortenedTextIsTightenedWhenDrawnPlainButNotAlphaBlended)
+{
+    // Glyphs 10 wide (the full stop 2), spacing 1, tighten 2: "ABCDE" (55 wide) is shortened
+    // to "AB.." for a 30-pixel field. Drawn plain, its glyphs step by 1 - 2 = -1 (cut mode 1);
+    // alpha-blended, by the spacing alone. The red of a glyph's pixels is twice its index.
+    OTPictureFont f = evenFont();
+    f.setStrip(strip);
+    f.setSpacing(1);
+    f.setTighten(2);
+    // A probe: a column of the glyph row and the red it shows, or -1 for nothing drawn there.
+    const int a = 2 * ('A' - 32), b = 2 * ('B' - 32), stop = 2 * ('.' - 32);
+    const struct {
+        const char* what;
+        bool blended;
+        std::vector<std::pair<int, int>> probes;
+    } cases[] = {
+        // A at 199, B at 208, the stops at 217 and 218 (the strip inks a glyph's first 8 columns).
+        {"plain", false, {{198, -1}, {199, a}, {206, a}, {207, -1}, {208, b}, {215, b}, {216, -1}, {217, stop},
+                          {219, stop}, {220, -1}}},
+        // A at 201, B at 212, the stops at 223 and 226.
+        {"alpha-blended",
+         true,
+         {{200, -1}, {201, a}, {208, a}, {209, -1}, {211, -1}, {212, b}, {219, b}, {220, -1}, {222, -1},
+          {223, stop}, {224, stop}, {225, -1}, {226, stop}, {227, stop}, {228, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas fresh(frame, 300, 100);
+        if (c.blended)
+            f.drawAlphaBlend(fresh.context, CRect(200, 50, 230, 60), "ABCDE", 255, false, true);
+        else
+            f.draw(fresh.context, CRect(200, 50, 230, 60), "ABCDE", 0, false, 1);
+        EXPECT_FALSE(f.getTightenFlag());
+        for (const auto& [x, red] : c.probes) {
+            const CColor p = fresh.pixel(x, 55);
+            if (red < 0)
+                EXPECT_EQ(p.alpha, 0) << "column " << x;
+            else
+                EXPECT_TRUE(p.alpha == 255 && p.red == red) << "column " << x << " red " << int(p.red);
+        }
+    }
 }
 
 TEST_F(PictureFontTest, MultiLineSplitsAtNewlinesAndBackslashN)

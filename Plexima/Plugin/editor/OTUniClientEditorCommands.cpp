@@ -287,6 +287,12 @@ void OTUniClientEditor::libraryDrag(OTDragImage* handle, int entry, float value)
     const int slot = slotAt(where);
     if (slot < 0) {
         hideDropHighlight();
+        // Let go off the slots and off the entry: the frame still takes the pointer to be over the
+        // entry it pressed, which stays lit until a move; no move need come before the next paint.
+        OTFrame* root = getFrame();
+        if (value > 0.0f && root && root->getMouseOverView() == handle &&
+            !handle->getMouseableArea().pointInsideWithEdges(where))
+            root->endHover();
         handle->invalid();
         return;
     }
