@@ -1050,7 +1050,9 @@ bool CFAtomicFile::commit()
 
 void CFAtomicFile::abandon()
 {
-    if (!stream && !staged)
+    // A stage that failed at the sync or the close has closed the stream, and still leaves its
+    // temporary file to remove.
+    if (!stream && !staged && temporary.empty() && inPlace < 0)
         return;
     const int kept = errno;
     if (stream)

@@ -230,8 +230,9 @@ public:
     // commit fails, the write abandoned. commit then only puts it in place; abandon (or the end
     // of the object) still leaves the target as it was, the room given back.
     bool stage();
-    // Closes and removes the temporary file (a node written straight into is only closed);
-    // errno is kept.
+    // Closes and removes the temporary file (a node written straight into is only closed), also
+    // one a stage left closed when its sync or close failed; one the system keeps is noted (see
+    // removeMade). errno is kept.
     void abandon();
     // Records a failed write, and errno as its reason, so that commit refuses to replace the
     // target.

@@ -26,7 +26,9 @@
 // or passes the file size limit (a staged write in place holds its room until its commit, and
 // gives it back when abandoned), and where its file system cannot hold that room through the copy
 // (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
-// are when another writer starves the copy, and refused before the work where no copy fits; a
+// are when another writer starves the copy, and refused before the work where no copy fits or
+// the old bytes cannot be copied for a reason of the file's own, that reason named; a save whose
+// sync or close fails leaves no hidden file unsaid; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
@@ -2465,6 +2467,79 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
         EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
         EXPECT_EQ(hiddenEntries(path("tiny/d")), std::vector<std::string>{});
     }
+}
+
+TEST_F(HostOutputs, ASaveWhoseSyncOrCloseFailsRemovesItsHiddenFileOrSaysIt)
+{
+    // A disk's write error, or a network share's delayed one, shows only at the sync or the close
+    // of the hidden file a save takes shape in: the save fails with that reason and the old file
+    // stays, and the hidden file goes, or is said where its folder deletes nothing (bindfs
+    // --delete-deny). The state and the settings are saved so, as presets and maps are.
+#ifndef PLEXIMA_FAIL_A_SYNC_OR_CLOSE
+    GTEST_SKIP() << "no library to fail a sync or a close with";
+#else
+    const bool fuse = ::geteuid() == 0 && fs::exists("/usr/bin/bindfs");
+    const std::string backing = path("bdd-backing");
+    for (const std::string& folder : {backing, path("fds"), path("bdd")})
+        fs::create_directories(folder);
+    if (fuse) {
+        ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    }
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* what;
+        const char* call;
+        // The folder the save goes to, and where its entries are seen (behind bindfs, its backing).
+        std::string folder, seen;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the state's sync failing", "sync", path("fds"), path("fds"), true},
+        {"the state's close failing", "close", path("fds"), path("fds"), true},
+        {"the state's sync failing where nothing is removed", "sync", path("bdd"), backing, fuse},
+        {"the state's close failing where nothing is removed", "close", path("bdd"), backing, fuse},
+        {"the settings' sync failing", "sync", path("home/config"), path("home/config"), true},
+    };
+    const std::string old = "an old file";
+    for (const Case& c : cases) {
+        if (!c.ok)
+            continue;
+        SCOPED_TRACE(c.what);
+        const bool state = c.folder != path("home/config");
+        // An old state to keep (written where the folder's entries are seen, as bindfs may hold
+        // on to what it saw); the settings are stored on a first use.
+        const std::string saved = state ? c.folder + "/x.state" : settings;
+        if (state)
+            std::ofstream(c.seen + "/x.state", std::ios::binary) << old;
+        else
+            fs::remove(saved);
+        environment = preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+        environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
+        environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + fs::canonical(c.folder).string() + "/." +
+                              fs::path(saved).filename().string().substr(0, 5));
+        const Outcome outcome = state ? run({"render", path("in.wav"), path("out.wav"), "--save-state", saved})
+                                      : run({"content-folders"});
+        environment.clear();
+        EXPECT_EQ(outcome.status, 1);
+        const std::string line = state ? "plexima-host render: cannot write --save-state '" + saved + "'"
+                                       : "plexima-host content-folders: cannot store the settings in '" + saved + "'";
+        EXPECT_EQ(linesEndingWith(outcome.err, line + ": Input/output error"), 1u) << outcome.err;
+        EXPECT_EQ(state ? fileBytes(saved) : std::to_string(fs::exists(saved)), state ? old : "0") << "the old file changed";
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+        // Nothing stays unsaid: what the folder keeps is named, once.
+        const std::vector<std::string> left = hiddenEntries(c.seen);
+        for (const std::string& name : left)
+            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: warning: '" + c.folder + "/" + name +
+                                                       "' was left behind: it was written to take the place of '" + saved +
+                                                       "' and could not be removed (Operation not permitted)"),
+                      1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        EXPECT_EQ(left.size(), c.seen == c.folder ? 0u : 1u) << "the folder deleted something after all";
+        for (const std::string& name : left)
+            fs::remove(c.seen + "/" + name);
+    }
+#endif
 }
 
 TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysItsOutputs)
