@@ -40,6 +40,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
 #include <sys/inotify.h>
@@ -1021,6 +1022,92 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
     EXPECT_TRUE(fs::is_empty(path("roomy-tmp"))) << "the copy of the old bytes was left";
     EXPECT_TRUE(fs::is_empty(small));
     EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+}
+
+TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeTheWorkForItsOwnReason)
+{
+    // Where the old bytes of a file written over in place on btrfs cannot be copied aside for a
+    // reason of the file's own (the user may not read it, it passes the file size limit, /proc,
+    // through which a file open for writing only is read, is not mounted), the render is
+    // refused before its work with that reason, the file as it was: the temporary folder, which
+    // has room and rights, is not blamed. The write itself, asked all the same, says the same.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    const auto disk = btrfsDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << "no btrfs disk here: " << disk->why();
+    constexpr uid_t kNobody = 65534;
+    const std::string folder = path("btrfs/d"), out = folder + "/o.wav", roomy = path("roomy-tmp");
+    fs::create_directories(folder);
+    fs::create_directories(roomy);
+    ASSERT_EQ(::chmod(roomy.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    runAs(kNobody);
+    const std::vector<std::string> asNobody = launcher;
+    environment = {"TMPDIR=" + roomy};
+    // The render's output takes 176444 bytes; the old file 300000.
+    const std::string old(300000, 'o'), limit = "200000";
+    const std::string inPlace = " (it would be written over in place on a file system that cannot hold the room for that, and ";
+    const std::string unread = inPlace + "its old bytes cannot be read for a copy kept meanwhile";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // what the host is started through before it runs as the user
+        mode_t mode;
+        int reason;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a file the user may not read", {}, 0200, EACCES, unread + ": this user may not read it)"},
+        {"an old file past the file size limit", {"/usr/bin/prlimit", "--fsize=" + limit, "--"}, 0600, EFBIG,
+         inPlace + "its old bytes pass the file size limit: no whole copy of them can be kept meanwhile)"},
+        {"no /proc",
+         {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\" \"$@\""},
+         0600, ENOENT, unread + ": '/proc', through which a file open for writing only is read, is not mounted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("btrfs/d/o.wav", old);
+        ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        launcher = c.before;
+        launcher.insert(launcher.end(), asNobody.begin(), asNobody.end());
+        const Outcome refused = run({"render", path("in.wav"), out});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out + "': " + std::strerror(c.reason) + c.said + "\n");
+        EXPECT_EQ(refused.out, "") << "the work started";
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(roomy)) << "a copy of the old bytes was left";
+    }
+
+    // The write itself, asked all the same, says the same: past the limit, and as the user who
+    // may not read the file (root may).
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(std::string("the write itself: ") + c.what);
+        write("btrfs/d/o.wav", old);
+        ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        EXPECT_EXIT(
+            {
+                ::setenv("TMPDIR", roomy.c_str(), 1);
+                ::signal(SIGXFSZ, SIG_IGN);
+                std::FILE* from = std::tmpfile();
+                const std::string fresh(100000, 'n');
+                rlimit lowered{};
+                bool made = from && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() && std::fflush(from) == 0 &&
+                            ::getrlimit(RLIMIT_FSIZE, &lowered) == 0;
+                lowered.rlim_cur = std::stoul(limit);
+                if (c.reason == EFBIG)
+                    made = made && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+                else
+                    made = made && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+                const int to = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+                const bool refused = made && to >= 0 && !CFAtomicFile::writeInPlace(fileno(from), to);
+                std::_Exit(refused && errno == c.reason && CFAtomicFile::inPlaceNote() == c.said ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(roomy)) << "a copy of the old bytes was left";
+    }
 }
 
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
