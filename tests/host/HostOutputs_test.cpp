@@ -848,7 +848,8 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
     // On btrfs, which puts every block written in a new place, and on overlayfs, which does not
     // say how it writes, the room set aside for a write over a file is only a proof that it was
     // free: another writer that fills the disk after the first piece cuts the copy. The old
-    // bytes are then in the file, or whole where the reason's words say.
+    // bytes are then put back in the file, the room the cut copy took being free again; where
+    // the file size limit keeps them out too, they are whole where the reason's words say.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems, which needs root";
     const auto disk = btrfsDisk();
@@ -926,9 +927,7 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         EXPECT_FALSE(written) << "the copy was not cut";
         EXPECT_EQ(reason, c.limited ? EFBIG : ENOSPC) << line;
         const std::string kept = pathAfter(line, kKeptWhole);
-        if (c.limited) {
-            EXPECT_FALSE(kept.empty()) << line;
-        }
+        EXPECT_EQ(kept.empty(), !c.limited) << line;
         const std::string where = kept.empty() ? file : kept;
         const std::string there = fileBytes(where);
         EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
