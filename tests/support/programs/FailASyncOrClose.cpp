@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileOpenAs.h"
+
 namespace {
 
 // Whether the calls named fail on the descriptor's file.
@@ -21,14 +23,8 @@ bool fails(const char* call, int descriptor)
     const char* prefix = std::getenv("PLEXIMA_TEST_FAIL_PREFIX");
     if (!asked || !prefix || !*prefix || std::strcmp(asked, call) != 0 || descriptor < 0)
         return false;
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", descriptor);
     char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof(target) - 1);
-    if (length <= 0)
-        return false;
-    target[length] = '\0';
-    return std::strncmp(target, prefix, std::strlen(prefix)) == 0;
+    return preloaded::fileOpenAs(descriptor, target, sizeof(target)) > 0 && std::strncmp(target, prefix, std::strlen(prefix)) == 0;
 }
 
 template <typename Call>
