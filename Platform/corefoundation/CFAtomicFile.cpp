@@ -528,6 +528,37 @@ bool reserveRoom(int from, int to, CFRoomSetAside& room)
     return true;
 }
 
+// Why no whole copy of a file's old bytes can be kept while it is written over in place: the
+// temporary folder takes none, or a reason of the file's own.
+enum class NoCopy { inTheFolder, unreadable, pastTheLimit };
+
+// The words put after the system's reason (reason) for a write in place that no copy of the old
+// bytes can be kept for, kept in the folder keptIn: the real cause, which the reason alone does
+// not tell.
+std::string noCopyNote(NoCopy why, int reason, const std::string& keptIn)
+{
+    std::string note = " (it would be written over in place on a file system that cannot hold the room for that, and ";
+    if (why == NoCopy::inTheFolder)
+        return note + "no whole copy of its old bytes can be kept in '" + keptIn + "' meanwhile)";
+    if (why == NoCopy::pastTheLimit)
+        return note + "its old bytes pass the file size limit: no whole copy of them can be kept meanwhile)";
+    note += "its old bytes cannot be read for a copy kept meanwhile";
+    // The file is open for writing only: its bytes are read through /proc, which a container
+    // or a chroot may lack.
+    if (reason == EACCES)
+        return note + ": this user may not read it)";
+    if (::access("/proc/self/fd", F_OK) != 0)
+        return note + ": '/proc', through which a file open for writing only is read, is not mounted)";
+    return note + ")";
+}
+
+// A new descriptor (close-on-exec) to read the file open for writing only on to; -1, errno saying
+// why, where it cannot be had.
+int readerOf(int to)
+{
+    return ::open(("/proc/self/fd/" + std::to_string(to)).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 // A whole copy of a file's old bytes, kept in the temporary folder while the file is written
 // over in place where its file system may hand the room set aside for the write to another
 // writer: a write cut off half-way then puts them back, or leaves them there for the user.
@@ -546,21 +577,32 @@ public:
 
     // Copies the bytes of the file open (for writing) on to, whose state is old, into a new
     // file of its own there, its room set aside first, and syncs it. False, errno saying why,
-    // with no copy left.
-    bool make(int to, const struct stat& old)
+    // with no copy left and the words to put after the reason in note.
+    bool make(int to, const struct stat& old, std::string& note)
     {
-        std::string name = CFAtomicFile::oldBytesKeptIn() + "/plexima-old-bytes-XXXXXX";
+        const std::string keptIn = CFAtomicFile::oldBytesKeptIn();
+        // A copy the file size limit would cut is not started.
+        if (!withinFileSizeLimit(old.st_size)) {
+            note = noCopyNote(NoCopy::pastTheLimit, EFBIG, keptIn);
+            return false;
+        }
+        note = noCopyNote(NoCopy::inTheFolder, 0, keptIn);
+        std::string name = keptIn + "/plexima-old-bytes-XXXXXX";
         descriptor = ::mkostemp(&name[0], O_CLOEXEC);
         if (descriptor < 0)
             return false;
         path = name;
-        // The target is open for writing only: its bytes are read through a descriptor of
-        // their own.
-        const int from = ::open(("/proc/self/fd/" + std::to_string(to)).c_str(), O_RDONLY | O_CLOEXEC);
+        const int from = readerOf(to);
+        if (from < 0) {
+            const int reason = errno;
+            note = noCopyNote(NoCopy::unreadable, reason, keptIn);
+            drop();
+            errno = reason;
+            return false;
+        }
         // Its room first, where the file system sets any aside.
         struct stat copy {};
-        bool kept = from >= 0 &&
-                    (old.st_size == 0 || allocateRange(descriptor, FALLOC_FL_KEEP_SIZE, 0, old.st_size) == 0 ||
+        bool kept = (old.st_size == 0 || allocateRange(descriptor, FALLOC_FL_KEEP_SIZE, 0, old.st_size) == 0 ||
                      errno == EOPNOTSUPP) &&
                     copyPieces(from, descriptor, nullptr) && ::fsync(descriptor) == 0 && ::fstat(descriptor, &copy) == 0;
         // A file that changed size under the write is no copy of it.
@@ -569,8 +611,7 @@ public:
             errno = EIO;
         }
         const int reason = errno;
-        if (from >= 0)
-            ::close(from);
+        ::close(from);
         if (!kept)
             drop();
         errno = reason;
@@ -704,10 +745,7 @@ bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
             // write, and another writer may take it meanwhile. The old bytes are kept whole
             // first, and the write is not started where they cannot be.
             KeptOldBytes kept;
-            if (!kept.make(to, room.old)) {
-                t_inPlaceNote = " (it would be written over in place on a file system that cannot hold the room for that, and "
-                                "no whole copy of its old bytes could be kept in '" +
-                                oldBytesKeptIn() + "' meanwhile)";
+            if (!kept.make(to, room.old, t_inPlaceNote)) {
                 giveBackInPlace(to, room);
                 return false;
             }
@@ -779,7 +817,12 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
         keepModificationTime(to, was);
     }
     const bool overwrites = overwritesInPlace(to);
+    // The copy of the old bytes kept meanwhile reads them as the write would (see KeptOldBytes).
+    const int reader = overwrites ? -1 : readerOf(to);
+    const int unread = errno;
     ::close(to);
+    if (reader >= 0)
+        ::close(reader);
     if (!setsAside) {
         errno = EOPNOTSUPP;
         return false;
@@ -787,8 +830,18 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
     if (overwrites)
         return true;
     // The room cannot be held through the write: a copy of the old bytes is kept meanwhile, and
-    // a temporary folder that cannot take it refuses the write.
+    // one that cannot be made, for a reason of the file's own or as the temporary folder cannot
+    // take it, refuses the write.
     const std::string keptIn = oldBytesKeptIn();
+    if (reader < 0) {
+        t_inPlaceNote = noCopyNote(NoCopy::unreadable, unread, keptIn);
+        errno = unread;
+        return false;
+    }
+    if (!withinFileSizeLimit(was.st_size)) {
+        t_inPlaceNote = noCopyNote(NoCopy::pastTheLimit, EFBIG, keptIn);
+        return false;
+    }
     struct statvfs room {};
     if (::faccessat(AT_FDCWD, keptIn.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         if (::statvfs(keptIn.c_str(), &room) != 0 ||
@@ -796,9 +849,7 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
             return true;
         errno = ENOSPC;
     }
-    t_inPlaceNote = " (it would be written over in place on a file system that cannot hold the room for that, and no "
-                    "whole copy of its old bytes can be kept in '" +
-                    keptIn + "' meanwhile)";
+    t_inPlaceNote = noCopyNote(NoCopy::inTheFolder, errno, keptIn);
     return false;
 }
 
@@ -1050,7 +1101,9 @@ bool CFAtomicFile::commit()
 
 void CFAtomicFile::abandon()
 {
-    if (!stream && !staged)
+    // A stage that failed at the sync or the close has closed the stream, and still leaves its
+    // temporary file to remove.
+    if (!stream && !staged && temporary.empty() && inPlace < 0)
         return;
     const int kept = errno;
     if (stream)

@@ -122,8 +122,10 @@ public:
     // and another writer may take it during the copy: a whole copy of the old bytes is kept
     // first in the temporary folder ($TMPDIR, else /tmp; see oldBytesKeptIn), synced, and put
     // back should the copy fail. Where no such copy can be made, the write is refused, the file
-    // as it was; where the old bytes cannot be put back, the copy stays, and inPlaceNote says
-    // where.
+    // as it was, and inPlaceNote says why: the temporary folder takes none, or a reason of the
+    // file's own (the user may not read it; /proc, through which a file open for writing only is
+    // read, is not mounted; it passes the file size limit). Where the old bytes cannot be put
+    // back, the copy stays, and inPlaceNote says where.
     static bool writeInPlace(int from, int to);
     // The first part of writeInPlace, for a caller that puts several files in place together:
     // the room set aside (and the file size limit met) while no other output has taken an old
@@ -144,9 +146,11 @@ public:
     // system that sets no space aside, where writeInPlace refuses it. The file stays as it is
     // (at most a block past an empty file's end is set aside), its modification time too, also
     // when a stop comes meanwhile: it is held off until the time is back.
-    // On a file system that does not hold the room through the write, also false where the
-    // temporary folder cannot take a copy of its old bytes (see writeInPlace; ENOSPC, or why it
-    // may not be written), inPlaceNote then saying so.
+    // On a file system that does not hold the room through the write, also false where no copy
+    // of its old bytes can be kept (see writeInPlace): the file's own reason (EACCES where the
+    // user may not read it, ENOENT where /proc is not mounted, EFBIG past the file size limit),
+    // else the temporary folder's (ENOSPC, or why it may not be written), inPlaceNote then
+    // saying so.
     static bool inPlaceWritePossible(const std::string& target);
     // Whether the folder may only be added to (chattr +a): a name made there can be neither
     // renamed nor removed, so no temporary file goes there; an existing file in it is written in
@@ -230,8 +234,9 @@ public:
     // commit fails, the write abandoned. commit then only puts it in place; abandon (or the end
     // of the object) still leaves the target as it was, the room given back.
     bool stage();
-    // Closes and removes the temporary file (a node written straight into is only closed);
-    // errno is kept.
+    // Closes and removes the temporary file (a node written straight into is only closed), also
+    // one a stage left closed when its sync or close failed; one the system keeps is noted (see
+    // removeMade). errno is kept.
     void abandon();
     // Records a failed write, and errno as its reason, so that commit refuses to replace the
     // target.

@@ -1263,16 +1263,7 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     return ::testing::AssertionSuccess();
 }
 
-// The environment's entries that load library into the edit command before all else (and
-// before what this process loads so).
-std::vector<std::string> preloading(const char* library)
-{
-    const char* preloaded = std::getenv("LD_PRELOAD");
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return {"LD_PRELOAD=" + std::string(library) + (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
-            // A host built with AddressSanitizer would refuse a library loaded before its runtime.
-            "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) + "verify_asan_link_order=0"};
-}
+using hosttest::preloading;
 
 // Fills the root folder of a FAT disk (folder) with short names but for the room of a plain
 // name of 26 bytes (as long as the hidden one the host asks a folder with), not for one of 63:

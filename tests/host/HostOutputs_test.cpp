@@ -26,7 +26,9 @@
 // or passes the file size limit (a staged write in place holds its room until its commit, and
 // gives it back when abandoned), and where its file system cannot hold that room through the copy
 // (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
-// are when another writer starves the copy, and refused before the work where no copy fits; a
+// are when another writer starves the copy, and refused before the work where no copy fits or
+// the old bytes cannot be copied for a reason of the file's own, that reason named; a save whose
+// sync or close fails leaves no hidden file unsaid; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on or that may only
 // be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
@@ -38,6 +40,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
 #include <sys/inotify.h>
@@ -845,7 +848,8 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
     // On btrfs, which puts every block written in a new place, and on overlayfs, which does not
     // say how it writes, the room set aside for a write over a file is only a proof that it was
     // free: another writer that fills the disk after the first piece cuts the copy. The old
-    // bytes are then in the file, or whole where the reason's words say.
+    // bytes are then put back in the file, the room the cut copy took being free again; where
+    // the file size limit keeps them out too, they are whole where the reason's words say.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts file systems, which needs root";
     const auto disk = btrfsDisk();
@@ -923,9 +927,7 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         EXPECT_FALSE(written) << "the copy was not cut";
         EXPECT_EQ(reason, c.limited ? EFBIG : ENOSPC) << line;
         const std::string kept = pathAfter(line, kKeptWhole);
-        if (c.limited) {
-            EXPECT_FALSE(kept.empty()) << line;
-        }
+        EXPECT_EQ(kept.empty(), !c.limited) << line;
         const std::string where = kept.empty() ? file : kept;
         const std::string there = fileBytes(where);
         EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
@@ -1019,6 +1021,92 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
     EXPECT_TRUE(fs::is_empty(path("roomy-tmp"))) << "the copy of the old bytes was left";
     EXPECT_TRUE(fs::is_empty(small));
     EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+}
+
+TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeTheWorkForItsOwnReason)
+{
+    // Where the old bytes of a file written over in place on btrfs cannot be copied aside for a
+    // reason of the file's own (the user may not read it, it passes the file size limit, /proc,
+    // through which a file open for writing only is read, is not mounted), the render is
+    // refused before its work with that reason, the file as it was: the temporary folder, which
+    // has room and rights, is not blamed. The write itself, asked all the same, says the same.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    const auto disk = btrfsDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << "no btrfs disk here: " << disk->why();
+    constexpr uid_t kNobody = 65534;
+    const std::string folder = path("btrfs/d"), out = folder + "/o.wav", roomy = path("roomy-tmp");
+    fs::create_directories(folder);
+    fs::create_directories(roomy);
+    ASSERT_EQ(::chmod(roomy.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    runAs(kNobody);
+    const std::vector<std::string> asNobody = launcher;
+    environment = {"TMPDIR=" + roomy};
+    // The render's output takes 176444 bytes; the old file 300000.
+    const std::string old(300000, 'o'), limit = "200000";
+    const std::string inPlace = " (it would be written over in place on a file system that cannot hold the room for that, and ";
+    const std::string unread = inPlace + "its old bytes cannot be read for a copy kept meanwhile";
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // what the host is started through before it runs as the user
+        mode_t mode;
+        int reason;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a file the user may not read", {}, 0200, EACCES, unread + ": this user may not read it)"},
+        {"an old file past the file size limit", {"/usr/bin/prlimit", "--fsize=" + limit, "--"}, 0600, EFBIG,
+         inPlace + "its old bytes pass the file size limit: no whole copy of them can be kept meanwhile)"},
+        {"no /proc",
+         {"/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\" \"$@\""},
+         0600, ENOENT, unread + ": '/proc', through which a file open for writing only is read, is not mounted)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("btrfs/d/o.wav", old);
+        ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        launcher = c.before;
+        launcher.insert(launcher.end(), asNobody.begin(), asNobody.end());
+        const Outcome refused = run({"render", path("in.wav"), out});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out + "': " + std::strerror(c.reason) + c.said + "\n");
+        EXPECT_EQ(refused.out, "") << "the work started";
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(roomy)) << "a copy of the old bytes was left";
+    }
+
+    // The write itself, asked all the same, says the same: past the limit, and as the user who
+    // may not read the file (root may).
+    for (const Case& c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(std::string("the write itself: ") + c.what);
+        write("btrfs/d/o.wav", old);
+        ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        EXPECT_EXIT(
+            {
+                ::setenv("TMPDIR", roomy.c_str(), 1);
+                ::signal(SIGXFSZ, SIG_IGN);
+                std::FILE* from = std::tmpfile();
+                const std::string fresh(100000, 'n');
+                rlimit lowered{};
+                bool made = from && std::fwrite(fresh.data(), 1, fresh.size(), from) == fresh.size() && std::fflush(from) == 0 &&
+                            ::getrlimit(RLIMIT_FSIZE, &lowered) == 0;
+                lowered.rlim_cur = std::stoul(limit);
+                if (c.reason == EFBIG)
+                    made = made && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+                else
+                    made = made && ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+                const int to = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+                const bool refused = made && to >= 0 && !CFAtomicFile::writeInPlace(fileno(from), to);
+                std::_Exit(refused && errno == c.reason && CFAtomicFile::inPlaceNote() == c.said ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(roomy)) << "a copy of the old bytes was left";
+    }
 }
 
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
@@ -2465,6 +2553,79 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
         EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
         EXPECT_EQ(hiddenEntries(path("tiny/d")), std::vector<std::string>{});
     }
+}
+
+TEST_F(HostOutputs, ASaveWhoseSyncOrCloseFailsRemovesItsHiddenFileOrSaysIt)
+{
+    // A disk's write error, or a network share's delayed one, shows only at the sync or the close
+    // of the hidden file a save takes shape in: the save fails with that reason and the old file
+    // stays, and the hidden file goes, or is said where its folder deletes nothing (bindfs
+    // --delete-deny). The state and the settings are saved so, as presets and maps are.
+#ifndef PLEXIMA_FAIL_A_SYNC_OR_CLOSE
+    GTEST_SKIP() << "no library to fail a sync or a close with";
+#else
+    const bool fuse = ::geteuid() == 0 && fs::exists("/usr/bin/bindfs");
+    const std::string backing = path("bdd-backing");
+    for (const std::string& folder : {backing, path("fds"), path("bdd")})
+        fs::create_directories(folder);
+    if (fuse) {
+        ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, path("bdd")}, path("bdd")));
+    }
+    const std::string settings = path("home/config/com.orviktone.Plexima.prefs");
+    struct Case {
+        const char* what;
+        const char* call;
+        // The folder the save goes to, and where its entries are seen (behind bindfs, its backing).
+        std::string folder, seen;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"the state's sync failing", "sync", path("fds"), path("fds"), true},
+        {"the state's close failing", "close", path("fds"), path("fds"), true},
+        {"the state's sync failing where nothing is removed", "sync", path("bdd"), backing, fuse},
+        {"the state's close failing where nothing is removed", "close", path("bdd"), backing, fuse},
+        {"the settings' sync failing", "sync", path("home/config"), path("home/config"), true},
+    };
+    const std::string old = "an old file";
+    for (const Case& c : cases) {
+        if (!c.ok)
+            continue;
+        SCOPED_TRACE(c.what);
+        const bool state = c.folder != path("home/config");
+        // An old state to keep (written where the folder's entries are seen, as bindfs may hold
+        // on to what it saw); the settings are stored on a first use.
+        const std::string saved = state ? c.folder + "/x.state" : settings;
+        if (state)
+            std::ofstream(c.seen + "/x.state", std::ios::binary) << old;
+        else
+            fs::remove(saved);
+        environment = preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+        environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
+        environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + fs::canonical(c.folder).string() + "/." +
+                              fs::path(saved).filename().string().substr(0, 5));
+        const Outcome outcome = state ? run({"render", path("in.wav"), path("out.wav"), "--save-state", saved})
+                                      : run({"content-folders"});
+        environment.clear();
+        EXPECT_EQ(outcome.status, 1);
+        const std::string line = state ? "plexima-host render: cannot write --save-state '" + saved + "'"
+                                       : "plexima-host content-folders: cannot store the settings in '" + saved + "'";
+        EXPECT_EQ(linesEndingWith(outcome.err, line + ": Input/output error"), 1u) << outcome.err;
+        EXPECT_EQ(state ? fileBytes(saved) : std::to_string(fs::exists(saved)), state ? old : "0") << "the old file changed";
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+        // Nothing stays unsaid: what the folder keeps is named, once.
+        const std::vector<std::string> left = hiddenEntries(c.seen);
+        for (const std::string& name : left)
+            EXPECT_EQ(linesEndingWith(outcome.err, "plexima-host render: warning: '" + c.folder + "/" + name +
+                                                       "' was left behind: it was written to take the place of '" + saved +
+                                                       "' and could not be removed (Operation not permitted)"),
+                      1u)
+                << name << " unsaid in:\n"
+                << outcome.err;
+        EXPECT_EQ(left.size(), c.seen == c.folder ? 0u : 1u) << "the folder deleted something after all";
+        for (const std::string& name : left)
+            fs::remove(c.seen + "/" + name);
+    }
+#endif
 }
 
 TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysItsOutputs)

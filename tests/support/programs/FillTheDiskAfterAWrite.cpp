@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileOpenAs.h"
+
 namespace {
 
 using WriteCall = ssize_t (*)(int, const void*, size_t);
@@ -31,15 +33,9 @@ bool isTheFile(int descriptor)
     const char* suffix = std::getenv("PLEXIMA_TEST_FILL_SUFFIX");
     if (!suffix || !*suffix)
         return false;
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", descriptor);
     char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof(target) - 1);
-    if (length <= 0)
-        return false;
-    target[length] = '\0';
-    const size_t ending = std::strlen(suffix);
-    return static_cast<size_t>(length) >= ending && std::strcmp(target + length - ending, suffix) == 0;
+    const size_t length = preloaded::fileOpenAs(descriptor, target, sizeof(target)), ending = std::strlen(suffix);
+    return length >= ending && std::strcmp(target + length - ending, suffix) == 0;
 }
 
 void fillTheDisk(WriteCall write)
