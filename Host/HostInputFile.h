@@ -89,6 +89,25 @@ bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outpu
 // name, nor is one where a file has the name.
 bool folderRefusedName(const std::string& path, int reason);
 
+// What the folder of path says of a name that a file could not be made under there (reason, as
+// for folderRefusedName): that it cannot hold the name, that it holds names that long no more
+// (it makes a short plain name but none as long: the entries a long name takes in a nearly full
+// root folder of FAT), or neither.
+enum class NameAnswer { kNotTheName, kRefused, kNoRoomThatLong };
+NameAnswer folderAnswerOfName(const std::string& path, int reason);
+
+// What a line says, after the system's reason, of a file that could not be written at path
+// (reason) where its folder holds the name: what marks the file there (" (it is immutable)",
+// " (it may only be appended to)"); where none is there and the system gave another reason than
+// a lack of room, that its folder may only be added to, or " (its disk is full)" where its disk
+// says it has no block left for this process (a FAT disk through fusefat answers "Operation not
+// permitted" to a write that finds no room); empty when none of these.
+std::string fileOrDiskRefusal(const std::string& path, int reason);
+
+// Whether the disk of folder says it has no block left that this process may take (root may
+// take those kept back for it); a disk that gives no size says nothing.
+bool diskFull(const std::string& folder);
+
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
 // system's reason) when the output cannot be written where it would go: its folder missing or
 // not a folder or removed, a loop of links, a folder or a socket in its place, a file or a folder the user
