@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "corefoundation/CFSpawn.h"
 #include "host/HostProgramTest.h"
 #include "support/FatRootFolder.h"
 #include "support/FileMark.h"
@@ -1278,17 +1279,14 @@ public:
         std::filesystem::create_directories(at);
         ok = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
-    explicit MountedFolder(std::vector<std::string> program) : at(program.back())
+    explicit MountedFolder(const std::vector<std::string>& program) : at(program.back())
     {
         std::filesystem::create_directories(at);
-        std::vector<char*> argv;
-        for (std::string& arg : program)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
         pid_t pid = 0;
-        int status = -1;
-        ok = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && ::waitpid(pid, &status, 0) == pid &&
-             WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (CFSpawn::start(program, pid) != 0)
+            return;
+        const int status = CFSpawn::wait(pid);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     ~MountedFolder()
     {

@@ -2489,6 +2489,11 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
             environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
             environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_RENAMING=" + first);
             environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
+            // Each says what it says into a file of its own.
+            const auto errorsInto = [this](const std::string& file) {
+                descriptors = {hosttest::CallerDescriptor{2, path(file), O_WRONLY | O_CREAT | O_TRUNC}};
+            };
+            errorsInto("first.err");
             const pid_t held = start({"render", path("in.wav"), folder + "/first.wav", "--save-state", folder + "/first.state"});
             environment.clear();
             ASSERT_GT(held, 0);
@@ -2501,7 +2506,9 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
             while (!fs::exists(fifo + ".paused") && !ended(held) && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_TRUE(fs::exists(fifo + ".paused")) << "the first run was not held after renaming what was left";
+            errorsInto("second.err");
             const pid_t second = start({"render", path("in.wav"), folder + "/second.wav", "--save-state", folder + "/second.state"});
+            descriptors.clear();
             ASSERT_GT(second, 0);
             // The second runs on until it ends, or waits for the first to be done asking the folder.
             const auto waitsForALock = [](pid_t pid) {
@@ -2517,8 +2524,9 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
             }
             for (const auto& [run, name] : {std::pair{finish(held), "/first"}, std::pair{finish(second), "/second"}}) {
                 SCOPED_TRACE(name);
-                EXPECT_EQ(run.status, 0) << run.err;
-                EXPECT_EQ(run.err, "plexima-host render: warning: '" + folder + "/" + first +
+                const std::string err = fileBytes(path(std::string(name + 1) + ".err"));
+                EXPECT_EQ(run.status, 0) << err;
+                EXPECT_EQ(err, "plexima-host render: warning: '" + folder + "/" + first +
                                        "' was left behind: it was made to ask its folder about a name and could not be "
                                        "removed (Operation not permitted)\n");
                 EXPECT_TRUE(fileBytes(backing + name + ".wav") == referenceWav);
