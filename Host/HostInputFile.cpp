@@ -335,9 +335,9 @@ void askByProbeName(int inside, const std::string& folder, bool& kept)
 {
     if (makeAndRemove(inside, folder, kProbeName, kept) != EEXIST)
         return;
-    // What an earlier asking of this user's left: an empty file of one name, its own. In a
-    // shared folder (sticky, as /tmp) another user's file there is no one else's to take up,
-    // and could be neither renamed nor removed by this one.
+    // What an earlier asking of this user's left: an empty file of one name, its own. Another
+    // user's is not this one's to take up, nor, in a shared folder (sticky, as /tmp), to rename
+    // or remove.
     struct stat left {};
     if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
         left.st_nlink != 1 || left.st_uid != ::geteuid())

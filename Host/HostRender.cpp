@@ -373,7 +373,6 @@ int renderFail(const std::string& message)
     return 1;
 }
 
-// A command line that is wrong as a whole: what is wrong in one line, then the usage.
 // The line of a state that could not be saved at path (reason): the save's reason, and what the
 // end of edit says of it too, as what marks the file there or a full disk (see fileOrDiskRefusal).
 std::string stateNotSaved(const std::string& path, int reason)
@@ -384,6 +383,7 @@ std::string stateNotSaved(const std::string& path, int reason)
            (destination.replace ? fileOrDiskRefusal(destination.path, reason) : std::string());
 }
 
+// A command line that is wrong as a whole: what is wrong in one line, then the usage.
 int renderUsageFail(const std::string& message)
 {
     return wrongCommandLine("render", message, renderUsage);
