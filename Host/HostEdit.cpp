@@ -270,30 +270,6 @@ NewFileFailure writeNewFile(const std::string& path, const std::vector<char>& by
     return failure;
 }
 
-// What the line says of a state that could not be written at path (reason) besides the system's
-// reason, where its folder holds the name: why the file standing there takes no new state, or
-// that the disk is full where the system gave another reason (a FAT disk through fusefat answers
-// "Operation not permitted" to a write that finds no room).
-std::string fileOrDiskRefusal(const std::string& path, int reason)
-{
-    struct statx file {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &file) == 0) {
-        const auto has = [&file](uint64_t attribute) {
-            return (file.stx_attributes_mask & attribute) != 0 && (file.stx_attributes & attribute) != 0;
-        };
-        if (has(STATX_ATTR_IMMUTABLE))
-            return " (it is immutable)";
-        if (has(STATX_ATTR_APPEND))
-            return " (it may only be appended to)";
-        return "";
-    }
-    struct statvfs disk {};
-    if (reason == ENOSPC || reason == EDQUOT || ::statvfs(CFAtomicFile::folderOf(path).c_str(), &disk) != 0)
-        return "";
-    // Root may take the blocks kept back for it.
-    return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0 ? " (its disk is full)" : "";
-}
-
 // Where the session's state went when --save-state could not be written as asked.
 struct KeptState {
     // Made new at the very path asked (the save's own road, a temporary file renamed there, was
@@ -319,19 +295,27 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
     bool nameRefused = false;
     std::string why;
     if (destination.replace) {
-        const NewFileFailure failure = writeNewFile(destination.path, bytes);
+        // A disk that has no block left takes no byte of it: a file made there could only stay
+        // empty, for good where the folder lets nothing be removed. It is not tried.
+        const bool full = diskFull(CFAtomicFile::folderOf(destination.path));
+        const NewFileFailure failure = full ? NewFileFailure{ENOSPC, -1, ""} : writeNewFile(destination.path, bytes);
         kept.asAsked = failure.reason == 0;
         if (kept.asAsked)
             return kept;
-        // Where its reason is the line's own, or a file there has the name, only a file left
-        // behind is more to say.
-        if (!failure.left.empty() || (failure.reason != reason && failure.reason != EEXIST))
-            pass("'" + destination.path + "': " + std::strerror(failure.reason) + failure.left);
         // What making the name met, where it was tried, is the folder's answer to it; a file
         // made there, or one that has the name already, shows that the folder holds it.
-        nameRefused = failure.naming != 0 && failure.naming != EEXIST &&
-                      folderRefusedName(destination.path, failure.naming > 0 ? failure.naming : reason);
-        why = nameRefused ? " (its folder cannot hold that name)" : fileOrDiskRefusal(destination.path, reason);
+        const NameAnswer answer = !full && failure.naming != 0 && failure.naming != EEXIST
+                                      ? folderAnswerOfName(destination.path, failure.naming > 0 ? failure.naming : reason)
+                                      : NameAnswer::kNotTheName;
+        nameRefused = answer == NameAnswer::kRefused;
+        why = nameRefused                                ? " (its folder cannot hold that name)"
+              : answer == NameAnswer::kNoRoomThatLong ? " (its folder has no room left for a name that long)"
+                                                       : fileOrDiskRefusal(destination.path, reason);
+        // Where its reason is the line's own or said already, or a file there has the name, only
+        // a file left behind is more to say.
+        const bool said = failure.reason == reason || failure.reason == EEXIST || (full && why == " (its disk is full)");
+        if (!failure.left.empty() || !said)
+            pass("'" + destination.path + "': " + std::strerror(failure.reason) + failure.left);
     }
     // The folders to try, in order, or (with no folder) what was said of a place not tried.
     struct Place {

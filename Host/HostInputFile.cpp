@@ -4,6 +4,7 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -326,17 +327,20 @@ bool freeIn(int inside, const std::string& name)
 }
 
 // Asks folder (opened as inside) by the probe's own name, made there and removed again, where an
-// earlier asking left it only removed again: kept set, and the entry noted (see noteLeft), when
-// it stays. A name made by nobody else (a file with bytes, a link, a folder) is left alone, and
-// nothing is said against the folder here: the names asked next say why a name cannot be made.
+// earlier asking of this user's left it only removed again: kept set, and the entry noted (see
+// noteLeft), when it stays. Anything else under the name (a file with bytes, a link, a folder,
+// another user's file, whoever made it) is left alone, and nothing is said against the folder
+// here: the names asked next say why a name cannot be made.
 void askByProbeName(int inside, const std::string& folder, bool& kept)
 {
     if (makeAndRemove(inside, folder, kProbeName, kept) != EEXIST)
         return;
-    // What an earlier asking left: an empty file of one name.
+    // What an earlier asking of this user's left: an empty file of one name, its own. Another
+    // user's is not this one's to take up, nor, in a shared folder (sticky, as /tmp), to rename
+    // or remove.
     struct stat left {};
     if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
-        left.st_nlink != 1)
+        left.st_nlink != 1 || left.st_uid != ::geteuid())
         return;
     kept = !nameGone(::unlinkat(inside, kProbeName, 0));
     if (kept)
@@ -364,14 +368,48 @@ int renameLeft(int inside, const std::string& folder, const std::string& target)
     return EEXIST;
 }
 
-// Whether what the system said when a name was made in folder (opened as inside) is that the
-// folder cannot hold that name: an answer that may be one (see nameRefused, and no such file),
-// from a folder that holds a plain name there all the same. A folder that takes no new file at
-// all (a full root folder of FAT, an immutable one, one that is gone) or cannot be asked so says
-// its own reason.
-bool madeNameRefused(int error, int inside, const std::string& folder)
+// While alive, no other host asks folder by the names it makes there (see refusalOfNewName): the
+// probe's own name is one for every run, and two runs at once would each take up what the other
+// left (one renaming it away as the other looks for it) or make a new one while the other has
+// it under another name. A folder that cannot be opened to be locked is asked all the same.
+class AskingAlone {
+public:
+    explicit AskingAlone(const std::string& folder) : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (descriptor >= 0 && ::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~AskingAlone()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    AskingAlone(const AskingAlone&) = delete;
+    AskingAlone& operator=(const AskingAlone&) = delete;
+
+private:
+    int descriptor;
+};
+
+// What the system said when a name length bytes long was made in folder (opened as inside), as
+// the folder means it: that it cannot hold that name, from an answer that may be one (see
+// nameRefused, and no such file) where the folder holds a plain name there all the same, as long
+// as the name but for ENAMETOOLONG; that it has no room left for a name that long, where it holds
+// a short plain name alone (the entries a long name takes in a nearly full root folder of FAT);
+// else neither. A folder that takes no new file at all (a full root folder of FAT, an immutable
+// one, one that is gone) or cannot be asked so says its own reason.
+NameAnswer madeNameAnswer(int error, int inside, const std::string& folder, size_t length)
 {
-    return (nameRefused(error) || error == ENOENT) && askable(folder) && plainNameRefusal(inside, folder) == 0;
+    if ((!nameRefused(error) && error != ENOENT) || !askable(folder) || plainNameRefusal(inside, folder) != 0)
+        return NameAnswer::kNotTheName;
+    // A name too long is weighed against the short plain one; no further name is made where one stayed.
+    if (error == ENAMETOOLONG || keepsWhatIsMade(folder))
+        return NameAnswer::kRefused;
+    int made = EEXIST;
+    bool kept = false;
+    for (int attempt = 0; made == EEXIST && attempt < 8; ++attempt)
+        made = makeAndRemove(inside, folder, plainNameOfLength(folder, length), kept);
+    return made == 0 ? NameAnswer::kRefused : NameAnswer::kNoRoomThatLong;
 }
 
 // Whether the folders of first and second take the two names as one entry: a probe folder,
@@ -404,7 +442,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
     const int created =
         inside < 0 ? -1 : ::openat(inside, firstName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     reason = errno;
-    if (inside >= 0 && created < 0 && madeNameRefused(reason, inside, probe))
+    if (inside >= 0 && created < 0 && madeNameAnswer(reason, inside, probe, firstName.size()) == NameAnswer::kRefused)
         folding = Folding::kUnheld;
     if (created >= 0) {
         ::close(created);
@@ -679,9 +717,9 @@ std::string folderTakesNoFile(const std::string& target, int reason)
 }
 
 // What a folder says against a file's name: nothing (reason 0), or the system's reason and what
-// it refuses: the name, any new file, or the rename of a file made there.
+// it refuses: the name, a name that long, any new file, or the rename of a file made there.
 struct NameRefusal {
-    enum Kind { kName, kNewFile, kRename };
+    enum Kind { kName, kNoRoomThatLong, kNewFile, kRename };
     int reason = 0;
     Kind kind = kName;
 };
@@ -701,6 +739,7 @@ NameRefusal refusalOfNewName(const std::string& target, int inside)
     const auto [folder, name] = folderAndName(target);
     if (!askable(folder))
         return NameRefusal();
+    const AskingAlone alone(folder);
     bool kept = false;
     askByProbeName(inside, folder, kept);
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {
@@ -709,8 +748,17 @@ NameRefusal refusalOfNewName(const std::string& target, int inside)
             const int renaming = renameLeft(inside, folder, target);
             return renaming == 0 ? NameRefusal() : NameRefusal{renaming, NameRefusal::kRename};
         }
-        if (reason != 0 && reason != EEXIST)
-            return NameRefusal{reason, madeNameRefused(reason, inside, folder) ? NameRefusal::kName : NameRefusal::kNewFile};
+        if (reason != 0 && reason != EEXIST) {
+            switch (madeNameAnswer(reason, inside, folder, made.size())) {
+            case NameAnswer::kRefused:
+                return NameRefusal{reason, NameRefusal::kName};
+            case NameAnswer::kNoRoomThatLong:
+                return NameRefusal{reason, NameRefusal::kNoRoomThatLong};
+            case NameAnswer::kNotTheName:
+                break;
+            }
+            return NameRefusal{reason, NameRefusal::kNewFile};
+        }
     }
     return NameRefusal();
 }
@@ -758,28 +806,46 @@ bool checkOutputName(const std::string& path, std::string& error)
     return false;
 }
 
-bool folderRefusedName(const std::string& path, int reason)
+NameAnswer folderAnswerOfName(const std::string& path, int reason)
 {
     const LeftSaid said(nullptr);
     const auto [folder, name] = folderAndName(path);
     const int inside = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (inside < 0)
-        return false;
+        return NameAnswer::kNotTheName;
     // A file under the name shows that the folder holds it.
     struct stat there {};
-    bool refused = ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && madeNameRefused(reason, inside, folder);
-    // A folder may take a short name and have no room left for a long one (the entries a long
-    // name takes in a full root folder of FAT): a name is refused only where a plain one as long
-    // is made there. One refused for its length is weighed against a short plain name.
-    if (refused && reason != ENAMETOOLONG) {
-        int made = EEXIST;
-        bool kept = false;
-        for (int attempt = 0; made == EEXIST && attempt < 8; ++attempt)
-            made = makeAndRemove(inside, folder, plainNameOfLength(folder, name.size()), kept);
-        refused = made == 0;
-    }
+    const NameAnswer answer = ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                                  ? NameAnswer::kNotTheName
+                                  : madeNameAnswer(reason, inside, folder, name.size());
     ::close(inside);
-    return refused;
+    return answer;
+}
+
+bool folderRefusedName(const std::string& path, int reason)
+{
+    return folderAnswerOfName(path, reason) == NameAnswer::kRefused;
+}
+
+std::string fileOrDiskRefusal(const std::string& path, int reason)
+{
+    struct statx file {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &file) == 0) {
+        const auto has = [&file](uint64_t attribute) {
+            return (file.stx_attributes_mask & attribute) != 0 && (file.stx_attributes & attribute) != 0;
+        };
+        if (has(STATX_ATTR_IMMUTABLE))
+            return " (it is immutable)";
+        if (has(STATX_ATTR_APPEND))
+            return " (it may only be appended to)";
+        return "";
+    }
+    if (reason == ENOSPC || reason == EDQUOT)
+        return "";
+    const std::string folder = CFAtomicFile::folderOf(path);
+    if (CFAtomicFile::folderOnlyAddedTo(folder))
+        return " (its folder may only be added to)";
+    return diskFull(folder) ? " (its disk is full)" : "";
 }
 
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
@@ -797,6 +863,9 @@ bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outpu
             std::string more;
             if (refusal.kind == NameRefusal::kName)
                 more = unheldName(destination.path, refusal.reason);
+            else if (refusal.kind == NameRefusal::kNoRoomThatLong)
+                more = " (its folder '" + CFAtomicFile::folderOf(destination.path) +
+                       "' has no room left for a name that long: give it a shorter one, or write it to another folder)";
             else if (refusal.kind == NameRefusal::kRename)
                 more = " (a file made in its folder '" + CFAtomicFile::folderOf(destination.path) +
                        "' can be neither renamed nor removed there)";
@@ -885,21 +954,19 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     const std::string& target = destination.path;
     const std::string folder = folderAndName(target).first;
     if (::stat(target.c_str(), &info) == 0) {
+        // What the rename or the write in place would meet only after the work, said as a save
+        // that met it says it: a file marked immutable, or whose bytes may only be added to,
+        // takes neither.
+        const std::string marked = fileOrDiskRefusal(target, EPERM);
+        if (!marked.empty())
+            return refuse(EPERM, marked);
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return refuse(errno, "");
-        // What the rename or the write in place would meet only after the work: a file whose
-        // bytes may only be added to takes neither, and a file something is mounted on is no
-        // name a new file can take.
+        // A file something is mounted on is no name a new file can take.
         struct statx more {};
-        if (::statx(AT_FDCWD, target.c_str(), 0, STATX_MODE, &more) == 0) {
-            const auto has = [&more](uint64_t attribute) {
-                return (more.stx_attributes_mask & attribute) != 0 && (more.stx_attributes & attribute) != 0;
-            };
-            if (has(STATX_ATTR_APPEND))
-                return refuse(EPERM, " (it may only be appended to)");
-            if (has(STATX_ATTR_MOUNT_ROOT) && CFAtomicFile::replacesByRename(target))
-                return refuse(EBUSY, " (something is mounted on it)");
-        }
+        if (::statx(AT_FDCWD, target.c_str(), 0, STATX_MODE, &more) == 0 && (more.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+            (more.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 && CFAtomicFile::replacesByRename(target))
+            return refuse(EBUSY, " (something is mounted on it)");
         return CFAtomicFile::inPlaceWritePossible(target) ||
                refuse(errno, !CFAtomicFile::inPlaceNote().empty()
                                  ? CFAtomicFile::inPlaceNote()
@@ -980,6 +1047,20 @@ uint64_t ext4BlocksFree(dev_t device, uint64_t free, uint64_t available)
 }
 
 }  // namespace
+
+bool diskFull(const std::string& folder)
+{
+    struct statvfs disk {};
+    struct statfs about {};
+    struct stat where {};
+    if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 || ::statfs(folder.c_str(), &about) != 0 ||
+        ::stat(folder.c_str(), &where) != 0)
+        return false;
+    // Root may take the blocks kept back for it, and on ext4 never those kept for its records.
+    if (static_cast<unsigned long>(about.f_type) == EXT4_SUPER_MAGIC)
+        return ext4BlocksFree(where.st_dev, disk.f_bfree, disk.f_bavail) == 0;
+    return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
+}
 
 bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error)
 {

@@ -64,8 +64,8 @@ struct OutputFile {
 // fold case, btrfs, XFS but on a disk made to fold ASCII case), and one that takes nothing at
 // all (a read-only mount) is named as one that cannot be written; an output whose folder cannot
 // hold its name at all (bytes that are no UTF-8 on exFAT or NTFS, a character exFAT takes in no
-// name, a letter beyond ASCII in a folder that takes ASCII alone, a name too long for it) is
-// named as such first, with the system's reason and what to do, and so is one whose folder takes
+// name, a letter beyond ASCII in a folder that takes ASCII alone, a name too long for it), or has
+// no room left for a name that long (see folderAnswerOfName), is named as such first, with the system's reason and what to do, and so is one whose folder takes
 // no new file (no inode left, a quota, a full root folder of FAT), with its reason: the folder is
 // asked of a file not there yet by making the name of the temporary file the write makes beside
 // it, then the name itself there, and removing each again, where the user may add to the folder
@@ -74,8 +74,10 @@ struct OutputFile {
 // is made in that folder, each entry left is said as a warning of the command ("plexima-host
 // COMMAND: warning: ..."), and the output is refused with the system's reason where what stayed
 // cannot be renamed either, as the write renames its temporary file; what stays has a hidden name
-// of the asking's own, which a later asking there takes up (removes, or uses again) instead of
-// leaving another. A name that another process took away before its removal is removed. Outputs
+// of the asking's own, which a later asking of the same user there takes up (removes, or uses
+// again) instead of leaving another, one asking in a folder at a time among the host's runs
+// (another user's file under that name is left alone). A name that another process took away
+// before its removal is removed. Outputs
 // into a pipe, a terminal or a device are streams and not compared.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
@@ -89,10 +91,29 @@ bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outpu
 // name, nor is one where a file has the name.
 bool folderRefusedName(const std::string& path, int reason);
 
+// What the folder of path says of a name that a file could not be made under there (reason, as
+// for folderRefusedName): that it cannot hold the name, that it holds names that long no more
+// (it makes a short plain name but none as long: the entries a long name takes in a nearly full
+// root folder of FAT), or neither.
+enum class NameAnswer { kNotTheName, kRefused, kNoRoomThatLong };
+NameAnswer folderAnswerOfName(const std::string& path, int reason);
+
+// What a line says, after the system's reason, of a file that could not be written at path
+// (reason) where its folder holds the name: what marks the file there (" (it is immutable)",
+// " (it may only be appended to)"); where none is there and the system gave another reason than
+// a lack of room, that its folder may only be added to, or " (its disk is full)" where its disk
+// says it has no block left for this process (a FAT disk through fusefat answers "Operation not
+// permitted" to a write that finds no room); empty when none of these.
+std::string fileOrDiskRefusal(const std::string& path, int reason);
+
+// Whether the disk of folder says it has no block left that this process may take (root may
+// take those kept back for it); a disk that gives no size says nothing.
+bool diskFull(const std::string& folder);
+
 // Before anything is written: false with one line ("cannot write [what ]'path': reason", the
 // system's reason) when the output cannot be written where it would go: its folder missing or
 // not a folder or removed, a loop of links, a folder or a socket in its place, a file or a folder the user
-// may not write, a descriptor open for reading only, a file to be written over in place where
+// may not write, a file marked immutable, a descriptor open for reading only, a file to be written over in place where
 // no room can be set aside for it, a file that may only be appended to, a new file in a folder
 // that may only be added to, a file something is mounted on that a new file would be renamed
 // over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").

@@ -373,6 +373,16 @@ int renderFail(const std::string& message)
     return 1;
 }
 
+// The line of a state that could not be saved at path (reason): the save's reason, and what the
+// end of edit says of it too, as what marks the file there or a full disk (see fileOrDiskRefusal).
+std::string stateNotSaved(const std::string& path, int reason)
+{
+    const std::string said = CFAtomicFile::failureReason();
+    const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
+    return "cannot write --save-state '" + path + "': " + said +
+           (destination.replace ? fileOrDiskRefusal(destination.path, reason) : std::string());
+}
+
 // A command line that is wrong as a whole: what is wrong in one line, then the usage.
 int renderUsageFail(const std::string& message)
 {
@@ -907,7 +917,7 @@ int runRender(int argc, char** argv)
         if (result != AAX_SUCCESS)
             return renderFail("the plug-in gave no state: " + refusalReason(result));
         if (!state.stageWhole(saveStatePath.c_str(), savedBytes.data(), savedBytes.size()))
-            return renderFail("cannot write --save-state '" + saveStatePath + "': " + CFAtomicFile::failureReason());
+            return renderFail(stateNotSaved(saveStatePath, errno));
     }
     if (!output.finish(error))
         return renderFail(error);
@@ -931,7 +941,7 @@ int runRender(int argc, char** argv)
 
     if (!saveStatePath.empty()) {
         if (!state.commit())
-            return renderFail("cannot write --save-state '" + saveStatePath + "': " + CFAtomicFile::failureReason());
+            return renderFail(stateNotSaved(saveStatePath, errno));
         std::fprintf(status, "  saved state %s (%zu bytes)\n", CFPrintableText(saveStatePath).c_str(),
                      savedBytes.size());
     }

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,9 @@
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
+#include "corefoundation/CFSpawn.h"
 #include "host/HostProgramTest.h"
+#include "support/FatRootFolder.h"
 #include "support/FileMark.h"
 #include "support/LoopDisk.h"
 #include "uniclient/UniClientFixture.h"
@@ -1265,28 +1268,38 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
 
 using hosttest::preloading;
 
-// Fills the root folder of a FAT disk (folder) with short names but for the room of a plain
-// name of 26 bytes (as long as the hidden one the host asks a folder with), not for one of 63:
-// a long name takes more of a folder's entries.
-::testing::AssertionResult fillRootFolderButAShortName(const std::string& folder)
-{
-    const auto made = [&folder](const std::string& name) {
-        const int file = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        return file >= 0 && ::close(file) == 0;
-    };
-    int count = 0;
-    while (count < 4096 && made("F" + std::to_string(count)))
-        ++count;
-    const std::string plain(26, 'p'), longer(63, 'p');
-    bool room = false;
-    for (int removed = 0; removed < count && !room; ++removed) {
-        std::filesystem::remove(folder + "/F" + std::to_string(removed));
-        room = made(plain);
+using testsupport::fillRootFolderButAShortName;
+
+// A folder mounted while alive: a tmpfs with the options given, or a file system in user space
+// mounted by a program (its arguments, the folder last); ok tells whether it is.
+class MountedFolder {
+public:
+    MountedFolder(const std::string& folder, const std::string& options) : at(folder)
+    {
+        std::filesystem::create_directories(at);
+        ok = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
-    if (!room || !std::filesystem::remove(folder + "/" + plain) || made(longer))
-        return ::testing::AssertionFailure() << "no root folder with room for 26 bytes alone after " << count << " names";
-    return ::testing::AssertionSuccess();
-}
+    explicit MountedFolder(const std::vector<std::string>& program) : at(program.back())
+    {
+        std::filesystem::create_directories(at);
+        pid_t pid = 0;
+        if (CFSpawn::start(program, pid) != 0)
+            return;
+        const int status = CFSpawn::wait(pid);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~MountedFolder()
+    {
+        if (ok)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
+    bool ok = false;
+
+private:
+    std::string at;
+};
 
 // A state that cannot be written where --save-state names it when the editor ends (its folder
 // removed meanwhile, become an exFAT disk, which takes no such name, or marked append-only,
@@ -1315,7 +1328,8 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         OlderStateAppendOnly,
         OlderStateImmutable,
         FatFilled,
-        FatRootFilled
+        FatRootFilled,
+        FilledBehindDeleteDeny
     };
     // The content folder: missing, an empty folder, one where an older state has the name, a
     // FIFO; the first two also on a FAT disk of its own (through fusefat, which makes no file
@@ -1372,11 +1386,11 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          session + "/take 1_ final.state"},
         {"its folder marked append-only", Change::AppendOnlyMarked, "take.state", Content::OlderState, home.c_str(), false, 0,
          "saved state " + session + "/take.state (", session + "/take.state"},
-        // The file made there is not written whole, and gets no name.
+        // Its full disk is not tried: no file is made there.
         {"its disk filled and its folder marked append-only", Change::FilledAndAppendOnlyMarked, "take.state",
          Content::OlderState, home.c_str(), false, 1,
-         cannotWrite("take.state") + refused + savedTo(content + "/take (2).state") + "'" + session +
-             "/take.state': No space left on device; edit --state ",
+         cannotWrite("take.state") + refused + " (its folder may only be added to)" + savedTo(content + "/take (2).state") +
+             "'" + session + "/take.state': No space left on device; edit --state ",
          content + "/take (2).state"},
         {"the older state there marked append-only", Change::OlderStateAppendOnly, "take.state", Content::OlderState,
          home.c_str(), false, 1,
@@ -1392,8 +1406,16 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
          cannotWrite("gig.state") + refused + " (its disk is full)" + savedTo(content + "/gig.state") + "edit --state ",
          content + "/gig.state"},
         {"its FAT root folder filled but for a short name", Change::FatRootFilled, longName.c_str(), Content::Empty,
-         home.c_str(), false, 1, cannotWrite(longName) + refused + savedTo(content + "/" + longName) + "edit --state ",
+         home.c_str(), false, 1,
+         cannotWrite(longName) + refused + " (its folder has no room left for a name that long)" +
+             savedTo(content + "/" + longName) + "edit --state ",
          content + "/" + longName},
+        // Behind bindfs --delete-deny nothing made there could be removed again: a full disk is
+        // not tried at all.
+        {"its disk filled behind a folder where nothing is removed", Change::FilledBehindDeleteDeny, "take.state",
+         Content::OlderState, home.c_str(), false, 1,
+         cannotWrite("take.state") + "No space left on device" + savedTo(content + "/take (2).state") + "edit --state ",
+         content + "/take (2).state"},
     };
     std::string notRun;
     for (const Case& c : cases) {
@@ -1426,6 +1448,7 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         const bool fat = c.change == Change::FatFilled || c.change == Change::FatRootFilled;
         const bool olderThere = c.change == Change::OlderStateAppendOnly || c.change == Change::OlderStateImmutable;
         std::optional<testsupport::LoopDisk> disk;
+        const bool denied = c.change == Change::FilledBehindDeleteDeny;
         if (marked)
             disk.emplace(folder + "/ext4.img", 16, std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F"},
                          std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, session);
@@ -1437,6 +1460,19 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
             continue;
         }
         fs::create_directories(session);
+        // A disk of 1 MiB (a tmpfs) reached through bindfs, undone before the disk.
+        std::optional<MountedFolder> backing, deleteDeny;
+        if (denied) {
+            backing.emplace(folder + "/backing", "size=1m");
+            if (backing->ok)
+                deleteDeny.emplace(std::vector<std::string>{"/usr/bin/bindfs", "--delete-deny", folder + "/backing", session});
+            if (!deleteDeny || !deleteDeny->ok) {
+                notRun += std::string(notRun.empty() ? "" : "; ") + c.what + ": no tmpfs or bindfs mounted here";
+                deleteDeny.reset();
+                backing.reset();
+                continue;
+            }
+        }
         const std::string log = folder + "/host.log", asked = session + "/" + c.name;
         if (olderThere)
             std::ofstream(asked) << "older";
@@ -1461,6 +1497,8 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
             ASSERT_TRUE(mark->set) << std::strerror(errno);
         } else if (c.change == Change::FatFilled) {
             ASSERT_TRUE(fillDisk(session + "/filler", EPERM));
+        } else if (denied) {
+            ASSERT_TRUE(fillDisk(session + "/filler"));
         } else if (c.change == Change::FatRootFilled) {
             ASSERT_TRUE(fillRootFolderButAShortName(session));
         } else {
@@ -1492,6 +1530,8 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
         } else if (c.kept != asked) {
             EXPECT_FALSE(fs::exists(asked)) << "a part of the state was left under its name";
         }
+        deleteDeny.reset();
+        backing.reset();
         disk.reset();
         fs::remove_all(session);
     }

@@ -18,9 +18,11 @@
 // any name (no inode left, a quota, a full FAT root folder), with its own reason; a failed write
 // is a name refused only where its folder takes a plain name; where a name made to ask a folder
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
-// before the work where it cannot be renamed either), and a later command takes it up; a name
-// another process took away before its removal is removed; an output whose disk says it has less
-// room than the output takes is refused before the work and the window; an output that fails
+// before the work where it cannot be renamed either), and a later command of the same user takes
+// it up, also one run at the same time, while another user's file under that name steers
+// nothing; a name another process took away before its removal is removed; a long name a
+// nearly full FAT root folder has no room for is said so; an output whose disk says it has less
+// room than the output takes, in whole blocks, is refused before the work and the window; an output that fails
 // after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
@@ -30,8 +32,8 @@
 // the old bytes cannot be copied for a reason of the file's own, that reason named; a save whose
 // sync or close fails leaves no hidden file unsaid; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
-// file of FUSE's stays); an output something is mounted on or that may only
-// be appended to is refused before the work; and in a folder that may only be added to, a file is written in place
+// file of FUSE's stays); an output something is mounted on, that may only be appended to or that
+// is immutable is refused before the work with its reason; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
 // writes is not saved.
@@ -50,6 +52,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +82,7 @@
 #include "corefoundation/CFSpawn.h"
 #include "corefoundation/CFUnfinishedFile.h"
 #include "host/HostProgramTest.h"
+#include "support/FatRootFolder.h"
 #include "support/FileMark.h"
 #include "support/FolderListing.h"
 #include "support/LoopDisk.h"
@@ -1813,7 +1817,9 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
     // file still fits on, reached through FUSE, which does not say its room for sure: each
     // output passes the checks before the work and fails after it, while the other one, beside
-    // an old file of its own, could be written.
+    // an old file of its own, could be written. A full FAT stick through fusefat answers
+    // "Operation not permitted" to a write that finds no room: its line says the disk is full,
+    // as the end of edit says it.
     fs::create_directories(path("backing"));
     if (::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
@@ -1823,6 +1829,13 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     } unmount{path("backing")};
     ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path("disk")}, path("disk")));
     fs::create_directories(path("open"));
+    const testsupport::LoopDisk stick(path("stick.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16"},
+                                      {"/usr/bin/fusefat", "-o", "rw+"}, path("stick"));
+    if (stick.ok()) {
+        std::ofstream filler(path("stick/filler"), std::ios::binary);
+        for (const std::string block(4096, 'x'); filler.write(block.data(), block.size()).flush();) {
+        }
+    }
     struct Case {
         const char* what;
         bool full;
@@ -1834,9 +1847,14 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
          "plexima-host render: cannot write --save-state '" + path("disk/take.state") + "': No space left on device\n"},
         {"OUT on a disk too small", false, path("disk/Take.wav"), path("open/take.state"),
          "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") + "': No space left on device\n"},
+        {"the state on a full FAT stick", false, path("open/Take.wav"), path("stick/take.state"),
+         "plexima-host render: cannot write --save-state '" + path("stick/take.state") +
+             "': Operation not permitted (its disk is full)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.state == path("stick/take.state") && !stick.ok())
+            continue;
         fs::remove(path("disk/filler"));
         if (c.full) {
             std::ofstream filler(path("disk/filler"), std::ios::binary);
@@ -1854,7 +1872,11 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
         EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
         EXPECT_FALSE(fs::exists(path("disk/take.state")));
+        EXPECT_FALSE(fs::exists(path("stick/take.state")));
+        EXPECT_TRUE(!stick.ok() || hiddenEntries(path("stick")).empty());
     }
+    if (!stick.ok())
+        GTEST_SKIP() << "not run on a FAT stick: " << stick.why();
 }
 
 TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
@@ -2048,6 +2070,38 @@ TEST_F(HostOutputs, AnOutputLargerThanTheRoomItsDiskSaysItHasIsRefusedBeforeTheW
             EXPECT_FALSE(fs::exists(name)) << name;
         EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
     }
+}
+
+TEST_F(HostOutputs, TwoOutputsThatFitTheRoomOfTheirDiskByTheirBytesButNotInWholeBlocksAreRefusedBeforeTheWork)
+{
+    // A file takes whole blocks of its disk: on a tmpfs of 4 KiB pages, an OUT of 10 pages and 4
+    // bytes takes 11, and the state beside it (less than a page) one more. A disk of 11 pages has
+    // room for their bytes, and not for the two: the state is refused before the work, which would
+    // otherwise fill the disk with OUT and fail after it.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    renderReference();
+    constexpr uint64_t kPage = 4096;
+    // 10230 frames of 16-bit stereo: 40920 bytes of samples after the header's 44.
+    const uint32_t samples = 40920;
+    write("exact.wav", stereoHeader(samples) + std::string(samples, '\0'));
+    const uint64_t outBytes = 44 + samples, stateBytes = referenceState.size();
+    ASSERT_EQ(outBytes % kPage, 4u);
+    ASSERT_LE(stateBytes, kPage);
+    const uint64_t room = (outBytes + kPage - 1) / kPage * kPage;
+    ASSERT_LE(outBytes + stateBytes, room) << "their bytes fit";
+    fs::create_directories(path("pages"));
+    if (::mount("tmpfs", path("pages").c_str(), "tmpfs", 0, ("size=" + std::to_string(room)).c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const Mounts pages{{path("pages")}};
+    const Outcome outcome = run({"render", path("exact.wav"), path("pages/new.wav"), "--save-state", path("pages/new.state")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + path("pages/new.state") +
+                               "': No space left on device (it takes " + std::to_string(stateBytes) + " bytes beside the " +
+                               std::to_string(room) + " OUT.wav takes there, and its disk has " + std::to_string(room) +
+                               " bytes free)\n");
+    EXPECT_EQ(outcome.out.find("rendering"), std::string::npos) << "the work started: " << outcome.out;
+    EXPECT_TRUE(fs::is_empty(path("pages")));
 }
 
 TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackWhenAbandoned)
@@ -2398,6 +2452,41 @@ TEST_F(HostOutputs, AFolderThatTakesNoNewFileIsRefusedWithItsOwnReasonBeforeTheW
         GTEST_SKIP() << missing;
 }
 
+TEST_F(HostOutputs, ALongNameANearlyFullFatRootFolderHasNoRoomForIsSaidSoBeforeTheWorkAndTheWindow)
+{
+    // A root folder of FAT16 (through fusefat) filled but for a short name: a plain ASCII name of
+    // 63 bytes takes more of its entries than are left. Before the render's work and the editor's
+    // window the line says that the folder has no room left for a name that long, never that it
+    // cannot hold that name, as the end of edit weighs it: against a plain name as long.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    const testsupport::LoopDisk disk(path("disk.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                                     {"/usr/bin/fusefat", "-o", "rw+"}, path("disk"));
+    if (!disk.ok())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(testsupport::fillRootFolderButAShortName(path("disk")));
+    const std::string wav = std::string(59, 'w') + ".wav", state = std::string(57, 's') + ".state";
+    const std::vector<std::vector<std::string>> lines = {
+        {"render", "in.wav", wav},
+        {"render", "in.wav", "out.wav", "--save-state", state},
+        {"edit", "--save-state", state},
+    };
+    for (const std::vector<std::string>& line : lines) {
+        const std::string refused = line.size() == 3 && line[0] == "render" ? "OUT.wav '" + wav : "--save-state '" + state;
+        SCOPED_TRACE(line[0] + " " + refused);
+        const testsupport::FolderListing before = testsupport::listFolder(path("disk"));
+        const Outcome outcome = run(commandIn("disk", line));
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, refusalIn(line[0], "disk", refused,
+                                         "': Operation not permitted (its folder '" + path("disk") +
+                                             "' has no room left for a name that long: give it a shorter one, or write "
+                                             "it to another folder)\n"));
+        EXPECT_EQ(outcome.out, "") << "the work started";
+        EXPECT_FALSE(fs::exists(path("out.wav")));
+        EXPECT_TRUE(testsupport::listFolder(path("disk")) == before) << "a file changed or appeared";
+    }
+}
+
 TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherNameIsMadeThere)
 {
     // Through bindfs: a folder where files may be made and never removed (--delete-deny), and a
@@ -2405,8 +2494,10 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     // caller may neither remove nor rename it. What stays of asking the folder has a hidden name
     // of its own and is said; no output takes its mode or is refused for it. Where a file made
     // cannot be renamed either, as the write renames its temporary file, the outputs are refused
-    // before the work, every time. Each later run takes up what the first one left: the folder
-    // holds one such file however often it is asked.
+    // before the work, every time. Each later run takes up what the first one left, its own: the
+    // folder holds one such file however often it is asked. A file another user owns is no run's
+    // to take up, even where each file made there shows another user as its owner: each run
+    // there leaves its own, and the earlier ones stay as they are.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system in user space and runs the host as nobody, which needs root";
     if (!fs::exists("/usr/bin/bindfs"))
@@ -2435,18 +2526,26 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
         ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", c.option, CFAtomicFile::folderOf(backing), path("kept")}, path("kept")))
             << "bindfs " << c.option;
         const std::string folder = path("kept/d");
-        std::string first;  // what the first run left
+        std::string first;                 // what the first run left
+        std::vector<std::string> earlier;  // what the runs before left
         for (int time = 1; time <= c.runs; ++time) {
             SCOPED_TRACE(time);
             // Outputs not there yet, as after a try that was refused.
             const std::string wav = "/new" + std::to_string(time) + ".wav", state = "/new" + std::to_string(time) + ".state";
             const Outcome outcome = run({"render", path("in.wav"), folder + wav, "--save-state", folder + state});
             const std::vector<std::string> left = hiddenEntries(backing);
-            ASSERT_EQ(left.size(), 1u) << "no further name after one that stayed, in this run or a later one";
+            ASSERT_EQ(left.size(), c.othersFiles ? static_cast<size_t>(time) : 1u)
+                << "no further name after one that stayed, in this run or a later one";
             if (time == 1)
                 first = left[0];
-            EXPECT_EQ(left[0], first);
-            const std::string said = "plexima-host render: warning: '" + folder + "/" + left[0] +
+            EXPECT_NE(std::find(left.begin(), left.end(), first), left.end()) << "what the first run left was taken";
+            // What this run left: the one there before it, or its own.
+            std::string own = first;
+            for (const std::string& name : left)
+                if (std::find(earlier.begin(), earlier.end(), name) == earlier.end())
+                    own = name;
+            earlier = left;
+            const std::string said = "plexima-host render: warning: '" + folder + "/" + own +
                                      "' was left behind: it was made to ask its folder about a name and could not be "
                                      "removed (Operation not permitted)\n";
             if (c.written) {
@@ -2468,6 +2567,60 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
                 EXPECT_FALSE(fs::exists(backing + wav));
                 EXPECT_FALSE(fs::exists(backing + state));
             }
+        }
+        // Two runs at once: the first held still once it has renamed what was left away, as the
+        // write renames its temporary file, the second started meanwhile. Neither takes what the
+        // other is doing for a refusal or leaves one more: the folder still holds the one file.
+        if (c.written) {
+            const std::string fifo = path("pause");
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+            environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
+            environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_RENAMING=" + first);
+            environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
+            // Each says what it says into a file of its own.
+            const auto errorsInto = [this](const std::string& file) {
+                descriptors = {hosttest::CallerDescriptor{2, path(file), O_WRONLY | O_CREAT | O_TRUNC}};
+            };
+            errorsInto("first.err");
+            const pid_t held = start({"render", path("in.wav"), folder + "/first.wav", "--save-state", folder + "/first.state"});
+            environment.clear();
+            ASSERT_GT(held, 0);
+            // A child that ended stays unreaped for finish.
+            const auto ended = [](pid_t pid) {
+                siginfo_t info {};
+                return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+            };
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (!fs::exists(fifo + ".paused") && !ended(held) && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(fs::exists(fifo + ".paused")) << "the first run was not held after renaming what was left";
+            errorsInto("second.err");
+            const pid_t second = start({"render", path("in.wav"), folder + "/second.wav", "--save-state", folder + "/second.state"});
+            descriptors.clear();
+            ASSERT_GT(second, 0);
+            // The second runs on until it ends, or waits for the first to be done asking the folder.
+            const auto waitsForALock = [](pid_t pid) {
+                std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+                long number = -1;
+                return static_cast<bool>(call >> number) && number == SYS_flock;
+            };
+            while (!ended(second) && !waitsForALock(second) && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                std::ofstream go(fifo);
+                go << "go";
+            }
+            for (const auto& [run, name] : {std::pair{finish(held), "/first"}, std::pair{finish(second), "/second"}}) {
+                SCOPED_TRACE(name);
+                const std::string err = fileBytes(path(std::string(name + 1) + ".err"));
+                EXPECT_EQ(run.status, 0) << err;
+                EXPECT_EQ(err, "plexima-host render: warning: '" + folder + "/" + first +
+                                       "' was left behind: it was made to ask its folder about a name and could not be "
+                                       "removed (Operation not permitted)\n");
+                EXPECT_TRUE(fileBytes(backing + name + ".wav") == referenceWav);
+                EXPECT_TRUE(fileBytes(backing + name + ".state") == referenceState);
+            }
+            EXPECT_EQ(hiddenEntries(backing), std::vector<std::string>{first});
         }
         // Where names can be removed again, what was left goes with the next asking.
         if (c.written) {
@@ -2695,16 +2848,65 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
 
 TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)
 {
-    // Only an empty file of one name is what an earlier asking left; anything else under that
-    // name is someone's, and stays as it is.
+    // Only an empty file of one name that the user owns is what an earlier asking of theirs
+    // left; anything else under that name is someone's, and stays as it is, steering nothing: a
+    // file with bytes, and in a shared folder (sticky, 1777, as /tmp) another user's empty file,
+    // whether the host runs as root, who could remove it, or as a user who may neither remove
+    // nor rename it. Each command that asks the folder writes its outputs there.
     renderReference();
-    fs::create_directories(path("d"));
-    write("d/.plexima-host-probe", "mine");
-    const Outcome outcome = run({"render", path("in.wav"), path("d/new.wav"), "--save-state", path("d/new.state")});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(fileBytes(path("d/.plexima-host-probe")), "mine");
-    EXPECT_EQ(hiddenEntries(path("d")), std::vector<std::string>{".plexima-host-probe"});
-    EXPECT_TRUE(fileBytes(path("d/new.wav")) == referenceWav);
+    constexpr uid_t kRoot = 0, kNobody = 65534, kOther = 4242;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uid_t owner, user;  // the file's, and the host's
+    };
+    const Case cases[] = {
+        {"a file of the user's with bytes", "mine", ::geteuid(), ::geteuid()},
+        {"another user's empty file, root runs", "", kNobody, kRoot},
+        {"another user's empty file, a user runs", "", kOther, kNobody},
+    };
+    const std::string probe = path("shared/.plexima-host-probe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.user != ::geteuid() && ::geteuid() != 0)
+            continue;
+        fs::remove_all(path("shared"));
+        fs::create_directories(path("shared"));
+        ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+        write("shared/.plexima-host-probe", c.bytes);
+        ASSERT_EQ(::chown(probe.c_str(), c.owner, c.owner), 0) << std::strerror(errno);
+        launcher.clear();
+        if (c.user != ::geteuid()) {
+            ASSERT_NO_FATAL_FAILURE(runAs(c.user));
+        }
+        const std::vector<std::vector<std::string>> lines = {
+            {"render", "in.wav", "shared/new.wav"},
+            {"render", "in.wav", "shared/out.wav", "--save-state", "shared/x.state"},
+            {"edit", "--save-state", "shared/e.state"},
+        };
+        for (const std::vector<std::string>& line : lines) {
+            SCOPED_TRACE(line.back());
+            std::vector<std::string> args = {line[0]};
+            for (size_t i = 1; i < line.size(); ++i)
+                args.push_back(line[i].rfind("--", 0) == 0 ? line[i] : path(line[i]));
+            const Outcome outcome = run(args);
+            if (line[0] == "edit") {
+                // Past its checks, it meets no display.
+                EXPECT_EQ(outcome.err, "plexima-host edit: no X display: DISPLAY is not set\n");
+                continue;
+            }
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(outcome.err, "");
+            EXPECT_TRUE(fileBytes(path(line[2])) == referenceWav);
+            EXPECT_TRUE(line.size() < 5 || fileBytes(path(line[4])) == referenceState);
+        }
+        struct stat left {};
+        ASSERT_EQ(::lstat(probe.c_str(), &left), 0) << "the file was removed";
+        EXPECT_EQ(left.st_uid, c.owner);
+        EXPECT_EQ(fileBytes(probe), c.bytes);
+        EXPECT_EQ(hiddenEntries(path("shared")), std::vector<std::string>{".plexima-host-probe"});
+    }
+    launcher.clear();
 }
 
 TEST_F(HostOutputs, ANameAFolderWatcherTakesAwayBeforeItsRemovalCountsAsRemoved)
@@ -2716,14 +2918,9 @@ TEST_F(HostOutputs, ANameAFolderWatcherTakesAwayBeforeItsRemovalCountsAsRemoved)
     const std::string folder = fs::canonical(root).string() + "/watched", taken = path("taken");
     fs::create_directories(folder);
     fs::create_directories(taken);
-    const char* preloaded = std::getenv("LD_PRELOAD");
-    const char* options = std::getenv("ASAN_OPTIONS");
-    environment = {"LD_PRELOAD=" + std::string(PLEXIMA_TAKEN_BEFORE_REMOVAL) +
-                       (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
-                   "PLEXIMA_TEST_WATCHED_FOLDER=" + folder, "PLEXIMA_TEST_TAKEN_INTO=" + taken,
-                   // A host built with AddressSanitizer would refuse a library loaded before its runtime.
-                   "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) +
-                       "verify_asan_link_order=0"};
+    environment = hosttest::preloading(PLEXIMA_TAKEN_BEFORE_REMOVAL);
+    environment.push_back("PLEXIMA_TEST_WATCHED_FOLDER=" + folder);
+    environment.push_back("PLEXIMA_TEST_TAKEN_INTO=" + taken);
     const Outcome outcome = run({"render", path("in.wav"), folder + "/new.wav", "--save-state", folder + "/new.state"});
     environment.clear();
     EXPECT_FALSE(fs::is_empty(taken)) << "the watcher took nothing away";
@@ -3081,36 +3278,42 @@ TEST_F(HostOutputs, ThePlugInsSettingsAndMidiMapAreNoOutputWhateverNameLeadsTher
     }
 }
 
-TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefusedBeforeTheWork)
+TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToOrIsImmutableIsRefusedBeforeTheWork)
 {
+    // Each with its own reason, in the words of the end of edit for a file so marked.
     if (::geteuid() != 0)
-        GTEST_SKIP() << "mounts a file and marks one append-only, which needs root";
+        GTEST_SKIP() << "mounts a file and marks files append-only and immutable, which needs root";
     fs::create_directories(path("open"));
     write("source", "mounted here");
     write("open/mounted", "old");
     write("open/append-only", "old");
+    write("open/immutable", "old");
     if (::mount(path("source").c_str(), path("open/mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
     struct Unmount {
         std::string at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{path("open/mounted")};
-    const FileMark appendOnly(path("open/append-only"), FS_APPEND_FL);
-    if (!appendOnly.set)
-        GTEST_SKIP() << "the test's file system marks no file append-only: " << std::strerror(errno);
+    const FileMark appendOnly(path("open/append-only"), FS_APPEND_FL), immutable(path("open/immutable"), FS_IMMUTABLE_FL);
+    if (!appendOnly.set || !immutable.set)
+        GTEST_SKIP() << "the test's file system marks no file append-only or immutable: " << std::strerror(errno);
     struct Case {
         const char* name;
         std::string out, state;  // the state empty: none saved
         std::string refusal;     // after "cannot write "
     };
-    const std::string mounted = path("open/mounted"), appended = path("open/append-only"), fresh = path("open/new.wav");
+    const std::string mounted = path("open/mounted"), appended = path("open/append-only"), frozen = path("open/immutable"),
+                      fresh = path("open/new.wav");
     const std::string busy = "': Device or resource busy (something is mounted on it)";
     const std::string onlyAppended = "': Operation not permitted (it may only be appended to)";
+    const std::string isImmutable = "': Operation not permitted (it is immutable)";
     const Case cases[] = {
         {"OUT something is mounted on", mounted, "", "OUT.wav '" + mounted + busy},
         {"the state something is mounted on", fresh, mounted, "--save-state '" + mounted + busy},
         {"OUT append-only", appended, "", "OUT.wav '" + appended + onlyAppended},
         {"the state append-only", fresh, appended, "--save-state '" + appended + onlyAppended},
+        {"OUT immutable", frozen, "", "OUT.wav '" + frozen + isImmutable},
+        {"the state immutable", fresh, frozen, "--save-state '" + frozen + isImmutable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3124,6 +3327,7 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToIsRefus
         EXPECT_FALSE(fs::exists(fresh));
         EXPECT_EQ(fileBytes(mounted), "mounted here");
         EXPECT_EQ(fileBytes(appended), "old");
+        EXPECT_EQ(fileBytes(frozen), "old");
         EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
         if (c.state.empty())
             continue;
