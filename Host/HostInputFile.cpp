@@ -30,6 +30,7 @@
 
 #include "HostArguments.h"
 #include "HostAudioFile.h"
+#include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHeldStops.h"
 #include "corefoundation/CFNotice.h"
@@ -371,13 +372,22 @@ int renameLeft(int inside, const std::string& folder, const std::string& target)
 // While alive, no other host asks folder by the names it makes there (see refusalOfNewName): the
 // probe's own name is one for every run, and two runs at once would each take up what the other
 // left (one renaming it away as the other looks for it) or make a new one while the other has
-// it under another name. A folder that cannot be opened to be locked is asked all the same.
+// it under another name. A folder that cannot be opened to be locked is asked all the same. Any
+// program may lock a folder it can read (another user's, in /tmp): a wait is said, so that a
+// command held there is never silent, and a signal that breaks it (edit's stop, which saves and
+// ends) ends the wait; the folder is then asked without the lock, as before there was one.
 class AskingAlone {
 public:
     explicit AskingAlone(const std::string& folder) : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        while (descriptor >= 0 && ::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        const char* command = stoppedCommand();
+        std::fprintf(stderr, "plexima-host%s%s: waiting for '%s': another program holds that folder locked (another "
+                     "plexima-host asking it about a name, if nothing else locks it)\n",
+                     command ? " " : "", command ? command : "", CFPrintableText(folder).c_str());
+        std::fflush(stderr);
+        ::flock(descriptor, LOCK_EX);
     }
     ~AskingAlone()
     {

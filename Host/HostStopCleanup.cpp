@@ -71,6 +71,11 @@ void nameStoppedCommand(const char* command)
     s_command = command;
 }
 
+const char* stoppedCommand()
+{
+    return s_command;
+}
+
 void removeUnfinishedFilesOnStop()
 {
     const sigset_t stops = CFHeldStops::stops();

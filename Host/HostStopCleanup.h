@@ -17,5 +17,7 @@ namespace host {
 void removeUnfinishedFilesOnStop();
 // The command the line saying a file a stop could not remove names ("render"); a text that lasts.
 void nameStoppedCommand(const char* command);
+// That name, null before one is given.
+const char* stoppedCommand();
 
 }  // namespace host

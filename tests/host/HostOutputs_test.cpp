@@ -45,6 +45,7 @@
 #include <grp.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <signal.h>
@@ -2614,7 +2615,13 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
                 SCOPED_TRACE(name);
                 const std::string err = fileBytes(path(std::string(name + 1) + ".err"));
                 EXPECT_EQ(run.status, 0) << err;
-                EXPECT_EQ(err, "plexima-host render: warning: '" + folder + "/" + first +
+                // The second waited, and said so, while the first held the folder.
+                const std::string waited = std::string(name) == "/second"
+                                               ? "plexima-host render: waiting for '" + folder +
+                                                     "': another program holds that folder locked (another "
+                                                     "plexima-host asking it about a name, if nothing else locks it)\n"
+                                               : "";
+                EXPECT_EQ(err, waited + "plexima-host render: warning: '" + folder + "/" + first +
                                        "' was left behind: it was made to ask its folder about a name and could not be "
                                        "removed (Operation not permitted)\n");
                 EXPECT_TRUE(fileBytes(backing + name + ".wav") == referenceWav);
@@ -2844,6 +2851,44 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
         }
         EXPECT_EQ(outputs, 1u) << "the output's file was removed after all";
     }
+}
+
+TEST_F(HostOutputs, AFolderAnotherProgramHoldsLockedIsWaitedForAndTheWaitIsSaid)
+{
+    // Any program may lock a folder it can read; a render asking that folder about its new
+    // outputs' names waits for it, says on what, and writes its outputs once the lock is gone.
+    renderReference();
+    ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
+    const int held = ::open(path("locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    descriptors = {hosttest::CallerDescriptor{2, path("waiting.err"), O_WRONLY | O_CREAT | O_TRUNC}};
+    const pid_t render = start({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")});
+    descriptors.clear();
+    ASSERT_GT(render, 0);
+    const auto waits = [render] {
+        std::ifstream call("/proc/" + std::to_string(render) + "/syscall");
+        long number = -1;
+        return static_cast<bool>(call >> number) && number == SYS_flock;
+    };
+    const auto ended = [render] {
+        siginfo_t info {};
+        return ::waitid(P_PID, static_cast<id_t>(render), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == render;
+    };
+    // Asleep in the lock once its line is out.
+    while (!(waits() && !fileBytes(path("waiting.err")).empty()) && !ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ended()) << "the render did not wait for the lock";
+    EXPECT_EQ(fileBytes(path("waiting.err")),
+              "plexima-host render: waiting for '" + path("locked") +
+                  "': another program holds that folder locked (another plexima-host asking it about a name, if "
+                  "nothing else locks it)\n");
+    EXPECT_FALSE(fs::exists(path("locked/out.wav"))) << "written while the folder was locked";
+    ::close(held);
+    const Outcome outcome = finish(render);
+    EXPECT_EQ(outcome.status, 0) << fileBytes(path("waiting.err"));
+    EXPECT_TRUE(fileBytes(path("locked/out.wav")) == referenceWav);
+    EXPECT_TRUE(fileBytes(path("locked/state")) == referenceState);
 }
 
 TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)

@@ -83,17 +83,6 @@ inline bool sanitizerTakes(int number)
 #endif
 }
 
-// The environment's entries that load library into the host before all else (and before what
-// this process loads so).
-inline std::vector<std::string> preloading(const char* library)
-{
-    const char* preloaded = std::getenv("LD_PRELOAD");
-    const char* options = std::getenv("ASAN_OPTIONS");
-    return {"LD_PRELOAD=" + std::string(library) + (preloaded && *preloaded ? ":" + std::string(preloaded) : ""),
-            // A host built with AddressSanitizer would refuse a library loaded before its runtime.
-            "ASAN_OPTIONS=" + (options && *options ? std::string(options) + ":" : std::string()) + "verify_asan_link_order=0"};
-}
-
 struct Outcome {
     int status = -1;
     std::string out, err;
