@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/base/OTMessageBox.h"
@@ -218,6 +220,38 @@ TEST(EZQ2, WidthMenusGlidesAndLowRates)
   EXPECT_LE(fx.bands[1].hz, 0.4638f * 11050.0f);
   EXPECT_TRUE(std::isfinite(fx.bands[1].K));
   for (float x : l) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) < 100.0f);
+}
+
+// Noise through an EZQ2 with both bands boosted, after the given bandwidth options (none: as
+// constructed); the left output.
+std::vector<float> renderEzq(int width1, int width2)
+{
+  LegacyBench bench;
+  OTEffect& fx = bench.create(*legacy::find("OTEZQ2"), 1.0f);
+  if (width1 >= 0) fx.setAttribute(OTEZQ2::kWidth1, width1);
+  if (width2 >= 0) fx.setAttribute(OTEZQ2::kWidth2, width2);
+  bench.setParameter(OTEZQ2::kLvl1, 0.9f);
+  bench.setParameter(OTEZQ2::kLvl2, 0.9f);
+  std::vector<float> l = signals::noise(8820, 0.25, 3u), r = l;
+  bench.process(l, r);
+  return l;
+}
+
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+  double worst = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+  return worst;
+}
+
+// A fresh two-band bell sounds like one given two octaves on both bands ("3 Oct"), and not like
+// one a band wider.
+TEST(EZQ2, BothBandsStartTwoOctavesWide)
+{
+  const std::vector<float> fresh = renderEzq(-1, -1);
+  EXPECT_LT(largestDifference(fresh, renderEzq(2, 2)), 1e-6);
+  EXPECT_GT(largestDifference(fresh, renderEzq(3, 2)), 1e-3);
+  EXPECT_GT(largestDifference(fresh, renderEzq(2, 3)), 1e-3);
 }
 
 }  // namespace
