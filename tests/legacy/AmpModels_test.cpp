@@ -467,7 +467,5 @@ TEST(OTMetalAmp, TheLevelFollowsTheLowBandWhenItIsSetLast)
       render({{P::kLow, 0.9f}, {P::kDrive, 0.2f}, {P::kMid, 0.5f}, {P::kTreble, 0.0f}, {P::kLow, 0.4f}});
   const double level = signals::rms(lowFirst, 4410);
   EXPECT_GT(level, 0.005);
-  double worst = 0.0;
-  for (std::size_t i = 0; i < lowFirst.size(); ++i) worst = std::max(worst, double(std::fabs(lowFirst[i] - lowLast[i])));
-  EXPECT_LT(worst, 1e-4 * level);
+  EXPECT_LT(signals::largestDifference(lowFirst, lowLast), 1e-4 * level);
 }

@@ -237,21 +237,14 @@ std::vector<float> renderEzq(int width1, int width2)
   return l;
 }
 
-double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-  double worst = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, double(std::fabs(a[i] - b[i])));
-  return worst;
-}
-
 // A fresh two-band bell sounds like one given two octaves on both bands ("3 Oct"), and not like
 // one a band wider.
 TEST(EZQ2, BothBandsStartTwoOctavesWide)
 {
   const std::vector<float> fresh = renderEzq(-1, -1);
-  EXPECT_LT(largestDifference(fresh, renderEzq(2, 2)), 1e-6);
-  EXPECT_GT(largestDifference(fresh, renderEzq(3, 2)), 1e-3);
-  EXPECT_GT(largestDifference(fresh, renderEzq(2, 3)), 1e-3);
+  EXPECT_LT(signals::largestDifference(fresh, renderEzq(2, 2)), 1e-6);
+  EXPECT_GT(signals::largestDifference(fresh, renderEzq(3, 2)), 1e-3);
+  EXPECT_GT(signals::largestDifference(fresh, renderEzq(2, 3)), 1e-3);
 }
 
 }  // namespace

@@ -393,7 +393,5 @@ TEST(OTChorusPell2, AtWidthZeroTreatsBothSidesAlike)
   std::vector<float> l = in, r = in;
   bench.process(l, r);
   EXPECT_GT(signals::rms(l, 4410), 0.05);
-  double worst = 0.0;
-  for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, double(std::fabs(l[i] - r[i])));
-  EXPECT_LT(worst, 1e-6);
+  EXPECT_LT(signals::largestDifference(l, r), 1e-6);
 }

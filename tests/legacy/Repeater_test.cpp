@@ -11,6 +11,7 @@
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
 {
@@ -51,9 +52,7 @@ TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
 TEST(OTRepeater, ASliceEndingWithABlockPlaysFromTheNextBlock)
 {
   // "1/16T" is a sixth of a beat: at 120.871 BPM 3648 samples, 57 blocks of 64.
-  LegacyBench::Options options;
-  options.tempo = 120.871;
-  LegacyBench bench(options);
+  LegacyBench bench(legacy_rates::at(44100.0f, 120.871));
   auto& fx = static_cast<OTRepeater&>(bench.create(*legacy::find("OTRepeater"), 1.0f));
   bench.setParameter(OTRepeater::kFeedback, 0.0f);
   bench.setParameter(OTRepeater::kGate, 1.0f);

@@ -92,9 +92,7 @@ TEST(OTShatter, SilentUntilAMixDryAtZeroWetAtOneAndChannelsApart)
     std::vector<float> l = mono, r = mono;
     bench.process(l, r);
     EXPECT_GT(signals::rms(l, 11025), 0.01);
-    double worst = 0.0;
-    for (std::size_t i = 0; i < l.size(); ++i) worst = std::max(worst, double(std::fabs(l[i] - r[i])));
-    EXPECT_LT(worst, 1e-6);
+    EXPECT_LT(signals::largestDifference(l, r), 1e-6);
   }
 }
 

@@ -250,9 +250,7 @@ TEST(YAXClassic, OneSampleBlocksSoundLikeWholeTicks)
   const std::vector<float> single = renderInBlocksOf(1);
   ASSERT_EQ(whole.size(), single.size());
   EXPECT_GT(signals::rms(whole, 4410), 0.01);
-  double worst = 0.0;
-  for (std::size_t i = 0; i < whole.size(); ++i) worst = std::max(worst, double(std::fabs(whole[i] - single[i])));
-  EXPECT_LT(worst, 1e-6);
+  EXPECT_LT(signals::largestDifference(whole, single), 1e-6);
 }
 
 }  // namespace
