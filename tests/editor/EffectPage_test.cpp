@@ -654,4 +654,32 @@ TEST_F(EffectPageTest, RendersOneEngineOfEachCategory)
     }
 }
 
+// A host state loaded while the page is open rebinds the page to the slot's new effect at the
+// next idle: the page never shows (or sends to) an effect the slot no longer holds.
+TEST_F(EffectPageTest, AHostStateLoadedWhileThePageIsOpenRebindsItAtTheNextIdle)
+{
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(FX_REVERB));
+    void* data = nullptr;
+    const VstInt32 bytes = plugin->getChunk(&data);
+    ASSERT_GT(bytes, 0);
+    std::vector<char> saved(static_cast<const char*>(data), static_cast<const char*>(data) + bytes);
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(FX_GUITAR_AMP));
+    showFor(3);
+    window.tick(2);
+    ASSERT_EQ(imageName(at(EditView::kBorderTop)->getBackground()), "Edit BG Box Amp Top.bmp");
+
+    const std::string ampName = as<OTDisplay>(EditView::kParamName + 0)->getLabel();
+    ASSERT_EQ(plugin->setChunk(saved.data(), bytes), 1);
+    ASSERT_EQ(typeOf(3), FX_REVERB);
+    const std::string reverbName = plugin->getSlot(3).getEffect()->paramnames[0];
+    ASSERT_NE(reverbName, ampName);
+    // The next idle binds the open page before the window draws it again.
+    editor->idle();
+    ASSERT_EQ(as<OTDisplay>(EditView::kParamName + 0)->getLabel(), reverbName);
+    ASSERT_EQ(imageName(at(EditView::kBorderLeft)->getBackground()), "Edit BG Box Reverb Left.bmp");
+    window.tick(2);
+    EXPECT_EQ(page->getSlot(), 3u);
+    EXPECT_TRUE(page->isVisible());
+}
+
 }  // namespace

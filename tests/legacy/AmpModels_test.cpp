@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -437,4 +439,33 @@ TEST(OTMetalAmp, RateChangeAloneRetunesEverySection)
   bench.process(l, r);
   EXPECT_TRUE(signals::allFinite(l));
   EXPECT_LT(signals::peak(l), 2.0);
+}
+
+// The level compensation follows the low band whichever knob moves last: the same settings
+// reached in another order give the same output.
+TEST(OTMetalAmp, TheLevelFollowsTheLowBandWhenItIsSetLast)
+{
+  using P = OTMetalAmp;
+  struct Step {
+    unsigned int index;
+    float value;
+  };
+  // A quiet 1 kHz sine through the amp after the given settings; the left output.
+  const auto render = [](const std::vector<Step>& steps) {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTMetalAmp"));
+    for (const Step& s : steps) bench.setParameter(s.index, s.value);
+    std::vector<float> l = signals::sine(1000.0, 44100.0, 8820, 0.01), r = l;
+    bench.process(l, r);
+    return l;
+  };
+  // Drive 0.2 (unity), low 0.4 (0 dB), mid 0.5 (0 dB), treble 0: the output gain is
+  // 1.4 x 10^(0.05 x (0.4 - 0)), 3.3 dB, whatever the order.
+  const std::vector<float> lowFirst =
+      render({{P::kLow, 0.4f}, {P::kDrive, 0.2f}, {P::kMid, 0.5f}, {P::kTreble, 0.0f}});
+  const std::vector<float> lowLast =
+      render({{P::kLow, 0.9f}, {P::kDrive, 0.2f}, {P::kMid, 0.5f}, {P::kTreble, 0.0f}, {P::kLow, 0.4f}});
+  const double level = signals::rms(lowFirst, 4410);
+  EXPECT_GT(level, 0.005);
+  EXPECT_LT(signals::largestDifference(lowFirst, lowLast), 1e-4 * level);
 }

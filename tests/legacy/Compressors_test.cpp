@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,36 @@ TEST(ToneAndDynamicsFamily, PlusTwelveDecibelInputStaysFiniteAndBounded)
         // Two +18 dB bells on one frequency lift by 36 dB at most: 4 x 63 stays below 512.
         ASSERT_LT(std::max(std::fabs(l[i]), std::fabs(r[i])), 512.0f) << name << " " << setting << " at " << i;
       }
+    }
+  }
+}
+
+// Magnitude of the detector smoother y = b (x + x[-1]) + a y[-1] at a frequency.
+double smootherGain(float a, float b, double hz, double rate)
+{
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / rate);
+  return std::abs(double(b) * (1.0 + z1) / (1.0 - double(a) * z1));
+}
+
+// Each smoothing option passes the detector level with 3 dB of loss at its own frequency.
+TEST(CompMax, EachSmoothingOptionLosesThreeDecibelsAtItsFrequency)
+{
+  struct Row {
+    int option;
+    double hz;
+  };
+  // "Very Short" .. "Long" by their frequencies; "Very Long" rests at its floor, 1.79 Hz.
+  const Row rows[] = {{0, 1000.0}, {1, 100.0}, {2, 50.0}, {3, 10.0}, {4, 1.79442}};
+  for (const float rate : {44100.0f, 96000.0f}) {
+    LegacyBench::Options options;
+    options.sampleRate = rate;
+    LegacyBench bench(options);
+    OTCompMax& fx = static_cast<OTCompMax&>(bench.create(*legacy::find("OTCompMax")));
+    for (const Row& row : rows) {
+      fx.setAttribute(0, row.option);
+      const double hz = row.option == 4 ? row.hz * rate / 44100.0 : row.hz;
+      EXPECT_NEAR(smootherGain(fx.a, fx.b, hz, rate), std::sqrt(0.5), 0.003) << row.option << " at " << rate;
+      EXPECT_NEAR(smootherGain(fx.a, fx.b, 0.0, rate), 1.0, 1e-3) << row.option << " at " << rate;
     }
   }
 }

@@ -275,3 +275,28 @@ TEST(OTLevelDelay, DryLevelRestingBypassAndHotInput)
   EXPECT_TRUE(signals::allFinite(hl) && signals::allFinite(hr));
   EXPECT_LE(signals::peak(hl, 64 * 200), 1.0 + 1e-6);
 }
+
+// Every length of the table heard as an echo: at 120 BPM and 44.1 kHz (22050 samples a beat),
+// 3/128 of a beat up to 4 beats, dotted and straight by turns, for each of the sixteen settings.
+TEST(OTDoubleDelay, EachLengthEchoesAtItsShareOfTheBeat)
+{
+  constexpr double kSamplesPerBeat = 22050.0;
+  const double beats[16] = {3.0 / 128, 1.0 / 32, 3.0 / 64, 1.0 / 16, 3.0 / 32, 1.0 / 8, 3.0 / 16, 1.0 / 4,
+                            3.0 / 8,   1.0 / 2,  3.0 / 4,  1.0,      3.0 / 2,  2.0,     3.0,      4.0};
+  LegacyBench bench;
+  auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
+  bench.setParameter(OTDoubleDelay::kFeedback, 0.0f);
+  bench.setParameter(OTDoubleDelay::kWidth, 0.0f);
+  bench.setParameter(OTDoubleDelay::kTimeRight, 0.0f);
+  // A time value t plays entry (1 - t) x 15, rounded: the longest first, so each one changes.
+  for (int k = 15; k >= 0; --k) {
+    SCOPED_TRACE("entry " + std::to_string(k));
+    bench.setParameter(OTDoubleDelay::kTimeLeft, 1.0f - static_cast<float>(k) / 15.0f);
+    probe::settle(bench, 64 * 600);
+    const double expected = kSamplesPerBeat * beats[k];
+    EXPECT_NEAR(fx.smoothA, expected, 0.05 + 3e-6 * expected);
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(expected) + 16, 0.5f, true, true);
+    // The left time steers the right side.
+    EXPECT_NEAR(probe::echoCentre(out.right), expected, 0.01 + 4e-6 * expected);
+  }
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/base/OTMessageBox.h"
@@ -218,6 +220,31 @@ TEST(EZQ2, WidthMenusGlidesAndLowRates)
   EXPECT_LE(fx.bands[1].hz, 0.4638f * 11050.0f);
   EXPECT_TRUE(std::isfinite(fx.bands[1].K));
   for (float x : l) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) < 100.0f);
+}
+
+// Noise through an EZQ2 with both bands boosted, after the given bandwidth options (none: as
+// constructed); the left output.
+std::vector<float> renderEzq(int width1, int width2)
+{
+  LegacyBench bench;
+  OTEffect& fx = bench.create(*legacy::find("OTEZQ2"), 1.0f);
+  if (width1 >= 0) fx.setAttribute(OTEZQ2::kWidth1, width1);
+  if (width2 >= 0) fx.setAttribute(OTEZQ2::kWidth2, width2);
+  bench.setParameter(OTEZQ2::kLvl1, 0.9f);
+  bench.setParameter(OTEZQ2::kLvl2, 0.9f);
+  std::vector<float> l = signals::noise(8820, 0.25, 3u), r = l;
+  bench.process(l, r);
+  return l;
+}
+
+// A fresh two-band bell sounds like one given two octaves on both bands ("3 Oct"), and not like
+// one a band wider.
+TEST(EZQ2, BothBandsStartTwoOctavesWide)
+{
+  const std::vector<float> fresh = renderEzq(-1, -1);
+  EXPECT_LT(signals::largestDifference(fresh, renderEzq(2, 2)), 1e-6);
+  EXPECT_GT(signals::largestDifference(fresh, renderEzq(3, 2)), 1e-3);
+  EXPECT_GT(signals::largestDifference(fresh, renderEzq(2, 3)), 1e-3);
 }
 
 }  // namespace

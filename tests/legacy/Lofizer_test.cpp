@@ -176,3 +176,21 @@ TEST(OTLofizer, RingModulationSidebandsAndDcDecay)
   fx.blockprocess(c.data(), d.data(), 0);
   EXPECT_EQ(c, std::vector<float>(16, 0.5f));
 }
+
+// The crush moved while a sample is held: the held sample takes the new quantiser's nearest step
+// at once, so the move adds no jump larger than one of those steps.
+TEST(OTLofizer, MovingTheCrushDuringAHoldJumpsByLessThanAStep)
+{
+  LegacyBench bench;
+  OTLofizer fx(0, bench.info(), nullptr);
+  fx.setParameter(OTLofizer::kReduct, 1.0f);   // a new sample every 200
+  fx.setParameter(OTLofizer::kDistort, 0.0f);  // no clip
+  fx.setParameter(OTLofizer::kCrush, 0.5f);    // 8.16 levels
+  fx.setdrywet(1.0f);
+  std::vector<float> before(4410 + 100, 0.45f), beforeR = before;  // the high-passes settle on the held level
+  runLofizer(bench, fx, before, beforeR);
+  fx.setParameter(OTLofizer::kCrush, 1.0f);  // 6 levels: the held 0.42 (0.45 softly clipped) becomes 2/6
+  std::vector<float> after(64, 0.45f), afterR = after;
+  runLofizer(bench, fx, after, afterR);
+  EXPECT_LT(signals::peak(after), 1.0 / 6.0);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/legacy/OTLooperX2.h"
@@ -168,4 +169,26 @@ TEST(OTLooperX2, GateReTriggersAfterTheReleaseAndMixZeroIsSilent)
   quiet.process(x, y);
   EXPECT_EQ(x, in);
   EXPECT_EQ(q.captureWrite, 0);
+}
+
+// Once the sounding repeat has faded, the re-triggered loop plays what came in since the
+// request, in step with the input.
+TEST(OTLooperX2, ARetriggeredLoopPlaysItsCaptureInStepWithTheInput)
+{
+  LegacyBench bench;
+  auto& fx = makeLooper2(bench);
+  std::vector<float> l(2000, 0.2f), r = l;
+  bench.process(l, r);
+  bench.setParameter(OTLooperX2::kGate, 0.5f);  // sounding: a fade of 40 samples, then the new loop
+  ASSERT_TRUE(fx.pending);
+  std::vector<float> in(400);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i + 1) / 1024.0f;
+  std::vector<float> out = in, outR = in;
+  bench.process(out, outR);
+  ASSERT_TRUE(fx.holding);
+  // After the fade out and the 40-sample attack: the capture, sample for sample.
+  for (std::size_t i = 100; i < in.size(); ++i) {
+    ASSERT_NEAR(out[i], in[i], 1e-5f) << i;
+    ASSERT_NEAR(outR[i], in[i], 1e-5f) << i;
+  }
 }

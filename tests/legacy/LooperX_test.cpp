@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -219,4 +221,36 @@ TEST(OTLooperX, TheSeamCrossfadesIntoTheBarBeforeTheCapture)
   const auto mid = static_cast<std::size_t>(static_cast<float>(loop) - xf / 2.0f);
   EXPECT_NEAR(l[mid], 0.0f, 0.02f);
   EXPECT_NEAR(l[static_cast<std::size_t>(loop - 1)], -0.5f + 1.0f / xf, 0.02f);
+}
+
+TEST(OTLooperX, TheToneFilterDarkensWithTheReplayRate)
+{
+  // The state-variable low-pass h = x - 0.73 b - l, b += c h, l += c b with c = 0.1 + 0.9 rate^2:
+  // L/X = c^2 / ((1 - z^-1)^2 + 0.73 c z^-1 (1 - z^-1) + c^2 z^-1). At rate 0.5 each captured
+  // sample is read twice, which scales a tone of output frequency f by cos(pi f / sample rate).
+  struct Case {
+    float rate;
+    double outHz;
+  };
+  const Case cases[] = {{1.0f, 3000.0}, {1.0f, 9000.0}, {0.5f, 500.0}, {0.5f, 2500.0}};
+  const double sr = 44100.0;
+  for (const Case& k : cases) {
+    LegacyBench bench;
+    auto& fx = makeLooper(bench);
+    bench.setParameter(OTLooperX::kDecay, 1.0f);
+    bench.setParameter(OTLooperX::kXFade, 0.0f);
+    bench.setParameter(OTLooperX::kDirection, k.rate);
+    fx.prepare();
+    // The first pass replays the capture as it is being made.
+    const std::size_t from = 2048, count = 4096;
+    std::vector<float> l = signals::sine(k.outHz / k.rate, sr, from + count, 0.1), r = l;
+    bench.process(l, r);
+    const double c = 0.1 + 0.9 * k.rate * k.rate;
+    const double w = 2.0 * M_PI * k.outHz / sr;
+    const std::complex<double> zi = std::polar(1.0, -w);
+    const double filter = std::abs(c * c / ((1.0 - zi) * (1.0 - zi) + 0.73 * c * zi * (1.0 - zi) + c * c * zi));
+    const double held = k.rate == 1.0f ? 1.0 : std::cos(w / 2.0);
+    const double got = signals::goertzel(l, k.outHz, sr, from, count) / 0.1;
+    EXPECT_NEAR(signals::toDb(got), signals::toDb(filter * held), 0.2) << k.rate << " at " << k.outHz << " Hz";
+  }
 }

@@ -113,3 +113,27 @@ TEST(OTOxaDelay, HotInputWithFullFeedbackStaysBounded)
   EXPECT_LE(signals::peak(l), 0.83 * 21.0 + 1e-3);
   EXPECT_TRUE(signals::allFinite(l));
 }
+
+// Every note length heard as an echo: at 120 BPM and 44.1 kHz (22050 samples a beat) an impulse
+// comes back one beat over the entry's number of delays per beat later, for each of the sixteen
+// settings in turn.
+TEST(OTOxaDelay, EachNoteLengthEchoesAtItsDivisorOfTheBeat)
+{
+  constexpr double kSamplesPerBeat = 22050.0;
+  // Delays per beat of the sixteen note lengths (its thirds as written).
+  const float divisors[16] = {48.0f, 32.0f, 24.0f, 16.0f, 12.0f, 8.0f, 6.0f, 4.0f,
+                              3.0f, 2.0f, 1.6666f, 1.0f, 0.66666f, 0.5f, 0.33333f, 0.25f};
+  LegacyBench bench;
+  auto& fx = makeOxa(bench);
+  bench.setParameter(OTOxaDelay::kFeedback, 0.0f);
+  // From the longest down, so that every setting changes the length, the shortest included.
+  for (int k = 15; k >= 0; --k) {
+    SCOPED_TRACE("entry " + std::to_string(k));
+    bench.setParameter(OTOxaDelay::kTime, k == 15 ? 1.0f : (static_cast<float>(k) + 0.25f) / 15.0f);
+    probe::settle(bench, 64 * 600);
+    const double expected = kSamplesPerBeat / static_cast<double>(divisors[k]);
+    EXPECT_NEAR(fx.delayCur, expected, 0.05 + 3e-6 * expected);
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(expected) + 16, 0.5f, true, true);
+    EXPECT_NEAR(probe::echoCentre(out.left), expected, 0.01 + 4e-6 * expected);
+  }
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -380,4 +381,17 @@ TEST(Pell, StatesGoneNonFiniteAreClearedAndTheEnginePlaysAgain)
     }
     EXPECT_GT(level[1], 0.5 * level[0]) << c.name << " stays silent";
   }
+}
+
+TEST(OTChorusPell2, AtWidthZeroTreatsBothSidesAlike)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find("OTChorusPell2"), 1.0f);
+  bench.setParameter(OTChorusPell2::kWidth, 0.0f);
+  bench.setParameter(OTChorusPell2::kFeedPar, 0.5f);
+  const std::vector<float> in = signals::noise(22050, 0.5, 7u);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  EXPECT_GT(signals::rms(l, 4410), 0.05);
+  EXPECT_LT(signals::largestDifference(l, r), 1e-6);
 }

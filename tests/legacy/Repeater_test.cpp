@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/legacy/OTRepeater.h"
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
 {
@@ -42,5 +44,26 @@ TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
     auto x = in, y = in;
     bench.process(x, y);
     EXPECT_EQ(x, in);
+  }
+}
+
+// The first pass follows the capture at once, also when the slice ends exactly where a block
+// ends.
+TEST(OTRepeater, ASliceEndingWithABlockPlaysFromTheNextBlock)
+{
+  // "1/16T" is a sixth of a beat: at 120.871 BPM 3648 samples, 57 blocks of 64.
+  LegacyBench bench(legacy_rates::at(44100.0f, 120.871));
+  auto& fx = static_cast<OTRepeater&>(bench.create(*legacy::find("OTRepeater"), 1.0f));
+  bench.setParameter(OTRepeater::kFeedback, 0.0f);
+  bench.setParameter(OTRepeater::kGate, 1.0f);
+  ASSERT_EQ(fx.slice, 3648);
+  const std::vector<float> in = signals::noise(3648, 0.5, 11u);
+  std::vector<float> l = in, r = in;
+  for (std::size_t at = 0; at < in.size(); at += 64) bench.process(l.data() + at, r.data() + at, 64);
+  std::vector<float> out(3648, 0.0f), outR = out;
+  for (std::size_t at = 0; at < out.size(); at += 64) bench.process(out.data() + at, outR.data() + at, 64);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    ASSERT_EQ(out[k], in[k]) << k;
+    ASSERT_EQ(outR[k], in[k]) << k;
   }
 }

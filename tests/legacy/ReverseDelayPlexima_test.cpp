@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,25 @@ TEST(OTReverseDelayPlexima, LongAndEmptyBlocksMatchControlPeriodPieces)
   for (int at = 0; at < 3000; at += 64) fb.blockprocess(l2.data() + at, r2.data() + at, std::min(64, 3000 - at));
   EXPECT_EQ(l, l2);
   EXPECT_EQ(r, r2);
+}
+
+TEST(OTReverseDelayPlexima, PrepareSilencesWhatTheSyncedLinesHeldBefore)
+{
+  // After a start the first segment reads the line backwards from its far end: a line that held
+  // sound before the start must give silence there, on both sides.
+  LegacyBench bench;
+  auto& fx = makeReversePlexima(bench, 0.0f);
+  fx.prepare();
+  // Six beats of line (132300 samples at 120 BPM), all written.
+  std::vector<float> l = signals::noise(132300 + 64, 0.5, 9u), r = signals::noise(132300 + 64, 0.5, 10u);
+  bench.process(l, r);
+  fx.prepare();
+  const auto S = static_cast<std::size_t>(fx.left.delay < fx.right.delay ? fx.left.delay : fx.right.delay);
+  ASSERT_GT(S, 400u);
+  std::vector<float> ql(S, 0.0f), qr(S, 0.0f);
+  bench.process(ql, qr);
+  for (std::size_t i = 0; i < S; ++i) {
+    ASSERT_EQ(ql[i], 0.0f) << i;
+    ASSERT_EQ(qr[i], 0.0f) << i;
+  }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/legacy/OTReverseDelay.h"
@@ -137,4 +139,15 @@ TEST(OTReverseDelay, SegmentsStayInsideTheTablesAtTheSlowestTempo)
   EXPECT_NEAR(l[2 * static_cast<std::size_t>(fx.L) - 2 - 100], 1.0f, 1e-4f);
   EXPECT_EQ(probe::valueText(fx, 0, 0.5f), "0.500000");
   EXPECT_EQ(probe::valueText(fx, 1, 0.5f), "unchanged");
+}
+
+TEST(OTReverseDelay, AMonoInputComesOutAlikeOnBothSides)
+{
+  LegacyBench bench;
+  makeReverse(bench);
+  const std::vector<float> in = signals::noise(22050, 0.5, 5u);
+  std::vector<float> l = in, r = in;
+  bench.process(l, r);
+  EXPECT_GT(signals::rms(l, 11025), 0.01);
+  EXPECT_LT(signals::largestDifference(l, r), 1e-6);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -135,4 +136,21 @@ TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
       EXPECT_FALSE(fx.active);
     }
   }
+}
+
+TEST(Reversers, TheBackwardReadRunsOnAcrossTheRingsStart)
+{
+  // A two-second ring (88200 samples at 120 BPM) written 1000 samples past its end: the segment
+  // before the trigger runs backwards through the ring's first slot and on from its last, one
+  // recorded sample per output sample.
+  LegacyBench bench;
+  makeReverser(bench, "OTReverserX");  // "1/16": 5512 samples
+  const std::size_t A = 88200 + 1000;
+  std::vector<float> l = rampFrom(0, A), r = l;
+  bench.process(l, r);
+  bench.setParameter(OTReverserX::kTrig, 0.5f);
+  std::vector<float> out(3000, 0.0f), outR = out;
+  bench.process(out, outR);
+  // After the mix's first control period the wet signal stands alone.
+  for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], reverserRamp(A - 2 - j)) << j;
 }

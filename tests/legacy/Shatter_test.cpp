@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/legacy/OTShatter.h"
@@ -83,6 +84,15 @@ TEST(OTShatter, SilentUntilAMixDryAtZeroWetAtOneAndChannelsApart)
     EXPECT_GT(signals::rms(l, 4096), 0.001);
     EXPECT_NE(l, in);
     EXPECT_EQ(fx.chL.low, l.back());
+  }
+  {  // a mono input comes out alike on both sides
+    LegacyBench bench;
+    bench.create(*legacy::find("OTShatter"), 0.5f);
+    const std::vector<float> mono = signals::noise(22050, 0.5, 5u);
+    std::vector<float> l = mono, r = mono;
+    bench.process(l, r);
+    EXPECT_GT(signals::rms(l, 11025), 0.01);
+    EXPECT_LT(signals::largestDifference(l, r), 1e-6);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -133,4 +134,24 @@ TEST(OTStereoFlanger, PitchRangeGlidesAndLfoRestart)
   std::vector<float> l(1, 0.0f), r(1, 0.0f);
   fx.blockprocess(l.data(), r.data(), 1);
   EXPECT_EQ(fx.phase, 0.0f);
+}
+
+TEST(OTStereoFlanger, KeepsALeftOnlyInputOnTheLeft)
+{
+  // With no sweep the mid (L + R) and side (L - R) combs read at the same delay with the same
+  // feedback: for a left-only input they carry the same signal, so the right output
+  // -0.5 (mid - side) stays silent through every repeat.
+  LegacyBench bench;
+  makeFlanger(bench, 1.0f);
+  bench.setParameter(OTStereoFlanger::kAmt, 0.0f);
+  bench.setParameter(OTStereoFlanger::kPitch, 0.0f);  // 337 samples a repeat
+  bench.setParameter(OTStereoFlanger::kQ, 1.0f);      // feedback -0.90
+  settleFlanger(bench);
+  std::vector<float> l(4096, 0.0f), r(4096, 0.0f);
+  l[0] = 1.0f;
+  bench.process(l, r);
+  for (std::size_t i = 0; i < r.size(); ++i) ASSERT_NEAR(r[i], 0.0f, 1e-6f) << i;
+  double repeats = 0.0;
+  for (std::size_t i = 600; i < l.size(); ++i) repeats += std::fabs(l[i]);
+  EXPECT_GT(repeats, 1.0);  // the left carries the later repeats
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -178,4 +179,27 @@ TEST(OTScratchLooper, CentredSettingsMoveTheReadPositionAsATriangle)
   }
   EXPECT_NEAR(lowest, origin + 600.0, 15.0);
   EXPECT_NEAR(std::abs(at - loop), 600, 15);
+}
+
+// As built, with no setting touched, the strokes cover the default "1/2" loop.
+TEST(OTScratchLooper, AFreshLooperStrokesOverTheDefaultHalfNote)
+{
+  LegacyBench bench;  // 120 BPM at 44.1 kHz: "1/2" is 44100 samples
+  makeScratch(bench);
+  const int loop = 44100;
+  // A ramp records each sample's own time, so the output tells where the read was.
+  const std::size_t A = 50000;
+  std::vector<float> l(A), r;
+  for (std::size_t i = 0; i < A; ++i) l[i] = static_cast<float>(i) / 1048576.0f;
+  r = l;
+  bench.process(l, r);
+  bench.setParameter(OTScratchLooper::kGate, 1.0f);
+  std::vector<float> out(2 * static_cast<std::size_t>(loop)), outR = out;
+  bench.process(out, outR);
+  const auto time = [&](int j) { return out[static_cast<std::size_t>(j)] * 1048576.0; };
+  // Backwards from the newest sample over the whole loop, then forwards from the oldest (the
+  // stroke phase sums in float and drifts by a few tens of samples over a stroke).
+  for (int j : {2000, 20000, loop - 2000}) EXPECT_NEAR(time(j), static_cast<double>(A) - j, 100.0) << j;
+  for (int j : {loop + 2000, loop + 20000, 2 * loop - 2000})
+    EXPECT_NEAR(time(j), static_cast<double>(A) - 2 * loop + j, 100.0) << j;
 }

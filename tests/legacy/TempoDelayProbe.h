@@ -41,6 +41,18 @@ inline std::size_t peakAt(const std::vector<float>& x, std::size_t from = 0, std
   return best;
 }
 
+// Where an impulse's echo lies: the centre of the response from sample 1 on (sample 0 holds
+// what is left of the dry signal).
+inline double echoCentre(const std::vector<float>& out)
+{
+  double sum = 0.0, weighted = 0.0;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    sum += std::fabs(out[i]);
+    weighted += static_cast<double>(i) * std::fabs(out[i]);
+  }
+  return sum > 0.0 ? weighted / sum : -1.0;
+}
+
 // Mean frequency over upward zero crossings in from .. from + count.
 inline double crossingFrequency(const std::vector<float>& x, std::size_t from, std::size_t count, double rate)
 {

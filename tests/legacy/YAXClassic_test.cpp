@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -228,6 +230,27 @@ TEST(YAXClassic, MeasuredResponsesMatchTheSectionCoefficients)
       }
     }
   }
+}
+
+// Noise through the classic filter handed blocks of the given size; the left output.
+std::vector<float> renderInBlocksOf(int subBlock)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find("OTYAXClassic"), 1.0f);
+  bench.setSubBlock(subBlock);
+  std::vector<float> l = signals::noise(8820, 0.5, 13u), r = l;
+  bench.process(l, r);
+  return l;
+}
+
+// The filter sounds the same whatever blocks the host hands it, one sample at a time included.
+TEST(YAXClassic, OneSampleBlocksSoundLikeWholeTicks)
+{
+  const std::vector<float> whole = renderInBlocksOf(64);
+  const std::vector<float> single = renderInBlocksOf(1);
+  ASSERT_EQ(whole.size(), single.size());
+  EXPECT_GT(signals::rms(whole, 4410), 0.01);
+  EXPECT_LT(signals::largestDifference(whole, single), 1e-6);
 }
 
 }  // namespace

@@ -270,4 +270,19 @@ TEST_F(AudioDecoderTest, OnlyLocalFilesWithAudioOpen)
     EXPECT_FALSE(decoder.getData(none));
 }
 
+// The callers read a compressed file's fields as they read a WAV's: two channels of 32-bit
+// floats, format code 12, at 44100 Hz until a file is opened.
+TEST(AudioFileDecoderFields, AFreshDecoderObjectDescribesStereoFloat)
+{
+    const OTAudioFileDecoder decoder;
+    EXPECT_EQ(decoder.sampleRate, 44100u);
+    EXPECT_EQ(decoder.numChannels, 2u);
+    EXPECT_EQ(decoder.formatCode, 12u);
+    EXPECT_EQ(decoder.bitsPerSample, 32u);
+    EXPECT_EQ(decoder.fileKind, 0u);
+    EXPECT_EQ(decoder.bigEndian, 0u);
+    EXPECT_EQ(decoder.numFrames, 0u);
+    EXPECT_EQ(decoder.file, nullptr);
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
 // Headers the writers produce, byte for byte against hand-computed words, and the 80-bit
 // sample-rate field.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AudioTestFiles.h"
 #include "OTLib/audiofile/OTAudioFileAIFF.h"
@@ -173,6 +179,40 @@ TEST(AudioFileSampleRate, EncodeAndDecodeTable)
     EXPECT_EQ(OTAudioFileAIFF::decodeSamplerate(fraction), 44100u);
     EXPECT_EQ(OTAudioFileAIFF::decodeSamplerate(tooLarge), 0u);
     EXPECT_EQ(OTAudioFileAIFF::decodeSamplerate(negative), 0u);
+}
+
+// A write the disk cuts short (here a file-size limit) ends the write there: the file is closed,
+// the old file stays as it was and no partial file is left beside it.
+TEST_F(AudioFileHeaderTest, AWriteCutShortClosesTheFileAndLeavesTheOldOne)
+{
+    const Bytes old = wavFile(1, 2, 44100, 4, 16, Bytes(8, 0x11));
+    writeBytes(path("take.wav"), old);
+    std::vector<float> ramp(2000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 2000.0f;
+    float* buffers[] = {ramp.data(), ramp.data()};
+
+    OTAudioFileWAV wav;
+    ASSERT_TRUE(wav.writeFile(path("take.wav").c_str(), 2000, 44100, 0));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = wav.setData(buffers, 2000, true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(wav.file, nullptr);
+    EXPECT_EQ(readBytes(path("take.wav")), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"take.wav"});
 }
 
 }  // namespace

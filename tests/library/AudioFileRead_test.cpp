@@ -466,4 +466,38 @@ TEST_F(AudioFileReadTest, BlocksHoldWholeFrames)
     EXPECT_EQ(d.left[1620], kUntouched);
 }
 
+// Both spellings of each AIFF-C float mark read as floats: libsndfile writes capitals, other
+// writers lower case.
+TEST_F(AudioFileReadTest, AifcFloatMarksInEitherCaseReadAsFloat)
+{
+    struct Row {
+        const char* mark;
+        uint16_t bits;
+        uint64_t word;  // the sample as the file holds it, big-endian
+        uint32_t code;
+        float value;
+    };
+    const Row rows[] = {
+        {"fl32", 32, 0x3F400000u, 5, 0.75f},
+        {"FL32", 32, 0xBE800000u, 5, -0.25f},
+        {"fl64", 64, 0x3FE8000000000000ull, 7, 0.75f},
+        {"FL64", 64, 0xBFD0000000000000ull, 7, -0.25f},
+    };
+    for (const Row& row : rows) {
+        Bytes sample;
+        putBE(sample, row.word, row.bits / 8);
+        const std::string name = path(std::string(row.mark) + ".aif");
+        writeBytes(name, aiffFile(1, 1, row.bits, sample, row.mark));
+        OTAudioFiles files;
+        ASSERT_EQ(files.openFile(name.c_str(), nullptr, 44100.0f), 1u) << row.mark;
+        OTAudioFileBase* file = files.getAudioFile();
+        EXPECT_EQ(file->formatCode, row.code) << row.mark;
+        float left = 9.0f, right = 9.0f;
+        float* buffers[] = {&left, &right};
+        ASSERT_TRUE(file->getData(buffers)) << row.mark;
+        EXPECT_EQ(left, row.value) << row.mark;
+        EXPECT_EQ(right, row.value) << row.mark;
+    }
+}
+
 }  // namespace

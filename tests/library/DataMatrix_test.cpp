@@ -233,4 +233,26 @@ TEST(DataMatrixTest, BlocksGoldenWordsAndRefusedDimensions)
     EXPECT_EQ(mono.columns, 5u);
 }
 
+TEST(DataMatrixTest, AMonoMatrixBlockOfAnEmptyDimensionIsTaken)
+{
+    ModelContext ctx;
+    const struct
+    {
+        std::uint32_t columns, rows, layers;
+    } sizes[] = {{4, 6, 0}, {0, 6, 2}, {4, 0, 2}};
+    for (const auto& size : sizes)
+    {
+        OTDataMatrixMonoFloat mono(&ctx.sys, false);
+        WordChunk in(Words{81991464u, 1, 5, 7, 2, 3});
+        mono.read(in.chunk, false);
+        const Words block{81991464u, 1, size.columns, size.rows, size.layers, 2};
+        WordChunk empty(block);
+        EXPECT_EQ(mono.read(empty.chunk, false), 1);
+        EXPECT_EQ(mono.columns, size.columns);
+        EXPECT_EQ(mono.rows, size.rows);
+        EXPECT_EQ(mono.layers, size.layers);
+        EXPECT_EQ(writtenWords([&](OTChunk& c) { mono.write(c); }), block);
+    }
+}
+
 }  // namespace

@@ -453,4 +453,19 @@ TEST(FlexEnvelopeTest, EnvelopeFileGoldenWordsAndPythonReader)
     EXPECT_FALSE(loaded.loadFromFile((folder.path + "/none.ote").c_str()));
 }
 
+TEST(FlexEnvelopeTest, AFreshEnvelopesSpareRecordsHoldTheDefaultPoint)
+{
+    ModelContext ctx;
+    OTFlexEnvelope envelope(ctx.sys);
+    envelope.points[10].slope = 3.0f;
+    envelope.reset();
+    // Every record past the four points of the default shape: position 0, level 0.5, slope 0.6.
+    for (int i = 4; i < 64; ++i)
+    {
+        EXPECT_EQ(envelope.points[i].position, 0) << i;
+        EXPECT_EQ(envelope.points[i].value, 0.5f) << i;
+        EXPECT_EQ(envelope.points[i].slope, 0.6f) << i;
+    }
+}
+
 }  // namespace

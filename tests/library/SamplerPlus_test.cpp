@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -388,5 +390,53 @@ TEST_F(SamplerPlusTest, LongBlocksRenderInPiecesLikeControlPeriodsAndFramesAgree
     for (const std::vector<float>* out : {&la, &lc}) {
         EXPECT_GT(signals::rms(*out), 0.1);
         EXPECT_GT(signals::goertzel(*out, 248.25, 44100.0), 5.0 * signals::goertzel(*out, 331.0, 44100.0));
+    }
+}
+
+// Overlapping grains of a steady sample sum to a smooth output at every frame of a block, the
+// first included.
+TEST_F(SamplerPlusTest, OverlappingGrainsOfASteadySampleSumSmoothlyAcrossBlockStarts)
+{
+    const std::string file = path("dc.wav");
+    ASSERT_TRUE(writeWav16(file, 1, std::vector<short>(20000, 16384)));
+    OTSamplerPlusData data;
+    data.analysisMode = 4;  // grains start at the held position itself
+    ASSERT_TRUE(data.loadFile(file.c_str(), false));
+    OTSamplerPlus voice;
+    voice.init(0, info.get(), &data);
+    voice.position = 8000;
+
+    constexpr int kBlock = 64;
+    std::vector<float> left(8192), right(8192);
+    for (size_t i = 0; i < left.size(); i += kBlock)
+        voice.process(left.data() + i, right.data() + i, kBlock);
+    // Past the first grains' build-up the windows overlap; between two neighbours a frame
+    // moves by a small part of the level, at a block's first frame as anywhere else.
+    double largestJump = 0.0, largestAtBlockStart = 0.0;
+    for (size_t i = 3000; i + 1 < left.size(); ++i) {
+        const double jump = std::fabs(double(left[i]) - 0.5 * (double(left[i - 1]) + double(left[i + 1])));
+        largestJump = std::max(largestJump, jump);
+        if (i % kBlock == 0)
+            largestAtBlockStart = std::max(largestAtBlockStart, jump);
+    }
+    EXPECT_GT(*std::max_element(left.begin() + 3000, left.end()), 0.3f);
+    EXPECT_LT(largestAtBlockStart, 0.01);
+    EXPECT_LT(largestJump, 0.01);
+}
+
+// A failed load leaves no frames to play.
+TEST_F(SamplerPlusTest, AFailedLoadLeavesNoFrames)
+{
+    const std::string good = path("good.wav");
+    ASSERT_TRUE(writeWav16(good, 1, std::vector<short>(5000, 1000)));
+    OTSamplerPlusData data;
+    data.analysisMode = 4;
+    ASSERT_TRUE(data.loadFile(good.c_str(), false));
+    ASSERT_EQ(data.frames, 5000u);
+    audiotest::writeBytes(path("broken.wav"), audiotest::Bytes{'R', 'I', 'F', 'F', 0, 0});
+    for (const char* name : {"missing.wav", "broken.wav"}) {
+        EXPECT_FALSE(data.loadFile(path(name).c_str(), false)) << name;
+        EXPECT_EQ(data.frames, 0u) << name;
+        EXPECT_EQ(data.ready.load(), 0) << name;
     }
 }

@@ -676,4 +676,18 @@ TEST(TableStackTest, ClipboardsPasteCyclicallyAndCloneOffTheList)
     EXPECT_EQ(after.getValue(0ul), 0.0f);
 }
 
+TEST(TableStackTest, IntegerModeOnAStackReachesEveryRow)
+{
+    ModelContext ctx;
+    OTTableXY stack(ctx.sys, 8, 0, false);
+    stack.max = 7.0f;
+    stack.setSizeY(3);
+    stack.setValue(2ul, 2ul, 2.4f);
+    stack.setIntegerMode(true);
+    EXPECT_EQ(stack.getValue(2ul, 2ul), 2.0f);  // held values are rounded
+    stack.setPosY(2ul);
+    stack.setValueRelative(3ul, 0.5f);  // share 0.5 of 0 .. 7: whole step 4
+    EXPECT_EQ(stack.getValue(3ul, 2ul), 4.0f);
+}
+
 }  // namespace

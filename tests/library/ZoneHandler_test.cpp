@@ -370,4 +370,42 @@ TEST(FloatZoneHandlerTest, ReadIntoAHandlerHoldingZones)
     EXPECT_EQ(handler.zoneCount, 3.0f);
 }
 
+TEST(ZoneHandlerTest, AfterAnImmediateRemovalReadersSeeTheRemainingZones)
+{
+    ModelContext ctx;
+    OTZoneHandler handler(&ctx.sys, 0, false);
+    OTZone* low = addKeys(handler, 0, 9);
+    OTZone* high = addKeys(handler, 10, 20);
+    handler.remZone(low);  // free and unlocked: deleted now
+    ASSERT_EQ(handler.getNumZones(), 1u);
+    EXPECT_EQ(*handler.getZones(), std::vector<OTZone*>{high});
+    EXPECT_EQ(handler.zoneToIndex(high), 0);
+
+    // A later queued removal is still completed by the clean-up.
+    high->inUse.store(1);
+    handler.remZone(high);
+    high->inUse.store(0);
+    EXPECT_TRUE(handler.tryCleanUp());
+    EXPECT_EQ(handler.getNumZones(), 0u);
+    EXPECT_TRUE(handler.getZones()->empty());
+}
+
+TEST(FloatZoneHandlerTest, AZoneOfKeyZeroOnlyCoversKeyZeroInTheKeyTable)
+{
+    const struct
+    {
+        int low, high;
+        std::vector<unsigned long> keys0to3;
+    } cases[] = {{0, 0, {1, 0, 0, 0}}, {0, 1, {1, 1, 0, 0}}, {1, 1, {0, 1, 0, 0}}};
+    for (const auto& c : cases)
+    {
+        OTFloatZoneHandler handler(nullptr, 0, false);
+        addKeys(handler, c.low, c.high);
+        std::vector<unsigned long> found;
+        for (unsigned long key = 0; key < 4; ++key)
+            found.push_back(handler.getZoneIdxForKey(key));
+        EXPECT_EQ(found, c.keys0to3) << "zone " << c.low << " .. " << c.high;
+    }
+}
+
 }  // namespace

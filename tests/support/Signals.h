@@ -98,6 +98,13 @@ inline bool allFinite(const float* x, size_t n) {
 }
 inline bool allFinite(const std::vector<float>& x) { return allFinite(x.data(), x.size()); }
 
+// The largest magnitude of a[i] - b[i] over the shorter of the two.
+inline double largestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  double worst = 0.0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::fmax(worst, std::fabs(double(a[i]) - double(b[i])));
+  return worst;
+}
+
 // Amplitude of the component at freq (Hz): a sine of amplitude A over whole cycles reads A.
 inline double goertzel(const float* x, size_t n, double freq, double sampleRate) {
   if (n == 0) return 0.0;

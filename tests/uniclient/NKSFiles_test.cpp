@@ -1,13 +1,17 @@
 // NKS preset files: the RIFF image, metadata and page chunks, reading back, damaged files and
 // the batch converters.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "NKSTestSupport.h"
 #include "base/ChunkTestSupport.h"
@@ -428,4 +432,40 @@ TEST_F(NKSConverters, PresetsBecomeNksFilesAndMissingOnesAreListed)
     EXPECT_EQ(s_MissingNKS, std::vector<std::string>{preset});
     EXPECT_TRUE(filesBelow(second).empty());
     s_MissingNKS.clear();
+}
+
+// Reading a file prints its decoded metadata, the whole object, on one line of standard error
+// (standard output stays a host's own).
+TEST_F(NKSFiles, TheDecodedMetadataIsPrintedOnALineOfStandardError)
+{
+    ByteImage info;
+    info.raw({0x83}).str("name").str("Pad").str("types").raw({0x91, 0x92}).str("Keys").str("Soft");
+    info.str("x").raw({0x07});
+    writeFile(file("meta.nksf"), metadataOnlyFile(info.bytes));
+
+    // Standard output and standard error each into a file of their own while the file is read.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    const int out = open(file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool redirected = savedOut >= 0 && savedErr >= 0 && out >= 0 && err >= 0 && dup2(out, 1) == 1 &&
+                            dup2(err, 2) == 2;
+    std::string name;
+    if (redirected) {
+        OTChunkNKS read(file("meta.nksf").c_str(), 1);
+        name = read.name;
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    for (int fd : {savedOut, savedErr, out, err})
+        close(fd);
+    ASSERT_TRUE(redirected);
+
+    EXPECT_EQ(name, "Pad");
+    const Bytes printed = readBytes(file("err.txt"));
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "{\"name\"=>\"Pad\", \"types\"=>[[\"Keys\", \"Soft\"]], \"x\"=>7}\n");
+    EXPECT_TRUE(readBytes(file("out.txt")).empty());
 }

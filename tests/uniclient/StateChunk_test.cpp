@@ -5,6 +5,7 @@
 #include "StateFixture.h"
 
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "OTLib/effects/FXType.h"
@@ -403,6 +404,61 @@ TEST_F(StateChunkTest, ParameterSetFromAnotherThreadDuringALoadLandsAfterIt)
         const float rate = slot2.lfo1Rate.get();
         slot2.calcAndSetModulaterInputParameter();
         EXPECT_EQ(rate, slot2.lfo1Rate.get());
+    }
+}
+
+// Content versions 10 to 15, each a body holding exactly what its version stores: Dry/Wet from
+// 10, the program index from 11, the bank word from 12, the option "MIDI out" from 13,
+// "syncedhoststop" from 14 and the note learn list from 15; the Vedorave name stays "Default".
+TEST_F(StateChunkTest, ContentVersionsTenToFifteenReadTheirOwnSections)
+{
+    const Words records = slotRecords();
+    plugin->options.midiOutPP = true;
+    plugin->options.syncedhoststopPP = true;
+    const Words fresh = state();
+    for (int cv = 10; cv <= 15; ++cv) {
+        SCOPED_TRACE("content version " + std::to_string(cv));
+        ASSERT_EQ(restore(fresh), 1);
+        ASSERT_FALSE(plugin->options.midiOut);
+        ASSERT_EQ(plugin->getProgram(), 0);
+
+        Words body = bodyStart(cv);
+        body.insert(body.end(), records.begin(), records.end());
+        body.insert(body.end(), {0, 0, 0, 0, floatWord(0.01f)});  // dynamicsigflow .. Threshhold
+        if (cv >= 13)
+            body.push_back(1);  // MIDI out
+        if (cv >= 14)
+            body.push_back(1);  // syncedhoststop
+        body.insert(body.end(), {7, 9, intWord(-2)});  // controller 7 drives Dry/Wet
+        if (cv >= 15)
+            body.insert(body.end(), {60, 2, intWord(-2)});  // note 60 drives knob 2
+        body.insert(body.end(), {4, floatWord(0.25f)});  // slot 0's key at step 4
+        for (int s = 0; s < 8; ++s)
+            body.push_back(intWord(-23));
+        body.insert(body.end(), {intWord(-3), floatWord(0.2f), floatWord(0.3f)});  // Vedorave, Dry/Wet
+        for (int k = 0; k < 8; ++k)
+            body.push_back(floatWord(k == 5 ? 0.5f : 0.0f));
+        body.push_back(intWord(-4));
+        appendString(body, "Mid One");
+        if (cv >= 11)
+            body.push_back(3);  // program index
+        if (cv >= 12)
+            body.push_back(6);  // bank index, not applied
+
+        ASSERT_EQ(restore(finish(body)), 1);
+        EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kDryWet), 0.3f);
+        EXPECT_FLOAT_EQ(plugin->getParameter(OTUniClient::kVedorave), 0.2f);
+        EXPECT_FLOAT_EQ(plugin->getParameter(5), 0.5f);
+        EXPECT_EQ(plugin->getProgram(), cv >= 11 ? 3 : 0);
+        EXPECT_EQ(plugin->options.midiOut.load(), cv >= 13);
+        EXPECT_EQ(plugin->options.syncedhoststop.load(), cv >= 14);
+        ASSERT_EQ(plugin->getControllerLearnList(7).size(), 1);
+        EXPECT_EQ(plugin->getControllerLearnList(7)[0], 9);
+        EXPECT_EQ(plugin->getNoteLearnList(60).size(), cv >= 15 ? 1 : 0);
+        EXPECT_TRUE(plugin->getKeyFrames(0).steps[4].key);
+        EXPECT_FLOAT_EQ(plugin->getKeyFrames(0).steps[4].value, 0.25f);
+        EXPECT_EQ(plugin->getCurrentPresetName(), "Mid One");
+        EXPECT_EQ(plugin->getVedoraveName(), "Default");
     }
 }
 

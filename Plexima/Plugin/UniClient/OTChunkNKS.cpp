@@ -492,5 +492,9 @@ void OTChunkNKS::decodeInfo(const unsigned char* bytes, unsigned int length)
             }
         }
     }
+    // The whole object as msgpack's printer gives it, one line a file, for whoever checks what a
+    // file carries. On standard error: a host's standard output carries lines scripts read.
+    msgpack_object_print(stderr, root);
+    std::fputc('\n', stderr);
     msgpack_unpacked_destroy(&result);
 }

@@ -345,6 +345,7 @@ bool OTUniClientEditor::modalShown() const
 
 void OTUniClientEditor::idle()
 {
+    rebindAfterLoad();
     if (OTFrame* root = getFrame()) {
         if (plugin && plugin->takeRedrawRequest())
             root->setDirty(true);
@@ -407,6 +408,7 @@ void OTUniClientEditor::updateHoverHighlight()
 
 void OTUniClientEditor::runDeferredDuties()
 {
+    rebindAfterLoad();
     if (!plugin || modalShown())
         return;
     if (randomizePending.exchange(false)) {
@@ -422,7 +424,14 @@ void OTUniClientEditor::runDeferredDuties()
     if (bankLoadPending.exchange(false) && plugin->runMidiProgramChange())
         if (OTFrame* root = getFrame())
             root->setDirty(true);
-    if (reInitPending.exchange(false))
+}
+
+void OTUniClientEditor::rebindAfterLoad()
+{
+    // A loaded state may have replaced the effect the page is bound to, and the page draws that
+    // effect's value texts: waiting until no page or pop-up is shown would leave an open page
+    // drawing an effect that is gone.
+    if (plugin && reInitPending.exchange(false))
         rebindEffectPage();
 }
 

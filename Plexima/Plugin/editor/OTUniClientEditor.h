@@ -227,6 +227,8 @@ private:
     void updateHoverHighlight();
     // Binds the effect page to the slot it shows again, once the pages exist.
     void rebindEffectPage();
+    // Binds the page again when a load asked for it: at once, whatever the window shows over it.
+    void rebindAfterLoad();
     void buildLearnMenu();
     // Takes an open effect selector out of the frame's views before the frame closes.
     void detachEffectSelector(OTFrame* root);
