@@ -1070,6 +1070,12 @@ TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's own runtime reads /proc at the end of every process: without it, it
+        // fails there, whatever the host said.
+        if (c.reason == ENOENT)
+            continue;
+#endif
         write("btrfs/d/o.wav", old);
         ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
