@@ -851,10 +851,11 @@ std::string readUntilEnd(Child& host, int readEnd)
 }  // namespace
 
 // A stop that comes once the command is under way, before it has a window, ends it with the
-// state saved and without ever making a window: the stops are taken first of all, and none is
-// made once a stop came. The moment is the command's own: the test sends the stop once it sees
-// the state file opened (the stops are taken by then), and the lines said of the loaded state
-// wait on a full standard output, before the window, until the stop was sent.
+// state saved and without ever making a window: the stops are taken first of all, and the
+// command looks for one before it makes its window. The moment is the command's own: the test
+// sends the stop once it sees the state file opened (the stops are taken by then), and the lines
+// said of the loaded state wait on a full standard output, before the window, until the stop
+// was sent.
 TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
 {
     const std::string initialState = folder + "/initial.state";
