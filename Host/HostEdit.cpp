@@ -37,6 +37,7 @@
 #include "HostLearnReport.h"
 #include "HostMidiInput.h"
 #include "HostMidiList.h"
+#include "HostProgramChangesFed.h"
 #include "HostSession.h"
 #include "HostStatus.h"
 #include "HostStopCleanup.h"
@@ -503,7 +504,8 @@ private:
 // thread, which must not print, notes the block that gave it to the plug-in; the plug-in carries
 // it out with its duties on the editor's thread (held back while a page is shown modally) and
 // records whether it loaded, and that thread then says it. While the user's option ignores
-// program changes, the first one fed is said to have done nothing.
+// program changes, the first one ignored is said to have done nothing, at its own time however
+// many came before the editor's thread looked.
 class ProgramChangeReport {
 public:
     ProgramChangeReport(OTUniClient* plugin, const std::vector<EngineEntry>& menu, std::FILE* to, int rate)
@@ -513,33 +515,29 @@ public:
 
     // Audio thread, after a block that gave the plug-in a program change, with the frames
     // processed by its end. Atomic stores only.
-    void fed(uint64_t frames)
-    {
-        fedAt.store(frames, std::memory_order_relaxed);
-        fedCount.fetch_add(1, std::memory_order_release);
-    }
+    void fed(uint64_t frames) { changes.fed(frames); }
 
-    // The editor's thread, after each turn of its events and timers: says a change fed since the
-    // last look once the plug-in no longer holds it, as the plug-in's record of it says, or, when
-    // the plug-in took none, that the user's option ignores it.
+    // The editor's thread, after each turn of its events and timers and once the audio thread
+    // has ended: says the changes fed since the last look once the plug-in no longer holds them,
+    // as the plug-in's record of the last says, or, when the plug-in took none, that the user's
+    // option ignores them, at the first one's time.
     void look()
     {
-        const uint64_t count = fedCount.load(std::memory_order_acquire);
-        if (count == seen || plugin->isMidiProgramChangePending())
+        if (!changes.anyNew() || plugin->isMidiProgramChangePending())
             return;
-        seen = count;
-        const double seconds = static_cast<double>(fedAt.load(std::memory_order_relaxed)) / rate;
+        const ProgramChangesFed::Span fed = changes.take();
         if (const OTUniClient::ProgramChangeOutcome change = plugin->lastProgramChange(); change.taken != said) {
             said = change.taken;
-            sayProgramChange(to, seconds, change.program, change.loaded, plugin, menu, bankSaid);
+            sayProgramChange(to, seconds(fed.last), change.program, change.loaded, plugin, menu, bankSaid);
             std::fflush(to);
         } else if (!ignoredSaid && plugin->options.ignorePrgChange.load()) {
             ignoredSaid = true;
-            warnProgramChangesIgnored("edit", "the program change at " + twoDecimals(seconds) + " s");
+            warnProgramChangesIgnored("edit", "the program change at " + twoDecimals(seconds(fed.first)) + " s");
         }
     }
 
 private:
+    double seconds(uint64_t frames) const { return static_cast<double>(frames) / rate; }
     static std::string twoDecimals(double value)
     {
         char text[32];
@@ -551,8 +549,7 @@ private:
     const std::vector<EngineEntry>& menu;
     std::FILE* to;
     const int rate;
-    std::atomic<uint64_t> fedAt{0}, fedCount{0};
-    uint64_t seen = 0;
+    ProgramChangesFed changes;
     uint32_t said = 0;
     bool bankSaid = false, ignoredSaid = false;
 };
@@ -1032,6 +1029,8 @@ int runEdit(int argc, char** argv)
     instance->closeView();
     stopAudio.store(true);
     audio.join();
+    // A change fed in the last blocks is said as one fed before them.
+    programs.look();
     clips.finish();
     return saveEditState(*instance, saveStatePath, lost);
 }

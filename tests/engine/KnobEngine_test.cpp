@@ -172,8 +172,11 @@ TEST(KnobEngine, AllocNewFXWaitsWhileAudioIsProcessing)
         s.engine.allocNewFX(20, false);
         done = true;
     });
-    // The switch cannot finish while processing runs; it has blocked audio meanwhile.
-    for (int i = 0; i < 50 && !s.owner.blocked.load(); ++i)
+    // The switch cannot finish while processing runs; it has blocked audio meanwhile. The thread
+    // may start late on a loaded machine: it is waited for as long as it takes (the limit only
+    // catches a hang).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!s.owner.blocked.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(s.owner.blocked.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <cstdio>
@@ -579,7 +580,7 @@ bool standsAbove(Display* display, Window a, Window b)
 }
 
 // The editor's window once it is mapped (waiting up to the limit); 0 when it is not.
-Window viewableWindow(Display* display, std::chrono::seconds limit = std::chrono::seconds(30))
+Window viewableWindow(Display* display, std::chrono::seconds limit = std::chrono::seconds(120))
 {
     Window window = 0;
     waitFor(
@@ -604,8 +605,8 @@ void movePointer(Display* display, Window window, int x, int y)
 }
 
 // An expose of the whole window: the server paints the window's background (magenta here, black
-// as the editor made it) and the editor paints its picture over it. Whether it did within a
-// minute; the picture then.
+// as the editor made it) and the editor paints its picture over it. Whether it did within two
+// minutes; the picture then.
 bool repaintsAnExpose(Display* display, Window window, std::vector<uint32_t>& after)
 {
     auto magentaPixels = [](const std::vector<uint32_t>& picture) {
@@ -620,7 +621,7 @@ bool repaintsAnExpose(Display* display, Window window, std::vector<uint32_t>& af
             after = grab(display, window, kWidth, kHeight);
             return magentaPixels(after) <= magentaPixels(before);
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(120));
 }
 
 TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
@@ -694,7 +695,7 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
                 after = grab(display, window, kWidth, kHeight);
                 return areasDiffer(after, kWidth, cassetteLeft, cassetteLeft - 120, 98, 306, 330);
             },
-            std::chrono::seconds(30)))
+            std::chrono::seconds(120)))
             << "the slot's cassette was not redrawn after the drop";
     }
     const std::string png = "edit-window-drag.png";
@@ -814,9 +815,50 @@ TEST_F(EditWindowDrag, AStopAtAnyMomentEndsItWithTheStateWholeOrNone)
     EXPECT_EQ(shown, ready) << "windows shown by editors that ended before they were ready";
 }
 
-// A stop that comes once the command is under way (it has opened its state file) ends it with
-// the state saved and without a window: the stops are taken first of all. The moment is the
-// state file's opening, seen by the kernel, not a guessed time.
+namespace {
+
+// A pipe whose buffer is full: a write to its write end waits until the read end is read.
+::testing::AssertionResult fullPipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return ::testing::AssertionFailure() << "pipe2: " << std::strerror(errno);
+    const std::string filler(4096, 'x');
+    while (write(ends[1], filler.data(), filler.size()) > 0) {
+    }
+    while (write(ends[1], filler.data(), 1) > 0) {
+    }
+    if (fcntl(ends[1], F_SETFL, 0) != 0)
+        return ::testing::AssertionFailure() << "fcntl: " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
+}
+
+// What a child writes to the pipe read at readEnd (made non-blocking) until it has ended; the
+// limit only catches a hang.
+std::string readUntilEnd(Child& host, int readEnd)
+{
+    fcntl(readEnd, F_SETFL, O_NONBLOCK);
+    std::string said;
+    char piece[4096];
+    waitFor(
+        [&] {
+            for (ssize_t n; (n = read(readEnd, piece, sizeof piece)) > 0;)
+                said.append(piece, static_cast<size_t>(n));
+            return !host.running();
+        },
+        std::chrono::seconds(120));
+    for (ssize_t n; (n = read(readEnd, piece, sizeof piece)) > 0;)
+        said.append(piece, static_cast<size_t>(n));
+    return said;
+}
+
+}  // namespace
+
+// A stop that comes once the command is under way, before it has a window, ends it with the
+// state saved and without ever making a window: the stops are taken first of all, and the
+// command looks for one before it makes its window. The moment is the command's own: the test
+// sends the stop once it sees the state file opened (the stops are taken by then), and the lines
+// said of the loaded state wait on a full standard output, before the window, until the stop
+// was sent.
 TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
 {
     const std::string initialState = folder + "/initial.state";
@@ -834,17 +876,28 @@ TEST_F(EditWindowDrag, AStopWhileItStartsEndsItWithTheStateSavedAndNoWindow)
         const int watch = inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(inotify_add_watch(watch, initialState.c_str(), IN_OPEN), 0);
-        Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", state}, hostEnvironment(), log);
+        int said[2];
+        ASSERT_TRUE(fullPipe(said));
+        const int errors = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(errors, 0);
+        Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", state}, hostEnvironment(),
+                   said[1], errors);
+        close(said[1]);
+        close(errors);
         ASSERT_TRUE(host.started());
         alignas(inotify_event) char event[sizeof(inotify_event) + 256];
         pollfd opened = {watch, POLLIN, 0};
         const bool seen = poll(&opened, 1, 300000) == 1 && read(watch, event, sizeof event) > 0;
         host.signal(signal);
         close(watch);
+        // What the command said, past the pipe's filler.
+        std::string output = readUntilEnd(host, said[0]);
+        close(said[0]);
+        output.erase(0, std::min(output.size(), output.find_first_not_of('x')));
         ASSERT_TRUE(seen) << fileText(log);
-        ASSERT_EQ(host.waitExit(std::chrono::seconds(120)), 0) << fileText(log);
+        ASSERT_EQ(host.waitExit(std::chrono::seconds(1)), 0) << fileText(log) << output;
         EXPECT_TRUE(loadsAsState(state)) << fileText(log);
-        EXPECT_FALSE(printedReadyLine(log)) << fileText(log);
+        EXPECT_EQ(output.find(kReadyLine), std::string::npos) << output;
     }
     XSync(connection.get(), False);
     int windows = 0;
@@ -868,11 +921,7 @@ TEST_F(EditWindowDrag, AStopWhileTheViewIsBuiltEndsItWithTheStateSavedAndNoWindo
     std::vector<std::string> environment = hostEnvironment();
     environment.push_back("PLEXIMA_RESOURCES=" + art);
     int errors[2];
-    ASSERT_EQ(pipe2(errors, O_CLOEXEC | O_NONBLOCK), 0);
-    const std::string filler(4096, 'x');
-    while (write(errors[1], filler.data(), filler.size()) > 0) {
-    }
-    ASSERT_EQ(fcntl(errors[1], F_SETFL, 0), 0);
+    ASSERT_TRUE(fullPipe(errors));
     const int output = open((folder + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(output, 0);
     const DisplayConnection connection = connectTo(*server);
@@ -891,15 +940,7 @@ TEST_F(EditWindowDrag, AStopWhileTheViewIsBuiltEndsItWithTheStateSavedAndNoWindo
                         std::chrono::seconds(300)));
     host.signal(SIGTERM);
     close(image);
-    std::string said;
-    char piece[4096];
-    waitFor(
-        [&] {
-            for (ssize_t n; (n = read(errors[0], piece, sizeof piece)) > 0;)
-                said.append(piece, static_cast<size_t>(n));
-            return !host.running();
-        },
-        std::chrono::seconds(120));
+    const std::string said = readUntilEnd(host, errors[0]);
     close(errors[0]);
     ASSERT_EQ(host.waitExit(std::chrono::seconds(1)), 0) << fileText(folder + "/log") << said;
     EXPECT_TRUE(loadsAsState(state)) << fileText(folder + "/log");
@@ -980,7 +1021,7 @@ TEST_F(EditWindowDrag, EveryEndWithTheChooserOpenEndsItAtOnceWithTheStateSaved)
             EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
             EXPECT_TRUE(loadsAsState(state)) << fileText(log);
         }
-        EXPECT_TRUE(waitFor([&] { return processGone(open); }, std::chrono::seconds(30))) << "the chooser was left open";
+        EXPECT_TRUE(waitFor([&] { return processGone(open); }, std::chrono::seconds(120))) << "the chooser was left open";
         const std::string output = fileText(log);
         if (end.end == End::LoseDisplay) {
             EXPECT_NE(output.find("plexima-host edit: the connection to X display '" + server->name + "' was lost"),
@@ -1059,7 +1100,7 @@ TEST_F(EditWindowDrag, TheWindowNamesItself)
     const Window window = windowOf(log);
     const std::string found = folder + "/found";
     Child search({"xdotool", "search", "--class", "Plexima"}, {"DISPLAY=" + server->name}, found);
-    ASSERT_EQ(search.waitExit(std::chrono::seconds(60)), 0) << fileText(found);
+    ASSERT_EQ(search.waitExit(std::chrono::seconds(120)), 0) << fileText(found);
     EXPECT_EQ(fileText(found), std::to_string(window) + "\n");
 
     const DisplayConnection connection = connectTo(*server);
@@ -1115,7 +1156,7 @@ TEST_F(EditWindowDrag, ANoticeBoxStandsOverTheWindowAndEndsWithIt)
 
     host->signal(SIGTERM);
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
-    EXPECT_TRUE(waitFor([&] { return processGone(boxProgram); }, std::chrono::seconds(30))) << "the box outlived the editor";
+    EXPECT_TRUE(waitFor([&] { return processGone(boxProgram); }, std::chrono::seconds(120))) << "the box outlived the editor";
 }
 
 // The file chooser (the desktop's real dialog program) belongs to the window as the boxes do: it
@@ -1157,12 +1198,12 @@ TEST_F(EditWindowDrag, TheChooserStandsOverTheWindowAndAClickOnTheWindowBringsIt
     XSync(display, False);
     ASSERT_TRUE(standsAbove(display, window, chooser));
     click(display, window, 6, 6);
-    EXPECT_TRUE(waitFor([&] { return standsAbove(display, chooser, window); }, std::chrono::seconds(60)))
+    EXPECT_TRUE(waitFor([&] { return standsAbove(display, chooser, window); }, std::chrono::seconds(120)))
         << "the click did not bring the chooser to the front";
 
     host->signal(SIGTERM);
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(log);
-    EXPECT_TRUE(waitFor([&] { return processGone(program); }, std::chrono::seconds(30))) << "the chooser outlived the editor";
+    EXPECT_TRUE(waitFor([&] { return processGone(program); }, std::chrono::seconds(120))) << "the chooser outlived the editor";
 }
 
 // Under a window manager the chooser stays over the window: the window activated (as a task bar
@@ -1179,7 +1220,7 @@ TEST_F(EditWindowDrag, UnderAWindowManagerTheChooserStaysOverTheWindow)
     const Window root = DefaultRootWindow(display);
     Child manager({"openbox"}, {"DISPLAY=" + server->name}, folder + "/openbox.log");
     ASSERT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) != 0; },
-                        std::chrono::seconds(60)))
+                        std::chrono::seconds(120)))
         << fileText(folder + "/openbox.log");
     const char* path = std::getenv("PATH");
     const std::string log = folder + "/host.log";
@@ -1188,7 +1229,7 @@ TEST_F(EditWindowDrag, UnderAWindowManagerTheChooserStaysOverTheWindow)
     const Window window = windowOf(log);
     XWindowAttributes area{};
     ASSERT_TRUE(waitFor([&] { return XGetWindowAttributes(display, window, &area) && area.map_state == IsViewable; },
-                        std::chrono::seconds(30)));
+                        std::chrono::seconds(120)));
     click(display, window, 370, 30);
     click(display, window, 330, 64);
     Window chooser = 0;
@@ -1207,7 +1248,7 @@ TEST_F(EditWindowDrag, UnderAWindowManagerTheChooserStaysOverTheWindow)
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
     XSync(display, False);
     EXPECT_TRUE(waitFor([&] { return cardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW) == window; },
-                        std::chrono::seconds(30)));
+                        std::chrono::seconds(120)));
     EXPECT_TRUE(standsAbove(display, chooser, window)) << "the window was raised over its chooser";
 
     host->signal(SIGTERM);
@@ -1226,7 +1267,7 @@ TEST_F(EditWindowDrag, AWindowDestroyedFromOutsideEndsItWithTheStateSaved)
     Display* display = connection.get();
     ASSERT_NE(display, nullptr);
     Window window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = findWindow(display, "Plexima")) != 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return (window = findWindow(display, "Plexima")) != 0; }, std::chrono::seconds(120)));
     XDestroyWindow(display, window);
     XSync(display, False);
 
@@ -1659,7 +1700,7 @@ TEST_F(EditWindowDrag, AnArtFolderWithoutImagesIsToldInABoxOverTheWindowAndOnThe
     ASSERT_TRUE(waitFor([&] { return fileText(log).find(" open\n") != std::string::npos || !host.running(); },
                         std::chrono::seconds(300)));
     ASSERT_TRUE(host.running()) << fileText(log);
-    ASSERT_TRUE(waitFor([&] { return fileText(boxes).find("---\n") != std::string::npos; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitFor([&] { return fileText(boxes).find("---\n") != std::string::npos; }, std::chrono::seconds(120)))
         << fileText(log);
 
     std::vector<std::string> args;
@@ -1722,7 +1763,7 @@ TEST_F(EditWindowDrag, ADefaultMidiMapRefusedAtTheStartIsShownInTheWindow)
     std::unique_ptr<Child> host;
     ASSERT_TRUE(openEditor(host, {}, log, environment));
     const Window window = windowOf(log);
-    ASSERT_TRUE(waitFor([&] { return recordedBoxes(boxes).size() >= 2; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitFor([&] { return recordedBoxes(boxes).size() >= 2; }, std::chrono::seconds(120)))
         << fileText(boxes) << fileText(log);
 
     const std::string text = "The MIDI map \"Default.otm\" in \"" + std::filesystem::path(map).parent_path().string() +
@@ -1905,7 +1946,7 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     // Given to the plug-in in the block that ends at 22528 frames (0.51 s), carried out after it.
     const std::string change = "  program change at 0.51 s: preset Phased plays\n  slot 2: Phaser, knob 0.30\n";
     EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change) != std::string::npos; },
-                        std::chrono::seconds(60)))
+                        std::chrono::seconds(120)))
         << fileText(out);
     EXPECT_TRUE(edit.running()) << "said only as it ended";
     const std::string defaultPreset =
@@ -1914,7 +1955,7 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     // A program the bank does not hold loads nothing, and is said so.
     const std::string nothing = "  program change at 1.01 s: program 5 loads nothing: the bank 'MIDI PROGRAMS' holds program 0\n";
     EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change + nothing) != std::string::npos; },
-                        std::chrono::seconds(60)))
+                        std::chrono::seconds(120)))
         << fileText(out);
     EXPECT_NE(fileText(err).find("plexima-host edit: warning: 1 input sample is NaN, infinite or beyond a float's range: "
                                  "rendered as 0\n"),
@@ -1936,29 +1977,58 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
 }
 
 // A program change the plug-in ignores, as its option does by default, is said once on standard
-// error while the window is open, with where the option is turned off; the next is not said again.
+// error while the window is open, at its own time, with where the option is turned off; the next
+// is not said again. The test keeps the audio's pace: it is played into a FIFO the test reads,
+// and the audio thread waits while the FIFO is full (64 KiB, and ALSA's 0.1 s: under 0.3 s).
 TEST_F(EditWindowDrag, AProgramChangeTheOptionIgnoresIsSaidOnce)
 {
-    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n0.6 C0 01\n";
-    const std::string out = folder + "/out", err = folder + "/err";
-    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/change.midi"}, hostEnvironment(), out, err);
+    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n3.0 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err", played = folder + "/played.raw";
+    ASSERT_EQ(mkfifo(played.c_str(), 0600), 0);
+    const int audio = open(played.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(audio, 0);
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + played + ",FORMAT=raw");
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/change.midi", "--play"}, environment, out, err);
     ASSERT_TRUE(edit.started());
     ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+    // Reads what was played (stereo float frames at 44.1 kHz) until that many seconds of it have
+    // come; false when the editor ended first.
+    uint64_t bytes = 0;
+    const auto playedFor = [&](double seconds) {
+        char piece[65536];
+        waitFor(
+            [&] {
+                for (ssize_t n; (n = read(audio, piece, sizeof piece)) > 0;)
+                    bytes += static_cast<uint64_t>(n);
+                return static_cast<double>(bytes) >= seconds * 44100 * 2 * sizeof(float) || !edit.running();
+            },
+            std::chrono::seconds(300));
+        return edit.running();
+    };
+    const auto ignoredLines = [&] {
+        const std::string text = fileText(err);
+        size_t lines = 0;
+        for (size_t at = text.find("did nothing"); at != std::string::npos; at = text.find("did nothing", at + 1))
+            ++lines;
+        return lines;
+    };
+    // A second of audio, and under 0.3 s more: the change at 0.5 s was given, the one at 3 s not.
+    ASSERT_TRUE(playedFor(1.0)) << fileText(err);
+    ASSERT_TRUE(waitFor([&] { return ignoredLines() > 0 || !edit.running(); }, std::chrono::seconds(300))) << fileText(err);
     // Given to the plug-in in the block that ends at 22528 frames (0.51 s).
     const std::string ignored = "plexima-host edit: the program change at 0.51 s did nothing: the plug-in ignores MIDI program "
                                 "changes while its setting \"Ignore MIDI program change\" is on, as it is by default; turn it "
                                 "off on the settings page (SETTINGS in plexima-host edit), which keeps it for the next start\n";
-    EXPECT_TRUE(waitFor([&] { return fileText(err).find(ignored) != std::string::npos; }, std::chrono::seconds(60)))
-        << fileText(err);
-    // The change at 0.6 s comes a tenth of a second of audio later and says nothing more.
-    const auto saidAgain = [&] {
-        const std::string text = fileText(err);
-        return text.find("did nothing") != text.rfind("did nothing");
-    };
-    EXPECT_FALSE(waitFor(saidAgain, std::chrono::seconds(5))) << fileText(err);
+    EXPECT_NE(fileText(err).find(ignored), std::string::npos) << fileText(err);
+    // The change at 3 s is given once 3.5 s were played, and looked at by the editor's last turn
+    // at the latest.
+    ASSERT_TRUE(playedFor(3.5)) << fileText(err);
     edit.signal(SIGTERM);
-    ASSERT_EQ(edit.waitExit(std::chrono::seconds(120)), 0) << fileText(err);
-    EXPECT_FALSE(saidAgain()) << fileText(err);
+    readUntilEnd(edit, audio);
+    close(audio);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(1)), 0) << fileText(err);
+    EXPECT_EQ(ignoredLines(), 1u) << fileText(err);
     EXPECT_EQ(fileText(out).find("program change at"), std::string::npos) << fileText(out);
 }
 
@@ -2087,7 +2157,7 @@ protected:
         movePointer(display, window, 700, 80);
         const std::string waits = "plexima-host edit: learn: 'Control 6' (parameter 5) waits for a MIDI controller, a note "
                                   "or channel pressure\n";
-        EXPECT_TRUE(waitFor([&] { return fileText(log).find(waits) != std::string::npos; }, std::chrono::seconds(60)))
+        EXPECT_TRUE(waitFor([&] { return fileText(log).find(waits) != std::string::npos; }, std::chrono::seconds(120)))
             << fileText(log);
         const std::string taken = "plexima-host edit: learn: 'Control 6' (parameter 5) waits no longer; it follows controller " +
                                   std::to_string(controller) + "\n";
@@ -2096,7 +2166,7 @@ protected:
                 send();
                 return fileText(log).find(taken) != std::string::npos;
             },
-            std::chrono::seconds(60)))
+            std::chrono::seconds(120)))
             << fileText(log);
         std::vector<uint32_t> picture = grab(display, window, kWidth, kHeight);
         if (std::any_of(picture.begin(), picture.end(), [&](uint32_t p) { return p != picture[0]; })) {
@@ -2106,7 +2176,7 @@ protected:
                     picture = grab(display, window, kWidth, kHeight);
                     return areasDiffer(picture, kWidth, 379, 499, 99, 398, 497);
                 },
-                std::chrono::seconds(30)));
+                std::chrono::seconds(120)));
         }
         OTUniClient saved(TestHost::callback, false);
         EXPECT_TRUE(closeAndReadTheSavedState(saved));
@@ -2246,11 +2316,11 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
             return fileText(log).find(button + "waits for a MIDI controller; channel pressure cannot drive it\n") !=
                    std::string::npos;
         },
-        std::chrono::seconds(60)))
+        std::chrono::seconds(120)))
         << fileText(log);
     EXPECT_TRUE(waitFor(
         [&] { return fileText(log).find(button + "waits no longer; it follows controller 21\n") != std::string::npos; },
-        std::chrono::seconds(60)))
+        std::chrono::seconds(120)))
         << fileText(log);
     OTUniClient saved(TestHost::callback, false);
     saved.keepDefaultMapFile();
@@ -2295,7 +2365,7 @@ TEST_F(EditLearn, ARandomizeButtonLearnedInTheWindowIsSavedAndReadByRenderAndEdi
     ASSERT_TRUE(openEditor(editing, {"--state", savedState, "--midi", folder + "/edit.midi", "--save-state", edited},
                            editLog, hostEnvironment()));
     EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(editLog).second.find("  program change at ") != std::string::npos; },
-                        std::chrono::seconds(60)))
+                        std::chrono::seconds(120)))
         << fileText(editLog);
     const Window second = viewableWindow(display);
     ASSERT_NE(second, 0u);

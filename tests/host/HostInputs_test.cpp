@@ -32,6 +32,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -1531,26 +1532,45 @@ TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)
         putWord(noise, (seed >> 16) & 0x0FFF, 2);
     }
     write("noise.wav", noise);
-    const std::vector<std::string> args = {"render", path("noise.wav"), path("out.wav"), "--effect", "1=Reverb", "--set", "0=0.8"};
-    // The host held still for more than a second (SIGSTOP, SIGCONT) once its render runs, so that
-    // a progress report is due.
-    auto runHeld = [&]() {
-        const pid_t pid = start(args);
-        EXPECT_GT(pid, 0);
-        // The audio thread is the render's only other thread.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline &&
-               std::distance(fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"), fs::directory_iterator{}) < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ::kill(pid, SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        ::kill(pid, SIGCONT);
-        return finish(pid);
+    // The host held still for more than a second (SIGSTOP, SIGCONT) inside its render, so that a
+    // progress report is due. Inside, by what it wrote: a piece of its output (the render's clock
+    // runs by then), and less than half of it (more pieces follow). A hold that came too early or
+    // too late (the machine's pace decides) is tried again with a fresh run.
+    auto runHeld = [&](const std::string& name) {
+        const std::vector<std::string> args = {"render", path("noise.wav"), path(name), "--effect", "1=Reverb", "--set", "0=0.8"};
+        // The output's hidden file beside its name, in bytes; 0 while there is none.
+        const auto written = [&] {
+            std::error_code gone;
+            for (const fs::directory_entry& entry : fs::directory_iterator(path("")))
+                if (entry.path().filename().string().rfind("." + name + ".", 0) == 0)
+                    return static_cast<uintmax_t>(fs::file_size(entry.path(), gone));
+            return uintmax_t{0};
+        };
+        // Half of the output's samples at two bytes each (a float output holds more).
+        const uintmax_t half = 30 * 44100 * 2 * 2 / 2;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const pid_t pid = start(args);
+            EXPECT_GT(pid, 0);
+            siginfo_t info{};
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (written() < 44 + 4096 && std::chrono::steady_clock::now() < limit &&
+                   ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::kill(pid, SIGSTOP);
+            const uintmax_t size = written();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            ::kill(pid, SIGCONT);
+            const Outcome outcome = finish(pid);
+            if (size >= 44 + 4096 && size < 44 + half)
+                return outcome;
+            fs::remove(path(name));
+        }
+        ADD_FAILURE() << "no hold came inside the render in five runs";
+        return Outcome{};
     };
 
     // Standard error into a file: the log holds the status and nothing else.
-    const Outcome logged = runHeld();
+    const Outcome logged = runHeld("logged.wav");
     ASSERT_EQ(logged.status, 0) << logged.err;
     EXPECT_EQ(logged.err, "");
 
@@ -1563,7 +1583,7 @@ TEST_F(HostInputs, ProgressIsReportedOnlyOnATerminal)
         GTEST_SKIP() << "no pseudo-terminal to show the progress on: " << std::strerror(reason);
     }
     descriptors.push_back({2, ::ptsname(master), O_WRONLY | O_NOCTTY});
-    const Outcome shown = runHeld();
+    const Outcome shown = runHeld("shown.wav");
     descriptors.clear();
     ASSERT_EQ(shown.status, 0);
     ::fcntl(master, F_SETFL, O_NONBLOCK);

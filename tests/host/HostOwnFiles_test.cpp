@@ -4,7 +4,7 @@
 // and left as it is. A default map the user may not read is said as unreadable, with the
 // system's reason. A state the user names may still come through a FIFO. The control bytes of a
 // name, found in a scan or given on the command line, are written out in every line. Each render
-// runs for a minute at most: one that waits on a read fails the test.
+// runs for five minutes at most: one that waits on a read fails the test.
 
 #include <gtest/gtest.h>
 
@@ -104,19 +104,19 @@ protected:
         return fs::is_symlink(status) && fs::read_symlink(name) == linkTarget(what);
     }
 
-    // Runs the host as run does, for a minute at most: a host still running then is killed and
+    // Runs the host as run does, for five minutes at most: a host still running then is killed and
     // the test fails, so that a read that waits forever fails instead of holding the suite.
     Outcome runBounded(std::vector<std::string> args) const
     {
         const pid_t pid = start(std::move(args));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         siginfo_t info{};
         // Asked without reaping, so that finish still takes its status.
         while (pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0) {
             if (std::chrono::steady_clock::now() > until) {
                 ::kill(pid, SIGKILL);
-                ADD_FAILURE() << "plexima-host still ran after a minute: a read waits";
+                ADD_FAILURE() << "plexima-host still ran after five minutes: a read waits";
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -396,7 +396,7 @@ TEST_F(HostOwnFiles, AStateNamedByTheUserIsReadThroughAFifo)
     ASSERT_FALSE(state.empty());
     const std::string fifo = path("state.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The writer waits for the host to open the FIFO, a minute at most.
+    // The writer waits for the host to open the FIFO, five minutes at most.
     std::atomic<bool> written{false};
     std::thread writer([&] {
         // A host that closes the FIFO early makes the write fail, not end the test.
@@ -404,7 +404,7 @@ TEST_F(HostOwnFiles, AStateNamedByTheUserIsReadThroughAFifo)
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         int descriptor = -1;
         while ((descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
                std::chrono::steady_clock::now() < until)

@@ -236,12 +236,13 @@ protected:
         delete frame;
         host.reset();
     }
-    // Pumps the host and the source until the condition holds, for at most five seconds in all;
+    // Pumps the host and the source until the condition holds, as long as a loaded machine takes
+    // (the two minutes only catch a hang);
     // between rounds it waits for the source's next event (the host's own are handled at the
     // latest 10 ms after they came).
     bool waitFor(DragSource& source, const std::function<bool()>& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!condition()) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;

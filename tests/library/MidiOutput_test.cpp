@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "OTLib/midi/OTDeviceContainer.h"
 #include "OTLib/midi/OTMIDIOutputDriver.h"
 #include "OTLib/plugin/OTMidiOutBlock.h"
@@ -276,7 +278,8 @@ TEST(MidiOutputAlsa, RoundTripThroughTheSequencer)
         std::vector<snd_seq_event_t> got;
         pollfd fds[4];
         const int n = snd_seq_poll_descriptors(seq, fds, 4, POLLIN);
-        for (int tries = 0; tries < 50 && got.size() < 2; ++tries) {
+        for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             got.size() < 2 && std::chrono::steady_clock::now() < limit;) {
             poll(fds, static_cast<nfds_t>(n), 20);
             snd_seq_event_t* e = nullptr;
             while (snd_seq_event_input(seq, &e) >= 0 && e)

@@ -475,7 +475,8 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
     });
     // The editor thread may start late on a loaded machine: wait for it to raise the flag, then
     // check that it stays parked behind the reader.
-    for (int i = 0; i < 10000 && !s.loading.load(); ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!s.loading.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(s.loading.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

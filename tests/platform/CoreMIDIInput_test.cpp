@@ -120,7 +120,8 @@ TEST(CoreMIDIInputAlsa, AnotherClientSendsToOurDestination)
     };
     ASSERT_TRUE(send(64));
     ASSERT_TRUE(send(65));
-    for (int tries = 0; tries < 500 && heard.count() < 2; ++tries)
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+         heard.count() < 2 && std::chrono::steady_clock::now() < limit;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     {
         std::lock_guard<std::mutex> guard(heard.lock);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -244,7 +245,9 @@ TEST(URLService, TheProgramGetsTheTargetAsOneArgumentWithoutAShell) {
   // "touch" creates a file named exactly by its one argument; a shell would have split it.
   const std::string target = dir.path("it's \"x\"; touch $(echo y) & z");
   ASSERT_TRUE(URLOpener::spawnDetached("touch", target));
-  for (int i = 0; i < 500 && !std::filesystem::exists(target); ++i)
+  // A loaded machine may take long to start it; the limit only catches a hang.
+  for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       !std::filesystem::exists(target) && std::chrono::steady_clock::now() < limit;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(dir.path("y")));

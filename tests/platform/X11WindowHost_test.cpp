@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,8 +48,10 @@ public:
       if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid = 0;
       posix_spawn_file_actions_destroy(&actions);
       if (pid == 0) return;  // not installed
-      // Wait for the server to take connections (or to give up on this number).
-      for (int i = 0; i < 500; ++i) {
+      // Wait for the server to take connections (or to give up on this number), as long as a
+      // loaded machine takes to start it; the limit only catches a hang.
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (std::chrono::steady_clock::now() < limit) {
         if (Display* d = XOpenDisplay(name.c_str())) {
           XCloseDisplay(d);
           ready = true;
@@ -188,7 +191,8 @@ TEST(X11Host, WindowUnderXvfbShowsTheHeadlessPicture) {
   // Wait for the window to be mapped (its first expose), then paint everything.
   Display* d = XOpenDisplay(server.name.c_str());
   ASSERT_NE(d, nullptr);
-  for (int i = 0; i < 200; ++i) {
+  for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       std::chrono::steady_clock::now() < limit;) {
     x11.processEvents();
     XWindowAttributes attr;
     XGetWindowAttributes(d, static_cast<Window>(x11.getWindow()), &attr);
@@ -247,7 +251,9 @@ TEST(X11Host, WindowUnderXvfbShowsTheHeadlessPicture) {
   key.xkey.same_screen = True;
   XSendEvent(d, w, False, KeyPressMask, &key);
   XSync(d, False);
-  for (int i = 0; i < 100 && clicks->keys.empty(); ++i) {
+  // The key was sent last: once it came, every event before it came too.
+  for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+       clicks->keys.empty() && std::chrono::steady_clock::now() < limit;) {
     x11.processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

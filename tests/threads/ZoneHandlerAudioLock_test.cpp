@@ -60,12 +60,14 @@ TEST(ZoneHandlerAudioLockTest, RemovalWaitsForTheAudioSide)
     EXPECT_EQ(handler.getNumZones(), 1u);
     EXPECT_TRUE(handler.removeList.empty());
 
-    // A short hold: the removal waits it out and completes without a notice.
+    // A short hold: the removal waits it out and completes without a notice. The hold ends once
+    // the removal has begun to wait (the handler is busy), not after a guessed time.
     locked = false;
     std::thread shortHold([&] {
         handler.setAudioLock(true);
         locked = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (handler.busy.load() == 0)
+            std::this_thread::yield();
         handler.setAudioLock(false);
     });
     while (!locked)
