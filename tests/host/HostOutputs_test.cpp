@@ -2765,7 +2765,7 @@ TEST_F(HostOutputs, ASaveWhoseSyncOrCloseFailsRemovesItsHiddenFileOrSaysIt)
             std::ofstream(c.seen + "/x.state", std::ios::binary) << old;
         else
             fs::remove(saved);
-        environment = preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+        environment = hosttest::preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
         environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
         environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + fs::canonical(c.folder).string() + "/." +
                               fs::path(saved).filename().string().substr(0, 5));
