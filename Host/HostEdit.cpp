@@ -37,6 +37,7 @@
 #include "HostLearnReport.h"
 #include "HostMidiInput.h"
 #include "HostMidiList.h"
+#include "HostOutputFile.h"
 #include "HostProgramChangesFed.h"
 #include "HostSession.h"
 #include "HostStatus.h"

@@ -35,6 +35,7 @@
 #include "HostDemo.h"
 #include "HostMidiInput.h"
 #include "HostMidiList.h"
+#include "HostOutputFile.h"
 #include "HostRenderDuties.h"
 #include "HostSession.h"
 #include "HostStatus.h"

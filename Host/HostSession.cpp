@@ -10,6 +10,7 @@
 
 #include "AAXWrapper/OTAAXWrapper.h"
 #include "HostArguments.h"
+#include "HostOutputFile.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/effects/createFX.h"

@@ -78,6 +78,7 @@
 
 #include "HostAudioFile.h"
 #include "HostInputFile.h"
+#include "HostOutputFile.h"
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFSpawn.h"
