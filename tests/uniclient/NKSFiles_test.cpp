@@ -434,6 +434,44 @@ TEST_F(NKSConverters, PresetsBecomeNksFilesAndMissingOnesAreListed)
     s_MissingNKS.clear();
 }
 
+// What reading an NKS file wrote to standard output and to standard error, each captured into a
+// file of its own in the folder, and the name field it read.
+namespace {
+
+struct ReadOutput {
+    bool captured = false;
+    std::string name, out, err;
+};
+
+ReadOutput readCapturingOutput(const std::string& nks, const std::string& folder)
+{
+    const std::string outPath = folder + "/out.txt", errPath = folder + "/err.txt";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ReadOutput result;
+    result.captured = savedOut >= 0 && savedErr >= 0 && out >= 0 && err >= 0 && dup2(out, 1) == 1 &&
+                      dup2(err, 2) == 2;
+    if (result.captured) {
+        OTChunkNKS read(nks.c_str(), 1);
+        result.name = read.name;
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    for (int fd : {savedOut, savedErr, out, err})
+        close(fd);
+    const Bytes outBytes = readBytes(outPath), errBytes = readBytes(errPath);
+    result.out.assign(outBytes.begin(), outBytes.end());
+    result.err.assign(errBytes.begin(), errBytes.end());
+    return result;
+}
+
+} // namespace
+
 // Reading a file prints its decoded metadata, the whole object, on one line of standard error
 // (standard output stays a host's own).
 TEST_F(NKSFiles, TheDecodedMetadataIsPrintedOnALineOfStandardError)
@@ -443,29 +481,32 @@ TEST_F(NKSFiles, TheDecodedMetadataIsPrintedOnALineOfStandardError)
     info.str("x").raw({0x07});
     writeFile(file("meta.nksf"), metadataOnlyFile(info.bytes));
 
-    // Standard output and standard error each into a file of their own while the file is read.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = dup(1), savedErr = dup(2);
-    const int out = open(file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool redirected = savedOut >= 0 && savedErr >= 0 && out >= 0 && err >= 0 && dup2(out, 1) == 1 &&
-                            dup2(err, 2) == 2;
-    std::string name;
-    if (redirected) {
-        OTChunkNKS read(file("meta.nksf").c_str(), 1);
-        name = read.name;
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    for (int fd : {savedOut, savedErr, out, err})
-        close(fd);
-    ASSERT_TRUE(redirected);
+    const ReadOutput read = readCapturingOutput(file("meta.nksf"), root);
+    ASSERT_TRUE(read.captured);
+    EXPECT_EQ(read.name, "Pad");
+    EXPECT_EQ(read.err, "{\"name\"=>\"Pad\", \"types\"=>[[\"Keys\", \"Soft\"]], \"x\"=>7}\n");
+    EXPECT_TRUE(read.out.empty());
+}
 
-    EXPECT_EQ(name, "Pad");
-    const Bytes printed = readBytes(file("err.txt"));
-    EXPECT_EQ(std::string(printed.begin(), printed.end()), "{\"name\"=>\"Pad\", \"types\"=>[[\"Keys\", \"Soft\"]], \"x\"=>7}\n");
-    EXPECT_TRUE(readBytes(file("out.txt")).empty());
+// A file's strings may hold any byte. On the printed line a line break, a terminal's escape
+// sequence, DEL and a byte of no UTF-8 character are written out as \xHH, so the line stays one
+// line and nothing in it drives the terminal; plain text and UTF-8 letters stay as they are. The
+// fields read keep the bytes as the file has them.
+TEST_F(NKSFiles, StrayBytesOfTheMetadataAreWrittenOutOnItsLine)
+{
+    ByteImage info;
+    info.raw({0x84}).str("name").str("Pad\nTwo").str("author").str("\x1b[31mRed\x7f");
+    info.str("comment").str("Zo\xc3\xab \xff").str("k\ty").str("plain");
+    writeFile(file("stray.nksf"), metadataOnlyFile(info.bytes));
+
+    const ReadOutput read = readCapturingOutput(file("stray.nksf"), root);
+    ASSERT_TRUE(read.captured);
+    EXPECT_EQ(read.name, "Pad\nTwo");
+    EXPECT_EQ(read.err, "{\"name\"=>\"Pad\\x0aTwo\", \"author\"=>\"\\x1b[31mRed\\x7f\", "
+                        "\"comment\"=>\"Zo\xc3\xab \\xff\", \"k\\x09y\"=>\"plain\"}\n");
+    ASSERT_FALSE(read.err.empty());
+    const std::string line = read.err.substr(0, read.err.size() - 1);
+    for (unsigned char c : line)
+        EXPECT_TRUE(c >= 0x20 && c != 0x7f && c != 0xff) << "byte " << static_cast<int>(c) << " reached the line";
+    EXPECT_TRUE(read.out.empty());
 }

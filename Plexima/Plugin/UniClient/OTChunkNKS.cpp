@@ -2,13 +2,18 @@
 
 #include <msgpack.h>
 
+#include <stdio.h>  // open_memstream
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFPrintableText.h"
 
 std::vector<std::string> s_MissingNKS;
 
@@ -285,6 +290,26 @@ bool packedCountsFit(const unsigned char* p, std::size_t n)
     return true;
 }
 
+// The whole object as msgpack's printer gives it, one line a file, for whoever checks what a
+// file carries. On standard error: a host's standard output carries lines scripts read. The
+// printer writes the file's strings raw, so its text is escaped like every other line the program
+// writes: a newline in a name cannot split the line, nor an escape sequence reach the terminal.
+void printLine(const msgpack_object& object)
+{
+    char* printed = nullptr;
+    std::size_t length = 0;
+    std::FILE* memory = open_memstream(&printed, &length);
+    if (!memory)
+        return;
+    msgpack_object_print(memory, object);
+    const bool whole = std::fclose(memory) == 0 && printed;
+    if (whole) {
+        const std::string line = CFPrintableText(std::string(printed, length)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    std::free(printed);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- OTChunkNKS
@@ -492,9 +517,6 @@ void OTChunkNKS::decodeInfo(const unsigned char* bytes, unsigned int length)
             }
         }
     }
-    // The whole object as msgpack's printer gives it, one line a file, for whoever checks what a
-    // file carries. On standard error: a host's standard output carries lines scripts read.
-    msgpack_object_print(stderr, root);
-    std::fputc('\n', stderr);
+    printLine(root);
     msgpack_unpacked_destroy(&result);
 }
