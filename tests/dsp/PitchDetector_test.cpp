@@ -104,6 +104,55 @@ TEST_F(PitchDetectorTest, ALouderNoteTakesOverOnlyAfterTheHoldOff) {
   EXPECT_EQ(detector->note, 64);
 }
 
+// A note held at band level 1.5 (the threshold being 1.0) is joined by a note two octaves up,
+// louder by some amount; it takes over only from 0.1 louder on. The amplitudes come from each
+// band's level per unit of amplitude, measured on a detector of its own with the same tone (the
+// bank and its peaks are linear). The tones fade in over many times the narrow bands' ring-up,
+// so that no band overshoots its final level, and the longest release keeps the peaks steady
+// between the sines' crests.
+TEST_F(PitchDetectorTest, ANoteTakesOverOnlyWhenLouderByATenth) {
+  constexpr int kHeld = 57, kNew = 81;
+  constexpr size_t kLength = 3 * 44100, kFade = 44100;
+  auto tone = [](int note, double amplitude) {
+    std::vector<float> x = signals::sine(noteHz(note), 44100.0, kLength, amplitude);
+    for (size_t i = 0; i < kFade; ++i)
+      x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / kFade));
+    return x;
+  };
+  auto levelPerAmplitude = [&](int note) {
+    OTPitchDetector alone(*info);
+    alone.setParameter(OTPitchDetector::kRelease, 1.0f);
+    const std::vector<float> x = tone(note, 0.5);
+    alone.analyse(x.data(), static_cast<int>(x.size()));
+    return alone.bandLevel[note - 24] / 0.5;
+  };
+  const double heldGain = levelPerAmplitude(kHeld), newGain = levelPerAmplitude(kNew);
+  struct Case {
+    double louder;
+    int note;
+  };
+  for (const Case c : {Case{0.07, kHeld}, Case{0.12, kNew}}) {
+    SCOPED_TRACE(c.louder);
+    SetUp();
+    detector->setParameter(OTPitchDetector::kRelease, 1.0f);
+    const std::vector<float> held = tone(kHeld, 1.5 / heldGain);
+    feed(held);
+    ASSERT_EQ(detector->note, kHeld);
+    std::vector<float> both = tone(kNew, (1.5 + c.louder) / newGain);
+    const double w = 2.0 * M_PI * noteHz(kHeld) / 44100.0;
+    for (size_t i = 0; i < both.size(); ++i)
+      both[i] += static_cast<float>(1.5 / heldGain * std::sin(w * static_cast<double>(kLength + i)));
+    double most = -1.0;  // the new note's largest lead over the held one, frame by frame
+    for (size_t i = 0; i < both.size(); i += OTPitchDetector::kFrameLength) {
+      detector->analyse(both.data() + i, static_cast<int>(std::min<size_t>(OTPitchDetector::kFrameLength, both.size() - i)));
+      most = std::max(most, static_cast<double>(detector->bandLevel[kNew - 24] - detector->bandLevel[kHeld - 24]));
+    }
+    EXPECT_EQ(detector->note, c.note);
+    EXPECT_NEAR(detector->bandLevel[kHeld - 24], 1.5, 0.01);
+    EXPECT_NEAR(most, c.louder, 0.01);
+  }
+}
+
 TEST_F(PitchDetectorTest, SilenceAndEmptyCallsChangeNothing) {
   feed(signals::silence(44100));
   EXPECT_EQ(detector->note, 24);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/effects/FXType.h"
@@ -167,6 +168,56 @@ TEST_F(ReverbHQTest, SizeSetsPrimeLineLengthsOnTheNoteScale) {
     EXPECT_TRUE(within(longMax, c.longHi)) << longMax;
     EXPECT_TRUE(within(apMin, c.allpassLo)) << apMin;
     EXPECT_TRUE(within(apMax, c.allpassHi)) << apMax;
+  }
+}
+
+// Reaches one lane alone: a unit in its feedback enters that lane's diffuser and long line only.
+class LaneKick : public OTReverbHQ {
+ public:
+  using OTReverbHQ::OTReverbHQ;
+  void kick(int channel, int lane) { fb[channel][lane] = 1.0f; }
+};
+
+// Each lane kicked alone on a silent engine: the output first moves after the lane's long period
+// P, and again, two samples later still, after its diffuser's period Q on top. The eight lanes'
+// notes fall from lane period 0 to 7, so both periods rise with the lane period's number; each
+// line's rank among the eight tells which period it got. Reflectivity 1 leaves the loop filter
+// so light that the first arrival has died away before the diffuser's comes.
+TEST_F(ReverbHQTest, EachLineDelaysByItsOwnLanePeriod) {
+  const int kPeriodOfLine[2][4] = {{4, 6, 0, 2}, {5, 7, 1, 3}};
+  std::vector<std::pair<size_t, int>> longArrivals, diffuserArrivals;  // (samples, 4 channel + line)
+  for (int c = 0; c < 2; ++c)
+    for (int line = 0; line < 4; ++line) {
+      SCOPED_TRACE(testing::Message() << "channel " << c << ", line " << line);
+      make();
+      auto* kicked = new LaneKick(FX_REVERB, bench->info(), nullptr);
+      bench->adopt(kicked);
+      engine = kicked;
+      settle(0.61f, 0.5f, 1.0f);
+      kicked->kick(c, line);
+      std::vector<float> l(8192, 0.0f), r = l;
+      bench->process(l, r);
+      const size_t period = signals::firstAbove(l, 0.0f);
+      ASSERT_LT(period, l.size());
+      const float quiet = 1e-3f * std::fabs(l[period]);
+      size_t tail = period;
+      while (tail < l.size() && std::fabs(l[tail]) > quiet) ++tail;
+      const size_t diffuser = signals::firstAbove(l, quiet, tail);
+      ASSERT_LT(diffuser, l.size());
+      // At size 0.61 the periods lie near 2695..3560 and 587..1360 samples, rounded down to primes.
+      EXPECT_TRUE(period >= 2580 && period <= 3560 && isPrime(static_cast<int>(period))) << period;
+      const size_t q = diffuser - period - 2;
+      EXPECT_TRUE(q >= 560 && q <= 1360 && isPrime(static_cast<int>(q))) << q;
+      longArrivals.emplace_back(period, 4 * c + line);
+      diffuserArrivals.emplace_back(q, 4 * c + line);
+    }
+  for (auto* arrivals : {&longArrivals, &diffuserArrivals}) {
+    std::sort(arrivals->begin(), arrivals->end());
+    for (int rank = 0; rank < 8; ++rank) {
+      const int c = (*arrivals)[static_cast<size_t>(rank)].second / 4;
+      const int line = (*arrivals)[static_cast<size_t>(rank)].second % 4;
+      EXPECT_EQ(kPeriodOfLine[c][line], rank) << "channel " << c << ", line " << line;
+    }
   }
 }
 

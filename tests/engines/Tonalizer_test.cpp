@@ -155,28 +155,35 @@ TEST_F(TonalizerTest, HoldFreezesTheLoops) {
   EXPECT_LT(signals::rms(c, 22050), 1e-4);
 }
 
+// The frozen loops of a fresh engine in the given hold mode: noise rings in the combs at note
+// 54, Hold goes to the given value (above 0.5) and, once the hold has faded fully in, n samples
+// of the held sound are returned.
+std::vector<float> frozenLoops(int mode, float hold, size_t n) {
+  EngineBench bench(44100.0f, 120.0);
+  EXPECT_TRUE(bench.create(FX_TONALIZER));
+  T* engine = static_cast<T*>(bench.effect());
+  engine->setAttribute(T::kAttrHoldMode, mode);
+  bench.setParameter(T::kNoteLeft, 0.5f);
+  bench.setParameter(T::kNoteRight, 0.5f);
+  bench.setParameter(T::kFeedback, 0.2f);
+  bench.switchOn();
+  std::vector<float> l = signals::noise(8820, 0.3), r = l;
+  bench.process(l, r);
+  bench.setParameter(T::kHold, hold);
+  std::vector<float> fade(128, 0.0f), fadeR = fade;
+  bench.process(fade, fadeR);
+  EXPECT_EQ(engine->holdFade(), 1.0f);
+  std::vector<float> held(n, 0.0f), heldR = held;
+  bench.process(held, heldR);
+  return held;
+}
+
 // "Sweep" plays the frozen loops through a sine level from 0 to 1 and back, one cycle in a beat
 // shifted right by trunc(5.5 Hold) bits: 22050 >> 5 = 689 samples at Hold 1. The same engine
 // in "Flat" hold gives the unswept sound, so their ratio is the level itself.
 TEST_F(TonalizerTest, SweepHoldSwingsTheFrozenLevelOncePerShiftedBeat) {
-  std::vector<std::vector<float>> outs;
-  for (int mode : {T::kFlat, T::kSweep}) {
-    SetUp();
-    engine->setAttribute(T::kAttrHoldMode, mode);
-    bench->setParameter(T::kNoteLeft, 0.5f);
-    bench->setParameter(T::kNoteRight, 0.5f);
-    bench->setParameter(T::kFeedback, 0.2f);
-    bench->switchOn();
-    std::vector<float> l = signals::noise(8820, 0.3), r = l;
-    bench->process(l, r);
-    bench->setParameter(T::kHold, 1.0f);
-    std::vector<float> fade(128, 0.0f), fadeR = fade;
-    bench->process(fade, fadeR);
-    ASSERT_EQ(engine->holdFade(), 1.0f);
-    std::vector<float> held(4 * 689, 0.0f), heldR = held;
-    bench->process(held, heldR);
-    outs.push_back(held);
-  }
+  const std::vector<std::vector<float>> outs = {frozenLoops(T::kFlat, 1.0f, 4 * 689),
+                                                frozenLoops(T::kSweep, 1.0f, 4 * 689)};
   double low = 2.0, high = -1.0;
   size_t lowAt = 0;
   for (size_t i = 0; i < outs[0].size(); ++i) {
@@ -193,6 +200,33 @@ TEST_F(TonalizerTest, SweepHoldSwingsTheFrozenLevelOncePerShiftedBeat) {
     if (std::fabs(outs[0][i]) >= 1e-3f) {
       EXPECT_LT(outs[1][i] / outs[0][i], 0.01) << i;
     }
+  }
+}
+
+// The sweep's repeat time measured on the sound, between the level's rises through one half:
+// a beat of 22050 samples (120 bpm, 44.1 kHz) shifted right by trunc(5.5 Hold) bits.
+TEST_F(TonalizerTest, SweepRepeatsOnceInTheShiftedBeat) {
+  struct Case {
+    float hold;
+    double period;
+  };
+  for (const Case c : {Case{1.0f, 22050 >> 5}, Case{0.75f, 22050 >> 4}, Case{0.55f, 22050 >> 3}}) {
+    SCOPED_TRACE(c.hold);
+    const size_t n = static_cast<size_t>(5.5 * c.period);
+    const std::vector<float> flat = frozenLoops(T::kFlat, c.hold, n), swept = frozenLoops(T::kSweep, c.hold, n);
+    std::vector<size_t> rises;
+    double last = 2.0;
+    for (size_t i = 0; i < n; ++i) {
+      if (std::fabs(flat[i]) < 1e-3f) continue;
+      const double level = swept[i] / flat[i];
+      if (last < 0.5 && level >= 0.5) rises.push_back(i);
+      last = level;
+    }
+    ASSERT_GE(rises.size(), 5u);
+    for (size_t k = 1; k < rises.size(); ++k)
+      EXPECT_NEAR(static_cast<double>(rises[k] - rises[k - 1]), c.period, 4.0) << k;
+    EXPECT_NEAR(static_cast<double>(rises.back() - rises.front()) / static_cast<double>(rises.size() - 1), c.period,
+                1.5);
   }
 }
 

@@ -482,6 +482,35 @@ TEST_F(ProcessingTest, SongPositionIsSteeredJumpsAndFollowsTheLoop)
     EXPECT_NEAR(song, 8.03f, 1e-4f);
 }
 
+// How far past the loop end a host position still counts as the wrap the song position has
+// just made itself: under 0.15 quarter notes it runs on from the loop start; from there on the
+// host's position is taken (it lies more than 0.5 away, so the song position jumps to it).
+TEST_F(ProcessingTest, OnlyAPositionJustPastTheLoopEndCountsAsTheWrap)
+{
+    std::vector<float> left(441, 0.0f), right(441, 0.0f);  // 0.02 quarter notes at 120 bpm
+    const float& song = plugin->getTimingContext()->songPosition;
+    host.playAt(7.99);
+    host.time.flags |= kVstTransportCycleActive | kVstCyclePosValid;
+    host.time.cycleStartPos = 4.0;
+    host.time.cycleEndPos = 8.0;
+    struct Case {
+        double past;
+        bool wrapped;
+    };
+    for (const Case c : {Case{0.01, true}, Case{0.14, true}, Case{0.16, false}, Case{0.2, false}, Case{0.24, false}}) {
+        SCOPED_TRACE(c.past);
+        host.time.ppqPos = 2.0;  // far from the loop end and the last case's position
+        process(left, right);
+        host.time.ppqPos = 7.99;
+        process(left, right);
+        const float wrappedTo = song;
+        ASSERT_NEAR(wrappedTo, 4.0f + 185.0f * 0.02f / 441.0f, 1e-4f);
+        host.time.ppqPos = 8.0 + c.past;
+        process(left, right);
+        EXPECT_NEAR(song, c.wrapped ? wrappedTo + 0.02f : static_cast<float>(8.0 + c.past) + 0.02f, 1e-4f);
+    }
+}
+
 // Effects that log the order in which the slots process them.
 struct OrderEffect : RecordingEffect {
     using RecordingEffect::RecordingEffect;
