@@ -436,11 +436,11 @@ TEST_F(FlexEnvelopeViewRender, GridMarksEveryFourBeats)
 
 // With both strips and the side panel, a column through the graph (left of the curve's fall to
 // the bottom edge) and a row through the side panel's Sync button cross these frame lines of a
-// view at (0, 0, 508, 208), a rectangle's frame lying on its first and last rows and columns and
-// the graph's framed twice, at its rectangle and grown by one: the display strip from y = 4 to 19
-// (15 high), then the graph from 20 below its top (y = 24, grown 23) to 20 above its bottom (184,
-// grown 185), the time strip over the bottom 15 (189 to 204); the Sync button from x = 4 to 55,
-// the graph from x = 60 to 504.
+// view at (0, 0, 508, 208). A rectangle's frame lies on its first and last rows and columns, and
+// the graph is framed twice, at its rectangle and grown by one. Rows: the display strip from
+// y = 4 to 19 (15 high), the graph from 24 (20 below the strip's top) to 184 (20 above the time
+// strip's bottom), the time strip from 189 to 204. Columns: the Sync button from x = 4 to 55,
+// the graph from 60 to 504.
 TEST_F(FlexEnvelopeViewRender, StripsAndSidePanelFrameTheGraph)
 {
     envelope.flags = OTFlexEnvelopeView::kSidePanel | OTFlexEnvelopeView::kDisplayStrip | OTFlexEnvelopeView::kTimeStrip;
