@@ -1,6 +1,7 @@
-// The buffer analysis toolkit on real signals: the period map of a periodic wave, its silent and
-// redistributing modes, lag searches finding a wave's period, the wave-cycle cutters, fades and
-// levels, and the four-lane sums matching their scalar form bit for bit.
+// The buffer analysis toolkit on real signals: the period map of a periodic wave and of one slower
+// than the window, its silent and redistributing modes, lag searches finding a wave's period and
+// skipping lags that start too far off, the wave-cycle cutters and their shortest half-wave,
+// fades and levels, and the four-lane sums matching their scalar form bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,17 @@ TEST(BufferAnalysis, PeriodMapHoldsRunsOfThePeriodEachNamingItsFirstSample) {
   // At 48 kHz the window is 661 and the hop 32: the same period is still found.
   const std::vector<int> map48 = periodMap(wave, 0, 48000.0f);
   for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(map48[i], static_cast<int>(i / kPeriod * kPeriod));
+}
+
+// A wave slower than the window changes least over the shortest lag the search tries, the
+// hop: that lag says only that nothing repeats within the window, so the whole wave is one
+// unpitched stretch rather than a string of hop-long periods.
+TEST(BufferAnalysis, PeriodMapOfAWaveSlowerThanTheWindowIsOneUnpitchedStretch) {
+  for (const double amplitude : {0.05, 0.5}) {
+    std::vector<float> slow = signals::sine(20.0, 44100.0, 22050, amplitude);  // periods of 2205
+    const std::vector<int> map = periodMap(slow, 0);
+    for (size_t i = 0; i < slow.size(); ++i) ASSERT_EQ(map[i], 0) << "amplitude " << amplitude << " at " << i;
+  }
 }
 
 TEST(BufferAnalysis, PeriodMapOfNoiseOrShortInputIsUnpitchedAndBadRatesGiveOneRun) {
@@ -136,6 +148,50 @@ TEST(BufferAnalysis, LagSearchesFindTheRepeatOfAWave) {
   EXPECT_EQ(getRepeatposition(buf, scratch.data(), 1, 1), -1);
   EXPECT_EQ(scratch[0], 0.0f);
   OTDeAlocAligned(buf);
+}
+
+// A lag whose first sample lies more than 0.1 from the window's first sample, on either side,
+// is not measured even where the rest of the window repeats exactly: a sine of period 20 whose
+// first sample alone is moved.
+TEST(BufferAnalysis, RepeatPositionSkipsLagsWhoseFirstSampleIsFurtherThanATenth) {
+  constexpr int kWindow = 64;
+  std::vector<float> buf = signals::sine(2205.0, 44100.0, 2 * kWindow, 0.5);
+  std::vector<float> scratch(kWindow);
+  const struct {
+    float moved;
+    bool measured;
+  } cases[] = {{0.099f, true}, {-0.099f, true}, {0.101f, false}, {-0.101f, false}};
+  for (const auto& c : cases) {
+    buf[0] = c.moved;
+    const int lag = getRepeatposition(buf.data(), scratch.data(), 5, kWindow);
+    if (c.measured) {
+      EXPECT_EQ(lag, 20) << c.moved;
+      EXPECT_NEAR(scratch[20], std::fabs(c.moved), 1e-6f) << c.moved;
+    } else {
+      EXPECT_NE(lag, 20) << c.moved;
+      EXPECT_EQ(scratch[20], 0.0f) << c.moved;
+      EXPECT_EQ(scratch[40], 0.0f) << c.moved;
+    }
+  }
+}
+
+// Half-waves of 3 to 7 samples in turn (values never 0): those of at least 5 samples give a
+// record each, the shorter ones none.
+TEST(BufferAnalysis, WaveTableCatchKeepsHalfWavesOfFiveSamplesOrMore) {
+  const unsigned lengths[] = {6, 3, 4, 5, 4, 7, 3, 5, 6};
+  std::vector<float> in;
+  float sign = 1.0f;
+  for (unsigned length : lengths) {
+    for (unsigned k = 0; k < length; ++k) in.push_back(sign * (0.2f + 0.1f * static_cast<float>(k)));
+    sign = -sign;
+  }
+  in.push_back(sign * 0.5f);  // closes the last half-wave
+  Cycles cycles;
+  EXPECT_TRUE(doWaveTableCatch(in.data(), in.size(), cycles.list));
+  // The first half-wave starts at index 0, where no sign changes: it is not cut.
+  std::vector<unsigned> cut;
+  for (const OTWaveCycle* c : cycles.list) cut.push_back(c->length);
+  EXPECT_EQ(cut, (std::vector<unsigned>{5, 7, 5, 6}));
 }
 
 TEST(BufferAnalysis, WaveTableCatchCutsConsecutiveHalfWaves) {

@@ -2,7 +2,8 @@
 // power-law clipper on a slow ramp, its low cut's depth on a steady input and its bells, shelf and
 // 4.5 kHz low-pass measured on low sines against the responses of their coefficients, the model
 // amp's fast exponential by its bit rule, its saturator's curve, grid tuning and blocker, its low
-// end shaped by its low cut and blocker, and a bounded sweep through every engine of the family.
+// end shaped by its low cut and blocker, its whole oversampled chain against a reference worked
+// in double precision, and a bounded sweep through every engine of the family.
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,92 @@ TEST(OTModelAmpA, LowCutAndBlockerShapeTheLowEnd)
     const double want = curve * 0.63461 * after;
     EXPECT_NEAR(signals::goertzel(l, hz, kRate, n - window, window), want, 0.002 * want) << hz << " Hz";
   }
+}
+
+// The whole chain worked through in double precision from its stated steps: low cut, the two
+// resonant sections with coefficients interpolated from row 4 of their grids, the four
+// sub-samples of each sample interpolated from the last four drive products, each saturated, the
+// decimating sum back to one sample, the bass lift, the 5.5 kHz low-pass and the blocker. A
+// driven 330 Hz sine that bends the saturator matches it sample for sample to within 1e-4 of its
+// peak (about 1e-6 in fact); one interpolation or decimation coefficient changed by 1 % moves
+// the output by some 1e-3.
+TEST(OTModelAmpA, InterpolateSaturateDecimateChainMatchesAWorkedReference)
+{
+  struct Section {  // first-order bilinear low-pass
+    double p = 0.0, v = 0.0;
+    double operator()(double x) {
+      const double n = (x - (p - 1.0) * v) / (p + 1.0), y = p * (n + v);
+      v = n;
+      return y;
+    }
+  };
+  const auto make = [](double f, double c, double pi) {
+    Section s;
+    s.p = prewarp(f, c, pi);
+    return s;
+  };
+  Section lowCut = make(1432.4652, 0.133333, 3.141593), bass = make(510.45413, 0.133333, 3.141593),
+          outLow = make(5500.0, 1.333333, 3.14159);
+  // Grid position 100000 / 44100 = 2.2676: column 1, extended by the fraction 1.2676.
+  const double fx = 100000.0 / kRate - 1.0;
+  const auto grid = [fx](double a, double b) { return a * (1.0 - fx) + b * fx; };
+  const double F1 = grid(0.214647, 0.416183), D1 = grid(0.499962, 0.478721), F2 = grid(0.693767, 1.19351),
+               D2 = grid(1.31212, 0.808731);
+  const double drv = 0.3, drive = 1.527575 * std::pow(10.0, 2.4 * drv + 0.3),
+               gain = 0.5656 * std::pow(10.0, 0.05 - 0.75 * drv), k = 816.8147 / kRate;
+
+  const std::size_t n = 2048;
+  const std::vector<float> in = signals::sine(330.0, kRate, n, 0.8);
+  std::vector<double> want(n);
+  double s1Prev = 0.0, band1 = 0.0, low1 = 0.0, high1 = 0.0, low1Prev = 0.0, band2 = 0.0, low2 = 0.0;
+  double c[4] = {}, yA[2] = {}, yB[4] = {}, yC[4] = {}, y1[4] = {};  // [j]: j samples back
+  double T1 = 0.0, T2 = 0.0, outPrev = 0.0;
+  const auto push = [](double* h, int size, double x) {
+    for (int j = size - 1; j > 0; --j) h[j] = h[j - 1];
+    h[0] = x;
+  };
+  const auto sat = [](double q) { return static_cast<double>(OTModelAmpA::saturate(static_cast<float>(q))); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = in[i], s1 = x - 0.747363 * lowCut(x), u = 0.277778 * (s1 + s1Prev);
+    s1Prev = s1;
+    band1 += F1 * high1;
+    low1 += F1 * band1;
+    high1 = u - D1 * band1 - low1;
+    const double m = 0.5 * (low1 + low1Prev);
+    low1Prev = low1;
+    const double high2 = m - low2 - D2 * band2;
+    band2 += F2 * high2;
+    low2 += F2 * band2;
+    push(c, 4, std::clamp(drive * low2, -20.0, 20.0));
+    push(yA, 2, sat(-0.07 * c[3] + 0.867 * c[2] + 0.226563 * c[1] - 0.023438 * c[0]));
+    push(yB, 4, sat(0.5625 * (c[2] + c[1]) - 0.0625 * (c[3] + c[0])));
+    push(yC, 4, sat(-0.023438 * c[3] + 0.226563 * c[2] + 0.867 * c[1] - 0.07 * c[0]));
+    push(y1, 4, sat(c[1]));
+    const double S = yA[1] + 0.867 * (y1[2] + yB[1]) + 0.226563 * (y1[1] + yB[2]) - 0.023438 * (y1[0] + yB[3]) -
+                     0.07 * (y1[3] + yB[0]) + 0.5625 * (yC[1] + yC[2]) - 0.0625 * (yC[0] + yC[3]);
+    const double g = gain * 0.25 * S, l = outLow(g + 0.989535 * bass(g));
+    const double out = l - T1, T = T2 + k * outPrev;
+    T2 = T1;
+    T1 = T;
+    outPrev = out;
+    want[i] = out;
+  }
+
+  // The engine with its glides arrived (silence leaves every state at 0), then the sine.
+  LegacyBench bench;
+  bench.create(*legacy::find("OTModelAmpA"), 1.0f);
+  bench.setParameter(OTModelAmpA::kDrive, static_cast<float>(drv));
+  std::vector<float> quiet(640, 0.0f), quietR = quiet;
+  bench.process(quiet, quietR);
+  std::vector<float> l = in, r(n, 0.0f);
+  bench.process(l, r);
+  double peak = 0.0, worst = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    peak = std::max(peak, std::fabs(want[i]));
+    worst = std::max(worst, std::fabs(l[i] - want[i]));
+  }
+  EXPECT_GT(peak, 0.1);
+  EXPECT_LT(worst, 1e-4 * peak);
 }
 
 TEST(OTAmpModels, SweepThroughEveryEngineOfTheFamilyIsBounded)

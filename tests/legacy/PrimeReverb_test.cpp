@@ -1,8 +1,9 @@
 // The prime-length room reverb and its shot variant on real signals: the decay of impulse
 // responses against the reverb time the room and Reverb Time give, the first arrival's position
-// and weight per input channel, the all-passes' return two samples after their length, every
-// line a prime inside its bank at the largest room, the mix laws, the Input switch and the shot's
-// table rows for mixes outside 0..1.
+// and weight per input channel, every line's arrival with its own sign in both wet sums and the
+// all-passes' return two samples after their length, every line a prime inside its bank at the
+// largest room, the room size's 35 ms glide heard in the delay of a line, the mix laws, the
+// Input switch and the shot's table rows for mixes outside 0..1.
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_P(PrimeReverbRates, EveryLineIsAPrimeInsideItsBankAtTheLargestRoom)
   }
 }
 
-TEST_P(PrimeReverbRates, AllPassReturnsItsInputAfterItsLengthAndTwoSamples)
+TEST_P(PrimeReverbRates, EveryLineArrivesWithItsSignAndItsAllPassReturnsAfterItsLengthAndTwoSamples)
 {
   // With Reflectivity 1 nothing is damped, so every path is a single sample. An impulse enters
   // each of its side's delay lines at once through the all-passes, and again through each
@@ -177,6 +178,13 @@ TEST_P(PrimeReverbRates, AllPassReturnsItsInputAfterItsLengthAndTwoSamples)
   // any all-pass's second round and before the mixing matrix feeds anything back, the output
   // holds those arrivals and nothing else. (No read below wraps round its line, so each line
   // delays by its prime.)
+  // Each line's first pass reaches both outputs with the first arrival's weight (0.25 in, 0.667
+  // through the all-pass, the line's decay over its prime, 0.70710677 in the matrix) and a sign
+  // that the matrix and the two wet sums give it: a left impulse comes out negative from all four
+  // left lines on both sides; a right one from right lines 0 to 3 as -, +, +, - on the left and
+  // +, -, -, + on the right.
+  const double T = reverbTime(0.61, 0.5);
+  const int signs[2][2][4] = {{{-1, -1, -1, -1}, {-1, -1, -1, -1}}, {{-1, 1, 1, -1}, {1, -1, -1, 1}}};
   const float rate = GetParam();
   for (bool leftIn : {true, false}) {
     SCOPED_TRACE(leftIn ? "left input" : "right input");
@@ -214,12 +222,75 @@ TEST_P(PrimeReverbRates, AllPassReturnsItsInputAfterItsLengthAndTwoSamples)
       for (std::size_t i = 0; i < horizon; ++i)
         if ((*out)[i] != 0.0f) heard.push_back(i);
       EXPECT_EQ(heard, expected) << side;
+      for (int k = 0; k < 4; ++k) {
+        const double weight = 0.70710677 * 0.25 * 0.667 * std::pow(10.0, -3.0 * (static_cast<double>(delay[k]) / rate) / T);
+        EXPECT_NEAR((*out)[static_cast<std::size_t>(delay[k])], signs[leftIn ? 0 : 1][out == &l ? 0 : 1][k] * weight, 1e-6)
+            << side << ", line " << k;
+      }
       // Both arrivals share the line and its place in the mix: the all-pass passes 0.667 of the
       // input at once and returns 1 - 0.667^2 of it one round later.
       for (const auto& [first, back] : returns)
         EXPECT_NEAR((*out)[back] / (*out)[first], (1.0 - 0.444889) / 0.667, 1e-5) << side << " at " << first;
     }
   }
+}
+
+// A room change glides the room size in a straight line to its new value over 35 ms, from the
+// first tick after it. The shortest left line's delay is heard as the first arrival of a left
+// impulse: an impulse at t0 (before or after the change at 0) is first read at the moment t1
+// when that line is t1 - t0 long. The line's length is the period of the room's travel time,
+// 10^(s + 0.7) / 334 seconds for room size s, so its logarithm rises in step with s: the slope
+// of log10 of the delay over the arrival time is the change in s over the glide's time. A rise
+// from 0.5 to 0.61 keeps the line growing slower than time, so every moment of the glide is
+// heard; a tick after the glide (its last lengths ramp over one) the delay stays the new room's.
+TEST_P(PrimeReverbRates, RoomChangeGlidesOver35Milliseconds)
+{
+  const float rate = GetParam();
+  const double from = 0.5, to = 0.61, glide = 0.035 * rate;
+  const double before = rate * std::pow(10.0, from + 0.7) / 334.0, after = rate * std::pow(10.0, to + 0.7) / 334.0;
+  const std::size_t lead = 64 * static_cast<std::size_t>(before / 64.0 + 2.0), tail = static_cast<std::size_t>(1.5 * glide);
+  std::vector<double> times, logs;  // during the glide: arrival time, log10 of the delay then
+  std::vector<long> settled;        // delays after it
+  const int probes = 32;
+  for (int j = 0; j < probes; ++j) {
+    const long t0 = static_cast<long>(-before + 5.0 + (1.2 * glide - after + before) * j / probes);
+    Rig run = makePrime("RevTavrelEco", rate, 1.0f, {static_cast<float>(from), 0.5f, 1.0f});
+    std::vector<float> align(static_cast<std::size_t>(run.bench->untilTick())), alignR = align;
+    run.bench->process(align, alignR);  // the change comes right before a tick
+    const std::size_t at = static_cast<std::size_t>(static_cast<long>(lead) + t0);
+    std::vector<float> l = signals::impulse(lead + tail, at), r = signals::silence(lead + tail);
+    run.bench->process(l.data(), r.data(), lead);
+    run.bench->setParameter(RevTavrelEco::kRoomSize, static_cast<float>(to));
+    run.bench->process(l.data() + lead, r.data() + lead, tail);
+    const std::size_t heard = signals::firstAbove(l, 0.0f, at);
+    ASSERT_NE(heard, SIZE_MAX) << t0;
+    const long t1 = static_cast<long>(heard) - static_cast<long>(lead), delay = t1 - t0;
+    if (t1 < 0.95 * glide) {
+      times.push_back(static_cast<double>(t1));
+      logs.push_back(std::log10(static_cast<double>(delay)));
+    } else if (t1 > glide + 128.0) {
+      settled.push_back(delay);
+    }
+  }
+  ASSERT_GT(times.size(), 20u);
+  ASSERT_GT(settled.size(), 3u);
+  double meanT = 0.0, meanLog = 0.0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    meanT += times[i] / static_cast<double>(times.size());
+    meanLog += logs[i] / static_cast<double>(times.size());
+  }
+  double sxy = 0.0, sxx = 0.0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    sxy += (times[i] - meanT) * (logs[i] - meanLog);
+    sxx += (times[i] - meanT) * (times[i] - meanT);
+  }
+  const double slope = sxy / sxx;  // per sample
+  EXPECT_NEAR((to - from) / slope / rate * 1000.0, 35.0, 0.5) << "ms";
+  // The glide leaves the old room at once: its straight line starts at the old room's delay.
+  const double start = std::pow(10.0, meanLog - slope * meanT);
+  EXPECT_NEAR(start, before, 0.005 * before);
+  for (long d : settled) EXPECT_EQ(d, settled.front());
+  EXPECT_NEAR(static_cast<double>(settled.front()), after, 0.01 * after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PrimeReverbRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));

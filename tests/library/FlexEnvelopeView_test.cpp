@@ -1,7 +1,8 @@
 // The envelope editor: positions, pixels and levels at given zooms, presses and drags on points,
-// segments and the time strip, the buttons, the displays, the note-length and "edit" menus with
-// load and save through a scripted file panel (and a failed save), and a rendered editor whose
-// curve follows the envelope column by column.
+// segments and the time strip, the wide range of 40 pixels, the buttons, the displays, the
+// note-length and "edit" menus with load and save through a scripted file panel (and a failed
+// save), and rendered editors: the strips and side panel around the graph, and a curve that
+// follows the envelope column by column.
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,46 @@ TEST_F(FlexEnvelopeViewTest, SlopeDragByNearAndWideRange)
     frame->onMouseMoved(moved, 0);
     frame->onMouseUp(moved, 0);
     EXPECT_NEAR(envelope.getSlopeRelativ(1), std::min(1.0f, rising + 0.1f), 1e-3f);
+}
+
+// Past the near range a press reaches a point strictly within 40 pixels and a segment middle at
+// most 40 pixels away, on either side. Four positions a pixel: points 1 and 2 at x = 204 and
+// 404, segment 2's middle at x = 304; nothing else lies within 40 pixels of these presses.
+TEST_F(FlexEnvelopeViewTest, WideRangeReachesFortyPixelsOnEitherSide)
+{
+    enum Reached { kNothing, kPoint1, kSegment2 };
+    const struct {
+        const char* what;
+        long x;
+        Reached reached;
+    } presses[] = {
+        {"40 px right of segment 2's middle", 344, kSegment2}, {"41 px right of it", 345, kNothing},
+        {"40 px left of segment 2's middle", 264, kSegment2},  {"41 px left of it", 263, kNothing},
+        {"39 px right of point 1", 243, kPoint1},              {"40 px right of it", 244, kNothing},
+        {"39 px left of point 1", 165, kPoint1},               {"40 px left of it", 164, kNothing},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        envelope.reset();
+        view->zoom = 0.9f;
+        OTFlexEnvelopePoint before[4];
+        std::copy(envelope.points, envelope.points + 4, before);
+        const float slope2 = envelope.getSlopeRelativ(2);
+        gesture(CPoint(p.x, yOf(0.6f)), VSTGUI::kLButton, 0, 100);
+        // A point press takes the point along (its level to the height dragged to, its position
+        // to the press); a segment press bends that segment alone; any other leaves all as it was.
+        for (int i = 0; i < envelope.count; ++i) {
+            const bool point = p.reached == kPoint1 && i == 1;
+            EXPECT_EQ(envelope.points[i].value != before[i].value, point) << i;
+            EXPECT_EQ(envelope.points[i].position != before[i].position, point) << i;
+            if (p.reached != kPoint1) {
+                EXPECT_EQ(envelope.points[i].slope != before[i].slope, p.reached == kSegment2 && i == 2) << i;
+            }
+        }
+        if (p.reached == kSegment2) {
+            EXPECT_NEAR(envelope.getSlopeRelativ(2), slope2 - 0.125f, 1e-3f);  // falling: 100 px flatten it
+        }
+    }
 }
 
 TEST_F(FlexEnvelopeViewTest, ButtonsDisplaysAndMenus)
@@ -391,6 +432,35 @@ TEST_F(FlexEnvelopeViewRender, GridMarksEveryFourBeats)
                   line ? view->frameColor : view->backgroundColor)
             << position;
     }
+}
+
+// With both strips and the side panel, a column through the graph (left of the curve's fall to
+// the bottom edge) and a row through the side panel's Sync button cross these frame lines of a
+// view at (0, 0, 508, 208). A rectangle's frame lies on its first and last rows and columns, and
+// the graph is framed twice, at its rectangle and grown by one. Rows: the display strip from
+// y = 4 to 19 (15 high), the graph from 24 (20 below the strip's top) to 184 (20 above the time
+// strip's bottom), the time strip from 189 to 204. Columns: the Sync button from x = 4 to 55,
+// the graph from 60 to 504.
+TEST_F(FlexEnvelopeViewRender, StripsAndSidePanelFrameTheGraph)
+{
+    envelope.flags = OTFlexEnvelopeView::kSidePanel | OTFlexEnvelopeView::kDisplayStrip | OTFlexEnvelopeView::kTimeStrip;
+    view->setEnvelope(&envelope);
+    view->backgroundColor = VSTGUI::MakeCColor(200, 200, 200, 255);
+    view->curveColor = VSTGUI::MakeCColor(40, 60, 120, 255);
+    view->frameColor = VSTGUI::MakeCColor(90, 90, 90, 255);
+    view->markerColor = VSTGUI::MakeCColor(220, 120, 20, 255);
+    view->setTextColor(VSTGUI::MakeCColor(0, 0, 0, 255));
+    Canvas canvas(frame, 620, 260);
+    view->draw(canvas.context);
+    std::vector<int> rows, columns;
+    for (int y = 0; y < 220; ++y)
+        if (canvas.pixel(150, y) == view->frameColor)
+            rows.push_back(y);
+    for (int x = 0; x < 520; ++x)
+        if (canvas.pixel(x, 120) == view->frameColor)
+            columns.push_back(x);
+    EXPECT_EQ(rows, (std::vector<int>{4, 18, 23, 24, 183, 184, 189, 203}));
+    EXPECT_EQ(columns, (std::vector<int>{4, 54, 59, 60, 503, 504}));
 }
 
 TEST_F(FlexEnvelopeViewRender, CurveFollowsTheEnvelopeColumnByColumn)

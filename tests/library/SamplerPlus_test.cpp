@@ -1,8 +1,9 @@
 // The sampler-plus over real WAV files in a temporary folder: the load threshold, the ".otaf"
 // pitch cache beside the file (written once, reused, replaced when damaged), the block with its
 // path relative to the sample folder and the search for a moved file; the voice's grains keep
-// the pitch of the step at a fixed position and start one every 883 frames, and its process
-// calls allocate nothing.
+// the pitch of the step at a fixed position and start one every 883 frames (at a low pitch too,
+// where the grains need all sixteen of the voice's readers), and its process calls allocate
+// nothing.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -278,33 +279,49 @@ TEST_F(SamplerPlusTest, VoiceAtAFixedPositionPlaysThePitchOfItsStep)
 }
 
 // A sample silent but for one click 100 frames past the held position: every grain plays the
-// click once, 100 frames after it starts, so the clicks in the output are the grain starts. The
-// countdown starts at 0 after a load and is lowered before it is looked at, so the second grain
-// comes 882 frames after the first; from then on one grain every 883 frames.
+// click once, 100 source frames after it starts, so the clicks in the output are the grain
+// starts. The countdown starts at 0 after a load and is lowered before it is looked at, so the
+// second grain comes 882 frames after the first; from then on one grain every 883 frames. At a
+// pitch of 0.258 a grain lasts 3528 / 0.258 = 13674 frames, more than fifteen starts (13245
+// frames) and less than sixteen (14128): each of the voice's sixteen readers is free again just
+// when its turn comes round, so no start is skipped.
 TEST_F(SamplerPlusTest, AGrainStartsEvery883Frames)
 {
     std::vector<short> samples(10000, 0);
     samples[2100] = 16000;
     const std::string file = path("click.wav");
     ASSERT_TRUE(writeWav16(file, 1, samples));
-    OTSamplerPlusData data;
-    data.analysisMode = 4;  // no period map: grains start at the position itself
-    ASSERT_TRUE(data.loadFile(file.c_str(), false));
-    OTSamplerPlus voice;
-    voice.init(0, info.get(), &data);
-    voice.position = 2000;
-    std::vector<int> clicks;
-    for (int t = 0; t < 20000; ++t) {
-        float l = 0.0f, r = 0.0f;
-        voice.processSampleNoReadyCheck(&l, &r);
-        if (l != 0.0f)
-            clicks.push_back(t);
+    const struct {
+        double pitch;
+        int frames;
+        size_t grains;
+    } cases[] = {{1.0, 20000, 23}, {0.258, 44000, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        OTSamplerPlusData data;
+        data.analysisMode = 4;  // no period map: grains start at the position itself
+        ASSERT_TRUE(data.loadFile(file.c_str(), false));
+        OTSamplerPlus voice;
+        voice.init(0, info.get(), &data);
+        voice.position = 2000;
+        voice.setPitch(c.pitch);
+        // Below pitch 1 a click is read over several frames: each one counts from its first.
+        std::vector<int> clicks;
+        float before = 0.0f;
+        for (int t = 0; t < c.frames; ++t) {
+            float l = 0.0f, r = 0.0f;
+            voice.processSampleNoReadyCheck(&l, &r);
+            if (l != 0.0f && before == 0.0f)
+                clicks.push_back(t);
+            before = l;
+        }
+        ASSERT_EQ(clicks.size(), c.grains);
+        // The first frame whose read position lies past frame 99 of the grain hears the click.
+        EXPECT_EQ(clicks[0], static_cast<int>(99.0 / c.pitch) + 1);
+        EXPECT_EQ(clicks[1] - clicks[0], 882);
+        for (size_t j = 2; j < clicks.size(); ++j)
+            EXPECT_EQ(clicks[j] - clicks[j - 1], 883) << j;
     }
-    ASSERT_EQ(clicks.size(), 23u);
-    EXPECT_EQ(clicks[0], 100);
-    EXPECT_EQ(clicks[1], 982);
-    for (size_t j = 2; j < clicks.size(); ++j)
-        EXPECT_EQ(clicks[j] - clicks[j - 1], 883) << j;
 }
 
 TEST_F(SamplerPlusTest, PitchBoundsAndTheRateRatioOfA48kFile)
