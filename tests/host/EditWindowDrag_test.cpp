@@ -2150,6 +2150,73 @@ TEST_F(EditWindowDrag, IgnoredProgramChangesThatComeWhileTheEditorIsHeldUpAreSai
     EXPECT_EQ(fileText(out).find("program change at"), std::string::npos) << fileText(out);
 }
 
+// Program changes that come while an effect page is open wait for it to close: the plug-in then
+// carries out the last, in place of what was edited on the page meanwhile, and the line names
+// those it passed over, by program and time. The test keeps the audio's pace, so that all three
+// changes (at 1 s, 1.5 s and 2 s) come while the page is open.
+TEST_F(EditWindowDrag, ProgramChangesWhileAnEffectPageIsOpenAreTheLastCarriedOutAsItClosesWithThoseItPassedOver)
+{
+    // The bank: program 0 a fresh plug-in's setting, program 1 a Phaser in slot 2.
+    OTUniClient bravo(TestHost::callback, false);
+    ASSERT_TRUE(bravo.getSlot(1).allocNewFX(FX_PHASER));
+    bravo.setParameter(1, 0.3f);
+    {
+        OTUniClient alpha(TestHost::callback, false);
+        const std::string bank = IsolatedSettings::readText("presetpath0") + "/MIDI PROGRAMS/";
+        std::filesystem::create_directories(bank);
+        ASSERT_TRUE(saveChunk(alpha, bank + "Alpha.otpg"));
+        ASSERT_TRUE(saveChunk(bravo, bank + "Bravo.otpg"));
+    }
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("ignorePrgChange", 0));
+    std::ofstream(folder + "/changes.midi") << "1.0 C0 01\n1.5 C0 00\n2.0 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err", saved = folder + "/saved.state";
+    PlayedAudio played(folder + "/played.raw");
+    ASSERT_TRUE(played.ok());
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/changes.midi", "--play", "--save-state", saved},
+               played.environment(hostEnvironment()), out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    // Slot 1's EDIT opens its effect page; the page's mix-mode LED 3 is an edit on it. Nothing
+    // was played yet but what the FIFO holds (under 0.3 s).
+    std::vector<uint32_t> mainPage, effectPage;
+    ASSERT_TRUE(repaintsAnExpose(display, window, mainPage));
+    click(display, window, 308, 279);
+    click(display, window, 572, 107);
+    ASSERT_TRUE(repaintsAnExpose(display, window, effectPage));
+    ASSERT_NE(effectPage, mainPage) << "the effect page did not open";
+    // All three changes are given while it is open; none is carried out.
+    ASSERT_TRUE(played.playedFor(edit, 2.5)) << fileText(err);
+    EXPECT_EQ(splitAtReadyLine(out).second.find("program change at"), std::string::npos) << fileText(out);
+    // The page's close button.
+    click(display, window, 701, 37);
+    const std::string change = "  program change at 2.01 s, after program 1 at 1.01 s and program 0 at 1.51 s passed over: "
+                               "preset Bravo plays\n  slot 2: Phaser, knob 0.30\n";
+    EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change) != std::string::npos || !edit.running(); },
+                        std::chrono::seconds(300)))
+        << fileText(out);
+    edit.signal(SIGTERM);
+    played.drain(edit);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(1)), 0) << fileText(err);
+    const std::string after = splitAtReadyLine(out).second;
+    // Said once, and no other change.
+    EXPECT_NE(after.find(change), std::string::npos) << after;
+    size_t lines = 0;
+    for (size_t at = after.find("program change at"); at != std::string::npos; at = after.find("program change at", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << after;
+    // The preset replaced the page's edit.
+    std::string bytes = fileText(saved);
+    OTUniClient back(TestHost::callback, false);
+    ASSERT_EQ(back.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1);
+    EXPECT_NE(bravo.getSlot(0).mixMode.get(), 3);
+    EXPECT_EQ(back.getSlot(0).mixMode.get(), bravo.getSlot(0).mixMode.get());
+}
+
 // Right after the editor opens on the demo its history is empty: the undo arrow, pressed three
 // times, leaves every slot as the demo set it.
 TEST_F(EditWindowDrag, AnUndoRightAfterTheEditorOpensOnTheDemoChangesNoSlot)
