@@ -504,9 +504,11 @@ private:
 // A MIDI program change, said as render says it once the plug-in has carried it out. The audio
 // thread, which must not print, notes the block that gave it to the plug-in; the plug-in carries
 // it out with its duties on the editor's thread (held back while a page is shown modally) and
-// records whether it loaded, and that thread then says it. While the user's option ignores
-// program changes, the first one ignored is said to have done nothing, at its own time however
-// many came before the editor's thread looked.
+// records whether it loaded, and that thread then says it. The plug-in keeps only the last
+// change that came before its duties took one (all that came while a page was shown): the line
+// names those it passed over. While the user's option ignores program changes, the first one
+// ignored is said to have done nothing, at its own time however many came before the editor's
+// thread looked.
 class ProgramChangeReport {
 public:
     ProgramChangeReport(OTUniClient* plugin, const std::vector<EngineEntry>& menu, std::FILE* to, int rate)
@@ -516,7 +518,7 @@ public:
 
     // Audio thread, after a block that gave the plug-in a program change, with the frames
     // processed by its end. Atomic stores only.
-    void fed(uint64_t frames) { changes.fed(frames); }
+    void fed(uint64_t frames, int program) { changes.fed(frames, program); }
 
     // The editor's thread, after each turn of its events and timers and once the audio thread
     // has ended: says the changes fed since the last look once the plug-in no longer holds them,
@@ -528,8 +530,12 @@ public:
             return;
         const ProgramChangesFed::Span fed = changes.take();
         if (const OTUniClient::ProgramChangeOutcome change = plugin->lastProgramChange(); change.taken != said) {
+            // With one change carried out since the last said, that is the last fed, and those
+            // before it were passed over; of more, which ones were is not known.
+            const bool one = change.taken - said == 1;
             said = change.taken;
-            sayProgramChange(to, seconds(fed.last), change.program, change.loaded, plugin, menu, bankSaid);
+            sayProgramChange(to, seconds(fed.last), change.program, change.loaded, plugin, menu, bankSaid,
+                             one ? passedOver(fed) : std::string());
             std::fflush(to);
         } else if (!ignoredSaid && plugin->options.ignorePrgChange.load()) {
             ignoredSaid = true;
@@ -539,6 +545,20 @@ public:
 
 private:
     double seconds(uint64_t frames) const { return static_cast<double>(frames) / rate; }
+    // The changes fed before the last: "program 3 at 1.01 s and program 5 at 1.51 s", after "4
+    // earlier program changes, " for those no longer kept; empty for none.
+    std::string passedOver(const ProgramChangesFed::Span& fed) const
+    {
+        std::vector<std::string> items;
+        if (fed.unkept > 0)
+            items.push_back(std::to_string(fed.unkept) + " earlier program change" + (fed.unkept == 1 ? "" : "s"));
+        for (const ProgramChangesFed::Change& change : fed.earlier)
+            items.push_back("program " + std::to_string(change.program) + " at " + twoDecimals(seconds(change.frames)) + " s");
+        std::string text;
+        for (size_t k = 0; k < items.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
+        return text;
+    }
     static std::string twoDecimals(double value)
     {
         char text[32];
@@ -711,8 +731,7 @@ void audioLoop(AAXHostInstance& instance, AAXHostTransport& transport, HostMidiI
             transport.advance(n, rate);
             done += n;
             processed += static_cast<uint64_t>(n);
-            if (midi.fedProgram() >= 0)
-                programs.fed(processed);
+            midi.forEachFedProgram([&](int program) { programs.fed(processed, program); });
         }
         if (output && output->isOpen()) {
             for (int i = 0; i < kBlock; ++i) {

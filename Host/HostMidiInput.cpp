@@ -91,10 +91,4 @@ int32_t HostMidiInput::feed(AAXHostMIDINode& node, int32_t frames, double rate)
     return length;
 }
 
-int HostMidiInput::fedProgram() const
-{
-    const auto last = std::find_if(block.rbegin(), block.rend(), isProgramChange);
-    return last == block.rend() ? -1 : last->mData[1];
-}
-
 }  // namespace host

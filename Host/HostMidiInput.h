@@ -59,9 +59,15 @@ public:
     // call.
     int32_t feed(AAXHostMIDINode& node, int32_t frames, double rate);
 
-    // Audio thread, after feed: the number of the call's last program change (the one the
-    // plug-in keeps), or -1 when it held none. No allocation, no lock.
-    int fedProgram() const;
+    // Audio thread, after feed: tells the number of each program change of the call, in their
+    // order (the plug-in keeps the last). No allocation, no lock.
+    template <typename Told>
+    void forEachFedProgram(Told told) const
+    {
+        for (const AAX_CMidiPacket& packet : block)
+            if (isProgramChange(packet))
+                told(static_cast<int>(packet.mData[1]));
+    }
 
     // The list's messages fed so far (read once the audio thread has ended).
     size_t listFed() const { return next; }

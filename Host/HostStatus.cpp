@@ -223,13 +223,14 @@ void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool 
 }
 
 void sayProgramChange(std::FILE* status, double seconds, int program, bool loaded, OTUniClient* plugin,
-                      const std::vector<EngineEntry>& menu, bool& bankSaid)
+                      const std::vector<EngineEntry>& menu, bool& bankSaid, const std::string& passedOver)
 {
     const ProgramBank bank = programBank(plugin);
     // Every name the scans found is said with its control bytes escaped.
     const std::string name = "'" + CFPrintableText(bank.name.empty() ? std::string(kProgramBankName) : bank.name) + "'";
     const std::string root = CFPrintableText(bank.root), unscanned = CFPrintableText(bank.unscanned);
-    std::fprintf(status, "  program change at %.2f s: ", seconds);
+    std::fprintf(status, "  program change at %.2f s%s: ", seconds,
+                 passedOver.empty() ? "" : (", after " + passedOver + " passed over").c_str());
     const auto held = static_cast<int>(bank.presets.size());
     if (loaded) {
         std::fprintf(status, "preset %s plays\n", CFPrintableText(plugin->getCurrentPresetName()).c_str());

@@ -58,11 +58,13 @@ void sayDemoSetting(std::FILE* status, const std::vector<DemoSlot>& slots, bool 
 // number, 0 to 127; loaded: whether the plug-in reports its preset loaded): "  program change at
 // 0.51 s: preset Phased plays", then its slots; else that it loads nothing and why (the preset
 // did not load, the bank "MIDI PROGRAMS" does not hold the program, or there is no such bank).
+// The changes the plug-in passed over for it, where given, follow its time: "  program change
+// at 1.51 s, after program 3 at 1.01 s passed over: ...".
 // With the first change of a command (bankSaid still false, then set) what the bank's scan left
 // out: the files it passed over as no preset it reads, which move the files after them a program
 // down, and the file whose header ended the scan, after which no file is read.
 void sayProgramChange(std::FILE* status, double seconds, int program, bool loaded, OTUniClient* plugin,
-                      const std::vector<EngineEntry>& menu, bool& bankSaid);
+                      const std::vector<EngineEntry>& menu, bool& bankSaid, const std::string& passedOver = std::string());
 
 // Program changes the plug-in dropped because its option ignores them (changes: "2 program
 // changes", "the program change at 0.51 s"): one warning line on standard error, with

@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,25 +162,30 @@ TEST(KnobEngine, AllocNewFXOnARunningSlotPreparesAndSendsAllAtTheNextTick)
 
 TEST(KnobEngine, AllocNewFXWaitsWhileAudioIsProcessing)
 {
+    // The audio side processes until the switch has looked at it three times, and notes at each
+    // look what the switch had done by then.
     SlotFixture s;
+    const OTEffect* const before = s.engine.getEffect();
     s.owner.processing = true;
-    std::atomic<bool> done{false};
-    std::thread editor([&] {
-        s.engine.allocNewFX(20, false);
-        done = true;
-    });
-    // The switch cannot finish while processing runs; it has blocked audio meanwhile. The thread
-    // may start late on a loaded machine: it is waited for as long as it takes (the limit only
-    // catches a hang).
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!s.owner.blocked.load() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(s.owner.blocked.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(done.load());
-    s.owner.processing = false;
-    editor.join();
-    EXPECT_TRUE(done.load());
+    struct Look
+    {
+        bool blocked;
+        const OTEffect* effect;
+    };
+    std::vector<Look> looks;
+    s.owner.onProcessingLook = [&] {
+        looks.push_back({s.owner.blocked.load(), s.engine.getEffect()});
+        if (looks.size() == 3)
+            s.owner.processing = false;
+    };
+    EXPECT_TRUE(s.engine.allocNewFX(20, false));
+    // It blocked audio first, kept looking while processing ran, and changed nothing meanwhile.
+    ASSERT_EQ(looks.size(), 3u);
+    for (const Look& look : looks)
+    {
+        EXPECT_TRUE(look.blocked);
+        EXPECT_EQ(look.effect, before);
+    }
     EXPECT_EQ(s.fx().type, 20);
     EXPECT_FALSE(s.owner.blocked.load());
 }

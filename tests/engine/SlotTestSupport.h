@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -150,7 +151,12 @@ public:
         blocked.store(b);
         ++blockChanges;
     }
-    bool isProcessing() const override { return processing.load(); }
+    bool isProcessing() const override
+    {
+        if (onProcessingLook)
+            onProcessingLook();
+        return processing.load();
+    }
     float getKnobThreshold() const override { return threshold; }
     bool getGlobalWetMode() const override { return globalWetMode; }
     bool getDynamicSignalFlow() const override { return dynamicSignalFlow; }
@@ -164,6 +170,9 @@ public:
 
     std::atomic<bool> blocked{false};
     std::atomic<bool> processing{false};
+    // Called at each look at the processing flag, before the flag is read: a test's audio side,
+    // which may end its processing there.
+    std::function<void()> onProcessingLook;
     int blockChanges = 0;
     float threshold = 0.01f;
     bool globalWetMode = false;

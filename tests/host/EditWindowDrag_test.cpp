@@ -19,6 +19,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1976,60 +1977,244 @@ TEST_F(EditWindowDrag, WhatItLoadsIsSaidAsItLoadsInRendersWords)
     ASSERT_EQ(host->waitExit(std::chrono::seconds(120)), 0) << fileText(demoLog);
 }
 
-// A program change the plug-in ignores, as its option does by default, is said once on standard
-// error while the window is open, at its own time, with where the option is turned off; the next
-// is not said again. The test keeps the audio's pace: it is played into a FIFO the test reads,
-// and the audio thread waits while the FIFO is full (64 KiB, and ALSA's 0.1 s: under 0.3 s).
-TEST_F(EditWindowDrag, AProgramChangeTheOptionIgnoresIsSaidOnce)
-{
-    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n3.0 C0 01\n";
-    const std::string out = folder + "/out", err = folder + "/err", played = folder + "/played.raw";
-    ASSERT_EQ(mkfifo(played.c_str(), 0600), 0);
-    const int audio = open(played.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(audio, 0);
-    std::vector<std::string> environment = hostEnvironment();
-    environment.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + played + ",FORMAT=raw");
-    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/change.midi", "--play"}, environment, out, err);
-    ASSERT_TRUE(edit.started());
-    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+// What the editor plays, into a FIFO the test reads: the editor's audio thread waits while the
+// FIFO is full (64 KiB, and ALSA's 0.1 s: under 0.3 s), so that it is never more than that ahead
+// of what was read.
+class PlayedAudio {
+public:
+    explicit PlayedAudio(const std::string& path) : path(path)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0)
+            end = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~PlayedAudio()
+    {
+        if (end >= 0)
+            close(end);
+    }
+    PlayedAudio(const PlayedAudio&) = delete;
+    PlayedAudio& operator=(const PlayedAudio&) = delete;
+    bool ok() const { return end >= 0; }
+    // The edit command's environment that plays into the FIFO (with --play).
+    std::vector<std::string> environment(std::vector<std::string> base) const
+    {
+        base.push_back("PLEXIMA_ALSA_DEVICE=file:FILE=" + path + ",FORMAT=raw");
+        return base;
+    }
     // Reads what was played (stereo float frames at 44.1 kHz) until that many seconds of it have
     // come; false when the editor ended first.
-    uint64_t bytes = 0;
-    const auto playedFor = [&](double seconds) {
+    bool playedFor(Child& edit, double seconds)
+    {
         char piece[65536];
         waitFor(
             [&] {
-                for (ssize_t n; (n = read(audio, piece, sizeof piece)) > 0;)
+                for (ssize_t n; (n = read(end, piece, sizeof piece)) > 0;)
                     bytes += static_cast<uint64_t>(n);
                 return static_cast<double>(bytes) >= seconds * 44100 * 2 * sizeof(float) || !edit.running();
             },
             std::chrono::seconds(300));
         return edit.running();
-    };
-    const auto ignoredLines = [&] {
-        const std::string text = fileText(err);
-        size_t lines = 0;
-        for (size_t at = text.find("did nothing"); at != std::string::npos; at = text.find("did nothing", at + 1))
-            ++lines;
-        return lines;
-    };
+    }
+    // Once the editor was told to stop: reads until it has ended.
+    void drain(Child& edit) { readUntilEnd(edit, end); }
+
+private:
+    const std::string path;
+    int end = -1;
+    uint64_t bytes = 0;
+};
+
+// How many lines of standard error say that program changes did nothing.
+size_t ignoredLines(const std::string& text)
+{
+    size_t lines = 0;
+    for (size_t at = text.find("did nothing"); at != std::string::npos; at = text.find("did nothing", at + 1))
+        ++lines;
+    return lines;
+}
+
+// The warning on the first program change the plug-in ignored, fed by the block that ends at that time.
+std::string ignoredLine(const char* seconds)
+{
+    return std::string("plexima-host edit: the program change at ") + seconds +
+           " s did nothing: the plug-in ignores MIDI program changes while its setting \"Ignore MIDI program change\" "
+           "is on, as it is by default; turn it off on the settings page (SETTINGS in plexima-host edit), which keeps "
+           "it for the next start\n";
+}
+
+// A program change the plug-in ignores, as its option does by default, is said once on standard
+// error while the window is open, at its own time, with where the option is turned off; the next
+// is not said again. The test keeps the audio's pace.
+TEST_F(EditWindowDrag, AProgramChangeTheOptionIgnoresIsSaidOnce)
+{
+    std::ofstream(folder + "/change.midi") << "0.5 C0 00\n3.0 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err";
+    PlayedAudio played(folder + "/played.raw");
+    ASSERT_TRUE(played.ok());
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/change.midi", "--play"},
+               played.environment(hostEnvironment()), out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
     // A second of audio, and under 0.3 s more: the change at 0.5 s was given, the one at 3 s not.
-    ASSERT_TRUE(playedFor(1.0)) << fileText(err);
-    ASSERT_TRUE(waitFor([&] { return ignoredLines() > 0 || !edit.running(); }, std::chrono::seconds(300))) << fileText(err);
+    ASSERT_TRUE(played.playedFor(edit, 1.0)) << fileText(err);
+    ASSERT_TRUE(waitFor([&] { return ignoredLines(fileText(err)) > 0 || !edit.running(); }, std::chrono::seconds(300)))
+        << fileText(err);
     // Given to the plug-in in the block that ends at 22528 frames (0.51 s).
-    const std::string ignored = "plexima-host edit: the program change at 0.51 s did nothing: the plug-in ignores MIDI program "
-                                "changes while its setting \"Ignore MIDI program change\" is on, as it is by default; turn it "
-                                "off on the settings page (SETTINGS in plexima-host edit), which keeps it for the next start\n";
-    EXPECT_NE(fileText(err).find(ignored), std::string::npos) << fileText(err);
+    EXPECT_NE(fileText(err).find(ignoredLine("0.51")), std::string::npos) << fileText(err);
     // The change at 3 s is given once 3.5 s were played, and looked at by the editor's last turn
     // at the latest.
-    ASSERT_TRUE(playedFor(3.5)) << fileText(err);
+    ASSERT_TRUE(played.playedFor(edit, 3.5)) << fileText(err);
     edit.signal(SIGTERM);
-    readUntilEnd(edit, audio);
-    close(audio);
+    played.drain(edit);
     ASSERT_EQ(edit.waitExit(std::chrono::seconds(1)), 0) << fileText(err);
-    EXPECT_EQ(ignoredLines(), 1u) << fileText(err);
+    EXPECT_EQ(ignoredLines(fileText(err)), 1u) << fileText(err);
     EXPECT_EQ(fileText(out).find("program change at"), std::string::npos) << fileText(out);
+}
+
+// Whether the process's main thread waits in a write to its standard error (Linux's record of
+// the system call a thread is in).
+bool waitsWritingStandardError(pid_t pid)
+{
+    std::istringstream call(fileText("/proc/" + std::to_string(pid) + "/syscall"));
+    long number = -1;
+    std::string descriptor;
+    return call >> number >> descriptor && number == SYS_write && descriptor == "0x2";
+}
+
+// Ignored program changes that come while the editor's thread is held up are looked at together
+// once it goes on, and the line names the first one's time. The editor's thread is held by its
+// standard error, a FIFO the test fills: the notice of the first clip of the sound (a burst at
+// 0.6 s) waits there, which the test sees before it lets the audio on to the changes at 1.5 s
+// and 2 s. The test keeps the audio's pace.
+TEST_F(EditWindowDrag, IgnoredProgramChangesThatComeWhileTheEditorIsHeldUpAreSaidAtTheFirst)
+{
+    if (fileText("/proc/self/syscall").empty())
+        GTEST_SKIP() << "no /proc/PID/syscall on this machine";
+    const std::string burst = folder + "/burst.wav";
+    {
+        std::vector<float> samples(4 * 44100, 0.0f);
+        for (int i = 0; i < 441; ++i)
+            samples[static_cast<size_t>(26460 + i)] = (i / 50) % 2 == 0 ? 1.5f : -1.5f;
+        ASSERT_TRUE(writeMonoWav(burst, samples));
+    }
+    std::ofstream(folder + "/changes.midi") << "1.5 C0 00\n2.0 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err";
+    ASSERT_EQ(mkfifo(err.c_str(), 0600), 0);
+    const int said = open(err.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(said, 0);
+    std::string errors;
+    const auto readSaid = [&] {
+        char piece[4096];
+        for (ssize_t n; (n = read(said, piece, sizeof piece)) > 0;)
+            errors.append(piece, static_cast<size_t>(n));
+        return errors;
+    };
+    PlayedAudio played(folder + "/played.raw");
+    ASSERT_TRUE(played.ok());
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", burst, "--midi", folder + "/changes.midi", "--play"},
+               played.environment(hostEnvironment()), out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << readSaid();
+    // Nothing was played yet but what the FIFO holds (under 0.3 s): the burst is still to come.
+    // Standard error is filled up to the last byte.
+    readSaid();
+    const int filler = open(err.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string bytes(4096, 'x');
+    size_t filled = 0;
+    for (ssize_t n; (n = write(filler, bytes.data(), bytes.size())) > 0;)
+        filled += static_cast<size_t>(n);
+    for (ssize_t n; (n = write(filler, bytes.data(), 1)) > 0;)
+        filled += static_cast<size_t>(n);
+    close(filler);
+    // The burst is played (and under 0.3 s more), and its notice waits on standard error.
+    ASSERT_TRUE(played.playedFor(edit, 0.8)) << readSaid();
+    ASSERT_TRUE(waitFor([&] { return waitsWritingStandardError(edit.id()) || !edit.running(); },
+                        std::chrono::seconds(300)));
+    ASSERT_TRUE(edit.running()) << readSaid();
+    // Both changes are given meanwhile, in the blocks that end at 1.51 s and 2.01 s.
+    ASSERT_TRUE(played.playedFor(edit, 2.5)) << readSaid();
+    ASSERT_TRUE(waitFor([&] { return ignoredLines(readSaid()) > 0 || !edit.running(); }, std::chrono::seconds(300)))
+        << readSaid();
+    edit.signal(SIGTERM);
+    played.drain(edit);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(1)), 0) << readSaid();
+    readSaid();
+    close(said);
+    const size_t filledAt = errors.find(std::string(filled, 'x'));
+    ASSERT_NE(filledAt, std::string::npos) << errors;
+    errors.erase(filledAt, filled);
+    EXPECT_NE(errors.find(ignoredLine("1.51")), std::string::npos) << errors;
+    EXPECT_EQ(ignoredLines(errors), 1u) << errors;
+    EXPECT_NE(errors.find("The sound clips: at 0.60 s"), std::string::npos) << errors;
+    EXPECT_EQ(fileText(out).find("program change at"), std::string::npos) << fileText(out);
+}
+
+// Program changes that come while an effect page is open wait for it to close: the plug-in then
+// carries out the last, in place of what was edited on the page meanwhile, and the line names
+// those it passed over, by program and time. The test keeps the audio's pace, so that all three
+// changes (at 1 s, 1.5 s and 2 s) come while the page is open.
+TEST_F(EditWindowDrag, ProgramChangesWhileAnEffectPageIsOpenAreTheLastCarriedOutAsItClosesWithThoseItPassedOver)
+{
+    // The bank: program 0 a fresh plug-in's setting, program 1 a Phaser in slot 2.
+    OTUniClient bravo(TestHost::callback, false);
+    ASSERT_TRUE(bravo.getSlot(1).allocNewFX(FX_PHASER));
+    bravo.setParameter(1, 0.3f);
+    {
+        OTUniClient alpha(TestHost::callback, false);
+        const std::string bank = IsolatedSettings::readText("presetpath0") + "/MIDI PROGRAMS/";
+        std::filesystem::create_directories(bank);
+        ASSERT_TRUE(saveChunk(alpha, bank + "Alpha.otpg"));
+        ASSERT_TRUE(saveChunk(bravo, bank + "Bravo.otpg"));
+    }
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("ignorePrgChange", 0));
+    std::ofstream(folder + "/changes.midi") << "1.0 C0 01\n1.5 C0 00\n2.0 C0 01\n";
+    const std::string out = folder + "/out", err = folder + "/err", saved = folder + "/saved.state";
+    PlayedAudio played(folder + "/played.raw");
+    ASSERT_TRUE(played.ok());
+    Child edit({PLEXIMA_HOST_PROGRAM, "edit", "--midi", folder + "/changes.midi", "--play", "--save-state", saved},
+               played.environment(hostEnvironment()), out, err);
+    ASSERT_TRUE(edit.started());
+    ASSERT_TRUE(becameReady(edit, out)) << fileText(err);
+    const DisplayConnection connection = connectTo(*server);
+    Display* display = connection.get();
+    ASSERT_NE(display, nullptr);
+    const Window window = viewableWindow(display);
+    ASSERT_NE(window, 0u);
+    // Slot 1's EDIT opens its effect page; the page's mix-mode LED 3 is an edit on it. Nothing
+    // was played yet but what the FIFO holds (under 0.3 s).
+    std::vector<uint32_t> mainPage, effectPage;
+    ASSERT_TRUE(repaintsAnExpose(display, window, mainPage));
+    click(display, window, 308, 279);
+    click(display, window, 572, 107);
+    ASSERT_TRUE(repaintsAnExpose(display, window, effectPage));
+    ASSERT_NE(effectPage, mainPage) << "the effect page did not open";
+    // All three changes are given while it is open; none is carried out.
+    ASSERT_TRUE(played.playedFor(edit, 2.5)) << fileText(err);
+    EXPECT_EQ(splitAtReadyLine(out).second.find("program change at"), std::string::npos) << fileText(out);
+    // The page's close button.
+    click(display, window, 701, 37);
+    const std::string change = "  program change at 2.01 s, after program 1 at 1.01 s and program 0 at 1.51 s passed over: "
+                               "preset Bravo plays\n  slot 2: Phaser, knob 0.30\n";
+    EXPECT_TRUE(waitFor([&] { return splitAtReadyLine(out).second.find(change) != std::string::npos || !edit.running(); },
+                        std::chrono::seconds(300)))
+        << fileText(out);
+    edit.signal(SIGTERM);
+    played.drain(edit);
+    ASSERT_EQ(edit.waitExit(std::chrono::seconds(1)), 0) << fileText(err);
+    const std::string after = splitAtReadyLine(out).second;
+    // Said once, and no other change.
+    EXPECT_NE(after.find(change), std::string::npos) << after;
+    size_t lines = 0;
+    for (size_t at = after.find("program change at"); at != std::string::npos; at = after.find("program change at", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << after;
+    // The preset replaced the page's edit.
+    std::string bytes = fileText(saved);
+    OTUniClient back(TestHost::callback, false);
+    ASSERT_EQ(back.setChunk(bytes.data(), static_cast<VstInt32>(bytes.size())), 1);
+    EXPECT_NE(bravo.getSlot(0).mixMode.get(), 3);
+    EXPECT_EQ(back.getSlot(0).mixMode.get(), bravo.getSlot(0).mixMode.get());
 }
 
 // Right after the editor opens on the demo its history is empty: the undo arrow, pressed three

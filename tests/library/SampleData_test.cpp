@@ -4,15 +4,49 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
-#include <thread>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "OTLib/audiofile/OTSampleData.h"
 #include "library/SampleTestSupport.h"
 
 using namespace sampletest;
+
+namespace {
+
+// What a test asks to be told of this thread's sleeps, or nothing.
+thread_local const std::function<void()>* sleepWatch = nullptr;
+
+// Tells the given function of each sleep this thread takes while it lives.
+class SleepWatch {
+public:
+    explicit SleepWatch(std::function<void()> told) : told(std::move(told)) { sleepWatch = &this->told; }
+    ~SleepWatch() { sleepWatch = nullptr; }
+    SleepWatch(const SleepWatch&) = delete;
+    SleepWatch& operator=(const SleepWatch&) = delete;
+
+private:
+    const std::function<void()> told;
+};
+
+}  // namespace
+
+// The C library's sleep under its own name, which the waits of the code under test reach: the
+// watch of the sleeping thread is told first.
+extern "C" int nanosleep(const timespec* wanted, timespec* left)
+{
+    if (sleepWatch)
+        (*sleepWatch)();
+    const int error = clock_nanosleep(CLOCK_REALTIME, 0, wanted, left);
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
 
 namespace {
 
@@ -467,24 +501,26 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
     EXPECT_EQ(s.firstZeroCross, 1);
     EXPECT_EQ(s.position, -1.0f);
 
-    s.inUse = true;  // an audio-side reader holds the buffers
-    std::atomic<bool> done{false};
-    std::thread editor([&] {
-        s.clear();
-        done = true;
+    // An audio-side reader holds the buffers until the replacing side has waited three times, and
+    // notes at each wait what that side had done by then.
+    s.inUse = true;
+    struct Wait {
+        bool loading;
+        bool buffers;
+    };
+    std::vector<Wait> waits;
+    const SleepWatch watch([&] {
+        waits.push_back({s.loading.load(), s.left != nullptr});
+        if (waits.size() == 3)
+            s.inUse = false;
     });
-    // The editor thread may start late on a loaded machine: wait for it to raise the flag, then
-    // check that it stays parked behind the reader.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (!s.loading.load() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(s.loading.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(done.load());
-    EXPECT_NE(s.left, nullptr);
-    s.inUse = false;
-    editor.join();
-    EXPECT_TRUE(done.load());
+    s.clear();
+    // It raised the flag first and kept the buffers for as long as the reader held them.
+    ASSERT_EQ(waits.size(), 3u);
+    for (const Wait& wait : waits) {
+        EXPECT_TRUE(wait.loading);
+        EXPECT_TRUE(wait.buffers);
+    }
     EXPECT_EQ(s.left, nullptr);
     EXPECT_FALSE(s.loading.load());
 }

@@ -8,7 +8,6 @@
 #include <alsa/asoundlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -83,21 +82,27 @@ TEST(CoreMIDIInputAlsa, AnotherClientSendsToOurDestination)
     MIDISetBackend(nullptr);
     CFStringRef name = CFStringCreateWithCString(nullptr, "PleximaTestEar", kCFStringEncodingASCII);
     CFStringRef portName = CFStringCreateWithCString(nullptr, "input", kCFStringEncodingASCII);
+    CFStringRef markName = CFStringCreateWithCString(nullptr, "marker", kCFStringEncodingASCII);
     MIDIClientRef client = 0;
     const OSStatus made = MIDIClientCreate(name, nullptr, nullptr, &client);
-    Heard heard;
-    MIDIEndpointRef destination = 0;
+    Heard heard, marks;
+    MIDIEndpointRef destination = 0, marker = 0;
     if (access("/dev/snd/seq", F_OK) != 0) {
         // Without the device neither the client nor a destination can be made.
         EXPECT_NE(made, noErr);
         EXPECT_NE(MIDIDestinationCreate(client, portName, &Heard::readProc, &heard, &destination), noErr);
         EXPECT_EQ(destination, 0u);
+        CFRelease(markName);
         CFRelease(portName);
         CFRelease(name);
         GTEST_SKIP() << "no ALSA sequencer on this machine (/dev/snd/seq)";
     }
     ASSERT_EQ(made, noErr);
     ASSERT_EQ(MIDIDestinationCreate(client, portName, &Heard::readProc, &heard, &destination), noErr);
+    // A second destination of ours, which stays: what reaches it comes after all that reached
+    // the first before it, through the one reading thread, in the order the sequencer queued it.
+    ASSERT_EQ(MIDIDestinationCreate(client, markName, &Heard::readProc, &marks, &marker), noErr);
+    CFRelease(markName);
     CFRelease(portName);
     CFRelease(name);
 
@@ -107,31 +112,49 @@ TEST(CoreMIDIInputAlsa, AnotherClientSendsToOurDestination)
     const int out = snd_seq_create_simple_port(seq, "Keys", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                                SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     ASSERT_GE(out, 0);
-    const int ours = static_cast<int>((destination - 1) >> 8) & 0xFF, ourPort = static_cast<int>(destination - 1) & 0xFF;
-    ASSERT_GE(snd_seq_connect_to(seq, out, ours, ourPort), 0);
-    auto send = [&](int value) {
+    const auto clientOf = [](MIDIEndpointRef endpoint) { return static_cast<int>((endpoint - 1) >> 8) & 0xFF; };
+    const auto portOf = [](MIDIEndpointRef endpoint) { return static_cast<int>(endpoint - 1) & 0xFF; };
+    ASSERT_GE(snd_seq_connect_to(seq, out, clientOf(destination), portOf(destination)), 0);
+    // A controller to the port's subscribers, or straight to one destination of ours.
+    auto send = [&](int value, MIDIEndpointRef to = 0) {
         snd_seq_event_t event;
         snd_seq_ev_clear(&event);
         snd_seq_ev_set_source(&event, out);
-        snd_seq_ev_set_subs(&event);
+        if (to == 0)
+            snd_seq_ev_set_subs(&event);
+        else
+            snd_seq_ev_set_dest(&event, clientOf(to), portOf(to));
         snd_seq_ev_set_direct(&event);
         snd_seq_ev_set_controller(&event, 2, 20, value);
         return snd_seq_event_output_direct(seq, &event) >= 0;
     };
+    // Waits until a destination has heard that many messages; the limit only catches a hang.
+    const auto hears = [](Heard& ear, size_t count) {
+        for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+             ear.count() < count && std::chrono::steady_clock::now() < limit;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ear.count() >= count;
+    };
     ASSERT_TRUE(send(64));
     ASSERT_TRUE(send(65));
-    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-         heard.count() < 2 && std::chrono::steady_clock::now() < limit;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(hears(heard, 2));
     {
         std::lock_guard<std::mutex> guard(heard.lock);
         EXPECT_EQ(heard.messages, (std::vector<Bytes>{{0xB2, 20, 64}, {0xB2, 20, 65}}));
     }
-    // Once disposed, the read proc hears nothing more.
+    // Once disposed, the read proc hears nothing more: not what is sent to the port's
+    // subscribers after the disposal (with no subscriber left that send may fail), which the
+    // marker sent next to the other destination follows.
     EXPECT_EQ(MIDIEndpointDispose(destination), noErr);
     send(66);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(send(67, marker));
+    EXPECT_TRUE(hears(marks, 1));
+    {
+        std::lock_guard<std::mutex> guard(marks.lock);
+        EXPECT_EQ(marks.messages, (std::vector<Bytes>{{0xB2, 20, 67}}));
+    }
     EXPECT_EQ(heard.count(), 2u);
+    EXPECT_EQ(MIDIEndpointDispose(marker), noErr);
     snd_seq_close(seq);
 }
 
