@@ -29,8 +29,10 @@
 // gives it back when abandoned), and where its file system cannot hold that room through the copy
 // (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
 // are when another writer starves the copy, and refused before the work where no copy fits or
-// the old bytes cannot be copied for a reason of the file's own, that reason named; a save whose
-// sync or close fails leaves no hidden file unsaid; a
+// the old bytes cannot be copied for a reason of the file's own, that reason named, and what such
+// a write says of its old bytes stays off the line of another file; a save whose sync or close
+// fails leaves no hidden file unsaid, and one whose sync fails once its new file took the old
+// one's place says what became of it, the state still following OUT; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on, that may only be appended to or that
 // is immutable is refused before the work with its reason; and in a folder that may only be added to, a file is written in place
