@@ -277,6 +277,7 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
                        std::string& error, const std::string& what)
 {
     abandon();
+    unsynced = CFUnsynced::no;
     target = path;
     name = (what.empty() ? std::string() : what + " ") + "'" + path + "'";
     SF_INFO info{};
@@ -452,6 +453,14 @@ bool AudioWriter::write(const float* interleaved, size_t frames)
 
 bool AudioWriter::failed(std::string& error)
 {
+    if (unsynced != CFUnsynced::no) {
+        error = name + " was " + CFAtomicFile::unsyncedWords(unsynced, failure);
+        // In its place already: nothing is left to remove.
+        unfinished.disarm();
+        partial.clear();
+        abandon();
+        return false;
+    }
     error = "could not write all of " + name + ": " + std::strerror(failure);
     // Written over in place: where the old bytes are, or why the write did not start.
     if (inPlace && !stagingFailed)
@@ -500,21 +509,38 @@ bool AudioWriter::stage(std::string& error)
 
 bool AudioWriter::finish(std::string& error)
 {
+    unsynced = CFUnsynced::no;
     if (!stage(error))
         return false;
     errno = 0;
-    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node, setAside) : CFAtomicFile::copyWhole(descriptor, node)))
+    bool copied = true;
+    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node, setAside) : CFAtomicFile::copyWhole(descriptor, node))) {
+        copied = false;
         fail(errno);
-    if (descriptor >= 0 && ::close(descriptor) != 0)
-        fail(errno);
+        if (inPlace)
+            unsynced = CFAtomicFile::unsynced();
+    }
+    // The staging copy the bytes were taken from: its close loses nothing.
+    if (descriptor >= 0)
+        ::close(descriptor);
     descriptor = -1;
-    if (node >= 0 && ::close(node) != 0)
+    if (node >= 0 && ::close(node) != 0) {
         fail(errno);
+        // Written over in place, the new bytes are in the file already.
+        if (inPlace && copied)
+            unsynced = CFUnsynced::bytes;
+    }
     node = -1;
     if (failure != 0)
         return failed(error);
     if (!partial.empty() && !CFAtomicFile::replaceWith(partial, replaced)) {
-        error = "cannot write " + name + ": " + std::strerror(errno);
+        const int reason = errno;
+        unsynced = CFAtomicFile::unsynced();
+        if (unsynced != CFUnsynced::no) {
+            fail(reason);
+            return failed(error);
+        }
+        error = "cannot write " + name + ": " + std::strerror(reason);
         abandon();
         return false;
     }

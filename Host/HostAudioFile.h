@@ -129,8 +129,12 @@ public:
     // False with a message naming the system's reason on failure, the file abandoned.
     bool stage(std::string& error);
     // Completes the file under the target's name (staging it first when stage was not called);
-    // false with a message naming the system's reason on failure.
+    // false with a message naming the system's reason on failure. Where only a sync failed once
+    // the new file took the old one's place, the message says so ("OUT.wav '...' was written,
+    // but ...") and writtenUnsynced tells it.
     bool finish(std::string& error);
+    // Whether the finish that failed left the new file in the target's place, unsynced.
+    bool writtenUnsynced() const { return unsynced != CFUnsynced::no; }
     // Removes the unfinished file.
     void abandon();
 
@@ -173,6 +177,7 @@ private:
     int failure = 0;          // the system's reason for the first failure, 0 while none
     bool stagingFailed = false; // the first failure was the staging copy's, not the target's
     bool staged = false;      // stage succeeded: only the rename or the copy into place is left
+    CFUnsynced unsynced = CFUnsynced::no; // what a failed finish left in the target's place
 };
 
 }  // namespace host

@@ -95,8 +95,14 @@ int runContentFolders(int argc, char** argv)
     // that cannot be kept are said; the folders are still made where a first use puts them.
     if (!OTUniClient::DoRegistry()) {
         const std::string file = CFPreferencesStore::fileForDomain(OTRegistry::domainFor(kProductName).c_str());
-        std::fprintf(stderr, "plexima-host content-folders: cannot store the settings in '%s': %s\n",
-                     CFPrintableText(file).c_str(), CFAtomicFile::failureReason());
+        const char* const reason = CFAtomicFile::failureReason();
+        // Stored all the same, only not sure to be on the disk.
+        if (CFAtomicFile::unsynced() != CFUnsynced::no)
+            std::fprintf(stderr, "plexima-host content-folders: the settings in '%s' were %s\n", CFPrintableText(file).c_str(),
+                         reason);
+        else
+            std::fprintf(stderr, "plexima-host content-folders: cannot store the settings in '%s': %s\n",
+                         CFPrintableText(file).c_str(), reason);
         status = 1;
     }
     // A folder that could not be made is named once: the folders below it are not tried.

@@ -380,7 +380,8 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
 // of its own, or none) and what was saved; the command's exit status. Written before anything is
 // said, the state does not depend on a terminal or pipe that may be gone. A state that cannot be
 // written there is kept elsewhere (see keepSessionState), and the command fails all the same
-// unless it was kept at the very path asked.
+// unless it was kept at the very path asked; one that took the old file's place there but could
+// not be synced is said so, and kept nowhere else.
 int saveEditState(AAXHostInstance& instance, const std::string& path, const std::string& endLine = std::string())
 {
     std::vector<char> bytes;
@@ -389,9 +390,16 @@ int saveEditState(AAXHostInstance& instance, const std::string& path, const std:
         failure = "the plug-in gave no state";
     } else if (!path.empty() && !writeBytes(path, bytes)) {
         const int reason = errno != 0 ? errno : EIO;
-        const KeptState kept = keepSessionState(path, reason, bytes);
-        if (!kept.asAsked)
-            failure = "cannot write --save-state '" + path + "': " + std::strerror(reason) + kept.said;
+        const CFUnsynced unsynced = CFAtomicFile::unsynced();
+        // The state is where it was asked already, only not sure to be on the disk: no copy
+        // elsewhere, which would say that it is not there.
+        if (unsynced != CFUnsynced::no) {
+            failure = "--save-state '" + path + "' was " + CFAtomicFile::unsyncedWords(unsynced, reason);
+        } else {
+            const KeptState kept = keepSessionState(path, reason, bytes);
+            if (!kept.asAsked)
+                failure = "cannot write --save-state '" + path + "': " + std::strerror(reason) + kept.said;
+        }
     }
     std::fputs(endLine.c_str(), stderr);
     if (!failure.empty())

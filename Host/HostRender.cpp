@@ -379,6 +379,9 @@ int renderFail(const std::string& message)
 std::string stateNotSaved(const std::string& path, int reason)
 {
     const std::string said = CFAtomicFile::failureReason();
+    // Its new bytes took the old file's place all the same.
+    if (CFAtomicFile::unsynced() != CFUnsynced::no)
+        return "--save-state '" + path + "' was " + said;
     const CFWriteDestination destination = CFAtomicFile::destinationOf(path);
     return "cannot write --save-state '" + path + "': " + said +
            (destination.replace ? fileOrDiskRefusal(destination.path, reason) : std::string());
@@ -920,8 +923,14 @@ int runRender(int argc, char** argv)
         if (!state.stageWhole(saveStatePath.c_str(), savedBytes.data(), savedBytes.size()))
             return renderFail(stateNotSaved(saveStatePath, errno));
     }
-    if (!output.finish(error))
+    // An OUT that took the old one's place but could not be synced cannot be taken back: the
+    // state still follows it, so that the pair stays together, and the command fails at its end.
+    const bool finished = output.finish(error);
+    const bool outUnsynced = !finished && output.writtenUnsynced();
+    if (!finished && !outUnsynced)
         return renderFail(error);
+    if (outUnsynced)
+        renderFail(error);
 
     // Each level is its louder channel's: a stereo file with one silent side is not called silent.
     auto louder = [&](const double (&sums)[2]) {
@@ -938,7 +947,8 @@ int runRender(int argc, char** argv)
         if (ignored > 0)
             warnProgramChangesIgnored("render", std::to_string(ignored) + " program change" + plural(ignored));
     }
-    std::fprintf(status, "  wrote %s\n", CFPrintableText(outPath).c_str());
+    if (!outUnsynced)
+        std::fprintf(status, "  wrote %s\n", CFPrintableText(outPath).c_str());
 
     if (!saveStatePath.empty()) {
         if (!state.commit())
@@ -946,7 +956,7 @@ int runRender(int argc, char** argv)
         std::fprintf(status, "  saved state %s (%zu bytes)\n", CFPrintableText(saveStatePath).c_str(),
                      savedBytes.size());
     }
-    return 0;
+    return outUnsynced ? 1 : 0;
 }
 
 }  // namespace host

@@ -253,6 +253,12 @@ void DefaultMidiMap::settleNow(std::FILE* to, const std::string& whose)
                  (unasked ? " (their folder may take the two names as one and cannot be asked)" : "");
     } else if (!plugin->saveDefaultMap()) {
         reason = CFAtomicFile::failureReason();
+        // In the old map's place already: said so, and a later change saved again.
+        if (CFAtomicFile::unsynced() != CFUnsynced::no) {
+            std::fprintf(stderr, "plexima-host %s: the MIDI map '%s' was %s\n", command.c_str(), CFPrintableText(map).c_str(),
+                         CFPrintableText(reason).c_str());
+            return;
+        }
     }
     refused = !reason.empty();
     if (refused)

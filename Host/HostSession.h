@@ -83,8 +83,8 @@ std::string splitEngineName(const std::vector<EngineEntry>& menu, int argc, char
 
 // The plug-in's default MIDI map, settled for a command before its instance goes: saved only
 // when the map changed, never onto a file the command reads or writes (files: what, as a
-// message names it, and path); a map not saved is said in one line on standard error. Made
-// after the instance (so that it goes first), with the instance's plug-in.
+// message names it, and path); a map not saved, or saved but not synced, is said in one line on
+// standard error. Made after the instance (so that it goes first), with the instance's plug-in.
 class DefaultMidiMap {
 public:
     DefaultMidiMap(OTUniClient* plugin, std::string command, std::vector<InputFile> files);

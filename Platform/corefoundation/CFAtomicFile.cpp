@@ -41,6 +41,16 @@ thread_local const char* t_unmade = nullptr;
 // What the write in place (or its check) that just failed on this thread adds to its reason.
 thread_local std::string t_inPlaceNote;
 
+// What the write that just failed on this thread left in its target's place.
+thread_local CFUnsynced t_unsynced = CFUnsynced::no;
+
+// A write (or its check) starts: what an earlier one said belongs to that one's line alone.
+void startSaying()
+{
+    t_inPlaceNote.clear();
+    t_unsynced = CFUnsynced::no;
+}
+
 // The files writes made and could not remove, for the program to say.
 std::mutex s_leftMutex;
 std::vector<CFAtomicFile::LeftBehind> s_left;
@@ -221,6 +231,7 @@ CFWriteDestination CFAtomicFile::destinationOf(const std::string& path)
 
 int CFAtomicFile::openUnreplaced(const CFWriteDestination& destination)
 {
+    startSaying();
     if (destination.refused) {
         errno = EBADF;
         return -1;
@@ -232,6 +243,7 @@ int CFAtomicFile::openUnreplaced(const CFWriteDestination& destination)
 
 CFReplacement CFAtomicFile::startReplacing(const std::string& target, CFUnfinishedFile& unfinished)
 {
+    startSaying();
     CFReplacement replacement;
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
@@ -586,11 +598,12 @@ public:
             note = noCopyNote(NoCopy::pastTheLimit, EFBIG, keptIn);
             return false;
         }
-        note = noCopyNote(NoCopy::inTheFolder, 0, keptIn);
         std::string name = keptIn + "/plexima-old-bytes-XXXXXX";
         descriptor = ::mkostemp(&name[0], O_CLOEXEC);
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            note = noCopyNote(NoCopy::inTheFolder, errno, keptIn);
             return false;
+        }
         path = name;
         const int from = readerOf(to);
         if (from < 0) {
@@ -612,8 +625,10 @@ public:
         }
         const int reason = errno;
         ::close(from);
-        if (!kept)
+        if (!kept) {
+            note = noCopyNote(NoCopy::inTheFolder, reason, keptIn);
             drop();
+        }
         errno = reason;
         return kept;
     }
@@ -704,7 +719,7 @@ bool CFAtomicFile::writeInPlace(int from, int to)
 
 bool CFAtomicFile::setAsideInPlace(int from, int to, CFRoomSetAside& room)
 {
-    t_inPlaceNote.clear();
+    startSaying();
     if (room.held)
         return true;
     // Setting the room aside changes the file too (its blocks, for a moment its modification
@@ -722,7 +737,7 @@ bool CFAtomicFile::setAsideInPlace(int from, int to, CFRoomSetAside& room)
 
 bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
 {
-    t_inPlaceNote.clear();
+    startSaying();
     bool written = false;
     {
         // From the room's setting aside (where it was not set aside before) to the last byte,
@@ -773,8 +788,14 @@ bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
             }
         }
     }
-    // On the disk before the write is reported done: the bytes it replaced are gone.
-    return written && ::fsync(to) == 0;
+    if (!written)
+        return false;
+    // On the disk before the write is reported done. The bytes it replaced are gone already: a
+    // failure here leaves the new ones in the file, perhaps not on the disk.
+    if (::fsync(to) == 0)
+        return true;
+    t_unsynced = CFUnsynced::bytes;
+    return false;
 }
 
 void CFAtomicFile::giveBackInPlace(int to, CFRoomSetAside& room)
@@ -796,7 +817,7 @@ bool CFAtomicFile::folderOnlyAddedTo(const std::string& folder)
 
 bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
 {
-    t_inPlaceNote.clear();
+    startSaying();
     struct stat file;
     if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || replacesByRename(target))
         return true;
@@ -891,9 +912,15 @@ bool CFAtomicFile::syncForReplacing(int written, const std::string& target)
 
 bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& target)
 {
+    startSaying();
     const bool replacing = standsThere(target);
-    if (::rename(temporary.c_str(), target.c_str()) == 0)
-        return !replacing || folderSynced(folderOf(target));
+    if (::rename(temporary.c_str(), target.c_str()) == 0) {
+        if (!replacing || folderSynced(folderOf(target)))
+            return true;
+        // The old file is gone already: nothing can bring it back but a power loss.
+        t_unsynced = CFUnsynced::folder;
+        return false;
+    }
     const int refused = errno;
     if (refused != EPERM && refused != EACCES)
         return false;
@@ -919,8 +946,10 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
     if (::close(to) != 0 && ok) {
         ok = false;
         reason = errno;
+        t_unsynced = CFUnsynced::bytes;
     }
-    if (ok)
+    // Its bytes are in the target, synced or not: it is no longer needed.
+    if (ok || t_unsynced != CFUnsynced::no)
         removeMade(temporary, "it was written to take the place of '" + target + "'");
     errno = reason;
     return ok;
@@ -953,7 +982,7 @@ bool CFAtomicFile::open(const char* targetPath)
 {
     abandon();
     t_unmade = nullptr;
-    t_inPlaceNote.clear();
+    startSaying();
     unmade = nullptr;
     error = 0;
     errno = 0;
@@ -1065,6 +1094,7 @@ bool CFAtomicFile::stage()
 
 bool CFAtomicFile::commit()
 {
+    startSaying();
     if (!stage())
         return false;
     const bool replacing = !temporary.empty();
@@ -1074,13 +1104,21 @@ bool CFAtomicFile::commit()
             reason = errno != 0 ? errno : EIO;
     };
     errno = 0;
+    bool wroteInPlace = false;
     if (inPlace >= 0) {
-        check(writeInPlace(fileno(stream), inPlace, room));
-        check(::close(inPlace) == 0);
+        wroteInPlace = writeInPlace(fileno(stream), inPlace, room);
+        check(wroteInPlace);
+        const bool closed = ::close(inPlace) == 0;
+        // The new bytes are in the file already.
+        if (wroteInPlace && !closed)
+            t_unsynced = CFUnsynced::bytes;
+        check(closed);
         inPlace = -1;
     }
     if (stream) {
-        check(std::fclose(stream) == 0);
+        // Written in place, the stream is the copy the bytes were taken from: its close loses
+        // nothing. A node's close is where its last bytes go.
+        check(std::fclose(stream) == 0 || wroteInPlace);
         stream = nullptr;
     }
     if (replacing) {
@@ -1146,12 +1184,31 @@ const char* CFAtomicFile::failureReason()
     if (t_unmade)
         return t_unmade;
     thread_local std::string reason;
-    reason = std::strerror(errno != 0 ? errno : EIO);
-    reason += t_inPlaceNote;
+    const int error = errno != 0 ? errno : EIO;
+    if (t_unsynced != CFUnsynced::no) {
+        reason = unsyncedWords(t_unsynced, error);
+    } else {
+        reason = std::strerror(error);
+        reason += t_inPlaceNote;
+    }
     return reason.c_str();
+}
+
+CFUnsynced CFAtomicFile::unsynced()
+{
+    return t_unsynced;
+}
+
+std::string CFAtomicFile::unsyncedWords(CFUnsynced what, int reason)
+{
+    const std::string why = std::string(" (") + std::strerror(reason != 0 ? reason : EIO) + ")";
+    if (what == CFUnsynced::folder)
+        return "written, but its folder could not be synced: a power loss may bring back the old file" + why;
+    return "written, but it could not be synced: its new bytes are in the file but may not be on the disk" + why;
 }
 
 void CFAtomicFile::noteUnmade(const char* what)
 {
+    startSaying();
     t_unmade = what;
 }

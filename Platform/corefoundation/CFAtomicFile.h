@@ -3,7 +3,8 @@
 // beside the target, which replaces the target only once every byte and the close succeeded.
 // Where it replaces a file, its bytes reach the disk before the rename and the folder's new
 // entry after it, so that a power loss leaves the old file or the new one whole.
-// A failed or abandoned write leaves the previous file untouched. The temporary file has a
+// A failed or abandoned write leaves the previous file untouched, but for one whose last sync
+// fails once the new bytes took its place, which says so (see CFUnsynced). The temporary file has a
 // short hidden name of its own (".<start of the name>.XXXXXX"), made new with O_EXCL, and is
 // armed for removal on a stop before it exists (see CFUnfinishedFile.h).
 // An existing file the user may not write is refused, never replaced. When the folder takes no
@@ -70,6 +71,20 @@ struct CFRoomSetAside
     struct stat old {};
 };
 
+// What a write that failed left in its target's place: its old file (or none), or its new bytes
+// whose last sync failed, when nothing can bring the old file back.
+enum class CFUnsynced
+{
+    // The target as it was.
+    no,
+    // The new file took the target's name, but the folder's sync failed: a power loss may bring
+    // back the old file.
+    folder,
+    // Written over in place, but the file's sync (or its close) failed: the new bytes are in the
+    // file but may not be on the disk.
+    bytes,
+};
+
 class CFAtomicFile
 {
 public:
@@ -125,7 +140,8 @@ public:
     // as it was, and inPlaceNote says why: the temporary folder takes none, or a reason of the
     // file's own (the user may not read it; /proc, through which a file open for writing only is
     // read, is not mounted; it passes the file size limit). Where the old bytes cannot be put
-    // back, the copy stays, and inPlaceNote says where.
+    // back, the copy stays, and inPlaceNote says where. Where only the last sync of the new
+    // bytes fails, false with unsynced() saying so: they are in the file.
     static bool writeInPlace(int from, int to);
     // The first part of writeInPlace, for a caller that puts several files in place together:
     // the room set aside (and the file size limit met) while no other output has taken an old
@@ -177,13 +193,21 @@ public:
     // outlives a power loss. Where the folder refuses the rename all the same (EPERM, EACCES)
     // but the target may be written, it is written in place (see writeInPlace) and the
     // temporary file removed. False, errno saying why, with the target as it was and the
-    // temporary file left to the caller, or with the new file in its place when only the
-    // folder's sync failed.
+    // temporary file left to the caller, or, unsynced() saying so, with the new file in its place
+    // when only the folder's sync (or, written in place, the file's) failed.
     static bool replaceWith(const std::string& temporary, const std::string& target);
     // Words to put after the system's reason for the write in place (or its check) that just
     // failed on this thread, when the reason alone does not tell it: where the old bytes are
-    // kept, or why no copy of them could be; empty otherwise.
+    // kept, or why no copy of them could be; empty otherwise. Every write (and check) starts
+    // with none: a note never reaches the line of another.
     static const std::string& inPlaceNote();
+    // What the write that just failed on this thread left in its target's place (see
+    // CFUnsynced); no for every other failure. Every write starts with no.
+    static CFUnsynced unsynced();
+    // The words of a write that left its new bytes unsynced (what), the system's reason
+    // after them: "written, but its folder could not be synced: a power loss may bring back the
+    // old file (Input/output error)".
+    static std::string unsyncedWords(CFUnsynced what, int reason);
     // The folder the copy of a file's old bytes goes to while it is written over in place on a
     // file system that does not hold its room: $TMPDIR where it names a folder, else /tmp.
     static std::string oldBytesKeptIn();
@@ -224,8 +248,8 @@ public:
 
     // Flushes, syncs and closes the temporary file and renames it onto the target; false
     // (and the temporary file removed) when any of it failed or markFailed was called, with
-    // errno saying why (the first failure's reason). A node written straight into is flushed
-    // and closed.
+    // errno saying why (the first failure's reason), and unsynced() saying whether the new bytes
+    // took the target's place all the same. A node written straight into is flushed and closed.
     bool commit();
     // The first part of commit, for a caller that puts several files in place together: the
     // file made whole (flushed, and synced as commit syncs it) and kept beside its target, or
@@ -253,7 +277,8 @@ public:
     bool stageWhole(const char* path, const void* data, std::size_t size);
     // The reason for the save that just failed on this thread, for its message: what
     // markUnmade or noteUnmade named, else the system's (errno's text, an input/output error
-    // when the failure left none), then the in-place note where the save wrote in place.
+    // when the failure left none), then the in-place note where the save wrote in place; for a
+    // save that left its new bytes unsynced, what became of them (see unsyncedWords).
     static const char* failureReason();
     // Records, for failureReason, a save that failed before any file was written, where no
     // system call failed: what names it, a text that lasts.

@@ -6,7 +6,8 @@
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
 // the open window shows as a box over it, which ends with it; the file chooser stands over it
 // too and comes back to the front at a click on it; the window names itself. A state that cannot
-// be saved where it was asked for when the editor ends is kept where the line says.
+// be saved where it was asked for when the editor ends is kept where the line says; one that took
+// the older state's place there but could not be synced is said so, and kept nowhere else.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -1622,6 +1623,47 @@ TEST_F(EditWindowDrag, APowerCutAsTheStateIsKeptAtItsPathLeavesItWholeOrAbsent)
         disk.reset();
         fs::remove_all(session);
     }
+}
+
+// A state that took the older state's place when the editor ends, but whose folder could not be
+// synced after (a disk's write error, a network share's delayed one), is said to be there and
+// what a power loss may do; it is kept nowhere else, which would say that it is not there, and
+// the command fails.
+TEST_F(EditWindowDrag, AStateWhoseFolderCannotBeSyncedAtTheEndIsSaidWrittenWhereItWasAskedAndNowhereElse)
+{
+#ifndef PLEXIMA_FAIL_A_SYNC_OR_CLOSE
+    GTEST_SKIP() << "no library to fail a sync with";
+#else
+    namespace fs = std::filesystem;
+    const std::string session = folder + "/session", home = folder + "/home", asked = session + "/take.state";
+    fs::create_directories(session);
+    fs::create_directories(home + "/Documents/Orvik Tone/Plexima");
+    std::ofstream(asked) << "older";
+    const std::string log = folder + "/host.log";
+    std::vector<std::string> environment = preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+    for (const std::string& entry : hostEnvironment())
+        environment.push_back(entry);
+    environment.push_back("HOME=" + home);
+    environment.push_back("PLEXIMA_TEST_FAIL_CALL=folder-sync");
+    environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + session);
+    std::unique_ptr<Child> host;
+    ASSERT_TRUE(openEditor(host, {"--save-state", asked}, log, environment));
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 1);
+    const std::string output = fileText(log);
+    EXPECT_NE(output.find("plexima-host edit: --save-state '" + asked +
+                          "' was written, but its folder could not be synced: a power loss may bring back the old file "
+                          "(Input/output error)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("cannot write"), std::string::npos) << output;
+    EXPECT_TRUE(loadsAsState(asked)) << output;
+    std::vector<std::string> states;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find("take") != std::string::npos)
+            states.push_back(entry.path().string());
+    EXPECT_EQ(states, std::vector<std::string>{asked}) << "the state was kept elsewhere too";
+#endif
 }
 
 // The notice of an audio device that cannot play goes where the command's other notices go:

@@ -29,8 +29,10 @@
 // gives it back when abandoned), and where its file system cannot hold that room through the copy
 // (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
 // are when another writer starves the copy, and refused before the work where no copy fits or
-// the old bytes cannot be copied for a reason of the file's own, that reason named; a save whose
-// sync or close fails leaves no hidden file unsaid; a
+// the old bytes cannot be copied for a reason of the file's own, that reason named, and what such
+// a write says of its old bytes stays off the line of another file; a save whose sync or close
+// fails leaves no hidden file unsaid, and one whose sync fails once its new file took the old
+// one's place says what became of it, the state still following OUT; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on, that may only be appended to or that
 // is immutable is refused before the work with its reason; and in a folder that may only be added to, a file is written in place
@@ -924,6 +926,9 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         const bool written = CFAtomicFile::writeInPlace(fileno(from), to);
         const int reason = errno;
         const std::string line = std::strerror(reason) + CFAtomicFile::inPlaceNote();
+        // What it said is its own: a later write that fails says its own reason alone.
+        EXPECT_FALSE(CFAtomicFile::replaceWith(path("nothing"), path("nowhere/o.wav")));
+        EXPECT_STREQ(CFAtomicFile::failureReason(), std::strerror(ENOENT));
         CFAtomicFile::setInPlaceObserver(nullptr);
         ::setrlimit(RLIMIT_FSIZE, &limitWas);
         ::signal(SIGXFSZ, xfszWas);
@@ -934,6 +939,10 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         EXPECT_EQ(reason, c.limited ? EFBIG : ENOSPC) << line;
         const std::string kept = pathAfter(line, kKeptWhole);
         EXPECT_EQ(kept.empty(), !c.limited) << line;
+        // The old bytes are back in the file: the reason needs no words after it.
+        if (!c.limited) {
+            EXPECT_EQ(line, std::strerror(ENOSPC));
+        }
         const std::string where = kept.empty() ? file : kept;
         const std::string there = fileBytes(where);
         EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
@@ -1012,8 +1021,13 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
     const std::string line = "plexima-host render: could not write all of OUT.wav '" + out + "': No space left on device";
     const size_t said = starved.err.find(line);
     ASSERT_NE(said, std::string::npos) << starved.err;
-    const std::string kept = pathAfter(starved.err.substr(said, starved.err.find('\n', said) - said), kKeptWhole);
+    const std::string starvedLine = starved.err.substr(said, starved.err.find('\n', said) - said);
+    const std::string kept = pathAfter(starvedLine, kKeptWhole);
     EXPECT_TRUE(fileBytes(kept.empty() ? out : kept) == old) << "the old bytes are not where the line says: " << starved.err;
+    // Put back in the file, they need no words after the reason.
+    if (kept.empty()) {
+        EXPECT_EQ(starvedLine, line) << starved.err;
+    }
     if (!kept.empty())
         fs::remove(kept);
     fs::remove(path("btrfs/other/fill"));
@@ -1027,6 +1041,43 @@ TEST_F(HostOutputs, AnOutputWrittenInPlaceOnBtrfsKeepsItsOldBytesFromAnotherWrit
     EXPECT_TRUE(fs::is_empty(path("roomy-tmp"))) << "the copy of the old bytes was left";
     EXPECT_TRUE(fs::is_empty(small));
     EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+}
+
+TEST_F(HostOutputs, WhatAWriteInPlaceOnBtrfsSaysOfItsOldBytesStaysOffTheLineOfAnotherFile)
+{
+    // OUT written over in place on btrfs keeps a copy of its old bytes meanwhile; once written,
+    // nothing of that is said on a later line of the run: the state's rename, failing after it,
+    // is said with its own reason alone.
+#ifndef PLEXIMA_FAIL_A_SYNC_OR_CLOSE
+    GTEST_SKIP() << "no library to fail a rename with";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as another user, which needs root";
+    renderReference();
+    const auto disk = btrfsDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << "no btrfs disk here: " << disk->why();
+    constexpr uid_t kNobody = 65534;
+    const std::string folder = path("btrfs/d"), out = folder + "/o.wav", state = path("st/x.state"), roomy = path("roomy-tmp");
+    fs::create_directories(folder);
+    fs::create_directories(path("st"));
+    fs::create_directories(roomy);
+    ASSERT_EQ(::chmod(roomy.c_str(), 01777), 0);
+    write("btrfs/d/o.wav", std::string(300000, 'o'));
+    write("st/x.state", "an old state");
+    for (const std::string& own : {out, path("st"), state})
+        ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    runAs(kNobody);
+    environment = hosttest::preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+    environment.insert(environment.end(), {"TMPDIR=" + roomy, "PLEXIMA_TEST_FAIL_CALL=rename", "PLEXIMA_TEST_FAIL_PREFIX=" + state});
+    const Outcome outcome = run({"render", path("in.wav"), out, "--save-state", state});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: cannot write --save-state '" + state + "': Input/output error\n");
+    EXPECT_TRUE(fileBytes(out) == referenceWav) << "OUT was not written in place";
+    EXPECT_EQ(fileBytes(state), "an old state");
+    EXPECT_TRUE(fs::is_empty(roomy)) << "the copy of the old bytes was left";
+#endif
 }
 
 TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeTheWorkForItsOwnReason)
@@ -2791,6 +2842,95 @@ TEST_F(HostOutputs, ASaveWhoseSyncOrCloseFailsRemovesItsHiddenFileOrSaysIt)
         EXPECT_EQ(left.size(), c.seen == c.folder ? 0u : 1u) << "the folder deleted something after all";
         for (const std::string& name : left)
             fs::remove(c.seen + "/" + name);
+    }
+#endif
+}
+
+TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTheStateStillFollowsOut)
+{
+    // Once the new file has the old one's name, or its bytes are written over it in place, the
+    // old one cannot be kept: a sync that fails then (the folder's after the rename, the file's
+    // after a write in place) is said as what became of the file, the state is still written
+    // after OUT so that the pair stays together, and the command fails. The MIDI map says it
+    // alike, and counts as saved.
+#ifndef PLEXIMA_FAIL_A_SYNC_OR_CLOSE
+    GTEST_SKIP() << "no library to fail a sync with";
+#else
+    renderReference();
+    const std::string folderUnsynced = "' was written, but its folder could not be synced: a power loss may bring back the "
+                                       "old file (Input/output error)\n";
+    const std::string bytesUnsynced = "' was written, but it could not be synced: its new bytes are in the file but may "
+                                      "not be on the disk (Input/output error)\n";
+    // A state with controller 7 learned, which replaces a map that has none.
+    fs::create_directories(fs::path(mapPath()).parent_path());
+    std::ofstream(mapPath(), std::ios::binary) << mapFile(true);
+    const Outcome learning = run({"render", path("in.wav"), path("learned.wav"), "--save-state", path("learned.state")});
+    ASSERT_EQ(learning.status, 0) << learning.err;
+    // Written in place where the folder may only be added to, which root alone may mark.
+    fs::create_directories(path("adding"));
+    write("adding/old.wav", "an old render");
+    write("adding/old.state", "an old state");
+    const FileMark appendOnly(path("adding"), FS_APPEND_FL);
+    fs::create_directories(path("sv"));
+    struct Case {
+        const char* what;
+        bool ok;
+        const char* call;
+        std::string prefix;  // where the call fails
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        // What each file holds after.
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const std::string oldWav = path("sv/old.wav"), oldState = path("sv/old.state");
+    const Case cases[] = {
+        {"OUT and the state over an old pair, their folder's sync failing", true, "folder-sync", path("sv"),
+         {"render", path("in.wav"), oldWav, "--save-state", oldState}, 1,
+         "plexima-host render: OUT.wav '" + oldWav + folderUnsynced + "plexima-host render: --save-state '" + oldState +
+             folderUnsynced,
+         {{oldWav, referenceWav}, {oldState, referenceState}}},
+        {"a state alone in a folder whose sync fails", true, "folder-sync", path("sv"),
+         {"render", path("in.wav"), path("out.wav"), "--save-state", oldState}, 1,
+         "plexima-host render: --save-state '" + oldState + folderUnsynced,
+         {{path("out.wav"), referenceWav}, {oldState, referenceState}}},
+        {"OUT written in place, its sync failing", appendOnly.set, "sync", path("adding/old.wav"),
+         {"render", path("in.wav"), path("adding/old.wav"), "--save-state", path("adding/old.state")}, 1,
+         "plexima-host render: OUT.wav '" + path("adding/old.wav") + bytesUnsynced,
+         {{path("adding/old.wav"), referenceWav}, {path("adding/old.state"), referenceState}}},
+        {"the MIDI map a state replaces, its folder's sync failing", true, "folder-sync",
+         fs::path(mapPath()).parent_path().string(), {"render", path("in.wav"), path("out.wav"), "--state", path("learned.state")},
+         0, "plexima-host render: the MIDI map '" + mapPath() + folderUnsynced, {{mapPath(), mapFile(true)}}},
+    };
+    for (const Case& c : cases) {
+        if (!c.ok) {
+            std::fprintf(stderr, "left out, no folder can be marked append-only here: %s\n", c.what);
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        write("sv/old.wav", "an old render");
+        write("sv/old.state", "an old state");
+        write("adding/old.wav", "an old render");
+        write("adding/old.state", "an old state");
+        std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
+        fs::remove(path("out.wav"));
+        environment = hosttest::preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
+        environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
+        environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + c.prefix);
+        const Outcome outcome = run(c.args);
+        environment.clear();
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        for (const auto& [file, bytes] : c.files)
+            EXPECT_TRUE(fileBytes(file) == bytes) << file << " does not hold what its line says";
+        // Only what was done in full is said done.
+        EXPECT_EQ(outcome.out.find("  wrote " + c.args[2]) != std::string::npos, c.err.find("OUT.wav") == std::string::npos)
+            << outcome.out;
+        EXPECT_EQ(outcome.out.find("saved state") != std::string::npos, c.args.size() > 3 && c.args[3] == "--save-state" &&
+                                                                            c.err.find("--save-state") == std::string::npos)
+            << outcome.out;
+        for (const char* folder : {"sv", "adding"})
+            EXPECT_EQ(hiddenEntries(path(folder)), std::vector<std::string>{}) << folder;
     }
 #endif
 }

@@ -315,7 +315,8 @@ public:
     static std::string defaultMapPathNow();
     bool midiMapChanged();
     // False, and nothing written, also when the default map was there but refused at the start:
-    // a file the instance did not read is never saved over.
+    // a file the instance did not read is never saved over. False too where the map took the old
+    // file's place but could not be synced (CFAtomicFile::unsynced says so): it counts as saved.
     bool saveDefaultMap();
     void keepDefaultMapFile() { defaultMapSettled = true; }
 

@@ -852,8 +852,15 @@ bool OTUniClient::saveDefaultMap()
         CFAtomicFile::noteUnmade("the file there was not loaded as the plug-in started, and it is kept as it is");
         return false;
     }
-    if (!writeMidiMap(defaultMapPath()))
-        return false;
-    savedMidiMap = midiMapWords();
-    return true;
+    if (writeMidiMap(defaultMapPath())) {
+        savedMidiMap = midiMapWords();
+        return true;
+    }
+    // Written, only not sure to be on the disk: the file holds this map now.
+    if (CFAtomicFile::unsynced() != CFUnsynced::no) {
+        const int reason = errno;
+        savedMidiMap = midiMapWords();
+        errno = reason;
+    }
+    return false;
 }

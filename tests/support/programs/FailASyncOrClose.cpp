@@ -1,10 +1,13 @@
-// Loaded first into a program by a test (LD_PRELOAD): every sync (fsync, fdatasync) or every
-// close (close, fclose) of a file whose path starts with $PLEXIMA_TEST_FAIL_PREFIX fails with an
-// input/output error, as a disk's write error or a network share's delayed one shows there;
-// $PLEXIMA_TEST_FAIL_CALL says which of the two ("sync" or "close"). A close that fails so has
-// closed the file all the same, as the system's does.
+// Loaded first into a program by a test (LD_PRELOAD): every sync (fsync, fdatasync), every
+// close (close, fclose) or every rename onto a file whose path starts with
+// $PLEXIMA_TEST_FAIL_PREFIX fails with an input/output error, as a disk's write error or a
+// network share's delayed one shows there; $PLEXIMA_TEST_FAIL_CALL says which ("sync", "close",
+// "rename", or "folder-sync": the sync of a folder alone, the files in it synced as usual). A
+// close that fails so has closed the file all the same, as the system's does; a rename that fails
+// so has renamed nothing.
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,15 +19,26 @@
 
 namespace {
 
-// Whether the calls named fail on the descriptor's file.
-bool fails(const char* call, int descriptor)
+// Whether the calls named fail on a file of that path.
+bool failsOn(const char* call, const char* path)
 {
     const char* asked = std::getenv("PLEXIMA_TEST_FAIL_CALL");
     const char* prefix = std::getenv("PLEXIMA_TEST_FAIL_PREFIX");
-    if (!asked || !prefix || !*prefix || std::strcmp(asked, call) != 0 || descriptor < 0)
+    return asked && prefix && *prefix && path && std::strcmp(asked, call) == 0 &&
+           std::strncmp(path, prefix, std::strlen(prefix)) == 0;
+}
+
+// Whether the calls named fail on the descriptor's file.
+bool fails(const char* call, int descriptor)
+{
+    if (descriptor < 0)
         return false;
+    const char* asked = std::getenv("PLEXIMA_TEST_FAIL_CALL");
+    struct stat file {};
+    if (std::strcmp(call, "sync") == 0 && asked && std::strcmp(asked, "folder-sync") == 0)
+        call = ::fstat(descriptor, &file) == 0 && S_ISDIR(file.st_mode) ? "folder-sync" : "";
     char target[4096];
-    return preloaded::fileOpenAs(descriptor, target, sizeof(target)) > 0 && std::strncmp(target, prefix, std::strlen(prefix)) == 0;
+    return preloaded::fileOpenAs(descriptor, target, sizeof(target)) > 0 && failsOn(call, target);
 }
 
 template <typename Call>
@@ -84,4 +98,14 @@ extern "C" int fclose(FILE* stream)
         return result;
     errno = EIO;
     return EOF;
+}
+
+extern "C" int rename(const char* from, const char* to)
+{
+    static const auto call = next<int (*)(const char*, const char*)>("rename");
+    if (failsOn("rename", to)) {
+        errno = EIO;
+        return -1;
+    }
+    return call ? call(from, to) : (errno = ENOSYS, -1);
 }
