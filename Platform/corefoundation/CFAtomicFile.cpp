@@ -623,6 +623,11 @@ public:
             kept = false;
             errno = EIO;
         }
+        // Made read-only once whole and on the disk: what a SIGKILL leaves tells itself apart, a
+        // copy still writable having been cut while it was made, before any byte of the file
+        // beside it changed.
+        if (kept && (::fchmod(descriptor, S_IRUSR) != 0 || ::fsync(descriptor) != 0))
+            kept = false;
         const int reason = errno;
         ::close(from);
         if (!kept) {

@@ -947,6 +947,12 @@ TEST_F(HostOutputs, AWriteInPlaceThatAnotherWriterStarvesLeavesTheOldBytesWhereI
         const std::string there = fileBytes(where);
         EXPECT_TRUE(there == old) << "not the old bytes in " << where << " (" << line << "): " << there.size() << " bytes, "
                                   << std::count(there.begin(), there.end(), 'n') << " of them new";
+        // A copy left whole says so by its mode, apart from one a SIGKILL cut while it was made.
+        struct stat copy {};
+        if (!kept.empty()) {
+            EXPECT_TRUE(::stat(kept.c_str(), &copy) == 0 && (copy.st_mode & 07777) == S_IRUSR)
+                << kept << " is not read-only: its mode is " << std::oct << (copy.st_mode & 07777);
+        }
         // Nothing more is left than what the line names.
         size_t entries = 0;
         for (const auto& entry : fs::directory_iterator(path("kept")))
