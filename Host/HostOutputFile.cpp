@@ -221,6 +221,21 @@ bool nameGone(int result)
     return result == 0 || errno == ENOENT;
 }
 
+// Removes name from the folder opened as inside: whether it is gone (see nameGone), also where
+// the folder said it stayed and it is gone all the same (fusefat, now and then, of a name that
+// took the last entries of its root folder), which only a second removal tells: the system still
+// shows the name until its file system is asked again. errno says why it stayed.
+bool removedFrom(int inside, const std::string& name)
+{
+    if (nameGone(::unlinkat(inside, name.c_str(), 0)))
+        return true;
+    const int reason = errno;
+    if (nameGone(::unlinkat(inside, name.c_str(), 0)))
+        return true;
+    errno = reason;
+    return false;
+}
+
 // Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
 // it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
 // noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
@@ -234,7 +249,7 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
         return errno;
     // Nothing was written: a failed close loses nothing.
     ::close(created);
-    kept = !nameGone(::unlinkat(inside, name.c_str(), 0));
+    kept = !removedFrom(inside, name);
     if (kept)
         noteLeft(folder, entryIn(folder, name), errno);
     return 0;
@@ -291,7 +306,7 @@ void askByProbeName(int inside, const std::string& folder, bool& kept)
     if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
         left.st_nlink != 1 || left.st_uid != ::geteuid())
         return;
-    kept = !nameGone(::unlinkat(inside, kProbeName, 0));
+    kept = !removedFrom(inside, kProbeName);
     if (kept)
         noteLeft(folder, entryIn(folder, kProbeName), errno);
 }
@@ -411,7 +426,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
             folding = Folding::kApart;
         else
             reason = errno;
-        if (!nameGone(::unlinkat(inside, firstName.c_str(), 0)))
+        if (!removedFrom(inside, firstName))
             noteLeft(firstFolder, probe + "/" + firstName, errno);
     }
     if (inside >= 0)
