@@ -18,6 +18,7 @@
 #include <xfs/xfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +269,28 @@ int plainNameRefusal(int inside, const std::string& folder)
     return reason;
 }
 
+// The length of the name shortNameRefusal makes: as long as a name of FAT's own short form gets.
+constexpr size_t kShortNameLength = 8;
+
+// 0 when folder (opened as inside) holds a short plain name: one of FAT's own short form (eight
+// capitals and digits), which takes as few of a folder's entries as any name does, made there
+// and removed; otherwise what it said.
+int shortNameRefusal(int inside, const std::string& folder)
+{
+    int reason = EEXIST;
+    bool kept = false;
+    for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt) {
+        // The random end of a temporary name, in capitals.
+        const std::string random = CFAtomicFile::temporaryNameFor("p");
+        std::string name = "PH" + random.substr(random.rfind('.') + 1);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name.resize(kShortNameLength, '0');
+        reason = makeAndRemove(inside, folder, name, kept);
+    }
+    return reason;
+}
+
 // A plain name as plainNameRefusal makes in folder, length bytes long (8 at least): hidden, of
 // ASCII letters, digits and dashes.
 std::string plainNameOfLength(const std::string& folder, size_t length)
@@ -368,13 +391,18 @@ private:
 // the folder means it: that it cannot hold that name, from an answer that may be one (see
 // nameRefused, and no such file) where the folder holds a plain name there all the same, as long
 // as the name but for ENAMETOOLONG; that it has no room left for a name that long, where it holds
-// a short plain name alone (the entries a long name takes in a nearly full root folder of FAT);
-// else neither. A folder that takes no new file at all (a full root folder of FAT, an immutable
-// one, one that is gone) or cannot be asked so says its own reason.
+// a shorter plain name alone (the entries a long name takes in a nearly full root folder of FAT:
+// one for each 13 characters of it besides its short one); else neither. A folder that takes no new file at
+// all (a full root folder of FAT, an immutable one, one that is gone) or cannot be asked so says
+// its own reason.
 NameAnswer madeNameAnswer(int error, int inside, const std::string& folder, size_t length)
 {
-    if ((!nameRefused(error) && error != ENOENT) || !askable(folder) || plainNameRefusal(inside, folder) != 0)
+    if ((!nameRefused(error) && error != ENOENT) || !askable(folder))
         return NameAnswer::kNotTheName;
+    // Where even the hidden plain name finds no room, a name of FAT's short form may still.
+    if (plainNameRefusal(inside, folder) != 0)
+        return length > kShortNameLength && shortNameRefusal(inside, folder) == 0 ? NameAnswer::kNoRoomThatLong
+                                                                                  : NameAnswer::kNotTheName;
     // A name too long is weighed against the short plain one; no further name is made where one stayed.
     if (error == ENAMETOOLONG || keepsWhatIsMade(folder))
         return NameAnswer::kRefused;

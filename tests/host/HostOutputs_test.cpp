@@ -2462,36 +2462,69 @@ TEST_F(HostOutputs, AFolderThatTakesNoNewFileIsRefusedWithItsOwnReasonBeforeTheW
 
 TEST_F(HostOutputs, ALongNameANearlyFullFatRootFolderHasNoRoomForIsSaidSoBeforeTheWorkAndTheWindow)
 {
-    // A root folder of FAT16 (through fusefat) filled but for a short name: a plain ASCII name of
-    // 63 bytes takes more of its entries than are left. Before the render's work and the editor's
-    // window the line says that the folder has no room left for a name that long, never that it
-    // cannot hold that name, as the end of edit weighs it: against a plain name as long.
+    // A root folder of FAT16 (through fusefat) filled but for a few entries: a plain ASCII name of
+    // 63 bytes takes more of them than are left. Where a short name still goes in (two entries
+    // left, or room for the hidden name of 26 bytes the host asks a folder with), the line before
+    // the render's work and the editor's window says that the folder has no room left for a name
+    // that long, never that it cannot hold that name (as the end of edit weighs it: against a
+    // plain name as long) nor that it takes no new file, and a short name is written there right
+    // after. Where no name goes in (one entry left, fewer than any name takes through fusefat),
+    // the folder takes no new file, the short name neither.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system, which needs root";
-    const testsupport::LoopDisk disk(path("disk.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
-                                     {"/usr/bin/fusefat", "-o", "rw+"}, path("disk"));
-    if (!disk.ok())
-        GTEST_SKIP() << disk.why();
-    ASSERT_TRUE(testsupport::fillRootFolderButAShortName(path("disk")));
+    renderReference();
+    struct Fill {
+        const char* what;
+        int left;  // the entries left; 0: room for a hidden name of 26 bytes and not of 63
+        bool shortNameTaken;
+    };
+    const Fill fills[] = {
+        {"one entry left", 1, false},
+        {"two entries left", 2, true},
+        {"room for a hidden name of 26 bytes", 0, true},
+    };
     const std::string wav = std::string(59, 'w') + ".wav", state = std::string(57, 's') + ".state";
     const std::vector<std::vector<std::string>> lines = {
         {"render", "in.wav", wav},
         {"render", "in.wav", "out.wav", "--save-state", state},
         {"edit", "--save-state", state},
     };
-    for (const std::vector<std::string>& line : lines) {
-        const std::string refused = line.size() == 3 && line[0] == "render" ? "OUT.wav '" + wav : "--save-state '" + state;
-        SCOPED_TRACE(line[0] + " " + refused);
-        const testsupport::FolderListing before = testsupport::listFolder(path("disk"));
-        const Outcome outcome = run(commandIn("disk", line));
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, refusalIn(line[0], "disk", refused,
-                                         "': Operation not permitted (its folder '" + path("disk") +
-                                             "' has no room left for a name that long: give it a shorter one, or write "
-                                             "it to another folder)\n"));
-        EXPECT_EQ(outcome.out, "") << "the work started";
-        EXPECT_FALSE(fs::exists(path("out.wav")));
-        EXPECT_TRUE(testsupport::listFolder(path("disk")) == before) << "a file changed or appeared";
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.what);
+        // An image of its own: the last one's fusefat may still hold its own.
+        const std::string image = path("disk" + std::to_string(f.left) + ".img");
+        const testsupport::LoopDisk disk(image, 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                                         {"/usr/bin/fusefat", "-o", "rw+"}, path("disk"));
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why();
+        ASSERT_TRUE(f.left == 0 ? testsupport::fillRootFolderButAShortName(path("disk"))
+                                : testsupport::fillRootFolderButEntries(path("disk"), image, f.left));
+        const std::string why = "': Operation not permitted (its folder '" + path("disk") + "' " +
+                                (f.shortNameTaken ? "has no room left for a name that long: give it a shorter one, or write "
+                                                    "it to another folder)\n"
+                                                  : "takes no new file)\n");
+        for (const std::vector<std::string>& line : lines) {
+            const std::string refused = line.size() == 3 && line[0] == "render" ? "OUT.wav '" + wav : "--save-state '" + state;
+            SCOPED_TRACE(line[0] + " " + refused);
+            const testsupport::FolderListing before = testsupport::listFolder(path("disk"));
+            const Outcome outcome = run(commandIn("disk", line));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(line[0], "disk", refused, why));
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(path("disk")) == before) << "a file changed or appeared";
+        }
+        const Outcome shortName = run(commandIn("disk", {"render", "in.wav", "T.WAV"}));
+        if (f.shortNameTaken) {
+            EXPECT_EQ(shortName.status, 0) << shortName.err;
+            EXPECT_EQ(shortName.err, "");
+            // Its bytes are fusefat's to keep: it misplaces those written after a file's start is
+            // written again, as a WAV's header is.
+            EXPECT_EQ(fileBytes(path("disk/T.WAV")).size(), referenceWav.size());
+        } else {
+            EXPECT_EQ(shortName.status, 1);
+            EXPECT_EQ(shortName.err, refusalIn("render", "disk", "OUT.wav 'T.WAV", why));
+        }
     }
 }
 
