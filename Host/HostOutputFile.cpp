@@ -1076,8 +1076,17 @@ bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error)
         struct statvfs disk {};
         struct stat where {};
         unsigned long type = 0;
-        if (!keepsBytesAsTheyCome(folder, type) || ::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 ||
-            disk.f_frsize == 0 || ::stat(folder.c_str(), &where) != 0)
+        if (!keepsBytesAsTheyCome(folder, type)) {
+            // One that does not say its room for sure still says when it has none at all, where
+            // the output could only fail after the work.
+            if (output.bytes > 0 && diskFull(folder)) {
+                error = cannotWrite(output.what, output.path, ENOSPC, " (its disk is full)");
+                return false;
+            }
+            continue;
+        }
+        if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 || disk.f_frsize == 0 ||
+            ::stat(folder.c_str(), &where) != 0)
             continue;
         const uint64_t block = disk.f_frsize;
         uint64_t needed = (output.bytes + block - 1) / block * block;

@@ -125,8 +125,9 @@ struct OutputSize {
 // user or group they are kept for, root's by default, or CAP_SYS_RESOURCE), those it keeps for
 // its own records never. Only a file system that keeps a file's bytes in blocks as they come
 // (ext2/3/4, XFS, tmpfs, FAT, exFAT) is judged: one that may compress them (btrfs) or that does
-// not say (no size given, FUSE, a network share, overlayfs) is left to the write. Streams are not
-// judged.
+// not say (no size given, FUSE, a network share, overlayfs) is left to the write, unless it says
+// it has no block left for this process at all (see diskFull): then an output of a known size
+// is refused ("No space left on device (its disk is full)"). Streams are not judged.
 bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,

@@ -21,8 +21,9 @@
 // before the work where it cannot be renamed either), and a later command of the same user takes
 // it up, also one run at the same time, while another user's file under that name steers
 // nothing; a name another process took away before its removal is removed; a long name a
-// nearly full FAT root folder has no room for is said so; an output whose disk says it has less
-// room than the output takes, in whole blocks, is refused before the work and the window; an output that fails
+// nearly full FAT root folder has no room for is said so wherever a short name still goes in; an
+// output whose disk says it has less room than the output takes, in whole blocks, or none at all
+// (through FUSE too), is refused before the work and the window; an output that fails
 // after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
@@ -53,6 +54,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +72,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1822,12 +1825,9 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
         GTEST_SKIP() << "mounts a file system, which needs root";
     if (!fs::exists("/usr/bin/bindfs"))
         GTEST_SKIP() << "no bindfs here";
-    // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
-    // file still fits on, reached through FUSE, which does not say its room for sure: each
-    // output passes the checks before the work and fails after it, while the other one, beside
-    // an old file of its own, could be written. A full FAT stick through fusefat answers
-    // "Operation not permitted" to a write that finds no room: its line says the disk is full,
-    // as the end of edit says it.
+    // A disk of 64 KiB, too small for the render, reached through FUSE, which does not say its
+    // room for sure: OUT passes the checks before the work and fails after it, while the state,
+    // beside an old file of its own, could be written.
     fs::create_directories(path("backing"));
     if (::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
@@ -1837,54 +1837,96 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     } unmount{path("backing")};
     ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path("disk")}, path("disk")));
     fs::create_directories(path("open"));
-    const testsupport::LoopDisk stick(path("stick.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16"},
-                                      {"/usr/bin/fusefat", "-o", "rw+"}, path("stick"));
-    if (stick.ok()) {
-        std::ofstream filler(path("stick/filler"), std::ios::binary);
-        for (const std::string block(4096, 'x'); filler.write(block.data(), block.size()).flush();) {
-        }
-    }
-    struct Case {
+    write("open/Take.wav", "old OUT");
+    write("open/take.state", "old state");
+    const Outcome outcome = run({"render", path("in.wav"), path("disk/Take.wav"), "--save-state", path("open/take.state")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") +
+                               "': No space left on device\n");
+    EXPECT_EQ(fileBytes(path("open/Take.wav")), "old OUT");
+    EXPECT_EQ(fileBytes(path("open/take.state")), "old state");
+    EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+    EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
+}
+
+TEST_F(HostOutputs, AnOutputOnADiskThatSaysItIsFullIsRefusedBeforeTheWorkAndTheWindowThroughFuseToo)
+{
+    // A disk that does not say its room for sure (through FUSE) still says when it has none: a
+    // FAT stick through fusefat, which makes a new file there and refuses every write into it
+    // ("Operation not permitted"), and a tmpfs through bindfs, full to its last byte, which a new
+    // empty file still fits on. Each output there is refused with the disk's reason before the
+    // render's work and the editor's window (no display is given: one asked for would be missed
+    // instead), and nothing is left there.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    struct Disk {
         const char* what;
-        bool full;
-        std::string out, state;
-        std::string said;
+        const char* folder;
+        bool fat;  // a FAT stick, else a tmpfs of 64 KiB through bindfs
+        int full;  // what a write meets there once it is full
     };
-    const Case cases[] = {
-        {"the state on a full disk", true, path("open/Take.wav"), path("disk/take.state"),
-         "plexima-host render: cannot write --save-state '" + path("disk/take.state") + "': No space left on device\n"},
-        {"OUT on a disk too small", false, path("disk/Take.wav"), path("open/take.state"),
-         "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") + "': No space left on device\n"},
-        {"the state on a full FAT stick", false, path("open/Take.wav"), path("stick/take.state"),
-         "plexima-host render: cannot write --save-state '" + path("stick/take.state") +
-             "': Operation not permitted (its disk is full)\n"},
+    const Disk disks[] = {
+        {"a FAT stick through fusefat", "stick", true, EPERM},
+        {"a tmpfs through bindfs", "disk", false, ENOSPC},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.state == path("stick/take.state") && !stick.ok())
-            continue;
-        fs::remove(path("disk/filler"));
-        if (c.full) {
-            std::ofstream filler(path("disk/filler"), std::ios::binary);
-            for (const std::string block(4096, 'x'); filler.write(block.data(), block.size());) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"render", "in.wav", "o.wav"},
+        {"render", "in.wav", "out.wav", "--save-state", "x.state"},
+        {"edit", "--save-state", "e.state"},
+    };
+    std::string missing;
+    for (const Disk& d : disks) {
+        SCOPED_TRACE(d.what);
+        std::optional<testsupport::LoopDisk> stick;
+        Mounts backing;
+        if (d.fat) {
+            stick.emplace(path("stick.img"), 16, std::vector<std::string>{"/usr/sbin/mkfs.fat", "-F", "16"},
+                          std::vector<std::string>{"/usr/bin/fusefat", "-o", "rw+"}, path(d.folder));
+            if (!stick->ok()) {
+                missing += std::string(missing.empty() ? "" : "; ") + d.what + ": " + stick->why();
+                continue;
             }
+        } else {
+            fs::create_directories(path("backing"));
+            if (!fs::exists("/usr/bin/bindfs") || ::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0) {
+                missing += std::string(missing.empty() ? "" : "; ") + d.what + ": no bindfs, or no tmpfs mounted";
+                continue;
+            }
+            backing.at.push_back(path("backing"));
+            ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path(d.folder)}, path(d.folder)));
         }
-        write("open/Take.wav", "old OUT");
-        write("open/take.state", "old state");
-        const Outcome outcome = run({"render", path("in.wav"), c.out, "--save-state", c.state});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, c.said);
-        EXPECT_EQ(fileBytes(path("open/Take.wav")), "old OUT");
-        EXPECT_EQ(fileBytes(path("open/take.state")), "old state");
-        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
-        EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
-        EXPECT_FALSE(fs::exists(path("disk/take.state")));
-        EXPECT_FALSE(fs::exists(path("stick/take.state")));
-        EXPECT_TRUE(!stick.ok() || hiddenEntries(path("stick")).empty());
+        {
+            const int filler = ::open(path(std::string(d.folder) + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(filler, 0) << std::strerror(errno);
+            const std::string block(4096, 'x');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            EXPECT_EQ(errno, d.full) << std::strerror(errno);
+            ::close(filler);
+        }
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(path(d.folder).c_str(), &room), 0);
+        ASSERT_EQ(room.f_bfree, 0u) << "the disk still says it has room";
+        for (const std::vector<std::string>& line : lines) {
+            const bool out = line.size() == 3 && line[0] == "render";
+            const std::string refused = (out ? "OUT.wav '" : "--save-state '") + line[out ? 2 : line.size() - 1];
+            SCOPED_TRACE(line[0] + " " + refused);
+            const testsupport::FolderListing before = testsupport::listFolder(path(d.folder));
+            const Outcome outcome = run(commandIn(d.folder, line));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(line[0], d.folder, refused, "': No space left on device (its disk is full)\n"));
+            EXPECT_TRUE(!out || outcome.out.empty()) << "the instance was made: " << outcome.out;
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(path(d.folder)) == before) << "a file changed or appeared";
+        }
+        if (!mounted.empty()) {
+            ASSERT_EQ(::umount2(mounted.c_str(), 0), 0) << std::strerror(errno);
+            mounted.clear();
+        }
     }
-    if (!stick.ok())
-        GTEST_SKIP() << "not run on a FAT stick: " << stick.why();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
 }
 
 TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
