@@ -717,6 +717,21 @@ std::string folderTakesNoFile(const std::string& target, int reason)
     return " (its folder '" + folder + "' takes no new file" + (noInode ? ": its disk has no inode left" : "") + ")";
 }
 
+// Whether folder is marked immutable (chattr +i): it takes no new name from anyone, root and its
+// owner alike, though its rights say it does.
+bool folderImmutable(const std::string& folder)
+{
+    struct statx seen {};
+    return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_MODE, &seen) == 0 &&
+           (seen.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 && (seen.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+}
+
+// What follows the system's reason for a new file in such a folder.
+std::string immutableFolder(const std::string& folder)
+{
+    return " (its folder '" + folder + "' is immutable)";
+}
+
 // What a folder says against a file's name: nothing (reason 0), or the system's reason and what
 // it refuses: the name, a name that long, any new file, or the rename of a file made there.
 struct NameRefusal {
@@ -839,6 +854,8 @@ std::string fileOrDiskRefusal(const std::string& path, int reason)
     if (reason == ENOSPC || reason == EDQUOT)
         return "";
     const std::string folder = CFAtomicFile::folderOf(path);
+    if (folderImmutable(folder))
+        return immutableFolder(folder);
     if (CFAtomicFile::folderOnlyAddedTo(folder))
         return " (its folder may only be added to)";
     return diskFull(folder) ? " (its disk is full)" : "";
@@ -971,8 +988,10 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it, and let its temporary file go.
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return refuse(errno, "");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int reason = errno;
+        return refuse(reason, reason == EPERM && folderImmutable(folder) ? immutableFolder(folder) : "");
+    }
     if (CFAtomicFile::folderOnlyAddedTo(folder))
         return refuse(EPERM, " (its folder may only be added to)");
     // A removed folder (the working folder another process took away) still grants the rights

@@ -34,7 +34,8 @@
 // sync or close fails leaves no hidden file unsaid; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on, that may only be appended to or that
-// is immutable is refused before the work with its reason; and in a folder that may only be added to, a file is written in place
+// is immutable is refused before the work with its reason, and so is a new one in an immutable folder, for root and the
+// folder's owner alike; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
 // writes is not saved.
@@ -3461,6 +3462,49 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToOrIsImm
         const Outcome edit = run({"edit", "--save-state", c.state});
         EXPECT_EQ(edit.status, 1);
         EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
+    }
+}
+
+TEST_F(HostOutputs, ANewFileInAnImmutableFolderIsRefusedBeforeTheWorkWithItsReasonForRootAndTheOwnerAlike)
+{
+    // A folder marked immutable (chattr +i) takes no new name from anyone, whatever its rights
+    // say: the line says so, as it says it of an immutable file, before the render's work and the
+    // editor's window.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marks a folder immutable and runs the host as its owner, which needs root";
+    constexpr uid_t kRoot = 0, kOwner = 65534;
+    fs::create_directories(path("frozen"));
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chown(path("frozen").c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    const FileMark immutable(path("frozen"), FS_IMMUTABLE_FL);
+    if (!immutable.set)
+        GTEST_SKIP() << "the test's file system marks no folder immutable: " << std::strerror(errno);
+    struct Line {
+        std::vector<std::string> args;
+        std::string refused;  // the option and its file
+    };
+    const std::string wav = path("frozen/new.wav"), state = path("frozen/new.state");
+    const Line lines[] = {
+        {{"render", path("in.wav"), wav}, "OUT.wav '" + wav},
+        {{"render", path("in.wav"), path("open/out.wav"), "--save-state", state}, "--save-state '" + state},
+        {{"edit", "--save-state", state}, "--save-state '" + state},
+    };
+    for (const uid_t user : {kRoot, kOwner}) {
+        SCOPED_TRACE(user == kRoot ? "root" : "the folder's owner");
+        launcher.clear();
+        if (user != kRoot)
+            runAs(user);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.args[0] + " " + line.refused);
+            const Outcome outcome = run(line.args);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "plexima-host " + line.args[0] + ": cannot write " + line.refused +
+                                       "': Operation not permitted (its folder '" + path("frozen") + "' is immutable)\n");
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_TRUE(fs::is_empty(path("frozen")));
+            EXPECT_TRUE(fs::is_empty(path("open")));
+        }
     }
 }
 
