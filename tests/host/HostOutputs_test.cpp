@@ -3469,7 +3469,7 @@ TEST_F(HostOutputs, ANewFileInAnImmutableFolderIsRefusedBeforeTheWorkWithItsReas
 {
     // A folder marked immutable (chattr +i) takes no new name from anyone, whatever its rights
     // say: the line says so, as it says it of an immutable file, before the render's work and the
-    // editor's window.
+    // editor's window, and so does the end of edit.
     if (::geteuid() != 0)
         GTEST_SKIP() << "marks a folder immutable and runs the host as its owner, which needs root";
     constexpr uid_t kRoot = 0, kOwner = 65534;
@@ -3506,6 +3506,8 @@ TEST_F(HostOutputs, ANewFileInAnImmutableFolderIsRefusedBeforeTheWorkWithItsReas
             EXPECT_TRUE(fs::is_empty(path("open")));
         }
     }
+    // The end of edit says it so of a save that met it there.
+    EXPECT_EQ(host::fileOrDiskRefusal(state, EPERM), " (its folder '" + path("frozen") + "' is immutable)");
 }
 
 TEST_F(HostOutputs, InAFolderThatMayOnlyBeAddedToAFileIsWrittenInPlaceANewOneRefusedAndNothingIsLeft)
