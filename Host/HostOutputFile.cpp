@@ -18,6 +18,7 @@
 #include <xfs/xfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,21 @@ bool nameGone(int result)
     return result == 0 || errno == ENOENT;
 }
 
+// Removes name from the folder opened as inside: whether it is gone (see nameGone), also where
+// the folder said it stayed and it is gone all the same (fusefat, now and then, of a name that
+// took the last entries of its root folder), which only a second removal tells: the system still
+// shows the name until its file system is asked again. errno says why it stayed.
+bool removedFrom(int inside, const std::string& name)
+{
+    if (nameGone(::unlinkat(inside, name.c_str(), 0)))
+        return true;
+    const int reason = errno;
+    if (nameGone(::unlinkat(inside, name.c_str(), 0)))
+        return true;
+    errno = reason;
+    return false;
+}
+
 // Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
 // it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
 // noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
@@ -234,7 +250,7 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
         return errno;
     // Nothing was written: a failed close loses nothing.
     ::close(created);
-    kept = !nameGone(::unlinkat(inside, name.c_str(), 0));
+    kept = !removedFrom(inside, name);
     if (kept)
         noteLeft(folder, entryIn(folder, name), errno);
     return 0;
@@ -249,6 +265,28 @@ int plainNameRefusal(int inside, const std::string& folder)
     for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt) {
         const std::string plain = CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"));
         reason = makeAndRemove(inside, folder, folderAndName(plain).second, kept);
+    }
+    return reason;
+}
+
+// The length of the name shortNameRefusal makes: as long as a name of FAT's own short form gets.
+constexpr size_t kShortNameLength = 8;
+
+// 0 when folder (opened as inside) holds a short plain name: one of FAT's own short form (eight
+// capitals and digits), which takes as few of a folder's entries as any name does, made there
+// and removed; otherwise what it said.
+int shortNameRefusal(int inside, const std::string& folder)
+{
+    int reason = EEXIST;
+    bool kept = false;
+    for (int attempt = 0; reason == EEXIST && attempt < 8; ++attempt) {
+        // The random end of a temporary name, in capitals.
+        const std::string random = CFAtomicFile::temporaryNameFor("p");
+        std::string name = "PH" + random.substr(random.rfind('.') + 1);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name.resize(kShortNameLength, '0');
+        reason = makeAndRemove(inside, folder, name, kept);
     }
     return reason;
 }
@@ -291,7 +329,7 @@ void askByProbeName(int inside, const std::string& folder, bool& kept)
     if (::fstatat(inside, kProbeName, &left, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(left.st_mode) || left.st_size != 0 ||
         left.st_nlink != 1 || left.st_uid != ::geteuid())
         return;
-    kept = !nameGone(::unlinkat(inside, kProbeName, 0));
+    kept = !removedFrom(inside, kProbeName);
     if (kept)
         noteLeft(folder, entryIn(folder, kProbeName), errno);
 }
@@ -353,13 +391,18 @@ private:
 // the folder means it: that it cannot hold that name, from an answer that may be one (see
 // nameRefused, and no such file) where the folder holds a plain name there all the same, as long
 // as the name but for ENAMETOOLONG; that it has no room left for a name that long, where it holds
-// a short plain name alone (the entries a long name takes in a nearly full root folder of FAT);
-// else neither. A folder that takes no new file at all (a full root folder of FAT, an immutable
-// one, one that is gone) or cannot be asked so says its own reason.
+// a shorter plain name alone (the entries a long name takes in a nearly full root folder of FAT:
+// one for each 13 characters of it besides its short one); else neither. A folder that takes no new file at
+// all (a full root folder of FAT, an immutable one, one that is gone) or cannot be asked so says
+// its own reason.
 NameAnswer madeNameAnswer(int error, int inside, const std::string& folder, size_t length)
 {
-    if ((!nameRefused(error) && error != ENOENT) || !askable(folder) || plainNameRefusal(inside, folder) != 0)
+    if ((!nameRefused(error) && error != ENOENT) || !askable(folder))
         return NameAnswer::kNotTheName;
+    // Where even the hidden plain name finds no room, a name of FAT's short form may still.
+    if (plainNameRefusal(inside, folder) != 0)
+        return length > kShortNameLength && shortNameRefusal(inside, folder) == 0 ? NameAnswer::kNoRoomThatLong
+                                                                                  : NameAnswer::kNotTheName;
     // A name too long is weighed against the short plain one; no further name is made where one stayed.
     if (error == ENAMETOOLONG || keepsWhatIsMade(folder))
         return NameAnswer::kRefused;
@@ -411,7 +454,7 @@ Folding oneEntryOfOneFolder(const std::string& first, const std::string& second,
             folding = Folding::kApart;
         else
             reason = errno;
-        if (!nameGone(::unlinkat(inside, firstName.c_str(), 0)))
+        if (!removedFrom(inside, firstName))
             noteLeft(firstFolder, probe + "/" + firstName, errno);
     }
     if (inside >= 0)
@@ -674,6 +717,21 @@ std::string folderTakesNoFile(const std::string& target, int reason)
     return " (its folder '" + folder + "' takes no new file" + (noInode ? ": its disk has no inode left" : "") + ")";
 }
 
+// Whether folder is marked immutable (chattr +i): it takes no new name from anyone, root and its
+// owner alike, though its rights say it does.
+bool folderImmutable(const std::string& folder)
+{
+    struct statx seen {};
+    return ::statx(AT_FDCWD, folder.c_str(), 0, STATX_MODE, &seen) == 0 &&
+           (seen.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0 && (seen.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+}
+
+// What follows the system's reason for a new file in such a folder.
+std::string immutableFolder(const std::string& folder)
+{
+    return " (its folder '" + folder + "' is immutable)";
+}
+
 // What a folder says against a file's name: nothing (reason 0), or the system's reason and what
 // it refuses: the name, a name that long, any new file, or the rename of a file made there.
 struct NameRefusal {
@@ -796,6 +854,8 @@ std::string fileOrDiskRefusal(const std::string& path, int reason)
     if (reason == ENOSPC || reason == EDQUOT)
         return "";
     const std::string folder = CFAtomicFile::folderOf(path);
+    if (folderImmutable(folder))
+        return immutableFolder(folder);
     if (CFAtomicFile::folderOnlyAddedTo(folder))
         return " (its folder may only be added to)";
     return diskFull(folder) ? " (its disk is full)" : "";
@@ -928,8 +988,10 @@ bool checkOutputWritable(const std::string& path, const std::string& what, std::
     if (errno != ENOENT)
         return refuse(errno, "");
     // A new file: its folder must be there and take it, and let its temporary file go.
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return refuse(errno, "");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int reason = errno;
+        return refuse(reason, reason == EPERM && folderImmutable(folder) ? immutableFolder(folder) : "");
+    }
     if (CFAtomicFile::folderOnlyAddedTo(folder))
         return refuse(EPERM, " (its folder may only be added to)");
     // A removed folder (the working folder another process took away) still grants the rights
@@ -1033,8 +1095,17 @@ bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error)
         struct statvfs disk {};
         struct stat where {};
         unsigned long type = 0;
-        if (!keepsBytesAsTheyCome(folder, type) || ::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 ||
-            disk.f_frsize == 0 || ::stat(folder.c_str(), &where) != 0)
+        if (!keepsBytesAsTheyCome(folder, type)) {
+            // One that does not say its room for sure still says when it has none at all, where
+            // the output could only fail after the work.
+            if (output.bytes > 0 && diskFull(folder)) {
+                error = cannotWrite(output.what, output.path, ENOSPC, " (its disk is full)");
+                return false;
+            }
+            continue;
+        }
+        if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_blocks == 0 || disk.f_frsize == 0 ||
+            ::stat(folder.c_str(), &where) != 0)
             continue;
         const uint64_t block = disk.f_frsize;
         uint64_t needed = (output.bytes + block - 1) / block * block;

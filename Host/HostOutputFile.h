@@ -89,7 +89,8 @@ NameAnswer folderAnswerOfName(const std::string& path, int reason);
 // What a line says, after the system's reason, of a file that could not be written at path
 // (reason) where its folder holds the name: what marks the file there (" (it is immutable)",
 // " (it may only be appended to)"); where none is there and the system gave another reason than
-// a lack of room, that its folder may only be added to, or " (its disk is full)" where its disk
+// a lack of room, what marks its folder (" (its folder '...' is immutable)", " (its folder may
+// only be added to)"), or " (its disk is full)" where its disk
 // says it has no block left for this process (a FAT disk through fusefat answers "Operation not
 // permitted" to a write that finds no room); empty when none of these.
 std::string fileOrDiskRefusal(const std::string& path, int reason);
@@ -103,8 +104,8 @@ bool diskFull(const std::string& folder);
 // not a folder or removed, a loop of links, a folder or a socket in its place, a file or a folder the user
 // may not write, a file marked immutable, a descriptor open for reading only, a file to be written over in place where
 // no room can be set aside for it, a file that may only be appended to, a new file in a folder
-// that may only be added to, a file something is mounted on that a new file would be renamed
-// over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").
+// that may only be added to or is marked immutable (which takes no new name from root or its
+// owner either), a file something is mounted on that a new file would be renamed over. what: the option as the command's other messages name it ("OUT.wav", "--save-state").
 bool checkOutputWritable(const std::string& path, const std::string& what, std::string& error);
 
 // An output (what: as the command's messages name it, "OUT.wav", "--save-state"; its path, an
@@ -125,8 +126,9 @@ struct OutputSize {
 // user or group they are kept for, root's by default, or CAP_SYS_RESOURCE), those it keeps for
 // its own records never. Only a file system that keeps a file's bytes in blocks as they come
 // (ext2/3/4, XFS, tmpfs, FAT, exFAT) is judged: one that may compress them (btrfs) or that does
-// not say (no size given, FUSE, a network share, overlayfs) is left to the write. Streams are not
-// judged.
+// not say (no size given, FUSE, a network share, overlayfs) is left to the write, unless it says
+// it has no block left for this process at all (see diskFull): then an output of a known size
+// is refused ("No space left on device (its disk is full)"). Streams are not judged.
 bool checkOutputRoom(const std::vector<OutputSize>& outputs, std::string& error);
 
 // The first of the files (read or written by a command) that a write to path would land on,

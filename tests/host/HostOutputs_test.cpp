@@ -21,8 +21,9 @@
 // before the work where it cannot be renamed either), and a later command of the same user takes
 // it up, also one run at the same time, while another user's file under that name steers
 // nothing; a name another process took away before its removal is removed; a long name a
-// nearly full FAT root folder has no room for is said so; an output whose disk says it has less
-// room than the output takes, in whole blocks, is refused before the work and the window; an output that fails
+// nearly full FAT root folder has no room for is said so wherever a short name still goes in; an
+// output whose disk says it has less room than the output takes, in whole blocks, or none at all
+// (through FUSE too), is refused before the work and the window; an output that fails
 // after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
@@ -35,7 +36,8 @@
 // one's place says what became of it, the state still following OUT; a
 // file a failed or stopped render cannot remove is said, a stop closing it first (no hidden
 // file of FUSE's stays); an output something is mounted on, that may only be appended to or that
-// is immutable is refused before the work with its reason; and in a folder that may only be added to, a file is written in place
+// is immutable is refused before the work with its reason, and so is a new one in an immutable folder, for root and the
+// folder's owner alike; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
 // learned says so, naming the map file it saved; one that may be a file the command reads or
 // writes is not saved.
@@ -55,6 +57,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +75,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1879,12 +1883,9 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
         GTEST_SKIP() << "mounts a file system, which needs root";
     if (!fs::exists("/usr/bin/bindfs"))
         GTEST_SKIP() << "no bindfs here";
-    // A disk of 64 KiB, too small for the render, or full to its last byte, which a new empty
-    // file still fits on, reached through FUSE, which does not say its room for sure: each
-    // output passes the checks before the work and fails after it, while the other one, beside
-    // an old file of its own, could be written. A full FAT stick through fusefat answers
-    // "Operation not permitted" to a write that finds no room: its line says the disk is full,
-    // as the end of edit says it.
+    // A disk of 64 KiB, too small for the render, reached through FUSE, which does not say its
+    // room for sure: OUT passes the checks before the work and fails after it, while the state,
+    // beside an old file of its own, could be written.
     fs::create_directories(path("backing"));
     if (::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
@@ -1894,54 +1895,96 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     } unmount{path("backing")};
     ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path("disk")}, path("disk")));
     fs::create_directories(path("open"));
-    const testsupport::LoopDisk stick(path("stick.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16"},
-                                      {"/usr/bin/fusefat", "-o", "rw+"}, path("stick"));
-    if (stick.ok()) {
-        std::ofstream filler(path("stick/filler"), std::ios::binary);
-        for (const std::string block(4096, 'x'); filler.write(block.data(), block.size()).flush();) {
-        }
-    }
-    struct Case {
+    write("open/Take.wav", "old OUT");
+    write("open/take.state", "old state");
+    const Outcome outcome = run({"render", path("in.wav"), path("disk/Take.wav"), "--save-state", path("open/take.state")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") +
+                               "': No space left on device\n");
+    EXPECT_EQ(fileBytes(path("open/Take.wav")), "old OUT");
+    EXPECT_EQ(fileBytes(path("open/take.state")), "old state");
+    EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
+    EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
+}
+
+TEST_F(HostOutputs, AnOutputOnADiskThatSaysItIsFullIsRefusedBeforeTheWorkAndTheWindowThroughFuseToo)
+{
+    // A disk that does not say its room for sure (through FUSE) still says when it has none: a
+    // FAT stick through fusefat, which makes a new file there and refuses every write into it
+    // ("Operation not permitted"), and a tmpfs through bindfs, full to its last byte, which a new
+    // empty file still fits on. Each output there is refused with the disk's reason before the
+    // render's work and the editor's window (no display is given: one asked for would be missed
+    // instead), and nothing is left there.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    struct Disk {
         const char* what;
-        bool full;
-        std::string out, state;
-        std::string said;
+        const char* folder;
+        bool fat;  // a FAT stick, else a tmpfs of 64 KiB through bindfs
+        int full;  // what a write meets there once it is full
     };
-    const Case cases[] = {
-        {"the state on a full disk", true, path("open/Take.wav"), path("disk/take.state"),
-         "plexima-host render: cannot write --save-state '" + path("disk/take.state") + "': No space left on device\n"},
-        {"OUT on a disk too small", false, path("disk/Take.wav"), path("open/take.state"),
-         "plexima-host render: could not write all of OUT.wav '" + path("disk/Take.wav") + "': No space left on device\n"},
-        {"the state on a full FAT stick", false, path("open/Take.wav"), path("stick/take.state"),
-         "plexima-host render: cannot write --save-state '" + path("stick/take.state") +
-             "': Operation not permitted (its disk is full)\n"},
+    const Disk disks[] = {
+        {"a FAT stick through fusefat", "stick", true, EPERM},
+        {"a tmpfs through bindfs", "disk", false, ENOSPC},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.state == path("stick/take.state") && !stick.ok())
-            continue;
-        fs::remove(path("disk/filler"));
-        if (c.full) {
-            std::ofstream filler(path("disk/filler"), std::ios::binary);
-            for (const std::string block(4096, 'x'); filler.write(block.data(), block.size());) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"render", "in.wav", "o.wav"},
+        {"render", "in.wav", "out.wav", "--save-state", "x.state"},
+        {"edit", "--save-state", "e.state"},
+    };
+    std::string missing;
+    for (const Disk& d : disks) {
+        SCOPED_TRACE(d.what);
+        std::optional<testsupport::LoopDisk> stick;
+        Mounts backing;
+        if (d.fat) {
+            stick.emplace(path("stick.img"), 16, std::vector<std::string>{"/usr/sbin/mkfs.fat", "-F", "16"},
+                          std::vector<std::string>{"/usr/bin/fusefat", "-o", "rw+"}, path(d.folder));
+            if (!stick->ok()) {
+                missing += std::string(missing.empty() ? "" : "; ") + d.what + ": " + stick->why();
+                continue;
             }
+        } else {
+            fs::create_directories(path("backing"));
+            if (!fs::exists("/usr/bin/bindfs") || ::mount("tmpfs", path("backing").c_str(), "tmpfs", 0, "size=64k") != 0) {
+                missing += std::string(missing.empty() ? "" : "; ") + d.what + ": no bindfs, or no tmpfs mounted";
+                continue;
+            }
+            backing.at.push_back(path("backing"));
+            ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", path("backing"), path(d.folder)}, path(d.folder)));
         }
-        write("open/Take.wav", "old OUT");
-        write("open/take.state", "old state");
-        const Outcome outcome = run({"render", path("in.wav"), c.out, "--save-state", c.state});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, c.said);
-        EXPECT_EQ(fileBytes(path("open/Take.wav")), "old OUT");
-        EXPECT_EQ(fileBytes(path("open/take.state")), "old state");
-        EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
-        EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
-        EXPECT_FALSE(fs::exists(path("disk/take.state")));
-        EXPECT_FALSE(fs::exists(path("stick/take.state")));
-        EXPECT_TRUE(!stick.ok() || hiddenEntries(path("stick")).empty());
+        {
+            const int filler = ::open(path(std::string(d.folder) + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(filler, 0) << std::strerror(errno);
+            const std::string block(4096, 'x');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            EXPECT_EQ(errno, d.full) << std::strerror(errno);
+            ::close(filler);
+        }
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(path(d.folder).c_str(), &room), 0);
+        ASSERT_EQ(room.f_bfree, 0u) << "the disk still says it has room";
+        for (const std::vector<std::string>& line : lines) {
+            const bool out = line.size() == 3 && line[0] == "render";
+            const std::string refused = (out ? "OUT.wav '" : "--save-state '") + line[out ? 2 : line.size() - 1];
+            SCOPED_TRACE(line[0] + " " + refused);
+            const testsupport::FolderListing before = testsupport::listFolder(path(d.folder));
+            const Outcome outcome = run(commandIn(d.folder, line));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(line[0], d.folder, refused, "': No space left on device (its disk is full)\n"));
+            EXPECT_TRUE(!out || outcome.out.empty()) << "the instance was made: " << outcome.out;
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(path(d.folder)) == before) << "a file changed or appeared";
+        }
+        if (!mounted.empty()) {
+            ASSERT_EQ(::umount2(mounted.c_str(), 0), 0) << std::strerror(errno);
+            mounted.clear();
+        }
     }
-    if (!stick.ok())
-        GTEST_SKIP() << "not run on a FAT stick: " << stick.why();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
 }
 
 TEST_F(HostOutputs, AStateWrittenInPlaceThatFindsNoRoomLeavesTheOldOutAsItWas)
@@ -2519,36 +2562,69 @@ TEST_F(HostOutputs, AFolderThatTakesNoNewFileIsRefusedWithItsOwnReasonBeforeTheW
 
 TEST_F(HostOutputs, ALongNameANearlyFullFatRootFolderHasNoRoomForIsSaidSoBeforeTheWorkAndTheWindow)
 {
-    // A root folder of FAT16 (through fusefat) filled but for a short name: a plain ASCII name of
-    // 63 bytes takes more of its entries than are left. Before the render's work and the editor's
-    // window the line says that the folder has no room left for a name that long, never that it
-    // cannot hold that name, as the end of edit weighs it: against a plain name as long.
+    // A root folder of FAT16 (through fusefat) filled but for a few entries: a plain ASCII name of
+    // 63 bytes takes more of them than are left. Where a short name still goes in (two entries
+    // left, or room for the hidden name of 26 bytes the host asks a folder with), the line before
+    // the render's work and the editor's window says that the folder has no room left for a name
+    // that long, never that it cannot hold that name (as the end of edit weighs it: against a
+    // plain name as long) nor that it takes no new file, and a short name is written there right
+    // after. Where no name goes in (one entry left, fewer than any name takes through fusefat),
+    // the folder takes no new file, the short name neither.
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounts a file system, which needs root";
-    const testsupport::LoopDisk disk(path("disk.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
-                                     {"/usr/bin/fusefat", "-o", "rw+"}, path("disk"));
-    if (!disk.ok())
-        GTEST_SKIP() << disk.why();
-    ASSERT_TRUE(testsupport::fillRootFolderButAShortName(path("disk")));
+    renderReference();
+    struct Fill {
+        const char* what;
+        int left;  // the entries left; 0: room for a hidden name of 26 bytes and not of 63
+        bool shortNameTaken;
+    };
+    const Fill fills[] = {
+        {"one entry left", 1, false},
+        {"two entries left", 2, true},
+        {"room for a hidden name of 26 bytes", 0, true},
+    };
     const std::string wav = std::string(59, 'w') + ".wav", state = std::string(57, 's') + ".state";
     const std::vector<std::vector<std::string>> lines = {
         {"render", "in.wav", wav},
         {"render", "in.wav", "out.wav", "--save-state", state},
         {"edit", "--save-state", state},
     };
-    for (const std::vector<std::string>& line : lines) {
-        const std::string refused = line.size() == 3 && line[0] == "render" ? "OUT.wav '" + wav : "--save-state '" + state;
-        SCOPED_TRACE(line[0] + " " + refused);
-        const testsupport::FolderListing before = testsupport::listFolder(path("disk"));
-        const Outcome outcome = run(commandIn("disk", line));
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, refusalIn(line[0], "disk", refused,
-                                         "': Operation not permitted (its folder '" + path("disk") +
-                                             "' has no room left for a name that long: give it a shorter one, or write "
-                                             "it to another folder)\n"));
-        EXPECT_EQ(outcome.out, "") << "the work started";
-        EXPECT_FALSE(fs::exists(path("out.wav")));
-        EXPECT_TRUE(testsupport::listFolder(path("disk")) == before) << "a file changed or appeared";
+    for (const Fill& f : fills) {
+        SCOPED_TRACE(f.what);
+        // An image of its own: the last one's fusefat may still hold its own.
+        const std::string image = path("disk" + std::to_string(f.left) + ".img");
+        const testsupport::LoopDisk disk(image, 16, {"/usr/sbin/mkfs.fat", "-F", "16", "-r", "16"},
+                                         {"/usr/bin/fusefat", "-o", "rw+"}, path("disk"));
+        if (!disk.ok())
+            GTEST_SKIP() << disk.why();
+        ASSERT_TRUE(f.left == 0 ? testsupport::fillRootFolderButAShortName(path("disk"))
+                                : testsupport::fillRootFolderButEntries(path("disk"), image, f.left));
+        const std::string why = "': Operation not permitted (its folder '" + path("disk") + "' " +
+                                (f.shortNameTaken ? "has no room left for a name that long: give it a shorter one, or write "
+                                                    "it to another folder)\n"
+                                                  : "takes no new file)\n");
+        for (const std::vector<std::string>& line : lines) {
+            const std::string refused = line.size() == 3 && line[0] == "render" ? "OUT.wav '" + wav : "--save-state '" + state;
+            SCOPED_TRACE(line[0] + " " + refused);
+            const testsupport::FolderListing before = testsupport::listFolder(path("disk"));
+            const Outcome outcome = run(commandIn("disk", line));
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, refusalIn(line[0], "disk", refused, why));
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+            EXPECT_TRUE(testsupport::listFolder(path("disk")) == before) << "a file changed or appeared";
+        }
+        const Outcome shortName = run(commandIn("disk", {"render", "in.wav", "T.WAV"}));
+        if (f.shortNameTaken) {
+            EXPECT_EQ(shortName.status, 0) << shortName.err;
+            EXPECT_EQ(shortName.err, "");
+            // Its bytes are fusefat's to keep: it misplaces those written after a file's start is
+            // written again, as a WAV's header is.
+            EXPECT_EQ(fileBytes(path("disk/T.WAV")).size(), referenceWav.size());
+        } else {
+            EXPECT_EQ(shortName.status, 1);
+            EXPECT_EQ(shortName.err, refusalIn("render", "disk", "OUT.wav 'T.WAV", why));
+        }
     }
 }
 
@@ -3533,6 +3609,51 @@ TEST_F(HostOutputs, AnOutputSomethingIsMountedOnOrThatMayOnlyBeAppendedToOrIsImm
         EXPECT_EQ(edit.status, 1);
         EXPECT_EQ(edit.err, "plexima-host edit: cannot write " + c.refusal + "\n");
     }
+}
+
+TEST_F(HostOutputs, ANewFileInAnImmutableFolderIsRefusedBeforeTheWorkWithItsReasonForRootAndTheOwnerAlike)
+{
+    // A folder marked immutable (chattr +i) takes no new name from anyone, whatever its rights
+    // say: the line says so, as it says it of an immutable file, before the render's work and the
+    // editor's window, and so does the end of edit.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marks a folder immutable and runs the host as its owner, which needs root";
+    constexpr uid_t kRoot = 0, kOwner = 65534;
+    fs::create_directories(path("frozen"));
+    fs::create_directories(path("open"));
+    ASSERT_EQ(::chown(path("frozen").c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    const FileMark immutable(path("frozen"), FS_IMMUTABLE_FL);
+    if (!immutable.set)
+        GTEST_SKIP() << "the test's file system marks no folder immutable: " << std::strerror(errno);
+    struct Line {
+        std::vector<std::string> args;
+        std::string refused;  // the option and its file
+    };
+    const std::string wav = path("frozen/new.wav"), state = path("frozen/new.state");
+    const Line lines[] = {
+        {{"render", path("in.wav"), wav}, "OUT.wav '" + wav},
+        {{"render", path("in.wav"), path("open/out.wav"), "--save-state", state}, "--save-state '" + state},
+        {{"edit", "--save-state", state}, "--save-state '" + state},
+    };
+    for (const uid_t user : {kRoot, kOwner}) {
+        SCOPED_TRACE(user == kRoot ? "root" : "the folder's owner");
+        launcher.clear();
+        if (user != kRoot)
+            runAs(user);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.args[0] + " " + line.refused);
+            const Outcome outcome = run(line.args);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "plexima-host " + line.args[0] + ": cannot write " + line.refused +
+                                       "': Operation not permitted (its folder '" + path("frozen") + "' is immutable)\n");
+            EXPECT_EQ(outcome.out, "") << "the work started";
+            EXPECT_TRUE(fs::is_empty(path("frozen")));
+            EXPECT_TRUE(fs::is_empty(path("open")));
+        }
+    }
+    // The end of edit says it so of a save that met it there.
+    EXPECT_EQ(host::fileOrDiskRefusal(state, EPERM), " (its folder '" + path("frozen") + "' is immutable)");
 }
 
 TEST_F(HostOutputs, InAFolderThatMayOnlyBeAddedToAFileIsWrittenInPlaceANewOneRefusedAndNothingIsLeft)
