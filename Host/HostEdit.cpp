@@ -76,6 +76,8 @@ void onSignal(int)
 {
     const int kept = errno;
     stopRequested.store(true);
+    // A wait of the checks before the window ends at it too.
+    noteStopTaken();
     if (stopWakeDescriptor >= 0) {
         // A full pipe already holds a wake.
         const char byte = 1;

@@ -4,6 +4,8 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -23,14 +25,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "HostStopCleanup.h"
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHeldStops.h"
+#include "corefoundation/CFHomeDirectory.h"
 #include "corefoundation/CFPrintableText.h"
 
 namespace host {
@@ -355,36 +360,210 @@ int renameLeft(int inside, const std::string& folder, const std::string& target)
     return EEXIST;
 }
 
-// While alive, no other host asks folder by the names it makes there (see refusalOfNewName): the
-// probe's own name is one for every run, and two runs at once would each take up what the other
-// left (one renaming it away as the other looks for it) or make a new one while the other has
-// it under another name. A folder that cannot be opened to be locked is asked all the same. Any
-// program may lock a folder it can read (another user's, in /tmp): a wait is said, so that a
-// command held there is never silent, and a signal that breaks it (edit's stop, which saves and
-// ends) ends the wait; the folder is then asked without the lock, as before there was one.
+// How long a run waits for another one of the user's to be done asking a folder: far longer than
+// any asking takes (a few names made and removed), so that a run held longer is held by
+// something else, which the line then names; the folder is then asked without waiting.
+constexpr int kAskingWaitSeconds = 60;
+// How often a waiting run tries the lock again; a stop wakes it at once.
+constexpr long kAskingRetryNanoseconds = 20'000'000;
+
+// The folder named name in base (made where missing) when it can hold this user's locks: the
+// effective user's own, no link, that nobody else may enter, so that no other user can hold a
+// lock in it, or keep one from being taken; -1 when it is not, or cannot be had.
+int ownFolderIn(int base, const char* name)
+{
+    if (base < 0 || (::mkdirat(base, name, 0700) != 0 && errno != EEXIST))
+        return -1;
+    const int folder = ::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (folder >= 0 && ::fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) == 0)
+        return folder;
+    if (folder >= 0)
+        ::close(folder);
+    return -1;
+}
+
+// The folder of this user's locks on asking folders: plexima-host in $XDG_RUNTIME_DIR where that
+// is the user's own folder that nobody else may enter, else in the user's cache
+// ($XDG_CACHE_HOME, or ~/.cache, made where missing); -1 when neither can be had.
+int userLocksFolder()
+{
+    const auto openFolder = [](const std::string& path) {
+        return path.empty() || path[0] != '/' ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    };
+    const char* runtime = ::secure_getenv("XDG_RUNTIME_DIR");
+    const int runtimeFolder = openFolder(runtime ? runtime : "");
+    struct stat info {};
+    int locks = -1;
+    if (runtimeFolder >= 0 && ::fstat(runtimeFolder, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
+        locks = ownFolderIn(runtimeFolder, "plexima-host");
+    if (runtimeFolder >= 0)
+        ::close(runtimeFolder);
+    if (locks >= 0)
+        return locks;
+    const char* cacheHome = ::secure_getenv("XDG_CACHE_HOME");
+    const std::string home = CFHomeDirectory::path();
+    const std::string cache = cacheHome && cacheHome[0] == '/' ? cacheHome : home.empty() ? "" : home + "/.cache";
+    if (cache.empty() || (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST))
+        return -1;
+    const int cacheFolder = openFolder(cache);
+    locks = ownFolderIn(cacheFolder, "plexima-host");
+    if (cacheFolder >= 0)
+        ::close(cacheFolder);
+    return locks;
+}
+
+// The process that holds a flock on the file open as descriptor, as /proc/locks names it, with
+// its command's name where /proc lets it be read: " (pid N, name)", " (pid N)", or empty.
+std::string lockHolder(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return "";
+    char file[64];
+    std::snprintf(file, sizeof(file), "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE PID MAJOR:MINOR:INODE START END"; a waiter's has "->" after the number.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK" || where != file ||
+            std::strtol(pid.c_str(), nullptr, 10) <= 0)
+            continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        return std::getline(comm, name) && !name.empty() ? " (pid " + pid + ", " + CFPrintableText(name) + ")"
+                                                         : " (pid " + pid + ")";
+    }
+    return "";
+}
+
+// The monotonic clock's seconds; negative when it cannot be read.
+double monotonicSeconds()
+{
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        return -1;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// While alive, no other run of the user's asks folder (opened as inside) by the names it makes
+// there (see refusalOfNewName): the probe's own name is one for every run, and two runs at once
+// would each take up what the other left (one renaming it away as the other looks for it) or make
+// a new one while the other has it under another name. Another user's file under that name is
+// left alone, so that only the user's own runs meet there: the lock is a file of the user's own,
+// named by the folder's device and inode, in a folder nobody else may enter (see
+// userLocksFolder), which no other user can hold, and which its holder removes as it lets go (a
+// run that then gets the lock on a name no longer there takes the name's new file). A wait is
+// said, with the holder where /proc names it, so that a command held there is never silent; it
+// ends after kAskingWaitSeconds, said too, and at a stop the command takes itself (edit's, which
+// saves and ends); other stops end the command as ever. The folder is then asked without the
+// lock, as it is where no folder of locks can be had.
 class AskingAlone {
 public:
-    explicit AskingAlone(const std::string& folder) : descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    AskingAlone(int inside, const std::string& folder)
     {
-        if (descriptor < 0 || ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+        struct stat asked {};
+        if (::fstat(inside, &asked) != 0 || (locks = userLocksFolder()) < 0)
             return;
-        const char* command = stoppedCommand();
-        std::fprintf(stderr, "plexima-host%s%s: waiting for '%s': another program holds that folder locked (another "
-                     "plexima-host asking it about a name, if nothing else locks it)\n",
-                     command ? " " : "", command ? command : "", CFPrintableText(folder).c_str());
-        std::fflush(stderr);
-        ::flock(descriptor, LOCK_EX);
+        name = "folder-" + std::to_string(major(asked.st_dev)) + "-" + std::to_string(minor(asked.st_dev)) + "-" +
+               std::to_string(asked.st_ino) + ".lock";
+        // A stop is taken only in the sleep between two tries, so that none comes unseen between
+        // a look and the sleep.
+        const sigset_t stops = CFHeldStops::stops();
+        sigset_t before;
+        const bool blocked = ::pthread_sigmask(SIG_BLOCK, &stops, &before) == 0;
+        const int file = take(folder, blocked ? &before : nullptr);
+        if (file >= 0)
+            ::close(file);
+        if (blocked)
+            ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~AskingAlone()
     {
-        if (descriptor >= 0)
+        if (descriptor >= 0) {
+            // Removed before it is let go, so that a run waiting on it takes the name's next file;
+            // one whose removal is refused stays, to be taken again by the next run.
+            [[maybe_unused]] const bool removed = ::unlinkat(locks, name.c_str(), 0) == 0;
             ::close(descriptor);
+        }
+        if (locks >= 0)
+            ::close(locks);
     }
     AskingAlone(const AskingAlone&) = delete;
     AskingAlone& operator=(const AskingAlone&) = delete;
 
 private:
-    int descriptor;
+    // Takes the lock, or waits for it as the class says: the lock file last tried and not held,
+    // or -1. The sleeps between two tries take the stops with the mask asleep, where given.
+    int take(const std::string& folder, const sigset_t* asleep)
+    {
+        const char* command = stoppedCommand();
+        const std::string said = "plexima-host" + std::string(command ? " " : "") + (command ? command : "") + ": ";
+        const double deadline = monotonicSeconds() + kAskingWaitSeconds;
+        bool waiting = false;
+        for (int file = -1, opened = 0;;) {
+            // Opened anew a few times at most: a file system that showed the open file another
+            // number than the one under its name would have it opened for good.
+            if (file < 0 && ++opened <= 8)
+                file = ::openat(locks, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+            if (file < 0)
+                return -1;
+            if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+                if (stillNamed(file)) {
+                    descriptor = file;
+                    return -1;
+                }
+                // Its holder removed it as it let go: the name's next file is the lock.
+                ::close(file);
+                file = -1;
+                continue;
+            }
+            // A stop ends every wait, the one it came in and any later one; a folder that stayed
+            // locked past the bound is asked at once from then on.
+            if (errno != EWOULDBLOCK || stopTaken() || std::find(givenUp().begin(), givenUp().end(), name) != givenUp().end())
+                return file;
+            if (!waiting) {
+                std::fprintf(stderr,
+                             "%swaiting for '%s', which another of your programs%s is asking about a name: %d seconds at "
+                             "most\n",
+                             said.c_str(), CFPrintableText(folder).c_str(), lockHolder(file).c_str(), kAskingWaitSeconds);
+                std::fflush(stderr);
+                waiting = true;
+            }
+            const double now = monotonicSeconds();
+            if (now < 0 || now >= deadline) {
+                std::fprintf(stderr, "%sstopped waiting for '%s' after %d seconds: asking it all the same\n", said.c_str(),
+                             CFPrintableText(folder).c_str(), kAskingWaitSeconds);
+                givenUp().push_back(name);
+                return file;
+            }
+            const struct timespec retry = {0, kAskingRetryNanoseconds};
+            if (::ppoll(nullptr, 0, &retry, asleep) < 0 && errno != EINTR)
+                return file;
+        }
+    }
+
+    // The lock files no longer waited for.
+    static std::vector<std::string>& givenUp()
+    {
+        static std::vector<std::string> names;
+        return names;
+    }
+
+    // Whether the lock file open as file is still the one under its name.
+    bool stillNamed(int file) const
+    {
+        struct stat held {}, named {};
+        return ::fstat(file, &held) == 0 && ::fstatat(locks, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    int locks = -1;       // the folder of the user's locks
+    std::string name;     // the lock file's name there
+    int descriptor = -1;  // the lock file, held
 };
 
 // What the system said when a name length bytes long was made in folder (opened as inside), as
@@ -755,7 +934,7 @@ NameRefusal refusalOfNewName(const std::string& target, int inside)
     const auto [folder, name] = folderAndName(target);
     if (!askable(folder))
         return NameRefusal();
-    const AskingAlone alone(folder);
+    const AskingAlone alone(inside, folder);
     bool kept = false;
     askByProbeName(inside, folder, kept);
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {

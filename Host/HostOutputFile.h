@@ -64,9 +64,10 @@ struct OutputFile {
 // ..."), and the output is refused with the system's reason where what stayed cannot be renamed
 // either, as the write renames its temporary file. What stays has a hidden name of the asking's
 // own, which a later asking of the same user there takes up (removes, or uses again) instead of
-// leaving another, one asking in a folder at a time among the host's runs (another user's file
-// under that name is left alone). A name that another process took away before its removal is
-// removed.
+// leaving another, one asking in a folder at a time among the user's runs, a run waiting 60
+// seconds at most, said with the holder (another user's file under that name is left alone, and
+// no lock of another user's holds a run up). A name that another process took away before its
+// removal is removed.
 bool checkOutputsApart(const char* command, const std::vector<OutputFile>& outputs, const std::vector<InputFile>& inputs,
                        const std::vector<InputFile>& ownFiles, std::string& error);
 

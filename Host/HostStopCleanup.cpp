@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,10 @@ namespace {
 
 // The command's name for the line a stop's clean-up writes; null for none.
 const char* s_command = nullptr;
+
+// Set by the handler of a stop the command takes itself; lock-free, so that a handler may set it.
+std::atomic<bool> s_stopTaken{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void writeText(const char* text)
 {
@@ -74,6 +79,16 @@ void nameStoppedCommand(const char* command)
 const char* stoppedCommand()
 {
     return s_command;
+}
+
+void noteStopTaken()
+{
+    s_stopTaken.store(true);
+}
+
+bool stopTaken()
+{
+    return s_stopTaken.load();
 }
 
 void removeUnfinishedFilesOnStop()

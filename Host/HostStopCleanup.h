@@ -19,5 +19,10 @@ void removeUnfinishedFilesOnStop();
 void nameStoppedCommand(const char* command);
 // That name, null before one is given.
 const char* stoppedCommand();
+// A stop that the command takes itself and ends by in its own time (edit's SIGINT, SIGTERM and
+// SIGHUP, which save the state): its handler notes it (async-signal-safe), so that a wait of the
+// checks before the work ends at it, whether it came before the wait or during it.
+void noteStopTaken();
+bool stopTaken();
 
 }  // namespace host

@@ -20,7 +20,9 @@
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
 // before the work where it cannot be renamed either), and a later command of the same user takes
 // it up, also one run at the same time, while another user's file under that name steers
-// nothing; a name another process took away before its removal is removed; a long name a
+// nothing; runs of one user ask a folder one at a time, a waiting one saying for whom, for 60
+// seconds at most, a stop ending the wait, while a folder another user holds locked holds
+// nothing up; a name another process took away before its removal is removed; a long name a
 // nearly full FAT root folder has no room for is said so wherever a short name still goes in; an
 // output whose disk says it has less room than the output takes, in whole blocks, or none at all
 // (through FUSE too), is refused before the work and the window; an output that fails
@@ -49,9 +51,11 @@
 #include <grp.h>
 #include <linux/falloc.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -59,6 +63,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +170,95 @@ std::string mapFile(bool learned)
     }
     words[0] = static_cast<uint32_t>(words.size());
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// How long a test waits at most for what a command it runs says or does, or holds a lock for it:
+// a guard against a hang, never a verdict.
+constexpr auto kHangGuard = std::chrono::minutes(3);
+
+// A flock held on a file or folder by a child process, as the user given (another one needs
+// root) and under the command's name given, from the moment it is made until it goes, or until
+// kHangGuard has passed, so that a command that waits for it never waits for good.
+class HeldLock {
+public:
+    HeldLock(const std::string& target, uid_t user, const char* name)
+    {
+        int ready[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        const int guard = static_cast<int>(std::chrono::milliseconds(kHangGuard).count());
+        pid = ::fork();
+        if (pid == 0) {
+            // Only calls a forked child of a threaded process may make.
+            ::close(release[1]);
+            const bool asUser = user == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
+            const int held = asUser && ::prctl(PR_SET_NAME, name) == 0 ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0 || ::write(ready[1], "1", 1) != 1)
+                ::_exit(1);
+            struct pollfd wait = {release[0], POLLIN, 0};
+            while (::poll(&wait, 1, guard) < 0 && errno == EINTR) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char byte = 0;
+        held = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~HeldLock()
+    {
+        if (release[1] >= 0)
+            ::close(release[1]);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    pid_t pid = -1;
+    bool held = false;
+
+private:
+    int release[2] = {-1, -1};
+};
+
+// What a command reads from descriptor until a line ends (or, lineOnly false, until it closes),
+// for kHangGuard at most.
+std::string readFrom(int descriptor, bool lineOnly)
+{
+    const auto limit = std::chrono::steady_clock::now() + kHangGuard;
+    std::string text;
+    for (auto now = std::chrono::steady_clock::now(); now < limit; now = std::chrono::steady_clock::now()) {
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - now).count();
+        if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            break;
+        char byte = 0;
+        const ssize_t got = ::read(descriptor, &byte, 1);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        if (got == 1)
+            text += byte;
+        if (lineOnly && byte == '\n')
+            break;
+    }
+    return text;
+}
+
+// The file of the user's lock on asking folder, in the folder of locks under place (made as the
+// host makes it: the user's own, closed to others).
+std::string userLockOn(const std::string& place, const std::string& folder)
+{
+    struct stat asked {};
+    if (::stat(folder.c_str(), &asked) != 0)
+        return "";
+    fs::create_directories(place + "/plexima-host");
+    fs::permissions(place + "/plexima-host", fs::perms::owner_all);
+    const std::string lock = place + "/plexima-host/folder-" + std::to_string(major(asked.st_dev)) + "-" +
+                             std::to_string(minor(asked.st_dev)) + "-" + std::to_string(asked.st_ino) + ".lock";
+    std::ofstream{lock};
+    return lock;
 }
 
 // The mounts a test makes, undone (in the reverse order) when it goes, before its disks go.
@@ -443,6 +537,19 @@ protected:
         return std::make_unique<testsupport::LoopDisk>(path("tiny.img"), 8,
                                                        std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F", "-N", "32"},
                                                        std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, path("tiny"));
+    }
+
+    // Starts the host as start does, its standard error a pipe (a FIFO in the test's folder) that
+    // the test reads from errors (see readFrom), which it closes: the process id, or -1.
+    pid_t startWithErrorsOnAPipe(const std::vector<std::string>& args, int& errors)
+    {
+        const std::string fifo = path("errors.fifo");
+        ::unlink(fifo.c_str());
+        errors = ::mkfifo(fifo.c_str(), 0600) == 0 ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        descriptors = {hosttest::CallerDescriptor{2, fifo, O_WRONLY}};
+        const pid_t pid = errors < 0 ? -1 : start(args);
+        descriptors.clear();
+        return pid;
     }
 
     std::string referenceWav, referenceState;
@@ -2718,13 +2825,11 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
             environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
             environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_RENAMING=" + first);
             environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
-            // Each says what it says into a file of its own.
-            const auto errorsInto = [this](const std::string& file) {
-                descriptors = {hosttest::CallerDescriptor{2, path(file), O_WRONLY | O_CREAT | O_TRUNC}};
-            };
-            errorsInto("first.err");
+            // Each says what it says into a place of its own.
+            descriptors = {hosttest::CallerDescriptor{2, path("first.err"), O_WRONLY | O_CREAT | O_TRUNC}};
             const pid_t held = start({"render", path("in.wav"), folder + "/first.wav", "--save-state", folder + "/first.state"});
             environment.clear();
+            descriptors.clear();
             ASSERT_GT(held, 0);
             // A child that ended stays unreaped for finish.
             const auto ended = [](pid_t pid) {
@@ -2735,35 +2840,28 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
             while (!fs::exists(fifo + ".paused") && !ended(held) && std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_TRUE(fs::exists(fifo + ".paused")) << "the first run was not held after renaming what was left";
-            errorsInto("second.err");
-            const pid_t second = start({"render", path("in.wav"), folder + "/second.wav", "--save-state", folder + "/second.state"});
-            descriptors.clear();
+            // The second waits for the first to be done asking the folder, and says so.
+            int errors = -1;
+            const pid_t second =
+                startWithErrorsOnAPipe({"render", path("in.wav"), folder + "/second.wav", "--save-state", folder + "/second.state"},
+                                       errors);
             ASSERT_GT(second, 0);
-            // The second runs on until it ends, or waits for the first to be done asking the folder.
-            const auto waitsForALock = [](pid_t pid) {
-                std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-                long number = -1;
-                return static_cast<bool>(call >> number) && number == SYS_flock;
-            };
-            while (!ended(second) && !waitsForALock(second) && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::string waited = readFrom(errors, true);
             {
                 std::ofstream go(fifo);
                 go << "go";
             }
+            const std::string secondErr = waited + readFrom(errors, false);
+            ::close(errors);
+            EXPECT_EQ(waited, "plexima-host render: waiting for '" + folder + "', which another of your programs (pid " +
+                                  std::to_string(held) + ", plexima-host) is asking about a name: 60 seconds at most\n");
             for (const auto& [run, name] : {std::pair{finish(held), "/first"}, std::pair{finish(second), "/second"}}) {
                 SCOPED_TRACE(name);
-                const std::string err = fileBytes(path(std::string(name + 1) + ".err"));
+                const std::string err = std::string(name) == "/second" ? secondErr.substr(waited.size()) : fileBytes(path("first.err"));
                 EXPECT_EQ(run.status, 0) << err;
-                // The second waited, and said so, while the first held the folder.
-                const std::string waited = std::string(name) == "/second"
-                                               ? "plexima-host render: waiting for '" + folder +
-                                                     "': another program holds that folder locked (another "
-                                                     "plexima-host asking it about a name, if nothing else locks it)\n"
-                                               : "";
-                EXPECT_EQ(err, waited + "plexima-host render: warning: '" + folder + "/" + first +
-                                       "' was left behind: it was made to ask its folder about a name and could not be "
-                                       "removed (Operation not permitted)\n");
+                EXPECT_EQ(err, "plexima-host render: warning: '" + folder + "/" + first +
+                                   "' was left behind: it was made to ask its folder about a name and could not be "
+                                   "removed (Operation not permitted)\n");
                 EXPECT_TRUE(fileBytes(backing + name + ".wav") == referenceWav);
                 EXPECT_TRUE(fileBytes(backing + name + ".state") == referenceState);
             }
@@ -3082,42 +3180,164 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
     }
 }
 
-TEST_F(HostOutputs, AFolderAnotherProgramHoldsLockedIsWaitedForAndTheWaitIsSaid)
+TEST_F(HostOutputs, AFolderAnotherUserHoldsLockedHoldsNoCommandUp)
 {
-    // Any program may lock a folder it can read; a render asking that folder about its new
-    // outputs' names waits for it, says on what, and writes its outputs once the lock is gone.
+    // Any program may lock a folder it can read, another user's too: a shared one (sticky, 1777,
+    // as /tmp) and one of the user's own that others may read. Neither holds up a render, its
+    // state or the start of edit, which go on without a word of waiting.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "locks the folder as another user, which needs root";
     renderReference();
-    ASSERT_EQ(::mkdir(path("locked").c_str(), 0755), 0);
-    const int held = ::open(path("locked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    descriptors = {hosttest::CallerDescriptor{2, path("waiting.err"), O_WRONLY | O_CREAT | O_TRUNC}};
-    const pid_t render = start({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")});
-    descriptors.clear();
-    ASSERT_GT(render, 0);
-    const auto waits = [render] {
-        std::ifstream call("/proc/" + std::to_string(render) + "/syscall");
-        long number = -1;
-        return static_cast<bool>(call >> number) && number == SYS_flock;
+    constexpr uid_t kOther = 4242;
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    for (const auto& [folder, mode] : {std::pair{"shared", 01777}, std::pair{"mine", 0755}}) {
+        SCOPED_TRACE(folder);
+        fs::create_directories(path(folder));
+        ASSERT_EQ(::chmod(path(folder).c_str(), static_cast<mode_t>(mode)), 0);
+        const HeldLock stranger(path(folder), kOther, "stranger");
+        ASSERT_TRUE(stranger.held) << "the other user took no lock on the folder";
+        for (const std::vector<std::string>& line : std::vector<std::vector<std::string>>{
+                 {"render", "in.wav", "new.wav"}, {"render", "in.wav", "o.wav", "--save-state", "x.state"}, {"edit", "--save-state", "e.state"}}) {
+            SCOPED_TRACE(line.back());
+            const std::vector<std::string> args = commandIn(folder, line);
+            // A command held up by the lock ends only when the stranger lets go: the first one
+            // ends the test.
+            const Outcome outcome = run(args);
+            if (line[0] == "edit") {
+                // Past its checks, it meets no display.
+                ASSERT_EQ(outcome.err, "plexima-host edit: no X display: DISPLAY is not set\n");
+                continue;
+            }
+            ASSERT_EQ(outcome.err, "");
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_TRUE(fileBytes(args[2]) == referenceWav);
+            EXPECT_TRUE(line.size() < 5 || fileBytes(args[4]) == referenceState);
+        }
+    }
+}
+
+TEST_F(HostOutputs, AFolderTheUsersOtherRunAsksIsWaitedForAndTheWaitIsSaid)
+{
+    // Two runs of one user ask a folder about names one after the other: the lock is a file of the
+    // user's own, in $XDG_RUNTIME_DIR/plexima-host where that is the user's folder that nobody else
+    // may enter, else in the cache of their home. A render that finds it held says it waits, and
+    // for whom (its command's name written out), and writes its outputs once the lock is let go.
+    renderReference();
+    fs::create_directories(path("locked"));
+    fs::create_directories(path("runtime"));
+    fs::create_directories(path("open-runtime"));
+    ASSERT_EQ(::chmod(path("runtime").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(path("open-runtime").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::string runtime, place;
     };
-    const auto ended = [render] {
-        siginfo_t info {};
-        return ::waitid(P_PID, static_cast<id_t>(render), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == render;
+    const Case cases[] = {
+        {"no runtime folder", "", path("home/.cache")},
+        {"a runtime folder of the user's own", path("runtime"), path("runtime")},
+        {"a runtime folder others may enter", path("open-runtime"), path("home/.cache")},
     };
-    // Asleep in the lock once its line is out.
-    while (!(waits() && !fileBytes(path("waiting.err")).empty()) && !ended())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(ended()) << "the render did not wait for the lock";
-    EXPECT_EQ(fileBytes(path("waiting.err")),
-              "plexima-host render: waiting for '" + path("locked") +
-                  "': another program holds that folder locked (another plexima-host asking it about a name, if "
-                  "nothing else locks it)\n");
-    EXPECT_FALSE(fs::exists(path("locked/out.wav"))) << "written while the folder was locked";
-    ::close(held);
-    const Outcome outcome = finish(render);
-    EXPECT_EQ(outcome.status, 0) << fileBytes(path("waiting.err"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("locked/out.wav"));
+        fs::remove(path("locked/state"));
+        environment.clear();
+        if (!c.runtime.empty())
+            environment.push_back("XDG_RUNTIME_DIR=" + c.runtime);
+        const std::string lock = userLockOn(c.place, path("locked"));
+        int errors = -1;
+        pid_t render = -1;
+        {
+            const HeldLock other(lock, ::geteuid(), "lock\tholder");
+            ASSERT_TRUE(other.held);
+            render = startWithErrorsOnAPipe({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")},
+                                            errors);
+            ASSERT_GT(render, 0);
+            EXPECT_EQ(readFrom(errors, true), "plexima-host render: waiting for '" + path("locked") +
+                                                  "', which another of your programs (pid " + std::to_string(other.pid) +
+                                                  ", lock\\x09holder) is asking about a name: 60 seconds at most\n");
+            EXPECT_FALSE(fs::exists(path("locked/out.wav"))) << "written while the lock was held";
+        }
+        const std::string rest = readFrom(errors, false);
+        ::close(errors);
+        const Outcome outcome = finish(render);
+        EXPECT_EQ(outcome.status, 0) << rest;
+        EXPECT_EQ(rest, "");
+        EXPECT_TRUE(fileBytes(path("locked/out.wav")) == referenceWav);
+        EXPECT_TRUE(fileBytes(path("locked/state")) == referenceState);
+        EXPECT_FALSE(fs::exists(lock)) << "the lock's file stayed after the render let it go";
+    }
+    environment.clear();
+}
+
+TEST_F(HostOutputs, AStopEndsTheWaitForAFolderTheUsersOtherRunAsks)
+{
+    // While a command waits for the user's other run to be done asking a folder, a stop ends the
+    // wait at once and the command as a stop ends it there: a render by the signal with nothing
+    // written, edit with its state saved (the folder then asked without the lock), no word of
+    // the wait's end.
+    renderReference();
+    fs::create_directories(path("locked"));
+    const std::string lock = userLockOn(path("home/.cache"), path("locked"));
+    struct Case {
+        const char* command;
+        int stop;
+    };
+    const Case cases[] = {{"render", SIGINT}, {"render", SIGTERM}, {"edit", SIGINT}, {"edit", SIGTERM}, {"edit", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + strsignal(c.stop));
+        const HeldLock other(lock, ::geteuid(), "holder");
+        ASSERT_TRUE(other.held);
+        const bool render = std::string(c.command) == "render";
+        const std::vector<std::string> args =
+            render ? std::vector<std::string>{"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")}
+                   : std::vector<std::string>{"edit", "--save-state", path("locked/state")};
+        int errors = -1;
+        const pid_t pid = startWithErrorsOnAPipe(args, errors);
+        ASSERT_GT(pid, 0);
+        const std::string waiting = readFrom(errors, true);
+        EXPECT_EQ(waiting.rfind("plexima-host " + std::string(c.command) + ": waiting for '" + path("locked") + "'", 0), 0u)
+            << waiting;
+        ASSERT_EQ(::kill(pid, c.stop), 0);
+        const std::string rest = readFrom(errors, false);
+        ::close(errors);
+        const Outcome outcome = finish(pid);
+        EXPECT_EQ(rest, "") << "the stop did not end the wait";
+        if (render) {
+            EXPECT_EQ(outcome.status, 128 + c.stop);
+            EXPECT_TRUE(fs::is_empty(path("locked"))) << "the render left a file";
+        } else {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(linesEndingWith(outcome.out, "saved state " + path("locked/state") + " (" +
+                                                       std::to_string(fs::file_size(path("locked/state"))) + " bytes)"),
+                      1u)
+                << outcome.out;
+            fs::remove(path("locked/state"));
+        }
+    }
+}
+
+TEST_F(HostOutputs, TheWaitForAFolderTheUsersOtherRunAsksEndsAfterAMinute)
+{
+    // A run held longer than any asking takes is held by something else: after 60 seconds (the
+    // host's clock made to pass them at once) the command says so and asks the folder without
+    // the lock, writing its outputs while the lock is still held.
+    renderReference();
+    fs::create_directories(path("locked"));
+    const std::string lock = userLockOn(path("home/.cache"), path("locked"));
+    const HeldLock other(lock, ::geteuid(), "holder");
+    ASSERT_TRUE(other.held);
+    environment = hosttest::preloading(PLEXIMA_LEAP_ONCE_A_LOCK_IS_TAKEN);
+    const Outcome outcome = run({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")});
+    environment.clear();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "plexima-host render: waiting for '" + path("locked") + "', which another of your programs (pid " +
+                               std::to_string(other.pid) + ", holder) is asking about a name: 60 seconds at most\n" +
+                               "plexima-host render: stopped waiting for '" + path("locked") +
+                               "' after 60 seconds: asking it all the same\n");
     EXPECT_TRUE(fileBytes(path("locked/out.wav")) == referenceWav);
     EXPECT_TRUE(fileBytes(path("locked/state")) == referenceState);
+    EXPECT_TRUE(fs::exists(lock)) << "the lock's file was taken from its holder";
 }
 
 TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)
