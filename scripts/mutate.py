@@ -11,6 +11,7 @@ and on Ctrl-C; the build tree then rebuilds it once more.
     scripts/mutate.py Shared/OTLib/engines/TapeStopper.cpp
     scripts/mutate.py Plexima/Plugin/engine --sample 6 --suites 'test_slot|test_uniclient'
     scripts/mutate.py Shared/OTLib/engines/Filter.cpp --lines 40-120 --ops cmp,const --list
+    scripts/mutate.py Shared/OTLib/base/OTChunk.cpp --suites test_base --filter 'Chunk*'
 """
 import argparse
 import json
@@ -172,7 +173,9 @@ class Tree:
     def build_targets(self, targets):
         return run(['ninja', '-C', self.build, '-j', str(self.jobs)] + targets)
 
-    def suites_pass(self, prefixes, timeout):
+    def suites_pass(self, prefixes, timeout, gtest_filter=''):
+        if gtest_filter:
+            return self.executables_pass(prefixes, timeout, gtest_filter)
         regex = '^(' + '|'.join(re.escape(p) for p in prefixes) + r')\.'
         ctest = subprocess.Popen(['ctest', '--test-dir', self.build, '-R', regex, '-j', str(self.jobs),
                                   '--timeout', str(timeout), '--stop-on-failure', '--output-on-failure'],
@@ -198,6 +201,25 @@ class Tree:
         if 'No tests were found' in stdout:
             sys.exit(f'no ctest entry matches {regex}')
         return ctest.returncode == 0, stdout
+
+
+    def executables_pass(self, prefixes, timeout, gtest_filter):
+        """Runs the executables themselves on a gtest filter: a change then costs only the tests
+        that can see it, not every entry of the suites."""
+        exes = {prefix: exe for exe, prefix in self.suites.items()}
+        output = []
+        for prefix in prefixes:
+            cmd = [os.path.join(self.build, exes[prefix]), f'--gtest_filter={gtest_filter}']
+            try:
+                r = run(cmd, timeout=timeout, cwd=self.build)
+            except subprocess.TimeoutExpired:
+                return False, f'{prefix}: still running after {timeout} s'
+            output.append(r.stdout)
+            if '[==========] 0 tests' in r.stdout or 'Running 0 tests' in r.stdout:
+                sys.exit(f'{prefix}: no test matches the filter {gtest_filter!r}')
+            if r.returncode:
+                return False, ''.join(output)
+        return True, ''.join(output)
 
 
 def children_of(parent):
@@ -227,9 +249,12 @@ def main():
     ap.add_argument('--seed', type=int, default=1, help='seed of the draw (default 1)')
     ap.add_argument('--lines', default='', help='only lines A-B of each file')
     ap.add_argument('--suites', default='', help='regex over test executables to run (default: all that link the file)')
+    ap.add_argument('--filter', default='',
+                    help='gtest filter: run the executables on these tests alone, not through ctest')
     ap.add_argument('--jobs', type=int, default=os.cpu_count(), help='build and test jobs')
     ap.add_argument('--timeout', type=int, default=300, help='seconds a suite may take (a hang counts as caught)')
-    ap.add_argument('--list', action='store_true', help='list the changes only; build and run nothing')
+    ap.add_argument('--list', action='store_true', help='list the changes, numbered; build and run nothing')
+    ap.add_argument('--pick', default='', help='only the changes of these numbers from --list (3,7,12)')
     ap.add_argument('--report', default='', help='file for the surviving changes (default BUILD/mutate-report.txt)')
     args = ap.parse_args()
 
@@ -255,16 +280,28 @@ def main():
             ap.error(f'{p}: not a .cpp file or a folder')
     rng = random.Random(args.seed)
 
+    picks = set()
+    for part in filter(None, args.pick.split(',')):
+        if not part.isdigit():
+            ap.error('--pick takes the numbers --list shows, for example --pick 3,7')
+        picks.add(int(part))
+
     plan = []
+    index = 0                               # a change's number over the whole plan, as listed
     for f in files:
         lines, found = mutants_of(f, ops, first, last)
         if args.sample and len(found) > args.sample:
             found = sorted(rng.sample(found, args.sample))
-        plan.append((f, lines, found))
+        numbered = []
+        for change in found:
+            index += 1
+            if not picks or index in picks:
+                numbered.append((index,) + change)
+        plan.append((f, lines, numbered))
     if args.list:
         for f, lines, found in plan:
-            for number, op, new in found:
-                print(f'{os.path.relpath(f, ROOT)}:{number}: {op}: {new.strip()}')
+            for index, number, op, new in found:
+                print(f'{index:4}  {os.path.relpath(f, ROOT)}:{number}: {op}: {new.strip()}')
         return 0
 
     tree = Tree(os.path.abspath(args.build), args.jobs)
@@ -281,6 +318,7 @@ def main():
     signal.signal(signal.SIGTERM, put_back)
 
     survivors, counts = [], {'caught': 0, 'survived': 0, 'did not build': 0}
+    per_file = {}                           # file -> its counts, for the summary
     passing = set()                         # suite sets seen passing on the unchanged sources
     started = time.time()
     try:
@@ -296,13 +334,13 @@ def main():
             if r.returncode:
                 sys.exit(f'{rel}: the tree does not build before any change:\n{r.stdout[-3000:]}')
             if tuple(prefixes) not in passing:     # the sources are as they were: once a set
-                ok, out = tree.suites_pass(prefixes, args.timeout)
+                ok, out = tree.suites_pass(prefixes, args.timeout, args.filter)
                 if not ok:
                     sys.exit(f'{rel}: the suites fail before any change:\n{out[-3000:]}')
                 passing.add(tuple(prefixes))
             print(f'{rel}: {len(found)} changes, suites {", ".join(prefixes)}', flush=True)
             original = '\n'.join(lines)
-            for number, op, new in found:
+            for index, number, op, new in found:
                 changed = lines[:number - 1] + [new] + lines[number:]
                 current.update(file=f, text=original)
                 with open(f, 'w', encoding='utf-8') as out:
@@ -311,12 +349,13 @@ def main():
                     if tree.build_targets(exes).returncode:
                         verdict = 'did not build'
                     else:
-                        passed, _ = tree.suites_pass(prefixes, args.timeout)
+                        passed, _ = tree.suites_pass(prefixes, args.timeout, args.filter)
                         verdict = 'survived' if passed else 'caught'
                 finally:
                     put_back()
                 counts[verdict] += 1
-                print(f'  {verdict:13} {rel}:{number}: {op}: {new.strip()}', flush=True)
+                per_file.setdefault(rel, {'caught': 0, 'survived': 0, 'did not build': 0})[verdict] += 1
+                print(f'  {verdict:13} {index:4}  {rel}:{number}: {op}: {new.strip()}', flush=True)
                 if verdict == 'survived':
                     survivors.append(f'{rel}:{number}: {op}: {lines[number - 1].strip()}  ->  {new.strip()}')
             tree.build_targets(exes)       # the file as it is, built again
@@ -331,6 +370,10 @@ def main():
           f'build, in {minutes:.1f} minutes; surviving changes in {report}:')
     for s in survivors:
         print('  ' + s)
+    if len(per_file) > 1:
+        print('\nper file (caught / survived / did not build):')
+        for rel, c in per_file.items():
+            print(f'  {c["caught"]:4} {c["survived"]:4} {c["did not build"]:4}  {rel}')
     return 0
 
 

@@ -95,6 +95,34 @@ TEST_F(ChunkFileTest, StreamStringIsPaddedAndReadsBack)
     delete[] text;
 }
 
+TEST_F(ChunkFileTest, StreamStringPadsOnlyUpToTheNextWord)
+{
+    // Length word, the text, then zero bytes only up to the word boundary: none for a whole word.
+    const struct { const char* text; std::vector<unsigned char> body; } cases[] = {
+        {"abcd", {4, 0, 0, 0, 'a', 'b', 'c', 'd'}},
+        {"abcdef", {6, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 0, 0}},
+        {"abcdefg", {7, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 0}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file("padded.otp");
+        {
+            OTStreamChunk chunk;
+            ASSERT_TRUE(chunk.WriteToFile(path.c_str(), false));
+            chunk.addString(c.text);
+            chunk.addInt(99);
+        }
+        const std::vector<unsigned char> bytes = readFileBytes(path);
+        ASSERT_EQ(bytes.size(), 20 + c.body.size() + 4) << c.text;
+        EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 20, bytes.end() - 4), c.body) << c.text;
+        OTChunk loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(path.c_str(), false));
+        std::string text;
+        loaded.getString(text);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(loaded.getInt(), 99) << c.text;
+    }
+}
+
 TEST_F(ChunkFileTest, StreamAndMemoryChunksGiveIdenticalBytes)
 {
     const std::string path = folder.file("mixed.otp");

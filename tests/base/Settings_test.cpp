@@ -194,6 +194,7 @@ TEST_F(SettingsTest, RecentListSkipsMissingKeys)
     std::vector<std::string> list{"kept"};
     getOTRecentList("recent", &list, 4);
     EXPECT_EQ(list, (std::vector<std::string>{"kept", "first", "third"}));
+    EXPECT_EQ(recentList(2), std::vector<std::string>{"first"}); // the count ends the reading before key 2
     setRecentEntry("recent", nullptr, 3);
     EXPECT_EQ(recentList(4), (std::vector<std::string>{"first", "third"}));
 }
