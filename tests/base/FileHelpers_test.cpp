@@ -119,7 +119,8 @@ TEST(NameOrderTest, BasenameComparator)
         const char* after;
     };
     for (const Case& c : {Case{"2 Bass", "10 Bass"}, Case{"abc", "ABD"}, Case{"ab", "abc"}, Case{"10a", "10b"},
-                          Case{"10A", "10b"}, Case{"Zed", "zzz"}, Case{"1", "a"}, Case{"007 x", "8 x"}}) {
+                          Case{"10A", "10b"}, Case{"Zed", "zzz"}, Case{"1", "a"}, Case{"007 x", "8 x"},
+                          Case{"1 Acid", "01 Bass"}}) {
         EXPECT_TRUE(OT_basenameCompareUp(c.before, c.after)) << c.before << " < " << c.after;
         EXPECT_FALSE(OT_basenameCompareUp(c.after, c.before)) << c.after << " < " << c.before;
     }

@@ -8,16 +8,19 @@ namespace {
 // of its beats' seconds at 120 BPM; a length between two windows has no tempo.
 TEST(TempoWindows, EachBeatCountTakesItsOwnWindow)
 {
-    struct Case { unsigned int samples; double tempo; unsigned int beats; };
+    struct Case { unsigned int samples; double rate; double tempo; unsigned int beats; };
     const Case cases[] = {
-        {30870, 171.43, 1},   // 0.7 s: one beat
-        {61740, 171.43, 2},   // 1.4 s: past one beat's window, inside two beats'
-        {59094, 0.0, 99},     // 1.34 s: above 1.325 s, below 1.35 s
-        {58300, 90.77, 1},    // 1.322 s: still one beat
+        {30870, 44100, 171.43, 1},   // 0.7 s: one beat
+        {61740, 44100, 171.43, 2},   // 1.4 s: past one beat's window, inside two beats'
+        {59094, 44100, 0.0, 99},     // 1.34 s: above 1.325 s, below 1.35 s
+        {58300, 44100, 90.77, 1},    // 1.322 s: still one beat
+        {27000, 40000, 0.0, 99},     // exactly 0.675 s: the window's ends are outside it
+        {27001, 40000, 177.77, 1},   // 40000 / 27001 x 12000 = 17777.1, to hundredths
+        {1323000, 44100, 128.0, 32}, // 30 s: the widest window, 32 beats of 41343 samples
     };
     for (const Case& c : cases) {
         unsigned int beats = 99;
-        EXPECT_NEAR(calculateTempo(c.samples, 44100, &beats), c.tempo, 1e-9) << c.samples;
+        EXPECT_NEAR(calculateTempo(c.samples, c.rate, &beats), c.tempo, 1e-9) << c.samples;
         EXPECT_EQ(beats, c.beats) << c.samples;
     }
 }
