@@ -87,6 +87,10 @@ TEST(ChordAnalyseTest, TriadsInEveryInversion)
         {{71, 75, 78}, "H", "Dur"},  {{60, 64, 68}, "C", "Dur+"}, {{60, 63, 66, 69}, "C", "Min-"},
         {{60, 64, 67, 71}, "C", "Maj"}, {{60, 63, 67, 70}, "C", "Min"}, {{60, 62}, "C", "?"},
         {{65}, "F", "Dur"},          {{62, 65}, "D", "Moll"},
+        // the sevenths and inversions whose root is not the lowest note
+        {{60, 63, 68}, "G#", "Dur"}, {{60, 65, 68}, "F", "Moll"}, {{60, 61, 65, 68}, "C#", "Maj"},
+        {{62, 65, 67, 70}, "G", "Min"}, {{60, 63, 67, 68}, "G#", "Maj"}, {{60, 65, 69}, "F", "Dur"},
+        {{62, 64, 67, 71}, "E", "Min"}, {{60, 64, 65, 69}, "F", "Maj"}, {{60, 64, 67, 69}, "A", "Min"},
     };
     for (const Case& c : cases)
     {

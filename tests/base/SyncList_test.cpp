@@ -200,6 +200,8 @@ TEST(SyncTable, SamplesToTheNextBoundary)
   info.songPosition = 6.25f;
   EXPECT_EQ(syncToNext(kSync1_8, info), 5512);        // next eighth
   EXPECT_EQ(syncToNext(kSync1_2, info), 38587);       // next half note
+  info.songPosition = 6.5f;
+  EXPECT_EQ(syncToNext(kSync1_8, info), 11025);       // on an eighth: the one after it, on the beat
 }
 
 TEST(SyncTable, SyncedAndFreeTimeModes)
