@@ -41,6 +41,9 @@ TEST(MidiRemotable, RebindingMovesBetweenLists)
     EXPECT_EQ(b.getRemoteCC(), -1);
     b.setRemoteCC(128);
     EXPECT_EQ(m.getParameters(128), (List{&b}));
+    b.setRemoteCC(0); // both ends of the lists are controllers
+    EXPECT_EQ(m.getParameters(0), (List{&b}));
+    EXPECT_TRUE(m.getParameters(128).empty());
 }
 
 TEST(MidiRemotable, ClearWithNoPropagationLeavesTheOldEntry)
