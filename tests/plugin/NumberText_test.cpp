@@ -24,6 +24,10 @@ TEST_P(Float2String, WritesEightCharacters)
     std::memset(text, '#', sizeof(text));
     effect.float2string(GetParam().value, text, 8);
     EXPECT_STREQ(text, GetParam().text);
+    // The eight characters are the number's own length, not the cut: a roomier buffer gets no more.
+    std::memset(text, '#', sizeof(text));
+    effect.float2string(GetParam().value, text, 31);
+    EXPECT_STREQ(text, GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Float2String,

@@ -283,7 +283,7 @@ TEST_F(ParametersTest, TheKnobTopIsOneLessTheThresholdInDoublePrecision)
 
 TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)
 {
-    plugin->setParameter(OTUniClient::kRandomize, 0.6f);
+    plugin->setParameter(OTUniClient::kRandomize, 0.5f);  // the edge is taken at 0.5 itself
     EXPECT_TRUE(plugin->isRandomizePending());
     EXPECT_TRUE(plugin->getUniEditor()->isRandomizeRequested());  // no slot was running
 
@@ -292,6 +292,8 @@ TEST_F(ParametersTest, RandomizeOnRisingEdgeOnly)
     EXPECT_FALSE(plugin->isRandomizePending());
     EXPECT_FALSE(plugin->getUniEditor()->isRandomizeRequested());
 
+    plugin->setParameter(OTUniClient::kRandomize, 0.6f);  // 0.6 after 0.5: nothing
+    EXPECT_FALSE(plugin->isRandomizePending());
     plugin->setParameter(OTUniClient::kRandomize, 0.6f);  // 0.6 after 0.6: nothing
     EXPECT_FALSE(plugin->isRandomizePending());
     plugin->setParameter(OTUniClient::kRandomize, 0.4f);
