@@ -447,6 +447,12 @@ TEST_F(ProcessingTest, TempoBounds)
     host.time.tempo = 600.0;
     process(left, right);
     EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
+    host.time.tempo = 500.0; // the top is left out too
+    process(left, right);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
+    host.time.tempo = 499.5;
+    process(left, right);
+    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 499.5);
 }
 
 // The song position on a scripted transport at 120 bpm: 441 samples are 0.02 quarter notes.

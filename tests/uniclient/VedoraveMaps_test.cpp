@@ -140,15 +140,16 @@ TEST_F(VedoraveMapTest, MapFilesAndTheDefaultMap)
     EXPECT_EQ(readWords(maps + "empty.otm"), finish(expected));
 
     learnController(9, 7);
+    learnController(3, 7);
     plugin->setLearnTarget(0);
     sendMidi(0x90, 60, 100);
     plugin->setLearnTarget(1);
     sendMidi(0x90, 60, 100);
     plugin->exportMidiCCMap((maps + "two.otm").c_str(), false);
     const Words two = readWords(maps + "two.otm");
-    ASSERT_EQ(two.size(), 263u + 1 + 2);
-    EXPECT_EQ(Words(two.begin() + 7 + 14, two.begin() + 7 + 17), (Words{1, 9, 0}));
-    EXPECT_EQ(Words(two.begin() + 7 + 120 + 1, two.begin() + 7 + 120 + 1 + 4), (Words{0, 2, 0, 1}));
+    ASSERT_EQ(two.size(), 263u + 2 + 2);
+    EXPECT_EQ(Words(two.begin() + 7 + 14, two.begin() + 7 + 18), (Words{2, 9, 3, 0})); // in list order
+    EXPECT_EQ(Words(two.begin() + 7 + 120 + 2, two.begin() + 7 + 120 + 2 + 4), (Words{0, 2, 0, 1}));
 
     // The default map: written when an instance goes, read by the next one, the same bytes.
     delete plugin;
@@ -156,6 +157,7 @@ TEST_F(VedoraveMapTest, MapFilesAndTheDefaultMap)
     ASSERT_EQ(plugin->getNoteLearnList(60).size(), 2);
     EXPECT_EQ(plugin->getNoteLearnList(60)[1], 1);
     EXPECT_EQ(plugin->getControllerLearnList(7)[0], 9);
+    EXPECT_EQ(plugin->getControllerLearnList(7)[1], 3);
     const Words defaultMap = readWords(maps + "Default.otm");
     delete plugin;
     plugin = new OTUniClient(TestHost::callback, false);
