@@ -140,7 +140,8 @@ TEST_F(AmperTest, PanAndVolume) {
     float volume, pan, left, right;
   };
   for (const Case c : {Case{0.5f, 1.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 1.0f, 0.0f}, Case{1.0f, 0.5f, 2.0f, 2.0f},
-                       Case{0.5f, 0.75f, 0.5f, 1.0f}, Case{0.25f, 0.25f, 0.5f, 0.25f}, Case{0.0f, 0.5f, 0.0f, 0.0f}}) {
+                       Case{0.5f, 0.75f, 0.5f, 1.0f}, Case{0.25f, 0.25f, 0.5f, 0.25f}, Case{0.0f, 0.5f, 0.0f, 0.0f},
+                       Case{0.5f, 0.45f, 1.0f, 0.9f}, Case{0.5f, 0.55f, 0.9f, 1.0f}}) {
     SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan);
     set(c.volume, c.pan, 0.0f, 0.0f);
     std::vector<float> l = signals::dc(64, 0.5f), r = l;

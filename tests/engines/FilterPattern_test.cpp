@@ -402,6 +402,47 @@ TEST_F(FilterPatternTest, SweepRangeLeavesATenthNextToTheEnd) {
   EXPECT_NEAR(engine->sweepValue(), 0.6f, 1e-6f);
 }
 
+// A step's sweep (pattern 11, step 0: low-pass 0.6 -> 0 over a quarter bar) between the bounds
+// SweepRange 0.5 leaves by range mode: "Normal" moves the start 0.9 x 0.5 of the way to the end
+// (0.33 .. 0), "Inverse" the end towards the start (0.6 .. 0.27), "Smart" both by 0.49 x 0.5,
+// the end towards the moved start (0.453 .. 0.110985). "PingPong" at Speed 1 bounces between them.
+TEST_F(FilterPatternTest, SweepRangeModesSetTheBoundsTheSweepBouncesBetween) {
+  struct Case {
+    int mode;
+    float high, low;
+  };
+  for (const Case c : {Case{FP::kRangeNormal, 0.33f, 0.0f}, Case{FP::kRangeInverse, 0.6f, 0.27f},
+                       Case{FP::kRangeSmart, 0.453f, 0.110985f}}) {
+    SCOPED_TRACE(c.mode);
+    engine->setAttribute(FP::kAttrSweepMode, FP::kPingPong);
+    engine->setAttribute(FP::kAttrRangeMode, c.mode);
+    start(10, 1.0f, 0.5f);
+    EXPECT_NEAR(engine->sweepValue(), c.high, 1e-5f);
+    float low = 1.0f, high = 0.0f;
+    for (int k = 0; k < kPatternBar / 4 - 256; ++k) {
+      playDC(1);
+      low = std::min(low, engine->sweepValue());
+      high = std::max(high, engine->sweepValue());
+    }
+    EXPECT_NEAR(low, c.low, 1e-3f);
+    EXPECT_NEAR(high, c.high, 1e-3f);
+  }
+}
+
+// "PingPong" and "Repeat" sweep at 1.99 Speed + 0.01 sweeps per step below Speed 0.5 and at
+// 1 + 14 (Speed - 0.5) from there: over 256 samples of a 0.6-wide sweep over 22050 samples.
+TEST_F(FilterPatternTest, FreeSpeedsSweepAtTheirRate) {
+  for (const float speed : {0.0f, 0.2f, 0.45f, 0.5f, 0.75f}) {
+    SCOPED_TRACE(speed);
+    const double factor = speed < 0.5f ? 1.99 * speed + 0.01 : 1.0 + 14.0 * (speed - 0.5);
+    engine->setAttribute(FP::kAttrSweepMode, FP::kRepeat);
+    start(10, speed);
+    const float before = engine->sweepValue();
+    playDC(256);
+    EXPECT_NEAR(before - engine->sweepValue(), 256.0 * factor * 0.6 / 22050.0, 1e-3 * factor * 0.6 * 256.0 / 22050.0);
+  }
+}
+
 TEST_F(FilterPatternTest, QuorrinShapesSpanTheRangeModesBounds) {
   struct Case {
     int mode;

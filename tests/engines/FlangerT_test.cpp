@@ -50,21 +50,35 @@ class FlangerTest : public ::testing::Test {
   Fl* engine = nullptr;
 };
 
+// Flanger: trunc(44.1 x (1 + 19 v^2)) samples; Chorus: trunc((0.02 + 0.029 v) x 44100).
 TEST_F(FlangerTest, ImpulseReturnsAfterEachSidesTimeModeDelay) {
-  engine->setAttribute(Fl::kAttrModeRight, Fl::kChorus);
-  play(0.0f, 1.0f, 0.0f);
-  const size_t left = Fl::getSamplesForSyncMode(Fl::kFlanger, bench.info(), 0.0f);
-  const size_t right = Fl::getSamplesForSyncMode(Fl::kChorus, bench.info(), 1.0f);
-  ASSERT_EQ(left, 44u);
-  ASSERT_EQ(right, 2160u);
-  const std::vector<float> in = signals::impulse(6000, 0, 0.3f);
-  const std::vector<float> filtered = openFiltered(in);
-  std::vector<float> l = in, r = in;
-  bench.process(l, r);
-  for (size_t k = 0; k < in.size(); ++k) {
-    ASSERT_NEAR(l[k], k >= left ? filtered[k - left] : 0.0f, 1e-6f) << k;
-    ASSERT_NEAR(r[k], k >= right ? filtered[k - right] : 0.0f, 1e-6f) << k;
+  struct Case {
+    int modeLeft;
+    float valueLeft;
+    size_t left;
+    int modeRight;
+    float valueRight;
+    size_t right;
+  };
+  const Case cases[] = {{Fl::kFlanger, 0.0f, 44, Fl::kChorus, 1.0f, 2160},
+                        {Fl::kFlanger, 0.5f, 253, Fl::kChorus, 0.5f, 1521},
+                        {Fl::kFlanger, 1.0f, 882, Fl::kFlanger, 0.3f, 119},
+                        {Fl::kChorus, 0.0f, 882, Fl::kChorus, 0.2f, 1137}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << " / " << c.right);
+    engine->setAttribute(Fl::kAttrModeLeft, c.modeLeft);
+    engine->setAttribute(Fl::kAttrModeRight, c.modeRight);
+    play(c.valueLeft, c.valueRight, 0.0f);
+    const std::vector<float> in = signals::impulse(6000, 0, 0.3f);
+    const std::vector<float> filtered = openFiltered(in);
+    std::vector<float> l = in, r = in;
+    bench.process(l, r);
+    for (size_t k = 0; k < in.size(); ++k) {
+      ASSERT_NEAR(l[k], k >= c.left ? filtered[k - c.left] : 0.0f, 1e-6f) << k;
+      ASSERT_NEAR(r[k], k >= c.right ? filtered[k - c.right] : 0.0f, 1e-6f) << k;
+    }
   }
+  engine->setAttribute(Fl::kAttrModeLeft, Fl::kFlanger);
   char text[32];
   engine->getParameterValueString(Fl::kDelayLeft, 0.0f, text);
   EXPECT_STREQ(text, "1.00 ms");
@@ -199,12 +213,20 @@ TEST_F(FlangerTest, FilterKnobTurnedWhilePlayingClosesTheLowpass) {
   EXPECT_LT(signals::toDb(signals::goertzel(l, 1000.0, kRate, 4410, 8820) / 0.3), -60.0);
 }
 
+// The glide lasts 3, 2 or 1 ms by Q, in whole control ticks (at least one): at 44.1 kHz a
+// 64-sample tick is 1.45 ms, at 96 kHz 0.667 ms.
 TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
   struct Case {
+    float rate;
     int q;
-    int ticks;  // trunc(0.689 ticks per ms x 3, 2, 1 ms), at least 1
+    int ticks;  // trunc(rate / 64000 ticks per ms x 3, 2, 1 ms), at least 1
   };
-  for (const Case c : {Case{Fl::kLowQ, 2}, Case{Fl::kMidQ, 1}, Case{Fl::kHighQ, 1}}) {
+  const Case cases[] = {{44100.0f, Fl::kLowQ, 2},  {44100.0f, Fl::kMidQ, 1}, {44100.0f, Fl::kHighQ, 1},
+                        {96000.0f, Fl::kLowQ, 4},  {96000.0f, Fl::kMidQ, 3}, {96000.0f, Fl::kHighQ, 1},
+                        {192000.0f, Fl::kHighQ, 3}};
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, Q " << c.q);
+    bench.setSampleRate(c.rate);
     engine->setAttribute(Fl::kAttrQ, c.q);
     play(0.2f, 0.2f, 0.0f, 0.5f);
     std::vector<float> l(64, 0.0f), r(64, 0.0f);
@@ -216,7 +238,7 @@ TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
       EXPECT_NEAR(engine->filterPosition(), 0.5f + 0.4f * t / c.ticks, 1e-6f);
     }
     bench.process(l, r);
-    EXPECT_EQ(engine->filterPosition(), 0.9f) << c.q;
+    EXPECT_EQ(engine->filterPosition(), 0.9f);
   }
 }
 

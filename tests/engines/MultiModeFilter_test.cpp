@@ -95,7 +95,7 @@ TEST_F(FilterTest, BandpassPeaksAtCutoffWithFixedGain) {
     for (int type : {MMF::k12BP, MMF::k24BP}) {
       make(rate);
       configure(type, 1500.0, 2.0);
-      EXPECT_NEAR(gainAt(1500.0).first, MMF::kBandpassGain, 0.05);
+      EXPECT_NEAR(gainAt(1500.0).first, 2.4, 0.05);
       EXPECT_LT(gainAt(375.0).first, 0.5);  // two octaves below
       EXPECT_LT(gainAt(6000.0).first, 0.5);
     }
@@ -224,7 +224,7 @@ TEST_F(FilterTest, BandpassBlockTypeIsTheBareBlockTimesTheFixedGain) {
   std::vector<float> l = in, r = in, reference = in;
   bench->process(l, r);
   bare.blockprocessRealMono(reference.data(), static_cast<int>(reference.size()));
-  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], MMF::kBandpassGain * reference[i], 1e-6f) << i;
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], 2.4f * reference[i], 1e-6f) << i;
 }
 
 TEST_F(FilterTest, TinyBiquadOutputIsFlushedToZero) {

@@ -187,11 +187,56 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{OTSliceArranger::kFillSoft, 0.2f, {-1.0, 2625.0, 2625.0}, {2625, 1312, 1312}, {1, 1, 1}},
         // Hard with count 2: two equal hits from the slice start.
         FillCase{OTSliceArranger::kFillHard, 0.2f, {-1.0, 0.0}, {2625, 2625}, {1, 1}},
+        // Fill 0.27: trunc(0.27 x 7.5) + 1 = 3 hits.
+        FillCase{OTSliceArranger::kFillHard, 0.27f, {-1.0, 0.0, 0.0}, {1750, 1750, 1750}, {1, 1, 1}},
         // Pong: the repeat turns round where the first half ended.
         FillCase{OTSliceArranger::kFillPong, 0.2f, {-1.0, 2624.0}, {2625, 1312}, {1, -1}},
         // Fill 1.0 gives eight hits.
         FillCase{OTSliceArranger::kFillHard, 1.0f, {-1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
                  std::vector<int>(8, 656), std::vector<double>(8, 1.0)}));
+
+// The variations move where a slice of the second loop starts to read, or how fast. Pattern 2
+// (sixteenths from 0, 1/16, 1/8, 0, 1/4, 5/16, 3/8, 0, 0, 1/16, 1/8, 0, 1/4, 5/16, 3/8, 1/4)
+// over a ramp; slice j starts at loop position 5250 j and normally reads from its start less
+// one sample. The position read 70 samples into a slice, worked from each variation's rule.
+TEST_F(SlicearrangerTest, VariationsMoveTheReadStartOrSpeed) {
+  using SA = OTSliceArranger;
+  struct Case {
+    int variation;
+    int slice;
+    double position;
+  };
+  const Case cases[] = {
+      {SA::kNormal, 5, 26249.0 + 70.0},
+      {SA::kMoreBass, 4, 70.0},               // j mod 3 = 1: from the loop start
+      {SA::kMoreBass, 7, 10499.0 + 70.0},     // ... but a slice starting at 0 from an eighth in
+      {SA::kMoreBass, 5, 26249.0 + 70.0},
+      {SA::kMoreSnare, 5, 20999.0 + 70.0},    // past the first quarter: from the quarter
+      {SA::kMoreSnare, 3, 0.0 + 70.0},        // within it: unchanged
+      {SA::kPitchDown, 5, 26249.0 + 35.0},    // odd slices at half speed
+      {SA::kPitchDown, 4, 20999.0 + 70.0},
+      {SA::kPitchUp, 9, 5249.0 + 140.0},      // odd, second half, start at most 1/4: double speed
+      {SA::kPitchUp, 13, 26249.0 + 35.0},     // ... start beyond 1/4: half speed
+      {SA::kPitchUp, 5, 26249.0 + 70.0},      // first half: unchanged
+      {SA::kPitchFlip, 4, 70.0},              // j mod 3 = 1: from the loop start
+      {SA::kPitchFlip, 7, 35.0},              // ... a slice starting at 0 at half speed
+      {SA::kPitchFlip, 5, 26249.0 + 52.5},    // first half: three quarters speed
+      {SA::kPitchFlip, 9, 20999.0 + 70.0},    // second half: from the quarter
+      {SA::kReverse, 5, 26249.0 + 70.0 * static_cast<double>(-0.999f)},  // start beyond length: backwards
+      {SA::kReverse, 1, 5249.0 + 70.0},
+      {SA::kReverse, 9, 20999.0 + 70.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "variation " << c.variation << ", slice " << c.slice);
+    bench.setParameter(SA::kPattern, slicePatternValue(1));
+    bench.setParameter(SA::kFill1, 0.0f);
+    bench.setParameter(SA::kFill2, 0.0f);
+    engine->setAttribute(SA::kAttrVariation, c.variation);
+    Output out = play(rampBarThenConstant(2));
+    const size_t at = kSliceBar - 1 + static_cast<size_t>(c.slice) * kSixteenth + 70;
+    EXPECT_NEAR(out.left[at] * static_cast<double>(kSliceBar), c.position, 0.02);
+  }
+}
 
 TEST_F(SlicearrangerTest, FillCountOneMeansNoFill) {
   bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));

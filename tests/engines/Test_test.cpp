@@ -79,7 +79,7 @@ TEST_F(TestEngineTest, PatternSetsThePlaybackSpeed) {
 TEST_F(TestEngineTest, DelayBelowOnePlaysTheLoopOnce) {
   bench->setParameter(OTTest::kAmount, 0.0f);  // 100 samples
   bench->setParameter(OTTest::kDecay, 1.0f);
-  bench->setParameter(OTTest::kDelay, 0.75f);
+  bench->setParameter(OTTest::kDelay, 0.95f);  // repeat factor trunc(0.975): 0
   bench->setSubBlockSizes({64});
   bench->switchOn();
   ASSERT_GT(startPlaying(), 0u);

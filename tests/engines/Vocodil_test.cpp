@@ -383,4 +383,38 @@ TEST_F(VocodilTest, AutoRangeFollowsTheInputAfterARateChange) {
   }
 }
 
+// Once the input stops, each band's follower falls by the fraction k = (4 thr + 1) / 70 ms of
+// itself per sample (thr = 0.5 S below S 0.5, else 0.5 - 0.5 S), and the output with it: the
+// level 75 to 125 ms after the stop against that 175 to 225 ms after it. While the input plays,
+// the right gains may reach 1.2 and the left ones 1: only a loud input makes the right louder.
+TEST_F(VocodilTest, OutputFallsAtTheFollowerRateOnceTheInputStops) {
+  struct Case {
+    float sound;
+    float amplitude;
+    bool rightLouder;
+  };
+  for (const Case c : {Case{0.0f, 0.3f, false}, Case{0.2f, 0.3f, false}, Case{0.42f, 0.3f, false}, Case{0.6f, 0.3f, false},
+                       Case{0.8f, 0.3f, false}, Case{0.3f, 0.6f, true}}) {
+    SCOPED_TRACE(testing::Message() << "Sound " << c.sound << ", amplitude " << c.amplitude);
+    const double thr = c.sound < 0.5f ? 0.5 * c.sound : 0.5 - 0.5 * c.sound;
+    const double k = (4.0 * thr + 1.0) / (70.0 * 44.1);
+    const double wantDb = 20.0 * 4410.0 * std::log10(1.0 - k);  // over 100 ms
+    bench->setParameter(V::kSound, c.sound);
+    bench->setParameter(V::kArp, 0.0f);
+    bench->switchOn();
+    std::vector<float> l = signals::sine(1000.0, kVocoderRate, 22050, c.amplitude);
+    l.resize(22050 + 13230, 0.0f);
+    std::vector<float> r = l;
+    bench->process(l, r);
+    const double rightOverLeft = signals::rms(r, 11025, 11025) / signals::rms(l, 11025, 11025);
+    if (c.rightLouder) {
+      EXPECT_GT(rightOverLeft, 1.05);
+      continue;
+    }
+    EXPECT_NEAR(rightOverLeft, 1.0, 0.005);
+    const double early = signals::rms(l, 22050 + 3308, 2205);
+    const double late = signals::rms(l, 22050 + 7718, 2205);
+    EXPECT_NEAR(signals::toDb(late / early), wantDb, 1.2);
+  }
+}
 }  // namespace

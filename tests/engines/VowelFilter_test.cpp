@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "OTLib/dsp/OTFilterCurveTables.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/VowelFilter.h"
 #include "support/EngineBench.h"
@@ -83,6 +85,92 @@ TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
         EXPECT_NEAR(peakBetween(ir, 44100.0, hz * 0.95, hz * 1.05, hz * 5e-4), hz, hz * 0.005) << "formant " << f + 1;
       }
     }
+  }
+}
+
+// An independent model of the three filter structures on one channel: the resonance shaped by
+// the power 0.84, the state-variable filters' coefficients read bilinearly from the curve tables
+// (rows limited to 9.6 for "Highpass" and 8.0 for "Bandpass"), the two-pole resonators for
+// "Lowpass", and the two formants summed at 0.7.
+std::vector<double> structureModel(int structure, double f1, double f2, double resonance, double fs, size_t n) {
+  const double p = std::pow(resonance, 0.84);
+  double g[2], k[2];
+  double b0[2], a1[2], a2[2];
+  const double formant[2] = {f1, f2};
+  for (int f = 0; f < 2; ++f) {
+    const double x = formant[f] * 20.0 / fs;
+    const int c = std::min(std::max(static_cast<int>(x - 0.5), 0), 10);
+    const double u = c >= 10 ? 0.0 : x - c;
+    const double y = 10.0 * std::min(p, structure == 0 ? 0.96 : 0.8);
+    const int j = static_cast<int>(y - 0.5);
+    const double v = y - j;
+    const int b = 11 * j + c;
+    const int corner[4] = {b, b + 1, std::min(b + 11, 120), std::min(b + 12, 120)};
+    const double weight[4] = {(1 - v) * (1 - u), (1 - v) * u, v * (1 - u), v * u};
+    g[f] = k[f] = 0.0;
+    for (int i = 0; i < 4; ++i) {
+      g[f] += weight[i] * OTCurveValue(_ftable88table, corner[i]);
+      k[f] += weight[i] * OTCurveValue(_ftable222table, corner[i]);
+    }
+    const double w = 2.0 * M_PI * formant[f] / fs;
+    const double alpha = (1.0 - 0.98 * p) * std::sin(w);
+    b0[f] = 0.5 * std::sin(w) / (1.0 + alpha);
+    a1[f] = 2.0 * std::cos(w) / (1.0 + alpha);
+    a2[f] = (alpha - 1.0) / (1.0 + alpha);
+  }
+  std::vector<double> out(n);
+  double band[2] = {}, low[2] = {}, high[2] = {}, band2[2] = {}, low2[2] = {}, high2[2] = {};
+  double y1[2] = {}, y2[2] = {}, x1 = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = i == 0 ? 0.1 : 0.0;
+    double sum = 0.0;
+    for (int f = 0; f < 2; ++f) {
+      if (structure == 1) {
+        const double y = b0[f] * x - b0[f] * x1 + a1[f] * y1[f] + a2[f] * y2[f];
+        y2[f] = y1[f];
+        y1[f] = y;
+        sum += y;
+        continue;
+      }
+      band[f] += g[f] * high[f];
+      low[f] += g[f] * band[f];
+      high[f] = x - k[f] * band[f] - low[f];
+      if (structure == 0) {
+        sum += f == 0 ? high[f] : band[f];
+        continue;
+      }
+      band2[f] += g[f] * high2[f];
+      low2[f] += g[f] * band2[f];
+      high2[f] = band[f] - k[f] * band2[f] - low2[f];
+      sum += band2[f];
+    }
+    x1 = x;
+    out[i] = 0.7 * sum;
+  }
+  return out;
+}
+
+TEST_F(VowelFilterTest, StructuresFollowTheirModelAtEveryResonance) {
+  struct Case {
+    float rate;
+    int structure;
+    int vowel;
+    float resonance;
+  };
+  const Case cases[] = {{44100.0f, 0, 3, 1.0f}, {44100.0f, 0, 8, 0.5f}, {44100.0f, 2, 3, 1.0f},
+                        {44100.0f, 2, 5, 0.3f}, {44100.0f, 1, 3, 0.5f}, {96000.0f, 0, 7, 0.8f},
+                        {96000.0f, 2, 1, 0.9f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, structure " << c.structure << ", vowel " << c.vowel
+                                    << ", resonance " << c.resonance);
+    make(c.rate);
+    settle(c.structure, c.vowel, c.vowel, 0.0f, c.resonance);
+    const std::vector<float> ir = impulseResponse(2048);
+    const std::vector<double> want = structureModel(c.structure, kVowelFormants[c.vowel][0],
+                                                    kVowelFormants[c.vowel][1], c.resonance, c.rate, ir.size());
+    double peak = 0.0;
+    for (double v : want) peak = std::max(peak, std::fabs(v));
+    for (size_t i = 0; i < ir.size(); ++i) ASSERT_NEAR(ir[i], want[i], 2e-3 * peak) << i;
   }
 }
 
