@@ -50,6 +50,15 @@ protected:
         window.mouseUp(where, kLButton);
     }
     void openSettings() { click(CPoint(488, 28)); }
+    // An install folder holding the manual; what the editor opens lands in `opened`.
+    std::string installManual()
+    {
+        OTUniClientEditor::setOpener([this](const std::string& path) { opened.push_back(path); });
+        const std::string install = std::string(getenv("PLEXIMA_INSTALL_PATH"));
+        std::filesystem::create_directories(install + "Manual");
+        OTRegistry("Plexima", nullptr).setkeyvalue("installpath", install.c_str());
+        return install;
+    }
     int stored(const char* key)
     {
         int v = -1;
@@ -58,6 +67,7 @@ protected:
     }
     SettingsView* settingsPage = nullptr;
     AboutView* aboutPage = nullptr;
+    std::vector<std::string> opened;
 };
 
 TEST_F(SettingsAndAboutTest, BoxesShowTheOptionsAndAClickSetsAndStoresThem)
@@ -196,11 +206,7 @@ TEST_F(SettingsAndAboutTest, CloseButtonHidesThePageAndReopeningShowsOptionsAsTh
 
 TEST_F(SettingsAndAboutTest, AboutClosesOnItsPictureNotOnTheManualButton)
 {
-    std::vector<std::string> opened;
-    OTUniClientEditor::setOpener([&](const std::string& path) { opened.push_back(path); });
-    const std::string install = std::string(getenv("PLEXIMA_INSTALL_PATH"));
-    std::filesystem::create_directories(install + "Manual");
-    OTRegistry("Plexima", nullptr).setkeyvalue("installpath", install.c_str());
+    const std::string install = installManual();
 
     click(CPoint(60, 40));  // the about area
     ASSERT_TRUE(aboutPage->isVisible());
@@ -213,9 +219,31 @@ TEST_F(SettingsAndAboutTest, AboutClosesOnItsPictureNotOnTheManualButton)
     EXPECT_FALSE(aboutPage->isVisible());
 }
 
+TEST_F(SettingsAndAboutTest, TheManualOpensFromTheButtonsOwnCornersAndNotAPixelOutside)
+{
+    const std::string install = installManual();
+
+    // The page at (175, 80), the button 74 x 153 at (369, 163) on it: window 544..618 by 243..396,
+    // the far edges taken as the kit's presses take them.
+    const std::pair<CPoint, bool> presses[] = {
+        {CPoint(544, 243), true},  {CPoint(618, 396), true},  {CPoint(544, 396), true},
+        {CPoint(543, 300), false}, {CPoint(619, 300), false}, {CPoint(580, 242), false},
+        {CPoint(580, 397), false},
+    };
+    for (const auto& [where, opens] : presses) {
+        opened.clear();
+        if (!aboutPage->isVisible())
+            click(CPoint(60, 40));  // the about area
+        ASSERT_TRUE(aboutPage->isVisible());
+        click(where);
+        EXPECT_EQ(opened.size(), opens ? 1u : 0u) << where.x << "," << where.y;
+        EXPECT_EQ(aboutPage->isVisible(), opens) << where.x << "," << where.y;
+    }
+}
+
 TEST_F(SettingsAndAboutTest, AMissingManualFolderIsToldOnceWithItsPath)
 {
-    std::vector<std::string> opened, notices;
+    std::vector<std::string> notices;
     OTUniClientEditor::setOpener([&](const std::string& path) { opened.push_back(path); });
     // A fresh install folder: the manual was never put there.
     const std::string install = std::string(getenv("PLEXIMA_INSTALL_PATH"));

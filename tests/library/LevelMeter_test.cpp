@@ -196,9 +196,16 @@ TEST_F(OTLevelMeterPicTest, TheFrameForALevelWithUnityBelowTheTop)
     struct Case {
         float level;
         int frame;
+        unsigned unity = 24;
     };
-    const Case cases[] = {{1.0f, 24}, {2.0f, 31}, {4.0f, 31}, {0.25f, 12}, {100.0f, 31}};
+    // Above unity the 8 frames are climbed at slope 2.41: sqrt(1.720615) = 1.311722 maps to
+    // 24 + 0.311722 x 8 x 2.41 = 30.010, sqrt(1.717895) = 1.310685 to 29.990; a slope of 2.40
+    // or 2.42 moves each across its frame edge. With all 32 frames above unity the cap 1.414
+    // still reaches the top: 0.414 x 32 x 2.41 = 31.93 (a cap of 1.4 would stop at 30.85).
+    const Case cases[] = {{1.0f, 24}, {2.0f, 31}, {4.0f, 31}, {0.25f, 12}, {100.0f, 31},
+                          {1.720615f, 30}, {1.717895f, 29}, {4.0f, 31, 0}, {1.0f, 0, 0}};
     for (const Case& c : cases) {
+        pic->unityFrame = c.unity;
         pic->holdValue = 0.0f;
         EXPECT_EQ(tick(c.level), c.frame) << c.level;
         EXPECT_EQ(level, 0.0f);  // the peak is taken

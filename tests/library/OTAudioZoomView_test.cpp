@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "OTLib/views/OTAudioDraw.h"
 #include "OTLib/views/OTAudioZoomView.h"
 #include "library/SliceViewTestSupport.h"
 #include "vstgui/CDragContainer.h"
@@ -48,7 +51,9 @@ TEST_F(OTAudioZoomViewTest, PressesChooseAnEdgeOrTheWholeWindow)
         int64_t frame;
         int mode;
     };
-    for (const Case& c : {Case{32000, 1}, Case{45000, 3}, Case{58000, 2}}) {
+    // len / 3 = 10000: the start edge below frame 40000, the end edge above 50000.
+    for (const Case& c : {Case{32000, 1}, Case{39750, 1}, Case{40000, 3}, Case{45000, 3}, Case{50000, 3},
+                          Case{50250, 2}, Case{58000, 2}}) {
         setWindow(30000, 60000);
         press(c.frame);
         EXPECT_EQ(view->getDragMode(), c.mode) << c.frame;
@@ -175,6 +180,85 @@ TEST_F(OTAudioZoomViewTest, RendersTheLayerWithItsWindowHandlesAndMarkers)
     EXPECT_EQ(canvas->pixel(12 + 399, mid), VSTGUI::MakeCColor(135, 147, 153, 255));
     EXPECT_LT(canvas->pixel(12 + 399, mid - 6).red, 100);
     EXPECT_LT(canvas->pixel(12 + 399, mid + 6).red, 100);
+}
+
+TEST_F(OTAudioZoomViewTest, AColumnIsReadEveryTwelfthFrameFromItsStartAt300FramesAPixel)
+{
+    // 40 columns of 300 frames, all silent but for single frames: at 300 frames a pixel the
+    // render reads every int(0.02 x 300) + 6 = 12th frame of a column, from the column's start.
+    constexpr int kWidth = 40, kHeight = 100;
+    std::vector<float> buffer(kWidth * 300, 0.0f);
+    buffer[10 * 300 + 12] = 0.5f;   // read: a bar from y 25 to 75
+    buffer[10 * 300 + 11] = -0.9f;  // skipped; a stride of 11 or 1 would take it and reach y 5
+    buffer[20 * 300 + 13] = 0.9f;   // skipped: the column stays on the middle line
+    buffer[30 * 300 + 24] = -0.9f;  // read (the third frame read): a bar from y 5 to 95
+    OTAudioDraw render;
+    render.lineColor = VSTGUI::kWhiteCColor;
+    render.preDraw(CRect(0, 0, kWidth, kHeight), buffer.data(), buffer.size(), frame, nullptr, -1, 0, nullptr);
+    render.copyTo(canvas->context, CRect(0, 0, kWidth, kHeight));
+    savePng("OTAudioDraw_stride.png");
+    auto lit = [&](int x, int y) { return canvas->pixel(x, y).red > 128; };
+    struct Case { int x, y; bool on; };
+    const Case cases[] = {
+        {10, 30, true}, {10, 70, true}, {10, 15, false}, {10, 85, false},
+        {20, 30, false}, {20, 70, false},
+        {30, 10, true}, {30, 90, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lit(c.x, c.y), c.on) << c.x << "," << c.y;
+}
+
+TEST_F(OTAudioZoomViewTest, FramesAPixelChooseALineACombOrABarAndTheWindowPictureIsInset)
+{
+    // A steady 0.5 at 100 pixels high: every column's point is y 25. Up to 32 frames a pixel the
+    // points are joined (a line), up to 128 each drops back to the middle line (a comb), above
+    // that each is a bar to y 75.
+    enum Trace { kLine, kComb, kBar };
+    constexpr int kWidth = 40, kHeight = 100;
+    auto lit = [&](int x, int y) { return canvas->pixel(x, y).red > 128; };
+    auto show = [&](const std::vector<float>& buffer) {
+        OTAudioDraw render;
+        render.lineColor = VSTGUI::kWhiteCColor;
+        render.preDraw(CRect(0, 0, kWidth, kHeight), buffer.data(), buffer.size(), frame, nullptr, -1, 0, nullptr);
+        render.copyTo(canvas->context, CRect(0, 0, kWidth, kHeight));
+    };
+    for (const auto& [perPixel, trace] : {std::pair{32, kLine}, {33, kComb}, {128, kComb}, {129, kBar}}) {
+        const std::vector<float> buffer(static_cast<size_t>(kWidth * perPixel), 0.5f);
+        show(buffer);
+        EXPECT_TRUE(lit(10, 25)) << perPixel;
+        EXPECT_EQ(lit(10, 40), trace != kLine) << perPixel;
+        EXPECT_EQ(lit(10, 60), trace == kBar) << perPixel;
+    }
+    // Equal peaks either side: the lower one is taken (a comb tooth below the middle line); and a
+    // layer no longer than the view is wide: the column ending on the last frame is drawn at 0.
+    {
+        std::vector<float> buffer(kWidth * 100, 0.0f);
+        buffer[10 * 100] = 0.5f;
+        buffer[10 * 100 + 8] = -0.5f;
+        show(buffer);
+        EXPECT_TRUE(lit(10, 70));
+        EXPECT_FALSE(lit(10, 30));
+    }
+    {
+        const std::vector<float> buffer(kWidth, 0.5f);
+        show(buffer);
+        savePng("OTAudioDraw_short.png");
+        EXPECT_TRUE(lit(36, 25));
+        EXPECT_FALSE(lit(38, 25));
+    }
+    // The window picture sits 4 pixels inside the window's columns 10..30: 14..25.
+    {
+        OTAudioDraw render;
+        render.backColor = VSTGUI::MakeCColor(0, 0, 255, 255);
+        render.windowColor = VSTGUI::kBlackCColor;
+        render.preDraw(CRect(0, 0, kWidth, kHeight), nullptr, 0, frame, handle, 10, 30, nullptr);
+        render.copyTo(canvas->context, CRect(0, 0, kWidth, kHeight));
+        EXPECT_EQ(canvas->pixel(9, 5), VSTGUI::MakeCColor(0, 0, 255, 255));
+        EXPECT_EQ(canvas->pixel(13, 5), VSTGUI::kBlackCColor);
+        EXPECT_EQ(canvas->pixel(14, 5), VSTGUI::kWhiteCColor);
+        EXPECT_EQ(canvas->pixel(18, 5), VSTGUI::kWhiteCColor);
+        EXPECT_EQ(canvas->pixel(30, 5), VSTGUI::MakeCColor(0, 0, 255, 255));
+    }
 }
 
 TEST_F(OTAudioZoomViewTest, DropsLoadIntoTheCurrentLayer)
