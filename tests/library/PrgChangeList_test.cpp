@@ -181,6 +181,15 @@ TEST_F(PrgChangeListTest, ADroppedPresetLoadsIntoTheSlotUnderThePointer)
     EXPECT_TRUE(browser->dragLabel->isVisible());
     EXPECT_EQ(browser->dragLabel->getLabel(), storage.descriptions[preset].name);
     EXPECT_EQ(list->dropTargetRow, 13);
+    // Rows are 14 pixels from the list's top; a point on the line between two belongs to the upper.
+    const CRect& r = list->getViewSize();
+    for (const auto& [y, slot] : std::vector<std::pair<int, int>>{{28, 11}, {29, 12}, {42, 12}, {43, 13}}) {
+        move(CPoint(r.left + 40, r.top + y));
+        frame->idle();
+        EXPECT_EQ(list->dropTargetRow, slot) << y;
+    }
+    move(rowPoint(3));
+    frame->idle();
     release(rowPoint(3));
     ASSERT_TRUE(storage.programList.isUsed(13));
     EXPECT_EQ(storage.programList.slots[13].name, storage.descriptions[preset].name);
