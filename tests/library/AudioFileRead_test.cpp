@@ -350,6 +350,20 @@ TEST_F(AudioFileReadTest, AiffHeaders)
     EXPECT_EQ(d.left[0], 0.5f);
     EXPECT_EQ(d.left[1], -0.5f);
 
+    // An "ANNO" chunk of odd body size before COMM: 5 body bytes and a pad byte.
+    Bytes annotated = aiffFile(1, 2, 16, Bytes{0x40, 0x00, 0xC0, 0x00});
+    Bytes anno;
+    putText(anno, "ANNO");
+    putBE(anno, 5, 4);
+    putText(anno, "abcde");
+    anno.push_back(0);
+    annotated.insert(annotated.begin() + 12, anno.begin(), anno.end());
+    writeBytes(path("anno.aif"), annotated);
+    d = readThroughFactory(files, path("anno.aif"));
+    ASSERT_EQ(d.frames, 2u);
+    EXPECT_EQ(d.left[0], 0.5f);
+    EXPECT_EQ(d.left[1], -0.5f);
+
     const uint8_t oddRate[10] = {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0};
     Bytes ssndFirst = aiffFile(1, 1, 16, Bytes(2));
     {
