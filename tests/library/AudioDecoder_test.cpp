@@ -212,6 +212,27 @@ TEST_F(AudioDecoderTest, MoreThanTwoChannelsAreMixedDownToTwo)
     EXPECT_GT(rmsDb(d.right.data() + 2000, 8000), -40.0);
 }
 
+// The frame count is the duration at the asked rate, rounded to the nearest frame: 24001
+// frames at 48 kHz are 22050.92 at 44.1 kHz and 24001 at 48 kHz.
+TEST_F(AudioDecoderTest, TheFrameCountRoundsTheDurationAtTheAskedRate)
+{
+    if (!writable(kCodecs[0]))
+        GTEST_SKIP();
+    const std::string file = path("odd.flac");
+    SF_INFO info{};
+    info.channels = 1;
+    info.samplerate = 48000;
+    info.format = kCodecs[0].sfFormat;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    const std::vector<double> silence(24001, 0.0);
+    sf_writef_double(f, silence.data(), 24001);
+    sf_close(f);
+    OTAudioFileDecoder decoder;
+    EXPECT_EQ(decoder.openFile(file.c_str(), nullptr, 44100.0f), 22051u);
+    EXPECT_EQ(decoder.openFile(file.c_str(), nullptr, 48000.0f), 24001u);
+}
+
 TEST_F(AudioDecoderTest, TitleFromMetadataElseFromTheFileName)
 {
     for (const Codec& codec : kCodecs) {

@@ -2,6 +2,7 @@
 // 64-bit integer files), the chunk walks, the factory, and refused or damaged headers.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -217,16 +218,26 @@ Bytes ramp16(size_t frames, int channels)
     return b;
 }
 
+// Inserts at `at` a chunk of odd body size: 5 body bytes and a pad byte, its size in the
+// file's byte order.
+void insertOddChunk(Bytes& file, size_t at, const char* id, bool bigEndian)
+{
+    Bytes chunk;
+    putText(chunk, id);
+    if (bigEndian)
+        putBE(chunk, 5, 4);
+    else
+        putLE(chunk, 5, 4);
+    putText(chunk, "abcde");
+    chunk.push_back(0);
+    file.insert(file.begin() + std::ptrdiff_t(at), chunk.begin(), chunk.end());
+}
+
 TEST_F(AudioFileReadTest, WavChunkWalk)
 {
-    // A "LIST" chunk of odd body size between fmt and data: 5 body bytes and a pad byte.
+    // A "LIST" chunk of odd body size between fmt and data.
     Bytes file = wavFile(1, 1, 44100, 2, 16, ramp16(10, 1));
-    Bytes list;
-    putText(list, "LIST");
-    putLE(list, 5, 4);
-    putText(list, "abcde");
-    list.push_back(0);
-    file.insert(file.begin() + 36, list.begin(), list.end());
+    insertOddChunk(file, 36, "LIST", false);
     writeBytes(path("list.wav"), file);
     OTAudioFiles files;
     const Decoded d = readThroughFactory(files, path("list.wav"));
@@ -346,6 +357,15 @@ TEST_F(AudioFileReadTest, AiffHeaders)
     withOffset[withOffset.size() - 6 - 8 + 3] = 2;  // offset field: 2 bytes before the data
     writeBytes(path("offset.aif"), withOffset);
     d = readThroughFactory(files, path("offset.aif"));
+    ASSERT_EQ(d.frames, 2u);
+    EXPECT_EQ(d.left[0], 0.5f);
+    EXPECT_EQ(d.left[1], -0.5f);
+
+    // An "ANNO" chunk of odd body size before COMM.
+    Bytes annotated = aiffFile(1, 2, 16, Bytes{0x40, 0x00, 0xC0, 0x00});
+    insertOddChunk(annotated, 12, "ANNO", true);
+    writeBytes(path("anno.aif"), annotated);
+    d = readThroughFactory(files, path("anno.aif"));
     ASSERT_EQ(d.frames, 2u);
     EXPECT_EQ(d.left[0], 0.5f);
     EXPECT_EQ(d.left[1], -0.5f);

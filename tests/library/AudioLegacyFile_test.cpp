@@ -98,6 +98,30 @@ TEST_F(AudioLegacyFileTest, OpenResultCodes)
     EXPECT_EQ(wav.setreadfunction(), 6);
 }
 
+// The five rates the older reader knows, by their extended-float bytes 1 to 3; a byte off in
+// either place is refused.
+TEST_F(AudioLegacyFileTest, AiffRatesFromTheirExtendedBytes)
+{
+    const struct
+    {
+        uint8_t exponent, high, low;
+        int rate;
+    } rows[] = {
+        {0x0E, 0xAC, 0x44, 44100}, {0x0E, 0xBB, 0x80, 48000}, {0x0D, 0xAC, 0x44, 22050},
+        {0x0F, 0xAC, 0x44, 88200}, {0x0F, 0xBB, 0x80, 96000}, {0x0D, 0xBB, 0x80, 0},
+        {0x0E, 0xAC, 0x45, 0},     {0x0F, 0xAB, 0x44, 0},
+    };
+    for (const auto& row : rows) {
+        const uint8_t rate[10] = {0x40, row.exponent, row.high, row.low, 0, 0, 0, 0, 0, 0};
+        OTAudiofile f(44100);
+        const int result = openBytes(f, "rate.aif", aiffFile(1, 1, 16, Bytes(2), nullptr, rate));
+        EXPECT_EQ(result, row.rate ? 1 : 2) << row.rate;
+        if (row.rate) {
+            EXPECT_EQ(f.getsrate(), row.rate);
+        }
+    }
+}
+
 TEST_F(AudioLegacyFileTest, SampleConversionAtTheSignBoundaries)
 {
     // Mono 16-bit big-endian 7F FF; 24-bit little-endian FF FF 7F and 00 00 80.

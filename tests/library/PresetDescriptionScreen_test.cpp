@@ -337,8 +337,10 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     frame->addView(dialog);
 
     const CPoint save = centre(dialog->getControlByTag(24));
+    editor.setKeyGrab(true);  // a field of the dialog had the keyboard
     press(save);
     EXPECT_TRUE(browser->reported.empty());
+    EXPECT_FALSE(editor.getKeyGrab());
     release(save);
     EXPECT_EQ(browser->reported, (std::vector<float>{1.0f}));
     EXPECT_EQ(dialog->getValue(), 1.0f);
@@ -359,6 +361,7 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     EXPECT_EQ(dialog->getValue(), 1.0f);
     type(dialog, 3, "someone");
     EXPECT_EQ(dialog->getValue(), 0.0f);
+    EXPECT_FALSE(editor.getKeyGrab());
     frame->removeView(dialog, true);
 }
 

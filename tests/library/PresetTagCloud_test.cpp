@@ -4,6 +4,7 @@
 // offsets, and the ring layout's classes and columns.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <set>
@@ -154,6 +155,42 @@ TEST_F(TagCloudTest, WordTextsAndSizeClassesFollowTheCounts)
     }
 }
 
+TEST_F(TagCloudTest, LongNamesAreCutAndOneLetterNamesShowTheirCount)
+{
+    tags({{"TWELVELETTER", 4}, {"THIRTEENCHARS", 3}, {"AB", 2}, {"Q", 5}});
+    makeCloud(CRect(20, 20, 620, 320));
+    std::vector<std::string> texts;
+    for (const OTTagInfo& w : cloud->words)
+        texts.push_back(w.name);
+    EXPECT_EQ(texts, (std::vector<std::string>{"TWELVELETTER", "THIRTEENCHA.", "AB", "5"}));
+}
+
+// A word spanning the view but for a gap g on its left is moved left one step per band
+// boundary it lies beyond: g <= 5 stays; g <= 20 steps 1 over g bands; above, the step doubles
+// and the count halves until the count before halving is at most 41.
+TEST_F(TagCloudTest, ExpansionStepsFollowTheGapToTheEdge)
+{
+    tags({{"WIDE", 3}});
+    makeCloud(CRect(20, 20, 320, 320));  // centre 170, 150 from each edge
+    const struct
+    {
+        int gap;
+        int left;
+    } cases[] = {
+        {4, 24}, {5, 25},  // too close to move
+        {6, 21},           // step 1, bands of 25: boundaries 145 .. 45, five moves
+        {20, 21},          // step 1, bands of 7: stops one pixel inside the edge
+        {41, 21},          // step 2, 20 bands of 7
+        {100, 40},         // step 8, 12 bands of 12: ten boundaries lie right of the word
+    };
+    for (const auto& c : cases) {
+        cloud->words[0].visible = true;
+        cloud->words[0].rect = CRect(20 + c.gap, 22, 318, 318);  // 2 from the other edges: they stay
+        cloud->tryToExpand();
+        EXPECT_EQ(cloud->words[0].rect, CRect(c.left, 22, c.left + 298 - c.gap, 318)) << c.gap;
+    }
+}
+
 TEST_F(TagCloudTest, SystemFontsResetTheFontStyleAndLeaveTheControlStyle)
 {
     library(spreadPresets());
@@ -235,6 +272,12 @@ TEST_F(TagCloudTest, WordsGlideFromTheirPreviousPlacesOverTheIdleTicks)
     }
     EXPECT_NE(drawn[9], previous);
     EXPECT_NE(drawn[9], now);
+    // Tick i shows the word (19 - i) / 19 cubed of the way back: t = ((19 - i) x 0.05263158)^3.
+    for (int i = 1; i < 19; ++i) {
+        const double t = std::pow((19 - i) * 0.05263158, 3.0);
+        EXPECT_NEAR(drawn[i].left, now.left + std::trunc((previous.left - now.left) * t), 1.0) << i;
+        EXPECT_NEAR(drawn[i].top, now.top + std::trunc((previous.top - now.top) * t), 1.0) << i;
+    }
 }
 
 TEST_F(TagCloudTest, TheWordUnderTheMousePulsesWithTheFrameClock)
@@ -338,6 +381,7 @@ TEST_F(TagCloudTest, AWordAsWideAsTheRestOfTheLineDoesNotJoinIt)
     cloud->setupListView();
     EXPECT_EQ(sizeClass("TENLETTERS"), 2);  // left flank: no class-3 line took it
     EXPECT_EQ(word("TENLETTERS").rect.right, word("CENTRE").rect.left);
+    EXPECT_EQ(word("TENLETTERS").rect.top, 20 + 150 - 10);  // the flanks sit 10 above the middle
     tags({{"CENTRE", 9}, {"NINELETTE", 8}});
     cloud->initalSetup();
     cloud->applyFilter();

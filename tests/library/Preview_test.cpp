@@ -40,11 +40,16 @@ TEST_F(PreviewTest, FitsWholeUnitsOfTwoSeconds)
         int frames;
         int fitted;
         float speed;
+        float from = 0.75f;
     } cases[] = {{88200, 88200, 0.75f}, {300000, 176400, 0.25f * 300000.0f / 176400.0f + 0.5f},
-                 {20000, 44100, 0.25f * 20000.0f / 44100.0f + 0.5f}, {400000, 264600, 0.25f * 400000 / 264600.0f + 0.5f}};
+                 {20000, 44100, 0.25f * 20000.0f / 44100.0f + 0.5f}, {400000, 264600, 0.25f * 400000 / 264600.0f + 0.5f},
+                 // Below half speed the divisor is (0.5 - 0.25) x 4 = 1: 300000 / 88200 = 3.4 units, 3 taken.
+                 {300000, 264600, 0.25f * 300000.0f / 264600.0f + 0.5f, 0.25f},
+                 // (0.5 - 0.4) x 4 = 0.4: 750000 / 88200 = 8.5 units, 9 taken.
+                 {300000, 793800, 0.25f * 300000.0f / 793800.0f + 0.5f, 0.4f}};
     for (const Case& c : cases) {
         p.frames = c.frames;
-        p.speed = 0.75f;
+        p.speed = c.from;
         EXPECT_EQ(p.calcspeed(), c.fitted) << c.frames;
         EXPECT_NEAR(p.speed, c.speed, 1e-6f) << c.frames;
         EXPECT_NEAR(p.stretch, 2.0f * p.speed + 0.0002f, 1e-5f) << c.frames;

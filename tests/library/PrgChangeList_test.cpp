@@ -181,6 +181,25 @@ TEST_F(PrgChangeListTest, ADroppedPresetLoadsIntoTheSlotUnderThePointer)
     EXPECT_TRUE(browser->dragLabel->isVisible());
     EXPECT_EQ(browser->dragLabel->getLabel(), storage.descriptions[preset].name);
     EXPECT_EQ(list->dropTargetRow, 13);
+    // Rows are 14 pixels from the list's top; a point on the line between two belongs to the upper.
+    // Both side edges are the list's; a point beside it leaves the target as it was.
+    const CRect& r = list->getViewSize();
+    const struct
+    {
+        VSTGUI::CCoord x;
+        int y;
+        int slot;
+    } points[] = {
+        {r.left + 40, 28, 11}, {r.left + 40, 29, 12}, {r.left + 40, 42, 12}, {r.left + 40, 43, 13},
+        {r.left, 29, 12},      {r.right, 43, 13},     {r.right + 1, 29, 13},
+    };
+    for (const auto& p : points) {
+        move(CPoint(p.x, r.top + p.y));
+        frame->idle();
+        EXPECT_EQ(list->dropTargetRow, p.slot) << p.x << ", " << p.y;
+    }
+    move(rowPoint(3));
+    frame->idle();
     release(rowPoint(3));
     ASSERT_TRUE(storage.programList.isUsed(13));
     EXPECT_EQ(storage.programList.slots[13].name, storage.descriptions[preset].name);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "OTLib/audiofile/OTRompler.h"
 #include "OTLib/audiofile/OTRomplerLibrary.h"
@@ -125,20 +128,29 @@ TEST_F(RomplerLibraryTest, RescansOnlyForANewFolderAndKeepInstrumentsInUse)
     library.entries.push_back({"marker", "none", nullptr, 0});
     library.scanLibrary(false);  // same folder: nothing changes
     EXPECT_EQ(library.entries.size(), 4u);
+    library.scanLibrary(true);  // forced: listed anew, the instrument in use kept at the end
+    EXPECT_EQ(library.findRomplByName("marker"), nullptr);
+    EXPECT_EQ(library.entries.size(), 4u);
+    EXPECT_EQ(library.entries.back().rompler, grand);
 
     const std::string other = folder + "/other";
     std::filesystem::create_directory(other);
     writeRom(other + "/Bells.otr", 9);
+    // Any name of three characters or more ending in the extension's last two is listed.
+    writeRom(other + "/str", 9);
+    writeRom(other + "/tr", 9);
     ASSERT_TRUE(setkeyvalue("RomplerPath", other.c_str()));
     library.scanLibrary(false);
-    ASSERT_EQ(library.entries.size(), 2u);
-    EXPECT_EQ(library.entries.front().name, "Bells");
+    ASSERT_EQ(library.entries.size(), 3u);
+    std::set<std::string> fresh{library.entries.front().name, std::next(library.entries.begin())->name};
+    EXPECT_EQ(fresh, (std::set<std::string>{"Bells", "str"}));
+    library.entries.remove_if([](const auto& e) { return e.name == "str"; });
     EXPECT_EQ(library.entries.back().name, "Grand");
     EXPECT_EQ(library.entries.back().rompler, grand);
     EXPECT_EQ(library.entries.back().refCount, 1);
     EXPECT_EQ(library.findRomplByInstance(grand), &library.entries.back());
     library.scanLibrary(true);
-    EXPECT_EQ(library.entries.size(), 2u);
+    EXPECT_EQ(library.entries.size(), 3u);
     library.removeRef(grand);
     EXPECT_EQ(library.entries.back().rompler, nullptr);
 }

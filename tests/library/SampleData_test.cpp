@@ -380,6 +380,40 @@ TEST_F(SampleDataTest, LoopPointsSnapToRisingZeroCrossings)
     s.setLoop(0, 4);
     EXPECT_EQ(s.loopStart, 3);
     EXPECT_EQ(s.loopEnd, 7);
+
+    // The limits themselves: a start may not reach the end, an end may sit one past the start,
+    // a start found at the end's own crossing takes the frame before it.
+    struct Step
+    {
+        const char* what;
+        int start, end;
+        bool movesStart, next;
+        int origin;
+        int wantStart, wantEnd;
+    };
+    const Step steps[] = {
+        {"next start onto the end", 4, 7, true, true, 3, 4, 7},
+        {"next end one past the start", 2, 5, false, true, 1, 2, 3},
+        {"previous start at the end's crossing", 0, 7, true, false, 8, 6, 7},
+    };
+    for (const Step& step : steps) {
+        s.loopStart = step.start;
+        s.loopEnd = step.end;
+        if (step.next)
+            s.nextZero(step.movesStart, step.origin);
+        else
+            s.prevZero(step.movesStart, step.origin);
+        EXPECT_EQ(s.loopStart, step.wantStart) << step.what;
+        EXPECT_EQ(s.loopEnd, step.wantEnd) << step.what;
+    }
+    // A crossing at frame 2 is the lowest a backward search reaches.
+    OTSampleData early;
+    short frames[4] = {3, -1, 2, 5};
+    early.load(frames, nullptr, 4, 44100.0f);
+    early.loopStart = 0;
+    early.loopEnd = 3;
+    early.prevZero(true, 2);
+    EXPECT_EQ(early.loopStart, 1);
 }
 
 TEST_F(SampleDataTest, LevelOperations)

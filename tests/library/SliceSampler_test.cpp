@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "OTLib/audiofile/OTSliceSampler.h"
 #include "OTLib/base/OTLib.h"
@@ -415,6 +417,21 @@ TEST_F(SliceSamplerTest, ReversedSlicesPitchAndTheSeventeenthTrigger)
         sampler->trigger(OTSliceSampler::kReleaseAll, 0, 0, 0, 1, 1, false, -1);
         EXPECT_EQ(alloc_guard::count(), 0u);
     }
+}
+
+TEST_F(SliceSamplerTest, ReleaseAllFadesEachVoiceOverFortySamples)
+{
+    ASSERT_TRUE(sampler->loadFile(dcFile("dc.wav", 16000).c_str(), true, 0, false, nullptr, 0));
+    sampler->doMathSlice();
+    sampler->trigger(0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, -1.0f);
+    render(2);  // past the 40-sample attack, holding at the DC level 0.5
+    sampler->trigger(OTSliceSampler::kReleaseAll, 0, 0, 0, 1, 1, false, -1);
+    const std::vector<float> out = render(1);
+    // The level falls by 1/40 of where it was each sample: 0.5 x (1 - n / 40).
+    for (const auto& [n, level] : std::vector<std::pair<int, float>>{
+             {0, 0.5f}, {10, 0.375f}, {20, 0.25f}, {30, 0.125f}, {39, 0.0125f}, {40, 0.0f}, {63, 0.0f}})
+        EXPECT_NEAR(out[n], level, 1e-4f) << n;
+    EXPECT_EQ(sampler->playListCount, 0u);
 }
 
 TEST_F(SliceSamplerTest, ChokePreviewAndAudition)

@@ -7,6 +7,7 @@
 
 #include "BrowserTestSupport.h"
 #include "OTLib/gui/OTButton.h"
+#include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/views/OTPresetBrowserView.h"
 #include "OTLib/views/OTPresetResultList.h"
 #include "OTLib/views/OTPresetTagCloud.h"
@@ -227,6 +228,37 @@ TEST_F(SmartListRender, StripesSeparatorsAndSelection)
     EXPECT_EQ(canvas->pixel(static_cast<int>(dark.left) + 1, static_cast<int>(dark.top) + 1).blue, 0xC0);
     EXPECT_NE(canvas->pixel(static_cast<int>(dark.left), static_cast<int>(dark.top) + 1).blue, 0xC0);
     EXPECT_EQ(canvas->pixel(static_cast<int>(dark.left) + 100, static_cast<int>(dark.top) + 12).blue, 0xD0);
+}
+
+TEST_F(SmartListRender, TagsThatCountNoPresetAreDrawnAtAlpha125)
+{
+    browser->setBackColor(VSTGUI::MakeCColor(20, 20, 28, 255));
+    browser->prgChangeList->setVisible(false);
+    OTPictureFont font;  // every glyph a solid white 10 x 10 block
+    font.setStrip(solid("glyphs.png", 10, 10 * OTPictureFont::kGlyphCount, 0xFFFFFFFFu));
+    smart->setPictureFont(&font);
+    smart->setViewSize(CRect(370, 280, 730, 350));
+    view(OTPresetBrowserView::kShowTags);
+    clickEntry("DARK");
+    render("OTSmartListViewPictureFont");
+    // Over the back colour's red 20, alpha 125 of 255 gives 20 + 235 x 125 / 255 = 135.2.
+    bool faint = false, full = false;
+    for (std::size_t i = 0; i < smart->entries.size(); ++i) {
+        const CRect r = smart->entryRect(i);
+        int brightest = 0;
+        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y)
+            for (int x = static_cast<int>(r.left) + 4; x < static_cast<int>(r.left) + 40; ++x)
+                brightest = std::max(brightest, static_cast<int>(canvas->pixel(x, y).red));
+        if (smart->entries[i].count == 0) {
+            faint = true;
+            EXPECT_NEAR(brightest, 135, 2) << smart->entries[i].name;
+        } else {
+            full = true;
+            EXPECT_EQ(brightest, 255) << smart->entries[i].name;
+        }
+    }
+    EXPECT_TRUE(faint && full);
+    smart->setPictureFont(nullptr);
 }
 
 }  // namespace

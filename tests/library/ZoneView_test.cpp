@@ -172,6 +172,13 @@ TEST_F(ZoneViewTest, ShiftPushesTheNeighbour)
     EXPECT_EQ(ranges(), (Ranges{{30, 41}, {42, 44}}));
     drag(42, 43, VSTGUI::kLButton | VSTGUI::kShift);  // one key: the neighbour still follows
     EXPECT_EQ(ranges(), (Ranges{{30, 42}, {43, 44}}));
+    // A push never swallows the neighbour's last key: an edge onto its far end is blocked.
+    drag(43, 30, VSTGUI::kLButton | VSTGUI::kShift);
+    EXPECT_EQ(ranges(), (Ranges{{30, 42}, {43, 44}}));
+    drag(42, 44, VSTGUI::kLButton | VSTGUI::kShift);
+    EXPECT_EQ(ranges(), (Ranges{{30, 42}, {43, 44}}));
+    drag(42, 43, VSTGUI::kLButton | VSTGUI::kShift);  // one key short of its far end
+    EXPECT_EQ(ranges(), (Ranges{{30, 43}, {44, 44}}));
 }
 
 TEST_F(ZoneViewTest, SingleZoneModeStretchesTheOnlyZone)
@@ -222,7 +229,7 @@ TEST_F(ZoneViewTest, DropPreviewRowsAndDrop)
     view->dropRequest(nullptr, 3, kOTZoneDragKind, top, false);
     EXPECT_EQ(view->previewHigh, 49);  // the key before the next zone
     view->dropRequest(nullptr, 3, kOTZoneDragKind, middle, false);
-    EXPECT_EQ(view->previewHigh, 40 + static_cast<int>((1.0 - 25.0 / 50.0) * 13));
+    EXPECT_EQ(view->previewHigh, 46);  // half of 13 rows up: six keys more
     EXPECT_TRUE(view->dropRequest(nullptr, 3, kOTZoneDragKind, busy, false));
     EXPECT_EQ(view->previewLow, -1);
     EXPECT_TRUE(view->dropRequest(nullptr, 3, kOTZoneDragKind, busy, true));
@@ -233,6 +240,28 @@ TEST_F(ZoneViewTest, DropPreviewRowsAndDrop)
     EXPECT_EQ(view->previewLow, -1);
     CPoint outside(10, 30);
     EXPECT_FALSE(view->dropRequest(nullptr, 3, kOTZoneDragKind, outside, false));
+}
+
+TEST_F(ZoneViewTest, DropPreviewGrowsAKeyPerThirteenthOfTheHeight)
+{
+    // The strip is 50 pixels high from y = 10; key 36 has the whole keyboard free above it.
+    const struct
+    {
+        int y;
+        int high;
+    } rows[] = {
+        {59, 36},   // 1 - 49/50 = 0.02 of 13 rows: none
+        {54, 37},   // 0.12: 1.56 rows
+        {40, 41},   // 0.40: 5.2 rows
+        {17, 47},   // 0.86: 11.18 rows
+        {13, 127},  // 0.94: 12.22 rows, the top thirteenth offers all that is free
+    };
+    for (const auto& r : rows) {
+        CPoint p(keyPoint(36).x, r.y);
+        EXPECT_TRUE(view->dropRequest(nullptr, 0, kOTZoneDragKind, p, false)) << r.y;
+        EXPECT_EQ(view->previewLow, 36) << r.y;
+        EXPECT_EQ(view->previewHigh, r.high) << r.y;
+    }
 }
 
 TEST_F(ZoneViewTest, EachEditLeavesOneUndoStepThatRestoresTheList)
