@@ -2878,6 +2878,75 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     ::umask(umaskWas);
 }
 
+TEST_F(HostOutputs, AnAskingRemovesOnlyTheNameItMadeNotTheFinishedFileAnotherRunRenamedOntoIt)
+{
+    // Two renders of one name at once: the second one asks the folder while the first one
+    // renders, and makes the asked name there; the first one's finished file takes that name
+    // before the second one removes what it made (a slow share). The finished file stays, and
+    // its "wrote" line holds.
+    renderReference();
+    const std::string out = path("new.wav");
+    const std::string firstFifo = path("first.pause"), secondFifo = path("second.pause");
+    for (const std::string& fifo : {firstFifo, secondFifo})
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const auto ended = [](pid_t pid) {
+        siginfo_t info {};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    // Until the run is held (its mark taken away for its next hold); false where it ended first.
+    const auto held = [&](const std::string& fifo, pid_t pid) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!fs::exists(fifo + ".paused") && !ended(pid) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fs::remove(fifo + ".paused");
+    };
+    const auto release = [](const std::string& fifo) { std::ofstream(fifo) << "go"; };
+    const auto startHeld = [&](const std::string& fifo, const std::string& name, bool pausedAfterMaking) {
+        environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
+        environment.push_back("PLEXIMA_TEST_PAUSE_BEFORE_RENAMING_ONTO=new.wav");
+        if (pausedAfterMaking)
+            environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_MAKING=new.wav");
+        environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
+        descriptors = {hosttest::CallerDescriptor{1, path(name + ".out"), O_WRONLY | O_CREAT | O_TRUNC},
+                       hosttest::CallerDescriptor{2, path(name + ".err"), O_WRONLY | O_CREAT | O_TRUNC}};
+        const pid_t pid = start({"render", path("in.wav"), out});
+        environment.clear();
+        descriptors.clear();
+        return pid;
+    };
+    // The first run, held with its file rendered, just before it takes the name.
+    const pid_t first = startHeld(firstFifo, "first", false);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(held(firstFifo, first)) << "the first run was not held before its rename";
+    // The second one asks the folder, and is held with the asked name made there.
+    const pid_t second = startHeld(secondFifo, "second", true);
+    ASSERT_GT(second, 0);
+    if (!held(secondFifo, second)) {
+        release(firstFifo);
+        finish(first);
+        FAIL() << "the second run was not held after making the asked name";
+    }
+    release(firstFifo);
+    const Outcome firstRun = finish(first);
+    EXPECT_EQ(firstRun.status, 0) << fileBytes(path("first.err"));
+    EXPECT_NE(fileBytes(path("first.out")).find("wrote " + out), std::string::npos) << fileBytes(path("first.out"));
+    struct stat finished {};
+    ASSERT_EQ(::stat(out.c_str(), &finished), 0);
+    // The second one's asking ends; it is held again with its own file rendered.
+    release(secondFifo);
+    const bool secondHeld = held(secondFifo, second);
+    struct stat found {};
+    EXPECT_TRUE(::stat(out.c_str(), &found) == 0 && found.st_ino == finished.st_ino) << "the finished file was taken away";
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+    EXPECT_EQ(hiddenEntries(root).size(), 1u) << "only the second run's own temporary file";
+    if (secondHeld)
+        release(secondFifo);
+    const Outcome secondRun = finish(second);
+    EXPECT_EQ(secondRun.status, 0);
+    EXPECT_EQ(fileBytes(path("second.err")), "");
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+}
+
 TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
 {
     // Behind bindfs --delete-deny no file may be removed: a render whose state fails after the
