@@ -638,14 +638,18 @@ public:
         return kept;
     }
 
-    // Puts the old bytes back in to, its modification time too; false, errno saying why. The
-    // file is emptied first: the blocks the cut write took are then free for the old bytes.
-    bool putBack(int to, const struct stat& old)
+    // Puts the old bytes back in to, its modification time too, and syncs them; false, errno
+    // saying why, with back set where the bytes are back and only their sync failed. The file is
+    // emptied first: the blocks the cut write took are then free for the old bytes.
+    bool putBack(int to, const struct stat& old, bool& back)
     {
-        const bool back = ::ftruncate(to, 0) == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(descriptor, to, nullptr) &&
-                          ::ftruncate(to, old.st_size) == 0 && ::fsync(to) == 0;
+        back = ::ftruncate(to, 0) == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(descriptor, to, nullptr) &&
+               ::ftruncate(to, old.st_size) == 0;
+        const bool synced = back && ::fsync(to) == 0;
+        const int reason = errno;
         keepModificationTime(to, old);
-        return back;
+        errno = reason;
+        return synced;
     }
 
     // The copy is no longer needed: closed and removed. errno is kept.
@@ -784,8 +788,13 @@ bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
                 kept.drop();
             } else {
                 const int reason = errno;
-                if (kept.putBack(to, room.old))
+                bool back = false;
+                if (kept.putBack(to, room.old, back))
                     kept.drop();
+                else if (back)
+                    // Back in the file, perhaps not on the disk: the copy is, and stays.
+                    t_inPlaceNote = " (its old bytes were put back from a copy but could not be synced: the copy stays "
+                                    "whole in '" + kept.leave() + "')";
                 else
                     t_inPlaceNote = " (its old bytes are kept whole in '" + kept.leave() +
                                     "': the write over it was cut off half-way, and they could not be put back)";

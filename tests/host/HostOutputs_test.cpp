@@ -3121,6 +3121,13 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
     write("adding/old.state", "an old state");
     const FileMark appendOnly(path("adding"), FS_APPEND_FL);
     fs::create_directories(path("sv"));
+    // On btrfs a write in place keeps a copy of the old bytes (in "kept"); where every sync of the
+    // file fails, the old bytes are put back from it, and only their last sync fails.
+    const auto disk = btrfsDisk();
+    fs::create_directories(path("btrfs/adding"));
+    const FileMark btrfsAppendOnly(path("btrfs/adding"), FS_APPEND_FL);
+    fs::create_directories(path("kept"));
+    const std::string onBtrfs = path("btrfs/adding/old.wav");
     struct Case {
         const char* what;
         bool ok;
@@ -3133,6 +3140,8 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
         std::vector<std::pair<std::string, std::string>> files;
     };
     const std::string oldWav = path("sv/old.wav"), oldState = path("sv/old.state");
+    // Where a line names the copy of the old bytes (its name is the system's to choose).
+    const std::string kCopy = "COPY";
     const Case cases[] = {
         {"OUT and the state over an old pair, their folder's sync failing", true, "folder-sync", path("sv"),
          {"render", path("in.wav"), oldWav, "--save-state", oldState}, 1,
@@ -3147,6 +3156,11 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
          {"render", path("in.wav"), path("adding/old.wav"), "--save-state", path("adding/old.state")}, 1,
          "plexima-host render: OUT.wav '" + path("adding/old.wav") + bytesUnsynced,
          {{path("adding/old.wav"), referenceWav}, {path("adding/old.state"), referenceState}}},
+        {"OUT written in place on btrfs, every sync of it failing", disk->ok() && btrfsAppendOnly.set, "sync", onBtrfs,
+         {"render", path("in.wav"), onBtrfs, "--save-state", path("btrfs/adding/old.state")}, 1,
+         "plexima-host render: could not write all of OUT.wav '" + onBtrfs + "': Input/output error (its old bytes were put back "
+             "from a copy but could not be synced: the copy stays whole in '" + kCopy + "')\n",
+         {{onBtrfs, "an old render"}, {path("btrfs/adding/old.state"), "an old state"}}},
         {"the MIDI map a state replaces, its folder's sync failing", true, "folder-sync",
          fs::path(mapPath()).parent_path().string(), {"render", path("in.wav"), path("out.wav"), "--state", path("learned.state")},
          0, "plexima-host render: the MIDI map '" + mapPath() + folderUnsynced, {{mapPath(), mapFile(true)}}},
@@ -3157,26 +3171,43 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
             continue;
         }
         SCOPED_TRACE(c.what);
-        write("sv/old.wav", "an old render");
-        write("sv/old.state", "an old state");
-        write("adding/old.wav", "an old render");
-        write("adding/old.state", "an old state");
+        for (const char* folder : {"sv", "adding", "btrfs/adding"}) {
+            if (!fs::exists(path(folder)))
+                continue;
+            write(std::string(folder) + "/old.wav", "an old render");
+            write(std::string(folder) + "/old.state", "an old state");
+        }
         std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
         fs::remove(path("out.wav"));
         environment = hosttest::preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
         environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
         environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + c.prefix);
+        environment.push_back("TMPDIR=" + path("kept"));
         const Outcome outcome = run(c.args);
         environment.clear();
         EXPECT_EQ(outcome.status, c.status);
-        EXPECT_EQ(outcome.err, c.err);
+        // A copy the line names is whole and read-only, and all that is left.
+        const std::string copy = pathAfter(outcome.err, "the copy stays whole in '");
+        std::string err = c.err;
+        if (const size_t at = err.find("'" + kCopy + "'"); at != std::string::npos && !copy.empty())
+            err.replace(at + 1, kCopy.size(), copy);
+        EXPECT_EQ(outcome.err, err);
+        if (!copy.empty()) {
+            struct stat kept {};
+            EXPECT_TRUE(::stat(copy.c_str(), &kept) == 0 && (kept.st_mode & 07777) == S_IRUSR) << copy;
+            EXPECT_EQ(fileBytes(copy), "an old render");
+            fs::remove(copy);
+        }
+        EXPECT_TRUE(fs::is_empty(path("kept")));
         for (const auto& [file, bytes] : c.files)
             EXPECT_TRUE(fileBytes(file) == bytes) << file << " does not hold what its line says";
         // Only what was done in full is said done.
         EXPECT_EQ(outcome.out.find("  wrote " + c.args[2]) != std::string::npos, c.err.find("OUT.wav") == std::string::npos)
             << outcome.out;
+        // A state follows an OUT that was written, synced or not.
         EXPECT_EQ(outcome.out.find("saved state") != std::string::npos, c.args.size() > 3 && c.args[3] == "--save-state" &&
-                                                                            c.err.find("--save-state") == std::string::npos)
+                                                                            c.err.find("--save-state") == std::string::npos &&
+                                                                            c.err.find("could not write") == std::string::npos)
             << outcome.out;
         for (const char* folder : {"sv", "adding"})
             EXPECT_EQ(hiddenEntries(path(folder)), std::vector<std::string>{}) << folder;
