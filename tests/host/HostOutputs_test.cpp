@@ -1289,6 +1289,57 @@ TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeThe
     }
 }
 
+TEST_F(HostOutputs, AnOutputOnBtrfsWhoseCopyCannotBeMarkedReadOnlyInTheTemporaryFolderIsRefusedBeforeTheWork)
+{
+    // The copy of the old bytes kept while a file on btrfs is written over in place is made
+    // read-only once whole: in a temporary folder on a disk that keeps no file modes (fusefat
+    // refuses the mark, exFAT takes it and shows the file as every user's still) no copy could be
+    // told whole, nor kept from the disk's other users, so the render is refused before its work,
+    // with why, and nothing is left there.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    const auto disk = btrfsDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << "no btrfs disk here: " << disk->why();
+    // Written in place: its folder may only be added to.
+    fs::create_directories(path("btrfs/adding"));
+    const FileMark appendOnly(path("btrfs/adding"), FS_APPEND_FL);
+    if (!appendOnly.set)
+        GTEST_SKIP() << "no folder can be marked append-only here";
+    const std::string out = path("btrfs/adding/o.wav"), old(300000, 'o');
+    struct Case {
+        const char* what;
+        std::vector<std::string> format, mounter;
+        std::string folder;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a FAT stick through fusefat", {"/usr/sbin/mkfs.fat", "-F", "16"}, {"/usr/bin/fusefat", "-o", "rw+"}, "stick", ENOSYS},
+        {"exFAT through FUSE", {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"}, "exfat", EOPNOTSUPP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::LoopDisk tmp(path(c.folder + ".img"), 16, c.format, c.mounter, path(c.folder));
+        if (!tmp.ok()) {
+            std::fprintf(stderr, "left out, %s: %s\n", c.what, tmp.why().c_str());
+            continue;
+        }
+        write("btrfs/adding/o.wav", old);
+        environment = {"TMPDIR=" + path(c.folder)};
+        const Outcome refused = run({"render", path("in.wav"), out});
+        environment.clear();
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out + "': " + std::strerror(c.reason) +
+                                   " (it would be written over in place on a file system that cannot hold the room for "
+                                   "that, and a copy of its old bytes kept in '" + path(c.folder) +
+                                   "' meanwhile cannot be made read-only there, as its disk keeps no file modes: set "
+                                   "TMPDIR to a folder on a disk that keeps them)\n");
+        EXPECT_EQ(refused.out, "") << "the work started";
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(path(c.folder))) << "a file was left in the temporary folder";
+    }
+}
+
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
 {
     if (::geteuid() != 0)
