@@ -2066,6 +2066,41 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
 }
 
+TEST_F(HostOutputs, AnOutputANearlyFullFatStickCannotTakeThroughFusefatIsSaidWithTheDisksReason)
+{
+    // A FAT stick through fusefat says it has room, and answers "Operation not permitted" to a
+    // write that finds none left: OUT fails after the work, and its line says that the disk is
+    // full, as where the system says so itself.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    const testsupport::LoopDisk stick(path("stick.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16"},
+                                      {"/usr/bin/fusefat", "-o", "rw+"}, path("stick"));
+    if (!stick.ok())
+        GTEST_SKIP() << "no FAT stick through fusefat here: " << stick.why();
+    // All but 64 KiB taken: less than the render's 176 KiB.
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(path("stick").c_str(), &room), 0);
+    const uint64_t free = uint64_t{room.f_bavail} * room.f_frsize;
+    ASSERT_GT(free, uint64_t{1} << 20);
+    {
+        std::ofstream filler(path("stick/FILLER"), std::ios::binary);
+        const std::string block(1 << 16, 'f');
+        for (uint64_t left = free - (uint64_t{1} << 16); left > 0;) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+            filler.write(block.data(), static_cast<std::streamsize>(part));
+            left -= part;
+        }
+        ASSERT_TRUE(filler.flush());
+    }
+    const std::string out = path("stick/T.WAV");
+    const Outcome outcome = run({"render", path("in.wav"), out});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: could not write all of OUT.wav '" + out +
+                               "': Operation not permitted (its disk is full)\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(hiddenEntries(path("stick")), std::vector<std::string>{});
+}
+
 TEST_F(HostOutputs, AnOutputOnADiskThatSaysItIsFullIsRefusedBeforeTheWorkAndTheWindowThroughFuseToo)
 {
     // A disk that does not say its room for sure (through FUSE) still says when it has none: a
