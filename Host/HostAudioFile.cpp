@@ -372,7 +372,8 @@ bool AudioWriter::fail(int reason)
     // not permitted") while the file being written took its last block: that is its reason. Only
     // now can it be seen: the file goes once the failure is said.
     struct statvfs disk {};
-    diskFilled = failure != ENOSPC && failure != EDQUOT && !stagingFailed && descriptor >= 0 &&
+    // The file written is the output's own, not a staging copy elsewhere, only where no node is.
+    diskFilled = failure != ENOSPC && failure != EDQUOT && node < 0 && descriptor >= 0 &&
                  ::fstatvfs(descriptor, &disk) == 0 && disk.f_blocks > 0 &&
                  (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
     return false;
