@@ -85,7 +85,8 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
         return -1;
     }
     mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    // Only these flags pass a mode, as the C library's own open reads it.
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list arguments;
         va_start(arguments, flags);
         mode = static_cast<mode_t>(va_arg(arguments, int));
