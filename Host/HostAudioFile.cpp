@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -358,13 +359,23 @@ bool AudioWriter::open(const std::string& path, int sampleRate, int channels, in
     peakLevel = 0.0f;
     failure = 0;
     stagingFailed = false;
+    diskFilled = false;
     return true;
 }
 
 bool AudioWriter::fail(int reason)
 {
-    if (failure == 0)
-        failure = reason != 0 ? reason : EIO;
+    if (failure != 0)
+        return false;
+    failure = reason != 0 ? reason : EIO;
+    // A disk that says other than that it is full (a FAT stick through fusefat says "Operation
+    // not permitted") while the file being written took its last block: that is its reason. Only
+    // now can it be seen: the file goes once the failure is said.
+    struct statvfs disk {};
+    // The file written is the output's own, not a staging copy elsewhere, only where no node is.
+    diskFilled = failure != ENOSPC && failure != EDQUOT && node < 0 && descriptor >= 0 &&
+                 ::fstatvfs(descriptor, &disk) == 0 && disk.f_blocks > 0 &&
+                 (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
     return false;
 }
 
@@ -462,6 +473,8 @@ bool AudioWriter::failed(std::string& error)
         return false;
     }
     error = "could not write all of " + name + ": " + std::strerror(failure);
+    if (diskFilled)
+        error += " (its disk is full)";
     // Written over in place: where the old bytes are, or why the write did not start.
     if (inPlace && !stagingFailed)
         error += CFAtomicFile::inPlaceNote();

@@ -176,6 +176,7 @@ private:
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none
     bool stagingFailed = false; // the first failure was the staging copy's, not the target's
+    bool diskFilled = false;    // the first failure came with no block left on the file's disk
     bool staged = false;      // stage succeeded: only the rename or the copy into place is left
     CFUnsynced unsynced = CFUnsynced::no; // what a failed finish left in the target's place
 };

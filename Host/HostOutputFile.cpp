@@ -154,6 +154,14 @@ bool nameRefused(int error)
 struct KeptNames {
     std::vector<std::pair<dev_t, ino_t>> folders;
     std::vector<std::pair<std::string, int>> left;  // the path and why it stayed
+    // Another's file found under a name made to ask a folder, and moved off it, that could not go
+    // back: where it stays, its name, and why.
+    struct Moved {
+        std::string aside;
+        std::string name;
+        int reason = 0;
+    };
+    std::vector<Moved> movedAside;
 };
 
 KeptNames& keptNames()
@@ -200,6 +208,13 @@ public:
                          "removed (%s)\n",
                          prefix.c_str(), CFPrintableText(entry).c_str(), std::strerror(reason));
         keptNames().left.clear();
+        for (const KeptNames::Moved& moved : keptNames().movedAside)
+            std::fprintf(stderr,
+                         "%swarning: '%s' holds the file another program wrote as '%s' while this one asked its folder "
+                         "about that name, and it could not be put back (%s)\n",
+                         prefix.c_str(), CFPrintableText(moved.aside).c_str(), CFPrintableText(moved.name).c_str(),
+                         std::strerror(moved.reason));
+        keptNames().movedAside.clear();
     }
     LeftSaid(const LeftSaid&) = delete;
     LeftSaid& operator=(const LeftSaid&) = delete;
@@ -242,10 +257,79 @@ bool removedFrom(int inside, const std::string& name)
     return false;
 }
 
+// Whether a name is free in folder (opened as inside).
+bool freeIn(int inside, const std::string& name)
+{
+    struct stat there {};
+    return ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Moves the entry name in folder (opened as inside) under a name of this run's own there: that
+// name, or empty (errno saying why) where the folder moves nothing (a full root folder of FAT,
+// another user's file in a shared folder).
+std::string movedAside(int inside, const std::string& folder, const std::string& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string aside =
+            folderAndName(CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"))).second;
+        if (!freeIn(inside, aside))
+            continue;
+        return ::renameat(inside, name.c_str(), inside, aside.c_str()) == 0 ? aside : std::string();
+    }
+    errno = EEXIST;
+    return std::string();
+}
+
+// Puts the entry aside in folder (opened as inside) back under name, where nothing took that
+// name meanwhile: a newer file there is left as it is.
+bool putBackUnder(int inside, const std::string& aside, const std::string& name)
+{
+    if (::renameat2(inside, aside.c_str(), inside, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that renames only by replacing: onto a name still free.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (!freeIn(inside, name)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(inside, aside.c_str(), inside, name.c_str()) == 0;
+}
+
+// Removes the file made under name in folder (opened as inside), still open as made, and no
+// other: another run of the user may rename a finished file onto that very name meanwhile (two
+// renders of one name at once), and that file is theirs. So the entry is first moved under a name
+// of this run's own, and looked at there while the made file is still open, so that its identity
+// holds on any file system: the removal that follows can then hit nothing but what was made, and
+// a file found to be another's goes back under its name. Where the folder moves nothing, the
+// entry is looked at under its name and removed only when it is the one made. Whether the made
+// file is gone; where it is not, entry is set to the name it stays under and errno says why.
+bool removedOwn(int inside, const std::string& folder, const std::string& name, int made, std::string& entry)
+{
+    struct stat own {};
+    const bool known = ::fstat(made, &own) == 0;
+    const std::string aside = known ? movedAside(inside, folder, name) : std::string();
+    const std::string& looked = aside.empty() ? name : aside;
+    struct stat found {};
+    const bool there = ::fstatat(inside, looked.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    const int lookedFor = errno;
+    // Nothing was written: a failed close loses nothing.
+    ::close(made);
+    entry = looked;
+    if (!there && lookedFor == ENOENT)
+        return true;
+    if (!known || (there && found.st_dev == own.st_dev && found.st_ino == own.st_ino))
+        return removedFrom(inside, looked);
+    // Another's file, renamed onto the name after it was made there: the made one went with that rename.
+    if (!aside.empty() && !putBackUnder(inside, aside, name))
+        keptNames().movedAside.push_back({entryIn(folder, aside), entryIn(folder, name), errno});
+    return true;
+}
+
 // Makes a file under name in folder (opened as inside) as the writer makes a new one, and removes
-// it again: 0, or what the system said when it was made. One that cannot be removed is noted (see
-// noteLeft) and kept set; it has the mode any new file gets there, so that an output written over
-// it later keeps the mode it would have had.
+// it again (see removedOwn): 0, or what the system said when it was made. One that cannot be
+// removed is noted (see noteLeft) and kept set; it has the mode any new file gets there, so that
+// an output written over it later keeps the mode it would have had.
 int makeAndRemove(int inside, const std::string& folder, const std::string& name, bool& kept)
 {
     // A stop waits until the name is gone.
@@ -253,11 +337,10 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
     const int created = ::openat(inside, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (created < 0)
         return errno;
-    // Nothing was written: a failed close loses nothing.
-    ::close(created);
-    kept = !removedFrom(inside, name);
+    std::string entry;
+    kept = !removedOwn(inside, folder, name, created, entry);
     if (kept)
-        noteLeft(folder, entryIn(folder, name), errno);
+        noteLeft(folder, entryIn(folder, entry), errno);
     return 0;
 }
 
@@ -310,13 +393,6 @@ std::string plainNameOfLength(const std::string& folder, size_t length)
 // The name a folder is asked by first, so that what stays where nothing made can be removed has
 // a name a later asking knows: it takes up what was left there before instead of leaving more.
 constexpr const char* kProbeName = ".plexima-host-probe";
-
-// Whether a name is free in folder (opened as inside).
-bool freeIn(int inside, const std::string& name)
-{
-    struct stat there {};
-    return ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-}
 
 // Asks folder (opened as inside) by the probe's own name, made there and removed again, where an
 // earlier asking of this user's left it only removed again: kept set, and the entry noted (see

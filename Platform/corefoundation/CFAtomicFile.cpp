@@ -542,7 +542,7 @@ bool reserveRoom(int from, int to, CFRoomSetAside& room)
 
 // Why no whole copy of a file's old bytes can be kept while it is written over in place: the
 // temporary folder takes none, or a reason of the file's own.
-enum class NoCopy { inTheFolder, unreadable, pastTheLimit };
+enum class NoCopy { inTheFolder, unreadable, pastTheLimit, unmarked };
 
 // The words put after the system's reason (reason) for a write in place that no copy of the old
 // bytes can be kept for, kept in the folder keptIn: the real cause, which the reason alone does
@@ -554,6 +554,10 @@ std::string noCopyNote(NoCopy why, int reason, const std::string& keptIn)
         return note + "no whole copy of its old bytes can be kept in '" + keptIn + "' meanwhile)";
     if (why == NoCopy::pastTheLimit)
         return note + "its old bytes pass the file size limit: no whole copy of them can be kept meanwhile)";
+    if (why == NoCopy::unmarked)
+        return note + "a copy of its old bytes kept in '" + keptIn +
+               "' meanwhile cannot be made read-only there, as its disk keeps no file modes: set TMPDIR to a folder on a "
+               "disk that keeps them)";
     note += "its old bytes cannot be read for a copy kept meanwhile";
     // The file is open for writing only: its bytes are read through /proc, which a container
     // or a chroot may lack.
@@ -569,6 +573,40 @@ std::string noCopyNote(NoCopy why, int reason, const std::string& keptIn)
 int readerOf(int to)
 {
     return ::open(("/proc/self/fd/" + std::to_string(to)).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// Makes the file open as descriptor read-only for its owner alone, and whether that holds: a disk
+// that keeps no file modes refuses it (fusefat) or takes it and shows the file as before (exFAT,
+// NTFS), which is said as EOPNOTSUPP.
+bool markedReadOnly(int descriptor)
+{
+    struct stat marked {};
+    if (::fchmod(descriptor, S_IRUSR) != 0 || ::fstat(descriptor, &marked) != 0)
+        return false;
+    if ((marked.st_mode & 07777) == S_IRUSR)
+        return true;
+    errno = EOPNOTSUPP;
+    return false;
+}
+
+// Whether a copy of old bytes made in the folder keptIn would keep its read-only mark, tried
+// there on an empty file of its own as KeptOldBytes::make marks the copy; false, errno saying why,
+// with unmade set where no file can be made there at all.
+bool copyMarkableIn(const std::string& keptIn, bool& unmade)
+{
+    // A stop waits until the file tried is gone.
+    const CFHeldStops held;
+    std::string name = keptIn + "/plexima-old-bytes-XXXXXX";
+    const int trial = ::mkostemp(&name[0], O_CLOEXEC);
+    unmade = trial < 0;
+    if (unmade)
+        return false;
+    const bool marked = markedReadOnly(trial);
+    const int reason = errno;
+    ::close(trial);
+    ::unlink(name.c_str());
+    errno = reason;
+    return marked;
 }
 
 // A whole copy of a file's old bytes, kept in the temporary folder while the file is written
@@ -626,26 +664,35 @@ public:
         // Made read-only once whole and on the disk: what a SIGKILL leaves tells itself apart, a
         // copy still writable having been cut while it was made, before any byte of the file
         // beside it changed.
-        if (kept && (::fchmod(descriptor, S_IRUSR) != 0 || ::fsync(descriptor) != 0))
+        bool marked = true;
+        if (kept && !markedReadOnly(descriptor)) {
+            kept = false;
+            marked = false;
+        }
+        if (kept && ::fsync(descriptor) != 0)
             kept = false;
         const int reason = errno;
         ::close(from);
         if (!kept) {
-            note = noCopyNote(NoCopy::inTheFolder, reason, keptIn);
+            note = noCopyNote(marked ? NoCopy::inTheFolder : NoCopy::unmarked, reason, keptIn);
             drop();
         }
         errno = reason;
         return kept;
     }
 
-    // Puts the old bytes back in to, its modification time too; false, errno saying why. The
-    // file is emptied first: the blocks the cut write took are then free for the old bytes.
-    bool putBack(int to, const struct stat& old)
+    // Puts the old bytes back in to, its modification time too, and syncs them; false, errno
+    // saying why, with back set where the bytes are back and only their sync failed. The file is
+    // emptied first: the blocks the cut write took are then free for the old bytes.
+    bool putBack(int to, const struct stat& old, bool& back)
     {
-        const bool back = ::ftruncate(to, 0) == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(descriptor, to, nullptr) &&
-                          ::ftruncate(to, old.st_size) == 0 && ::fsync(to) == 0;
+        back = ::ftruncate(to, 0) == 0 && ::lseek(to, 0, SEEK_SET) == 0 && copyPieces(descriptor, to, nullptr) &&
+               ::ftruncate(to, old.st_size) == 0;
+        const bool synced = back && ::fsync(to) == 0;
+        const int reason = errno;
         keepModificationTime(to, old);
-        return back;
+        errno = reason;
+        return synced;
     }
 
     // The copy is no longer needed: closed and removed. errno is kept.
@@ -784,8 +831,13 @@ bool CFAtomicFile::writeInPlace(int from, int to, CFRoomSetAside& room)
                 kept.drop();
             } else {
                 const int reason = errno;
-                if (kept.putBack(to, room.old))
+                bool back = false;
+                if (kept.putBack(to, room.old, back))
                     kept.drop();
+                else if (back)
+                    // Back in the file, perhaps not on the disk: the copy is, and stays.
+                    t_inPlaceNote = " (its old bytes were put back from a copy but could not be synced: the copy stays "
+                                    "whole in '" + kept.leave() + "')";
                 else
                     t_inPlaceNote = " (its old bytes are kept whole in '" + kept.leave() +
                                     "': the write over it was cut off half-way, and they could not be put back)";
@@ -870,10 +922,17 @@ bool CFAtomicFile::inPlaceWritePossible(const std::string& target)
     }
     struct statvfs room {};
     if (::faccessat(AT_FDCWD, keptIn.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-        if (::statvfs(keptIn.c_str(), &room) != 0 ||
-            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize >= static_cast<unsigned long long>(was.st_size))
+        bool unmade = false;
+        if (::statvfs(keptIn.c_str(), &room) == 0 &&
+            static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < static_cast<unsigned long long>(was.st_size))
+            errno = ENOSPC;
+        else if (copyMarkableIn(keptIn, unmade))
             return true;
-        errno = ENOSPC;
+        else if (!unmade) {
+            // A copy left readable, or unmarked, after a SIGKILL could not be told from one cut while it was made.
+            t_inPlaceNote = noCopyNote(NoCopy::unmarked, errno, keptIn);
+            return false;
+        }
     }
     t_inPlaceNote = noCopyNote(NoCopy::inTheFolder, errno, keptIn);
     return false;

@@ -1289,6 +1289,57 @@ TEST_F(HostOutputs, AnOutputOnBtrfsWhoseOldBytesCannotBeCopiedIsRefusedBeforeThe
     }
 }
 
+TEST_F(HostOutputs, AnOutputOnBtrfsWhoseCopyCannotBeMarkedReadOnlyInTheTemporaryFolderIsRefusedBeforeTheWork)
+{
+    // The copy of the old bytes kept while a file on btrfs is written over in place is made
+    // read-only once whole: in a temporary folder on a disk that keeps no file modes (fusefat
+    // refuses the mark, exFAT takes it and shows the file as every user's still) no copy could be
+    // told whole, nor kept from the disk's other users, so the render is refused before its work,
+    // with why, and nothing is left there.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts file systems, which needs root";
+    const auto disk = btrfsDisk();
+    if (!disk->ok())
+        GTEST_SKIP() << "no btrfs disk here: " << disk->why();
+    // Written in place: its folder may only be added to.
+    fs::create_directories(path("btrfs/adding"));
+    const FileMark appendOnly(path("btrfs/adding"), FS_APPEND_FL);
+    if (!appendOnly.set)
+        GTEST_SKIP() << "no folder can be marked append-only here";
+    const std::string out = path("btrfs/adding/o.wav"), old(300000, 'o');
+    struct Case {
+        const char* what;
+        std::vector<std::string> format, mounter;
+        std::string folder;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a FAT stick through fusefat", {"/usr/sbin/mkfs.fat", "-F", "16"}, {"/usr/bin/fusefat", "-o", "rw+"}, "stick", ENOSYS},
+        {"exFAT through FUSE", {"/usr/sbin/mkfs.exfat"}, {"/usr/sbin/mount.exfat-fuse"}, "exfat", EOPNOTSUPP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::LoopDisk tmp(path(c.folder + ".img"), 16, c.format, c.mounter, path(c.folder));
+        if (!tmp.ok()) {
+            std::fprintf(stderr, "left out, %s: %s\n", c.what, tmp.why().c_str());
+            continue;
+        }
+        write("btrfs/adding/o.wav", old);
+        environment = {"TMPDIR=" + path(c.folder)};
+        const Outcome refused = run({"render", path("in.wav"), out});
+        environment.clear();
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "plexima-host render: cannot write OUT.wav '" + out + "': " + std::strerror(c.reason) +
+                                   " (it would be written over in place on a file system that cannot hold the room for "
+                                   "that, and a copy of its old bytes kept in '" + path(c.folder) +
+                                   "' meanwhile cannot be made read-only there, as its disk keeps no file modes: set "
+                                   "TMPDIR to a folder on a disk that keeps them)\n");
+        EXPECT_EQ(refused.out, "") << "the work started";
+        EXPECT_TRUE(fileBytes(out) == old);
+        EXPECT_TRUE(fs::is_empty(path(c.folder))) << "a file was left in the temporary folder";
+    }
+}
+
 TEST_F(HostOutputs, FilesOnADiskWithNoInodeLeftAreWrittenInPlace)
 {
     if (::geteuid() != 0)
@@ -2013,6 +2064,41 @@ TEST_F(HostOutputs, AnOutputThatFailsAfterTheWorkLeavesTheOldFilesOfAllOutputsAs
     EXPECT_EQ(hiddenEntries(path("open")), std::vector<std::string>{});
     EXPECT_EQ(hiddenEntries(path("disk")), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(path("disk/Take.wav")));
+}
+
+TEST_F(HostOutputs, AnOutputANearlyFullFatStickCannotTakeThroughFusefatIsSaidWithTheDisksReason)
+{
+    // A FAT stick through fusefat says it has room, and answers "Operation not permitted" to a
+    // write that finds none left: OUT fails after the work, and its line says that the disk is
+    // full, as where the system says so itself.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    const testsupport::LoopDisk stick(path("stick.img"), 16, {"/usr/sbin/mkfs.fat", "-F", "16"},
+                                      {"/usr/bin/fusefat", "-o", "rw+"}, path("stick"));
+    if (!stick.ok())
+        GTEST_SKIP() << "no FAT stick through fusefat here: " << stick.why();
+    // All but 64 KiB taken: less than the render's 176 KiB.
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(path("stick").c_str(), &room), 0);
+    const uint64_t free = uint64_t{room.f_bavail} * room.f_frsize;
+    ASSERT_GT(free, uint64_t{1} << 20);
+    {
+        std::ofstream filler(path("stick/FILLER"), std::ios::binary);
+        const std::string block(1 << 16, 'f');
+        for (uint64_t left = free - (uint64_t{1} << 16); left > 0;) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+            filler.write(block.data(), static_cast<std::streamsize>(part));
+            left -= part;
+        }
+        ASSERT_TRUE(filler.flush());
+    }
+    const std::string out = path("stick/T.WAV");
+    const Outcome outcome = run({"render", path("in.wav"), out});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "plexima-host render: could not write all of OUT.wav '" + out +
+                               "': Operation not permitted (its disk is full)\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(hiddenEntries(path("stick")), std::vector<std::string>{});
 }
 
 TEST_F(HostOutputs, AnOutputOnADiskThatSaysItIsFullIsRefusedBeforeTheWorkAndTheWindowThroughFuseToo)
@@ -2878,6 +2964,75 @@ TEST_F(HostOutputs, WhereANameMadeToAskAFolderCannotBeRemovedItIsSaidAndNoOtherN
     ::umask(umaskWas);
 }
 
+TEST_F(HostOutputs, AnAskingRemovesOnlyTheNameItMadeNotTheFinishedFileAnotherRunRenamedOntoIt)
+{
+    // Two renders of one name at once: the second one asks the folder while the first one
+    // renders, and makes the asked name there; the first one's finished file takes that name
+    // before the second one removes what it made (a slow share). The finished file stays, and
+    // its "wrote" line holds.
+    renderReference();
+    const std::string out = path("new.wav");
+    const std::string firstFifo = path("first.pause"), secondFifo = path("second.pause");
+    for (const std::string& fifo : {firstFifo, secondFifo})
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const auto ended = [](pid_t pid) {
+        siginfo_t info {};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    // Until the run is held (its mark taken away for its next hold); false where it ended first.
+    const auto held = [&](const std::string& fifo, pid_t pid) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!fs::exists(fifo + ".paused") && !ended(pid) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fs::remove(fifo + ".paused");
+    };
+    const auto release = [](const std::string& fifo) { std::ofstream(fifo) << "go"; };
+    const auto startHeld = [&](const std::string& fifo, const std::string& name, bool pausedAfterMaking) {
+        environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
+        environment.push_back("PLEXIMA_TEST_PAUSE_BEFORE_RENAMING_ONTO=new.wav");
+        if (pausedAfterMaking)
+            environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_MAKING=new.wav");
+        environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
+        descriptors = {hosttest::CallerDescriptor{1, path(name + ".out"), O_WRONLY | O_CREAT | O_TRUNC},
+                       hosttest::CallerDescriptor{2, path(name + ".err"), O_WRONLY | O_CREAT | O_TRUNC}};
+        const pid_t pid = start({"render", path("in.wav"), out});
+        environment.clear();
+        descriptors.clear();
+        return pid;
+    };
+    // The first run, held with its file rendered, just before it takes the name.
+    const pid_t first = startHeld(firstFifo, "first", false);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(held(firstFifo, first)) << "the first run was not held before its rename";
+    // The second one asks the folder, and is held with the asked name made there.
+    const pid_t second = startHeld(secondFifo, "second", true);
+    ASSERT_GT(second, 0);
+    if (!held(secondFifo, second)) {
+        release(firstFifo);
+        finish(first);
+        FAIL() << "the second run was not held after making the asked name";
+    }
+    release(firstFifo);
+    const Outcome firstRun = finish(first);
+    EXPECT_EQ(firstRun.status, 0) << fileBytes(path("first.err"));
+    EXPECT_NE(fileBytes(path("first.out")).find("wrote " + out), std::string::npos) << fileBytes(path("first.out"));
+    struct stat finished {};
+    ASSERT_EQ(::stat(out.c_str(), &finished), 0);
+    // The second one's asking ends; it is held again with its own file rendered.
+    release(secondFifo);
+    const bool secondHeld = held(secondFifo, second);
+    struct stat found {};
+    EXPECT_TRUE(::stat(out.c_str(), &found) == 0 && found.st_ino == finished.st_ino) << "the finished file was taken away";
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+    EXPECT_EQ(hiddenEntries(root).size(), 1u) << "only the second run's own temporary file";
+    if (secondHeld)
+        release(secondFifo);
+    const Outcome secondRun = finish(second);
+    EXPECT_EQ(secondRun.status, 0);
+    EXPECT_EQ(fileBytes(path("second.err")), "");
+    EXPECT_TRUE(fileBytes(out) == referenceWav);
+}
+
 TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
 {
     // Behind bindfs --delete-deny no file may be removed: a render whose state fails after the
@@ -3052,6 +3207,13 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
     write("adding/old.state", "an old state");
     const FileMark appendOnly(path("adding"), FS_APPEND_FL);
     fs::create_directories(path("sv"));
+    // On btrfs a write in place keeps a copy of the old bytes (in "kept"); where every sync of the
+    // file fails, the old bytes are put back from it, and only their last sync fails.
+    const auto disk = btrfsDisk();
+    fs::create_directories(path("btrfs/adding"));
+    const FileMark btrfsAppendOnly(path("btrfs/adding"), FS_APPEND_FL);
+    fs::create_directories(path("kept"));
+    const std::string onBtrfs = path("btrfs/adding/old.wav");
     struct Case {
         const char* what;
         bool ok;
@@ -3064,6 +3226,8 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
         std::vector<std::pair<std::string, std::string>> files;
     };
     const std::string oldWav = path("sv/old.wav"), oldState = path("sv/old.state");
+    // Where a line names the copy of the old bytes (its name is the system's to choose).
+    const std::string kCopy = "COPY";
     const Case cases[] = {
         {"OUT and the state over an old pair, their folder's sync failing", true, "folder-sync", path("sv"),
          {"render", path("in.wav"), oldWav, "--save-state", oldState}, 1,
@@ -3078,6 +3242,11 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
          {"render", path("in.wav"), path("adding/old.wav"), "--save-state", path("adding/old.state")}, 1,
          "plexima-host render: OUT.wav '" + path("adding/old.wav") + bytesUnsynced,
          {{path("adding/old.wav"), referenceWav}, {path("adding/old.state"), referenceState}}},
+        {"OUT written in place on btrfs, every sync of it failing", disk->ok() && btrfsAppendOnly.set, "sync", onBtrfs,
+         {"render", path("in.wav"), onBtrfs, "--save-state", path("btrfs/adding/old.state")}, 1,
+         "plexima-host render: could not write all of OUT.wav '" + onBtrfs + "': Input/output error (its old bytes were put back "
+             "from a copy but could not be synced: the copy stays whole in '" + kCopy + "')\n",
+         {{onBtrfs, "an old render"}, {path("btrfs/adding/old.state"), "an old state"}}},
         {"the MIDI map a state replaces, its folder's sync failing", true, "folder-sync",
          fs::path(mapPath()).parent_path().string(), {"render", path("in.wav"), path("out.wav"), "--state", path("learned.state")},
          0, "plexima-host render: the MIDI map '" + mapPath() + folderUnsynced, {{mapPath(), mapFile(true)}}},
@@ -3088,26 +3257,43 @@ TEST_F(HostOutputs, ASyncThatFailsOnceTheNewFileTookTheOldOnesPlaceIsSaidSoAndTh
             continue;
         }
         SCOPED_TRACE(c.what);
-        write("sv/old.wav", "an old render");
-        write("sv/old.state", "an old state");
-        write("adding/old.wav", "an old render");
-        write("adding/old.state", "an old state");
+        for (const char* folder : {"sv", "adding", "btrfs/adding"}) {
+            if (!fs::exists(path(folder)))
+                continue;
+            write(std::string(folder) + "/old.wav", "an old render");
+            write(std::string(folder) + "/old.state", "an old state");
+        }
         std::ofstream(mapPath(), std::ios::binary | std::ios::trunc) << mapFile(false);
         fs::remove(path("out.wav"));
         environment = hosttest::preloading(PLEXIMA_FAIL_A_SYNC_OR_CLOSE);
         environment.push_back("PLEXIMA_TEST_FAIL_CALL=" + std::string(c.call));
         environment.push_back("PLEXIMA_TEST_FAIL_PREFIX=" + c.prefix);
+        environment.push_back("TMPDIR=" + path("kept"));
         const Outcome outcome = run(c.args);
         environment.clear();
         EXPECT_EQ(outcome.status, c.status);
-        EXPECT_EQ(outcome.err, c.err);
+        // A copy the line names is whole and read-only, and all that is left.
+        const std::string copy = pathAfter(outcome.err, "the copy stays whole in '");
+        std::string err = c.err;
+        if (const size_t at = err.find("'" + kCopy + "'"); at != std::string::npos && !copy.empty())
+            err.replace(at + 1, kCopy.size(), copy);
+        EXPECT_EQ(outcome.err, err);
+        if (!copy.empty()) {
+            struct stat kept {};
+            EXPECT_TRUE(::stat(copy.c_str(), &kept) == 0 && (kept.st_mode & 07777) == S_IRUSR) << copy;
+            EXPECT_EQ(fileBytes(copy), "an old render");
+            fs::remove(copy);
+        }
+        EXPECT_TRUE(fs::is_empty(path("kept")));
         for (const auto& [file, bytes] : c.files)
             EXPECT_TRUE(fileBytes(file) == bytes) << file << " does not hold what its line says";
         // Only what was done in full is said done.
         EXPECT_EQ(outcome.out.find("  wrote " + c.args[2]) != std::string::npos, c.err.find("OUT.wav") == std::string::npos)
             << outcome.out;
+        // A state follows an OUT that was written, synced or not.
         EXPECT_EQ(outcome.out.find("saved state") != std::string::npos, c.args.size() > 3 && c.args[3] == "--save-state" &&
-                                                                            c.err.find("--save-state") == std::string::npos)
+                                                                            c.err.find("--save-state") == std::string::npos &&
+                                                                            c.err.find("could not write") == std::string::npos)
             << outcome.out;
         for (const char* folder : {"sv", "adding"})
             EXPECT_EQ(hiddenEntries(path(folder)), std::vector<std::string>{}) << folder;

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -548,7 +553,28 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
         if (waits.size() == 3)
             s.inUse = false;
     });
+    // A wait that no longer goes through nanosleep is seen by no watch: the reader then lets go
+    // after a minute, far past the few milliseconds three waits take, and the test fails rather
+    // than hangs.
+    std::mutex guarding;
+    std::condition_variable cleared;
+    bool done = false;
+    std::atomic<bool> letGo{false};
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(guarding);
+        if (!cleared.wait_for(lock, std::chrono::minutes(1), [&done] { return done; })) {
+            letGo = true;
+            s.inUse = false;
+        }
+    });
     s.clear();
+    {
+        const std::lock_guard<std::mutex> lock(guarding);
+        done = true;
+    }
+    cleared.notify_one();
+    guard.join();
+    EXPECT_FALSE(letGo.load()) << "the replacing side waited without nanosleep";
     // It raised the flag first and kept the buffers for as long as the reader held them.
     ASSERT_EQ(waits.size(), 3u);
     for (const Wait& wait : waits) {

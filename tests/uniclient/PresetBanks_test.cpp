@@ -3,7 +3,14 @@
 
 #include "StateFixture.h"
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
@@ -14,6 +21,24 @@
 #include "corefoundation/CFRunLoop.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// Whether the sync of a folder fails, as a disk's write error shows at the sync of the folder a
+// rename changed: the saved file has taken the old one's place by then.
+std::atomic<bool> g_folderSyncFails{false};
+}  // namespace
+
+// Every sync of this program goes through here: a folder's fails while asked, all else is the
+// system's own.
+extern "C" int fsync(int descriptor)
+{
+    struct stat file {};
+    if (g_folderSyncFails.load() && ::fstat(descriptor, &file) == 0 && S_ISDIR(file.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, descriptor));
+}
 
 namespace {
 
@@ -140,6 +165,53 @@ TEST_F(PresetBankTest, RefusedPresetsChangeNothing)
     EXPECT_TRUE(plugin->load(nullptr, -1, "otpg", nullptr));
     OTFileChooser::setPanel({});
     EXPECT_EQ(state(), before);
+}
+
+TEST_F(PresetBankTest, AFileSavedOverAnOldOneWhoseFolderCannotBeSyncedIsSaidWrittenUnderItsNewName)
+{
+    // Saved through the panel over an old file: the new file has its name once the folder's sync
+    // fails, so it is kept and said written, with the name it was saved as.
+    ASSERT_TRUE(plugin->getSlot(3).allocNewFX(GUILIST[2]));
+    const std::string folder = root() + "Bank/";
+    fs::create_directories(folder);
+    struct Case {
+        const char* file;
+        const char* what;
+        std::function<void()> save;
+        std::function<std::string()> name;  // the name the plug-in shows for it afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Kept.otpg", "the preset ", [&] { plugin->save(nullptr, -1, "otpg", nullptr, nullptr); },
+         [&] { return plugin->getCurrentPresetName(); }},
+        {"Kept.otp", "the preset ", [&] { plugin->save(nullptr, 3, "otp", nullptr, nullptr); },
+         [&] { return plugin->getSlotPresetNameText(3); }},
+        {"Kept.dic", "the preset ", [&] { plugin->saveVedorave(nullptr, nullptr); },
+         [&] { return plugin->getVedoraveName(); }},
+        {"Kept.otm", "the cc map ", [&] { plugin->exportMidiCCMap(nullptr, false); }, [] { return std::string("Kept"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder + c.file;
+        const Words old = {7, 7, 7};
+        writeWords(path, old);
+        OTFileChooser::setPanel([&path](const OTFilePanelRequest&, std::string& chosen) {
+            chosen = path;
+            return true;
+        });
+        notices.clear();
+        g_folderSyncFails = true;
+        c.save();
+        g_folderSyncFails = false;
+        OTFileChooser::setPanel({});
+        // After the panel's question whether to replace the old file.
+        ASSERT_FALSE(notices.empty());
+        EXPECT_EQ(notices.back(), c.what + path +
+                                      " was written, but its folder could not be synced: a power loss may bring back the "
+                                      "old file (Input/output error)");
+        EXPECT_NE(readWords(path), old);
+        EXPECT_EQ(c.name(), "Kept");
+    }
+    EXPECT_EQ(plugin->getCurrentBank(), static_cast<uint64_t>(plugin->getBankManager()->getBankIndex("Bank")));
 }
 
 TEST_F(PresetBankTest, DescriptionBlocks)

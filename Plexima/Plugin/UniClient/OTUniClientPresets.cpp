@@ -167,11 +167,17 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
             written = chunk.finish();
         }
     }
+    // A file that took the old one's place and missed only its sync holds the new preset: it is
+    // kept under its new name, and said written.
+    std::string unsynced;
     if (!written) {
         const char* const reason = CFAtomicFile::failureReason();
-        currentPresetName = previousName;
-        OTMSGBOX("saving preset to %s failed: %s", target.c_str(), reason);
-        return;
+        if (CFAtomicFile::unsynced() == CFUnsynced::no) {
+            currentPresetName = previousName;
+            OTMSGBOX("saving preset to %s failed: %s", target.c_str(), reason);
+            return;
+        }
+        unsynced = reason;
     }
 
     if (slot < 0) {
@@ -191,6 +197,8 @@ void OTUniClient::save(const char* path, int slot, const char* extension, const 
         effectPresetNames[slot] = name;
     }
     updateDisplay();
+    if (!unsynced.empty())
+        OTMSGBOX("the preset %s was %s", target.c_str(), unsynced.c_str());
 }
 
 void OTUniClient::save(OTChunk& chunk, int slot, OTPresetDescription* description, bool allocate)

@@ -549,7 +549,14 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     if (target)
         return;
     if (!CFAtomicFile::writeWhole(chosen.c_str(), chunk.getBuffer(), static_cast<size_t>(n) * 4)) {
-        OTMSGBOX("saving preset to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
+        const std::string reason = CFAtomicFile::failureReason();
+        // Only its sync missed: the file holds the new preset, under its new name.
+        if (CFAtomicFile::unsynced() == CFUnsynced::no) {
+            OTMSGBOX("saving preset to %s failed: %s", chosen.c_str(), reason.c_str());
+            return;
+        }
+        vedoraveName = getFileNameWithoutExtension(chosen);
+        OTMSGBOX("the preset %s was %s", chosen.c_str(), reason.c_str());
         return;
     }
     vedoraveName = getFileNameWithoutExtension(chosen);
@@ -718,8 +725,13 @@ void OTUniClient::exportMidiCCMap(const char* path, bool quiet)
         if (!chooser.save(chosen, "cc savepath", "Save File", nullptr) || chosen == "EMPTY" || chosen.size() < 2)
             return;
     }
-    if (!writeMidiMap(chosen) && !quiet)
-        OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), CFAtomicFile::failureReason());
+    if (writeMidiMap(chosen) || quiet)
+        return;
+    const std::string reason = CFAtomicFile::failureReason();
+    if (CFAtomicFile::unsynced() == CFUnsynced::no)
+        OTMSGBOX("saving cc map to %s failed: %s", chosen.c_str(), reason.c_str());
+    else
+        OTMSGBOX("the cc map %s was %s", chosen.c_str(), reason.c_str());
 }
 
 bool OTUniClient::writeMidiMap(const std::string& path)

@@ -1,14 +1,19 @@
 // Loaded first into a program by a test (LD_PRELOAD): holds the program still in the middle of
 // what it does, so that another one runs meanwhile. The first renameat of an entry named
-// $PLEXIMA_TEST_PAUSE_AFTER_RENAMING (a bare name) that succeeds makes the file
-// $PLEXIMA_TEST_PAUSE_FIFO.paused, then waits until the test has written to the FIFO
-// $PLEXIMA_TEST_PAUSE_FIFO and closed it, and only then returns.
+// $PLEXIMA_TEST_PAUSE_AFTER_RENAMING (a bare name) that succeeds, the first openat that makes a
+// new entry named $PLEXIMA_TEST_PAUSE_AFTER_MAKING (O_CREAT | O_EXCL) and succeeds, and the first
+// rename onto a path whose last part is $PLEXIMA_TEST_PAUSE_BEFORE_RENAMING_ONTO (before it is
+// made) each make the file $PLEXIMA_TEST_PAUSE_FIFO.paused, then wait until the test has written
+// to the FIFO $PLEXIMA_TEST_PAUSE_FIFO and closed it; the test removes the mark between holds.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +23,18 @@ namespace {
 using RenameAtCall = int (*)(int, const char*, int, const char*);
 
 bool g_paused = false;
+bool g_pausedAfterMaking = false;
+bool g_pausedBeforeRenaming = false;
+
+// Whether the environment's variable names name, the path's last part.
+bool named(const char* variable, const char* path)
+{
+    const char* name = std::getenv(variable);
+    if (!name || !*name || !path)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
 
 void holdStill()
 {
@@ -57,4 +74,45 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         holdStill();
     }
     return result;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    using OpenAtCall = int (*)(int, const char*, int, ...);
+    const auto next = reinterpret_cast<OpenAtCall>(::dlsym(RTLD_NEXT, "openat"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    mode_t mode = 0;
+    // Only these flags pass a mode, as the C library's own open reads it.
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const int result = next(folder, path, flags, mode);
+    if (result >= 0 && !g_pausedAfterMaking && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
+        named("PLEXIMA_TEST_PAUSE_AFTER_MAKING", path)) {
+        g_pausedAfterMaking = true;
+        holdStill();
+    }
+    return result;
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+
+extern "C" int rename(const char* from, const char* to)
+{
+    const auto next = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (!g_pausedBeforeRenaming && named("PLEXIMA_TEST_PAUSE_BEFORE_RENAMING_ONTO", to)) {
+        g_pausedBeforeRenaming = true;
+        holdStill();
+    }
+    return next(from, to);
 }
