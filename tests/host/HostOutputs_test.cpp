@@ -3421,9 +3421,9 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
 {
     // Twelve renders into one folder at once, half from one environment (HOME, XDG_RUNTIME_DIR,
     // XDG_CACHE_HOME) and half from another: each is held still while it asks the folder until
-    // every other run is either asking too or says it waits, and no two ever ask at once, however
-    // often the lock's file is removed and made anew as its holders let go. Each writes its output,
-    // and neither a hidden name nor a lock's file stays.
+    // every other run is either asking too or was seen to find the lock taken since, and no two
+    // ever ask at once, however often the lock's file is removed and made anew as its holders let
+    // go. Each writes its output, and neither a hidden name nor a lock's file stays.
     if (!withOwnLockPlaces())
         GTEST_SKIP() << kNoOwnLockPlaces;
     renderReference();
@@ -3443,6 +3443,7 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
         int errors = -1;
         std::string err;
         bool inside = false, released = false, done = false, ended = false;
+        long blocked = -1;  // the number of the last line saying it found the lock taken
     };
     constexpr int kRuns = 12;
     std::vector<Run> runs(kRuns);
@@ -3460,11 +3461,18 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
         return std::find_if(runs.begin(), runs.end(), [pid](const Run& run) { return run.pid == pid; });
     };
     int most = 0, entered = 0, inside = 0;
+    long lines = 0, lastEnter = 0;
     std::string pending;
     const auto limit = std::chrono::steady_clock::now() + kHangGuard;
     while (std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.ended; })) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
-        ASSERT_GT(left, 0) << "the runs did not end within the guard";
+        if (left <= 0) {
+            std::string states;
+            for (const Run& run : runs)
+                states += std::to_string(run.pid) + (run.inside ? " asking" : run.done ? " done" : " before") +
+                          (run.ended ? ", ended: " : ": ") + run.err + "\n";
+            FAIL() << "the runs did not end within the guard (" << most << " asked at once at most):\n" << states;
+        }
         std::vector<struct pollfd> ready = {{said, POLLIN, 0}};
         for (const Run& run : runs)
             if (!run.ended)
@@ -3480,6 +3488,12 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
             line >> word >> pid;
             const auto run = byPid(pid);
             ASSERT_NE(run, runs.end()) << pending.substr(0, end);
+            ++lines;
+            if (word == "blocked") {
+                run->blocked = lines;
+                continue;
+            }
+            lastEnter = word == "enter" ? lines : lastEnter;
             run->inside = word == "enter";
             run->done = word == "leave";
             run->released = false;
@@ -3495,9 +3509,10 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
                 run.err.append(bytes, static_cast<size_t>(got));
             run.ended = got == 0;
         }
-        // Those asking go on once no other run can come to ask unseen.
-        const bool settled = std::all_of(runs.begin(), runs.end(), [](const Run& run) {
-            return run.ended || run.done || run.inside || run.err.find("waiting for") != std::string::npos;
+        // Those asking go on once no other run can come to ask unseen: each is asking too, done, or
+        // found the lock taken since the last one began asking.
+        const bool settled = std::all_of(runs.begin(), runs.end(), [lastEnter](const Run& run) {
+            return run.ended || run.done || run.inside || run.blocked > lastEnter;
         });
         for (Run& run : runs)
             if (settled && run.inside && !run.released) {

@@ -1,14 +1,17 @@
 // Loaded first into a program by a test (LD_PRELOAD): tells the test when the program begins
 // asking a folder about names and when it is done, and holds it still in between until the test
 // lets it go, so that the test sees every asking that overlaps another. An asking begins as the
-// folder's probe (".plexima-host-probe") is made there and ends as a name ending in
-// $PLEXIMA_TEST_ASKING_ENDS (a name of the program's own, not hidden) is removed, the last name
-// made; each writes "enter PID" or "leave PID" and a newline to the FIFO
-// $PLEXIMA_TEST_ASKINGS_LOG, and after an enter the program reads a byte from the FIFO
-// $PLEXIMA_TEST_ASKINGS_GO before it goes on.
+// folder's probe (".plexima-host-probe") is made there, or tried, and ends as a name ending in
+// $PLEXIMA_TEST_ASKING_ENDS (a name of the program's own, not hidden) is removed, or tried, the
+// last name made; whatever the folder answers, so that two askings at once are seen as such
+// where the second meets the first one's probe. Each writes "enter PID" or "leave PID" and a
+// newline to the FIFO $PLEXIMA_TEST_ASKINGS_LOG, and after an enter the program reads a byte
+// from the FIFO $PLEXIMA_TEST_ASKINGS_GO before it goes on. A flock that may not wait and finds
+// the lock taken writes "blocked PID": the program is seen waiting for another.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +24,7 @@ namespace {
 
 using OpenAtCall = int (*)(int, const char*, int, ...);
 using UnlinkAtCall = int (*)(int, const char*, int);
+using FlockCall = int (*)(int, int);
 
 // The last part of a path.
 const char* nameOf(const char* path)
@@ -71,7 +75,7 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
         return -1;
     }
     const int opened = next(folder, path, flags, mode);
-    if (opened >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
         std::strcmp(nameOf(path), ".plexima-host-probe") == 0) {
         const int kept = errno;
         say("enter");
@@ -95,10 +99,25 @@ extern "C" int unlinkat(int folder, const char* path, int flags)
     const char* ends = std::getenv("PLEXIMA_TEST_ASKING_ENDS");
     const char* name = nameOf(path);
     const size_t length = std::strlen(name), ending = ends ? std::strlen(ends) : 0;
-    if (result == 0 && ends && *ends && name[0] != '.' && length >= ending && std::strcmp(name + length - ending, ends) == 0) {
+    if (ends && *ends && name[0] != '.' && length >= ending && std::strcmp(name + length - ending, ends) == 0) {
         const int kept = errno;
         say("leave");
         errno = kept;
+    }
+    return result;
+}
+
+extern "C" int flock(int descriptor, int operation)
+{
+    const auto next = reinterpret_cast<FlockCall>(::dlsym(RTLD_NEXT, "flock"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int result = next(descriptor, operation);
+    if (result != 0 && errno == EWOULDBLOCK && (operation & LOCK_NB) != 0) {
+        say("blocked");
+        errno = EWOULDBLOCK;
     }
     return result;
 }
