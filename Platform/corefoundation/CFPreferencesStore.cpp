@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHomeDirectory.h"
 
@@ -199,13 +203,50 @@ CFPreferencesStore::Value CFPreferencesStore::Value::ofBytes(const unsigned char
     return value;
 }
 
+namespace {
+
+// Makes folder where it is missing, with the folders above it, and tells whether a file may be
+// made in it: nothing is made in a folder another user owns where the effective user may write
+// there all the same (root, or a folder open to all). Root run with another user's HOME (sudo
+// -E, su without -) would otherwise leave them a ~/.config of root's, which none of their
+// programs could add to. A folder that cannot be made says why (a home the user may not write, a
+// read-only disk), not the missing folder the write would meet next.
+bool madeInOwnFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        const std::filesystem::path above = folder.parent_path();
+        if (above.empty() || above == folder || !madeInOwnFolder(above))
+            return false;
+        if (::mkdir(folder.c_str(), 0777) != 0 && (errno != EEXIST || !std::filesystem::is_directory(folder, error))) {
+            if (errno == EEXIST)
+                errno = ENOTDIR;
+            CFAtomicFile::noteUnmade(nullptr);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        CFAtomicFile::noteUnmade(nullptr);
+        return false;
+    }
+    // One the user may not add to says so itself, as the write meets it.
+    if (info.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return true;
+    CFAtomicFile::noteUnmade("its folder is another user's");
+    return false;
+}
+
+}  // namespace
+
 std::string CFPreferencesStore::folder()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
         return config;
+    // A relative HOME would put the settings wherever the program was started.
     const std::string home = CFHomeDirectory::path();
-    if (home.empty())
+    if (home.empty() || home[0] != '/')
         return std::string();
     return home + "/.config";
 }
@@ -333,15 +374,8 @@ bool CFPreferencesStore::setAppValues(const Entries& values, const char* domain)
     // The file already says so: rewriting it would cost a synchronised write for nothing.
     if (!changed)
         return true;
-    // A folder that cannot be made says why (a home the user may not write, a read-only disk),
-    // not the missing folder the write would meet next.
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (error) {
-        CFAtomicFile::noteUnmade(nullptr);
-        errno = error.value();
+    if (!madeInOwnFolder(std::filesystem::path(path).parent_path()))
         return false;
-    }
     // A file that could not be parsed is kept aside rather than overwritten.
     if (corrupt && std::rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
         return false;

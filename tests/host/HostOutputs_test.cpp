@@ -20,9 +20,13 @@
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
 // before the work where it cannot be renamed either), and a later command of the same user takes
 // it up, also one run at the same time, while another user's file under that name steers
-// nothing; runs of one user ask a folder one at a time, a waiting one saying for whom, for 60
-// seconds at most, a stop ending the wait, while a folder another user holds locked holds
-// nothing up; a name another process took away before its removal is removed; a long name a
+// nothing; runs of one user ask a folder one at a time, many at once and whatever their
+// environments, a waiting one saying for whom (on btrfs too), for 60 seconds at most, a stop
+// ending the wait, and one while it asks taking the lock's file with it, while neither a folder
+// another user holds locked nor a stranger's lock where the user's locks would be holds anything
+// up (that the runs are then not kept apart said once); a run with another user's HOME or a
+// relative one makes nothing there; a name another process took away before its removal is
+// removed; a long name a
 // nearly full FAT root folder has no room for is said so wherever a short name still goes in; an
 // output whose disk says it has less room than the output takes, in whole blocks, or none at all
 // (through FUSE too), is refused before the work and the window; an output that fails
@@ -176,6 +180,9 @@ std::string mapFile(bool learned)
 // a guard against a hang, never a verdict.
 constexpr auto kHangGuard = std::chrono::minutes(3);
 
+// Why a test that gives the host places of locks of its own is skipped (see withOwnLockPlaces).
+constexpr const char* kNoOwnLockPlaces = "gives the host a /run/user and a /tmp of its own, which needs root and a /run/user";
+
 // A flock held on a file or folder by a child process, as the user given (another one needs
 // root) and under the command's name given, from the moment it is made until it goes, or until
 // kHangGuard has passed, so that a command that waits for it never waits for good.
@@ -246,16 +253,16 @@ std::string readFrom(int descriptor, bool lineOnly)
     return text;
 }
 
-// The file of the user's lock on asking folder, in the folder of locks under place (made as the
-// host makes it: the user's own, closed to others).
-std::string userLockOn(const std::string& place, const std::string& folder)
+// The file of the user's lock on asking folder in the folder of locks given (made as the host
+// makes it: the user's own, closed to others).
+std::string userLockOn(const std::string& locks, const std::string& folder)
 {
     struct stat asked {};
     if (::stat(folder.c_str(), &asked) != 0)
         return "";
-    fs::create_directories(place + "/plexima-host");
-    fs::permissions(place + "/plexima-host", fs::perms::owner_all);
-    const std::string lock = place + "/plexima-host/folder-" + std::to_string(major(asked.st_dev)) + "-" +
+    fs::create_directories(locks);
+    fs::permissions(locks, fs::perms::owner_all);
+    const std::string lock = locks + "/folder-" + std::to_string(major(asked.st_dev)) + "-" +
                              std::to_string(minor(asked.st_dev)) + "-" + std::to_string(asked.st_ino) + ".lock";
     std::ofstream{lock};
     return lock;
@@ -537,6 +544,47 @@ protected:
         return std::make_unique<testsupport::LoopDisk>(path("tiny.img"), 8,
                                                        std::vector<std::string>{"/usr/sbin/mkfs.ext4", "-q", "-F", "-N", "32"},
                                                        std::vector<std::string>{"/usr/bin/mount", "-t", "ext4"}, path("tiny"));
+    }
+
+    // The host runs with a /run/user and a /tmp of its own (a mount namespace of its own): "run"
+    // and "tmp" in the test's folder, made, so that where it keeps the user's locks is the test's
+    // alone. The options of env given ("--unset=NAME", "--chdir=FOLDER"), then its NAME=VALUE
+    // entries, apply over the test's environment (HOME too). False where it cannot be so (it
+    // needs root, and a /run/user).
+    bool withOwnLockPlaces(const std::vector<std::string>& env = {})
+    {
+        if (::geteuid() != 0 || !fs::is_directory("/run/user"))
+            return false;
+        fs::create_directories(path("run"));
+        fs::create_directories(path("tmp"));
+        if (::chmod(path("tmp").c_str(), 01777) != 0)
+            return false;
+        launcher = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                    "mount --rbind \"$0\" /run/user && mount --bind \"$1\" /tmp && shift && exec \"$@\"", path("run"),
+                    path("tmp"), "/usr/bin/env"};
+        for (const bool options : {true, false})
+            for (const std::string& entry : env)
+                if ((entry[0] == '-') == options)
+                    launcher.push_back(entry);
+        return true;
+    }
+
+    // The runs started from now on (into .wav outputs) say on a FIFO the test reads from said
+    // when each begins and ends asking a folder ("enter PID", "leave PID"), and are held still
+    // after each begin until the test writes a byte to release (see CountTheAskings.cpp). Both
+    // are open both ways, so that neither ends while runs come and go. False where they cannot be
+    // made.
+    bool heldStillAsTheyAsk(int& said, int& release)
+    {
+        const std::string log = path("askings.fifo"), go = path("go.fifo");
+        if (::mkfifo(log.c_str(), 0600) != 0 || ::mkfifo(go.c_str(), 0600) != 0)
+            return false;
+        said = ::open(log.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        release = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+        environment = hosttest::preloading(PLEXIMA_COUNT_THE_ASKINGS);
+        environment.insert(environment.end(),
+                           {"PLEXIMA_TEST_ASKINGS_LOG=" + log, "PLEXIMA_TEST_ASKINGS_GO=" + go, "PLEXIMA_TEST_ASKING_ENDS=.wav"});
+        return said >= 0 && release >= 0;
     }
 
     // Starts the host as start does, its standard error a pipe (a FIFO in the test's folder) that
@@ -3404,44 +3452,89 @@ TEST_F(HostOutputs, AFolderAnotherUserHoldsLockedHoldsNoCommandUp)
 
 TEST_F(HostOutputs, AFolderTheUsersOtherRunAsksIsWaitedForAndTheWaitIsSaid)
 {
-    // Two runs of one user ask a folder about names one after the other: the lock is a file of the
-    // user's own, in $XDG_RUNTIME_DIR/plexima-host where that is the user's folder that nobody else
-    // may enter, else in the cache of their home. A render that finds it held says it waits, and
-    // for whom (its command's name written out), and writes its outputs once the lock is let go.
+    // Two runs of one user ask a folder about names one after the other, whatever their
+    // environments say: the lock is a file of the user's own, in /run/user/UID/plexima-host where
+    // that is the user's folder that nobody else may enter, else in /tmp/plexima-host-UID. A render
+    // that finds it held says it waits, and for whom (its command's name written out, a newline
+    // too), also where the lock is on btrfs, whose files show a device of their own and whose locks
+    // the disk's (a lock on a file of another disk with the same inode names nobody else), and
+    // writes its outputs once the lock is let go.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
     renderReference();
     fs::create_directories(path("locked"));
-    fs::create_directories(path("runtime"));
-    fs::create_directories(path("open-runtime"));
-    ASSERT_EQ(::chmod(path("runtime").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(path("open-runtime").c_str(), 0755), 0);
+    for (const char* own : {"xdg", "cache", "home-b"}) {
+        fs::create_directories(path(own));
+        ASSERT_EQ(::chmod(path(own).c_str(), 0700), 0);
+    }
+    const std::string runtime = path("run/" + std::to_string(::geteuid()));
     struct Case {
         const char* what;
-        std::string runtime, place;
+        mode_t runtime;  // 0: none
+        bool btrfs;
+        std::vector<std::string> env;
+        std::string locks;
     };
     const Case cases[] = {
-        {"no runtime folder", "", path("home/.cache")},
-        {"a runtime folder of the user's own", path("runtime"), path("runtime")},
-        {"a runtime folder others may enter", path("open-runtime"), path("home/.cache")},
+        {"no runtime folder", 0, false, {"XDG_RUNTIME_DIR=" + path("xdg")}, path("tmp/plexima-host-" + std::to_string(::geteuid()))},
+        {"a runtime folder of the user's own", 0700, false, {"HOME=" + path("home-b"), "XDG_CACHE_HOME=" + path("cache")}, runtime + "/plexima-host"},
+        {"a runtime folder others may enter", 0755, false, {"--unset=HOME", "XDG_RUNTIME_DIR=" + path("xdg")},
+         path("tmp/plexima-host-" + std::to_string(::geteuid()))},
+        {"a runtime folder on btrfs", 0700, true, {}, runtime + "/plexima-host"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(path("locked/out.wav"));
         fs::remove(path("locked/state"));
-        environment.clear();
-        if (!c.runtime.empty())
-            environment.push_back("XDG_RUNTIME_DIR=" + c.runtime);
-        const std::string lock = userLockOn(c.place, path("locked"));
+        fs::remove_all(runtime);
+        std::unique_ptr<testsupport::LoopDisk> disk;
+        if (c.btrfs) {
+            disk = std::make_unique<testsupport::LoopDisk>(path("btrfs.img"), 200,
+                                                           std::vector<std::string>{"/usr/sbin/mkfs.btrfs", "-q", "-f"},
+                                                           std::vector<std::string>{"/usr/bin/mount", "-t", "btrfs"}, runtime);
+            if (!disk->ok()) {
+                std::printf("no btrfs disk here, its case is left out: %s\n", disk->why().c_str());
+                continue;
+            }
+        }
+        if (c.runtime != 0) {
+            fs::create_directories(runtime);
+            ASSERT_EQ(::chmod(runtime.c_str(), c.runtime), 0);
+        }
+        ASSERT_TRUE(withOwnLockPlaces(c.env));
+        const std::string lock = userLockOn(c.locks, path("locked"));
+        // A file of another disk under the lock's inode number, locked too.
+        Mounts mounts;
+        std::unique_ptr<HeldLock> decoy;
+        struct stat locked {};
+        ASSERT_EQ(::stat(lock.c_str(), &locked), 0);
+        if (c.btrfs) {
+            fs::create_directories(path("decoy"));
+            ASSERT_EQ(::mount("tmpfs", path("decoy").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=2048"), 0);
+            mounts.at.push_back(path("decoy"));
+            std::string same;
+            struct stat made {};
+            for (int i = 0; same.empty() && i < 2000; ++i) {
+                const std::string file = path("decoy/" + std::to_string(i));
+                std::ofstream{file};
+                if (::stat(file.c_str(), &made) == 0 && made.st_ino == locked.st_ino)
+                    same = file;
+            }
+            ASSERT_FALSE(same.empty()) << "no file of inode " << locked.st_ino << " on the other disk";
+            decoy = std::make_unique<HeldLock>(same, ::geteuid(), "decoy");
+            ASSERT_TRUE(decoy->held);
+        }
         int errors = -1;
         pid_t render = -1;
         {
-            const HeldLock other(lock, ::geteuid(), "lock\tholder");
+            const HeldLock other(lock, ::geteuid(), "lock\nholder");
             ASSERT_TRUE(other.held);
             render = startWithErrorsOnAPipe({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")},
                                             errors);
             ASSERT_GT(render, 0);
             EXPECT_EQ(readFrom(errors, true), "plexima-host render: waiting for '" + path("locked") +
                                                   "', which another of your programs (pid " + std::to_string(other.pid) +
-                                                  ", lock\\x09holder) is asking about a name: 60 seconds at most\n");
+                                                  ", lock\\x0aholder) is asking about a name: 60 seconds at most\n");
             EXPECT_FALSE(fs::exists(path("locked/out.wav"))) << "written while the lock was held";
         }
         const std::string rest = readFrom(errors, false);
@@ -3452,7 +3545,179 @@ TEST_F(HostOutputs, AFolderTheUsersOtherRunAsksIsWaitedForAndTheWaitIsSaid)
         EXPECT_TRUE(fileBytes(path("locked/out.wav")) == referenceWav);
         EXPECT_TRUE(fileBytes(path("locked/state")) == referenceState);
         EXPECT_FALSE(fs::exists(lock)) << "the lock's file stayed after the render let it go";
+        decoy.reset();
     }
+}
+
+TEST_F(HostOutputs, ALockFileAStrangerHoldsWhereTheUsersLocksWouldBeHoldsNothingUpAndTheRunsApartAreSaidOnce)
+{
+    // The user's locks are kept only in a folder that is theirs alone: not in one others may enter
+    // (a stranger may have made and locked a file there), nor in one another user made first
+    // (anybody may make any name in /tmp), nor through a link. A stranger's lock there holds no
+    // render up; that the user's runs are then not kept apart is said once, however many folders
+    // the command asks.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
+    renderReference();
+    constexpr uid_t kOther = 4242;
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const std::string name = "plexima-host-" + std::to_string(::geteuid());
+    struct Case {
+        const char* what;
+        std::string folder;  // where the locks' files are, in tmp
+        mode_t mode;
+        uid_t owner;
+        bool link;  // tmp/NAME leads there
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder made open to others", name, 0777, ::geteuid(), false, "others may enter it"},
+        {"a folder another user made first", name, 0700, kOther, false, "it is another user's"},
+        {"a link to a stranger's folder", "stranger", 0700, kOther, true, "it is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(path("tmp")))
+            fs::remove_all(entry.path());
+        for (const char* folder : {"asked", "asked-too"}) {
+            fs::remove_all(path(folder));
+            fs::create_directories(path(folder));
+        }
+        const std::string locks = path("tmp/" + c.folder);
+        fs::create_directories(locks);
+        if (c.link)
+            fs::create_directory_symlink(c.folder, path("tmp/" + name));
+        const std::string lock = userLockOn(locks, path("asked"));
+        ASSERT_EQ(::chmod(locks.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(locks.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chown(lock.c_str(), kOther, kOther), 0);
+        const HeldLock stranger(lock, kOther, "stranger");
+        ASSERT_TRUE(stranger.held);
+        const Outcome outcome = run({"render", path("in.wav"), path("asked/out.wav"), "--save-state", path("asked-too/state")});
+        EXPECT_EQ(outcome.err, "plexima-host render: warning: your runs at the same time are not kept apart as they ask a "
+                               "folder about names: '/tmp/" + name + "' cannot hold their locks (" + c.why + ")\n");
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(fileBytes(path("asked/out.wav")) == referenceWav);
+        EXPECT_TRUE(fileBytes(path("asked-too/state")) == referenceState);
+        EXPECT_TRUE(fs::exists(lock)) << "the stranger's file was taken away";
+    }
+}
+
+TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
+{
+    // Twelve renders into one folder at once, half from one environment (HOME, XDG_RUNTIME_DIR,
+    // XDG_CACHE_HOME) and half from another: each is held still while it asks the folder until
+    // every other run is either asking too or was seen to find the lock taken since, and no two
+    // ever ask at once, however often the lock's file is removed and made anew as its holders let
+    // go. Each writes its output, and neither a hidden name nor a lock's file stays.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
+    renderReference();
+    fs::create_directories(path("asked"));
+    for (const char* own : {"xdg-a", "xdg-b", "cache-b", "home-b"}) {
+        fs::create_directories(path(own));
+        ASSERT_EQ(::chmod(path(own).c_str(), 0700), 0);
+    }
+    const std::vector<std::string> environments[] = {
+        {"XDG_RUNTIME_DIR=" + path("xdg-a")},
+        {"--unset=XDG_RUNTIME_DIR", "HOME=" + path("home-b"), "XDG_RUNTIME_DIR=" + path("xdg-b"), "XDG_CACHE_HOME=" + path("cache-b")},
+    };
+    int said = -1, release = -1;
+    ASSERT_TRUE(heldStillAsTheyAsk(said, release));
+    struct Run {
+        pid_t pid = -1;
+        int errors = -1;
+        std::string err;
+        bool inside = false, released = false, done = false, ended = false;
+        long blocked = -1;  // the number of the last line saying it found the lock taken
+    };
+    constexpr int kRuns = 12;
+    std::vector<Run> runs(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        ASSERT_TRUE(withOwnLockPlaces(environments[i % 2]));
+        const std::string fifo = path("errors-" + std::to_string(i) + ".fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        runs[i].errors = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        descriptors = {hosttest::CallerDescriptor{2, fifo, O_WRONLY}};
+        runs[i].pid = start({"render", path("in.wav"), path("asked/a" + std::to_string(i) + ".wav")});
+        descriptors.clear();
+        ASSERT_GT(runs[i].pid, 0);
+    }
+    const auto byPid = [&runs](pid_t pid) {
+        return std::find_if(runs.begin(), runs.end(), [pid](const Run& run) { return run.pid == pid; });
+    };
+    int most = 0, entered = 0, inside = 0;
+    long lines = 0, lastEnter = 0;
+    std::string pending;
+    const auto limit = std::chrono::steady_clock::now() + kHangGuard;
+    while (std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.ended; })) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            std::string states;
+            for (const Run& run : runs)
+                states += std::to_string(run.pid) + (run.inside ? " asking" : run.done ? " done" : " before") +
+                          (run.ended ? ", ended: " : ": ") + run.err + "\n";
+            FAIL() << "the runs did not end within the guard (" << most << " asked at once at most):\n" << states;
+        }
+        std::vector<struct pollfd> ready = {{said, POLLIN, 0}};
+        for (const Run& run : runs)
+            if (!run.ended)
+                ready.push_back({run.errors, POLLIN, 0});
+        ASSERT_GE(::poll(ready.data(), ready.size(), static_cast<int>(left)), 0);
+        char bytes[4096];
+        for (ssize_t got; (got = ::read(said, bytes, sizeof(bytes))) > 0;)
+            pending.append(bytes, static_cast<size_t>(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            std::istringstream line(pending.substr(0, end));
+            std::string word;
+            pid_t pid = -1;
+            line >> word >> pid;
+            const auto run = byPid(pid);
+            ASSERT_NE(run, runs.end()) << pending.substr(0, end);
+            ++lines;
+            if (word == "blocked") {
+                run->blocked = lines;
+                continue;
+            }
+            lastEnter = word == "enter" ? lines : lastEnter;
+            run->inside = word == "enter";
+            run->done = word == "leave";
+            run->released = false;
+            inside += run->inside ? 1 : -1;
+            entered += run->inside;
+            most = std::max(most, inside);
+        }
+        for (Run& run : runs) {
+            if (run.ended)
+                continue;
+            ssize_t got = 0;
+            while ((got = ::read(run.errors, bytes, sizeof(bytes))) > 0)
+                run.err.append(bytes, static_cast<size_t>(got));
+            run.ended = got == 0;
+        }
+        // Those asking go on once no other run can come to ask unseen: each is asking too, done, or
+        // found the lock taken since the last one began asking.
+        const bool settled = std::all_of(runs.begin(), runs.end(), [lastEnter](const Run& run) {
+            return run.ended || run.done || run.inside || run.blocked > lastEnter;
+        });
+        for (Run& run : runs)
+            if (settled && run.inside && !run.released) {
+                ASSERT_EQ(::write(release, "g", 1), 1);
+                run.released = true;
+            }
+    }
+    ::close(said);
+    ::close(release);
+    EXPECT_EQ(most, 1) << "runs asked the folder at once";
+    EXPECT_EQ(entered, kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        ::close(runs[i].errors);
+        const Outcome outcome = finish(runs[i].pid);
+        EXPECT_EQ(outcome.status, 0) << runs[i].err;
+        EXPECT_TRUE(fileBytes(path("asked/a" + std::to_string(i) + ".wav")) == referenceWav) << i << ": " << runs[i].err;
+    }
+    EXPECT_EQ(hiddenEntries(path("asked")), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(path("tmp/plexima-host-" + std::to_string(::geteuid())))) << "a lock's file stayed";
     environment.clear();
 }
 
@@ -3462,9 +3727,11 @@ TEST_F(HostOutputs, AStopEndsTheWaitForAFolderTheUsersOtherRunAsks)
     // wait at once and the command as a stop ends it there: a render by the signal with nothing
     // written, edit with its state saved (the folder then asked without the lock), no word of
     // the wait's end.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
     renderReference();
     fs::create_directories(path("locked"));
-    const std::string lock = userLockOn(path("home/.cache"), path("locked"));
+    const std::string lock = userLockOn(path("tmp/plexima-host-" + std::to_string(::geteuid())), path("locked"));
     struct Case {
         const char* command;
         int stop;
@@ -3507,23 +3774,106 @@ TEST_F(HostOutputs, TheWaitForAFolderTheUsersOtherRunAsksEndsAfterAMinute)
 {
     // A run held longer than any asking takes is held by something else: after 60 seconds (the
     // host's clock made to pass them at once) the command says so and asks the folder without
-    // the lock, writing its outputs while the lock is still held.
+    // the lock, writing its outputs while the lock is still held. A wait without its bound would
+    // last as long as the lock is held: the test's guard then ends it, in minutes.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
     renderReference();
     fs::create_directories(path("locked"));
-    const std::string lock = userLockOn(path("home/.cache"), path("locked"));
+    const std::string lock = userLockOn(path("tmp/plexima-host-" + std::to_string(::geteuid())), path("locked"));
     const HeldLock other(lock, ::geteuid(), "holder");
     ASSERT_TRUE(other.held);
     environment = hosttest::preloading(PLEXIMA_LEAP_ONCE_A_LOCK_IS_TAKEN);
-    const Outcome outcome = run({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")});
+    int errors = -1;
+    const pid_t render =
+        startWithErrorsOnAPipe({"render", path("in.wav"), path("locked/out.wav"), "--save-state", path("locked/state")}, errors);
     environment.clear();
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.err, "plexima-host render: waiting for '" + path("locked") + "', which another of your programs (pid " +
-                               std::to_string(other.pid) + ", holder) is asking about a name: 60 seconds at most\n" +
-                               "plexima-host render: stopped waiting for '" + path("locked") +
-                               "' after 60 seconds: asking it all the same\n");
+    ASSERT_GT(render, 0);
+    const std::string waiting = readFrom(errors, true), stopped = readFrom(errors, true);
+    if (stopped.empty())
+        ::kill(render, SIGKILL);
+    const std::string rest = readFrom(errors, false);
+    ::close(errors);
+    const Outcome outcome = finish(render);
+    EXPECT_EQ(outcome.status, 0) << rest;
+    EXPECT_EQ(waiting + stopped + rest,
+              "plexima-host render: waiting for '" + path("locked") + "', which another of your programs (pid " +
+                  std::to_string(other.pid) + ", holder) is asking about a name: 60 seconds at most\n" +
+                  "plexima-host render: stopped waiting for '" + path("locked") + "' after 60 seconds: asking it all the same\n");
     EXPECT_TRUE(fileBytes(path("locked/out.wav")) == referenceWav);
     EXPECT_TRUE(fileBytes(path("locked/state")) == referenceState);
     EXPECT_TRUE(fs::exists(lock)) << "the lock's file was taken from its holder";
+}
+
+TEST_F(HostOutputs, AStopWhileARenderAsksAFolderTakesTheLocksFileWithIt)
+{
+    // A render stopped while it holds the lock on a folder it asks (held still there) ends by the
+    // stop, and the lock's file goes with its other unfinished files: nothing stays in the folder
+    // of locks, nor in the folder asked.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
+    const NoCoreFiles noCores;
+    fs::create_directories(path("asked"));
+    int said = -1, release = -1;
+    ASSERT_TRUE(heldStillAsTheyAsk(said, release));
+    const std::string locks = path("tmp/plexima-host-" + std::to_string(::geteuid()));
+    for (const int number : kStops) {
+        SCOPED_TRACE(strsignal(number));
+        const pid_t pid = start({"render", path("in.wav"), path("asked/out.wav")});
+        ASSERT_GT(pid, 0);
+        const std::string entered = readFrom(said, true);
+        EXPECT_EQ(entered, "enter " + std::to_string(pid) + "\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(locks), fs::directory_iterator()), 1) << "no lock's file while it asks";
+        ASSERT_EQ(::kill(pid, number), 0);
+        ASSERT_EQ(::write(release, "g", 1), 1);
+        const Outcome outcome = finish(pid);
+        EXPECT_EQ(outcome.status, 128 + number) << outcome.err;
+        EXPECT_TRUE(fs::is_empty(locks)) << "the lock's file stayed";
+        EXPECT_TRUE(fs::is_empty(path("asked"))) << "the render left a file";
+        // What the render said after the stop, if anything.
+        char rest[256];
+        while (::read(said, rest, sizeof(rest)) > 0) {
+        }
+    }
+    environment.clear();
+    ::close(said);
+    ::close(release);
+}
+
+TEST_F(HostOutputs, ARunWithAnotherUsersHomeOrARelativeOneMakesNothingThereNorWhereItStarts)
+{
+    // Root run with another user's HOME (sudo -E, su without -) makes nothing in their home: no
+    // folder of settings, no cache, which their own programs could not add to after; a relative
+    // HOME makes nothing in the folder the command is started in. The render is as ever.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
+    renderReference();
+    constexpr uid_t kOther = 4242;
+    for (const char* folder : {"theirs", "started", "out"})
+        fs::create_directories(path(folder));
+    ASSERT_EQ(::chown(path("theirs").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chmod(path("theirs").c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::string untouched;
+    };
+    const Case cases[] = {
+        {"another user's home", {"--unset=XDG_CONFIG_HOME", "HOME=" + path("theirs")}, path("theirs")},
+        {"a relative home", {"--unset=XDG_CONFIG_HOME", "--chdir=" + path("started"), "HOME=."}, path("started")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(withOwnLockPlaces(c.env));
+        const Outcome outcome = run({"render", path("in.wav"), path("out/out.wav")});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(fileBytes(path("out/out.wav")) == referenceWav);
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(c.untouched))
+            made.push_back(entry.path().string());
+        EXPECT_EQ(made, std::vector<std::string>{});
+    }
 }
 
 TEST_F(HostOutputs, AFileUnderTheNameThatAsksAFolderIsLeftAloneWhereTheAskingDidNotLeaveIt)
