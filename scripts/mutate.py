@@ -11,6 +11,7 @@ and on Ctrl-C; the build tree then rebuilds it once more.
     scripts/mutate.py Shared/OTLib/engines/TapeStopper.cpp
     scripts/mutate.py Plexima/Plugin/engine --sample 6 --suites 'test_slot|test_uniclient'
     scripts/mutate.py Shared/OTLib/engines/Filter.cpp --lines 40-120 --ops cmp,const --list
+    scripts/mutate.py Shared/OTLib/engines/Stutter.cpp --lines 26-28,96 --suites test_engines --tests Stutter
 """
 import argparse
 import json
@@ -172,8 +173,10 @@ class Tree:
     def build_targets(self, targets):
         return run(['ninja', '-C', self.build, '-j', str(self.jobs)] + targets)
 
-    def suites_pass(self, prefixes, timeout):
+    def suites_pass(self, prefixes, timeout, tests=''):
         regex = '^(' + '|'.join(re.escape(p) for p in prefixes) + r')\.'
+        if tests:
+            regex += '.*(' + tests + ')'
         ctest = subprocess.Popen(['ctest', '--test-dir', self.build, '-R', regex, '-j', str(self.jobs),
                                   '--timeout', str(timeout), '--stop-on-failure', '--output-on-failure'],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -225,8 +228,11 @@ def main():
     ap.add_argument('--sample', type=int, default=0,
                     help='at most this many changes a file, drawn at random (default all)')
     ap.add_argument('--seed', type=int, default=1, help='seed of the draw (default 1)')
-    ap.add_argument('--lines', default='', help='only lines A-B of each file')
+    ap.add_argument('--lines', default='', help='only lines A-B of each file (or A-B,C,D-E)')
     ap.add_argument('--suites', default='', help='regex over test executables to run (default: all that link the file)')
+    ap.add_argument('--tests', default='',
+                    help='regex over the test names (after the suite) to run, for a quick pass over a '
+                         'large suite; confirm a survivor with the whole suite')
     ap.add_argument('--jobs', type=int, default=os.cpu_count(), help='build and test jobs')
     ap.add_argument('--timeout', type=int, default=300, help='seconds a suite may take (a hang counts as caught)')
     ap.add_argument('--list', action='store_true', help='list the changes only; build and run nothing')
@@ -237,12 +243,14 @@ def main():
     unknown = ops - {'const', 'cmp', 'arith', 'step'}
     if unknown:
         ap.error(f'unknown kind {sorted(unknown)}: choose from const, cmp, arith, step')
-    first, last = 1, 10 ** 9
-    if args.lines:
-        m = re.fullmatch(r'(\d+)-(\d+)', args.lines)
+    ranges = []
+    for part in filter(None, args.lines.split(',')):
+        m = re.fullmatch(r'(\d+)(?:-(\d+))?', part)
         if not m:
-            ap.error('--lines takes A-B, for example --lines 40-120')
-        first, last = int(m.group(1)), int(m.group(2))
+            ap.error('--lines takes A-B or a list of them, for example --lines 40-120 or 12,40-44')
+        ranges.append((int(m.group(1)), int(m.group(2) or m.group(1))))
+    first = min((a for a, _ in ranges), default=1)
+    last = max((b for _, b in ranges), default=10 ** 9)
 
     files = []
     for p in args.paths:
@@ -258,6 +266,8 @@ def main():
     plan = []
     for f in files:
         lines, found = mutants_of(f, ops, first, last)
+        if ranges:
+            found = [m for m in found if any(a <= m[0] <= b for a, b in ranges)]
         if args.sample and len(found) > args.sample:
             found = sorted(rng.sample(found, args.sample))
         plan.append((f, lines, found))
@@ -296,7 +306,7 @@ def main():
             if r.returncode:
                 sys.exit(f'{rel}: the tree does not build before any change:\n{r.stdout[-3000:]}')
             if tuple(prefixes) not in passing:     # the sources are as they were: once a set
-                ok, out = tree.suites_pass(prefixes, args.timeout)
+                ok, out = tree.suites_pass(prefixes, args.timeout, args.tests)
                 if not ok:
                     sys.exit(f'{rel}: the suites fail before any change:\n{out[-3000:]}')
                 passing.add(tuple(prefixes))
@@ -311,7 +321,7 @@ def main():
                     if tree.build_targets(exes).returncode:
                         verdict = 'did not build'
                     else:
-                        passed, _ = tree.suites_pass(prefixes, args.timeout)
+                        passed, _ = tree.suites_pass(prefixes, args.timeout, args.tests)
                         verdict = 'survived' if passed else 'caught'
                 finally:
                     put_back()

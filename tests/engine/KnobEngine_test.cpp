@@ -300,12 +300,15 @@ TEST_P(MixModes, OutputFollowsTheModeOnceTheRampsSettle)
     EXPECT_NEAR(wr, c.wet, 2e-6);
 }
 
-// Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125.
+// Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125; 0.4 gives 2 * 0.4^2 = 0.32 and
+// 0.6 gives 0.5 + 0.5 * (1 - 0.8^2) = 0.68, the two halves of the S-curve meeting at 0.5.
 INSTANTIATE_TEST_SUITE_P(
     Modes, MixModes,
     ::testing::Combine(::testing::Values(44100.0f, 48000.0f),
                        ::testing::Values(MixCase{0, 0.75f, false, 1.0f, 0.125, 0.875},
                                          MixCase{0, 0.25f, false, 1.0f, 0.875, 0.125},
+                                         MixCase{0, 0.4f, false, 1.0f, 0.68, 0.32},
+                                         MixCase{0, 0.6f, false, 1.0f, 0.32, 0.68},
                                          MixCase{1, 0.75f, false, 1.0f, std::sqrt(0.125), std::sqrt(0.875)},
                                          MixCase{2, 0.75f, false, 1.0f, 1.0, 0.875},
                                          MixCase{2, 0.0f, false, 1.0f, 1.0, 0.0},
@@ -316,6 +319,45 @@ INSTANTIATE_TEST_SUITE_P(
                                          MixCase{0, 1.0f, true, 1.0f, 0.0, 1.0},
                                          MixCase{0, 0.75f, false, 2.0f, 0.125, 1.75},
                                          MixCase{3, 0.75f, false, 0.75f, 0.875, 0.75})));
+
+TEST(KnobEngine, WetGainRisesWithTheFadeIn)
+{
+    // Silent input, so the output is the engine's constant 0.3 times the wet gain alone. Each
+    // tick's wet target is the mode's wet factor of the mix value (0.875 for dry/wet 0.75)
+    // times the fade level, and the gain ramps to it over the 64 samples after the tick.
+    struct Case
+    {
+        int mode;
+        double factor;
+    } const cases[] = {{0, 0.875}, {1, std::sqrt(0.875)}, {2, 0.875}, {3, 1.0}, {4, 0.875}};
+    const double step = 100.0 * 64.0 / 44100.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SlotFixture s(44100.0f);
+        s.fx().mode = WetMode::kConstant;
+        s.fx().constant = 0.3f;
+        s.engine.mixMode = c.mode;
+        s.params[KnobEngine::kDryWet] = 0.75f;
+        s.engine.updateFromGui();
+        SineStream stream(44100.0f, 0.0f);
+        s.start();
+        // The switch-on sets the level to one step and the first tick adds another; once at 1
+        // or above, the next tick settles it at 1.
+        double level = step;
+        double previous = 0.0;
+        for (int tick = 0; tick < 9; ++tick)
+        {
+            level = level >= 1.0 ? 1.0 : level + step;
+            const double target = c.factor * level;
+            stream.process(s.engine, 64);
+            for (int i = 0; i < 64; i += 9)
+                EXPECT_NEAR(stream.left[static_cast<size_t>(i)], 0.3 * (previous + (target - previous) * i / 64.0), 2e-6)
+                    << "tick " << tick << " sample " << i;
+            previous = target;
+        }
+    }
+}
 
 TEST(KnobEngine, ModeOutsideTheTableKeepsTheGains)
 {
