@@ -238,6 +238,11 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
     // r 1 the shortest period of 32 samples.
     EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 0.5f), 0.5005 * 0.5005 * 2.002 * 44100.0 + 32.0, 0.05);
     EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 1.0f), 32.0, 0.01);
+    // The LFO itself runs at 0.98 of the rate value: r 0.5 plays as r 0.49, a period about 6 %
+    // longer than the one the text shows.
+    lfo.setParameter(1, 0.5f);
+    const double a = 1.0 - 0.999 * 0.49;
+    EXPECT_NEAR(ticksPerCycle(lfo), 2.0 * (a * a * (4.0 - 3.996 * 0.49) * 44100.0 + 32.0) / 64.0, 1.0);
 }
 
 TEST_F(LfoTest, RateEdges)
