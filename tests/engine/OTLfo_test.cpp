@@ -138,6 +138,14 @@ TEST_F(LfoTest, RandomShapesDrawPerHalfCycleAndStayInUpperHalf)
     lfo.shape = OTLfo::kRandomStep;
     const float first = lfo.restart();
     EXPECT_FLOAT_EQ(first, 0.5f + 0.5f * static_cast<float>(19169LL * 16807LL % 2147483647LL) * 4.656613e-10f);
+    // The draws after it, one a half cycle, where the products pass 2^31 and the modulus tells.
+    long long state = 19169LL * 16807LL % 2147483647LL;
+    lfo.increment = 0.5;
+    for (int draw = 0; draw < 6; ++draw)
+    {
+        state = state * 16807LL % 2147483647LL;
+        EXPECT_FLOAT_EQ(lfo.onControlRate(), 0.5f + 0.5f * static_cast<float>(state) * 4.656613e-10f) << draw;
+    }
 }
 
 TEST_F(LfoTest, StepSequencerFreshPatternAndOneShot)
@@ -224,6 +232,15 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
         lfo.setParameter(1, 0.5f); // a new rate recomputes the increment
         lfo.setParameter(1, 4.0f / 9.0f);
         EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.125);
+        // The recorded choices 1 and 2 (times 0.33670032) select the factors 0.5 and 0.25.
+        lfo.rateMultiplier = 0.33670032f;
+        lfo.setParameter(1, 0.5f);
+        lfo.setParameter(1, 4.0f / 9.0f);
+        EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.5);
+        lfo.rateMultiplier = 2.0f * 0.33670032f;
+        lfo.setParameter(1, 0.5f);
+        lfo.setParameter(1, 4.0f / 9.0f);
+        EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.25);
     }
 
     // Free rate 0 at 44.1 kHz: P = 4 * 44100 + 32 samples, a cycle twice that; independent of tempo.
