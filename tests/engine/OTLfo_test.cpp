@@ -307,7 +307,9 @@ TEST_F(LfoTest, QuantiseAndPhaseOffset)
     lfo.shape = OTLfo::kSawUp;
     lfo.quantise = 4;
     struct Case { float x; float value; };
-    for (Case c : {Case{0.3f, 0.25f}, Case{1.0f, 1.0f}, Case{0.99f, 1.0f}, Case{0.0f, 0.0f}})
+    // int(5 x) / 4: five levels counted, four steps shown, so the top level 1 is wider.
+    for (Case c : {Case{0.3f, 0.25f}, Case{1.0f, 1.0f}, Case{0.99f, 1.0f}, Case{0.0f, 0.0f}, Case{0.5f, 0.5f},
+                   Case{0.7f, 0.75f}})
     {
         lfo.phaseOffset = c.x;
         EXPECT_FLOAT_EQ(lfo.restart(), c.value) << c.x;
