@@ -72,6 +72,11 @@ TEST_F(TonalizerTest, NoteModesAndRoot) {
   engine->setAttribute(T::kAttrHoldMode, T::kRootnote);
   engine->setParameter(T::kHold, 1.0f);
   EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 65.0f);
+  // The root is trunc(11.9 x Hold): 0.5 gives 5 (F), 0 gives 0.
+  engine->setParameter(T::kHold, 0.5f);
+  EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 59.0f);
+  engine->setParameter(T::kHold, 0.0f);
+  EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 54.0f);
   EXPECT_STREQ(engine->paramnames[T::kHold], "Rootnote");
   char text[32];
   engine->getParameterValueString(T::kHold, 1.0f, text);
