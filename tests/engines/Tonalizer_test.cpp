@@ -106,6 +106,27 @@ TEST_F(TonalizerTest, NoteModesAndRoot) {
   EXPECT_EQ(engine->getAttribute(T::kAttrLeftMode), 24);
 }
 
+TEST_F(TonalizerTest, QuantisedNotesGlideATenthOfTheWayPerTick) {
+  // In a quantised mode each control tick aims the period a tenth of the remaining way to the
+  // new note, and the ramp gets there within the tick: after k ticks 0.9^k of the way is left.
+  engine->setAttribute(T::kAttrLeftMode, 1);  // "Whole"
+  bench->setParameter(T::kNoteLeft, 0.2f);
+  bench->switchOn();
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  const double from = engine->leftPeriod();
+  bench->setParameter(T::kNoteLeft, 0.6f);
+  std::vector<double> periods;
+  for (int k = 0; k < 400; ++k) {
+    bench->process(l, r);
+    periods.push_back(engine->leftPeriod());
+  }
+  const double to = periods.back();
+  ASSERT_GT(std::fabs(from - to), 10.0);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_NEAR((periods[static_cast<size_t>(k - 1)] - to) / (from - to), std::pow(0.9, k), 1e-4) << k;
+}
+
 TEST(NoteNames, Examples) {
   struct Case {
     float note;
