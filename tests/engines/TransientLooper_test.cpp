@@ -84,7 +84,7 @@ TEST_F(TransientLooperTest, SyncTHoldTakesEachOfTheTenTripletLengths) {
   engine->setAttribute(TL::kAttrEngine, TL::kReverb);
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE(k);
-    bench->setParameter(TL::kThreshold, 1.0f);
+    bench->setParameter(TL::kThreshold, 0.51f);  // the switch is on above one half
     bench->setParameter(TL::kHoldTime, static_cast<float>(k) / 9.0f);
     bench->switchOn();
     std::vector<float> l(64, 0.0f), r = l;
