@@ -247,7 +247,7 @@ def main():
     ap.add_argument('--sample', type=int, default=0,
                     help='at most this many changes a file, drawn at random (default all)')
     ap.add_argument('--seed', type=int, default=1, help='seed of the draw (default 1)')
-    ap.add_argument('--lines', default='', help='only lines A-B of each file')
+    ap.add_argument('--lines', default='', help='only lines A-B of each file (or A-B,C,D-E)')
     ap.add_argument('--suites', default='', help='regex over test executables to run (default: all that link the file)')
     ap.add_argument('--filter', default='',
                     help='gtest filter: run the executables on these tests alone, not through ctest')
@@ -262,12 +262,14 @@ def main():
     unknown = ops - {'const', 'cmp', 'arith', 'step'}
     if unknown:
         ap.error(f'unknown kind {sorted(unknown)}: choose from const, cmp, arith, step')
-    first, last = 1, 10 ** 9
-    if args.lines:
-        m = re.fullmatch(r'(\d+)-(\d+)', args.lines)
+    ranges = []
+    for part in filter(None, args.lines.split(',')):
+        m = re.fullmatch(r'(\d+)(?:-(\d+))?', part)
         if not m:
-            ap.error('--lines takes A-B, for example --lines 40-120')
-        first, last = int(m.group(1)), int(m.group(2))
+            ap.error('--lines takes A-B or a list of them, for example --lines 40-120 or 12,40-44')
+        ranges.append((int(m.group(1)), int(m.group(2) or m.group(1))))
+    first = min((a for a, _ in ranges), default=1)
+    last = max((b for _, b in ranges), default=10 ** 9)
 
     files = []
     for p in args.paths:
@@ -290,6 +292,8 @@ def main():
     index = 0                               # a change's number over the whole plan, as listed
     for f in files:
         lines, found = mutants_of(f, ops, first, last)
+        if ranges:
+            found = [m for m in found if any(a <= m[0] <= b for a, b in ranges)]
         if args.sample and len(found) > args.sample:
             found = sorted(rng.sample(found, args.sample))
         numbered = []

@@ -357,7 +357,8 @@ TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
 
 TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
   const std::vector<float> data = ramp(400);
-  for (float factor : {0.0f, 1.0f}) {
+  // trunc((20 - 4) x factor + 3): 3, 7 (from 7.8) and 19 samples.
+  for (float factor : {0.0f, 0.3f, 1.0f}) {
     float distance = 1.5f, cross = factor;  // the next grain starts past the cross-fade's reach
     uint32_t size = 20;
     OTGrainRead g;
@@ -370,7 +371,7 @@ TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
     g.crossFadeFactor = &cross;
     std::vector<float> ol(40), orr(40);
     g.blockProcess(ol.data(), orr.data(), 40);
-    EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : 19u);
+    EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : factor == 1.0f ? 19u : 7u);
     EXPECT_EQ(ol[0], data[0]);
     EXPECT_EQ(g.grainStart, 60u);  // two grains of 20, each 30 samples after the previous
     const uint32_t fadeStart = 20 - g.crossFadeLength;

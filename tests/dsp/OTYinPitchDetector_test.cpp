@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -36,6 +37,39 @@ TEST_F(YinTest, FindsAKnownPeriod) {
   const uint32_t pos = detector.writePos;
   EXPECT_EQ(detector.process(x.data(), 0), detector.period);
   EXPECT_EQ(detector.writePos, pos);
+}
+
+TEST_F(YinTest, APeriodBetweenSamplesKeepsItsFraction) {
+  // The lag between marks is whole samples; the rest comes from where each crossing falls
+  // between its two samples. Taking that fraction from the sample after the crossing instead
+  // of the one before moves each reading by twice its fractional part (400.37 read as 401.63).
+  for (const double p : {400.37, 250.5, 333.8}) {
+    SCOPED_TRACE(p);
+    detector.reset();
+    EXPECT_NEAR(run(signals::sine(44100.0 / p, 44100.0, static_cast<size_t>(p * 20), 0.5, 0.3)), p, 0.05);
+  }
+}
+
+TEST_F(YinTest, ASmallChangeOfPeriodKeepsTheOldReading) {
+  // Once a period is read, a lag within 3 whole samples of it confirms it and nothing is
+  // published; 4 or more publish the new period. After 400, 402.5 gives lags of 402 and 403
+  // (kept) while 404.5 gives 404 and 405 (read anew); the same downwards.
+  struct Case {
+    double next, expected;
+  } const cases[] = {{402.5, 400.0}, {397.5, 400.0}, {404.5, 404.5}, {395.5, 395.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    detector.reset();
+    // One sine whose period steps from 400 to the next one without a jump in phase.
+    std::vector<float> x;
+    double phase = 0.3;
+    for (int i = 0; i < 400 * 20; ++i, phase += 2.0 * M_PI / 400.0) x.push_back(static_cast<float>(0.5 * std::sin(phase)));
+    ASSERT_NEAR(run(x), 400.0f, 0.05f);
+    x.clear();
+    for (int i = 0; i < 405 * 20; ++i, phase += 2.0 * M_PI / c.next) x.push_back(static_cast<float>(0.5 * std::sin(phase)));
+    // A lag that straddles the step can be the one read, so a new reading is near, not on, it.
+    EXPECT_NEAR(run(x), c.expected, c.expected == 400.0 ? 0.05 : 0.5);
+  }
 }
 
 TEST_F(YinTest, ShortPeriodsComeOutAsMultiples) {

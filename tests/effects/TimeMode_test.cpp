@@ -45,6 +45,9 @@ TEST_F(TimeModeTest, LooperFreeTime) {
   EXPECT_STREQ(OTTimeMode::looperText(2, info, 0.0f), "  1 ms");
   EXPECT_DOUBLE_EQ(OTTimeMode::looperSamples(2, info, 1.0f), 22050.0);
   EXPECT_STREQ(OTTimeMode::looperText(2, info, 1.0f), "500 ms");
+  // At 50 BPM a beat lasts 1.2 s: from a second on the text is in seconds.
+  info.setTempo(50.0);
+  EXPECT_STREQ(OTTimeMode::looperText(2, info, 1.0f), "1.20 s");
 }
 
 TEST_F(TimeModeTest, StutterModes) {
@@ -86,6 +89,8 @@ TEST_F(TimeModeTest, VinylizerOffAndFree) {
   EXPECT_STREQ(OTTimeMode::vinylizerText(2, 0.0f), "500 ms");
   EXPECT_STREQ(OTTimeMode::vinylizerText(2, 1.0f), " 10 ms");
   EXPECT_NEAR(static_cast<double>(OTTimeMode::vinylizerSamples(2, info, 1.0f)), 441.0, 1.0);
+  // Halfway: 490 x 0.5 + 10 = 255 ms, 11245.5 samples.
+  EXPECT_NEAR(static_cast<double>(OTTimeMode::vinylizerSamples(2, info, 0.5f)), 11245.0, 1.0);
 }
 
 TEST_F(TimeModeTest, FlangerTimes) {

@@ -1,5 +1,6 @@
-// The glide table's mutate at its edges: a step mutated to nothing or below comes back as the
-// maximum less one, a step pushed to the maximum or past it as 1.
+// The glide table's mutate: each step that is not 0 moves up by its own draw of up to half
+// the range; one mutated to nothing or below comes back as the maximum less one, one pushed to
+// the maximum or past it as 1.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,32 @@ TEST(GlideTableMutate, AValueMutatedToZeroOrBelowBecomesTheMaximumLessOne)
             EXPECT_EQ(t.values[t.currentLayer], std::vector<float>(4, c.mutated))
                 << "maximum " << c.maximum << ", value " << c.value << ", seed " << seed;
         }
+    OTLIB::randStart.store(state);
+}
+
+TEST(GlideTableMutate, EachNonZeroStepMovesUpByItsOwnDrawOfUpToHalfTheRange)
+{
+    OTBPMChangeManager listeners;
+    OTSystemInfo sys(1, nullptr, &listeners, nullptr);
+    const std::int32_t state = OTLIB::randStart.load();
+    const std::vector<float> before = {3.0f, 0.0f, 5.0f, 7.0f, 1.0f};
+    for (std::int32_t seed : {1, 4711, 2000000000})
+    {
+        // The draws the steps will take, one per step that is not 0, in step order.
+        OTLIB::randStart.store(seed);
+        std::vector<float> expected = before;
+        for (float& v : expected)
+            if (v != 0.0f)
+                v += (OTLIB::getRandValue1_1() * 0.25f + 0.25f) * 15.0f;  // maximum 16, less one
+        OTGlideTable t(&sys, 5, 1, true);
+        t.maximum = 16.0f;
+        for (unsigned long k = 0; k < before.size(); ++k)
+            t.setValue(k, before[k]);
+        OTLIB::randStart.store(seed);
+        t.mutate();
+        for (size_t k = 0; k < before.size(); ++k)
+            EXPECT_FLOAT_EQ(t.getValue(k), expected[k]) << "seed " << seed << ", step " << k;
+    }
     OTLIB::randStart.store(state);
 }
 

@@ -300,12 +300,15 @@ TEST_P(MixModes, OutputFollowsTheModeOnceTheRampsSettle)
     EXPECT_NEAR(wr, c.wet, 2e-6);
 }
 
-// Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125.
+// Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125; 0.4 gives 2 * 0.4^2 = 0.32 and
+// 0.6 gives 0.5 + 0.5 * (1 - 0.8^2) = 0.68, the two halves of the S-curve meeting at 0.5.
 INSTANTIATE_TEST_SUITE_P(
     Modes, MixModes,
     ::testing::Combine(::testing::Values(44100.0f, 48000.0f),
                        ::testing::Values(MixCase{0, 0.75f, false, 1.0f, 0.125, 0.875},
                                          MixCase{0, 0.25f, false, 1.0f, 0.875, 0.125},
+                                         MixCase{0, 0.4f, false, 1.0f, 0.68, 0.32},
+                                         MixCase{0, 0.6f, false, 1.0f, 0.32, 0.68},
                                          MixCase{1, 0.75f, false, 1.0f, std::sqrt(0.125), std::sqrt(0.875)},
                                          MixCase{2, 0.75f, false, 1.0f, 1.0, 0.875},
                                          MixCase{2, 0.0f, false, 1.0f, 1.0, 0.0},
@@ -316,6 +319,56 @@ INSTANTIATE_TEST_SUITE_P(
                                          MixCase{0, 1.0f, true, 1.0f, 0.0, 1.0},
                                          MixCase{0, 0.75f, false, 2.0f, 0.125, 1.75},
                                          MixCase{3, 0.75f, false, 0.75f, 0.875, 0.75})));
+
+TEST(KnobEngine, DryAndWetGainsFollowTheFadeIn)
+{
+    // The engine adds a constant 0.3 to nothing, so out = in * dry + 0.3 * wet. Each tick's wet
+    // target is the mode's wet factor of the mix value (0.875 for dry/wet 0.75) times the fade
+    // level f; the dry target is the mode's dry factor d brought back toward 1 as
+    // d + (1 - f) * (1 - d). Both gains ramp to their targets over the 64 samples after a tick.
+    struct Case
+    {
+        int mode;
+        double wet;
+        double dry;  // below 0: 1 - f
+    } const cases[] = {{0, 0.875, 0.125},     {1, std::sqrt(0.875), std::sqrt(0.125)}, {2, 0.875, 1.0},
+                       {3, 1.0, 0.875},       {4, 0.875, -1.0}};
+    const double step = 100.0 * 64.0 / 44100.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        SlotFixture s(44100.0f);
+        s.fx().mode = WetMode::kConstant;
+        s.fx().constant = 0.3f;
+        s.engine.mixMode = c.mode;
+        s.params[KnobEngine::kDryWet] = 0.75f;
+        s.engine.updateFromGui();
+        SineStream stream(44100.0f);
+        s.start();
+        // The switch-on sets the level to one step and the first tick adds another; once at 1
+        // or above, the next tick settles it at 1. The ramps start from dry 1 and wet 0.
+        double level = step;
+        double wetBefore = 0.0;
+        double dryBefore = 1.0;
+        for (int tick = 0; tick < 9; ++tick)
+        {
+            level = level >= 1.0 ? 1.0 : level + step;
+            const double wet = c.wet * level;
+            const double d = c.dry < 0.0 ? 1.0 - level : c.dry;
+            const double dry = d + (1.0 - level) * (1.0 - d);
+            stream.process(s.engine, 64);
+            for (int i = 0; i < 64; i += 9)
+            {
+                const double g = i / 64.0;
+                const double expected = stream.in[static_cast<size_t>(i)] * (dryBefore + (dry - dryBefore) * g) +
+                                        0.3 * (wetBefore + (wet - wetBefore) * g);
+                EXPECT_NEAR(stream.left[static_cast<size_t>(i)], expected, 2e-6) << "tick " << tick << " sample " << i;
+            }
+            wetBefore = wet;
+            dryBefore = dry;
+        }
+    }
+}
 
 TEST(KnobEngine, ModeOutsideTheTableKeepsTheGains)
 {
@@ -350,7 +403,7 @@ TEST_P(SlotAtRate, BypassGivesTheInputBitExactWhileTheEffectRuns)
     s.start();
     for (int i = 0; i < 12; ++i)
         stream.process(s.engine, 64);
-    s.params[KnobEngine::kBypass] = 0.8f;
+    s.params[KnobEngine::kBypass] = 0.51f; // just above the switch point
     stream.process(s.engine, 64); // one control tick to return to the dry signal
     const int clocks = s.fx().clocks;
     for (int i = 0; i < 5; ++i)

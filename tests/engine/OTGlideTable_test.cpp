@@ -69,6 +69,8 @@ TEST_F(GlideTableTest, StepEditing)
     EXPECT_EQ(t.getValue(1), 1.0f);
     t.deIncValue(2);
     EXPECT_EQ(t.getValue(2), 3.0f);
+    t.deIncValue(1);
+    EXPECT_EQ(t.getValue(1), 0.0f);  // 1 steps down to 0; only 0 wraps to the top
     t.incBtnValue(3);
     EXPECT_EQ(t.getGlide(3), 1);
     t.incBtnValue(3);

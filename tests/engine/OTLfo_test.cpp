@@ -138,6 +138,14 @@ TEST_F(LfoTest, RandomShapesDrawPerHalfCycleAndStayInUpperHalf)
     lfo.shape = OTLfo::kRandomStep;
     const float first = lfo.restart();
     EXPECT_FLOAT_EQ(first, 0.5f + 0.5f * static_cast<float>(19169LL * 16807LL % 2147483647LL) * 4.656613e-10f);
+    // The draws after it, one a half cycle, where the products pass 2^31 and the modulus tells.
+    long long state = 19169LL * 16807LL % 2147483647LL;
+    lfo.increment = 0.5;
+    for (int draw = 0; draw < 6; ++draw)
+    {
+        state = state * 16807LL % 2147483647LL;
+        EXPECT_FLOAT_EQ(lfo.onControlRate(), 0.5f + 0.5f * static_cast<float>(state) * 4.656613e-10f) << draw;
+    }
 }
 
 TEST_F(LfoTest, StepSequencerFreshPatternAndOneShot)
@@ -224,6 +232,15 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
         lfo.setParameter(1, 0.5f); // a new rate recomputes the increment
         lfo.setParameter(1, 4.0f / 9.0f);
         EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.125);
+        // The recorded choices 1 and 2 (times 0.33670032) select the factors 0.5 and 0.25.
+        lfo.rateMultiplier = 0.33670032f;
+        lfo.setParameter(1, 0.5f);
+        lfo.setParameter(1, 4.0f / 9.0f);
+        EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.5);
+        lfo.rateMultiplier = 2.0f * 0.33670032f;
+        lfo.setParameter(1, 0.5f);
+        lfo.setParameter(1, 4.0f / 9.0f);
+        EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.25);
     }
 
     // Free rate 0 at 44.1 kHz: P = 4 * 44100 + 32 samples, a cycle twice that; independent of tempo.
@@ -238,6 +255,11 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
     // r 1 the shortest period of 32 samples.
     EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 0.5f), 0.5005 * 0.5005 * 2.002 * 44100.0 + 32.0, 0.05);
     EXPECT_NEAR(OTLfo::getSamplesForSyncMode(2, sys, 1.0f), 32.0, 0.01);
+    // The LFO itself runs at 0.98 of the rate value: r 0.5 plays as r 0.49, a period about 6 %
+    // longer than the one the text shows.
+    lfo.setParameter(1, 0.5f);
+    const double a = 1.0 - 0.999 * 0.49;
+    EXPECT_NEAR(ticksPerCycle(lfo), 2.0 * (a * a * (4.0 - 3.996 * 0.49) * 44100.0 + 32.0) / 64.0, 1.0);
 }
 
 TEST_F(LfoTest, RateEdges)
@@ -285,7 +307,9 @@ TEST_F(LfoTest, QuantiseAndPhaseOffset)
     lfo.shape = OTLfo::kSawUp;
     lfo.quantise = 4;
     struct Case { float x; float value; };
-    for (Case c : {Case{0.3f, 0.25f}, Case{1.0f, 1.0f}, Case{0.99f, 1.0f}, Case{0.0f, 0.0f}})
+    // int(5 x) / 4: five levels counted, four steps shown, so the top level 1 is wider.
+    for (Case c : {Case{0.3f, 0.25f}, Case{1.0f, 1.0f}, Case{0.99f, 1.0f}, Case{0.0f, 0.0f}, Case{0.5f, 0.5f},
+                   Case{0.7f, 0.75f}})
     {
         lfo.phaseOffset = c.x;
         EXPECT_FLOAT_EQ(lfo.restart(), c.value) << c.x;

@@ -440,7 +440,9 @@ TEST(SlotRecord, SameTypeKeepsWhatAnOldRecordLacks)
 
 TEST(SlotRecord, FxGainMapping)
 {
-    for (auto [g, gain] : {std::pair{0.25f, 0.75f}, std::pair{0.5f, 1.0f}, std::pair{1.0f, 2.0f}, std::pair{0.0f, 0.5f}})
+    // g + 0.5 below the middle, 2 g from it: the two meet at 1 there.
+    for (auto [g, gain] : {std::pair{0.25f, 0.75f}, std::pair{0.5f, 1.0f}, std::pair{1.0f, 2.0f}, std::pair{0.0f, 0.5f},
+                           std::pair{0.45f, 0.95f}, std::pair{0.55f, 1.1f}})
     {
         SlotFixture s;
         RecordFields r;
@@ -448,7 +450,7 @@ TEST(SlotRecord, FxGainMapping)
         const std::vector<unsigned int> w = buildRecord(r, 4307);
         OTChunk c(const_cast<unsigned int*>(w.data()), static_cast<unsigned int>(w.size()), true);
         ASSERT_EQ(s.engine.read(c, false), 1);
-        EXPECT_EQ(s.engine.effectGain.get(), gain) << g;
+        EXPECT_FLOAT_EQ(s.engine.effectGain.get(), gain) << g;
     }
 }
 

@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PanLooperGateTest,
 
 struct RhythmCase {
   int pattern;
+  // End of the first replay: the pass-through takes the pattern's first length P, the first
+  // replay starts at P - 1 and is one sample shorter than its own length L, so it ends at P + L - 2.
+  size_t firstReplayEnd;
   std::vector<size_t> lengths;  // of the segments from the second replay on
 };
 
@@ -145,15 +148,16 @@ TEST_P(PanLooperRhythmTest, PatternsChangeTheSegmentLengths) {
   play(l, r);
   const std::vector<size_t> b = boundaries(l);
   ASSERT_GT(b.size(), c.lengths.size());
+  EXPECT_EQ(b[0], c.firstReplayEnd);
   for (size_t i = 0; i < c.lengths.size(); ++i) EXPECT_EQ(b[i + 1] - b[i], c.lengths[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rhythms, PanLooperRhythmTest,
-                         ::testing::Values(RhythmCase{OTPanLooper::kOff, {5512, 5512, 5512}},
-                                           RhythmCase{OTPanLooper::kRhythm1, {5512, 2756, 2756, 5512}},
-                                           RhythmCase{OTPanLooper::kShuffle, {8268, 2756, 8268}},
-                                           RhythmCase{OTPanLooper::kSwingSoft, {6614, 4409, 6614}},
-                                           RhythmCase{OTPanLooper::kSwingHard, {7349, 3674, 7349}}));
+                         ::testing::Values(RhythmCase{OTPanLooper::kOff, 5512 + 5512 - 2, {5512, 5512, 5512}},
+                                           RhythmCase{OTPanLooper::kRhythm1, 2756 + 2756 - 2, {5512, 2756, 2756, 5512}},
+                                           RhythmCase{OTPanLooper::kShuffle, 8268 + 2756 - 2, {8268, 2756, 8268}},
+                                           RhythmCase{OTPanLooper::kSwingSoft, 6614 + 4409 - 2, {6614, 4409, 6614}},
+                                           RhythmCase{OTPanLooper::kSwingHard, 7349 + 3674 - 2, {7349, 3674, 7349}}));
 
 TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   struct Case {
@@ -161,7 +165,8 @@ TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
     uint32_t unit;
     const char* text;
   };
-  for (const Case& c : {Case{1.0f, 1, "1/128"}, Case{0.5f, 8, "1/16"}, Case{0.0f, 64, "1/2"}}) {
+  // Index trunc((1 - Size) x 6 + 0.5), the unit 2^index 128ths: Size 0.6 gives trunc(2.9) = 2.
+  for (const Case& c : {Case{1.0f, 1, "1/128"}, Case{0.5f, 8, "1/16"}, Case{0.0f, 64, "1/2"}, Case{0.6f, 4, "1/32"}}) {
     looper->setAttribute(OTPanLooper::kAttrTimeMode, OTPanLooper::kSyncX);
     looper->setParameter(OTPanLooper::kSize, c.size);
     looper->prepare();

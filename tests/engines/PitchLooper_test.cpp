@@ -29,9 +29,10 @@ class PitchLooperTest : public EngineFixture<PL, FX_PITCH_LOOPER> {
     bench.setRandomSubBlocks(11);
   }
 
-  void play(float size, int sequence, float decay) {
+  // `between` moves Pitch that far toward the next sequence's value.
+  void play(float size, int sequence, float decay, float between = 0.0f) {
     bench.setParameter(PL::kSize, size);
-    bench.setParameter(PL::kPitch, pitchFor(sequence));
+    bench.setParameter(PL::kPitch, pitchFor(sequence) + between / 31.0f);
     bench.setParameter(PL::kDecay, decay);
     bench.switchOn();
   }
@@ -124,7 +125,9 @@ TEST_F(PitchLooperTest, EverySequenceStepsThroughItsOwnSemitones) {
   for (int q = 0; q < PL::kNumSequences; ++q) {
     SCOPED_TRACE(q);
     SetUp();
-    play(1.0f, q, 1.0f);  // "1/128" loops
+    // "1/128" loops; Pitch lies 0.45 of a step above or below the sequence's own value and
+    // rounds to it.
+    play(1.0f, q, 1.0f, q % 2 == 0 ? 0.45f : -0.45f);
     const size_t L = engine->getSize();
     run(signals::dc(L / 2, 0.5f));
     for (int k = 1; k <= PL::kNumSteps; ++k) {

@@ -39,7 +39,7 @@ TEST_F(Reverb3Test, FreezeHoldsTheTailEnergyForFiveSeconds) {
   bench->switchOn();
   std::vector<float> l = signals::noise(44100, 0.5, 7), r = signals::noise(44100, 0.5, 8);
   run(l, r);
-  bench->setParameter(R3::kFreeze, 1.0f);
+  bench->setParameter(R3::kFreeze, 0.51f);  // just above the switch point
   std::vector<float> sl(5 * 44100 + 22050, 0.0f), sr = sl;
   run(sl, sr);
   // Skip the first half second: the last unfrozen input still leaves the all-passes there.
@@ -62,6 +62,14 @@ TEST_F(Reverb3Test, FreezeIsOnOnlyAboveOneHalf) {
   std::vector<float> l = signals::noise(4410, 0.5), r = l;
   run(l, r);
   EXPECT_GT(signals::rms(l, 2000), 1e-4);  // input still reaches the combs
+  // Just above the switch point the reverb freezes: an empty one keeps no new input.
+  make();
+  bench->setParameter(R3::kFreeze, 0.51f);
+  bench->switchOn();
+  l = signals::noise(4410, 0.5);
+  r = l;
+  run(l, r);
+  EXPECT_LT(signals::rms(l, 2000), 1e-6);
   char text[32];
   engine->getParameterValueString(R3::kFreeze, 0.5f, text);
   EXPECT_STREQ(text, "Off");

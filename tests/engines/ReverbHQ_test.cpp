@@ -233,6 +233,15 @@ TEST_F(ReverbHQTest, NewEngineGlidesItsSizeFromZeroOver35Milliseconds) {
   EXPECT_EQ(engine->currentSize(), 0.61f);
 }
 
+TEST_F(ReverbHQTest, NewEngineStartsOnItsDefaults) {
+  make();
+  const float expected[] = {0.61f, 0.5f, 0.5489f, 1.0f};  // Size, Reverb Time, Reflectivity, Input
+  for (unsigned int i = 0; i < 4; ++i) {
+    EXPECT_EQ(engine->getDefaultValue(static_cast<int>(i)), expected[i]) << i;
+    EXPECT_EQ(bench->parameter(i), expected[i]) << i;
+  }
+}
+
 TEST_F(ReverbHQTest, FollowsTheHostRate) {
   make();
   EXPECT_EQ(engine->longLineLength(), 8900u);

@@ -72,6 +72,11 @@ TEST_F(TonalizerTest, NoteModesAndRoot) {
   engine->setAttribute(T::kAttrHoldMode, T::kRootnote);
   engine->setParameter(T::kHold, 1.0f);
   EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 65.0f);
+  // The root is trunc(11.9 x Hold): 0.5 gives 5 (F), 0 gives 0.
+  engine->setParameter(T::kHold, 0.5f);
+  EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 59.0f);
+  engine->setParameter(T::kHold, 0.0f);
+  EXPECT_FLOAT_EQ(engine->getNote(0.5f, 0), 54.0f);
   EXPECT_STREQ(engine->paramnames[T::kHold], "Rootnote");
   char text[32];
   engine->getParameterValueString(T::kHold, 1.0f, text);
@@ -99,6 +104,27 @@ TEST_F(TonalizerTest, NoteModesAndRoot) {
                        "Arabian", "Hindu", "Gypsy", "Jewish", "Auto"}));
   engine->setAttribute(T::kAttrLeftMode, 99);  // beyond the table: the last mode
   EXPECT_EQ(engine->getAttribute(T::kAttrLeftMode), 24);
+}
+
+TEST_F(TonalizerTest, QuantisedNotesGlideATenthOfTheWayPerTick) {
+  // In a quantised mode each control tick aims the period a tenth of the remaining way to the
+  // new note, and the ramp gets there within the tick: after k ticks 0.9^k of the way is left.
+  engine->setAttribute(T::kAttrLeftMode, 1);  // "Whole"
+  bench->setParameter(T::kNoteLeft, 0.2f);
+  bench->switchOn();
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  bench->process(l, r);
+  const double from = engine->leftPeriod();
+  bench->setParameter(T::kNoteLeft, 0.6f);
+  std::vector<double> periods;
+  for (int k = 0; k < 400; ++k) {
+    bench->process(l, r);
+    periods.push_back(engine->leftPeriod());
+  }
+  const double to = periods.back();
+  ASSERT_GT(std::fabs(from - to), 10.0);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_NEAR((periods[static_cast<size_t>(k - 1)] - to) / (from - to), std::pow(0.9, k), 1e-4) << k;
 }
 
 TEST(NoteNames, Examples) {

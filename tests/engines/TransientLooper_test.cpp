@@ -84,7 +84,7 @@ TEST_F(TransientLooperTest, SyncTHoldTakesEachOfTheTenTripletLengths) {
   engine->setAttribute(TL::kAttrEngine, TL::kReverb);
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE(k);
-    bench->setParameter(TL::kThreshold, 1.0f);
+    bench->setParameter(TL::kThreshold, 0.51f);  // the switch is on above one half
     bench->setParameter(TL::kHoldTime, static_cast<float>(k) / 9.0f);
     bench->switchOn();
     std::vector<float> l(64, 0.0f), r = l;
@@ -262,6 +262,7 @@ TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
   EXPECT_EQ(engine->values[2], 0.0f);
   EXPECT_STREQ(engine->name, "TransientLooper");
   EXPECT_FLOAT_EQ(engine->embeddedReverb().room, 0.924f);
+  EXPECT_FLOAT_EQ(engine->embeddedReverb().widthTarget, 0.41f);
   char text[32];
   engine->getParameterValueString(TL::kHoldTime, 0.5f, text);
   EXPECT_STREQ(text, "1/4");
@@ -273,6 +274,8 @@ TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
   EXPECT_STREQ(text, " 10 ms");
   engine->getParameterValueString(TL::kHoldTime, 1.0f, text);
   EXPECT_STREQ(text, "1.00 s");
+  engine->getParameterValueString(TL::kHoldTime, 0.5f, text);  // 990 x 0.5 + 10
+  EXPECT_STREQ(text, "505 ms");
   engine->getParameterValueString(TL::kPitch, 0.25f, text);
   EXPECT_STREQ(text, "-50.00");
   engine->setAttribute(TL::kAttrTrigger, 1);
