@@ -201,10 +201,15 @@ TEST_F(FlangerTest, FilterKnobTurnedWhilePlayingClosesTheLowpass) {
 
 TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
   struct Case {
+    float rate;
     int q;
-    int ticks;  // trunc(0.689 ticks per ms x 3, 2, 1 ms), at least 1
+    int ticks;  // trunc(ticks per ms x 3, 2, 1 ms), at least 1: 0.689 ticks per ms at 44.1 kHz
   };
-  for (const Case c : {Case{Fl::kLowQ, 2}, Case{Fl::kMidQ, 1}, Case{Fl::kHighQ, 1}}) {
+  const Case cases[] = {{44100.0f, Fl::kLowQ, 2},  {44100.0f, Fl::kMidQ, 1}, {44100.0f, Fl::kHighQ, 1},
+                        {96000.0f, Fl::kLowQ, 4},  {96000.0f, Fl::kMidQ, 3}, {96000.0f, Fl::kHighQ, 1},
+                        {192000.0f, Fl::kLowQ, 9}, {192000.0f, Fl::kMidQ, 6}, {192000.0f, Fl::kHighQ, 3}};
+  for (const Case c : cases) {
+    bench.setSampleRate(c.rate);
     engine->setAttribute(Fl::kAttrQ, c.q);
     play(0.2f, 0.2f, 0.0f, 0.5f);
     std::vector<float> l(64, 0.0f), r(64, 0.0f);
@@ -216,7 +221,7 @@ TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
       EXPECT_NEAR(engine->filterPosition(), 0.5f + 0.4f * t / c.ticks, 1e-6f);
     }
     bench.process(l, r);
-    EXPECT_EQ(engine->filterPosition(), 0.9f) << c.q;
+    EXPECT_EQ(engine->filterPosition(), 0.9f) << c.rate << " " << c.q;
   }
 }
 
