@@ -219,11 +219,11 @@ TEST_F(FlangerTest, FilterGlideTimeFollowsQ) {
   struct Case {
     float rate;
     int q;
-    int ticks;  // trunc(rate / 64000 ticks per ms x 3, 2, 1 ms), at least 1
+    int ticks;  // trunc(ticks per ms x 3, 2, 1 ms), at least 1: 0.689 ticks per ms at 44.1 kHz
   };
   const Case cases[] = {{44100.0f, Fl::kLowQ, 2},  {44100.0f, Fl::kMidQ, 1}, {44100.0f, Fl::kHighQ, 1},
                         {96000.0f, Fl::kLowQ, 4},  {96000.0f, Fl::kMidQ, 3}, {96000.0f, Fl::kHighQ, 1},
-                        {192000.0f, Fl::kHighQ, 3}};
+                        {192000.0f, Fl::kLowQ, 9}, {192000.0f, Fl::kMidQ, 6}, {192000.0f, Fl::kHighQ, 3}};
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, Q " << c.q);
     bench.setSampleRate(c.rate);

@@ -171,6 +171,38 @@ TEST(OTAmp, GateComparesTheLevelOverNinetyFiveWithItsThreshold)
   }
 }
 
+// A level that lifts the follower just over the threshold for one "Gate" call opens the gate;
+// though the follower falls back below at the next call, the gate stays open for four more calls
+// (ticks), then closes by repeated squaring. A follower that stays above for a second call ends
+// the hold: the gate closes at the first call below.
+TEST(OTAmp, AGateThatOpensHoldsForFourCallsAfterTheLevelFalls)
+{
+  LegacyBench bench;
+  float source = 0.0f;
+  OTAmp amp(0, source, bench.info());
+  amp.setdrywet(1.0f);
+  // Gate 0.5: threshold 0.2. After 20 silent calls the follower is 0.811516^20 = 0.0153; one call
+  // reading 104.5 / 95 = 1.1 lifts it to 0.0153 x 0.811516 + 1.1 x 0.188484 = 0.2198, the next
+  // silent one drops it to 0.178.
+  std::vector<double> tickPeak;
+  // At call 40 the follower, 0.2198 x 0.811516^19 = 0.0041 before, reads 137 / 95: 0.2751, then
+  // 0.2233 (still above) and 0.1812.
+  for (int tick = 0; tick < 50; ++tick) {
+    source = tick == 20 ? 104.5f : (tick == 40 ? 137.0f : 0.0f);
+    amp.setParameter(OTAmp::kAmp, 0.5f);
+    amp.setParameter(OTAmp::kGate, 0.5f);
+    amp.clock();
+    std::vector<float> l = signals::sine(689.0625, 44100.0, 64, 0.5), r = l;  // 1 cycle a tick
+    amp.blockprocess(l.data(), r.data(), 64);
+    tickPeak.push_back(signals::peak(l, 32, 32));
+  }
+  for (int tick = 12; tick < 50; ++tick) {  // closed by then: the follower fell below at call 8
+    const bool open = (tick >= 20 && tick < 25) || tick == 40 || tick == 41;
+    if (open) EXPECT_NEAR(tickPeak[tick], 0.5, 0.01) << tick;
+    else EXPECT_LT(tickPeak[tick], 1e-3) << tick;
+  }
+}
+
 TEST(OTAmp, ValueTexts)
 {
   LegacyBench bench;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -263,4 +264,89 @@ TEST(OTPitchDelay, LinesASlowerTempoCannotHaveLeaveTheFailureStateAndAPassThroug
   bench.process(l, r);
   EXPECT_EQ(l, in);
   EXPECT_EQ(r, in);
+}
+
+// Each repeat is the saturated 0.99 x Feedback of the one before; the line takes the last read
+// back with the next sample, so repeats lie d + 1 apart.
+TEST(OTDelay16, RepeatsDecayByTheFeedbackGainThroughTheSaturator)
+{
+  auto s = [](double x) { return (1.0 - 0.25 * std::fabs(x)) * x; };
+  for (float v : {0.4f, 0.9f}) {
+    SCOPED_TRACE(v);
+    // 105 BPM at 44.1 kHz: a quarter beat is 6300 whole samples.
+    LegacyBench bench(legacy_rates::at(44100.0f, 105.0));
+    bench.create(*legacy::find("OTDelay16"), 1.0f);
+    bench.setParameter(OTDelay16::kDelayLeft, 0.0f);
+    bench.setParameter(OTDelay16::kDelayRight, 0.0f);
+    bench.setParameter(OTDelay16::kFeedback, v);
+    probe::settle(bench, 64 * 20);
+    const std::size_t d = 6300;
+    const auto out = probe::impulse(bench, 3 * d + 4, 0.6f);
+    double echo = s(0.6);
+    for (std::size_t k = 1; k <= 3; ++k) {
+      EXPECT_NEAR(out.left[k * d + k - 1], echo, 1e-5) << k;
+      EXPECT_NEAR(out.right[k * d + k - 1], echo, 1e-5) << k;
+      echo = s(0.99 * v * echo);
+    }
+  }
+}
+
+// With the taps held still the pitch delay is a linear loop for small signals: the two windowed
+// taps, and their sum fed back a sample later through the 5 kHz low-pass less its own 70 Hz
+// low-pass, times 0.97 x Feedback. A sine's level is worked out here from those rules.
+TEST(OTPitchDelay, FeedbackThroughTheBandPassSetsASinesLevel)
+{
+  using cplx = std::complex<double>;
+  auto onePole = [](double hz, double rate) {  // y += k (x - y)
+    const double b = 2.0 - std::cos(2.0 * M_PI * hz / rate);
+    return 1.0 - (b - std::sqrt(b * b - 1.0));
+  };
+  for (const float rate : {44100.0f, 48000.0f}) {
+    for (const double f : {40.0, 1000.0, 7000.0}) {
+      SCOPED_TRACE(std::to_string(rate) + " " + std::to_string(f));
+      LegacyBench bench(at(rate, 120.0));
+      auto& p = static_cast<OTPitchDelay&>(bench.create(*legacy::find("OTPitchDelay"), 1.0f));
+      bench.setParameter(OTPitchDelay::kRate, 0.9f / 1.9f);  // r = 0
+      bench.setParameter(OTPitchDelay::kWindow, 0.5f);       // Hann
+      bench.setParameter(OTPitchDelay::kFeedback, 0.8f);
+      bench.setTempo(120.0);  // taps back to length - 1 and length / 2
+      const auto length = static_cast<double>(static_cast<int>(rate * 0.5 * 0.125));
+      const double t1 = length - 1.0, t2 = length / 2.0;
+      ASSERT_EQ(p.length, static_cast<unsigned int>(length));
+      auto hann = [&](double t) {
+        const double x = t / length * 255.0;
+        const int i = static_cast<int>(x);
+        return 0.77 * (hannwindow[i] + (hannwindow[i + 1] - hannwindow[i]) * (x - i));
+      };
+      const cplx z1 = std::exp(cplx(0.0, -2.0 * M_PI * f / rate));
+      auto lowPass = [&](double k) { return k / (1.0 - (1.0 - k) * z1); };
+      const cplx taps = hann(t1) * std::pow(z1, t1) + hann(t2) * std::pow(z1, t2);
+      const cplx lo = lowPass(onePole(5000.0, rate));
+      const cplx band = lo - lo * lowPass(onePole(70.0, rate));
+      const cplx h = taps / (1.0 - 0.97 * 0.8 * z1 * band * taps);
+      const double a = 1e-3;  // the saturator bends it by 0.025 %
+      const auto n = static_cast<std::size_t>(rate) * 3;
+      std::vector<float> l = signals::sine(f, rate, n, a), r = l;
+      bench.process(l, r);
+      const auto half = static_cast<std::size_t>(rate) / 2;
+      EXPECT_NEAR(signals::goertzel(l, f, rate, n - half, half) / a, std::abs(h), 0.003 * std::abs(h));
+      EXPECT_NEAR(signals::goertzel(r, f, rate, n - half, half) / a, std::abs(h), 0.003 * std::abs(h));
+    }
+  }
+}
+
+// An octave up the taps run backwards through the line and wrap from its start to its end;
+// between them the two windows keep the level up all the time.
+TEST(OTPitchDelay, AnOctaveUpTheTapsWrapToTheLinesEndAndTheLevelHolds)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find("OTPitchDelay"), 1.0f);
+  bench.setParameter(OTPitchDelay::kRate, 1.0f);  // r = -1
+  bench.setParameter(OTPitchDelay::kWindow, 0.5f);
+  bench.setParameter(OTPitchDelay::kFeedback, 0.0f);
+  std::vector<float> l = signals::sine(700.0, 44100.0, 44100, 0.5), r = l;
+  bench.process(l, r);
+  double lowest = 1.0;
+  for (std::size_t from = 8000; from + 256 <= l.size(); from += 64) lowest = std::fmin(lowest, signals::rms(l, from, 256));
+  EXPECT_GT(lowest, 0.1);
 }

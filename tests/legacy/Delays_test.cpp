@@ -116,6 +116,24 @@ TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
   EXPECT_EQ(fx.getNumSteps(0), 127.0f);
 }
 
+// Each repeat of the line is the one before times 0.98 x Feedback.
+TEST(OTDelay, RepeatsFallByTheFeedbackTimesNinetyEightHundredths)
+{
+  for (const float feedback : {0.5f, 0.9f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay"), 1.0f));
+    fx.setAttribute(-1, 0);  // jumps, no glide
+    bench.setParameter(OTDelay::kFeedback, feedback);
+    bench.setParameter(OTDelay::kDelay, 0.0f);  // 128 samples
+    fx.prepare();
+    std::vector<float> l = signals::impulse(128 * 4 + 8), r = l;
+    bench.process(l, r);
+    ASSERT_GT(std::fabs(l[128]), 0.1f);
+    for (std::size_t k = 2; k <= 4; ++k)
+      EXPECT_NEAR(l[128 * k] / l[128 * (k - 1)], 0.98 * feedback, 1e-4) << feedback << " repeat " << k;
+  }
+}
+
 TEST(OTDelay, GlideBendsTheHeadTowardTheNewLength)
 {
   LegacyBench bench;
@@ -309,6 +327,21 @@ TEST(OTPitcher, ShiftsASineByItsSpeed)
     bench.process(l, r);
     EXPECT_NEAR(centroid(l, expected * 0.8, expected * 1.2), expected, expected * 0.003) << "Pitch " << pitch;
   }
+}
+
+// The two heads read a steady input alike; their gains are the square roots of the window
+// position and of its rest, so the output swells to the square root of 2 halfway and is the
+// input where one head is alone.
+TEST(OTPitcher, HeadsCrossfadeWithEqualPowerGains)
+{
+  LegacyBench bench;
+  bench.create(*legacy::find("OTPitcher"), 1.0f);
+  bench.setParameter(OTPitcher::kPitch, 0.0f);  // an octave down: the window turns every 1024 samples
+  std::vector<float> l(16384, 0.25f), r = l;
+  bench.process(l, r);
+  const double top = signals::peak(l, 4096), bottom = *std::min_element(l.begin() + 4096, l.end());
+  EXPECT_NEAR(top, 0.25 * std::sqrt(2.0), 2e-3);
+  EXPECT_NEAR(bottom, 0.25, 2e-3);
 }
 
 TEST(OTPitcher, SpeedFollowsTheStoredPitchBeforeItIsSetAndTexts)

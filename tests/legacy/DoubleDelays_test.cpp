@@ -86,6 +86,32 @@ TEST(OTDoubleDelay, EchoesAtTheTableLengthsWithTheWidthOffsetOnTheLeft)
   }
 }
 
+// Each side feeds its own read back at 0.8 x Feedback, a sample after the read: the repeat
+// carries that share of the echo before it, split over the samples around twice the delay.
+TEST(OTDoubleDelay, RepeatsCarryEightTenthsOfTheFeedback)
+{
+  for (const float feedback : {0.5f, 1.0f}) {
+    LegacyBench bench;
+    auto& fx = makeDouble<OTDoubleDelay>(bench, "OTDoubleDelay", 1.0f);
+    bench.setParameter(OTDoubleDelay::kTimeLeft, 0.7697f);
+    bench.setParameter(OTDoubleDelay::kTimeRight, 0.7697f);
+    bench.setParameter(OTDoubleDelay::kWidth, 0.0f);
+    bench.setParameter(OTDoubleDelay::kFeedback, feedback);
+    probe::settle(bench, 64 * 600);
+    const double d = fx.smoothA;
+    const auto out = probe::impulse(bench, static_cast<std::size_t>(2.0 * d) + 16, 0.5f);
+    auto around = [&](const std::vector<float>& x, double at) {
+      double sum = 0.0;
+      for (auto i = static_cast<std::size_t>(at) - 2; i <= static_cast<std::size_t>(at) + 4; ++i) sum += x[i];
+      return sum;
+    };
+    for (const std::vector<float>* side : {&out.left, &out.right}) {
+      EXPECT_NEAR(around(*side, d), 0.5 * 0.9999, 1e-4) << feedback;
+      EXPECT_NEAR(around(*side, 2.0 * d), 0.5 * 0.8 * feedback * 0.9999, 1e-4) << feedback;
+    }
+  }
+}
+
 TEST(OTDoubleDelay, ASilentMixClearsTheLinesAndSlowTemposReadInside)
 {
   LegacyBench bench;

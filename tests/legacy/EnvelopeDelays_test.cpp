@@ -114,6 +114,33 @@ TEST(OTDynPitchDelay, ARisingEnvelopeLowersTheEchoPitchBySlowingTheRead)
   EXPECT_NEAR(probe::crossingFrequency(s, 20000, 20000, sr), f0, 0.001 * f0);
 }
 
+// A steady level L settles the envelope at 8 x Amount x L (the smoothing passes a steady level
+// whole), so the delay stretches to (1 + 8 A L) times its beats. A dip under the steady level
+// lifts nothing; its echo shows where the read stands.
+TEST(OTDynPitchDelay, ASteadyLevelStretchesTheDelayByEightTimesAmountTimesTheLevel)
+{
+  for (const float amount : {0.05f, 0.1f}) {
+    SCOPED_TRACE(amount);
+    auto run = [&](bool dip) {
+      LegacyBench bench;
+      bench.create(*legacy::find("OTDynPitchDelay"), 1.0f);
+      bench.setParameter(OTDynPitchDelay::kTime, 0.05f);  // 0.2125 beats: 4685.6 samples
+      bench.setParameter(OTDynPitchDelay::kFeedback, 0.0f);
+      bench.setParameter(OTDynPitchDelay::kAmount, amount);
+      bench.setParameter(OTDynPitchDelay::kRate, 1.0f);  // the quickest smoothing
+      std::vector<float> l(30000, 0.5f), r = l;
+      if (dip) l[10000] = r[10000] = -0.5f;
+      bench.process(l, r);
+      return l;
+    };
+    const std::vector<float> with = run(true), without = run(false);
+    std::vector<float> echo(with.size());
+    for (std::size_t i = 0; i < with.size(); ++i) echo[i] = with[i] - without[i];
+    const double want = (1.0 + 8.0 * amount * 0.5) * 0.2125 * 22050.0;
+    EXPECT_NEAR(static_cast<double>(probe::peakAt(echo, 10001)) - 10000.0, want, 3.0);
+  }
+}
+
 TEST(OTDynPitchDelay, ALoudInputStretchesTheDelayNoFurtherThanTheLine)
 {
   LegacyBench bench;

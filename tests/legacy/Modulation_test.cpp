@@ -17,6 +17,7 @@
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
 #include "LegacyRates.h"
+#include "TempoDelayProbe.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
   LegacyBench bench;
   auto& fx = static_cast<OTFlanger&>(bench.create(*legacy::find("OTFlanger")));
   fx.setParameter(OTFlanger::kRate, 0.0f);  // free rate 0: the LFO stands at phase 0
-  fx.setParameter(OTFlanger::kFeedback, 0.5f);
+  fx.setParameter(OTFlanger::kFeedback, 0.9f);  // sharp comb peaks: 0.99 x 0.9 = 0.891
   fx.setParameter(OTFlanger::kDepth, 0.5f);
   fx.setParameter(OTFlanger::kOffset, 0.2f);
   fx.setParameter(OTFlanger::kWidth, 0.0f);
@@ -51,12 +52,86 @@ TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
   const int tap = static_cast<int>(0.5 * 0.5 * (256 - offset)) + offset;
   ASSERT_EQ(fx.tapL, tap);
   ASSERT_EQ(fx.tapR, tap);
-  const double fb = 0.5f * 0.99f;
+  const double fb = 0.9f * 0.99f;
   for (double f : {bin(5), bin(19), bin(39), bin(93), bin(232), bin(483), bin(836)}) {
     // The line's end averaged over two samples, behind a comb fed back at the tap.
     const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
     const double expected = fx.wetgain * std::abs(0.5 * (1.0 + z1) / (1.0 - fb * std::pow(z1, tap)));
     EXPECT_NEAR(signals::toDb(modulationGain(fx, f)), signals::toDb(expected), 0.1) << f << " Hz";
+  }
+}
+
+// Period in samples of a control signal sampled every `every` samples, from its first and last
+// upward crossings of `level`.
+static double crossingPeriod(const std::vector<double>& x, double level, double every)
+{
+  double first = -1.0, last = -1.0;
+  int cycles = -1;
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i - 1] < level && x[i] >= level) {
+      const double t = (static_cast<double>(i - 1) + (level - x[i - 1]) / (x[i] - x[i - 1])) * every;
+      if (first < 0.0) first = t;
+      last = t;
+      ++cycles;
+    }
+  return cycles > 0 ? (last - first) / cycles : 0.0;
+}
+
+// The free rates: the flanger's taps swing at 16 v Hz, the chorus's LFO runs at 40 v^3 Hz, at
+// any sample rate.
+TEST(EarlyModulation, FreeRatesSweepAtTheirFrequenciesInHertz)
+{
+  for (const float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    LegacyBench bench(legacy_rates::at(rate, 120.0));
+    auto& flanger = static_cast<OTFlanger&>(bench.create(*legacy::find("OTFlanger"), 1.0f));
+    flanger.setParameter(OTFlanger::kRate, 0.25f);  // 4 Hz
+    flanger.setParameter(OTFlanger::kDepth, 1.0f);
+    flanger.setParameter(OTFlanger::kOffset, 0.0f);
+    flanger.prepare();
+    std::vector<double> taps;
+    std::vector<float> l(16, 0.0f), r = l;
+    for (int k = 0; k < static_cast<int>(rate) / 8; ++k) {  // two seconds, a tap update each 16 samples
+      flanger.blockprocessWet(l.data(), r.data(), 16);
+      taps.push_back(flanger.tapL);
+    }
+    const double middle = 8.0 + 0.5 * (256.0 - 8.0);
+    EXPECT_NEAR(crossingPeriod(taps, middle, 16.0), rate / 4.0, 0.01 * rate / 4.0);
+
+    LegacyBench other(legacy_rates::at(rate, 120.0));
+    auto& chorus = static_cast<OTChorus&>(other.create(*legacy::find("OTChorus"), 1.0f));
+    chorus.setParameter(OTChorus::kRate, 0.5f);  // 40 x 0.125 = 5 Hz
+    std::vector<double> wave;
+    std::vector<float> a(64, 0.0f), b = a;
+    for (int k = 0; k < static_cast<int>(rate) / 32; ++k) {
+      chorus.blockprocess(a.data(), b.data(), 64);
+      wave.push_back(std::sin(chorus.phase));
+    }
+    EXPECT_NEAR(crossingPeriod(wave, 0.0, 64.0), rate / 5.0, 0.01 * rate / 5.0);
+  }
+}
+
+// The chorus reads its 512-sample line depth x 256 samples ahead of the write, swung by 0.9 of
+// that by its LFO, so an impulse comes back 511 less that many samples later, at the sine's rest
+// and at its top.
+TEST(OTChorus, EchoSitsAtDepthTimes256SwungByNineTenths)
+{
+  for (const float depth : {0.3f, 0.8f}) {
+    for (const float phase : {0.0f, 1.5707964f}) {
+      SCOPED_TRACE(std::to_string(depth) + " " + std::to_string(phase));
+      LegacyBench bench;
+      auto& fx = static_cast<OTChorus&>(bench.create(*legacy::find("OTChorus"), 1.0f));
+      fx.setParameter(OTChorus::kRate, 0.0f);  // the LFO stands
+      fx.setParameter(OTChorus::kDepth, depth);
+      std::vector<float> quiet(512, 0.0f), other = quiet;
+      bench.process(quiet, other);
+      fx.phase = phase;
+      std::vector<float> l(512, 0.0f), r(512, 0.0f);
+      l[0] = r[0] = 1.0f;
+      bench.process(l, r);
+      const double want = 511.0 - (1.0 + 0.9 * std::sin(phase)) * depth * 256.0;
+      EXPECT_NEAR(probe::echoCentre(l), want, 1.0);
+    }
   }
 }
 

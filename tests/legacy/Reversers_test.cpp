@@ -103,6 +103,8 @@ TEST(Reversers, EdgeFadesOnlyWithXFade)
       // F = 2756: fade in over 1378 samples, fade out over the last 1378.
       EXPECT_EQ(out[s2], 0.0f);
       EXPECT_NEAR(out[s2 + 689], 0.25f, 1e-6f);
+      EXPECT_NEAR(out[s2 + 1377], 0.5f * 1377.0f * 2.0f / 2756.0f, 1e-6f);
+      EXPECT_EQ(out[s2 + 1500], 0.5f);  // faded in: full level until the fade out
       EXPECT_EQ(out[s2 + 2000], 0.5f);
       EXPECT_NEAR(out[s2 + static_cast<std::size_t>(S) - 689], 0.5f * (1.0f - 689.0f * 2.0f / 2756.0f) + 0.0f, 2e-4f);
     }
@@ -125,6 +127,14 @@ TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
     // level, X stays silent until a re-trigger.
     EXPECT_EQ(out[S + 2100], 0.0f);
     EXPECT_NEAR(out[2 * S + 10], second ? 0.5f * (1.0f - 11.0f / 1984.5f) : 0.0f, 1e-3f);
+    if (second) {
+      // Decay 0.5: 0.03 + 0.97 x 0.5 = 0.515 of the 1500 ms scale, 34067 samples from 1 to 0.
+      bench.setParameter(OTReverserX::kDec, 0.5f);
+      std::vector<float> slow(3 * S, 0.5f), slowR = slow;
+      bench.process(slow, slowR);
+      const float steps = 0.515f * 44.1f / 0.00066666666f;
+      EXPECT_NEAR(slow[2 * S + 5000], 0.5f * (1.0f - 5001.0f / steps), 2e-4f);
+    }
     if (!second) {
       bench.setParameter(OTReverserX::kTrig, 0.7f);  // re-trigger: full level from the next segment
       EXPECT_TRUE(fx.retrigger);

@@ -70,6 +70,9 @@ TEST(OTTapeFingerX, GainHoldsUntilTwoThirdsThenFallsToSilence)
     const auto mid = static_cast<std::size_t>(0.5 * (knee + 88200.0));
     EXPECT_LT(l[mid], 0.45f);
     EXPECT_GT(l[mid], 0.02f);
+    // Past the knee the gain is 3 x (1 - shaped phase), a tick at a time.
+    const double shapedMid = std::pow(static_cast<double>(mid) / 64.0 / fx.duration, fx.exponent);
+    EXPECT_NEAR(l[mid], 0.5 * 3.0 * (1.0 - shapedMid), 0.01);
     EXPECT_TRUE(fx.stopped);
     for (std::size_t i = 88300; i < l.size(); ++i) ASSERT_EQ(l[i], 0.0f) << i;  // after-stop mode 0: dry only
   }

@@ -104,11 +104,18 @@ TEST(StateFilter, LowBandAndHighMatchTheirResponsesInBothCutoffModes)
       }
       EXPECT_NEAR(fx.F, F, F * 2e-3) << mode << " " << cutoff;
       const double fc = std::min(F * kRate / (2.0 * kPi), 3000.0);
-      for (float type : {0.0f, 0.5f, 1.0f}) {
-        bench.setParameter(2, type);
+      // Weights of low, band and high: low falls from 1 to 0 over 0 .. 0.5, high rises over
+      // 0.5 .. 1, band rises from 0 at 0.25 to 1 at 0.5 and falls to 0 at 0.75.
+      struct Type {
+        float t;
+        double low, band, high;
+      };
+      for (const Type& type : {Type{0.0f, 1, 0, 0}, Type{0.375f, 0.25, 0.5, 0}, Type{0.5f, 0, 1, 0},
+                               Type{0.6f, 0, 0.6, 0.2}, Type{1.0f, 0, 0, 1}}) {
+        bench.setParameter(2, type.t);
         for (double hz : {alignedIn(0.5 * fc, 8192), alignedIn(fc, 8192), alignedIn(2.0 * fc, 8192)}) {
           const SvfResponse h = svf(fx.F, 0.7, hz);
-          const cd want = type == 0.0f ? h.low : (type == 0.5f ? h.band : h.high);
+          const cd want = type.low * h.low + type.band * h.band + type.high * h.high;
           fx.reset();  // clears the mode and weights: set them again
           fx.setAttribute(0, mode);
           for (unsigned i = 0; i < 3; ++i) bench.setParameter(i, fx.values[i]);
@@ -116,7 +123,7 @@ TEST(StateFilter, LowBandAndHighMatchTheirResponsesInBothCutoffModes)
           fx.blockprocessWet(l.data(), r.data(), static_cast<int>(l.size()));
           const double got = signals::goertzel(l, hz, kRate, 8192) / 0.5;
           EXPECT_NEAR(got, std::abs(want), 0.01 * std::abs(want) + 2e-3)
-              << "mode " << mode << " cutoff " << cutoff << " type " << type << " at " << hz;
+              << "mode " << mode << " cutoff " << cutoff << " type " << type.t << " at " << hz;
           EXPECT_EQ(l, r);
         }
       }

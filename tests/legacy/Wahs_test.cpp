@@ -327,6 +327,26 @@ TEST(OTAutoWah, LadderResonanceSitsWhereItsDesignPutsIt)
   }
 }
 
+// The level of a quiet sine, measured over whole cycles, against the ladder its design numbers
+// give with the pre-emphasis p(n) = gain x(n) - 0.52 p(n-1) in front: a few hundredths of a
+// decibel separate them, where the pre-emphasis's pole moved by 0.01 shifts the level by 0.06.
+TEST(OTAutoWah, QuietSineLevelsFollowThePreEmphasisedDesignToHundredthsOfADecibel)
+{
+  for (const float m : {0.0f, 1.0f}) {
+    LegacyBench bench;
+    auto& fx = heldWah<OTAutoWah>(bench, "OTAutoWah", OTAutoWah::kBase, 0.22f, m);
+    const Ladder design = designedLadder(0.22, m);
+    for (const double hz : {100.0, 270.0, 540.0, 1080.0, 2700.0, 6000.0}) {
+      const std::size_t n = 22050, tail = 4410;  // 0.1 s: whole cycles of each tone
+      const std::vector<float> in = signals::sine(hz, kRate, n, 1e-3);
+      std::vector<float> l = in, r = in;
+      runHeld(fx, l, r);
+      const double gain = signals::goertzel(l, hz, kRate, n - tail, tail) / 1e-3;
+      EXPECT_NEAR(signals::toDb(gain), signals::toDb(design.response(hz)), 0.02) << "m " << m << " at " << hz;
+    }
+  }
+}
+
 TEST(OTAutoWah, AToneBurstOpensTheFilterAtTheAttacksPace)
 {
   // 100 ms of silence, 500 ms of a 2 kHz tone, 100 ms of silence.
@@ -450,6 +470,89 @@ TEST(OTPhaseWah, ToneBurstRaisesTheSweepNoteAndSilenceReturnsIt)
   const double before = level[15], during = *std::max_element(level.begin() + 20, level.begin() + 40);
   EXPECT_GT(during, before + 10.0);
   EXPECT_GT(fx.note, 84.0f);
+}
+
+// The shared envelope written out from its rules in double precision: peak detector falling
+// over 51 ms, the two-pole smoothing whose coefficients come from rows 0 and 1 of the two grids
+// at the attack's column, the 30 pi / sr DC remover lagging two samples, and the booster falling
+// over 180 ms, restarting at half the signal in the phase wah and at the whole in the auto-wah.
+struct EnvelopeModel {
+  double peakFall, boostFall, gain, dc, phi, q;
+  bool half;
+  double level = 0, fall = 0, prev = 0, band = 0, low = 0, high = 0, sa = 0, sb = 0, y = 0, boost = 0, boostStep = 0;
+  double modulation = 0;
+
+  EnvelopeModel(double rate, double attack, bool phaseWah)
+      : peakFall(1.0 / (51.0 * rate / 1000.0)), boostFall(1.0 / (180.0 * rate / 1000.0)),
+        gain(phaseWah ? 0.490196 : 0.499002), dc(30.0 * M_PI / rate), half(phaseWah)
+  {
+    const double w0 = phaseWah ? 0.9 : 0.99, w1 = 1.0 - w0;
+    const double f = 20.0 / rate / std::pow(10.0, 1.3 * attack - 1.3);  // column 0, fraction f
+    phi = w0 * f * 0.06628 + w1 * f * 0.12644;
+    q = w0 * ((1 - f) * 3.72695 + f * 3.50913) + w1 * ((1 - f) * 1.58194 + f * 1.50450);
+  }
+  void step(double x)
+  {
+    level = std::max(level - fall, 0.0);
+    if (level < x) {
+      level = x;
+      fall = x * peakFall;
+    }
+    const double u = (level + prev) * gain;
+    prev = level;
+    band += phi * high;
+    low += phi * band;
+    high = u - q * band - low;
+    const double t = dc * y + sa;
+    sa = sb;
+    sb = t;
+    y = low - sa;
+    boost = std::max(boost - boostStep, 0.0);
+    if (y > boost) {
+      boost = half ? y / 2.0 : y;
+      boostStep = y * boostFall;
+    }
+    modulation = half ? boost + y : boost / 2.0 + y;
+  }
+};
+
+// Two tone bursts and the silences after them move the phase wah's sweep note and the auto-wah's
+// corner tick by tick as the envelope written out above does; the booster's hold shows in the
+// tails.
+TEST(Wahs, TheSweepFollowsTheEnvelopeOfTwoToneBurstsTickByTick)
+{
+  std::vector<float> in(552 * 64, 0.0f);  // 0.8 s in whole ticks
+  for (std::size_t i = 4410; i < 11025; ++i) in[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 220.0 * i / kRate));
+  for (std::size_t i = 15435; i < 19845; ++i) in[i] = static_cast<float>(0.3 * std::sin(2.0 * M_PI * 330.0 * i / kRate));
+  for (const bool phaseWah : {true, false}) {
+    SCOPED_TRACE(phaseWah ? "OTPhaseWah" : "OTAutoWah");
+    LegacyBench bench;
+    OTEffect& fx = bench.create(*legacy::find(phaseWah ? "OTPhaseWah" : "OTAutoWah"), 1.0f);
+    const float attack = 0.3f, depth = 0.5f;
+    fx.setParameter(0, attack);
+    fx.setParameter(1, 0.0f);  // color 0: base note 46; base 0: 350 Hz
+    fx.setParameter(2, depth);
+    EnvelopeModel model(kRate, attack, phaseWah);
+    const double gd = std::pow(10.0, 2.7 * depth - 0.3);
+    std::vector<float> l = in, r = in;
+    double largest = 0.0;
+    for (std::size_t pos = 0; pos < l.size(); pos += 64) {
+      fx.clock();
+      if (phaseWah) {
+        const double note = std::clamp(gd * 36.0 * model.modulation + 46.0, 4.0, 127.0);
+        ASSERT_NEAR(static_cast<OTPhaseWah&>(fx).note, note, 0.02) << pos;
+        largest = std::max(largest, note - 46.0);
+      } else {
+        const double m = std::clamp(gd * model.modulation, 0.0, 1.0);
+        const double cutoff = 350.0 * std::pow(2.0, std::log2(2700.0 / 350.0) * m);
+        ASSERT_NEAR(static_cast<OTAutoWah&>(fx).cutoff, cutoff, 0.001 * cutoff) << pos;
+        largest = std::max(largest, m);
+      }
+      fx.blockprocess(l.data() + pos, r.data() + pos, 64);
+      for (std::size_t i = pos; i < pos + 64; ++i) model.step(in[i]);
+    }
+    EXPECT_GT(largest, phaseWah ? 10.0 : 0.3);  // the bursts move the sweep well away from its rest
+  }
 }
 
 TEST(Wahs, InputsThatNeverRiseAboveZeroLeaveTheEnvelopeAtRest)

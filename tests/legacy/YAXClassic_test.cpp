@@ -43,7 +43,7 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
     EXPECT_EQ(otyax::lookup(F, otyax::column(10.5f), otyax::row(static_cast<float>(r))), value(F, 11 * r + 10));
   }
   EXPECT_EQ(otyax::lookup(F, otyax::column(12.0f), otyax::row(0.9f)), 1.0f);
-  struct RowCase { float y; int index; float fraction; } rows[] = {{9.4f, 8, 1.4f}, {9.8f, 9, 0.8f}, {0.3f, 0, 0.3f}};
+  struct RowCase { float y; int index; float fraction; } rows[] = {{9.4f, 8, 1.4f}, {9.8f, 9, 0.8f}, {0.3f, 0, 0.3f}, {1.55f, 1, 0.55f}};
   for (const RowCase& c : rows) {
     const otyax::Row r = otyax::row(c.y);
     EXPECT_EQ(r.index, c.index) << c.y;

@@ -397,16 +397,19 @@ TEST(YAXFilter, ModeZeroInputGainFollowsItsCurveBetweenTheEnds)
   }
 }
 
-// A comb's wet response: the input through the output low-pass after the fractional delay D
-// (linear interpolation), with the low-pass output fed back negatively (-p) one sample later.
-cd comb(const OTYAXFilter& fx, double delay, double hz, double rate)
+// A comb's wet response at 44.1 kHz: the input through the output low-pass after the fractional
+// delay D (linear interpolation), with the low-pass output fed back negatively (-p, p the
+// resonance to the power 0.84) one sample later. The low-pass is the 6 kHz bilinear one-pole
+// prewarped by the series x + 0.333333 x^3 + 1.333333 x^5 at x = pi 6000 / 44100 = 0.427426:
+// t = 0.472478, a0 = 1 / (1 + t) = 0.679127, b1 = t - 1 = -0.527522.
+cd comb(double p, double delay, double hz)
 {
-  const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
+  const cd zi = std::exp(cd(0.0, -2 * kPi * hz / 44100.0));
   const double n = std::floor(delay), frac = delay - n;
   const cd late = (1.0 - frac) * std::pow(zi, n) + frac * std::pow(zi, n + 1.0);
-  const double a0 = fx.combA0, b1 = fx.combB1, t = fx.combGain;
+  const double a0 = 0.679127, b1 = -0.527522, t = 0.472478;
   const cd lp = t * a0 * (1.0 + zi) / (1.0 + a0 * b1 * zi);
-  return lp * late / (1.0 + static_cast<double>(fx.shape) * lp * late * zi);
+  return lp * late / (1.0 + p * lp * late * zi);
 }
 
 TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
@@ -429,9 +432,8 @@ TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
         // Half a period of the cutoff (mode 0) or of the first formant (mode 1), in samples.
         const double wanted = mode == 0 ? 500.0 / rig.fx.cutoffHz * 44.1 : 500.0 / rig.fx.formant1 * 44.1;
         ASSERT_NEAR(d0, wanted, 0.01 * wanted) << mode << " " << cut;
-        auto expected = [&](double hz) {
-          return mode == 0 ? comb(rig.fx, d0, hz, rate) : 0.7 * (comb(rig.fx, d0, hz, rate) + comb(rig.fx, d1, hz, rate));
-        };
+        const double p = std::pow(res, 0.84);
+        auto expected = [&](double hz) { return mode == 0 ? comb(p, d0, hz) : 0.7 * (comb(p, d0, hz) + comb(p, d1, hz)); };
         const double loop = rate / (2.0 * (d0 + 1.0));
         double peak = 0.0, dip = 0.0;
         for (double share : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0}) {
@@ -450,7 +452,6 @@ TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
         if (mode == 0) {
           // The first peak and dip: gains of 1 / (1 - p) and 1 / (1 + p), less what the 6 kHz
           // low-pass takes from the feedback.
-          const double p = std::pow(res, 0.84);
           EXPECT_GT(peak, 0.5 * (1.0 + p) / (1.0 - p) * dip) << res << " " << cut;
           EXPECT_LT(peak, (1.0 + p) / (1.0 - p) * dip) << res << " " << cut;
         }
@@ -563,7 +564,8 @@ TEST(YAXFilter, FormantCombsSitAtHalfAPeriodOfTheListedFormants)
   for (double hz : {11.0 * loop * 0.998, 15.0 * loop * 1.002}) {
     std::vector<float> l = signals::sine(hz, rate, 8192, amplitude), r = l;
     rig.run(l, r);
-    const double want = std::abs(0.7 * (comb(rig.fx, d1, hz, rate) + comb(rig.fx, d2, hz, rate)));
+    const double p = std::pow(0.95, 0.84);
+    const double want = std::abs(0.7 * (comb(p, d1, hz) + comb(p, d2, hz)));
     const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
     EXPECT_NEAR(measured, want, 0.01 * want) << hz;
   }
