@@ -3612,7 +3612,11 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
     // go. Each writes its output, and neither a hidden name nor a lock's file stays.
     if (!withOwnLockPlaces())
         GTEST_SKIP() << kNoOwnLockPlaces;
-    renderReference();
+    // A tenth of a second each, so that twelve renders at once stay light on a busy machine.
+    writeSine("short.wav", 0.1);
+    const Outcome reference = run({"render", path("short.wav"), path("short-reference.wav")});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string rendered = fileBytes(path("short-reference.wav"));
     fs::create_directories(path("asked"));
     for (const char* own : {"xdg-a", "xdg-b", "cache-b", "home-b"}) {
         fs::create_directories(path(own));
@@ -3639,7 +3643,7 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         runs[i].errors = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         descriptors = {hosttest::CallerDescriptor{2, fifo, O_WRONLY}};
-        runs[i].pid = start({"render", path("in.wav"), path("asked/a" + std::to_string(i) + ".wav")});
+        runs[i].pid = start({"render", path("short.wav"), path("asked/a" + std::to_string(i) + ".wav")});
         descriptors.clear();
         ASSERT_GT(runs[i].pid, 0);
     }
@@ -3714,7 +3718,7 @@ TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
         ::close(runs[i].errors);
         const Outcome outcome = finish(runs[i].pid);
         EXPECT_EQ(outcome.status, 0) << runs[i].err;
-        EXPECT_TRUE(fileBytes(path("asked/a" + std::to_string(i) + ".wav")) == referenceWav) << i << ": " << runs[i].err;
+        EXPECT_TRUE(fileBytes(path("asked/a" + std::to_string(i) + ".wav")) == rendered) << i << ": " << runs[i].err;
     }
     EXPECT_EQ(hiddenEntries(path("asked")), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(path("tmp/plexima-host-" + std::to_string(::geteuid())))) << "a lock's file stayed";
