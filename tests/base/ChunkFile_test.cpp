@@ -12,6 +12,7 @@
 #include "OTLib/base/OTStreamChunk.h"
 #include "base/ChunkTestSupport.h"
 #include "support/FileNotices.h"
+#include "support/FolderSyncFails.h"
 #include "corefoundation/CFAtomicFile.h"
 
 namespace {
@@ -303,6 +304,28 @@ TEST_F(ChunkFileTest, SaveIntoMissingFolderFailsWithTheMessage)
     ASSERT_EQ(notices.requests.size(), 1u);
     EXPECT_EQ(notices.requests[0].text, "saving preset to " + path + " failed: No such file or directory");
     EXPECT_EQ(notices.requests[0].title, "Plexima");
+}
+
+TEST_F(ChunkFileTest, ASaveWhoseFolderCannotBeSyncedOverAnOldFileIsSaidWrittenUnderItsNewName)
+{
+    // The new file has the old one's name once the folder's sync fails: it holds the preset, so
+    // the save counts and the object takes the new name.
+    const std::string path = folder.file("Synced Not.otp");
+    IntObject old;
+    old.value = 1;
+    ASSERT_TRUE(saveClassWithPath(&old, path.c_str()));
+    IntObject saved;
+    saved.value = 4321;
+    testsupport::failFolderSyncs = true;
+    const bool written = saveClassWithPath(&saved, path.c_str());
+    testsupport::failFolderSyncs = false;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(saved.presetName, "Synced Not");
+    EXPECT_EQ(readFileBytes(path), wordBytes({6, 16, kTempo120, kRate44100, 26101977, 4321}));
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].text, "the preset " + path +
+                                            " was written, but its folder could not be synced: a power loss may bring "
+                                            "back the old file (Input/output error)");
 }
 
 TEST_F(ChunkFileTest, FailedSavesLeaveThePreviousFile)

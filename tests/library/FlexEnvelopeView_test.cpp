@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,12 @@
 
 using gui_test::Canvas;
 using gui_test::RecordingListener;
+
+// Set while a folder's sync fails: defined with this program's fsync, in PresetStorage_test.cpp
+// (support/FolderSyncFails.h).
+namespace testsupport {
+extern std::atomic<bool> failFolderSyncs;
+}  // namespace testsupport
 
 namespace {
 
@@ -405,6 +412,19 @@ TEST_F(FlexEnvelopeViewTest, SavesAndLoadsEnvelopeFilesThroughThePanel)
     EXPECT_EQ(notices.requests[1].text, "\"cut.ote\" in \"" + temp.path + "\" already exists. OK replaces it; Cancel keeps it "
                                         "and saves nothing.");
     EXPECT_EQ(notices.requests[2].text, "saving failed: File too large");
+    // One whose folder cannot be synced once it took the earlier file's place is said written.
+    envelope.points[1].position = 2000;
+    testsupport::failFolderSyncs = true;
+    view->valueChanged(edit);
+    testsupport::failFolderSyncs = false;
+    ASSERT_EQ(notices.requests.size(), 5u);
+    EXPECT_EQ(notices.requests[4].text, "the envelope " + answer +
+                                            " was written, but its folder could not be synced: a power loss may bring "
+                                            "back the old file (Input/output error)");
+    envelope.reset();
+    edit->setValue(OTFlexEnvelopeView::kLoad);
+    view->valueChanged(edit);
+    EXPECT_EQ(envelope.points[1].position, 2000);
 }
 
 class FlexEnvelopeViewRender : public FlexEnvelopeViewTest {};

@@ -13,6 +13,7 @@
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/presetdb/OTPresetStorage.h"
 #include "PresetDbTestSupport.h"
+#include "support/FolderSyncFails.h"
 
 namespace {
 
@@ -494,6 +495,24 @@ TEST_F(PresetStorageTest, UpdatePresetRewritesTheBlockAndKeepsThePayload)
     EXPECT_EQ(readFileBytes(root + "Pads/Big.otpg"), before);
     ASSERT_EQ(notices.requests.size(), 1u);
     EXPECT_EQ(notices.requests[0].text, "saving preset to " + root + "Pads/Big.otpg failed: File too large");
+
+    // One whose folder cannot be synced once it took the old file's place holds the new
+    // description: it is said written, and counts as updated.
+    notices.requests.clear();
+    d.fileName = "Plain";
+    d.author = "Unsynced";
+    testsupport::failFolderSyncs = true;
+    const bool unsynced = s.updatePreset(&d);
+    testsupport::failFolderSyncs = false;
+    EXPECT_TRUE(unsynced);
+    ASSERT_EQ(notices.requests.size(), 1u);
+    EXPECT_EQ(notices.requests[0].text, "the preset " + root +
+                                            "Pads/Plain.otpg was written, but its folder could not be synced: a power "
+                                            "loss may bring back the old file (Input/output error)");
+    const Words now = readWords(root + "Pads/Plain.otpg");
+    Words author;
+    text(author, "Unsynced");
+    EXPECT_TRUE(std::search(now.begin(), now.end(), author.begin(), author.end()) != now.end());
 }
 
 }  // namespace

@@ -3,42 +3,19 @@
 
 #include "StateFixture.h"
 
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "support/FileNotices.h"
+#include "support/FolderSyncFails.h"
 #include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/plugin/OTPresetDescription.h"
 #include "UniClient/OTChunkBankManager.h"
 #include "corefoundation/CFRunLoop.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-// Whether the sync of a folder fails, as a disk's write error shows at the sync of the folder a
-// rename changed: the saved file has taken the old one's place by then.
-std::atomic<bool> g_folderSyncFails{false};
-}  // namespace
-
-// Every sync of this program goes through here: a folder's fails while asked, all else is the
-// system's own.
-extern "C" int fsync(int descriptor)
-{
-    struct stat file {};
-    if (g_folderSyncFails.load() && ::fstat(descriptor, &file) == 0 && S_ISDIR(file.st_mode)) {
-        errno = EIO;
-        return -1;
-    }
-    return static_cast<int>(::syscall(SYS_fsync, descriptor));
-}
 
 namespace {
 
@@ -199,9 +176,9 @@ TEST_F(PresetBankTest, AFileSavedOverAnOldOneWhoseFolderCannotBeSyncedIsSaidWrit
             return true;
         });
         notices.clear();
-        g_folderSyncFails = true;
+        testsupport::failFolderSyncs = true;
         c.save();
-        g_folderSyncFails = false;
+        testsupport::failFolderSyncs = false;
         OTFileChooser::setPanel({});
         // After the panel's question whether to replace the old file.
         ASSERT_FALSE(notices.empty());

@@ -1,6 +1,7 @@
 #include "OTLib/base/OTChunkableClass.h"
 
 #include <cerrno>
+#include <string>
 
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTFileNames.h"
@@ -47,8 +48,15 @@ bool saveClassWithPath(OTChunkableClass* object, const char* path)
         return false;
     }
     if (!CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
-        OTMSGBOX("saving preset to %s failed: %s", path, CFAtomicFile::failureReason());
-        return false;
+        const std::string reason = CFAtomicFile::failureReason();
+        if (CFAtomicFile::unsynced() == CFUnsynced::no) {
+            OTMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
+            return false;
+        }
+        // Only its sync missed: the file holds the new preset, under its new name.
+        object->setPresetName(getFileNameWithoutExtension(path).c_str());
+        OTMSGBOX("the preset %s was %s", path, reason.c_str());
+        return true;
     }
     object->setPresetName(getFileNameWithoutExtension(path).c_str());
     return true;

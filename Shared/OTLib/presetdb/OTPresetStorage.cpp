@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "OTLib/base/OTFileNames.h"
 #include "OTLib/base/OTFolderScan.h"
@@ -350,9 +351,16 @@ bool OTPresetStorage::updatePreset(OTPresetDescription* description)
         out.writeBytes(loaded.getBuffer() + start, (end - start) * 4);
         ok = out.finish();
     }
-    if (!ok)
-        OTMSGBOX("saving preset to %s failed: %s", path, CFAtomicFile::failureReason());
-    return ok;
+    if (ok)
+        return true;
+    const std::string reason = CFAtomicFile::failureReason();
+    // Only its sync missed: the file holds the new description.
+    if (CFAtomicFile::unsynced() != CFUnsynced::no) {
+        OTMSGBOX("the preset %s was %s", path, reason.c_str());
+        return true;
+    }
+    OTMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
+    return false;
 }
 
 bool sortAlphaUp(std::uint32_t a, std::uint32_t b)

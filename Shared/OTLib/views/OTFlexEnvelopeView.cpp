@@ -368,7 +368,12 @@ void OTFlexEnvelopeView::runEditEntry(int entry)
             return;
         // Every write and the close are checked: a short write must not pass for a saved file.
         errno = 0;
-        if (!envelope->saveToFile(path))
+        if (envelope->saveToFile(path))
+            break;
+        // Only its sync missed: the file holds the new envelope.
+        if (CFAtomicFile::unsynced() != CFUnsynced::no)
+            OTMSGBOX("the envelope %s was %s", path, CFAtomicFile::failureReason());
+        else
             OTMSGBOX("saving failed: %s", CFAtomicFile::failureReason());
         break;
     }
