@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSync.h"
@@ -65,6 +66,18 @@ TEST_F(TransientLooperTest, PeakEnvelopePassesHalfAStepAfter67Updates) {
     ++blocks;
   }
   EXPECT_EQ(blocks, static_cast<int>(std::ceil(std::log(0.5) / (100.0 / 44100.0 * std::log(0.01)))));
+}
+
+TEST_F(TransientLooperTest, ActiveSwitchTriggersOnlyAboveOneHalf) {
+  for (auto [value, triggers] : {std::pair{0.5f, false}, std::pair{0.51f, true}}) {
+    make();
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+    bench->setParameter(TL::kThreshold, value);
+    bench->switchOn();
+    std::vector<float> l(64, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->isRunning(), triggers) << value;
+  }
 }
 
 TEST_F(TransientLooperTest, HoldLengthsAndEndPosition) {
