@@ -118,6 +118,25 @@ TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
   EXPECT_EQ(p.gain, 1.0f);
 }
 
+TEST(OTBufferPlayPitchedFaded, AFadeOutFromTheSecondSampleFollowsTheFirstSampleOfTheFadeIn) {
+  // 45 samples and a 44-sample fade: the fade-out starts at sample 1 of the first block, while
+  // the fade-in has given sample 0 its gain 0. Sample 1 then takes the fade-in's gain 1/44 once,
+  // the fade-out's step brings it to 0, and the rest is silence.
+  std::vector<float> data(45, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  p.left = p.right = data.data();
+  p.length = 45;
+  p.rate = 1.0;
+  p.fadeLength = 44;
+  p.step = 1.0f / 44.0f;
+  std::vector<float> ol(64), orr(64);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 0.0f);
+  EXPECT_FLOAT_EQ(ol[1], 1.0f / 44.0f);
+  for (int i = 2; i < 64; ++i) EXPECT_EQ(ol[i], 0.0f) << i;
+  EXPECT_EQ(orr, ol);
+}
+
 TEST(OTBufferPlayPitchedFaded, FadeOutStartsFadeLengthTimesRateBeforeTheEnd) {
   for (double rate : {1.0, 2.0}) {
     SCOPED_TRACE(rate);
