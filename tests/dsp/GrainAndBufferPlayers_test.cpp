@@ -101,14 +101,19 @@ TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
   }
 }
 
-TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
-  std::vector<float> data(1000, 1.0f);
-  OTBufferPlayPitchedFaded p;
+// A player over the whole of `data` at rate 1 with a 44-sample fade, as a new one starts.
+void playWhole(OTBufferPlayPitchedFaded& p, std::vector<float>& data) {
   p.left = p.right = data.data();
-  p.length = 1000;
+  p.length = static_cast<uint32_t>(data.size());
   p.rate = 1.0;
   p.fadeLength = 44;
   p.step = 1.0f / 44.0f;
+}
+
+TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
+  std::vector<float> data(1000, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  playWhole(p, data);
   std::vector<float> ol(64), orr(64);
   p.blockprocess(ol.data(), orr.data(), 64);
   EXPECT_EQ(ol[0], 0.0f);
@@ -124,11 +129,7 @@ TEST(OTBufferPlayPitchedFaded, AFadeOutFromTheSecondSampleFollowsTheFirstSampleO
   // the fade-out's step brings it to 0, and the rest is silence.
   std::vector<float> data(45, 1.0f);
   OTBufferPlayPitchedFaded p;
-  p.left = p.right = data.data();
-  p.length = 45;
-  p.rate = 1.0;
-  p.fadeLength = 44;
-  p.step = 1.0f / 44.0f;
+  playWhole(p, data);
   std::vector<float> ol(64), orr(64);
   p.blockprocess(ol.data(), orr.data(), 64);
   EXPECT_EQ(ol[0], 0.0f);
