@@ -101,14 +101,19 @@ TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
   }
 }
 
-TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
-  std::vector<float> data(1000, 1.0f);
-  OTBufferPlayPitchedFaded p;
+// A player over the whole of `data` at rate 1 with a 44-sample fade, as a new one starts.
+void playWhole(OTBufferPlayPitchedFaded& p, std::vector<float>& data) {
   p.left = p.right = data.data();
-  p.length = 1000;
+  p.length = static_cast<uint32_t>(data.size());
   p.rate = 1.0;
   p.fadeLength = 44;
   p.step = 1.0f / 44.0f;
+}
+
+TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
+  std::vector<float> data(1000, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  playWhole(p, data);
   std::vector<float> ol(64), orr(64);
   p.blockprocess(ol.data(), orr.data(), 64);
   EXPECT_EQ(ol[0], 0.0f);
@@ -116,6 +121,21 @@ TEST(OTBufferPlayPitchedFaded, FadeInTakes45SamplesInSinglePrecision) {
   EXPECT_LT(ol[44], 1.0f);  // 44 additions stay just below 1
   EXPECT_EQ(ol[45], 1.0f);
   EXPECT_EQ(p.gain, 1.0f);
+}
+
+TEST(OTBufferPlayPitchedFaded, AFadeOutFromTheSecondSampleFollowsTheFirstSampleOfTheFadeIn) {
+  // 45 samples and a 44-sample fade: the fade-out starts at sample 1 of the first block, while
+  // the fade-in has given sample 0 its gain 0. Sample 1 then takes the fade-in's gain 1/44 once,
+  // the fade-out's step brings it to 0, and the rest is silence.
+  std::vector<float> data(45, 1.0f);
+  OTBufferPlayPitchedFaded p;
+  playWhole(p, data);
+  std::vector<float> ol(64), orr(64);
+  p.blockprocess(ol.data(), orr.data(), 64);
+  EXPECT_EQ(ol[0], 0.0f);
+  EXPECT_FLOAT_EQ(ol[1], 1.0f / 44.0f);
+  for (int i = 2; i < 64; ++i) EXPECT_EQ(ol[i], 0.0f) << i;
+  EXPECT_EQ(orr, ol);
 }
 
 TEST(OTBufferPlayPitchedFaded, FadeOutStartsFadeLengthTimesRateBeforeTheEnd) {

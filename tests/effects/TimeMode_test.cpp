@@ -45,9 +45,11 @@ TEST_F(TimeModeTest, LooperFreeTime) {
   EXPECT_STREQ(OTTimeMode::looperText(2, info, 0.0f), "  1 ms");
   EXPECT_DOUBLE_EQ(OTTimeMode::looperSamples(2, info, 1.0f), 22050.0);
   EXPECT_STREQ(OTTimeMode::looperText(2, info, 1.0f), "500 ms");
-  // At 50 BPM a beat lasts 1.2 s: from a second on the text is in seconds.
+  // At 50 BPM a beat lasts 1.2 s: from a second on the text is in seconds, 60 BPM included.
   info.setTempo(50.0);
   EXPECT_STREQ(OTTimeMode::looperText(2, info, 1.0f), "1.20 s");
+  info.setTempo(60.0);
+  EXPECT_STREQ(OTTimeMode::looperText(2, info, 1.0f), "1.00 s");
 }
 
 TEST_F(TimeModeTest, StutterModes) {
@@ -67,6 +69,7 @@ TEST_F(TimeModeTest, FreeTimesOfTheDelays) {
   EXPECT_EQ(OTTimeMode::reverseDelaySamples(2, info, 1.0f), 22050u);
   EXPECT_STREQ(OTTimeMode::reverseDelayText(2, 0.5f), "50.00");
   EXPECT_STREQ(OTTimeMode::reverseDelayText(2, 0.995f), "Off");
+  EXPECT_STREQ(OTTimeMode::reverseDelayText(2, 0.99f), "99.00");  // "Off" only above 0.99
   EXPECT_STREQ(OTTimeMode::pitchLooperText(2, 0.5f), "50.00 %");
 
   // Pitch Delay: reversed direction, offset by 2048 or 64 samples.

@@ -71,6 +71,25 @@ TEST_F(PitchDelayTest, NeutralSettingKeepsThe440HzEchoAndZeroPlaysAnOctaveDown) 
   EXPECT_LT(bandLevel(out, 440.0, 8192, 24), at220 / 8.0);
 }
 
+TEST_F(PitchDelayTest, SmallShiftsFollowTheCubicOfEachHalf) {
+  // Between the taps' restarts the echo is the input read at 1 + s times its speed: s = 4 x^3
+  // below the middle and (2 x)^3 above it, x = Pitch - 0.5. The median period of the echo's
+  // upward crossings shows it: a 440 Hz sine comes back at 440 (1 + s).
+  for (float pitch : {0.62f, 0.38f}) {
+    SCOPED_TRACE(pitch);
+    const double x = pitch - 0.5;
+    const double s = pitch > 0.5f ? 8.0 * x * x * x : 4.0 * x * x * x;
+    play(1.0f, 0.0f, pitch);
+    const std::vector<float> out = run(signals::sine(440.0, kRate, 44100, 0.5));
+    std::vector<double> crossings, periods;
+    for (size_t i = 8192; i + 1 < out.size(); ++i)
+      if (out[i] < 0.0f && out[i + 1] >= 0.0f) crossings.push_back(i + out[i] / (out[i] - out[i + 1]));
+    for (size_t k = 1; k < crossings.size(); ++k) periods.push_back(crossings[k] - crossings[k - 1]);
+    std::sort(periods.begin(), periods.end());
+    EXPECT_NEAR(periods[periods.size() / 2], kRate / (440.0 * (1.0 + s)), 0.1);
+  }
+}
+
 TEST_F(PitchDelayTest, NeutralEchoComesBackHalfAWindowBeforeTheTarget) {
   struct Case {
     int timeMode;

@@ -48,8 +48,8 @@ TEST_F(Reverb3Test, FreezeHoldsTheTailEnergyForFiveSeconds) {
   EXPECT_GT(first, 1e-3);
   EXPECT_NEAR(signals::toDb(last / first), 0.0, 0.5);
 
-  // Unfrozen, the same tail dies away.
-  bench->setParameter(R3::kFreeze, 0.0f);
+  // At one half it is not frozen: the same tail dies away.
+  bench->setParameter(R3::kFreeze, 0.5f);
   std::vector<float> tl(3 * 44100, 0.0f), tr = tl;
   run(tl, tr);
   EXPECT_LT(signals::rms(tl, tl.size() - 22050, 22050), 1e-3 * first);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSync.h"
@@ -46,6 +47,36 @@ TEST_F(TransientLooperTest, OutputEqualsInputWhileNothingTriggers) {
     EXPECT_EQ(l, inL);
     EXPECT_EQ(r, inR);
     EXPECT_FALSE(engine->isRunning());
+  }
+}
+
+TEST_F(TransientLooperTest, PeakEnvelopePassesHalfAStepAfter67Updates) {
+  // The envelope follows every 4th input sample and closes 99 % of the way to a louder input in
+  // R / 100 updates: on a step to 1 it passes 0.5 after ln 0.5 / (100 / R x ln 0.01) = 66.4
+  // updates, so with one update a 4-sample block the 67th block triggers.
+  make();
+  engine->setAttribute(TL::kAttrTrigger, TL::kTriggerThreshold);
+  bench->setSubBlockSizes({4});
+  bench->setParameter(TL::kThreshold, 0.5f);
+  bench->switchOn();
+  int blocks = 0;
+  while (!engine->isRunning() && blocks < 1000) {
+    std::vector<float> l(4, 1.0f), r = l;
+    bench->process(l, r);
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, static_cast<int>(std::ceil(std::log(0.5) / (100.0 / 44100.0 * std::log(0.01)))));
+}
+
+TEST_F(TransientLooperTest, ActiveSwitchTriggersOnlyAboveOneHalf) {
+  for (auto [value, triggers] : {std::pair{0.5f, false}, std::pair{0.51f, true}}) {
+    make();
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
+    bench->setParameter(TL::kThreshold, value);
+    bench->switchOn();
+    std::vector<float> l(64, 0.0f), r = l;
+    bench->process(l, r);
+    EXPECT_EQ(engine->isRunning(), triggers) << value;
   }
 }
 

@@ -184,7 +184,7 @@ TEST_P(LooperTriggerTest, OnlyARiseThroughTheMiddleRequestsACapture) {
 INSTANTIATE_TEST_SUITE_P(Edges, LooperTriggerTest,
                          ::testing::Values(TriggerCase{{0.4f, 0.6f}, true}, TriggerCase{{0.6f, 0.7f}, false},
                                            TriggerCase{{0.6f, 0.4f, 0.45f}, false}, TriggerCase{{0.0f, 0.5f}, true},
-                                           TriggerCase{{0.4f, 0.49f}, false}));
+                                           TriggerCase{{0.4f, 0.49f}, false}, TriggerCase{{0.5f, 0.9f}, false}));
 
 // Processes until the loop length changes; returns the number of samples played by then.
 size_t samplesUntilLengthChange(EngineBench& bench, OTTriggerLooper& looper, size_t limit) {
