@@ -3,9 +3,9 @@
 #     makes the folder and removes the folders a stopped run left in it;
 #   cmake -DFOLDER=<folder> -DSTEP=check -P TestTmpFolder.cmake
 #     fails naming every folder a test left behind. Files (the pictures kept for review) stay.
-# The host keeps the locks of a user's runs in /tmp/plexima-host-UID where the user has no
-# runtime folder of their own, whatever TMPDIR says, so the hosts the suites start (as this user
-# and as nobody) may make it there: the check step removes such a folder again when the prepare
+# The host keeps the locks of a user's runs in /run/user/UID/plexima-host, or in
+# /tmp/plexima-host-UID where the user has no runtime folder of their own, whatever TMPDIR says, so
+# the hosts the suites start (as this user and as nobody) may make it there: the check step removes such a folder again when the prepare
 # step did not find it and it is empty, so that the suites leave nothing outside this tree.
 cmake_policy(SET CMP0057 NEW)
 file(GLOB _children LIST_DIRECTORIES true "${FOLDER}/*" "${FOLDER}/.*")
@@ -16,7 +16,8 @@ foreach(_child IN LISTS _children)
   endif()
 endforeach()
 execute_process(COMMAND id -u OUTPUT_VARIABLE _uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(_lockPlaces "/tmp/plexima-host-${_uid}" "/tmp/plexima-host-65534")
+set(_lockPlaces "/tmp/plexima-host-${_uid}" "/tmp/plexima-host-65534" "/run/user/${_uid}/plexima-host"
+                "/run/user/65534/plexima-host")
 set(_lockRecord "${FOLDER}.lock-places")
 if(STEP STREQUAL "prepare")
   file(MAKE_DIRECTORY "${FOLDER}")
