@@ -4,9 +4,10 @@
 #   cmake -DFOLDER=<folder> -DSTEP=check -P TestTmpFolder.cmake
 #     fails naming every folder a test left behind. Files (the pictures kept for review) stay.
 # The host keeps the locks of a user's runs in /run/user/UID/plexima-host, or in
-# /tmp/plexima-host-UID where the user has no runtime folder of their own, whatever TMPDIR says, so
-# the hosts the suites start (as this user and as nobody) may make it there: the check step removes such a folder again when the prepare
-# step did not find it and it is empty, so that the suites leave nothing outside this tree.
+# /tmp/plexima-host-UID where the user has no runtime folder of their own, whatever TMPDIR
+# says, so the hosts the suites start (as this user and as nobody) may make it there: the check
+# step removes such a folder again when the prepare step did not find it and it is empty, so
+# that the suites leave nothing outside this tree.
 cmake_policy(SET CMP0057 NEW)
 file(GLOB _children LIST_DIRECTORIES true "${FOLDER}/*" "${FOLDER}/.*")
 set(_folders "")
