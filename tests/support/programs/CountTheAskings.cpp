@@ -3,7 +3,8 @@
 // lets it go, so that the test sees every asking that overlaps another. An asking begins as the
 // folder's probe (".plexima-host-probe") is made there, or tried, and ends as a name ending in
 // $PLEXIMA_TEST_ASKING_ENDS (a name of the program's own, not hidden) is removed, or tried, the
-// last name made; whatever the folder answers, so that two askings at once are seen as such
+// last name made; or, where the program first moves that name under a name of its own to remove
+// it there, as that name is removed; whatever the folder answers, so that two askings at once are seen as such
 // where the second meets the first one's probe. Each writes "enter PID" or "leave PID" and a
 // newline to the FIFO $PLEXIMA_TEST_ASKINGS_LOG, and after an enter the program reads a byte
 // from the FIFO $PLEXIMA_TEST_ASKINGS_GO before it goes on. A flock that may not wait and finds
@@ -25,6 +26,10 @@ namespace {
 using OpenAtCall = int (*)(int, const char*, int, ...);
 using UnlinkAtCall = int (*)(int, const char*, int);
 using FlockCall = int (*)(int, int);
+using RenameAtCall = int (*)(int, const char*, int, const char*);
+
+// The name the last name made was moved under, to be removed there; empty when none was.
+char movedAside[256];
 
 // The last part of a path.
 const char* nameOf(const char* path)
@@ -88,6 +93,27 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
 // The name a program built for large files calls: the same call where files are 64-bit anyway.
 extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
 
+// Whether name is one of the program's own, not hidden, ending in $PLEXIMA_TEST_ASKING_ENDS.
+static bool endsAnAsking(const char* name)
+{
+    const char* ends = std::getenv("PLEXIMA_TEST_ASKING_ENDS");
+    const size_t length = std::strlen(name), ending = ends ? std::strlen(ends) : 0;
+    return ends && *ends && name[0] != '.' && length >= ending && std::strcmp(name + length - ending, ends) == 0;
+}
+
+extern "C" int renameat(int from, const char* path, int to, const char* newPath)
+{
+    const auto next = reinterpret_cast<RenameAtCall>(::dlsym(RTLD_NEXT, "renameat"));
+    if (!next) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int result = next(from, path, to, newPath);
+    if (result == 0 && endsAnAsking(nameOf(path)) && nameOf(newPath)[0] == '.')
+        std::snprintf(movedAside, sizeof(movedAside), "%s", nameOf(newPath));
+    return result;
+}
+
 extern "C" int unlinkat(int folder, const char* path, int flags)
 {
     const auto next = reinterpret_cast<UnlinkAtCall>(::dlsym(RTLD_NEXT, "unlinkat"));
@@ -96,10 +122,11 @@ extern "C" int unlinkat(int folder, const char* path, int flags)
         return -1;
     }
     const int result = next(folder, path, flags);
-    const char* ends = std::getenv("PLEXIMA_TEST_ASKING_ENDS");
     const char* name = nameOf(path);
-    const size_t length = std::strlen(name), ending = ends ? std::strlen(ends) : 0;
-    if (ends && *ends && name[0] != '.' && length >= ending && std::strcmp(name + length - ending, ends) == 0) {
+    const bool aside = movedAside[0] != '\0' && std::strcmp(name, movedAside) == 0;
+    if (aside)
+        movedAside[0] = '\0';
+    if (aside || endsAnAsking(name)) {
         const int kept = errno;
         say("leave");
         errno = kept;
