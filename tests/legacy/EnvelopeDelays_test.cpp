@@ -154,6 +154,25 @@ TEST(OTDynPitchDelay, ALoudInputStretchesTheDelayNoFurtherThanTheLine)
   EXPECT_EQ(fx.length, 2097152u);
 }
 
+// The iceberg delay follows its own echoes: a steady tone's taps, whose peak the output shows at
+// mix 1, settle the envelope at 8 x Amount times that peak.
+TEST(OTIcebergDelay, SteadyEchoesSettleTheEnvelopeAtEightTimesAmountTimesTheirPeak)
+{
+  for (const float amount : {0.05f, 0.1f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTIcebergDelay&>(bench.create(*legacy::find("OTIcebergDelay"), 1.0f));
+    bench.setParameter(OTIcebergDelay::kTime, 0.05f);
+    bench.setParameter(OTIcebergDelay::kFeedback, 0.0f);
+    bench.setParameter(OTIcebergDelay::kAmount, amount);
+    bench.setParameter(OTIcebergDelay::kRate, 0.0f);  // the slowest fall: the level holds the peak
+    std::vector<float> l = signals::sine(200.0, 44100.0, 88200, 0.2), r = l;
+    bench.process(l, r);
+    const double peak = signals::peak(l, 66150);
+    ASSERT_GT(peak, 0.1);
+    EXPECT_NEAR(fx.env1, 8.0 * amount * peak, 0.02 * 8.0 * amount * peak) << amount;
+  }
+}
+
 TEST(OTIcebergDelay, TheEchoEnvelopeMovesTheFilterColumnAndTheMenusSetTypeAndResonance)
 {
   LegacyBench bench;

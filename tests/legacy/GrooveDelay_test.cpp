@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -285,6 +286,32 @@ TEST(OTGrooveDelay, TheToneShelfSetsTheFirstEchosLevel)
     EXPECT_GE(db, c.lowestDb) << "tone " << c.tone << " at " << c.hz << " Hz";
     EXPECT_LE(db, c.highestDb) << "tone " << c.tone << " at " << c.hz << " Hz";
   }
+}
+
+// Every line input passes a 35 Hz blocker, p(n) = b (u(n) + u(n-1)) + a p(n-2) taken from it,
+// with the prewarped t = w + w^3 (0.333333 + 1.333333 w^2), w = pi 35 / 44100: the first echo of
+// a 40 Hz tone against one of 400 Hz (the flat shelf, "tone" 0.5, leaves only the blocker).
+TEST(OTGrooveDelay, TheBlockerTakesTheLowestTonesOutOfTheEchoes)
+{
+  const auto firstEcho = [](double hz) {
+    LegacyBench bench;
+    auto& fx = makeGroove(bench);
+    bench.setParameter(OTGrooveDelay::kTone, 0.5f);
+    probe::settle(bench, 64 * 600);
+    const auto groove = static_cast<std::size_t>(fx.delayCur[OTGrooveDelay::kLeftGroove]);
+    const std::size_t from = groove + 2000, count = 4410;  // whole cycles of both tones
+    std::vector<float> l = signals::sine(hz, 44100.0, from + count, 0.25), r = l;
+    bench.process(l, r);
+    return signals::goertzel(l, hz, 44100.0, from, count);
+  };
+  const double w = M_PI * 35.0 / 44100.0;
+  const double t = w + w * w * w * (0.333333 + 1.333333 * w * w);
+  const double a = (1.0 - t) / (1.0 + t), b = t / (1.0 + t);
+  auto blocker = [&](double hz) {
+    const std::complex<double> z1 = std::exp(std::complex<double>(0.0, -2.0 * M_PI * hz / 44100.0));
+    return std::abs(1.0 - b * (1.0 + z1) / (1.0 - a * z1 * z1));
+  };
+  EXPECT_NEAR(firstEcho(40.0) / firstEcho(400.0), blocker(40.0) / blocker(400.0), 0.02 * blocker(40.0) / blocker(400.0));
 }
 
 TEST(OTGrooveDelay, StraightRepeatsOfTheRightKeepTheirSign)

@@ -29,12 +29,13 @@ double bin(int k) { return k * kRate / kWindow; }
 using cd = std::complex<double>;
 
 // Steady-state gain of the wet call on a sine of frequency f (the last 4096 of 16384 samples).
-double modulationGain(OTEffect& fx, double f)
+double modulationGain(OTEffect& fx, double f, bool right = false)
 {
   const std::size_t n = 16384, tail = kWindow;
   std::vector<float> l = signals::sine(f, kRate, n, 0.25), r = l;
   for (std::size_t pos = 0; pos < n; pos += 64) fx.blockprocessWet(l.data() + pos, r.data() + pos, 64);
-  return signals::goertzel(l, f, kRate, n - tail, tail) / signals::goertzel(signals::sine(f, kRate, n, 0.25), f, kRate, n - tail, tail);
+  return signals::goertzel(right ? r : l, f, kRate, n - tail, tail) /
+         signals::goertzel(signals::sine(f, kRate, n, 0.25), f, kRate, n - tail, tail);
 }
 
 TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
@@ -269,6 +270,20 @@ TEST(OTPhaser, ResponseMatchesItsAllPassChain)
       const cd hs = std::pow(h1, stages);
       const double expected = std::abs(depth * hs / (1.0 - fb * z1 * hs) + 0.75);
       EXPECT_NEAR(signals::toDb(modulationGain(fx, f)), signals::toDb(expected), 0.1) << stages << " stages, " << f << " Hz";
+    }
+    // Width 1 sets the right sweep half a turn of pi ahead: a quarter of the LFO's cycle.
+    fx.setParameter(OTPhaser::kWidth, 1.0f);
+    fx.prepare();
+    const float x = fx.phase + 0.5f * 3.14159265f;
+    const float s1 = 1.2732395f * x - 0.4052847f * x * std::fabs(x);
+    const double sineR = s1 + 0.225f * (s1 * std::fabs(s1) - s1);
+    const double fcR = (sineR + 1.0) * (upper - lower) * 0.5 + lower;
+    const double aR = (1.0 - fcR) / (1.0 + fcR);
+    for (double f : {bin(46), bin(279), bin(1393)}) {
+      const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
+      const cd hs = std::pow((z1 - aR) / (1.0 - aR * z1), stages);
+      const double expected = std::abs(depth * hs / (1.0 - fb * z1 * hs) + 0.75);
+      EXPECT_NEAR(signals::toDb(modulationGain(fx, f, true)), signals::toDb(expected), 0.1) << stages << " stages, right, " << f << " Hz";
     }
   }
 }

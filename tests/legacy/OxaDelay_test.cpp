@@ -70,9 +70,9 @@ TEST(OTOxaDelay, ANewNoteLengthGlidesAndASendOfZeroLetsTheRepeatsDecay)
   auto& fx = makeOxa(bench);
   probe::settle(bench, 64 * 600);
   bench.setParameter(OTOxaDelay::kTime, 1.0f / 15.0f + 1e-4f);  // divisor 32
-  probe::settle(bench, 64 * 10);  // 640 samples into the 32 ms glide (22 ticks)
-  EXPECT_GT(fx.delayCur, 22050.0f / 32.0f + 100.0f);
-  EXPECT_LT(fx.delayCur, 2756.25f - 100.0f);
+  probe::settle(bench, 64 * 10);  // 640 samples into the 32 ms glide (22.05 ticks)
+  // Ten of the 32 x 0.6890625 = 22.05 equal steps from 2756.25 down to 689.0625 samples.
+  EXPECT_NEAR(fx.delayCur, 2756.25 - 10.0 / 22.05 * (2756.25 - 689.0625), 1.0);
   probe::settle(bench, 64 * 100);
   EXPECT_NEAR(fx.delayCur, 22050.0f / 32.0f, 1e-3f);
 

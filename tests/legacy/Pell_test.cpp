@@ -10,10 +10,12 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
+#include "OTLib/base/OTWaveTables.h"
 #include "OTLib/legacy/OTFilterDelay.h"
 #include "OTLib/legacy/OTPell.h"
 #include "support/LegacyBench.h"
@@ -153,6 +155,24 @@ TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
       track.push_back(fx.dL);
     }
     EXPECT_NEAR(44100.0 / period(track, 64.0), bpm == 120.0 ? 3.0 : 6.0, 0.03) << bpm;
+    // "feed" 1 swings the delay by 0.9 x the base delay times the triangle's reach each side
+    // of it; "offs" 0.4 puts the base at 0.5 x 4 ms. The depth follows either setting.
+    const double base = 0.5 * 0.004 * 44100.0;
+    const auto [lo, hi] = std::minmax_element(std::begin(audiotable[3]), std::end(audiotable[3]) - 1);
+    for (const unsigned int last : {OTFlangerPell::kOffs, OTFlangerPell::kFeed}) {
+      fx.setParameter(OTFlangerPell::kFeed, last == OTFlangerPell::kOffs ? 1.0f : 0.0f);
+      fx.setParameter(OTFlangerPell::kOffs, 0.4f);
+      fx.setParameter(OTFlangerPell::kFeed, 1.0f);
+      if (last == OTFlangerPell::kOffs) fx.setParameter(OTFlangerPell::kOffs, 0.4f);
+      track.clear();
+      for (int t = 0; t < 2000; ++t) {
+        bench.process(l, r);
+        track.push_back(fx.dL);
+      }
+      const auto [dlo, dhi] = std::minmax_element(track.begin() + 200, track.end());
+      EXPECT_NEAR(*dhi - *dlo, 0.9 * base * (*hi - *lo), 0.02 * 0.9 * base * (*hi - *lo)) << bpm << " " << last;
+      EXPECT_NEAR(0.5 * (*dhi + *dlo), base + 0.9 * base * 0.5 * (*hi + *lo), 0.01 * base) << bpm << " " << last;
+    }
   }
 }
 

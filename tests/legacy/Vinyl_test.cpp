@@ -55,14 +55,15 @@ TEST(OTVinyl, GRestartsTheSweepAtItsPeak)
   // the time t that equals the delay then, t = D * (0.5 * (1 + cos(2 pi t / bar)))^e.
   bench.setParameter(OTVinyl::kSize, 0.5f);
   bench.setParameter(OTVinyl::kSpeed, 0.0f);  // the slowest sweep: one cycle a bar
+  bench.setParameter(OTVinyl::kSlope, 0.4f);  // exponent 3.5 x 0.4 + 0.5 = 1.9
   probe::settle(bench, 64 * 40);
   bench.setParameter(OTVinyl::kG, 0.0f);
   bench.setParameter(OTVinyl::kG, 0.5f);
   const auto echo = probe::impulse(bench, 6000, 1.0f);
   const std::size_t at = probe::peakAt(echo.left, 1);
-  const double D = 0.5 * 44100.0 * 0.175, e = fx.exponent;
+  const double D = 0.5 * 44100.0 * 0.175, e = 1.9;
   double t = D;
   for (int k = 0; k < 50; ++k) t = D * std::pow(0.5 * (1.0 + std::cos(2.0 * M_PI * t / 88200.0)), e);
   EXPECT_NEAR(static_cast<double>(at), t, 3.0);
-  EXPECT_LT(t, D - 200.0);
+  EXPECT_LT(t, D - 100.0);
 }
