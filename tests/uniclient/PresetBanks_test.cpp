@@ -267,6 +267,12 @@ TEST_F(PresetBankTest, ProgramSteppingAndNames)
     EXPECT_STREQ(text, "A3");
     EXPECT_TRUE(plugin->getProgramNameIndexed(0, 2, nullptr));
     EXPECT_EQ(plugin->getNumPresets(), 3);
+
+    // The current preset's own name, as program 0 answers it, is cut to 64 characters too.
+    const std::string outside = root() + "../Elsewhere/" + std::string(80, 'y') + ".otpg";
+    file(outside, s);
+    ASSERT_TRUE(plugin->load(outside.c_str(), -1, nullptr, nullptr));
+    EXPECT_EQ(programName(), std::string(64, 'y'));
 }
 
 TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
@@ -284,6 +290,10 @@ TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
     plugin->setProgram(1);  // past bank B's end: bank C
     EXPECT_EQ(plugin->getCurrentBank(), 2u);
     EXPECT_EQ(plugin->getCurrentPresetName(), "c1");
+    plugin->setProgram(-1);  // back from bank C: the last entry of the bank just before it
+    EXPECT_EQ(plugin->getCurrentBank(), 1u);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "b1");
 }
 
 // A folder without presets is still a bank; stepping past the end of the bank before it goes
