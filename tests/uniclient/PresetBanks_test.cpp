@@ -275,6 +275,33 @@ TEST_F(PresetBankTest, ProgramSteppingAndNames)
     EXPECT_EQ(programName(), std::string(64, 'y'));
 }
 
+// A new instance loads "default.otpg" of preset folder 0, else "Default.otpg"; in the maker's own
+// host neither.
+TEST_F(PresetBankTest, ANewInstanceLoadsTheLowerCaseDefaultFirst)
+{
+    plugin->setParameter(OTUniClient::kDryWet, 0.25f);
+    const Words lower = state();
+    plugin->setParameter(OTUniClient::kDryWet, 0.75f);
+    const Words upper = state();
+    const struct {
+        bool lowerFile, upperFile;
+        const char* vendor;
+        float dryWet;
+    } cases[] = {{true, true, "Another", 0.25f}, {false, true, "Another", 0.75f}, {true, true, "Orvik Tone", 1.0f}};
+    for (const auto& c : cases) {
+        fs::remove(root() + "default.otpg");
+        fs::remove(root() + "Default.otpg");
+        if (c.lowerFile)
+            file(root() + "default.otpg", lower);
+        if (c.upperFile)
+            file(root() + "Default.otpg", upper);
+        host.vendor = c.vendor;
+        delete plugin;
+        plugin = new OTUniClient(TestHost::callback, false);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kDryWet), c.dryWet) << c.lowerFile << c.upperFile << c.vendor;
+    }
+}
+
 TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
 {
     const Words s = state();
