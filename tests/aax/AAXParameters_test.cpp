@@ -152,7 +152,7 @@ TEST_F(AAXTest, ChunkOfOneThreadGoesToThatThreadOnce)
     EXPECT_EQ(chunk->fSize, static_cast<int32_t>(size));
     EXPECT_EQ(std::vector<char>(chunk->fData, chunk->fData + size), expected);
     chunk->fSize = -5;
-    EXPECT_EQ(p->GetChunk(id, chunk), OTAAXWrapperParameters::kNoChunkFetched);
+    EXPECT_EQ(p->GetChunk(id, chunk), 20700); // nothing fetched on this thread
     EXPECT_EQ(chunk->fSize, -5);  // untouched
 
     uint32_t other = 7;

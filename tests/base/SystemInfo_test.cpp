@@ -128,6 +128,25 @@ TEST(SystemInfo, NoteTableIsInTuneAndInterpolates)
   EXPECT_NEAR(info.noteFrequencyAt(105.5f), 440.0f + 0.5f * (466.16376f - 440.0f), 1e-2f);
 }
 
+// Between two entries both lookups interpolate, down to the first pair and up to the last one;
+// outside the table they hold its first or last entry.
+TEST(SystemInfo, LookupsInterpolateToBothEndsAndHoldOutside)
+{
+  OTSystemInfo info(1, nullptr, nullptr, nullptr);
+  const auto note = [](double k) { return 440.0 * std::pow(2.0, (k - 105.0) / 12.0); };
+  const auto ratio = [](double i) { return std::pow(2.0, (i - 128.0) / 12.0); };
+  const struct { float x; double noteHz; } notes[] = {
+      {0.5f, (note(0) + note(1)) / 2}, {192.5f, (note(192) + note(193)) / 2},
+      {193.0f, note(193)}, {200.0f, note(193)}, {-3.0f, note(0)}};
+  for (const auto& c : notes)
+    EXPECT_NEAR(info.noteFrequencyAt(c.x) / c.noteHz, 1.0, 1e-4) << c.x;
+  const struct { float x; double ratio; } ratios[] = {
+      {0.5f, (ratio(0) + ratio(1)) / 2}, {255.5f, (ratio(255) + ratio(256)) / 2},
+      {256.0f, ratio(256)}, {300.0f, ratio(256)}, {-1.0f, ratio(0)}};
+  for (const auto& c : ratios)
+    EXPECT_NEAR(info.semitoneRatioAt(c.x) / c.ratio, 1.0, 1e-4) << c.x;
+}
+
 TEST(SystemInfo, SemitoneRatios)
 {
   OTSystemInfo info(1, nullptr, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // A whole engine of the library owns a timing context of its own: blocks of 4 samples, and no
@@ -14,6 +16,30 @@ TEST(UniEngineContext, OwnsAContextOfFourSampleBlocksWithoutManagers)
     EXPECT_EQ(info.memoryManager, nullptr);
     EXPECT_EQ(info.bpmChangeManager, nullptr);
     EXPECT_EQ(info.undoManager, nullptr);
+}
+
+// An engine that overrides only init hears of a rate and of a tempo change through it, once each;
+// the base answers 0 for every parameter and writes no text.
+TEST(UniEngineContext, RateAndTempoChangesReachInitAndTheBaseHasNoParameters)
+{
+    struct CountingEngine : OTUniEngine {
+        void init() override { ++inits; }
+        int inits = 0;
+    } engine;
+    engine.onSRateChanged();
+    EXPECT_EQ(engine.inits, 1);
+    engine.onBPMChanged();
+    EXPECT_EQ(engine.inits, 2);
+
+    OTUniEngine& base = engine;
+    char text[8] = "kept";
+    for (int index : {0, 1, 63}) {
+        EXPECT_EQ(base.getParameter(index), 0.0f) << index;
+        base.getParameterLabel(index, text);
+        base.getParameterDisplay(index, text);
+        base.getParameterName(index, text);
+        EXPECT_STREQ(text, "kept") << index;
+    }
 }
 
 } // namespace

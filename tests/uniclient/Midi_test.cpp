@@ -176,6 +176,14 @@ TEST_F(MidiTest, LearnRules)
     EXPECT_TRUE(plugin->getNoteLearnList(60).empty());
     EXPECT_TRUE(plugin->getControllerLearnList(20).empty());
     EXPECT_FALSE(plugin->isAudioBlocked());
+
+    // The Vedorave, the last of the knobs, is learnt from a note as they are.
+    plugin->setLearnTarget(OTUniClient::kVedorave);
+    send({{0, 0x90, 62, 1}});
+    run();
+    EXPECT_EQ(plugin->getLearnTarget(), -1);
+    ASSERT_EQ(plugin->getNoteLearnList(62).size(), 1);
+    EXPECT_EQ(plugin->getNoteLearnList(62)[0], OTUniClient::kVedorave);
 }
 
 TEST_F(MidiTest, NoteLearnAndClearTakeOnlyTheFirstNoteAndPressureBinding)
@@ -225,6 +233,32 @@ TEST_F(MidiTest, NoteLearnAndClearTakeOnlyTheFirstNoteAndPressureBinding)
         }
         EXPECT_EQ(bindings(), c.notes);
     }
+}
+
+// Learning a controller takes the parameter out of every controller list, each occurrence of it,
+// even where a map had listed it twice.
+TEST_F(MidiTest, LearningAControllerRemovesEveryOtherBinding)
+{
+    std::vector<uint32_t> map{102, 18467};
+    for (int i = 0; i < 128; ++i) {
+        if (i == 7)
+            map.insert(map.end(), {3, 3, 5, 3});
+        else if (i == 9)
+            map.insert(map.end(), {1, 3});
+        else
+            map.push_back(0);
+        map.push_back(0);  // no note
+    }
+    OTChunk chunk(map.data(), static_cast<unsigned int>(map.size()), true);
+    chunk.measureOnly = false;
+    ASSERT_TRUE(plugin->importMidiCCMap(chunk));
+    ASSERT_EQ(plugin->getControllerLearnList(7).size(), 3);
+    learnController(3, 20);
+    ASSERT_EQ(plugin->getControllerLearnList(7).size(), 1);
+    EXPECT_EQ(plugin->getControllerLearnList(7)[0], 5);
+    EXPECT_TRUE(plugin->getControllerLearnList(9).empty());
+    ASSERT_EQ(plugin->getControllerLearnList(20).size(), 1);
+    EXPECT_EQ(plugin->getControllerLearnList(20)[0], 3);
 }
 
 TEST_F(MidiTest, ClearRemoteWhileAudioRuns)

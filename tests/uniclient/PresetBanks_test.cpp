@@ -316,6 +316,39 @@ TEST_F(PresetBankTest, ProgramSteppingAndNames)
     EXPECT_STREQ(text, "A3");
     EXPECT_TRUE(plugin->getProgramNameIndexed(0, 2, nullptr));
     EXPECT_EQ(plugin->getNumPresets(), 3);
+
+    // The current preset's own name, as program 0 answers it, is cut to 64 characters too.
+    const std::string outside = root() + "../Elsewhere/" + std::string(80, 'y') + ".otpg";
+    file(outside, s);
+    ASSERT_TRUE(plugin->load(outside.c_str(), -1, nullptr, nullptr));
+    EXPECT_EQ(programName(), std::string(64, 'y'));
+}
+
+// A new instance loads "default.otpg" of preset folder 0, else "Default.otpg"; in the maker's own
+// host neither.
+TEST_F(PresetBankTest, ANewInstanceLoadsTheLowerCaseDefaultFirst)
+{
+    plugin->setParameter(OTUniClient::kDryWet, 0.25f);
+    const Words lower = state();
+    plugin->setParameter(OTUniClient::kDryWet, 0.75f);
+    const Words upper = state();
+    const struct {
+        bool lowerFile, upperFile;
+        const char* vendor;
+        float dryWet;
+    } cases[] = {{true, true, "Another", 0.25f}, {false, true, "Another", 0.75f}, {true, true, "Orvik Tone", 1.0f}};
+    for (const auto& c : cases) {
+        fs::remove(root() + "default.otpg");
+        fs::remove(root() + "Default.otpg");
+        if (c.lowerFile)
+            file(root() + "default.otpg", lower);
+        if (c.upperFile)
+            file(root() + "Default.otpg", upper);
+        host.vendor = c.vendor;
+        delete plugin;
+        plugin = new OTUniClient(TestHost::callback, false);
+        EXPECT_EQ(plugin->getParameter(OTUniClient::kDryWet), c.dryWet) << c.lowerFile << c.upperFile << c.vendor;
+    }
 }
 
 TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
@@ -333,6 +366,10 @@ TEST_F(PresetBankTest, SteppingPastABanksEndEntersANextBankOfOneEntry)
     plugin->setProgram(1);  // past bank B's end: bank C
     EXPECT_EQ(plugin->getCurrentBank(), 2u);
     EXPECT_EQ(plugin->getCurrentPresetName(), "c1");
+    plugin->setProgram(-1);  // back from bank C: the last entry of the bank just before it
+    EXPECT_EQ(plugin->getCurrentBank(), 1u);
+    EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(plugin->getCurrentPresetName(), "b1");
 }
 
 // A folder without presets is still a bank; stepping past the end of the bank before it goes

@@ -86,6 +86,26 @@ TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
     EXPECT_EQ(total(second->pieces), 2048 - start);
 }
 
+// A host position just over 0.5 quarter notes from the song position is jumped to first,
+// not steered towards: a quantised start in that buffer counts from the host's position.
+TEST_F(ProcessingTest, AQuantisedStartCountsFromAPositionJumpedTo)
+{
+    RecordingEffect* slot = recordingSlot(1);
+    ASSERT_TRUE(slot);
+    plugin->getSlot(1).startQuantisation = 1;  // a quarter of a beat
+    host.playAt(10.0);
+    std::vector<float> left(441, 0.0f), right(441, 0.0f);
+    process(left, right);  // the song position runs to 10.02
+    slot->pieces.clear();
+    host.time.ppqPos = 10.53;  // 0.51 away
+    plugin->setParameter(1, 0.5f);
+    std::vector<float> longLeft(8192, 0.1f), longRight(8192, 0.1f);
+    process(longLeft, longRight);
+    // From 10.53 the next quarter of a beat is 10.75, 0.22 x 22050 samples in (steered from
+    // 10.02 it would be 10.25, 5071 samples in).
+    EXPECT_NEAR(static_cast<double>(total(slot->pieces)), 8192.0 - 0.22 * 22050.0, 2.0);
+}
+
 // Hands one controller change on MIDI channel 1 to the plug-in, due at the next buffer's start.
 void sendController(OTUniClient& plugin, int controller, int value)
 {

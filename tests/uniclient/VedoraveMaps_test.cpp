@@ -67,6 +67,10 @@ TEST_F(VedoraveMapTest, VedoraveFileWordsAndRoundTrip)
     source.size = static_cast<unsigned int>(named.size());
     EXPECT_TRUE(plugin->loadVedorave(nullptr, &source));
     EXPECT_EQ(plugin->getVedoraveName(), "");
+    ASSERT_TRUE(chunk.readHeader(true));
+    EXPECT_TRUE(plugin->loadVedorave(nullptr, &chunk));  // the name a chunk holds comes back
+    EXPECT_EQ(plugin->getVedoraveName(), "two");
+    EXPECT_TRUE(plugin->loadVedorave(nullptr, &source));
     named[named.size() - 2] = 7;  // no -4: the name stays
     plugin->saveVedorave((folder + "kept.dic").c_str(), nullptr);
     EXPECT_TRUE(plugin->loadVedorave(nullptr, &source));
