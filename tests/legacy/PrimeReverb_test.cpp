@@ -193,10 +193,26 @@ TEST_P(PrimeReverbRates, EveryLineArrivesWithItsSignAndItsAllPassReturnsAfterIts
     const int apBank = leftIn ? otprimeverb::kApL : otprimeverb::kApR, dlBank = leftIn ? otprimeverb::kDlL : otprimeverb::kDlR;
     long delay[4], allpass[4];
     std::size_t horizon = SIZE_MAX;
+    // Each all-pass is a fixed share of its delay line's unrounded length, which lies between
+    // the line's prime and the next prime: left lines 0 and 1 pair with 0.300253928 and
+    // 0.352516413, 2 and 3 with 0.217824772 and 0.255739599; right ones with 0.32533744,
+    // 0.381965995, 0.23602207 and 0.277104348.
+    const double shares[2][4] = {{0.300253928, 0.352516413, 0.217824772, 0.255739599},
+                                 {0.32533744, 0.381965995, 0.23602207, 0.277104348}};
+    const auto primeAtMost = [](double x) {
+      long n = static_cast<long>(x);
+      while (!isPrime(n)) --n;
+      return n;
+    };
     for (int k = 0; k < 4; ++k) {
       delay[k] = std::lround(net.target[dlBank][k] + 1.0f / rate);
       allpass[k] = std::lround(net.target[apBank][k] + 1.0f / rate);
       horizon = std::min(horizon, static_cast<std::size_t>(std::min(delay[k] + 2 * (allpass[k] + 2), 2 * delay[k] + 1)));
+      long nextPrime = delay[k] + 1;
+      while (!isPrime(nextPrime)) ++nextPrime;
+      const double share = shares[leftIn ? 0 : 1][k];
+      EXPECT_GE(allpass[k], primeAtMost(share * static_cast<double>(delay[k]))) << "all-pass " << k;
+      EXPECT_LE(allpass[k], primeAtMost(share * static_cast<double>(nextPrime))) << "all-pass " << k;
     }
     std::vector<std::size_t> expected;
     std::vector<std::pair<std::size_t, std::size_t>> returns;  // (first arrival, return) per line
