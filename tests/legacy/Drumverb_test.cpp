@@ -67,13 +67,7 @@ TEST(Drumverb, SizeGlidesThePreDelayOverTwentyTwoMilliseconds)
     Rig rig = reverb_rig::make("OTDrumverb", rate, 1.0f, {}, 4410);
     OTDrumverb& d = drum(rig);
     rig.bench->setParameter(OTDrumverb::kSize, 0.9f);
-    int arrived = 0;
-    for (int k = 1; k <= 60 && arrived == 0; ++k) {
-      std::vector<float> l(64, 0.0f), r(64, 0.0f);
-      rig.bench->process(l, r);
-      if (d.tick[OTDrumverb::kPre].current == d.tick[OTDrumverb::kPre].target) arrived = k;
-    }
-    EXPECT_EQ(arrived, ticks);
+    EXPECT_EQ(reverb_rig::ticksToArrive(rig, d.tick[OTDrumverb::kPre], 60), ticks);
   }
 }
 

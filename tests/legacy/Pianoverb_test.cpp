@@ -77,13 +77,7 @@ TEST(Pianoverb, SizeGlidesTheDelaysOverSixteenMilliseconds)
     Rig rig = reverb_rig::make("OTPianoverb", rate, 1.0f, {0.0f}, 64);
     OTPianoverb& p = piano(rig);
     rig.bench->setParameter(OTPianoverb::kSize, 0.5f);
-    int arrived = 0;
-    for (int k = 1; k <= 40 && arrived == 0; ++k) {
-      std::vector<float> l(64, 0.0f), r(64, 0.0f);
-      rig.bench->process(l, r);
-      if (p.delayRamp[0].current == p.delayRamp[0].target) arrived = k;
-    }
-    EXPECT_EQ(arrived, ticks);
+    EXPECT_EQ(reverb_rig::ticksToArrive(rig, p.delayRamp[0], 40), ticks);
   }
 }
 
