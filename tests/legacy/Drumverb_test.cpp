@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "OTLib/legacy/OTDrumverb.h"
@@ -55,6 +56,19 @@ TEST(Drumverb, DefaultMappingAndMixTargets)
   rig.bench->setdrywet(1.0f);
   EXPECT_NEAR(d.dry0, 0.0f, 1e-7f);
   EXPECT_FLOAT_EQ(d.wet0, 1.0f);
+}
+
+// A Size change glides the pre-delay over 22 ms of control ticks: 15.16 ticks of 64 samples at
+// 44.1 kHz (arriving on the 16th), 33 at 96 kHz.
+TEST(Drumverb, SizeGlidesThePreDelayOverTwentyTwoMilliseconds)
+{
+  for (const auto& [rate, ticks] : {std::pair{44100.0f, 16}, std::pair{96000.0f, 33}}) {
+    SCOPED_TRACE(rate);
+    Rig rig = reverb_rig::make("OTDrumverb", rate, 1.0f, {}, 4410);
+    OTDrumverb& d = drum(rig);
+    rig.bench->setParameter(OTDrumverb::kSize, 0.9f);
+    EXPECT_EQ(reverb_rig::ticksToArrive(rig, d.tick[OTDrumverb::kPre], 60), ticks);
+  }
 }
 
 TEST(Drumverb, SilentUntilAMixThenDryAtZero)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -65,6 +66,19 @@ TEST(Pianoverb, MappingAtTheStatedSettings)
   EXPECT_NEAR(p.g[0], 0.4995f, 5e-4f);
   rig.bench->setParameter(OTPianoverb::kTail, 0.0f);
   EXPECT_NEAR(p.g[0], 0.381f, 2e-3f);
+}
+
+// A Size change glides every lane's delay over 16 ms of control ticks: 11.025 ticks of 64
+// samples at 44.1 kHz (arriving on the 12th), 24 at 96 kHz.
+TEST(Pianoverb, SizeGlidesTheDelaysOverSixteenMilliseconds)
+{
+  for (const auto& [rate, ticks] : {std::pair{44100.0f, 12}, std::pair{96000.0f, 24}}) {
+    SCOPED_TRACE(rate);
+    Rig rig = reverb_rig::make("OTPianoverb", rate, 1.0f, {0.0f}, 64);
+    OTPianoverb& p = piano(rig);
+    rig.bench->setParameter(OTPianoverb::kSize, 0.5f);
+    EXPECT_EQ(reverb_rig::ticksToArrive(rig, p.delayRamp[0], 40), ticks);
+  }
 }
 
 TEST(Pianoverb, ColorStaysBelowTheRunawayOfItsTangent)

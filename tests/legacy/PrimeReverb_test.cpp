@@ -193,10 +193,21 @@ TEST_P(PrimeReverbRates, EveryLineArrivesWithItsSignAndItsAllPassReturnsAfterIts
     const int apBank = leftIn ? otprimeverb::kApL : otprimeverb::kApR, dlBank = leftIn ? otprimeverb::kDlL : otprimeverb::kDlR;
     long delay[4], allpass[4];
     std::size_t horizon = SIZE_MAX;
+    // Each all-pass is a fixed share of its delay line's unrounded length, which lies between
+    // the line's prime and the next prime: left lines 0 and 1 pair with 0.300253928 and
+    // 0.352516413, 2 and 3 with 0.217824772 and 0.255739599; right ones with 0.32533744,
+    // 0.381965995, 0.23602207 and 0.277104348.
+    const double shares[2][4] = {{0.300253928, 0.352516413, 0.217824772, 0.255739599},
+                                 {0.32533744, 0.381965995, 0.23602207, 0.277104348}};
     for (int k = 0; k < 4; ++k) {
       delay[k] = std::lround(net.target[dlBank][k] + 1.0f / rate);
       allpass[k] = std::lround(net.target[apBank][k] + 1.0f / rate);
       horizon = std::min(horizon, static_cast<std::size_t>(std::min(delay[k] + 2 * (allpass[k] + 2), 2 * delay[k] + 1)));
+      long nextPrime = delay[k] + 1;
+      while (!isPrime(nextPrime)) ++nextPrime;
+      const double share = shares[leftIn ? 0 : 1][k];
+      EXPECT_GE(allpass[k], primeAtOrBelow(static_cast<long>(share * static_cast<double>(delay[k])))) << "all-pass " << k;
+      EXPECT_LE(allpass[k], primeAtOrBelow(static_cast<long>(share * static_cast<double>(nextPrime)))) << "all-pass " << k;
     }
     std::vector<std::size_t> expected;
     std::vector<std::pair<std::size_t, std::size_t>> returns;  // (first arrival, return) per line
@@ -232,6 +243,33 @@ TEST_P(PrimeReverbRates, EveryLineArrivesWithItsSignAndItsAllPassReturnsAfterIts
       for (const auto& [first, back] : returns)
         EXPECT_NEAR((*out)[back] / (*out)[first], (1.0 - 0.444889) / 0.667, 1e-5) << side << " at " << first;
     }
+  }
+}
+
+// Below Reflectivity 1 every line damps its output with a one pole: y = c r - b y', where
+// b = x k clamped to 0..1 and c = (1 - b) G, x being the line's decay exponent -3 d / T,
+// G = 10^x and k = 0.575646 (1 - 1 / alpha), alpha = 0.91 v + 0.09. The first arrival of a left
+// impulse (its shortest left line alone) comes out at c times the undamped weight, and the
+// sample after it at -b times that.
+TEST_P(PrimeReverbRates, ReflectivityDampsEachLineByItsOnePole)
+{
+  const float rate = GetParam();
+  const double T = reverbTime(0.61, 0.5);
+  for (const double reflectivity : {0.5, 0.2}) {
+    SCOPED_TRACE(reflectivity);
+    Rig run = makePrime("RevTavrelEco", rate, 1.0f, {0.61f, 0.5f, static_cast<float>(reflectivity)});
+    const otprimeverb::Network& net = static_cast<RevTavrelEco*>(run.fx)->net;
+    long first = std::numeric_limits<long>::max();
+    for (int k = 0; k < 4; ++k) first = std::min(first, std::lround(net.target[otprimeverb::kDlL][k] + 1.0f / rate));
+    std::vector<float> l, r;
+    impulseResponse(run, true, static_cast<std::size_t>(first) + 2, l, r);
+    const double x = -3.0 * (static_cast<double>(first) / rate) / T;
+    const double k = 0.575646 * (1.0 - 1.0 / (0.91 * reflectivity + 0.09));
+    const double b = std::clamp(x * k, 0.0, 1.0);
+    const double c = (1.0 - b) * std::pow(10.0, x);
+    const double weight = -0.70710677 * 0.25 * 0.667;
+    EXPECT_NEAR(l[static_cast<std::size_t>(first)], weight * c, 2e-6);
+    EXPECT_NEAR(l[static_cast<std::size_t>(first) + 1], -b * weight * c, 2e-6);
   }
 }
 

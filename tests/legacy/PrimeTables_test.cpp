@@ -55,7 +55,8 @@ TEST(PrimeTables, RoundsByTheIntegerPartToThePrimeBelow)
   struct Case { float length, prime; } cases[] = {
       {0.0f, 2.0f},   {0.5f, 2.0f},   {1.0f, 2.0f},   {2.0f, 2.0f},        {3.0f, 3.0f},
       {4.0f, 3.0f},   {5.0f, 5.0f},   {12.9f, 11.0f}, {13.0f, 13.0f},      {23.99f, 23.0f},
-      {24.0f, 23.0f}, {28.9f, 23.0f}, {29.0f, 29.0f}, {44099.0f, 44089.0f},
+      {24.0f, 23.0f}, {28.9f, 23.0f}, {29.0f, 29.0f}, {44050.0f, 44041.0f}, {44088.9f, 44087.0f},
+      {44099.0f, 44089.0f},
       // Out of the table's range: held at its ends rather than read outside.
       {-3.0f, 2.0f},  {NAN, 2.0f},    {1e9f, 44089.0f}, {INFINITY, 44089.0f}};
   for (const Case& c : cases) EXPECT_EQ(round(c.length), c.prime) << c.length;

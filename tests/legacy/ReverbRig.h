@@ -72,4 +72,16 @@ inline double impulseDecaySlope(Rig& rig, std::size_t samples, std::size_t first
   return levelSlope(db, first, last, 0.01);
 }
 
+// Control ticks (64-sample blocks) until a glide arrives at its target, 0 if not within limit.
+template <class Ramp>
+int ticksToArrive(Rig& rig, const Ramp& ramp, int limit)
+{
+  for (int k = 1; k <= limit; ++k) {
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    rig.bench->process(l, r);
+    if (ramp.current == ramp.target) return k;
+  }
+  return 0;
+}
+
 }  // namespace reverb_rig
