@@ -44,6 +44,8 @@ TEST_F(FadersAndButtonsTest, VedoraveFaderGrabsNearTheHandleAndJumpsElsewhere)
     const Case cases[] = {
         {0.5f, 155, {}},                       // pointed 0.518: grabbed, nothing reported
         {0.5f, 150, {}},                       // pointed 0.537: within 0.05, grabbed
+        {0.5f, 148, {}},                       // pointed 0.544: 0.044 off, still grabbed
+        {0.5f, 146, {1.0f - 122.0f / 272.0f}}, // pointed 0.551: 0.051 off, jumps
         {0.5f, 145, {1.0f - 121.0f / 272.0f}}, // pointed 0.555: jumps
         {0.5f, 100, {1.0f - 76.0f / 272.0f}},  // jumps
         {0.2f, 5 + 10, {1.0f}},   // above the track top points to 1

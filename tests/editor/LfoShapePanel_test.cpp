@@ -136,6 +136,15 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
     divider->onMouseUp(up, left);
     ASSERT_EQ(records(), before + 1);
 
+    // The divisor is trunc(value x 3.99): 0.2503 x 3.99 = 0.9987 is still /1 (x 4 would be /2),
+    // so a drag from 0.2403 to 0.2503 leaves the LFO untouched.
+    lfo->rateMultiplier = 0.2403f;
+    divider->onMouseDown(at, left);
+    CPoint oneUp(at.x, at.y - 1);
+    divider->onMouseMoved(oneUp, left);
+    EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), 0.2403f);
+    divider->onMouseUp(oneUp, left);
+
     // Pressed at 0, released at 1: /1 to /8, and undo and redo land on those divisors.
     lfo->rateMultiplier = 0.0f;
     before = records();

@@ -184,6 +184,34 @@ TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
     }
 }
 
+TEST_F(SettingsAndAboutTest, TheMenuAndTheCloseButtonAnswerOutToTheirMouseAreasEdgesOnly)
+{
+    // On the page at (228, 60): the threshold menu 53 x 13 at (29, 189), its mouse area 2 wider
+    // each side and 5 taller: window 255..312 by 244..267; the close button 59 x 15 at
+    // (131, 290), its area 7 larger all round: window 352..425 by 343..372 (edges count).
+    OTOptionMenu* menu = settingsPage->getThresholdMenu();
+    const struct {
+        CPoint where;
+        bool opensMenu, closesPage;
+    } presses[] = {
+        {CPoint(255, 244), true, false}, {CPoint(312, 267), true, false},  {CPoint(254, 255), false, false},
+        {CPoint(313, 255), false, false}, {CPoint(283, 243), false, false}, {CPoint(283, 268), false, false},
+        {CPoint(352, 343), false, true},  {CPoint(425, 372), false, true},  {CPoint(351, 357), false, false},
+        {CPoint(426, 357), false, false}, {CPoint(388, 342), false, false}, {CPoint(388, 373), false, false},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(testing::Message() << p.where.x << "," << p.where.y);
+        if (!settingsPage->isVisible())
+            openSettings();
+        ASSERT_TRUE(settingsPage->isVisible());
+        click(p.where);
+        EXPECT_EQ(menu->isOpen, p.opensMenu);
+        EXPECT_EQ(settingsPage->isVisible(), !p.closesPage);
+        if (menu->isOpen)
+            menu->looseFocus();
+    }
+}
+
 TEST_F(SettingsAndAboutTest, CloseButtonHidesThePageAndReopeningShowsOptionsAsTheyAreThen)
 {
     openSettings();

@@ -362,6 +362,14 @@ TEST_F(ButtonKnobDisplayTest, DisplayLinesAndSwitchThroughTheDrawLog)
     film.draw(canvas.context);
     ASSERT_EQ(log.getEntries().size(), 1u);
     EXPECT_EQ(log.getEntries()[0].offset, CPoint(0, 60));
+    // Scaled and rounded: 9 x 0.5 + 0.5 = 5.0 is frame 5, where truncation alone gives 4.
+    film.rawIndex = false;
+    film.roundFrames = true;
+    index = 0.5f;
+    log.clear();
+    film.draw(canvas.context);
+    ASSERT_EQ(log.getEntries().size(), 1u);
+    EXPECT_EQ(log.getEntries()[0].offset, CPoint(0, 100));
     strip->forget();
     frame->setDrawLog(nullptr);
 }

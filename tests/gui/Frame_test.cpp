@@ -64,6 +64,8 @@ struct RoutingCase {
 const CPoint kOutside(10, 10);
 const CPoint kEmpty(250, 250);  // inside the container, on no child
 const CPoint kOnChild(130, 130);
+const CPoint kOnEdge(300, 300);      // the container's far corner, which counts as inside
+const CPoint kNearEdge(297, 297);    // inside; the release (3 pixels on) lands on that corner
 
 class ModalRouting : public FrameTest, public ::testing::WithParamInterface<RoutingCase> {};
 
@@ -122,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoutingCase{4, kEmpty, kNone, true, kNone, true}, RoutingCase{5, kEmpty, kNone, true, kNone, true},
         RoutingCase{6, kEmpty, kNone, false, kNone, false}, RoutingCase{7, kEmpty, kNone, false, kNone, false},
         RoutingCase{8, kEmpty, kNone, false, kNone, true}, RoutingCase{9, kEmpty, kNone, false, kNone, false},
+        // On the container's edges: inside for the press and for the release.
+        RoutingCase{0, kOnEdge, kNone, false, kNone, false}, RoutingCase{9, kOnEdge, kNone, false, kNone, false},
+        RoutingCase{7, kOnEdge, kNone, false, kNone, false}, RoutingCase{6, kNearEdge, kNone, false, kNone, false},
+        RoutingCase{3, kOnEdge, kNone, true, kNone, true}, RoutingCase{2, kOnEdge, kNone, false, kNone, false},
         // On a child that takes the press: it keeps press, moves and release; only mode 5 closes
         // on the release.
         RoutingCase{0, kOnChild, kChild, false, kChild, false}, RoutingCase{1, kOnChild, kChild, false, kChild, false},

@@ -796,7 +796,9 @@ TEST_F(OptionMenuTest, ClosedControlTexts)
     stepping->draw(canvas.context);
     ASSERT_EQ(log.textDraws("Bank").size(), 1u);
     ASSERT_EQ(log.textDraws("Preset").size(), 1u);
-    EXPECT_LT(log.textDraws("Bank")[0].rect.top, log.textDraws("Preset")[0].rect.top);
+    // Each in its own half of the 20 rows.
+    EXPECT_EQ(log.textDraws("Bank")[0].rect, CRect(10, 70, 110, 80));
+    EXPECT_EQ(log.textDraws("Preset")[0].rect, CRect(10, 80, 110, 90));
     frame->setDrawLog(nullptr);
 }
 

@@ -117,6 +117,10 @@ TEST_F(OTGlideTableViewTest, FooterClicksTogglePaintAndClearGlides)
     EXPECT_EQ(table->getGlide(3), 1);
     click(CPoint(mid(3), footer()));
     EXPECT_EQ(table->getGlide(3), 0);
+    click(CPoint(mid(3), 80));  // the view's bottom edge row is still the footer
+    EXPECT_EQ(table->getGlide(3), 1);
+    click(CPoint(mid(3), 80));
+    EXPECT_EQ(table->getGlide(3), 0);
 
     press(CPoint(mid(3), footer()));
     move(CPoint(mid(7), footer()));

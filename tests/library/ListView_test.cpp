@@ -275,12 +275,25 @@ TEST_F(OTListViewFlickTest, SlowOrShortFlicksLeaveNoGlide)
     struct Case {
         int moves, gap, hold;
     };
-    for (const Case& c : {Case{3, 20, 600}, Case{2, 10, 5}, Case{3, 400, 10}}) {
+    // A drag of 45 ms is too short (50 is the least); a hold of 500 ms ends any glide.
+    for (const Case& c : {Case{3, 20, 600}, Case{2, 10, 5}, Case{3, 400, 10}, Case{3, 15, 10}}) {
         SCOPED_TRACE(c.gap);
         rows->scroll = 0.0f;
         flick(c.moves, c.gap, c.hold);
         EXPECT_EQ(rows->velocity, 0.0f);
     }
+}
+
+TEST_F(OTListViewFlickTest, FlicksJustInsideTheLimitsStillGlide)
+{
+    // A 51 ms drag glides; so does a release 420 ms after the last move, at (0.15 - 0.0003 x 420)
+    // x 500 = 12 px/s, above the 10 that ends a glide at once.
+    flick(3, 17, 10);
+    EXPECT_GT(rows->velocity, 10.0f);
+    rows->velocity = 0.0f;
+    rows->scroll = 0.0f;
+    flick(3, 20, 420);
+    EXPECT_NEAR(rows->velocity, 12.0f, 0.5f);
 }
 
 TEST_F(OTListViewFlickTest, TwoMovesInOneMillisecondSkipTheSpeed)

@@ -181,6 +181,10 @@ TEST_F(OTAudioViewTest, RendersBarsCombAndLineAtThreeZooms)
         {"OTAudioView_bars.png", 0.0f, -1, true, true, false},
         {"OTAudioView_comb.png", 0.6f, 150, true, false, false},
         {"OTAudioView_line.png", 0.9f, 150, false, false, true},
+        // Just inside each limit, over the 397 columns: 127.5 frames a column is still a comb,
+        // 31.5 still the line.
+        {"OTAudioView_comb_limit.png", 1.0f - (127.5f * 397.0f + 0.5f) / kViewFrames, 150, true, false, false},
+        {"OTAudioView_line_limit.png", 1.0f - (31.5f * 397.0f + 0.5f) / kViewFrames, 150, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);

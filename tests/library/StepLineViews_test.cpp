@@ -157,6 +157,8 @@ TEST_F(OTBtnLineViewTest, ThePressOnTheLinesFirstPixelTakesTheFirstStep)
     click(CPoint(line.left, line.top + kLineH / 2));
     EXPECT_NE(at(0), 0.0f);
     EXPECT_EQ(at(1), 0.0f);
+    click(CPoint(cell(line, 2).x, line.bottom));  // the bottom edge row belongs to the line
+    EXPECT_NE(at(2), 0.0f);
 }
 
 TEST_F(OTBtnLineViewTest, ALineWithoutStepsOrNarrowerThanItsStepsChangesNothing)

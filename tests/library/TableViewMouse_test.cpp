@@ -143,6 +143,32 @@ TEST_F(OTTableViewLoop, TheLoopHandlesMoveTheStartTheEndOrTheRange)
         EXPECT_EQ(rel(i), 0.0f);  // the loop bar writes no values
 }
 
+TEST_F(OTTableViewLoop, ThePressesShareTheRangeTwentySixtyTwenty)
+{
+    // Range 4 .. 12; x maps to position (x - 20) x 16 / 200. A drag 50 pixels (4 entries) to the
+    // right tells which handle the press took.
+    enum Handle { kStart, kMove, kEnd };
+    const std::pair<int, Handle> presses[] = {
+        {89, kStart},  // 5.52: 19 % in
+        {91, kMove},   // 5.68: 21 %
+        {149, kMove},  // 10.32: 79 %
+        {151, kEnd},   // 10.48: 81 %
+    };
+    for (const auto& [x, handle] : presses) {
+        table->loopStart = 4.0f;
+        table->loopEnd = 12.0f;
+        press(CPoint(x, 125));
+        move(CPoint(x + 50, 125));
+        release(CPoint(x + 50, 125));
+        EXPECT_EQ(table->loopStart != 4.0f, handle != kEnd) << x;
+        EXPECT_EQ(table->loopEnd != 12.0f, handle != kStart) << x;
+        if (handle == kMove) {
+            EXPECT_EQ(table->loopStart, 8.0f) << x;
+            EXPECT_EQ(table->loopEnd, 16.0f) << x;
+        }
+    }
+}
+
 TEST_F(OTTableViewLoop, TheRangeKeepsTheMinimumLengthAndStaysInTheTable)
 {
     table->minLoopLength = 3;
