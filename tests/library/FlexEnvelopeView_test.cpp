@@ -106,6 +106,8 @@ TEST_F(FlexEnvelopeViewTest, TimeStripZoomsAndScrollsWithinBounds)
     frame->onMouseDown(strip, VSTGUI::kLButton | VSTGUI::kDoubleClick);
     EXPECT_NEAR(view->zoom, 0.15f, 1e-6f);  // last point 3000 of 20000
     EXPECT_EQ(view->scroll, 0.0f);
+    gesture(strip, VSTGUI::kLButton, 0, 100);  // 0.002 a pixel down
+    EXPECT_NEAR(view->zoom, 0.35f, 1e-5f);
     gesture(strip, VSTGUI::kLButton, 100, 600);
     EXPECT_NEAR(view->zoom, 0.98f, 1e-6f);
     EXPECT_NEAR(view->scroll, 0.2f, 1e-6f);

@@ -74,6 +74,9 @@ TEST(FlexEnvelopeTest, RecomputeClampsSlopesAndSeparatesEqualLevels)
     OTFlexEnvelope env(ctx.sys);
     env.setBreakPoint(2, 1600, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(env.points[2].slope, 1.00001f);
+    env.setBreakPoint(2, 1600, 1.0f, 1.00005f);  // already past the clamp: kept
+    EXPECT_EQ(env.points[2].slope, 1.00005f);
+    env.setBreakPoint(2, 1600, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(env.points[2].value, 1.0f - 0.000001f);  // both 1.0: the later one lower
     env.setBreakPoint(1, 800, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(env.points[1].slope, 0.00001f);

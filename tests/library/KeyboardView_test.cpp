@@ -122,6 +122,13 @@ TEST_F(KeyboardViewTest, KeysUnderPointsAcrossWhiteAndBlackKeysAndOffsets)
         {5, 70, 36, 36, false},    // first C
         {25, 70, 36, 38, false},   // D below the C# (under the black keys' bottom)
         {55, 10, 36, 40, false},   // E has no black key to its right
+        {40, 10, 36, 39, true},    // D#
+        {65, 70, 36, 41, false},   // F
+        {80, 10, 36, 42, true},    // F#
+        {85, 70, 36, 43, false},   // G
+        {100, 10, 36, 44, true},   // G#
+        {105, 70, 36, 45, false},  // A
+        {120, 10, 36, 46, true},   // A#
         {139, 10, 36, 47, false},  // B
         {140 + 75, 10, 36, 54, true},  // F# of octave 1
         {28 * 20 + 5, 70, 36, 84, false},  // the extra C
@@ -282,6 +289,9 @@ TEST_F(KeyboardViewTest, SecondKeyboardPicksByWidthAndLatchesOnlyWhenAsked)
     frame->addView(v2);
     CPoint p(145, 70);
     EXPECT_EQ(v2->mouseToKey(p), 60);
+    // The press height picks the velocity over the whole view: 27 at the top, 127 at the bottom.
+    EXPECT_EQ(v2->velocityAt(CPoint(145, 0)), 27);
+    EXPECT_EQ(v2->velocityAt(CPoint(145, kHeight / 2)), 77);
     v2->onMouseDown(p, VSTGUI::kRButton);
     v2->onMouseUp(p, 0);
     EXPECT_EQ(ons(), (std::vector<int>{60}));

@@ -211,6 +211,11 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     EXPECT_EQ(inside(75, 20), VSTGUI::MakeCColor(0, 255, 0, 255));    // loaded sample: green
     EXPECT_EQ(inside(55, 70), VSTGUI::MakeCColor(255, 255, 255, 255));  // the selection
     EXPECT_EQ(inside(40, 70), VSTGUI::MakeCColor(255, 255, 0, 255));  // its root key
+    // Velocity lines every 12 across the free keys; none between them.
+    const int freeX = static_cast<int>(editor->keytopix(120)) + 1;
+    for (int v = 12; v <= 120; v += 12)
+        EXPECT_EQ(canvas.pixel(freeX, static_cast<int>(editor->velotopix(v))), VSTGUI::kBlackCColor) << v;
+    EXPECT_NE(canvas.pixel(freeX, static_cast<int>(editor->velotopix(18))), VSTGUI::kBlackCColor);
     // The preview names stand one character a row, a two-byte character whole; the first box
     // shows its velocity range at its top and bottom.
     const auto rows = log.textDraws("\xC3\xB6");

@@ -161,6 +161,15 @@ TEST_F(PolyObjectViewTest, SuperBlitPixelsByHand)
     EXPECT_EQ(blitBytes(10, 77), black);
     EXPECT_EQ(blitBytes(10, 80), (std::vector<uint32_t>{0, 0, 0, 0}));
     EXPECT_EQ(blitBytes(14, 77), (std::vector<uint32_t>{0, 0, 0, 0}));
+    // With the alpha-blend flag each object's value A gives its alpha from its low byte:
+    // 384 is 0x180, alpha 128, so every byte is source x 128 / 256.
+    view->setAlphaBlend(true);
+    o.values[P::kValueA][0] = 384.0f;
+    view->saveLocal();
+    view->DrawSuperBlit();
+    EXPECT_EQ(blitBytes(10, 77), (std::vector<uint32_t>{64, 7, 25, 10}));
+    view->setAlphaBlend(false);
+    view->DrawSuperBlit();
     // The buffer's words read back through the kit show the sprite's colour at the right place.
     Canvas canvas(frame, 400, 200);
     view->getBlitBitmap()->offscreen->copyFrom(canvas.context, view->getViewSize());

@@ -357,6 +357,8 @@ TEST_F(SliceSamplerTest, VoiceEnvelopeRampsOnADcSample)
     // 999 samples.
     EXPECT_NEAR(out[900], 0.5f, 1e-4f);
     EXPECT_NEAR(out[979], 0.5f * 0.55f * 0.5f * 0.5f, 1e-3f);
+    // Frame 965 lies 6 into the last 40 source frames and 34 output samples before the end.
+    EXPECT_NEAR(out[965], 0.5f * 0.9f * 0.85f * 0.85f, 1e-3f);
     EXPECT_EQ(out[999], 0.0f);
     EXPECT_EQ(sampler->playListCount, 0u);
     EXPECT_EQ(sampler->playCount, plays + 2);

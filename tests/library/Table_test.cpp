@@ -72,6 +72,13 @@ TEST(TableTest, RelativeAccessIntegerModeAndRepeats)
     repeats.max = 0.5f;
     repeats.setValue(4ul, 0.5f);
     EXPECT_FLOAT_EQ(repeats.values[4], 0.4999f);
+    // A step below the top still goes up; a relative write always goes up, even past the top.
+    const float belowTop = repeats.max - 0.0001f;
+    repeats.values[5] = belowTop;
+    repeats.setValue(6ul, belowTop);
+    EXPECT_FLOAT_EQ(repeats.values[6], 0.5f);
+    repeats.setValueRelative(7ul, 1.0f);  // the top again, after entry 6 reached it
+    EXPECT_FLOAT_EQ(repeats.values[7], 0.5001f);
 
     // checkForRepeat walks up to the wrap entry and stores nothing beyond it.
     OTTable flat(ctx.sys, 4);
@@ -81,6 +88,12 @@ TEST(TableTest, RelativeAccessIntegerModeAndRepeats)
     EXPECT_FLOAT_EQ(flat.values[2], 0.0f);
     EXPECT_FLOAT_EQ(flat.values[3], 0.0001f);
     EXPECT_FLOAT_EQ(flat.values[4], 0.0f);  // the wrap entry is compared with entry 3
+    OTTable nearTop(ctx.sys, 4);
+    nearTop.flags.fetch_or(OTTable::kNoRepeats);
+    for (unsigned long i = 0; i < 4; ++i)
+        nearTop.values[i] = nearTop.max - 0.0001f;
+    nearTop.checkForRepeat();
+    EXPECT_FLOAT_EQ(nearTop.values[1], nearTop.max);  // at the step below the top: up
 }
 
 TEST(TableTest, ResizeModesAndLengthInBars)

@@ -118,6 +118,27 @@ TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
     EXPECT_EQ(ranges(), (Ranges{{42, 50}}));
 }
 
+// The grabbed half picks the edge that follows: the low half below low + width / 2, the high
+// half from there; an edge dragged onto the other end leaves a one-key zone.
+TEST_F(ZoneViewTest, TheGrabbedHalfPicksTheEdge)
+{
+    const struct
+    {
+        int low, high, from, to;
+        Ranges after;
+    } drags[] = {
+        {50, 51, 51, 50, {{50, 50}}},  // two keys: the high key is the high half
+        {40, 44, 40, 44, {{44, 44}}},  // the low edge onto the high key
+        {40, 44, 44, 40, {{40, 40}}},  // the high edge onto the low key
+    };
+    for (const auto& d : drags) {
+        handler.clearZones(false);
+        add(d.low, d.high);
+        drag(d.from, d.to);
+        EXPECT_EQ(ranges(), d.after) << d.low << ".." << d.high << " from " << d.from << " to " << d.to;
+    }
+}
+
 TEST_F(ZoneViewTest, DragsReachTheFirstShownKey)
 {
     add(40, 44);

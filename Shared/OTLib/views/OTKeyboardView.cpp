@@ -366,7 +366,8 @@ int OTKeyboardView2::velocityAt(const CPoint& where) const
 {
     if (size.height() <= 0)
         return 127;
-    return clampVelocity((where.y - size.top) / size.height() * 100 + 27);
+    const double h = size.height();
+    return clampVelocity((where.y - size.top) / h * 100 + 27);
 }
 
 CMouseEventResult OTKeyboardView2::onMouseDown(CPoint& where, const long& buttons)
