@@ -246,6 +246,22 @@ TEST(BufferAnalysis, PitchedWaveTableCatchCutsCyclesOfTheDetectedPeriod) {
   for (size_t k = 0; k < cut.list.size(); ++k)
     for (size_t i = 0; i < 8; ++i) ASSERT_EQ(cut.list[k]->samples[i], twoTenths[275 * k + i]) << k;
 
+  // Silence in front: a run of 200 shrinks to its last sample (4411 compacted, steps of 275), a
+  // run of 199 stays whole (4609 compacted, steps of 288).
+  const struct {
+    size_t run, step, kept;
+  } quietRuns[] = {{200, 275, 1}, {199, 288, 199}};
+  for (const auto& q : quietRuns) {
+    std::vector<float> quietFirst(q.run, 0.0f);
+    quietFirst.insert(quietFirst.end(), twoTenths.begin(), twoTenths.end());
+    Cycles afterQuiet;
+    EXPECT_TRUE(doWaveTableCatchPitched(quietFirst.data(), quietFirst.size(), info, afterQuiet.list));
+    ASSERT_EQ(afterQuiet.list.size(), 9u) << q.run;
+    for (size_t k = 1; k < afterQuiet.list.size(); ++k)
+      for (size_t i = 0; i < 8; ++i)
+        ASSERT_EQ(afterQuiet.list[k]->samples[i], twoTenths[q.step * k + i - q.kept]) << q.run << " " << k;
+  }
+
   std::vector<float> tooShort = signals::sine(220.0, 44100.0, 2205, 0.7);
   Cycles none;
   EXPECT_TRUE(doWaveTableCatchPitched(tooShort.data(), tooShort.size(), info, none.list));
