@@ -251,6 +251,17 @@ TEST_F(MappingEditorRender, AFillBitmapIsBlendedAtAlpha136)
     fill->forget();
 }
 
+TEST_F(MappingEditorRender, ThreeHundredZonesAreStillFilled)
+{
+    for (int i = 0; i < 299; ++i)
+        zone(i % 64, i % 64, 100, 127);
+    zone(100, 120, 0, 60);  // the 300th, without a sample: red
+    Canvas canvas(frame, 300, 300);
+    editor->draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(static_cast<int>(editor->keytopix(110)) + 1, static_cast<int>(editor->velotopix(30)) - 1),
+              VSTGUI::MakeCColor(255, 0, 0, 255));
+}
+
 TEST_F(MappingEditorRender, LayeredPreviewNamesStackInSixteenPixelRowsFromTheBottom)
 {
     editor->layered = true;
