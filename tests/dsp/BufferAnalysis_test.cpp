@@ -148,6 +148,14 @@ TEST(BufferAnalysis, LagSearchesFindTheRepeatOfAWave) {
   EXPECT_EQ(getRepeatposition(buf, scratch.data(), 1, 1), -1);
   EXPECT_EQ(scratch[0], 0.0f);
   OTDeAlocAligned(buf);
+
+  // The coarse pass stops a lag's sum once it passes 200: a step from 0 to 1 at n = 1000 makes
+  // lag t differ by 1 on its last t / 2 even samples, so lag 300 sums 150 and lag 600 stops at 201.
+  std::vector<float> step(2000, 0.0f), sums(1000, 0.0f);
+  std::fill(step.begin() + 1000, step.end(), 1.0f);
+  getRepeatpositionFast(step.data(), sums.data(), 0, 1000);
+  EXPECT_EQ(sums[300], 150.0f);
+  EXPECT_EQ(sums[600], 201.0f);
 }
 
 // A lag whose first sample lies more than 0.1 from the window's first sample, on either side,
