@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTAligned.h"
@@ -156,6 +157,13 @@ TEST(BufferAnalysis, LagSearchesFindTheRepeatOfAWave) {
   getRepeatpositionFast(step.data(), sums.data(), 0, 1000);
   EXPECT_EQ(sums[300], 150.0f);
   EXPECT_EQ(sums[600], 201.0f);
+
+  // The full search passes over a lag whose sample lies more than 0.05 below the window's first.
+  for (const auto& [first, found] : std::vector<std::pair<float, unsigned int>>{{0.055f, 0u}, {0.045f, 2u}}) {
+    std::vector<float> flat(16, 0.0f);
+    flat[0] = first;
+    EXPECT_EQ(getRepeatPositionSSE(flat.data(), 2, 8), found) << first;
+  }
 }
 
 // A lag whose first sample lies more than 0.1 from the window's first sample, on either side,
