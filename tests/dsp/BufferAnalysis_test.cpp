@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTAligned.h"
@@ -148,6 +149,21 @@ TEST(BufferAnalysis, LagSearchesFindTheRepeatOfAWave) {
   EXPECT_EQ(getRepeatposition(buf, scratch.data(), 1, 1), -1);
   EXPECT_EQ(scratch[0], 0.0f);
   OTDeAlocAligned(buf);
+
+  // The coarse pass stops a lag's sum once it passes 200: a step from 0 to 1 at n = 1000 makes
+  // lag t differ by 1 on its last t / 2 even samples, so lag 300 sums 150 and lag 600 stops at 201.
+  std::vector<float> step(2000, 0.0f), sums(1000, 0.0f);
+  std::fill(step.begin() + 1000, step.end(), 1.0f);
+  getRepeatpositionFast(step.data(), sums.data(), 0, 1000);
+  EXPECT_EQ(sums[300], 150.0f);
+  EXPECT_EQ(sums[600], 201.0f);
+
+  // The full search passes over a lag whose sample lies more than 0.05 below the window's first.
+  for (const auto& [first, found] : std::vector<std::pair<float, unsigned int>>{{0.055f, 0u}, {0.045f, 2u}}) {
+    std::vector<float> flat(16, 0.0f);
+    flat[0] = first;
+    EXPECT_EQ(getRepeatPositionSSE(flat.data(), 2, 8), found) << first;
+  }
 }
 
 // A lag whose first sample lies more than 0.1 from the window's first sample, on either side,
@@ -245,6 +261,22 @@ TEST(BufferAnalysis, PitchedWaveTableCatchCutsCyclesOfTheDetectedPeriod) {
   ASSERT_EQ(cut.list.size(), 9u);
   for (size_t k = 0; k < cut.list.size(); ++k)
     for (size_t i = 0; i < 8; ++i) ASSERT_EQ(cut.list[k]->samples[i], twoTenths[275 * k + i]) << k;
+
+  // Silence in front: a run of 200 shrinks to its last sample (4411 compacted, steps of 275), a
+  // run of 199 stays whole (4609 compacted, steps of 288).
+  const struct {
+    size_t run, step, kept;
+  } quietRuns[] = {{200, 275, 1}, {199, 288, 199}};
+  for (const auto& q : quietRuns) {
+    std::vector<float> quietFirst(q.run, 0.0f);
+    quietFirst.insert(quietFirst.end(), twoTenths.begin(), twoTenths.end());
+    Cycles afterQuiet;
+    EXPECT_TRUE(doWaveTableCatchPitched(quietFirst.data(), quietFirst.size(), info, afterQuiet.list));
+    ASSERT_EQ(afterQuiet.list.size(), 9u) << q.run;
+    for (size_t k = 1; k < afterQuiet.list.size(); ++k)
+      for (size_t i = 0; i < 8; ++i)
+        ASSERT_EQ(afterQuiet.list[k]->samples[i], twoTenths[q.step * k + i - q.kept]) << q.run << " " << k;
+  }
 
   std::vector<float> tooShort = signals::sine(220.0, 44100.0, 2205, 0.7);
   Cycles none;

@@ -66,7 +66,7 @@ TEST_F(MaximTest, NamesDefaultsAndNoClock) {
 
 TEST_F(MaximTest, StaticCurveFollowsTheLeftPeakAtEveryLevel) {
   // Steady DC on the left sets the follower; a small probe on the right shows the gain.
-  const double levels[] = {0.0001, 0.01, 0.1, 0.316, 1.0, 2.0, 100.0};
+  const double levels[] = {0.0001, 0.01, 0.1, 0.316, 1.0, 2.0, 100.0, 20000.0};
   for (float maxValue : {1.0f, 0.6699f, 0.0f}) {
     for (double level : levels) {
       make(maxValue);

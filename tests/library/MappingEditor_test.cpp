@@ -229,6 +229,39 @@ TEST_F(MappingEditorRender, ZonesSelectionAndPreview)
     EXPECT_EQ(log.textDraws("1").size(), 1u);  // "tone1" in the second box
 }
 
+TEST_F(MappingEditorRender, AFillBitmapIsBlendedAtAlpha136)
+{
+    auto* fill = new CBitmap(*frame, 300, 300);  // covers any zone from its corner
+    cairo_t* cr = cairo_create(fill->getSurface());
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    editor->zoneFillBitmap = fill;
+    editor->backgroundColor = VSTGUI::MakeCColor(0, 0, 0, 255);
+    const char* list[1] = {paths[0].c_str()};
+    editor->onDrop(list, 1, 0, CPoint(editor->keytopix(70) + 1, 100), nullptr);
+    zones.back()->highKey = 80;
+    Canvas canvas(frame, 300, 300);
+    editor->draw(canvas.context);
+    // Blue at 136 of 255 over black.
+    const CColor c = canvas.pixel(static_cast<int>(editor->keytopix(75)) + 1, static_cast<int>(editor->velotopix(20)) - 1);
+    EXPECT_NEAR(c.blue, 136, 1);
+    EXPECT_EQ(c.red, 0);
+    editor->zoneFillBitmap = nullptr;
+    fill->forget();
+}
+
+TEST_F(MappingEditorRender, ThreeHundredZonesAreStillFilled)
+{
+    for (int i = 0; i < 299; ++i)
+        zone(i % 64, i % 64, 100, 127);
+    zone(100, 120, 0, 60);  // the 300th, without a sample: red
+    Canvas canvas(frame, 300, 300);
+    editor->draw(canvas.context);
+    EXPECT_EQ(canvas.pixel(static_cast<int>(editor->keytopix(110)) + 1, static_cast<int>(editor->velotopix(30)) - 1),
+              VSTGUI::MakeCColor(255, 0, 0, 255));
+}
+
 TEST_F(MappingEditorRender, LayeredPreviewNamesStackInSixteenPixelRowsFromTheBottom)
 {
     editor->layered = true;
