@@ -239,6 +239,16 @@ TEST_F(EffectPageTest, ALfoTimeModeSwitchPressedSetsTheModeOfItsLever)
         }
 }
 
+TEST_F(EffectPageTest, TheColumnKnobsStandLeftOfTheirColumnsAndTheDryWetKnobRightOfIt)
+{
+    openWithEditButton(0);
+    // 71-pixel knobs at y 62: the four parameter columns (x 70, 200, 330, 460) 41 pixels left of
+    // the column, the dry/wet column (x 590) 29 pixels right of it.
+    const long lefts[] = {29, 159, 289, 419, 619};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(at(EditView::baseTag(0, k))->getViewSize(), CRect(lefts[k], 62, lefts[k] + 71, 133)) << k;
+}
+
 TEST_F(EffectPageTest, AModulationSwitchShowsItsNewPositionAtTheNextIdleAfterAPressOrATurn)
 {
     const int slot = 0;

@@ -136,6 +136,13 @@ TEST_F(OTGlideTableViewTest, FooterClicksTogglePaintAndClearGlides)
     EXPECT_EQ(table->getGlide(4), 0);
     EXPECT_EQ(table->getGlide(6), 0);
     EXPECT_EQ(table->getGlide(7), 1);
+
+    // A footer drag begun on the view's bottom edge row paints every step it passes.
+    press(CPoint(mid(8), 80));
+    move(CPoint(mid(10), footer()));
+    release(CPoint(mid(10), footer()));
+    for (unsigned long k = 8; k <= 10; ++k)
+        EXPECT_EQ(table->getGlide(k), 1) << k;
 }
 
 TEST_F(OTGlideTableViewTest, StepsDrawAsLinesAndRampsTowardsTheNextStep)

@@ -159,6 +159,24 @@ TEST_F(OTAudioViewTest, GeometryPlacesTheWaveAndTheScrollControls)
     EXPECT_LE(tiny.getWaveRect().top, tiny.getWaveRect().bottom);
 }
 
+TEST_F(OTAudioViewTest, AZoomDragOnTheScrollBarStopsAtTwoPercentOfTheSample)
+{
+    // The horizontal bar under the wave: a downward drag zooms in by 0.005 a pixel, up to the
+    // view's 0.98 (2 % of the frames shown).
+    OTScrollbarX* bar = view->getScrollbarX();
+    ASSERT_NE(bar, nullptr);
+    const CRect r = bar->getViewSize();
+    CPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    bar->onMouseDown(p, VSTGUI::kLButton);
+    CPoint q(p.x, p.y + 100);
+    bar->onMouseMoved(q, VSTGUI::kLButton);
+    EXPECT_NEAR(view->zoomX, 0.5f, 1e-6f);
+    CPoint far(p.x, p.y + 400);
+    bar->onMouseMoved(far, VSTGUI::kLButton);
+    bar->onMouseUp(far, 0);
+    EXPECT_FLOAT_EQ(view->zoomX, 0.98f);
+}
+
 TEST_F(OTAudioViewTest, RendersBarsCombAndLineAtThreeZooms)
 {
     OTSampleData sample;
