@@ -103,6 +103,27 @@ TEST_F(TestEngineTest, DelayBelowOnePlaysTheLoopOnce) {
   EXPECT_GT(signals::peak(m, 940, 40), 0.0);
 }
 
+// The loop fades in over its first 44 samples. A 50 Hz square of 0.5 is grabbed from a rising
+// edge, so the loop starts with 441 samples of 0.5: the first block played rises by 0.5 / 44.
+TEST_F(TestEngineTest, LoopFadesInOverItsFirst44Samples)
+{
+  bench->setParameter(OTTest::kAmount, 0.0f);  // a 100-sample loop
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->setSubBlockSizes({64});
+  bench->switchOn();
+  bool playing = false;
+  for (size_t k = 0; k < 44100 && !playing; k += 64) {
+    std::vector<float> l(64), r(64);
+    for (size_t i = 0; i < 64; ++i) l[i] = r[i] = (k + i) % 882 < 441 ? -0.5f : 0.5f;
+    bench->process(l, r);
+    playing = engine->isPlaying();
+  }
+  ASSERT_TRUE(playing);
+  std::vector<float> l(64, 0.0f), r = l;
+  bench->process(l, r);
+  for (size_t k = 0; k < 56; ++k) EXPECT_NEAR(l[k], k < 44 ? 0.5f * static_cast<float>(k) / 44.0f : 0.5f, 1e-6f) << k;
+}
+
 TEST_F(TestEngineTest, TextsAndAttributes) {
   char text[32];
   engine->getParameterValueString(OTTest::kPattern, 0.5f, text);
