@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -35,6 +36,16 @@ class TestEngineTest : public ::testing::Test {
       if (engine->isPlaying()) return k + 64;
     }
     return 0;
+  }
+  // Lets a 50 Hz square of 0.5 around `offset` run for a second, until the engine starts playing.
+  bool squareStartsPlaying(float offset) {
+    for (size_t k = 0; k < 44100; k += 64) {
+      std::vector<float> l(64), r(64);
+      for (size_t i = 0; i < 64; ++i) l[i] = r[i] = ((k + i) % 882 < 441 ? -0.5f : 0.5f) + offset;
+      bench->process(l, r);
+      if (engine->isPlaying()) return true;
+    }
+    return false;
   }
   std::unique_ptr<EngineBench> bench;
   OTTest* engine = nullptr;
@@ -103,6 +114,33 @@ TEST_F(TestEngineTest, DelayBelowOnePlaysTheLoopOnce) {
   EXPECT_GT(signals::peak(m, 940, 40), 0.0);
 }
 
+// The loop fades in over its first 44 samples. A 50 Hz square of 0.5 is grabbed from a rising
+// edge, so the loop starts with 441 samples of 0.5: the first block played rises by 0.5 / 44.
+TEST_F(TestEngineTest, LoopFadesInOverItsFirst44Samples)
+{
+  bench->setParameter(OTTest::kAmount, 0.0f);  // a 100-sample loop
+  bench->setParameter(OTTest::kDecay, 1.0f);
+  bench->setSubBlockSizes({64});
+  bench->switchOn();
+  ASSERT_TRUE(squareStartsPlaying(0.0f));
+  std::vector<float> l(64, 0.0f), r = l;
+  bench->process(l, r);
+  for (size_t k = 0; k < 56; ++k) EXPECT_NEAR(l[k], k < 44 ? 0.5f * static_cast<float>(k) / 44.0f : 0.5f, 1e-6f) << k;
+}
+
+// A period whose samples sum to 5 or more (an offset of 0.006 over 882 samples is 5.3) is not
+// taken: the input passes on; one just below (0.005, 4.4) is.
+TEST_F(TestEngineTest, APeriodWithADcOffsetIsNotTaken)
+{
+  for (const auto& [offset, taken] : {std::pair{0.005f, true}, std::pair{0.006f, false}, std::pair{0.03f, false}}) {
+    SCOPED_TRACE(offset);
+    SetUp();
+    bench->setParameter(OTTest::kDecay, 1.0f);
+    bench->switchOn();
+    EXPECT_EQ(squareStartsPlaying(offset), taken);
+  }
+}
+
 TEST_F(TestEngineTest, TextsAndAttributes) {
   char text[32];
   engine->getParameterValueString(OTTest::kPattern, 0.5f, text);
@@ -154,13 +192,15 @@ TEST(AudioAnalyser, RecordsEachSampleOnceAndMeasuresThePeriodBetweenRisingCrossi
 // 0.6 high, whose sums are larger only because they are longer. The 50 Hz period stays found.
 TEST(AudioAnalyser, LoudestSearchKeepsThePeriodOfTheHighestMeanLevel) {
   std::vector<float> s;
-  auto periods = [&](int count, int length, float height) {
+  auto periods = [&](int count, int length, float height, float offset = 0.0f) {
     for (int p = 0; p < count; ++p)
       for (int k = 0; k < length; ++k)
-        s.push_back(height * static_cast<float>(std::sin(2.0 * signals::kPi * (k + 0.5) / length)));
+        s.push_back(height * static_cast<float>(std::sin(2.0 * signals::kPi * (k + 0.5) / length)) + offset);
   };
   periods(2, 882, 0.8f);
   periods(3, 1764, 0.6f);
+  // Louder periods whose samples sum to about 8.8 are not taken.
+  periods(3, 882, 0.95f, 0.01f);
   auto a = std::make_unique<OTAudioAnalyser>();
   for (size_t k = 0; k + 64 <= s.size(); k += 64) a->process(s.data() + k, s.data() + k, 64);
   ASSERT_TRUE(a->found);

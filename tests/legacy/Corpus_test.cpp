@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -20,14 +21,27 @@ using reverb_rig::Rig;
 
 OTCorpus& corpus(Rig& rig) { return static_cast<OTCorpus&>(*rig.fx); }
 
-// Wet output over the summed input at hz: DC one-pole and shelf S1 on the input; per lane the
+// Wet output over the summed input at hz: DC one-pole and shelf S1 on the input (both worked
+// from their design here); per lane the
 // all-pass and a delay of D samples; lane k - 1's output times its gain enters lane k one sample
 // later, and the shelved eighth of all outputs times their gains is taken from every lane.
 double ringResponse(const OTCorpus& c, double hz, double rate)
 {
   const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
-  const cd dc = 1.0 - double(c.dcA) * (1.0 + z1) / (1.0 - double(c.dcB) * z2);
-  const cd shelf = (double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2) / (1.0 - double(c.c1) * z1 - double(c.c2) * z2);
+  // The DC one-pole at 35 Hz, by its short tangent series.
+  const double x = 35.0 * M_PI / rate, t = x + 0.333333 * x * x * x + 1.333333 * x * x * x * x * x;
+  const double dcA = t / (1.0 + t), dcB = (1.0 - t) / (1.0 + t);
+  const cd dc = 1.0 - dcA * (1.0 + z1) / (1.0 - dcB * z2);
+  // The cookbook's +6 dB high shelf 19 semitones above the top lane's note.
+  const double fs = std::clamp(8.175799 * std::pow(1.059463, double(c.notes[3]) + 19.0), 0.000040690105 * rate,
+                               0.47058824 * rate);
+  const double A = std::pow(10.0, 6.0 / 40.0), w = 2.0 * M_PI * fs / rate, cw = std::cos(w);
+  const double beta = 2.0 * std::sqrt(A) * std::sin(w);
+  const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
+  const double b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0, b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0;
+  const double b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
+  const double c1 = -2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0, c2 = -((A + 1.0) - (A - 1.0) * cw - beta) / a0;
+  const cd shelf = (b0 + b1 * z1 + b2 * z2) / (1.0 - c1 * z1 - c2 * z2);
   std::array<cd, 4> h;
   for (int k = 0; k < 4; ++k)
     h[k] = (double(c.A[k]) + double(c.B[k]) * z1 + double(c.C[k]) * z2) / (1.0 + double(c.B[k]) * z1 + double(c.A[k]) * z2) *

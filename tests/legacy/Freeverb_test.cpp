@@ -310,6 +310,25 @@ TEST(Freeverb, OneSampleFormRecoversFromNonFiniteInput)
   }
 }
 
+// Wet v scales the wet signal by 3 v, split by Width w into 3 v (0.5 w + 0.5) on the own side and
+// 3 v 0.5 (1 - w) on the other; the combs take 0.015 of the summed input. Unfiltered (Cutoff 0)
+// and undamped, a left impulse's first pass through the 1116-sample left comb comes out whole.
+TEST(Freeverb, WetAndWidthScaleTheFirstPass)
+{
+  struct Case {
+    float wet, width;
+  };
+  for (const Case c : {Case{0.5f, 1.0f}, Case{0.2f, 1.0f}, Case{0.5f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << "Wet " << c.wet << ", Width " << c.width);
+    Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, c.wet, 0.0f, c.width, 0.0f});
+    std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+    rig.bench->process(l, r);
+    const double wet = 3.0 * c.wet * 0.015;
+    EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
+    EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
+  }
+}
+
 // Each comb's first pass reaches the output after exactly its length, through the all-passes'
 // direct paths.
 TEST(Freeverb, EachCombIsFirstHeardAfterItsLength)

@@ -42,6 +42,7 @@ TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
   EXPECT_NEAR(44100.0f * o.W[0] * o.dp[0], 1.78175f + 1.0f, 1e-3f);
 
   rig.bench->setParameter(OTOctaverb::kSize, 0.0f);
+  EXPECT_NEAR(o.T, 0.11976048f * std::pow(10.0f, 0.2f) * 7.78233f, 1e-3f);  // the room a tenth as long
   expectLanes(o.glideLongA.target, {103, 113, 127, 139}, "long A at 0");
   expectLanes(o.glideLongB.target, {109, 113, 131, 149}, "long B at 0");
   expectLanes(o.glideApA.target, {19, 29, 37, 47}, "all-pass A at 0");
