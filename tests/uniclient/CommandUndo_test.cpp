@@ -132,6 +132,25 @@ TEST_F(CommandUndo, RandomizeRecordsASnapshotOfAllSlots)
     EXPECT_EQ(state(), before);
 }
 
+// Another parameter's automation and its end-edit during a gesture leave that gesture alone.
+TEST_F(CommandUndo, AGestureTakesOnlyItsOwnParametersValues)
+{
+    UndoManager& undo = plugin->getUndoManager();
+    const size_t before = undo.getCount();
+    plugin->beginEdit(5);
+    plugin->setParameterAutomated(5, 0.3f);
+    plugin->setParameterAutomated(6, 0.8f);
+    plugin->endEdit(6);
+    EXPECT_EQ(undo.getCount(), before);
+    plugin->endEdit(5);
+    ASSERT_EQ(undo.getCount(), before + 1);
+    auto* command = dynamic_cast<OTCommandParameter*>(undo.getCommand(before));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->getIndex(), 5);
+    EXPECT_FLOAT_EQ(command->getBefore(), 0.0f);
+    EXPECT_FLOAT_EQ(command->getAfter(), 0.3f);
+}
+
 TEST_F(CommandUndo, GesturesRecordTheValueBeforeThemAndTheirLastValue)
 {
     struct Gesture {

@@ -66,6 +66,17 @@ TEST_F(ProcessingTest, SubBlocksEndAtQueuedEvents)
     EXPECT_TRUE(plugin->getMidiQueue().empty());
 }
 
+// Every slot's effect hears of a sample-rate change, also of one the timing context refuses.
+TEST_F(ProcessingTest, EffectsAreToldOfEverySampleRateChange)
+{
+    RecordingEffect* effect = recordingSlot(2);
+    ASSERT_TRUE(effect);
+    plugin->setSampleRate(48000.0f);
+    EXPECT_EQ(effect->rateChanges, 1);
+    plugin->setSampleRate(8000.0f);
+    EXPECT_EQ(effect->rateChanges, 2);
+}
+
 TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
 {
     RecordingEffect* first = recordingSlot(0);

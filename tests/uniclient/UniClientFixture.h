@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/base/OTBPMChangeManager.h"
 #include "OTLib/base/OTRegistry.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
@@ -148,14 +149,28 @@ public:
         long start;
         int length;
     };
-    RecordingEffect(OTSystemInfo& info, int type) : OTEffect(type, 4, info, nullptr) { pieces.reserve(4096); }
+    // Enters the listener list as the engines do, to hear of rate changes.
+    RecordingEffect(OTSystemInfo& info, int type) : OTEffect(type, 4, info, nullptr), listeners(info.bpmChangeManager)
+    {
+        pieces.reserve(4096);
+        if (listeners)
+            listeners->addClient(this);
+    }
+    ~RecordingEffect() override
+    {
+        if (listeners)
+            listeners->removeClient(this);
+    }
     void blockprocessWet(float*, float*, int n) override
     {
         pieces.push_back({position, n});
         position += n;
     }
+    void onSRATEChange() override { ++rateChanges; }
     long position = 0;
     std::vector<Piece> pieces;
+    int rateChanges = 0;
+    OTBPMChangeManager* listeners;
 };
 
 // A slot factory that makes recording effects; the last ones made are kept per slot order.
