@@ -170,7 +170,9 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
 {
     model.editMode = 2;
     EXPECT_TRUE(wheel(cell(4, 2), 1));
+    EXPECT_EQ(at(4, 2), 1);  // one notch up steps forward
     EXPECT_TRUE(wheel(cell(4, 2), 1));
+    EXPECT_EQ(at(4, 2), 2);
     EXPECT_TRUE(wheel(cell(4, 2), -1));
     EXPECT_EQ(at(4, 2), 1);
     EXPECT_FALSE(view->onWheel(CPoint(120, 60), 1.0f, 0L));
