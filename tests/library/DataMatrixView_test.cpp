@@ -90,6 +90,13 @@ TEST_F(OTDataMatrixViewTest, CycleModeStepsForwardAndBackAndFillsRowsAndColumns)
     move(cell(3, 0));
     release(cell(3, 0));
     EXPECT_EQ(row(0), (std::vector<int>{1, 1, 0, 1, 0, 0, 1, 0}));
+    // Moving with Shift fills the row under the pointer, with Control its column.
+    press(cell(4, 0));
+    move(cell(4, 1), kLButton | kShift);
+    EXPECT_EQ(row(1), std::vector<int>(kCols, 1));
+    move(cell(7, 2), kLButton | kControl);
+    release(cell(7, 2));
+    EXPECT_EQ(column(7), (std::vector<int>{1, 1, 1, 1}));
 }
 
 TEST_F(OTDataMatrixViewTest, PaintModeWritesThePressedStateAlongTheDrag)
@@ -170,7 +177,9 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
 {
     model.editMode = 2;
     EXPECT_TRUE(wheel(cell(4, 2), 1));
+    EXPECT_EQ(at(4, 2), 1);  // one notch up steps forward
     EXPECT_TRUE(wheel(cell(4, 2), 1));
+    EXPECT_EQ(at(4, 2), 2);
     EXPECT_TRUE(wheel(cell(4, 2), -1));
     EXPECT_EQ(at(4, 2), 1);
     EXPECT_FALSE(view->onWheel(CPoint(120, 60), 1.0f, 0L));

@@ -91,6 +91,8 @@ TEST_F(OTGlideTableViewTest, ColumnsAndRowsMapBothWays)
     click(CPoint(30, 30));
     EXPECT_FLOAT_EQ(table->getValue(0), 0.75f);
     EXPECT_EQ(table->getValue(1), 0.0f);
+    click(CPoint(20, 40));  // the view's left edge is step 0's
+    EXPECT_FLOAT_EQ(table->getValue(0), 0.5f);
 }
 
 TEST_F(OTGlideTableViewTest, PressesAndDragsInTheGraphSetValues)
@@ -186,6 +188,48 @@ TEST_F(OTGlideTableViewTest, AShortRisingRampFromTheStripTakesTheRowAboveItsTarg
         EXPECT_EQ(canvas->pixel(mid(5), c.row).green, 0xE0) << c.row;
         EXPECT_EQ(canvas->pixel(mid(5), c.row - 1).green, c.rowAbove ? 0xE0 : 0) << c.row;
     }
+}
+
+// Each strip row carries its own number (red high byte, green low byte), so a drawn pixel tells
+// which source row it came from; step 5 spans x 70 .. 80 and step 6 follows it. Graph height h = 40: a flat segment comes from row h - 1 = 39,
+// the connector from 2h(h + 1) = 3280, a fall of d rows from h^2 + h + d(h - 1) and a rise of d
+// rows from (h - 1)(d + 1).
+TEST_F(OTGlideTableViewTest, StripSegmentsComeFromTheirOwnRowsOfTheStrip)
+{
+    resources.writePng("numbered.png", 10, 2 * 40 * 41 + 40, [](int, int y) {
+        return (static_cast<unsigned>(y >> 8) << 24) | (static_cast<unsigned>(y & 0xFF) << 16) | 0xC0FFu;
+    });
+    CBitmap numbered(VSTGUI::CResourceDescription("numbered.png"));
+    view->stepBitmap = &numbered;
+    auto sourceRow = [this](int x, int y) {
+        const CColor p = canvas->pixel(x, y);
+        return p.blue == 0xC0 ? p.red * 256 + p.green : -1;
+    };
+    struct Case {
+        const char* what;
+        float value, next;
+        int glide;
+        int x, y, row;
+    };
+    const Case cases[] = {
+        {"flat at row 40", 0.5f, 0.5f, 0, 75, 39, 39},
+        {"connector up 40 rows, top", 0.0f, 1.0f, 0, 80, 20, 3280},
+        {"connector up 40 rows, bottom row kept", 0.0f, 1.0f, 0, 80, 59, 3280 + 39},
+        {"connector down 40 rows starts a row above", 1.0f, 0.0f, 0, 80, 19, 3280},
+        {"fall of 20 rows", 0.75f, 0.25f, 1, 75, 40, 1640 + 20 * 39 + 10},
+        {"rise of 20 rows", 0.25f, 0.75f, 1, 75, 30, 39 * 21},
+    };
+    for (const Case& c : cases) {
+        for (unsigned long k = 0; k < 16; ++k) {
+            table->setValue(k, c.value);
+            table->setGlide(k, 0);
+        }
+        table->setValue(6, c.next);
+        table->setGlide(5, c.glide);
+        render("numbered");
+        EXPECT_EQ(sourceRow(c.x, c.y), c.row) << c.what;
+    }
+    view->stepBitmap = nullptr;
 }
 
 TEST_F(OTGlideTableViewTest, NoColumnsOrNoGraphNeitherDrawNorHit)

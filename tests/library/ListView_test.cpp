@@ -363,6 +363,15 @@ TEST_F(OTListViewTest, ThePainterDrawsEveryRowOfTheWindowWhenAsked)
     render("OTListView_painter");
     ASSERT_EQ(painted.size(), 10u);
     EXPECT_NE(painted[4].flags & OTListViewDetail::kRowHover, 0);
+    // The first row is hovered like any other.
+    move(row(0), 0);
+    frame->idle();
+    ASSERT_EQ(rows->hoverRow, 0);
+    painted.clear();
+    render("OTListView_painter");
+    ASSERT_EQ(painted.size(), 10u);
+    for (size_t k = 0; k < painted.size(); ++k)
+        EXPECT_EQ((painted[k].flags & OTListViewDetail::kRowHover) != 0, k == 0) << k;
 }
 
 TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)

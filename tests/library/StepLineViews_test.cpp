@@ -161,6 +161,25 @@ TEST_F(OTBtnLineViewTest, ThePressOnTheLinesFirstPixelTakesTheFirstStep)
     EXPECT_NE(at(2), 0.0f);
 }
 
+// Hit cells include both edges: the pixel two cells share belongs to the lower step, and a drag
+// along the line's top or bottom row still reaches the cell under it.
+TEST_F(OTBtnLineViewTest, CellsIncludeTheirSharedBorderAndTheLinesTopAndBottomRows)
+{
+    click(CPoint(line.left + kCell, line.top + kLineH / 2));
+    EXPECT_NE(at(0), 0.0f);
+    EXPECT_EQ(at(1), 0.0f);
+
+    model.max = 3;
+    for (int i = 0; i < kSteps; ++i)
+        set(i, 2);
+    press(cell(line, 6), kRButton);
+    move(CPoint(cell(line, 4).x, line.top), kRButton);
+    move(CPoint(cell(line, 2).x, line.bottom), kRButton);
+    release(CPoint(cell(line, 2).x, line.bottom), kRButton);
+    EXPECT_EQ(std::vector<float>(model.layers[0], model.layers[0] + kSteps),
+              (std::vector<float>{2, 2, 0, 2, 0, 2, 0, 2}));
+}
+
 TEST_F(OTBtnLineViewTest, ALineWithoutStepsOrNarrowerThanItsStepsChangesNothing)
 {
     OTBtnLine empty(&ctx.sys, false);
@@ -343,6 +362,12 @@ TEST_F(OTListLineViewTest, DragModeOneMovesThroughTheEntriesUpToTheCap)
     EXPECT_EQ(at(2), 6.0f);
     release(cell(line, 2));
     EXPECT_FALSE(view->popupOpen);
+    // From 0.15 at entry 2, 29 px up gives 0.44: 4.4 entries rounds down to entry 4.
+    set(3, 2);
+    press(cell(line, 3));
+    move(CPoint(cell(line, 3).x, cell(line, 3).y - 29));
+    EXPECT_EQ(at(3), 4.0f);
+    release(cell(line, 3));
 }
 
 TEST_F(OTListLineViewTest, DragModeTwoOpensOnAStillClickDragsVerticallyOrPaintsSideways)
@@ -358,6 +383,9 @@ TEST_F(OTListLineViewTest, DragModeTwoOpensOnAStillClickDragsVerticallyOrPaintsS
     ASSERT_TRUE(view->popupOpen);
     EXPECT_EQ(popupRect().bottom, 80);
     EXPECT_EQ(popupRect().height(), kPopupH);
+    click(CPoint(230, 5));
+    click(cell(line, 0));  // the first step opens its grid as well
+    EXPECT_TRUE(view->popupOpen);
     click(CPoint(230, 5));
 
     // Vertical: within the threshold nothing moves; past it the entry follows the travel.

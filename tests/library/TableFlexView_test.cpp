@@ -147,6 +147,13 @@ TEST_F(OTTableFlexViewTest, TheFadingFrameFadesTheRightEdgeAsTheLeft)
     EXPECT_GT(canvas->pixel(109, 30).red, 150);
     EXPECT_TRUE(is(14, 30, kFlexBack));
     EXPECT_TRUE(is(105, 30, kFlexBack));
+
+    view->fadeWidth = 1;  // a one-pixel frame is still drawn
+    show("fading_frame_one");
+    EXPECT_GT(canvas->pixel(60, 10).red, 100);
+    EXPECT_GT(canvas->pixel(10, 30).red, 100);
+    EXPECT_TRUE(is(60, 11, kFlexBack));
+    EXPECT_TRUE(is(11, 30, kFlexBack));
 }
 
 TEST_F(OTTableFlexViewTest, PressesPassToTheControlsBehind)

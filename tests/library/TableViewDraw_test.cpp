@@ -69,6 +69,44 @@ TEST_F(OTTableViewDraw, BarsFollowEachOtherAtWidthPlusOneOrPlusTwoWithBeats)
     }
 }
 
+// Bar widths where the integer division leaves the most over: one column more in the width
+// formula would widen every bar and move every later bar.
+TEST_F(OTTableViewDraw, BarWidthAndPitchFollowTheGraphWidthExactly)
+{
+    setup(16, 0);
+    struct Case {
+        int width;
+        std::uint32_t flags;
+        int barWidth, pitch;
+    };
+    const Case cases[] = {
+        {207, 0, 11, 12},     // 207 / 16 - 1 = 11 (207 = 12 * 16 + 15)
+        {189, 0x10, 9, 11},   // (189 - 32 + 2) / 16 = 9 (159 = 9 * 16 + 15)
+        {221, 0x10, 11, 13},  // (221 - 32 + 2) / 16 = 11 (191 = 11 * 16 + 15)
+    };
+    for (const Case& c : cases) {
+        table->flags = 0x20000 | c.flags;
+        table->beats = 0.0f;
+        for (unsigned long i = 0; i < 16; ++i)
+            table->setValueRelative(i, 1.0f);
+        CRect r(10, 20, 10 + c.width, 120);
+        view->setViewSize(r, true);
+        render("bar_width_" + std::to_string(c.width));
+        // The fill spans bar width + 1 columns from x = L + 1 + i * pitch.
+        for (int i = 0; i < 16; ++i) {
+            const int x = 11 + c.pitch * i;
+            EXPECT_TRUE(is(x, 60, kCurve)) << c.width << " bar " << i;
+            EXPECT_TRUE(is(x + c.barWidth, 60, kCurve)) << c.width << " bar " << i;
+            if (c.pitch > c.barWidth + 1) {
+                EXPECT_TRUE(is(x + c.barWidth + 1, 60, kBack)) << c.width << " bar " << i;
+            }
+        }
+        if (c.pitch == c.barWidth + 1) {
+            EXPECT_TRUE(is(11 + 16 * c.pitch + 1, 60, kBack)) << c.width;
+        }
+    }
+}
+
 TEST_F(OTTableViewDraw, BarHeightsSeparatorsAndTheHighlightedReadPosition)
 {
     setup(4, 0x100 | 0x40000);
@@ -142,6 +180,22 @@ TEST_F(OTTableViewDraw, BitmapModeDrawsOneFramePerEntry)
         const CColor p = canvas->pixel(20 + 50 * i + 25, 70);
         EXPECT_EQ(p.red, 16 * frames[i]) << i;
     }
+
+    // The entry at the read position takes its frame from the current strip (frames in green).
+    resources.writePng("frames_current.png", 50, 16 * 100, [](int, int y) {
+        const unsigned g = static_cast<unsigned>(16 * (y / 100));
+        return (g << 16) | 0xFFu;
+    });
+    CBitmap current(VSTGUI::CResourceDescription("frames_current.png"));
+    view->entryBitmapCurrent = &current;
+    table->readPosition = 2.0f;
+    render("bitmap_current");
+    for (int i = 0; i < 4; ++i) {
+        const CColor p = canvas->pixel(20 + 50 * i + 25, 70);
+        EXPECT_EQ(p.red, i == 2 ? 0 : 16 * frames[i]) << i;
+        EXPECT_EQ(p.green, 16 * frames[i]) << i;
+    }
+    view->entryBitmapCurrent = nullptr;
     view->entryBitmap = nullptr;
 }
 
@@ -219,6 +273,32 @@ TEST_F(OTTableViewDraw, TheBeatGridTakesTheFirstNoteValueAtLeastSixteenPixelsApa
         EXPECT_TRUE(is(x, 100, kGrid)) << x;
     EXPECT_TRUE(is(57, 100, kBack));
     EXPECT_TRUE(is(33, 100, kBack));
+}
+
+// The grid step is the first note value (1/64 up to 1 beat) at least 16 pixels apart, else a
+// quarter beat doubled until its lines are at least 8 pixels apart.
+TEST_F(OTTableViewDraw, TheBeatGridStepTurnsAtSixteenAndItsFallbackDoublesToEightPixels)
+{
+    setup(16, 0x10);
+    struct Case {
+        const char* name;
+        float beats;  // over a 180-pixel graph
+        int spacing;
+    };
+    const Case cases[] = {
+        {"grid_72px", 2.5f, 18},  // 72 px a beat: 1/8 gives 9, 1/4 gives 18
+        {"grid_9px", 20.0f, 9},   // 9 px a beat: no value reaches 16; 1/4 gives 2.25, doubled to 9
+    };
+    CRect r(20, 20, 200, 120);
+    view->setViewSize(r, true);
+    for (const Case& c : cases) {
+        table->beats = c.beats;
+        render(c.name);
+        for (int x = 20 + c.spacing; x < 200; x += c.spacing)
+            EXPECT_TRUE(is(x, 100, kGrid)) << c.name << " x " << x;
+        EXPECT_TRUE(is(20 + c.spacing / 2, 100, kBack)) << c.name;
+        EXPECT_TRUE(is(20 + c.spacing + c.spacing / 2, 100, kBack)) << c.name;
+    }
 }
 
 TEST_F(OTTableViewDraw, TheRulerLabelsBarsAndBeatsByDensity)

@@ -169,6 +169,33 @@ TEST_F(OTTableViewLoop, ThePressesShareTheRangeTwentySixtyTwenty)
     }
 }
 
+// Which handle a press takes turns at 20 % and (inclusive) 80 % of the range; 12.5 pixels an
+// entry, so x = 20 + 12.5 p.
+TEST_F(OTTableViewLoop, TheHandleChoiceTurnsAtTwentyAndEightyPercent)
+{
+    struct Case {
+        const char* what;
+        float start, end;
+        int fromX, toX;
+        float expectedStart, expectedEnd;
+    };
+    const Case cases[] = {
+        {"p 5.52, r 0.19: the start", 4, 12, 89, 114, 7, 12},
+        {"p 5.76, r 0.22: the range", 4, 12, 92, 117, 6, 14},
+        {"p 8, r exactly 0.8: the range", 0, 10, 120, 170, 4, 14},
+        {"p 8.08, r 0.808: the end", 0, 10, 121, 170, 0, 12},
+    };
+    for (const Case& c : cases) {
+        table->loopStart = c.start;
+        table->loopEnd = c.end;
+        press(CPoint(c.fromX, 125));
+        move(CPoint(c.toX, 125));
+        release(CPoint(c.toX, 125));
+        EXPECT_EQ(table->loopStart, c.expectedStart) << c.what;
+        EXPECT_EQ(table->loopEnd, c.expectedEnd) << c.what;
+    }
+}
+
 TEST_F(OTTableViewLoop, TheRangeKeepsTheMinimumLengthAndStaysInTheTable)
 {
     table->minLoopLength = 3;
