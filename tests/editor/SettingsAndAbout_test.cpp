@@ -177,10 +177,14 @@ TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
         int row;
         float threshold;
     };
-    for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}}) {
+    // Rows 5 and 20 store 0.049999997 and 0.19999999: shown again, they stay on their rows.
+    for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}, Case{5, 0.05f}, Case{20, 0.2f}}) {
         menu->setValue(static_cast<float>(c.row));
         settingsPage->valueChanged(menu);
         EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), c.threshold) << c.row;
+        menu->setValue(0.0f);
+        settingsPage->syncGui();
+        EXPECT_FLOAT_EQ(menu->getValue(), static_cast<float>(c.row)) << c.row;
     }
 }
 
