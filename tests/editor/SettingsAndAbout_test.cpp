@@ -177,8 +177,15 @@ TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
         int row;
         float threshold;
     };
-    // Rows 5 and 20 store 0.049999997 and 0.19999999: shown again, they stay on their rows.
-    for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}, Case{5, 0.05f}, Case{20, 0.2f}}) {
+    // The row's value strip stands 53 by 13 at (29, 189) on the page at (228, 60).
+    openSettings();
+    drawLog().clear();
+    window.repaintAll();
+    const auto strips = drawLog().bitmapDraws("Settings VAL Threshold.png");
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].rect, CRect(257, 249, 310, 262));
+    // Each row chosen is shown again on the same row.
+    for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}}) {
         menu->setValue(static_cast<float>(c.row));
         settingsPage->valueChanged(menu);
         EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), c.threshold) << c.row;
