@@ -75,6 +75,9 @@ TEST_F(FadersAndButtonsTest, VedoraveFaderGrabsNearTheHandleAndJumpsElsewhere)
     const long handle = bitmap("Main Vedorave FDR.png")->getHeight();
     EXPECT_EQ(f->handleRect(0.0f), CRect(100, 317 - handle, 148, 317));
     EXPECT_EQ(f->handleRect(1.0f), CRect(100, 10, 148, 10 + handle));
+    value = 0.5f;
+    host.wheel(CPoint(120, 100), -1.0f, 0);
+    EXPECT_NEAR(value, 0.45f, 1e-6);
     value = 0.98f;
     host.wheel(CPoint(120, 100), 1.0f, 0);
     EXPECT_EQ(value, 1.0f);
@@ -242,6 +245,14 @@ TEST_F(FadersAndButtonsTest, IntegerKnobStepsByDragAndWheel)
     const auto draws = drawsOf("Edit MNU Quantize.png");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].offset.y, 19 * 8);
+    // Four steps of 0.105 up from the bottom: 0.42, round(4.62) is step 5.
+    k->step = 0;
+    k->setValue(0.0f);
+    for (int i = 0; i < 4; ++i)
+        host.wheel(CPoint(20, 20), 1.0f, 0);
+    EXPECT_NEAR(k->getValue(), 0.42f, 1e-5);
+    EXPECT_EQ(k->step, 5);
+    EXPECT_EQ(drawsOf("Edit MNU Quantize.png")[0].offset.y, 19 * 5);
     k->step = 40;  // beyond the strip: the last frame
     EXPECT_EQ(drawsOf("Edit MNU Quantize.png")[0].offset.y, 19 * 11);
 }

@@ -215,7 +215,7 @@ TEST_F(KeyFrameLaneTest, RightClickOrDoubleClickRemovesKeysDownToAnEmptyLane)
 
 TEST_F(KeyFrameLaneTest, DrawsCellsByLevelsAndKeysAtTheirOffsetsInTheCategoryColours)
 {
-    setKeys({{3, 0.2f}, {4, 1.0f}, {16, 0.6f}});
+    setKeys({{3, 0.2f}, {4, 1.0f}, {5, 0.5f}, {16, 0.6f}});
     plugin->getSlot(0).allocNewFX(13, false);  // Reverb
     ASSERT_EQ(plugin->getSlot(0).getEffect()->type, 13);
     drawLog().clear();
@@ -227,14 +227,15 @@ TEST_F(KeyFrameLaneTest, DrawsCellsByLevelsAndKeysAtTheirOffsetsInTheCategoryCol
     EXPECT_EQ(cells[0].rect, lane->cellRect(3));
     EXPECT_EQ(cells[0].offset, CPoint(0, 17 * (16 * 15 + 3)));  // 0.2 -> level 3, next 1.0 -> 15
     EXPECT_EQ(cells[1].rect, lane->cellRect(4));
-    const int level5 = static_cast<int>(keys().steps[5].value * 15.9f);
-    EXPECT_EQ(cells[1].offset, CPoint(0, 17 * (16 * level5 + 15)));
+    // 0.5 x 15.9 = 7.95: level 7 (sixteen even bands would put it at 8).
+    EXPECT_EQ(cells[1].offset, CPoint(0, 17 * (16 * 7 + 15)));
     EXPECT_EQ(cells[12].rect, lane->cellRect(15));
-    ASSERT_EQ(marks.size(), 3u);
+    ASSERT_EQ(marks.size(), 4u);
     EXPECT_EQ(marks[0].rect, lane->keyRect(3));
     EXPECT_EQ(marks[1].rect, lane->keyRect(4));
-    EXPECT_EQ(marks[2].rect, lane->keyRect(16));
-    EXPECT_EQ(marks[2].offset, CPoint(0, 0));
+    EXPECT_EQ(marks[2].rect, lane->keyRect(5));
+    EXPECT_EQ(marks[3].rect, lane->keyRect(16));
+    EXPECT_EQ(marks[3].offset, CPoint(0, 0));
 
     // Types of the families pick theirs; a type without one takes the Delay pair.
     const struct {

@@ -145,6 +145,14 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
     EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), 0.2403f);
     divider->onMouseUp(oneUp, left);
 
+    // Up 25 pixels from 0 is 0.25: 0.25 x 3.99 = 0.9975 is still divisor 1, so nothing changes.
+    lfo->rateMultiplier = 0.0f;
+    divider->onMouseDown(at, left);
+    CPoint quarter(at.x, at.y - 25);
+    divider->onMouseMoved(quarter, left);
+    EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), 0.0f);
+    divider->onMouseUp(quarter, left);
+
     // Pressed at 0, released at 1: /1 to /8, and undo and redo land on those divisors.
     lfo->rateMultiplier = 0.0f;
     before = records();

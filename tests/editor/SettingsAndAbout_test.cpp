@@ -177,10 +177,21 @@ TEST_F(SettingsAndAboutTest, ThresholdRowsAndTheRowShownAreTheTruncatedProducts)
         int row;
         float threshold;
     };
+    // The row's value strip stands 53 by 13 at (29, 189) on the page at (228, 60).
+    openSettings();
+    drawLog().clear();
+    window.repaintAll();
+    const auto strips = drawLog().bitmapDraws("Settings VAL Threshold.png");
+    ASSERT_EQ(strips.size(), 1u);
+    EXPECT_EQ(strips[0].rect, CRect(257, 249, 310, 262));
+    // Each row chosen is shown again on the same row.
     for (Case c : {Case{0, 0.0f}, Case{1, 0.01f}, Case{4, 0.04f}}) {
         menu->setValue(static_cast<float>(c.row));
         settingsPage->valueChanged(menu);
         EXPECT_FLOAT_EQ(plugin->getKnobThreshold(), c.threshold) << c.row;
+        menu->setValue(0.0f);
+        settingsPage->syncGui();
+        EXPECT_FLOAT_EQ(menu->getValue(), static_cast<float>(c.row)) << c.row;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -92,6 +94,19 @@ TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
     EXPECT_EQ(panel->getTag(), 10063);
     const CRect r = panel->getViewSize();
     EXPECT_EQ(r, CRect(14, 93, 243, 500));
+
+    // Open, the preset arrows stand 17 by 17 at (56, 22) and (200, 22) on the panel.
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    drawLog().clear();
+    window.repaintAll();
+    for (const auto& [image, place] : {std::pair{"Main BTN Preset Previous.png", CRect(70, 115, 87, 132)},
+                                       std::pair{"Main BTN Preset Next.png", CRect(214, 115, 231, 132)}}) {
+        // The main page's own preset arrows share the picture.
+        const auto draws = drawLog().bitmapDraws(image);
+        EXPECT_TRUE(std::any_of(draws.begin(), draws.end(), [&](const auto& d) { return d.rect == place; })) << image;
+    }
 }
 
 TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoesAllLanes)
