@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EffectPageFixture.h"
@@ -136,22 +137,18 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
     divider->onMouseUp(up, left);
     ASSERT_EQ(records(), before + 1);
 
-    // The divisor is trunc(value x 3.99): 0.2503 x 3.99 = 0.9987 is still /1 (x 4 would be /2),
-    // so a drag from 0.2403 to 0.2503 leaves the LFO untouched.
-    lfo->rateMultiplier = 0.2403f;
-    divider->onMouseDown(at, left);
-    CPoint oneUp(at.x, at.y - 1);
-    divider->onMouseMoved(oneUp, left);
-    EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), 0.2403f);
-    divider->onMouseUp(oneUp, left);
-
-    // Up 25 pixels from 0 is 0.25: 0.25 x 3.99 = 0.9975 is still divisor 1, so nothing changes.
-    lfo->rateMultiplier = 0.0f;
-    divider->onMouseDown(at, left);
-    CPoint quarter(at.x, at.y - 25);
-    divider->onMouseMoved(quarter, left);
-    EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), 0.0f);
-    divider->onMouseUp(quarter, left);
+    // The divisor is trunc(value x 3.99), so a drag that ends just below 0.2506 stays on /1 and
+    // leaves the LFO untouched (x 4 would make it /2): from 0.2403 up one pixel to 0.2503
+    // (x 3.99 = 0.9987), and from 0 up 25 pixels to 0.25 (0.9975).
+    const std::pair<float, int> belowAQuarter[] = {{0.2403f, 1}, {0.0f, 25}};
+    for (const auto& [from, pixels] : belowAQuarter) {
+        lfo->rateMultiplier = from;
+        divider->onMouseDown(at, left);
+        CPoint higher(at.x, at.y - pixels);
+        divider->onMouseMoved(higher, left);
+        EXPECT_FLOAT_EQ(lfo->rateMultiplier.get(), from) << pixels;
+        divider->onMouseUp(higher, left);
+    }
 
     // Pressed at 0, released at 1: /1 to /8, and undo and redo land on those divisors.
     lfo->rateMultiplier = 0.0f;
