@@ -653,7 +653,7 @@ public:
             // one whose removal is refused stays, to be taken again by the next run. A stop waits
             // meanwhile: once the name is gone, the name's next file may be another run's.
             const CFHeldStops held;
-            [[maybe_unused]] const bool removed = ::unlinkat(locks, name.c_str(), 0) == 0;
+            ::unlinkat(locks, name.c_str(), 0);
             unfinished.disarm();
             ::close(descriptor);
         }

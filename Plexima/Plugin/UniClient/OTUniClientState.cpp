@@ -548,18 +548,16 @@ void OTUniClient::saveVedorave(const char* path, OTChunk* target)
     saveVedoraveToChunk(chunk);
     if (target)
         return;
-    if (!CFAtomicFile::writeWhole(chosen.c_str(), chunk.getBuffer(), static_cast<size_t>(n) * 4)) {
-        const std::string reason = CFAtomicFile::failureReason();
-        // Only its sync missed: the file holds the new preset, under its new name.
-        if (CFAtomicFile::unsynced() == CFUnsynced::no) {
-            OTMSGBOX("saving preset to %s failed: %s", chosen.c_str(), reason.c_str());
-            return;
-        }
-        vedoraveName = getFileNameWithoutExtension(chosen);
-        OTMSGBOX("the preset %s was %s", chosen.c_str(), reason.c_str());
+    const bool written = CFAtomicFile::writeWhole(chosen.c_str(), chunk.getBuffer(), static_cast<size_t>(n) * 4);
+    const std::string reason = written ? std::string() : CFAtomicFile::failureReason();
+    if (!written && CFAtomicFile::unsynced() == CFUnsynced::no) {
+        OTMSGBOX("saving preset to %s failed: %s", chosen.c_str(), reason.c_str());
         return;
     }
+    // One that missed only its sync holds the new preset too: it goes by its new name.
     vedoraveName = getFileNameWithoutExtension(chosen);
+    if (!written)
+        OTMSGBOX("the preset %s was %s", chosen.c_str(), reason.c_str());
 }
 
 void OTUniClient::resetVedoraveName()

@@ -47,18 +47,16 @@ bool saveClassWithPath(OTChunkableClass* object, const char* path)
         OTMSGBOX("saving preset to %s failed: the preset could not be built", path);
         return false;
     }
-    if (!CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4)) {
-        const std::string reason = CFAtomicFile::failureReason();
-        if (CFAtomicFile::unsynced() == CFUnsynced::no) {
-            OTMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
-            return false;
-        }
-        // Only its sync missed: the file holds the new preset, under its new name.
-        object->setPresetName(getFileNameWithoutExtension(path).c_str());
-        OTMSGBOX("the preset %s was %s", path, reason.c_str());
-        return true;
+    const bool written = CFAtomicFile::writeWhole(path, chunk.getBuffer(), static_cast<std::size_t>(chunk.position) * 4);
+    const std::string reason = written ? std::string() : CFAtomicFile::failureReason();
+    if (!written && CFAtomicFile::unsynced() == CFUnsynced::no) {
+        OTMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
+        return false;
     }
+    // One that missed only its sync holds the new preset too: it goes by its new name.
     object->setPresetName(getFileNameWithoutExtension(path).c_str());
+    if (!written)
+        OTMSGBOX("the preset %s was %s", path, reason.c_str());
     return true;
 }
 
