@@ -113,6 +113,26 @@ TEST_F(Reverb3Test, EachCombAnswersAfterItsLength) {
   }
 }
 
+TEST_F(Reverb3Test, AllPassEchoesHalveEachRound) {
+  // The first comb's echo (input 2 x 0.015, wet 1.05) meets four all-passes in series; an all-pass
+  // of length D answers an impulse with -1 now, then +1, 1/2, 1/4 ... every D samples. These
+  // samples are reached by one road only: the 225 all-pass going round one to four times, the
+  // 341 one going round two and three times, the other three passing straight.
+  make();
+  bench->setParameter(R3::kWidth, 1.0f);
+  bench->switchOn();
+  std::vector<float> l = signals::impulse(2400, 0, 1.0f), r = l;
+  run(l, r);
+  const double echo = 2.0 * 0.015 * 1.05;
+  struct Case {
+    size_t at;
+    double value;
+  };
+  for (const Case c : {Case{1116 + 225, -1.0}, Case{1116 + 2 * 225, -0.5}, Case{1116 + 3 * 225, -0.25},
+                       Case{1116 + 4 * 225, -0.125}, Case{1116 + 2 * 341, -0.5}, Case{1116 + 3 * 341, -0.25}})
+    EXPECT_NEAR(l[c.at], c.value * echo, 1e-6) << c.at;
+}
+
 TEST_F(Reverb3Test, WidthCrossMix) {
   make();
   struct Case {

@@ -68,6 +68,36 @@ TEST_F(TransientLooperTest, PeakEnvelopePassesHalfAStepAfter67Updates) {
   EXPECT_EQ(blocks, static_cast<int>(std::ceil(std::log(0.5) / (100.0 / 44100.0 * std::log(0.01)))));
 }
 
+TEST_F(TransientLooperTest, EnvelopeLeftByASilenceDecidesTheNextTriggerTime) {
+  // A long loud input holds the envelope at 1 (threshold 1: no cycle). After k silent updates it
+  // has fallen 99 % per R / 66.67 updates, to E = 0.01^(66.67 k / R); a new step to 1 then passes
+  // 0.5 after ln(0.5 / (1 - E)) / (100 / R x ln 0.01) updates: 24.8 from E = 0.352 at 44.1 kHz.
+  for (const float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    make(rate);
+    engine->setAttribute(TL::kAttrTrigger, TL::kTriggerThreshold);
+    bench->setSubBlockSizes({4});
+    bench->setParameter(TL::kThreshold, 1.0f);
+    bench->switchOn();
+    std::vector<float> loud(4 * 5000, 1.0f), loudR = loud;
+    bench->process(loud, loudR);
+    const int k = static_cast<int>(std::lround(150.0 * rate / 44100.0));
+    std::vector<float> quiet(4 * static_cast<size_t>(k), 0.0f), quietR = quiet;
+    bench->process(quiet, quietR);
+    ASSERT_FALSE(engine->isRunning());
+    const double left = std::pow(0.01, 66.666664 * k / rate);
+    const double updates = std::log(0.5 / (1.0 - left)) / (100.0 / rate * std::log(0.01));
+    engine->setParameter(TL::kThreshold, 0.5f);
+    int blocks = 0;
+    while (!engine->isRunning() && blocks < 1000) {
+      std::vector<float> l(4, 1.0f), r = l;
+      bench->process(l, r);
+      ++blocks;
+    }
+    EXPECT_EQ(blocks, static_cast<int>(std::ceil(updates)));
+  }
+}
+
 TEST_F(TransientLooperTest, ActiveSwitchTriggersOnlyAboveOneHalf) {
   for (auto [value, triggers] : {std::pair{0.5f, false}, std::pair{0.51f, true}}) {
     make();
