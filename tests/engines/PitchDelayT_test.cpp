@@ -247,6 +247,57 @@ TEST_F(PitchDelayTest, InputFilterStartsOnTheModesFrequency) {
   }
 }
 
+// The input-level modes filter the input at fixed positions (0.10632, 0.16284, 0.21382, 0.29824:
+// 149.87, 299.76, 500.19 and 1000.10 Hz), resonance 0.74, then the echo plays it back unshifted at
+// 127/128. A sine at each corner is measured against a filter written here from the filter
+// block's rules: the state-variable high-pass reads its grids at row 6.936 (0.666 to the power
+// 0.9), all four corners in column 0 with fraction u = F x 20 / 44100, so its frequency
+// coefficient is u x 0.304527 and its damping 0.601807 + u x 0.000798; the band-pass biquad
+// takes alpha = (1 - 0.97 x 0.762621) sin w.
+TEST_F(PitchDelayTest, InputLevelModesFilterAtTheirFixedCorners) {
+  struct Case {
+    int mode;
+    double hz;
+  };
+  for (const Case c : {Case{19, 149.87}, Case{20, 299.76}, Case{21, 500.19}, Case{22, 1000.10}, Case{23, 149.87},
+                       Case{24, 299.76}, Case{25, 500.19}, Case{26, 1000.10}}) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(bench.create(FX_PITCH_DELAY));
+    engine = static_cast<PD*>(bench.effect());
+    engine->setAttribute(PD::kAttrMode, c.mode);
+    play(1.0f, 0.0f, 1.0f);  // Pitch 1: the input at full level
+    const std::vector<float> in = signals::sine(c.hz, kRate, 66150, 0.25);
+    const std::vector<float> out = run(in);
+
+    std::vector<double> ref(in.size());
+    if (c.mode <= 22) {
+      const double u = c.hz * 20.0 / kRate, a = u * 0.304527, b = 0.601807 + u * 0.000798;
+      double band = 0.0, low = 0.0, high = 0.0;
+      for (size_t i = 0; i < in.size(); ++i) {
+        band += a * high;
+        low += a * band;
+        high = in[i] - b * band - low;
+        ref[i] = high;
+      }
+    } else {
+      const double w = c.hz * 2.0 * M_PI / kRate, alpha = (1.0 - 0.97 * 0.762621) * std::sin(w);
+      const double b0 = 0.5 * std::sin(w) / (1.0 + alpha), a1 = 2.0 * std::cos(w) / (1.0 + alpha),
+                   a2 = (alpha - 1.0) / (1.0 + alpha);
+      double x1 = 0.0, y1 = 0.0, y2 = 0.0;
+      for (size_t i = 0; i < in.size(); ++i) {
+        ref[i] = b0 * (in[i] - x1) + a1 * y1 + a2 * y2;
+        x1 = in[i];
+        y2 = y1;
+        y1 = ref[i];
+      }
+    }
+    double sum = 0.0;
+    for (size_t i = 44100; i < ref.size(); ++i) sum += ref[i] * ref[i];
+    const double expected = 127.0 / 128.0 * std::sqrt(sum / 22050.0);
+    EXPECT_NEAR(signals::toDb(signals::rms(out, 44100) / expected), 0.0, 0.1);
+  }
+}
+
 TEST_F(PitchDelayTest, ReadsStayInsideTheLineAcrossTempoJumps) {
   bench.setTempo(45.0);
   play(0.0f, 0.8f, 0.3f);  // "1/2": two beats, half the line
