@@ -26,6 +26,15 @@ class PitchDetectorTest : public ::testing::Test {
   // Frequency of a MIDI note in Hz.
   static double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
+  // A note's sine faded in over `fade` samples (raised cosine), slowly enough for the narrow bands
+  // never to overshoot their final level.
+  static std::vector<float> tone(int note, double amplitude, size_t length, size_t fade = 0, double rate = 44100.0) {
+    std::vector<float> x = signals::sine(noteHz(note), rate, length, amplitude);
+    for (size_t i = 0; i < std::min(fade, length); ++i)
+      x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / static_cast<double>(fade)));
+    return x;
+  }
+
   // Feeds a signal in blocks of the given size.
   void feed(const std::vector<float>& x, int block = 64) {
     for (size_t i = 0; i < x.size(); i += static_cast<size_t>(block))
@@ -113,16 +122,10 @@ TEST_F(PitchDetectorTest, ALouderNoteTakesOverOnlyAfterTheHoldOff) {
 TEST_F(PitchDetectorTest, ANoteTakesOverOnlyWhenLouderByATenth) {
   constexpr int kHeld = 57, kNew = 81;
   constexpr size_t kLength = 3 * 44100, kFade = 44100;
-  auto tone = [](int note, double amplitude) {
-    std::vector<float> x = signals::sine(noteHz(note), 44100.0, kLength, amplitude);
-    for (size_t i = 0; i < kFade; ++i)
-      x[i] *= static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / kFade));
-    return x;
-  };
   auto levelPerAmplitude = [&](int note) {
     OTPitchDetector alone(*info);
     alone.setParameter(OTPitchDetector::kRelease, 1.0f);
-    const std::vector<float> x = tone(note, 0.5);
+    const std::vector<float> x = tone(note, 0.5, kLength, kFade);
     alone.analyse(x.data(), static_cast<int>(x.size()));
     return alone.bandLevel[note - 24] / 0.5;
   };
@@ -135,10 +138,10 @@ TEST_F(PitchDetectorTest, ANoteTakesOverOnlyWhenLouderByATenth) {
     SCOPED_TRACE(c.louder);
     SetUp();
     detector->setParameter(OTPitchDetector::kRelease, 1.0f);
-    const std::vector<float> held = tone(kHeld, 1.5 / heldGain);
+    const std::vector<float> held = tone(kHeld, 1.5 / heldGain, kLength, kFade);
     feed(held);
     ASSERT_EQ(detector->note, kHeld);
-    std::vector<float> both = tone(kNew, (1.5 + c.louder) / newGain);
+    std::vector<float> both = tone(kNew, (1.5 + c.louder) / newGain, kLength, kFade);
     const double w = 2.0 * M_PI * noteHz(kHeld) / 44100.0;
     for (size_t i = 0; i < both.size(); ++i)
       both[i] += static_cast<float>(1.5 / heldGain * std::sin(w * static_cast<double>(kLength + i)));
@@ -150,6 +153,69 @@ TEST_F(PitchDetectorTest, ANoteTakesOverOnlyWhenLouderByATenth) {
     EXPECT_EQ(detector->note, c.note);
     EXPECT_NEAR(detector->bandLevel[kHeld - 24], 1.5, 0.01);
     EXPECT_NEAR(most, c.louder, 0.01);
+  }
+}
+
+// A held note that stops gives way to a quieter one once its peak, falling in a straight line to
+// 0 over the release (1990 x 1 + 10 = 2000 ms), has come down to the other band's level less 0.1:
+// from 2.5 to 1.5 that takes 40 % of the release. The band's own ring-down falls faster than the
+// line, so the line decides. Band levels are about 87 (note 57) and 97 (note 81) per unit of
+// amplitude.
+TEST_F(PitchDetectorTest, AStoppedNoteGivesWayAlongItsLinearRelease) {
+  constexpr int kHeld = 57, kNext = 81;
+  constexpr uint32_t kFrame = OTPitchDetector::kFrameLength;
+  for (const float rate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(info->setSampleRate(rate));
+    detector = std::make_unique<OTPitchDetector>(*info);
+    detector->setParameter(OTPitchDetector::kRelease, 1.0f);
+    const size_t stop = 2 * static_cast<size_t>(rate) / kFrame * kFrame, length = 2 * stop;
+    std::vector<float> x = tone(kNext, 1.6 / 97.0, length, stop / 2, rate);
+    const std::vector<float> held = tone(kHeld, 2.5 / 87.0, stop, stop / 2, rate);
+    for (size_t i = 0; i < stop; ++i) x[i] += held[i];
+    feed(std::vector<float>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(stop)), kFrame);
+    ASSERT_EQ(detector->note, kHeld);
+    const double start = detector->bandLevel[kHeld - 24], other = detector->bandLevel[kNext - 24];
+    const double releaseFrames = 2000.0 * rate / 1000.0 / kFrame;
+    const double expected = (1.0 - (other - 0.1) / start) * releaseFrames;
+    int frames = 0;
+    for (size_t i = stop; i < length && detector->note == kHeld; i += kFrame, ++frames) detector->analyse(x.data() + i, kFrame);
+    EXPECT_EQ(detector->note, kNext);
+    // The band level trails its peak by a frame and sags a little between the sine's crests.
+    EXPECT_NEAR(frames, expected, 6.0);
+  }
+}
+
+// After a change the held level (the new band's level then) decays by 0.199 v + 0.8 a frame,
+// v being the level decay; a band only takes over while it is louder than that. A loud note
+// published in the 62nd frame stops at once, a quieter one sounds on: its band takes over in the
+// first frame where its level exceeds the held level so decayed, long after the stopped band
+// has fallen below it by 0.1.
+TEST_F(PitchDetectorTest, AChangeWaitsForTheHeldLevelToDecay) {
+  constexpr int kFirst = 57, kNext = 81;
+  constexpr uint32_t kFrame = OTPitchDetector::kFrameLength;
+  for (const float decay : {1.0f, 0.995f}) {
+    SCOPED_TRACE(decay);
+    SetUp();
+    detector->setParameter(OTPitchDetector::kLevelDecay, decay);
+    const size_t length = 44100;
+    std::vector<float> x = tone(kNext, 2.0 / 97.0, length);
+    const std::vector<float> first = tone(kFirst, 0.17, 62 * kFrame);
+    for (size_t i = 0; i < first.size(); ++i) x[i] += first[i];
+    feed(std::vector<float>(x.begin(), x.begin() + 62 * kFrame), kFrame);
+    ASSERT_EQ(detector->note, kFirst);
+    const double held = detector->bandLevel[kFirst - 24], factor = 0.199 * decay + 0.8;
+    int expected = -1, quieter = -1, frames = 0;
+    for (size_t i = 62 * kFrame; i + kFrame <= length && detector->note == kFirst; i += kFrame) {
+      detector->analyse(x.data() + i, kFrame);
+      ++frames;
+      const double next = detector->bandLevel[kNext - 24];
+      if (quieter < 0 && next >= detector->bandLevel[kFirst - 24] + 0.1) quieter = frames;
+      if (expected < 0 && next > held * std::pow(factor, frames)) expected = frames;
+    }
+    EXPECT_EQ(detector->note, kNext);
+    EXPECT_GT(expected, quieter + 20);  // the held level, not the stopped band, decides
+    EXPECT_NEAR(frames, expected, 1);
   }
 }
 
