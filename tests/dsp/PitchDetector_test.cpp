@@ -1,6 +1,7 @@
-// The pitch detector on real sines: band coefficients at 44.1 kHz, the note of steady sines
-// across the range, the hold-off before the first and between notes, holding the note through
-// a level drop, and the calls that must change nothing.
+// The pitch detector on real sines: band coefficients at 44.1 kHz, band levels at a damping
+// between grid rows, the note of steady sines across the range, the hold-off before the first and
+// between notes, holding the note through a level drop, a stopped note's linear release and the
+// held level's decay deciding when another takes over, and the calls that must change nothing.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,32 @@ TEST_F(PitchDetectorTest, BandCoefficientsAt44k) {
   detector->setParameter(OTPitchDetector::kRelease, 0.0f);
   EXPECT_FLOAT_EQ(detector->releaseMs, 10.0f);
   EXPECT_FLOAT_EQ(detector->releaseStep[17], 1.0f / (441.0f + 1e-9f));
+}
+
+// At damping 0.56 the coefficients come from rows 5 and 6 of the grids (10 x 0.56 = 5.6: row 5,
+// fraction 0.6). Every band lies in column 0 with fraction u = F x 20 / 44100, where the frequency
+// grid is 0, so f = u (0.4 x 0.29479 + 0.6 x 0.30096) = 0.298492 u and q = (1 - u)(0.4 x 0.99227 +
+// 0.6 x 0.78587) + u (0.4 x 0.95591 + 0.6 x 0.77299) = 0.868430 (1 - u) + 0.846158 u. A sine at a
+// band's note is measured by that band's level against the crest of a filter written here with
+// those coefficients; the longest release keeps the peak within 0.1 % between crests.
+TEST_F(PitchDetectorTest, BandLevelsAtADampingBetweenGridRows) {
+  detector->setParameter(OTPitchDetector::kDamping, 0.56f);
+  detector->setParameter(OTPitchDetector::kRelease, 1.0f);
+  detector->setParameter(OTPitchDetector::kThreshold, 0.1f);
+  for (const int note : {69, 87}) {
+    SCOPED_TRACE(note);
+    const std::vector<float> x = tone(note, 0.5, 44100);
+    feed(x);
+    const double u = noteHz(note) * 20.0 / 44100.0, f = 0.298492 * u, q = 0.868430 * (1.0 - u) + 0.846158 * u;
+    double band = 0.0, low = 0.0, high = 0.0, crest = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      band += f * high;
+      low += f * band;
+      high = x[i] - low - q * band;
+      if (i >= x.size() / 2) crest = std::max(crest, band);
+    }
+    EXPECT_NEAR(detector->bandLevel[note - 24] / crest, 1.0, 0.002);
+  }
 }
 
 TEST_F(PitchDetectorTest, TracksSinesAcrossTheRange) {

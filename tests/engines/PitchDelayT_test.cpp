@@ -2,7 +2,8 @@
 // neutral setting keeps it at 440 Hz and 1024 samples short of the delay target, large delay
 // jumps fade out and back in over one control period each while small ones glide, the gate
 // lets one beat in four through, the level follower holds full feedback, the input filter
-// starts on the mode's own frequency, and reads stay inside the line across tempo jumps.
+// starts on the mode's own frequency, the input-level modes filter at their fixed corners, and
+// reads stay inside the line across tempo jumps.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The FreezeVerb on real signals: a frozen tail keeps its energy, the first echo sits at the
-// shortest comb at any rate and each comb answers after its length, width cross-mix, the output
+// shortest comb at any rate and each comb answers after its length, the all-pass echoes halve
+// each round, width cross-mix, the output
 // filter passing its input while its coefficient is 0 (no slow drift), and the parameter
 // mappings and texts.
 

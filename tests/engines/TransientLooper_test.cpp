@@ -1,4 +1,5 @@
-// The Reactor: untouched output while nothing triggers, hold lengths and end positions, the
+// The Reactor: untouched output while nothing triggers, the envelope's rise and fall timing the
+// trigger, hold lengths and end positions, the
 // cycle's fade-in and fade-out lengths, the reverb's freeze point, a hold shorter than both
 // fades, and the names and texts the attributes switch.
 

@@ -38,7 +38,8 @@ const int kFilterModes[OTPitchDelayT::kNumModes] = {
     OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kHighpass, OTDirectFilter::kBandpass,
     OTDirectFilter::kBandpass, OTDirectFilter::kBandpass, OTDirectFilter::kBandpass};
 
-// Fixed input-filter positions of the input-level modes: 300, 600, 1000 and 2000 Hz.
+// Fixed input-filter positions of the input-level modes: 150, 300, 500 and 1000 Hz (the menu
+// names twice each).
 const float kInputFilterFrequencies[4] = {0.10632f, 0.16284f, 0.21382f, 0.29824f};
 
 double wrapPhase(double phase) {
