@@ -559,9 +559,14 @@ protected:
         fs::create_directories(path("tmp"));
         if (::chmod(path("tmp").c_str(), 01777) != 0)
             return false;
+        // A tree that lies under /tmp (a clone made there) would be hidden by the host's own
+        // /tmp: its top folder there is bound in at the same place first.
+        const std::string here = fs::canonical(path("tmp")).string();
+        const std::string top = here.rfind("/tmp/", 0) == 0 ? here.substr(0, here.find('/', 5)) : "";
         launcher = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                    "mount --rbind \"$0\" /run/user && mount --bind \"$1\" /tmp && shift && exec \"$@\"", path("run"),
-                    path("tmp"), "/usr/bin/env"};
+                    "mount --rbind \"$0\" /run/user && { [ -z \"$2\" ] || { mkdir -p \"$1${2#/tmp}\" && "
+                    "mount --bind \"$2\" \"$1${2#/tmp}\"; }; } && mount --rbind \"$1\" /tmp && shift 2 && exec \"$@\"",
+                    path("run"), path("tmp"), top, "/usr/bin/env"};
         for (const bool options : {true, false})
             for (const std::string& entry : env)
                 if ((entry[0] == '-') == options)
