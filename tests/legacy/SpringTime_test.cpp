@@ -1,6 +1,7 @@
 // The springtime reverb: its prime loop lengths and loop gain, the decay of its impulse response
-// in a band around 1 kHz against the loop's own gain, filters and delays, the silent right
-// output and the mix, and lengths held inside the lines when the rate drops.
+// in a band around 1 kHz against the loop's own gain, filters and delays, the low cut's corner
+// against its value, the silent right output and the mix, and lengths held inside the lines when
+// the rate drops.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,39 @@ TEST(SpringTime, RateDropsHoldTheLengthsInsideTheLines)
     for (float len : {lp.L1, lp.L2, lp.L3, lp.L4}) EXPECT_LE(len, static_cast<float>(static_cast<int>(rate)) - 2.0f) << rate;
     rig.bench->process(l, r);
     for (float v : l) ASSERT_TRUE(std::isfinite(v)) << rate;
+  }
+}
+
+// The loop's low cut on its own: a raised-cosine rise to a held level reaches the low cut through
+// the all-pass stages' direct paths (0.61803 squared) and the short plain delay, a few hundred
+// samples before any stage's delayed path returns. Once the rise has passed, the held level
+// leaves the one-pole high-pass decaying by its coefficient a each sample, a = b - sqrt(b^2 - 1)
+// with b = 2 - cos w at the low cut's corner, the frequency of note 52 v + 2.
+TEST(SpringTime, LowCutCornerFollowsItsValue)
+{
+  struct Case {
+    float rate, loCut;
+    double note;
+  };
+  for (const Case& c : {Case{44100.0f, 1.0f, 54.0}, Case{44100.0f, 0.75f, 41.0}, Case{48000.0f, 0.5f, 28.0}}) {
+    SCOPED_TRACE(c.loCut);
+    Rig rig = reverb_rig::make("OTSpringTime", c.rate, 1.0f, {0.5f, 0.0f, c.loCut, 0.0f}, 64);
+    std::vector<float> l(2000, 1.0f), r(l.size(), 0.0f);
+    for (std::size_t i = 0; i < 100; ++i)
+      l[i] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / 100.0));
+    rig.bench->process(l, r);
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < l.size(); ++i)
+      if (l[i] > l[peak]) peak = i;
+    // The slope of ln(level) per sample over 150 samples from 50 past the peak.
+    std::vector<double> ln(l.size(), 0.0);
+    for (std::size_t i = peak + 50; i < peak + 200; ++i) {
+      ASSERT_GT(l[i], 0.0f) << i;
+      ln[i] = std::log(static_cast<double>(l[i]));
+    }
+    const double measured = std::exp(reverb_rig::levelSlope(ln, peak + 50, peak + 200, 1.0));
+    const double f = 440.0 * std::pow(2.0, (c.note - 69.0) / 12.0), w = 2.0 * M_PI * f / c.rate, b = 2.0 - std::cos(w);
+    EXPECT_NEAR(measured, b - std::sqrt(b * b - 1.0), 1e-4) << f << " Hz";
   }
 }
 
