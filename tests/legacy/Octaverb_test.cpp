@@ -211,35 +211,39 @@ TEST(Octaverb, SquaredSineLawMix)
 TEST(Octaverb, PitchedTapsShareAnImpulseByTheirCrossfade)
 {
   const double sr = 44100.0, T = 0.11976048 * std::pow(10.0, 1.2) * 0.5;  // R 0.5 at Tail 0
-  Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {1.0f, 0.0f, 0.5f, 1.0f}, 4410);
-  // Where to look: the phase at the impulse. The areas are checked against the time found.
-  const OTOctaverb::Lane4 p0 = octaverb(rig).p;
-  const std::size_t n = 96000;
-  std::vector<float> l = signals::impulse(n), r = signals::silence(n);
-  rig.bench->process(l, r);
   const double longB[4] = {1097, 1217, 1327, 1499}, sign[4] = {-1, 1, 1, -1};
-  for (int k = 0; k < 4; ++k) {
-    SCOPED_TRACE(k);
-    const double DB = longB[k] - sr / 1000.0, centre = sr * DB / 1000.0, C = sr * DB / 1515.1514;
-    const double u = longB[k] * (-3.0 / sr) / T, c = u * -0.35394377, b = (1.0 - c) * std::exp(u * 2.3025851);
-    int copies = 0;
-    for (double phase : {static_cast<double>(p0[k]), p0[k] + 0.5}) {
-      for (int m = -2; m < 6; ++m) {
-        // The delay d that equals the time since the impulse, at the phase reached by then.
-        const double d = 2.0 * C * m - centre - 2.0 * C * phase, at = phase + d / C - m;
-        if (!(at >= -0.5 && at < 0.5) || d < 100.0 || d > static_cast<double>(n) - 100.0) continue;
-        ++copies;
-        std::size_t peak = static_cast<std::size_t>(d) - 60;
-        for (std::size_t i = peak; i < static_cast<std::size_t>(d) + 60; ++i)
-          if (std::fabs(l[i] - r[i]) > std::fabs(l[peak] - r[peak])) peak = i;
-        double area = 0.0;
-        for (std::size_t i = peak - 3; i <= peak + 3; ++i) area += sign[k] * (l[i] - r[i]) / 2.0;
-        const double weight = 1.0 - std::fabs(static_cast<double>(peak) + 1.0 - centre) / C;
-        const double expected = -0.125 * 0.666667 * weight * b / (1.0 + c);
-        EXPECT_NEAR(area / expected, 1.0, 0.05) << "at " << peak << ", weight " << weight;
+  // Impulses at three points of the sweeps, so that each tap reads at phases on both sides.
+  for (const std::size_t settle : {4410u, 12110u, 19710u}) {
+    SCOPED_TRACE(settle);
+    Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {1.0f, 0.0f, 0.5f, 1.0f}, settle);
+    // Where to look: the phase at the impulse. The areas are checked against the time found.
+    const OTOctaverb::Lane4 p0 = octaverb(rig).p;
+    const std::size_t n = 108000;  // past the last lane's centre plus a sweep
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+    for (int k = 0; k < 4; ++k) {
+      const double DB = longB[k] - sr / 1000.0, centre = sr * DB / 1000.0, C = sr * DB / 1515.1514;
+      const double u = longB[k] * (-3.0 / sr) / T, c = u * -0.35394377, b = (1.0 - c) * std::exp(u * 2.3025851);
+      int copies = 0;
+      for (double phase : {static_cast<double>(p0[k]), p0[k] + 0.5}) {
+        for (int m = -2; m < 6; ++m) {
+          // The delay d that equals the time since the impulse, at the phase reached by then.
+          const double d = 2.0 * C * m - centre - 2.0 * C * phase, at = phase + d / C - m;
+          if (!(at >= -0.5 && at < 0.5) || d < 100.0 || d > static_cast<double>(n) - 100.0) continue;
+          ++copies;
+          if (std::fabs(d - centre) > 0.85 * C) continue;  // too faint to stand out of the tail
+          std::size_t peak = static_cast<std::size_t>(d) - 60;
+          for (std::size_t i = peak; i < static_cast<std::size_t>(d) + 60; ++i)
+            if (std::fabs(l[i] - r[i]) > std::fabs(l[peak] - r[peak])) peak = i;
+          double area = 0.0;
+          for (std::size_t i = peak - 3; i <= peak + 3; ++i) area += sign[k] * (l[i] - r[i]) / 2.0;
+          const double weight = 1.0 - std::fabs(static_cast<double>(peak) + 1.0 - centre) / C;
+          const double expected = -0.125 * 0.666667 * weight * b / (1.0 + c);
+          EXPECT_NEAR(area / expected, 1.0, 0.05) << "lane " << k << " at " << peak << ", weight " << weight;
+        }
       }
+      EXPECT_EQ(copies, 2) << "lane " << k;
     }
-    EXPECT_EQ(copies, 2);
   }
 }
 
