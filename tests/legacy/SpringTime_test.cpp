@@ -1,7 +1,7 @@
 // The springtime reverb: its prime loop lengths and loop gain, the decay of its impulse response
 // in a band around 1 kHz against the loop's own gain, filters and delays, the low cut's corner
-// against its value, the silent right output and the mix, and lengths held inside the lines when
-// the rate drops.
+// against its value, the first arrival through the dispersion chain and the cuts, the silent
+// right output and the mix, and lengths held inside the lines when the rate drops.
 
 #include <gtest/gtest.h>
 
@@ -203,6 +203,51 @@ TEST(SpringTime, LowCutCornerFollowsItsValue)
     const double measured = std::exp(reverb_rig::levelSlope(ln, peak + 50, peak + 200, 1.0));
     const double f = 440.0 * std::pow(2.0, (c.note - 69.0) / 12.0), w = 2.0 * M_PI * f / c.rate, b = 2.0 - std::cos(w);
     EXPECT_NEAR(measured, b - std::sqrt(b * b - 1.0), 1e-4) << f << " Hz";
+  }
+}
+
+// The first arrival of an impulse, before any stage's delayed path returns (the shortest, stage
+// 3's, L3 + 2 samples after it): the direct paths of stages 2 and 3 (0.61803 squared), the plain
+// delay (L4 truncated up to a whole sample), the 128 stretched all-pass sections at 2150 Hz, the
+// low cut and the first pole of the high cut, each designed here from its note.
+TEST(SpringTime, FirstArrivalThroughTheChainAndTheCuts)
+{
+  struct Case {
+    float rate, loCut, hiCut;
+  };
+  for (const Case& c : {Case{44100.0f, 0.8999f, 0.0f}, Case{44100.0f, 0.3f, 1.0f}, Case{48000.0f, 0.6f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " " << c.hiCut);
+    Rig rig = reverb_rig::make("OTSpringTime", c.rate, 1.0f, {0.5f, 0.0f, c.loCut, c.hiCut}, 64);
+    const OTSpringTime::Loop loop = springTimeOf(rig).loop();
+    const auto delay = static_cast<std::size_t>(std::ceil(loop.L4));
+    const std::size_t n = delay + static_cast<std::size_t>(loop.L3) + 2;
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+
+    const auto coefficient = [&](double note) {  // one-pole at the note's frequency
+      const double w = 2.0 * M_PI * 440.0 * std::pow(2.0, (note - 69.0) / 12.0) / c.rate, b = 2.0 - std::cos(w);
+      return b - std::sqrt(b * b - 1.0);
+    };
+    const double aLo = coefficient(52.0 * c.loCut + 2.0), aHi = coefficient(15.0 * c.hiCut + 100.0);
+    // tan of pi 2150 / rate by the first three terms of its series.
+    const double w = M_PI * 2150.0 / c.rate, t = w + w * w * w / 3.0 + 2.0 * std::pow(w, 5) / 15.0;
+    const double chain = -(1.0 - t) / (1.0 + t);
+    std::vector<std::vector<double>> state(4, std::vector<double>(128, 0.0));
+    double lp = 0.0, h1 = 0.0, peak = 0.0;
+    std::vector<double> expected(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      double x = i == delay ? 0.61803 * 0.61803 : 0.0;
+      for (double& st : state[i % 4]) {
+        const double v = x + chain * st;
+        x = st - chain * v;
+        st = v;
+      }
+      lp += (x - lp) * (1.0 - aLo);
+      h1 += (x - lp - h1) * (1.0 - aHi);
+      expected[i] = h1;
+      peak = std::max(peak, std::fabs(h1));
+    }
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(l[i], expected[i], 1e-3 * peak) << i;
   }
 }
 
