@@ -161,13 +161,20 @@ double past(const std::vector<double>& v, std::size_t i, std::size_t back) { ret
 // and a four-point read D samples back (the read position formed in floats, as the loop does).
 TEST(Corpus, FirstArrivalsCarryTheInputShelf)
 {
-  for (const float rate : {44100.0f, 48000.0f}) {
-    SCOPED_TRACE(rate);
-    // Shape 0.5: lanes 10.125 semitones apart, the top one at note 58.375, the shelf near 714 Hz.
-    Rig rig =
-        reverb_rig::make("OTCorpus", rate, 1.0f, {1.0f, 1.0f, 0.5f, 1.0f}, static_cast<std::size_t>(rate * 0.2f));
+  struct Case {
+    float rate, size, shape;
+    double topNote;
+  };
+  // Size 1, shape 0.5: lanes 10.125 semitones apart, the top one at note 58.375, the shelf near
+  // 714 Hz. Size 0, shape 1: the top lane at note 151.5, the shelf held at its upper limit.
+  for (const Case& cs : {Case{44100.0f, 1.0f, 0.5f, 58.375}, Case{48000.0f, 1.0f, 0.5f, 58.375},
+                        Case{44100.0f, 0.0f, 1.0f, 151.5}}) {
+    const float rate = cs.rate;
+    SCOPED_TRACE(testing::Message() << rate << " " << cs.topNote);
+    const std::vector<float> values = {cs.size, 1.0f, cs.shape, 1.0f};
+    Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
     const OTCorpus& c = corpus(rig);
-    ASSERT_NEAR(c.notes[3], 58.375f, 1e-4f);
+    ASSERT_NEAR(c.notes[3], cs.topNote, 1e-4);
     const unsigned length = 65536, start = static_cast<unsigned>(c.writeIndex);
     double shortest = c.D[0];
     for (int k = 1; k < 4; ++k) shortest = std::min(shortest, static_cast<double>(c.D[k]));
@@ -176,7 +183,7 @@ TEST(Corpus, FirstArrivalsCarryTheInputShelf)
     rig.bench->process(l, r);
 
     const auto [dcA, dcB] = dcOnePole(rate);
-    const auto [b0, b1, b2, c1, c2] = inputShelf(58.375, rate);
+    const auto [b0, b1, b2, c1, c2] = inputShelf(cs.topNote, rate);
     // Lane input: an eighth of the shelved, DC-freed input.
     std::vector<double> e(n, 0.0), y(n, 0.0), h(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
