@@ -1,6 +1,7 @@
 // The resonant body: the tuning chain's values at the defaults, its response to sines against
 // the response of the ring computed from the ring's own coefficients (all-passes, delays, gains,
-// shelves), the lane gains from "tail" and the decay they give, and the sine-law mix.
+// shelves), its first arrivals through the input shelf, the lane gains from "tail" and the decay
+// they give, and the sine-law mix.
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,33 @@ OTCorpus& corpus(Rig& rig) { return static_cast<OTCorpus&>(*rig.fx); }
 // from their design here); per lane the
 // all-pass and a delay of D samples; lane k - 1's output times its gain enters lane k one sample
 // later, and the shelved eighth of all outputs times their gains is taken from every lane.
-double ringResponse(const OTCorpus& c, double hz, double rate)
+// The DC one-pole at 35 Hz, by its short tangent series: {a, b}.
+std::array<double, 2> dcOnePole(double rate)
 {
-  const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
-  // The DC one-pole at 35 Hz, by its short tangent series.
   const double x = 35.0 * M_PI / rate, t = x + 0.333333 * x * x * x + 1.333333 * x * x * x * x * x;
-  const double dcA = t / (1.0 + t), dcB = (1.0 - t) / (1.0 + t);
-  const cd dc = 1.0 - dcA * (1.0 + z1) / (1.0 - dcB * z2);
-  // The cookbook's +6 dB high shelf 19 semitones above the top lane's note.
-  const double fs = std::clamp(8.175799 * std::pow(1.059463, double(c.notes[3]) + 19.0), 0.000040690105 * rate,
-                               0.47058824 * rate);
+  return {t / (1.0 + t), (1.0 - t) / (1.0 + t)};
+}
+
+// The cookbook's +6 dB high shelf 19 semitones above the top lane's note: {b0, b1, b2, c1, c2},
+// the c terms taken with a plus sign on the past outputs.
+std::array<double, 5> inputShelf(double topNote, double rate)
+{
+  const double fs =
+      std::clamp(8.175799 * std::pow(1.059463, topNote + 19.0), 0.000040690105 * rate, 0.47058824 * rate);
   const double A = std::pow(10.0, 6.0 / 40.0), w = 2.0 * M_PI * fs / rate, cw = std::cos(w);
   const double beta = 2.0 * std::sqrt(A) * std::sin(w);
   const double a0 = (A + 1.0) - (A - 1.0) * cw + beta;
-  const double b0 = A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0, b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0;
-  const double b2 = A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0;
-  const double c1 = -2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0, c2 = -((A + 1.0) - (A - 1.0) * cw - beta) / a0;
+  return {A * ((A + 1.0) + (A - 1.0) * cw + beta) / a0, -2.0 * A * ((A - 1.0) + (A + 1.0) * cw) / a0,
+          A * ((A + 1.0) + (A - 1.0) * cw - beta) / a0, -2.0 * ((A - 1.0) - (A + 1.0) * cw) / a0,
+          -((A + 1.0) - (A - 1.0) * cw - beta) / a0};
+}
+
+double ringResponse(const OTCorpus& c, double hz, double rate)
+{
+  const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
+  const auto [dcA, dcB] = dcOnePole(rate);
+  const cd dc = 1.0 - dcA * (1.0 + z1) / (1.0 - dcB * z2);
+  const auto [b0, b1, b2, c1, c2] = inputShelf(c.notes[3], rate);
   const cd shelf = (b0 + b1 * z1 + b2 * z2) / (1.0 - c1 * z1 - c2 * z2);
   std::array<cd, 4> h;
   for (int k = 0; k < 4; ++k)
@@ -139,6 +151,71 @@ TEST_P(CorpusRates, BodyResonancesMatchTheRingOfTheTunedLanes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CorpusRates, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+// v[i - back], or 0 before the start.
+double past(const std::vector<double>& v, std::size_t i, std::size_t back) { return i >= back ? v[i - back] : 0.0; }
+
+// The first arrivals, before any lane's output can come round again (two of the shortest lane
+// delays): the summed input through the DC one-pole at 35 Hz and the +6 dB high shelf 19
+// semitones above the top lane, both designed here, an eighth of it into each lane's all-pass
+// and a four-point read D samples back (the read position formed in floats, as the loop does).
+TEST(Corpus, FirstArrivalsCarryTheInputShelf)
+{
+  struct Case {
+    float rate, size, shape;
+    double topNote;
+  };
+  // Size 1, shape 0.5: lanes 10.125 semitones apart, the top one at note 58.375, the shelf near
+  // 714 Hz. Size 0, shape 1: the top lane at note 151.5, the shelf held at its upper limit.
+  for (const Case& cs : {Case{44100.0f, 1.0f, 0.5f, 58.375}, Case{48000.0f, 1.0f, 0.5f, 58.375},
+                        Case{44100.0f, 0.0f, 1.0f, 151.5}}) {
+    const float rate = cs.rate;
+    SCOPED_TRACE(testing::Message() << rate << " " << cs.topNote);
+    const std::vector<float> values = {cs.size, 1.0f, cs.shape, 1.0f};
+    Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
+    const OTCorpus& c = corpus(rig);
+    ASSERT_NEAR(c.notes[3], cs.topNote, 1e-4);
+    const unsigned length = 65536, start = static_cast<unsigned>(c.writeIndex);
+    double shortest = c.D[0];
+    for (int k = 1; k < 4; ++k) shortest = std::min(shortest, static_cast<double>(c.D[k]));
+    const std::size_t n = static_cast<std::size_t>(2.0 * shortest);
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+
+    const auto [dcA, dcB] = dcOnePole(rate);
+    const auto [b0, b1, b2, c1, c2] = inputShelf(cs.topNote, rate);
+    // Lane input: an eighth of the shelved, DC-freed input.
+    std::vector<double> e(n, 0.0), y(n, 0.0), h(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double m = i == 0 ? 1.0 : 0.0, mPrev = i == 1 ? 1.0 : 0.0;
+      y[i] = dcA * (m + mPrev) + (i >= 2 ? dcB * y[i - 2] : 0.0);
+      h[i] = m - y[i];
+      e[i] = b0 * h[i] + b1 * past(h, i, 1) + b2 * past(h, i, 2) + c1 * past(e, i, 1) + c2 * past(e, i, 2);
+    }
+    for (double& v : e) v *= 0.125;
+    std::vector<double> expected(n, 0.0);
+    for (int k = 0; k < 4; ++k) {
+      std::vector<double> line(length, 0.0), out(n, 0.0);
+      for (std::size_t i = 0; i < n; ++i) {
+        out[i] = c.A[k] * (e[i] - past(out, i, 2)) + c.B[k] * (past(e, i, 1) - past(out, i, 1)) + past(e, i, 2);
+        const unsigned write = (start + static_cast<unsigned>(i)) & (length - 1);
+        const float pos = static_cast<float>(write) - c.D[k] + static_cast<float>(length - 1);
+        const auto j = static_cast<unsigned>(pos);
+        const double fr = pos - static_cast<float>(j);
+        const double y0 = line[j & (length - 1)], y1 = line[(j + 1) & (length - 1)];
+        const double y2 = line[(j + 2) & (length - 1)], y3 = line[(j + 3) & (length - 1)];
+        const double k1 = 0.5 * (y2 - y0), k2 = y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3;
+        const double k3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+        expected[i] += ((k3 * fr + k2) * fr + k1) * fr + y1;
+        line[write] = out[i];
+      }
+    }
+    double peak = 0.0;
+    for (double v : expected) peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.01);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(l[i], expected[i], 1e-5 * peak) << i;
+  }
+}
 
 TEST(Corpus, SineLawMix)
 {

@@ -1,6 +1,7 @@
 // The octave reverb: its mapping values at 44.1 kHz through the engine's members, the lengths as
 // primes that scale with the rate, a sine shifted by the Oct interval in the spectrum of the
-// output, the levels of the first echoes, and the squared sine-law mix.
+// output, the levels of the first echoes, the pitched taps' crossfade, and the squared sine-law
+// mix.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,54 @@ TEST(Octaverb, SquaredSineLawMix)
   const float d = std::sin(0.75f * 1.5707964f), w = std::sin(0.25f * 1.5707964f);
   for (std::size_t i = 64; i < in.size(); i += 5) EXPECT_NEAR(half[i], d * in[i] + w * wet[i], 1e-5f) << i;
   EXPECT_GT(signals::rms(wet, 2048), 0.001);
+}
+
+// Bank B's pitched taps at ratio 1 (Oct 0.5, FX 1; Size 1, Tail 0): an impulse enters each lane's
+// pitch line as one sample of -0.125 x 0.666667 (its all-pass's echoes come a lane's all-pass
+// length later). A tap's delay grows by 2 samples per sample, so it reads that sample back once
+// per sweep, as a copy of unit area (the four-point read's weights sum to 1), at the output time
+// equal to its delay. A delay d lies at d - centre = 2 C p from the lane's centre (DB x sr/1000,
+// DB = long length - 1 ms) with C = DB x sr/1515.1514 samples per sweep, and the crossfade gives a
+// tap at phase p the weight 1 - 2|p|: the copy's area is 1 - |d - centre|/C of the sample's. The
+// two taps' copies come C apart and share the sample between them. Bank A cancels out of L - R,
+// which holds 2 (-sB0 + sB1 + sB2 - sB3), each lane after its decay filter bB / (1 + cB).
+TEST(Octaverb, PitchedTapsShareAnImpulseByTheirCrossfade)
+{
+  const double sr = 44100.0, T = 0.11976048 * std::pow(10.0, 1.2) * 0.5;  // R 0.5 at Tail 0
+  const double longB[4] = {1097, 1217, 1327, 1499}, sign[4] = {-1, 1, 1, -1};
+  // Impulses at three points of the sweeps, so that each tap reads at phases on both sides.
+  for (const std::size_t settle : {4410u, 12110u, 19710u}) {
+    SCOPED_TRACE(settle);
+    Rig rig = reverb_rig::make("OTOctaverb", 44100.0f, 1.0f, {1.0f, 0.0f, 0.5f, 1.0f}, settle);
+    // Where to look: the phase at the impulse. The areas are checked against the time found.
+    const OTOctaverb::Lane4 p0 = octaverb(rig).p;
+    const std::size_t n = 108000;  // past the last lane's centre plus a sweep
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+    for (int k = 0; k < 4; ++k) {
+      const double DB = longB[k] - sr / 1000.0, centre = sr * DB / 1000.0, C = sr * DB / 1515.1514;
+      const double u = longB[k] * (-3.0 / sr) / T, c = u * -0.35394377, b = (1.0 - c) * std::exp(u * 2.3025851);
+      int copies = 0;
+      for (double phase : {static_cast<double>(p0[k]), p0[k] + 0.5}) {
+        for (int m = -2; m < 6; ++m) {
+          // The delay d that equals the time since the impulse, at the phase reached by then.
+          const double d = 2.0 * C * m - centre - 2.0 * C * phase, at = phase + d / C - m;
+          if (!(at >= -0.5 && at < 0.5) || d < 100.0 || d > static_cast<double>(n) - 100.0) continue;
+          ++copies;
+          if (std::fabs(d - centre) > 0.85 * C) continue;  // too faint to stand out of the tail
+          std::size_t peak = static_cast<std::size_t>(d) - 60;
+          for (std::size_t i = peak; i < static_cast<std::size_t>(d) + 60; ++i)
+            if (std::fabs(l[i] - r[i]) > std::fabs(l[peak] - r[peak])) peak = i;
+          double area = 0.0;
+          for (std::size_t i = peak - 3; i <= peak + 3; ++i) area += sign[k] * (l[i] - r[i]) / 2.0;
+          const double weight = 1.0 - std::fabs(static_cast<double>(peak) + 1.0 - centre) / C;
+          const double expected = -0.125 * 0.666667 * weight * b / (1.0 + c);
+          EXPECT_NEAR(area / expected, 1.0, 0.05) << "lane " << k << " at " << peak << ", weight " << weight;
+        }
+      }
+      EXPECT_EQ(copies, 2) << "lane " << k;
+    }
+  }
 }
 
 }  // namespace

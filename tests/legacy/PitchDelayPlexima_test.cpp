@@ -225,3 +225,35 @@ TEST(OTPitchDelayPlexima, LongAndEmptyBlocksMatchControlPeriodPieces)
   EXPECT_EQ(std::vector<float>(l.begin(), l.begin() + 300), std::vector<float>(l2.begin(), l2.begin() + 300));
   EXPECT_EQ(std::vector<float>(r.begin(), r.begin() + 300), std::vector<float>(r2.begin(), r2.begin() + 300));
 }
+
+TEST(OTPitchDelayPlexima, LimiterRecoversFromALoudBurstOverFiveMilliseconds)
+{
+  // A plain synced delay (centred pitch, "1/8"): the tap is 127/128 of the input 1/8 beat
+  // before. A burst at 4 drives the follower of |tap| far above 1, where it divides the tap;
+  // after it the quiet tone is held down until the follower, falling to 1 % in 5 ms, drops
+  // below 1 again.
+  const double G = 127.0 / 128.0, loud = 4.0, quiet = 0.5;
+  for (const float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    LegacyBench bench(at(rate, 120.0));
+    auto& fx = makePitchDelay(bench);
+    bench.setParameter(OTPitchDelayPlexima::kPitch, 0.5f);
+    fx.prepare();
+    const auto delay = static_cast<std::size_t>(bench.info().samplesPerBeatD / 2.0);
+    const std::size_t burst = static_cast<std::size_t>(rate / 20.0f);  // 50 ms: the follower settles
+    std::vector<float> l(delay + 2 * burst, static_cast<float>(quiet));
+    std::fill(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(burst), static_cast<float>(loud));
+    auto r = l;
+    bench.process(l, r);
+    const double c = std::pow(0.01, 1.0 / (0.005 * rate));  // per sample, 1 % after 5 ms
+    const double a = G * quiet, e0 = G * loud;
+    EXPECT_NEAR(l[delay + burst - 1], 1.0, 1e-5);  // the burst itself is held at 1
+    for (const double ms : {0.25, 0.5, 1.0, 1.5, 2.0, 3.0}) {
+      const auto k = static_cast<std::size_t>(ms * 0.001 * rate);
+      const double e = a + (e0 - a) * std::pow(c, static_cast<double>(k) + 1.0);
+      const double expected = e > 1.0 ? a / e : a;
+      EXPECT_NEAR(l[delay + burst + k], expected, 2e-4) << ms << " ms";
+      EXPECT_FLOAT_EQ(r[delay + burst + k], l[delay + burst + k]);
+    }
+  }
+}

@@ -1,6 +1,7 @@
 // The springtime reverb: its prime loop lengths and loop gain, the decay of its impulse response
-// in a band around 1 kHz against the loop's own gain, filters and delays, the silent right
-// output and the mix, and lengths held inside the lines when the rate drops.
+// in a band around 1 kHz against the loop's own gain, filters and delays, the low cut's corner
+// against its value, the first arrival through the dispersion chain and the cuts, the silent
+// right output and the mix, and lengths held inside the lines when the rate drops.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,84 @@ TEST(SpringTime, RateDropsHoldTheLengthsInsideTheLines)
     for (float len : {lp.L1, lp.L2, lp.L3, lp.L4}) EXPECT_LE(len, static_cast<float>(static_cast<int>(rate)) - 2.0f) << rate;
     rig.bench->process(l, r);
     for (float v : l) ASSERT_TRUE(std::isfinite(v)) << rate;
+  }
+}
+
+// The loop's low cut on its own: a raised-cosine rise to a held level reaches the low cut through
+// the all-pass stages' direct paths (0.61803 squared) and the short plain delay, a few hundred
+// samples before any stage's delayed path returns. Once the rise has passed, the held level
+// leaves the one-pole high-pass decaying by its coefficient a each sample, a = b - sqrt(b^2 - 1)
+// with b = 2 - cos w at the low cut's corner, the frequency of note 52 v + 2.
+TEST(SpringTime, LowCutCornerFollowsItsValue)
+{
+  struct Case {
+    float rate, loCut;
+    double note;
+  };
+  for (const Case& c : {Case{44100.0f, 1.0f, 54.0}, Case{44100.0f, 0.75f, 41.0}, Case{48000.0f, 0.5f, 28.0}}) {
+    SCOPED_TRACE(c.loCut);
+    Rig rig = reverb_rig::make("OTSpringTime", c.rate, 1.0f, {0.5f, 0.0f, c.loCut, 0.0f}, 64);
+    std::vector<float> l(2000, 1.0f), r(l.size(), 0.0f);
+    for (std::size_t i = 0; i < 100; ++i)
+      l[i] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(i) / 100.0));
+    rig.bench->process(l, r);
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < l.size(); ++i)
+      if (l[i] > l[peak]) peak = i;
+    // The slope of ln(level) per sample over 150 samples from 50 past the peak.
+    std::vector<double> ln(l.size(), 0.0);
+    for (std::size_t i = peak + 50; i < peak + 200; ++i) {
+      ASSERT_GT(l[i], 0.0f) << i;
+      ln[i] = std::log(static_cast<double>(l[i]));
+    }
+    const double measured = std::exp(reverb_rig::levelSlope(ln, peak + 50, peak + 200, 1.0));
+    const double f = 440.0 * std::pow(2.0, (c.note - 69.0) / 12.0), w = 2.0 * M_PI * f / c.rate, b = 2.0 - std::cos(w);
+    EXPECT_NEAR(measured, b - std::sqrt(b * b - 1.0), 1e-4) << f << " Hz";
+  }
+}
+
+// The first arrival of an impulse, before any stage's delayed path returns (the shortest, stage
+// 3's, L3 + 2 samples after it): the direct paths of stages 2 and 3 (0.61803 squared), the plain
+// delay (L4 truncated up to a whole sample), the 128 stretched all-pass sections at 2150 Hz, the
+// low cut and the first pole of the high cut, each designed here from its note.
+TEST(SpringTime, FirstArrivalThroughTheChainAndTheCuts)
+{
+  struct Case {
+    float rate, loCut, hiCut;
+  };
+  for (const Case& c : {Case{44100.0f, 0.8999f, 0.0f}, Case{44100.0f, 0.3f, 1.0f}, Case{48000.0f, 0.6f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " " << c.hiCut);
+    Rig rig = reverb_rig::make("OTSpringTime", c.rate, 1.0f, {0.5f, 0.0f, c.loCut, c.hiCut}, 64);
+    const OTSpringTime::Loop loop = springTimeOf(rig).loop();
+    const auto delay = static_cast<std::size_t>(std::ceil(loop.L4));
+    const std::size_t n = delay + static_cast<std::size_t>(loop.L3) + 2;
+    std::vector<float> l = signals::impulse(n), r = signals::silence(n);
+    rig.bench->process(l, r);
+
+    const auto coefficient = [&](double note) {  // one-pole at the note's frequency
+      const double w = 2.0 * M_PI * 440.0 * std::pow(2.0, (note - 69.0) / 12.0) / c.rate, b = 2.0 - std::cos(w);
+      return b - std::sqrt(b * b - 1.0);
+    };
+    const double aLo = coefficient(52.0 * c.loCut + 2.0), aHi = coefficient(15.0 * c.hiCut + 100.0);
+    // tan of pi 2150 / rate by the first three terms of its series.
+    const double w = M_PI * 2150.0 / c.rate, t = w + w * w * w / 3.0 + 2.0 * std::pow(w, 5) / 15.0;
+    const double chain = -(1.0 - t) / (1.0 + t);
+    std::vector<std::vector<double>> state(4, std::vector<double>(128, 0.0));
+    double lp = 0.0, h1 = 0.0, peak = 0.0;
+    std::vector<double> expected(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      double x = i == delay ? 0.61803 * 0.61803 : 0.0;
+      for (double& st : state[i % 4]) {
+        const double v = x + chain * st;
+        x = st - chain * v;
+        st = v;
+      }
+      lp += (x - lp) * (1.0 - aLo);
+      h1 += (x - lp - h1) * (1.0 - aHi);
+      expected[i] = h1;
+      peak = std::max(peak, std::fabs(h1));
+    }
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(l[i], expected[i], 1e-3 * peak) << i;
   }
 }
 
