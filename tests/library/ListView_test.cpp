@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTScrollbarX.h"
 #include "OTLib/views/OTListView.h"
 #include "library/ViewTestSupport.h"
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/CDrawLog.h"
 
 using namespace VSTGUI;
 
@@ -405,6 +407,33 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
         EXPECT_TRUE(lit) << k;
         EXPECT_EQ(rgb(22, row(k).y), 0x101010u);
     }
+
+    // Scrolled back to the top, the thumb's 12 rows start on the list's first row.
+    list->moveScrollToIndex(0);
+    render("OTListView_top");
+    EXPECT_EQ((std::vector<uint32_t>{rgb(152, 20), rgb(152, 31), rgb(152, 32)}),
+              (std::vector<uint32_t>{thumb, thumb, track}));
+}
+
+TEST_F(OTListViewTest, ABitmapFontRowTooLongForTheRowLosesItsEnd)
+{
+    // Glyphs of 10 x 10 pixels, the dots included; with two rows the scroll bar hides and a row
+    // 140 wide holds fourteen of them.
+    OTPictureFont font;
+    font.setStrip(image("glyphs.png", 10, 950, [](int, int) { return 0xFFFFFFFFu; }));
+    rows->setPictureFont(&font);
+    CDrawLog log;
+    frame->setDrawLog(&log);
+    rows->entries = {"ABCDEFGHIJKLMNOP", "Short"};
+    list->checkScrollbarVisibility();
+    render("OTListView_pictureFont");
+    frame->setDrawLog(nullptr);
+    const auto texts = log.pictureTextDraws();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "ABCDEFGHIJKL..");
+    EXPECT_EQ(texts[0].ink, CRect(0, 0, 140, 10));  // from the row's left edge, at its top
+    EXPECT_EQ(texts[1].text, "Short");
+    EXPECT_EQ(texts[1].ink, CRect(0, 16, 50, 26));
 }
 
 TEST_F(OTListViewTest, TheScrollBarTakesPressesInItsMarginsBesideTheList)

@@ -253,6 +253,27 @@ TEST_F(OTAudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[1], -0.5f);
 }
 
+TEST_F(OTAudioViewTest, ALoneSampleAnywhereInItsColumnDrawsTheColumnsTooth)
+{
+    // 40 frames a column (a comb): silent columns between columns 3, 5, .. that each hold one
+    // sample at 0.9, at offset j of the column, up in even and down in odd offsets (the
+    // position marker stands on column 1).
+    constexpr int kFrames = 40, kColumns = 2 * kFrames + 3, kH = 40;
+    std::vector<float> raw(kColumns * kFrames, 0.0f);
+    for (int j = 0; j < kFrames; ++j)
+        raw[(2 * j + 3) * kFrames + j] = j % 2 == 0 ? 0.9f : -0.9f;
+    OTAudioView comb(CRect(0, 0, kColumns, kH), nullptr, 0, frame, true);
+    comb.setBackColor(VSTGUI::kBlackCColor);
+    float position = 0.0f;
+    int32_t offset = 0;
+    comb.setData(raw.data(), static_cast<int32_t>(raw.size()), &position, &offset);
+    comb.draw(canvas->context);
+    // The tooth of 0.9 runs from the middle row 20 to row 40 - 38 = 2 (or 38 downward).
+    for (int j = 0; j < kFrames; ++j)
+        EXPECT_TRUE(lit(*canvas, 2 * j + 3, j % 2 == 0 ? 10 : 30)) << "offset " << j;
+    EXPECT_FALSE(lit(*canvas, kColumns - 1, 10));
+}
+
 TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
 {
     // Blocks of 101 frames, +100 then -100: rising crossings at 202, 404, 606, 808.
