@@ -200,6 +200,17 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
     render("OTDataMatrixView_zeroCell");
 }
 
+TEST_F(OTDataMatrixViewTest, ALayerChangeRedrawsAtIdle)
+{
+    frame->idle();
+    view->setDirty(false);
+    frame->idle();
+    EXPECT_FALSE(view->isDirty());
+    model.currentLayer = 1;
+    view->update(nullptr);
+    EXPECT_TRUE(view->isDirty());
+}
+
 TEST_F(OTDataMatrixViewTest, StateZeroWithAFrameOffsetDrawsNothing)
 {
     render("OTDataMatrixView_empty");
