@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OTLib/audiofile/OTSampleData.h"
@@ -272,6 +274,100 @@ TEST_F(OTAudioViewTest, ALoneSampleAnywhereInItsColumnDrawsTheColumnsTooth)
     for (int j = 0; j < kFrames; ++j)
         EXPECT_TRUE(lit(*canvas, 2 * j + 3, j % 2 == 0 ? 10 : 30)) << "offset " << j;
     EXPECT_FALSE(lit(*canvas, kColumns - 1, 10));
+}
+
+// A raw buffer drawn in a 60 x 40 view without scroll bars, on black.
+class OTAudioViewRawTest : public OTAudioViewTest {
+protected:
+    static constexpr int kW = 60, kH = 40;
+    void show(std::vector<float> frames)
+    {
+        raw = std::move(frames);
+        wave = std::make_unique<OTAudioView>(CRect(0, 0, kW, kH), nullptr, 0, frame, true);
+        wave->setBackColor(VSTGUI::kBlackCColor);
+        wave->setData(raw.data(), static_cast<int32_t>(raw.size()), &position, &offset);
+    }
+    void paint()
+    {
+        canvas->context->setFillColor(VSTGUI::kBlackCColor);
+        canvas->context->fillRect(CRect(0, 0, W, H));
+        wave->draw(canvas->context);
+    }
+    bool green(int x, int y) const
+    {
+        const CColor c = canvas->pixel(x, y);
+        return c.green > 100 && c.red < 100;
+    }
+    std::vector<float> raw;
+    float position = 0.0f;
+    int32_t offset = 0;
+    std::unique_ptr<OTAudioView> wave;
+};
+
+TEST_F(OTAudioViewRawTest, TheWaveSitsWhereTheVerticalZoomAndScrollPutIt)
+{
+    // A steady value x at gain g = 1 + 3 zoomY and offset o = (h - g h)(1 - scrollY) lies
+    // g h (x / 2 + 1 / 2) + o above the bottom, within 0..h; the zero line stays on row 20.
+    struct Case {
+        int perColumn;
+        float x, zoomY, scrollY;
+        int row;
+    };
+    const Case cases[] = {
+        {1, 0.5f, 0.0f, 0.5f, 10},    // 40 x 0.75 = 30
+        {32, 0.5f, 0.0f, 0.5f, 10},   // the densest line still has its zero line
+        {1, 0.1f, 1.0f, 0.5f, 12},    // 160 x 0.55 - 60 = 28
+        {1, 0.1f, 0.5f, 0.2f, 33},    // 100 x 0.55 - 48 = 7
+        {1, -0.1f, 1.0f, 0.75f, 0},   // 160 x 0.45 - 30 = 42, held at 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row * 100 + c.perColumn);
+        show(std::vector<float>(static_cast<size_t>(kW * c.perColumn), c.x));
+        wave->zoomY = c.zoomY;
+        wave->scrollY = c.scrollY;
+        paint();
+        EXPECT_TRUE(lit(*canvas, 30, c.row));
+        EXPECT_FALSE(lit(*canvas, 30, c.row + 1));
+        if (c.row > 0) {
+            EXPECT_FALSE(lit(*canvas, 30, c.row - 1));
+        }
+        EXPECT_TRUE(lit(*canvas, 30, 20));
+    }
+    // Unzoomed, the pen starts on the first column's own point: no stroke leads to it.
+    show(std::vector<float>(kW, 0.5f));
+    paint();
+    for (int y = 12; y < 20; ++y)
+        EXPECT_FALSE(lit(*canvas, 0, y)) << y;
+}
+
+TEST_F(OTAudioViewRawTest, AColumnScansEveryFrameItsShareTouches)
+{
+    // 2.5 frames a column: column 2k + 1 starts at frame 5k + 2.5 and reads frames 5k + 2 ..
+    // 5k + 4, the last one only partly its own.
+    std::vector<float> frames(kW * 5 / 2, 0.0f);
+    for (int k : {4, 14, 24})
+        frames[static_cast<size_t>(5 * k + 4)] = 0.9f;
+    show(frames);
+    paint();
+    for (int k : {4, 14, 24})
+        EXPECT_TRUE(lit(*canvas, 2 * k + 1, 3)) << k;
+}
+
+TEST_F(OTAudioViewRawTest, TheMarkerFollowsTheRawPositionInsideTheWaveRows)
+{
+    show(std::vector<float>(kW, 0.0f));
+    paint();
+    wave->setDirty(false);
+    position = 30.0f;
+    wave->update(nullptr);
+    EXPECT_EQ(wave->getLastPosition(), 30.0f);
+    EXPECT_TRUE(wave->isDirty());
+    paint();
+    // Columns 29 to 31 lie within a column's frames of it; the last one takes the marker, from
+    // row 1 to row 39 (the wave's last but one row, counted from 0 to 40).
+    EXPECT_EQ((std::vector<bool>{green(31, 0), green(31, 1), green(31, 30), green(31, 39), green(31, 40),
+                                 green(30, 30)}),
+              (std::vector<bool>{false, true, true, true, false, false}));
 }
 
 TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
