@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -276,6 +277,8 @@ TEST_F(OTAudioViewTest, ALoneSampleAnywhereInItsColumnDrawsTheColumnsTooth)
     EXPECT_FALSE(lit(*canvas, kColumns - 1, 10));
 }
 
+namespace {
+
 // A raw buffer drawn in a 60 x 40 view without scroll bars, on black.
 class OTAudioViewRawTest : public OTAudioViewTest {
 protected:
@@ -303,6 +306,8 @@ protected:
     int32_t offset = 0;
     std::unique_ptr<OTAudioView> wave;
 };
+
+}  // namespace
 
 TEST_F(OTAudioViewRawTest, TheWaveSitsWhereTheVerticalZoomAndScrollPutIt)
 {
@@ -370,6 +375,36 @@ TEST_F(OTAudioViewRawTest, TheMarkerFollowsTheRawPositionInsideTheWaveRows)
               (std::vector<bool>{false, true, true, true, false, false}));
 }
 
+namespace {
+
+// The sample of these frames, looped over all of them, shown by a loop-editing view.
+void editLoopOf(OTSampleData& sample, std::vector<short>& frames, OTAudioView& view)
+{
+    sample.load(frames.data(), nullptr, static_cast<int>(frames.size()), 44100.0f);
+    sample.loopStart = 0;
+    sample.loopEnd = static_cast<int>(frames.size());
+    view.setData(&sample);
+    view.loopEdit = true;
+}
+
+struct LoopClick {
+    long x;
+    long keys;  // 32 command, 64 option
+    int start, end;
+};
+
+void expectLoopsAfterClicks(OTAudioView& view, const OTSampleData& sample, std::initializer_list<LoopClick> clicks)
+{
+    for (const LoopClick& c : clicks) {
+        CPoint where(c.x, 50);
+        EXPECT_EQ(view.onMouseDown(where, c.keys), VSTGUI::kMouseEventHandled);
+        EXPECT_EQ(sample.loopStart, c.start) << c.x;
+        EXPECT_EQ(sample.loopEnd, c.end) << c.x;
+    }
+}
+
+}  // namespace
+
 TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
 {
     // Blocks of 101 frames, +100 then -100: rising crossings at 202, 404, 606, 808.
@@ -377,33 +412,19 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = (i / 101) % 2 == 0 ? 100 : -100;
     OTSampleData sample;
-    sample.load(frames.data(), nullptr, 1000, 44100.0f);
-    sample.loopStart = 0;
-    sample.loopEnd = 1000;
     OTAudioView loopView(CRect(0, 0, 400, 100), &listener, 7, frame, true);
-    loopView.setData(&sample);
-    loopView.loopEdit = true;
+    editLoopOf(sample, frames, loopView);
     RecordingListener loops;
     loopView.loopListener = &loops;
 
-    struct Click {
-        long x;
-        long keys;
-        int start, end;
-    };
-    const Click clicks[] = {
-        {40, 32, 202, 1000},  // frame 100: the start moves to the next crossing
-        {200, 64, 202, 606},  // frame 500: the end moves to 606
-        {260, 32, 202, 606},  // crossing 808 lies past the end: unchanged
-        {10, 64, 202, 606},   // crossing 202 is not after the start: unchanged
-        {399, 32, 202, 606},  // no crossing after frame 997
-    };
-    for (const Click& c : clicks) {
-        CPoint where(c.x, 50);
-        EXPECT_EQ(loopView.onMouseDown(where, c.keys), VSTGUI::kMouseEventHandled);
-        EXPECT_EQ(sample.loopStart, c.start) << c.x;
-        EXPECT_EQ(sample.loopEnd, c.end) << c.x;
-    }
+    expectLoopsAfterClicks(loopView, sample,
+                           {
+                               {40, 32, 202, 1000},  // frame 100: the start moves to the next crossing
+                               {200, 64, 202, 606},  // frame 500: the end moves to 606
+                               {260, 32, 202, 606},  // crossing 808 lies past the end: unchanged
+                               {10, 64, 202, 606},   // crossing 202 is not after the start: unchanged
+                               {399, 32, 202, 606},  // no crossing after frame 997
+                           });
     EXPECT_EQ(loops.values.size(), 5u);
 
     // The loop start line and the position marker land where the frames map (2.5 frames a pixel).
@@ -427,6 +448,7 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     EXPECT_LT(loopLine.green, 100);
     EXPECT_LT(canvas->pixel(150, 20).green, 100);  // no line away from the edges
 
+
     // A view of width 0 ignores loop edits.
     OTAudioView zero(CRect(5, 0, 5, 100), nullptr, 0, frame, true);
     zero.setData(&sample);
@@ -434,6 +456,73 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     CPoint edge(5, 50);
     zero.onMouseDown(edge, 32);
     EXPECT_EQ(sample.loopStart, 202);
+
+    // A loop from 200 to 600, both on a column's first frame (columns 80 and 240): no column lies
+    // strictly inside the loop with an edge less than a column away, so no edge line is drawn.
+    sample.loopStart = 200;
+    sample.loopEnd = 600;
+    canvas->context->setFillColor(VSTGUI::kBlackCColor);
+    canvas->context->fillRect(CRect(0, 0, W, H));
+    loopView.draw(canvas->context);
+    for (int x : {79, 80, 81, 82, 238, 239, 240, 241})
+        EXPECT_LT(canvas->pixel(x, 20).red, 100) << x;
+}
+
+TEST_F(OTAudioViewTest, ALoopEdgeNeedsANegativeFrameBeforeAPositiveOne)
+{
+    // One frame a pixel: -100 up to 19, 0 at 20, +100 to 39, -100 to 59, +100 to 97, -100 at 98,
+    // +100 at 99. Rising crossings: 60 and 99 (the rise through 0 at 20 is none).
+    std::vector<short> frames(100, 100);
+    for (int i = 0; i < 100; ++i)
+        if (i < 20 || (i >= 40 && i < 60) || i == 98)
+            frames[static_cast<size_t>(i)] = -100;
+    frames[20] = 0;
+    OTSampleData sample;
+    OTAudioView loopView(CRect(0, 0, 100, 100), &listener, 7, frame, true);
+    editLoopOf(sample, frames, loopView);
+    expectLoopsAfterClicks(loopView, sample,
+                           {
+                               {98, 32, 99, 100},  // the last frame is still searched
+                               {5, 32, 60, 100},
+                               {70, 64, 60, 99},
+                               {80, 32, 60, 99},  // crossing 99 is the loop end: the start stays
+                           });
+
+    // With scroll bars the click still maps over the whole view's width: x 61 is frame 61,
+    // whose next crossing is 99 (not 60, three frames earlier).
+    OTAudioView barred(CRect(0, 0, 100, 100), &listener, 7, frame, false);
+    barred.setData(&sample);
+    barred.loopEdit = true;
+    sample.loopEnd = 100;
+    CPoint where(61, 4);
+    barred.onMouseDown(where, 32);
+    EXPECT_EQ(sample.loopStart, 99);
+}
+
+TEST_F(OTAudioViewTest, TheInfoDisplayHidesAndShowsTheNameAfterTheArmedIdles)
+{
+    std::vector<short> frames(100, 0);
+    OTSampleData sample;
+    sample.load(frames.data(), nullptr, 100, 44100.0f);
+    sample.name = "Kick";
+    view->setData(&sample);
+    gui_test::Probe display(CRect(0, 0, 10, 10), frame);
+    view->setMouseOverControl(&display);
+    // Armed with 2: two more idles pass before the third acts.
+    view->hideInfoCount = 2;
+    std::vector<bool> shown;
+    for (int k = 0; k < 3; ++k) {
+        view->update(nullptr);
+        shown.push_back(display.isVisible());
+    }
+    view->showNameCount = 1;
+    for (int k = 0; k < 2; ++k) {
+        view->update(nullptr);
+        shown.push_back(display.isVisible());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false, false, true}));
+    ASSERT_NE(display.getName(), nullptr);
+    EXPECT_STREQ(display.getName(), "Kick");
 }
 
 TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
@@ -491,6 +580,10 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     ASSERT_EQ(listener.values.size(), before + 1);
     EXPECT_EQ(sampler.frames, static_cast<uint64_t>(kViewFrames));
     EXPECT_EQ(view->getLength(), static_cast<uint64_t>(kViewFrames));
+    // Sampler data shows no position marker (column 1 lies within a column's frames of 0).
+    render("OTAudioView_sampler.png");
+    const CColor second = canvas->pixel(static_cast<int>(view->getWaveRect().left) + 1, 30);
+    EXPECT_FALSE(second.green > 100 && second.red < 100);
     view->setNullData();
 
     // The folder menu: its folder entry asks for a folder and stores it; a file entry loads.
