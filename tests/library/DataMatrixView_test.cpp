@@ -197,6 +197,11 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
     wheel(CPoint(12, 20), 1);
     EXPECT_FALSE(view->onWheel(CPoint(12, 20), 1.0f, 0L));
     EXPECT_EQ(column(0), (std::vector<int>{1, 0, 0, 0}));
+    // Asked for the cell under a pixel, it names the first instead of dividing by 0.
+    EXPECT_EQ(view->pixToX(12), 0);
+    CRect flat(10, 10, 110, 12);  // 4 rows over 2 pixels
+    view->setViewSize(flat);
+    EXPECT_EQ(view->pixToY(11), 0);
     render("OTDataMatrixView_zeroCell");
 }
 

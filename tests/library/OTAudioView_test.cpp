@@ -487,6 +487,10 @@ TEST_F(OTAudioViewTest, ALoopEdgeNeedsANegativeFrameBeforeAPositiveOne)
                                {70, 64, 60, 99},
                                {80, 32, 60, 99},  // crossing 99 is the loop end: the start stays
                            });
+    // A start the owner put just before a crossing: the end may follow it by one frame.
+    sample.loopStart = 98;
+    sample.loopEnd = 100;
+    expectLoopsAfterClicks(loopView, sample, {{90, 64, 98, 99}});
 
     // With scroll bars the click still maps over the whole view's width: x 61 is frame 61,
     // whose next crossing is 99 (not 60, three frames earlier).
