@@ -202,6 +202,10 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
     CRect flat(10, 10, 110, 12);  // 4 rows over 2 pixels
     view->setViewSize(flat);
     EXPECT_EQ(view->pixToY(11), 0);
+    // So does a grid not given its model yet.
+    OTDataMatrixView bare(grid, nullptr, 0, frame);
+    EXPECT_EQ(bare.pixToX(40), 0);
+    EXPECT_EQ(bare.pixToY(40), 0);
     render("OTDataMatrixView_zeroCell");
 }
 
