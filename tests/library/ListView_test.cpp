@@ -231,6 +231,10 @@ TEST_F(OTListViewTest, ClicksReportTheShownIndexToTheListsListener)
     press(row(1));
     release(CPoint(80, row(2).y));
     EXPECT_EQ(listener.values.size(), 5u);  // the press alone (choose on press)
+    // Nor does a release beside the list at the pressed row's height.
+    press(row(1));
+    release(CPoint(5, row(1).y));
+    EXPECT_EQ(listener.values.size(), 6u);
 
     // The right button or the control key marks the press as a right press until a release
     // chooses the row.
@@ -458,6 +462,10 @@ TEST_F(OTListViewTest, ThePainterDrawsEveryRowOfTheWindowWhenAsked)
     ASSERT_EQ(painted.size(), 10u);
     for (size_t k = 0; k < painted.size(); ++k)
         EXPECT_EQ((painted[k].flags & OTListViewDetail::kRowHover) != 0, k == 0) << k;
+    // Beside the rows, at a row's height, no row is hovered.
+    move(CPoint(5, row(4).y), 0);
+    frame->idle();
+    EXPECT_EQ(rows->hoverRow, -1);
     // Counted from the first shown row: scrolled to row 45, the fifth row shown is 49.
     fill(100);
     rows->scroll = 0.5f;
@@ -493,6 +501,11 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
     EXPECT_EQ(rgb(152, thumbTop + 6), thumb);
     EXPECT_EQ(rgb(152, thumbTop - 4), track);
     EXPECT_EQ(rgb(152, 178), track);
+    // The thumb's 14 columns start one pixel inside the bar, whose left edge lies 16 pixels in
+    // from the list's right (over the track).
+    EXPECT_EQ((std::vector<uint32_t>{rgb(144, thumbTop + 6), rgb(145, thumbTop + 6), rgb(158, thumbTop + 6),
+                                     rgb(159, thumbTop + 6)}),
+              (std::vector<uint32_t>{track, thumb, thumb, 0x101010u}));
     // The track stands 16 pixels in from the list's right edge, beside the rows.
     EXPECT_EQ(rgb(144, thumbTop - 4), track);
     EXPECT_EQ(rgb(143, thumbTop - 4), 0x101010u);
@@ -531,6 +544,19 @@ TEST_F(OTListViewTest, ABitmapFontRowTooLongForTheRowLosesItsEnd)
     EXPECT_EQ(texts[0].ink, CRect(0, 0, 140, 10));  // from the row's left edge, at its top
     EXPECT_EQ(texts[1].text, "Short");
     EXPECT_EQ(texts[1].ink, CRect(0, 16, 50, 26));
+}
+
+TEST_F(OTListViewTest, TheBackgroundBitmapShowsOnlyWithTheBitmapStyle)
+{
+    list->setBackground(image("back.png", 140, 160, [](int, int) { return 0x40A040FFu; }));
+    list->setBackColor(MakeCColor(16, 16, 16, 255));
+    fill(2);
+    render("OTListView_fillStyle");
+    EXPECT_EQ(rgb(30, 170), 0x101010u);  // below the rows
+    list->setStyle(OTViewContainer::kStyleBitmap);
+    list->redraw = true;
+    render("OTListView_bitmapStyle");
+    EXPECT_EQ(rgb(30, 170), 0x40A040u);
 }
 
 TEST_F(OTListViewTest, TheScrollBarTakesPressesInItsMarginsBesideTheList)

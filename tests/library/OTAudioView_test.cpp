@@ -338,6 +338,11 @@ TEST_F(OTAudioViewRawTest, TheWaveSitsWhereTheVerticalZoomAndScrollPutIt)
         }
         EXPECT_TRUE(lit(*canvas, 30, 20));
     }
+    // Above 128 frames a column the point at row 10 is mirrored: a bar down to row 30.
+    show(std::vector<float>(kW * 129, 0.5f));
+    paint();
+    EXPECT_EQ((std::vector<bool>{lit(*canvas, 30, 9), lit(*canvas, 30, 10), lit(*canvas, 30, 30), lit(*canvas, 30, 31)}),
+              (std::vector<bool>{false, true, true, false}));
     // Unzoomed, the pen starts on the first column's own point: no stroke leads to it.
     show(std::vector<float>(kW, 0.5f));
     paint();
