@@ -254,6 +254,17 @@ TEST_F(OTAudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
     wrapped.draw(canvas->context);
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[0], -0.75f);
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[1], -0.5f);
+
+    // An offset before the start wraps from the end: column 0 reads frames 4 and 5, and the pen
+    // starts at frame 4's 0.25 (row 15, not row 10 of frame 0's 0.5) on its way to row 35.
+    offset = -2;
+    OTAudioView before(CRect(0, 0, 3, 40), nullptr, 0, frame, true);
+    before.setData(raw.data(), 6, &position, &offset);
+    before.draw(canvas->context);
+    EXPECT_FLOAT_EQ(before.getPixelPeaks()[0], -0.75f);
+    EXPECT_FLOAT_EQ(before.getPixelPeaks()[1], -0.5f);
+    EXPECT_FALSE(lit(*canvas, 0, 12));
+    EXPECT_TRUE(lit(*canvas, 0, 20));
 }
 
 TEST_F(OTAudioViewTest, ALoneSampleAnywhereInItsColumnDrawsTheColumnsTooth)
