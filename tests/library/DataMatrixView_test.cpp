@@ -197,7 +197,27 @@ TEST_F(OTDataMatrixViewTest, WheelCyclesAndAGridNarrowerThanItsCellsIsNotEdited)
     wheel(CPoint(12, 20), 1);
     EXPECT_FALSE(view->onWheel(CPoint(12, 20), 1.0f, 0L));
     EXPECT_EQ(column(0), (std::vector<int>{1, 0, 0, 0}));
+    // Asked for the cell under a pixel, it names the first instead of dividing by 0.
+    EXPECT_EQ(view->pixToX(12), 0);
+    CRect flat(10, 10, 110, 12);  // 4 rows over 2 pixels
+    view->setViewSize(flat);
+    EXPECT_EQ(view->pixToY(11), 0);
+    // So does a grid not given its model yet.
+    OTDataMatrixView bare(grid, nullptr, 0, frame);
+    EXPECT_EQ(bare.pixToX(40), 0);
+    EXPECT_EQ(bare.pixToY(40), 0);
     render("OTDataMatrixView_zeroCell");
+}
+
+TEST_F(OTDataMatrixViewTest, ALayerChangeRedrawsAtIdle)
+{
+    frame->idle();
+    view->setDirty(false);
+    frame->idle();
+    EXPECT_FALSE(view->isDirty());
+    model.currentLayer = 1;
+    view->update(nullptr);
+    EXPECT_TRUE(view->isDirty());
 }
 
 TEST_F(OTDataMatrixViewTest, StateZeroWithAFrameOffsetDrawsNothing)

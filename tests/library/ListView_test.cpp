@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "OTLib/gui/OTPictureFont.h"
 #include "OTLib/gui/OTScrollbarX.h"
 #include "OTLib/views/OTListView.h"
 #include "library/ViewTestSupport.h"
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/CDrawLog.h"
 
 using namespace VSTGUI;
 
@@ -63,6 +65,13 @@ protected:
     // The middle of shown row k.
     static CPoint row(int k) { return CPoint(80, 20 + 16 * k + 8); }
     int first() const { return rows->relToAbs(rows->scroll); }
+    // Every row of the window goes through the painter, recorded in `painted`.
+    void paintEveryRowInto(std::vector<PaintedRow>& painted)
+    {
+        rows->drawRowCallback = recordRow;
+        rows->callbackData = &painted;
+        rows->flags |= OTListViewDetail::kDrawEmptyRows;
+    }
 
     gui_test::RecordingListener listener;
     Observer observer;
@@ -98,6 +107,64 @@ TEST_F(OTListViewTest, ScrollArithmeticOverListAndWindowSizes)
         EXPECT_FLOAT_EQ(rows->absToRel(c.index), c.absToRel);
         EXPECT_EQ(rows->getVirtualHeight(), long(c.count * c.entryHeight));
     }
+}
+
+TEST_F(OTListViewTest, TheScrollBarShowsOnceTheEntriesOutnumberTheWholeRows)
+{
+    struct Case {
+        int height, count;
+        bool shown;
+    };
+    // 160 pixels hold ten rows of 16, 150 pixels nine.
+    for (const Case& c : {Case{160, 10, false}, Case{160, 11, true}, Case{150, 9, false}, Case{150, 10, true}}) {
+        SCOPED_TRACE(c.height * 100 + c.count);
+        auto* l = new OTListView(CRect(20, 20, 160, 20 + c.height), &listener, 6, frame, false, 20);
+        frame->addView(l);
+        for (int i = 0; i < c.count; ++i)
+            l->detail->entries.push_back("Row " + std::to_string(i));
+        l->checkScrollbarVisibility();
+        EXPECT_EQ(l->scrollBar->getVisibleFlag(), c.shown);
+        frame->removeView(l, true);
+    }
+}
+
+TEST_F(OTListViewTest, AListMadeTallerScrollsToItsNewLastRowsButPaintsItsFormerRowCount)
+{
+    // Grown from ten rows to twelve: the wheel stops once the last entry sits on the bottom row.
+    fill(100);
+    list->setViewAndMouseSize(CRect(20, 20, 160, 212));
+    wheel(row(4), -200);
+    EXPECT_EQ(first(), 100 - 12);
+    // Painting every row of the window still counts the ten rows the list was made with.
+    std::vector<PaintedRow> painted;
+    paintEveryRowInto(painted);
+    fill(3);
+    render("OTListView_taller");
+    EXPECT_EQ(painted.size(), 10u);
+}
+
+TEST_F(OTListViewTest, AThreePieceTrackTilesItsMiddleWhileAPieceEndsAboveTheBottomPiece)
+{
+    const uint32_t top = 0xC03030, middle = 0x30C030, bottom = 0x3030C0;
+    auto solid = [this](const std::string& name, uint32_t rgb) {
+        return image(name, 12, 4, [rgb](int, int) { return (rgb << 8) | 0xFFu; });
+    };
+    list->trackTopBitmap = solid("top.png", top);
+    list->trackMiddleBitmap = solid("middle.png", middle);
+    list->trackBottomBitmap = solid("bottom.png", bottom);
+    list->trackInset = 16;
+    list->setBackColor(MakeCColor(16, 16, 16, 255));
+    list->setupScrollBar(16, nullptr, nullptr, nullptr);
+    rows->entries.assign(100, "");
+    list->checkScrollbarVisibility();
+    list->moveScrollToIndex(45);  // the thumb away from both ends
+    render("OTListView_threePieceTrack");
+    // Middle pieces at 4, 8, .. 148 (the next would end on 156, the bottom piece's top): the
+    // four rows above the bottom piece stay bare.
+    const int x = 150;
+    EXPECT_EQ((std::vector<uint32_t>{rgb(x, 20), rgb(x, 24), rgb(x, 20 + 151), rgb(x, 20 + 152), rgb(x, 20 + 155),
+                                     rgb(x, 20 + 156), rgb(x, 179)}),
+              (std::vector<uint32_t>{top, middle, middle, 0x101010u, 0x101010u, bottom, bottom}));
 }
 
 TEST_F(OTListViewTest, MoveScrollToIndexShowsTheIndexOnlyWhenItIsHidden)
@@ -155,14 +222,28 @@ TEST_F(OTListViewTest, ClicksReportTheShownIndexToTheListsListener)
     EXPECT_EQ(listener.values.size(), 4u);
     EXPECT_EQ(list->selected, 45);
 
-    // Below the last row of a short list nothing is chosen.
+    // Below the last row of a short list nothing is chosen, from its first empty row on.
     fill(3);
+    click(row(3));
     click(row(6));
     EXPECT_EQ(listener.values.size(), 4u);
     // A release on another row than the press chooses nothing.
     press(row(1));
     release(CPoint(80, row(2).y));
     EXPECT_EQ(listener.values.size(), 5u);  // the press alone (choose on press)
+    // Nor does a release beside the list at the pressed row's height.
+    press(row(1));
+    release(CPoint(5, row(1).y));
+    EXPECT_EQ(listener.values.size(), 6u);
+
+    // The right button or the control key marks the press as a right press until a release
+    // chooses the row.
+    for (long buttons : {long(kRButton), long(kLButton | kApple), long(kLButton)}) {
+        press(row(1), buttons);
+        EXPECT_EQ(rows->rightPress, buttons != kLButton) << buttons;
+        release(row(1));
+        EXPECT_FALSE(rows->rightPress);
+    }
 }
 
 TEST_F(OTListViewTest, WheelStepsOneRowOrTwentyWithShift)
@@ -205,6 +286,16 @@ TEST_F(OTListViewTest, DraggingTheRowsScrollsAndChoosesNothing)
     press(row(6));
     move(row(2));
     release(row(6));
+    EXPECT_EQ(first(), 0);
+    EXPECT_EQ(list->selected, 6);
+
+    // Ten rows fill the window exactly: the drag moves nothing either, but it counts as a
+    // scroll, so coming back to the pressed row chooses nothing.
+    fill(10);
+    press(row(2));
+    move(row(5));
+    move(row(2));
+    release(row(2));
     EXPECT_EQ(first(), 0);
     EXPECT_EQ(list->selected, 6);
 }
@@ -304,7 +395,8 @@ TEST_F(OTListViewFlickTest, TwoMovesInOneMillisecondSkipTheSpeed)
     p.y -= 16;
     move(p);
     const float measured = rows->velocity;
-    EXPECT_GT(measured, 0.0f);
+    // 16 px in 30 ms is 533.3 px/s, averaged with the speed 0 of the press.
+    EXPECT_NEAR(measured, 0.5f * 16000.0f / 30.0f, 0.01f);
     p.y -= 16;
     move(p);  // same millisecond
     EXPECT_TRUE(std::isfinite(rows->velocity));
@@ -336,9 +428,7 @@ TEST_F(OTListViewTest, AnEmptyListOrRowsOfNoHeightNeitherScrollNorDivide)
 TEST_F(OTListViewTest, ThePainterDrawsEveryRowOfTheWindowWhenAsked)
 {
     std::vector<PaintedRow> painted;
-    rows->drawRowCallback = recordRow;
-    rows->callbackData = &painted;
-    rows->flags |= OTListViewDetail::kDrawEmptyRows;
+    paintEveryRowInto(painted);
     fill(3);
     render("OTListView_painter");
     ASSERT_EQ(painted.size(), 10u);
@@ -372,6 +462,20 @@ TEST_F(OTListViewTest, ThePainterDrawsEveryRowOfTheWindowWhenAsked)
     ASSERT_EQ(painted.size(), 10u);
     for (size_t k = 0; k < painted.size(); ++k)
         EXPECT_EQ((painted[k].flags & OTListViewDetail::kRowHover) != 0, k == 0) << k;
+    // Beside the rows, at a row's height, no row is hovered.
+    move(CPoint(5, row(4).y), 0);
+    frame->idle();
+    EXPECT_EQ(rows->hoverRow, -1);
+    // Counted from the first shown row: scrolled to row 45, the fifth row shown is 49.
+    fill(100);
+    rows->scroll = 0.5f;
+    move(row(4), 0);
+    frame->idle();
+    painted.clear();
+    render("OTListView_painter");
+    ASSERT_EQ(painted.size(), 10u);
+    for (const PaintedRow& p : painted)
+        EXPECT_EQ((p.flags & OTListViewDetail::kRowHover) != 0, p.index == 49) << p.index;
 }
 
 TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
@@ -397,6 +501,14 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
     EXPECT_EQ(rgb(152, thumbTop + 6), thumb);
     EXPECT_EQ(rgb(152, thumbTop - 4), track);
     EXPECT_EQ(rgb(152, 178), track);
+    // The thumb's 14 columns start one pixel inside the bar, whose left edge lies 16 pixels in
+    // from the list's right (over the track).
+    EXPECT_EQ((std::vector<uint32_t>{rgb(144, thumbTop + 6), rgb(145, thumbTop + 6), rgb(158, thumbTop + 6),
+                                     rgb(159, thumbTop + 6)}),
+              (std::vector<uint32_t>{track, thumb, thumb, 0x101010u}));
+    // The track stands 16 pixels in from the list's right edge, beside the rows.
+    EXPECT_EQ(rgb(144, thumbTop - 4), track);
+    EXPECT_EQ(rgb(143, thumbTop - 4), 0x101010u);
     // Rows: text in the middle of each row, background between rows' texts at the left edge.
     for (int k = 0; k < 10; ++k) {
         bool lit = false;
@@ -405,6 +517,46 @@ TEST_F(OTListViewTest, RenderOfALongListWithABitmapTrackScrolledPartWay)
         EXPECT_TRUE(lit) << k;
         EXPECT_EQ(rgb(22, row(k).y), 0x101010u);
     }
+
+    // Scrolled back to the top, the thumb's 12 rows start on the list's first row.
+    list->moveScrollToIndex(0);
+    render("OTListView_top");
+    EXPECT_EQ((std::vector<uint32_t>{rgb(152, 20), rgb(152, 31), rgb(152, 32)}),
+              (std::vector<uint32_t>{thumb, thumb, track}));
+}
+
+TEST_F(OTListViewTest, ABitmapFontRowTooLongForTheRowLosesItsEnd)
+{
+    // Glyphs of 10 x 10 pixels, the dots included; with two rows the scroll bar hides and a row
+    // 140 wide holds fourteen of them.
+    OTPictureFont font;
+    font.setStrip(image("glyphs.png", 10, 950, [](int, int) { return 0xFFFFFFFFu; }));
+    rows->setPictureFont(&font);
+    CDrawLog log;
+    frame->setDrawLog(&log);
+    rows->entries = {"ABCDEFGHIJKLMNOP", "Short"};
+    list->checkScrollbarVisibility();
+    render("OTListView_pictureFont");
+    frame->setDrawLog(nullptr);
+    const auto texts = log.pictureTextDraws();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "ABCDEFGHIJKL..");
+    EXPECT_EQ(texts[0].ink, CRect(0, 0, 140, 10));  // from the row's left edge, at its top
+    EXPECT_EQ(texts[1].text, "Short");
+    EXPECT_EQ(texts[1].ink, CRect(0, 16, 50, 26));
+}
+
+TEST_F(OTListViewTest, TheBackgroundBitmapShowsOnlyWithTheBitmapStyle)
+{
+    list->setBackground(image("back.png", 140, 160, [](int, int) { return 0x40A040FFu; }));
+    list->setBackColor(MakeCColor(16, 16, 16, 255));
+    fill(2);
+    render("OTListView_fillStyle");
+    EXPECT_EQ(rgb(30, 170), 0x101010u);  // below the rows
+    list->setStyle(OTViewContainer::kStyleBitmap);
+    list->redraw = true;
+    render("OTListView_bitmapStyle");
+    EXPECT_EQ(rgb(30, 170), 0x40A040u);
 }
 
 TEST_F(OTListViewTest, TheScrollBarTakesPressesInItsMarginsBesideTheList)
@@ -416,6 +568,14 @@ TEST_F(OTListViewTest, TheScrollBarTakesPressesInItsMarginsBesideTheList)
     ASSERT_EQ(first(), 0);
     click(CPoint(166, 170));  // right of the list, low on the track
     EXPECT_GT(first(), 0);
+
+    // And on its left, over the rows' right edge.
+    list->scrollBarMarginLeft = 6;
+    list->setupScrollBar(20, nullptr, nullptr, nullptr);
+    rows->scroll = 0.0f;
+    click(CPoint(136, 170));
+    EXPECT_GT(first(), 0);
+    EXPECT_EQ(list->selected, -1);
 }
 
 TEST_F(OTListViewTest, ResizingKeepsTwentyPixelsForTheScrollBarAndRepaints)

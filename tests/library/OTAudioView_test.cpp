@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OTLib/audiofile/OTSampleData.h"
@@ -251,7 +254,172 @@ TEST_F(OTAudioViewTest, PeaksKeepTheLouderSideAndEqualMagnitudesTheSmallest)
     wrapped.draw(canvas->context);
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[0], -0.75f);
     EXPECT_FLOAT_EQ(wrapped.getPixelPeaks()[1], -0.5f);
+
+    // An offset before the start wraps from the end: column 0 reads frames 4 and 5, and the pen
+    // starts at frame 4's 0.25 (row 15, not row 10 of frame 0's 0.5) on its way to row 35.
+    offset = -2;
+    OTAudioView before(CRect(0, 0, 3, 40), nullptr, 0, frame, true);
+    before.setData(raw.data(), 6, &position, &offset);
+    before.draw(canvas->context);
+    EXPECT_FLOAT_EQ(before.getPixelPeaks()[0], -0.75f);
+    EXPECT_FLOAT_EQ(before.getPixelPeaks()[1], -0.5f);
+    EXPECT_FALSE(lit(*canvas, 0, 12));
+    EXPECT_TRUE(lit(*canvas, 0, 20));
 }
+
+TEST_F(OTAudioViewTest, ALoneSampleAnywhereInItsColumnDrawsTheColumnsTooth)
+{
+    // 40 frames a column (a comb): silent columns between columns 3, 5, .. that each hold one
+    // sample at 0.9, at offset j of the column, up in even and down in odd offsets (the
+    // position marker stands on column 1).
+    constexpr int kFrames = 40, kColumns = 2 * kFrames + 3, kH = 40;
+    std::vector<float> raw(kColumns * kFrames, 0.0f);
+    for (int j = 0; j < kFrames; ++j)
+        raw[(2 * j + 3) * kFrames + j] = j % 2 == 0 ? 0.9f : -0.9f;
+    OTAudioView comb(CRect(0, 0, kColumns, kH), nullptr, 0, frame, true);
+    comb.setBackColor(VSTGUI::kBlackCColor);
+    float position = 0.0f;
+    int32_t offset = 0;
+    comb.setData(raw.data(), static_cast<int32_t>(raw.size()), &position, &offset);
+    comb.draw(canvas->context);
+    // The tooth of 0.9 runs from the middle row 20 to row 40 - 38 = 2 (or 38 downward).
+    for (int j = 0; j < kFrames; ++j)
+        EXPECT_TRUE(lit(*canvas, 2 * j + 3, j % 2 == 0 ? 10 : 30)) << "offset " << j;
+    EXPECT_FALSE(lit(*canvas, kColumns - 1, 10));
+}
+
+namespace {
+
+// A raw buffer drawn in a 60 x 40 view without scroll bars, on black.
+class OTAudioViewRawTest : public OTAudioViewTest {
+protected:
+    static constexpr int kW = 60, kH = 40;
+    void show(std::vector<float> frames)
+    {
+        raw = std::move(frames);
+        wave = std::make_unique<OTAudioView>(CRect(0, 0, kW, kH), nullptr, 0, frame, true);
+        wave->setBackColor(VSTGUI::kBlackCColor);
+        wave->setData(raw.data(), static_cast<int32_t>(raw.size()), &position, &offset);
+    }
+    void paint()
+    {
+        canvas->context->setFillColor(VSTGUI::kBlackCColor);
+        canvas->context->fillRect(CRect(0, 0, W, H));
+        wave->draw(canvas->context);
+    }
+    bool green(int x, int y) const
+    {
+        const CColor c = canvas->pixel(x, y);
+        return c.green > 100 && c.red < 100;
+    }
+    std::vector<float> raw;
+    float position = 0.0f;
+    int32_t offset = 0;
+    std::unique_ptr<OTAudioView> wave;
+};
+
+}  // namespace
+
+TEST_F(OTAudioViewRawTest, TheWaveSitsWhereTheVerticalZoomAndScrollPutIt)
+{
+    // A steady value x at gain g = 1 + 3 zoomY and offset o = (h - g h)(1 - scrollY) lies
+    // g h (x / 2 + 1 / 2) + o above the bottom, within 0..h; the zero line stays on row 20.
+    struct Case {
+        int perColumn;
+        float x, zoomY, scrollY;
+        int row;
+    };
+    const Case cases[] = {
+        {1, 0.5f, 0.0f, 0.5f, 10},    // 40 x 0.75 = 30
+        {32, 0.5f, 0.0f, 0.5f, 10},   // the densest line still has its zero line
+        {1, 0.1f, 1.0f, 0.5f, 12},    // 160 x 0.55 - 60 = 28
+        {1, 0.1f, 0.5f, 0.2f, 33},    // 100 x 0.55 - 48 = 7
+        {1, -0.1f, 1.0f, 0.75f, 0},   // 160 x 0.45 - 30 = 42, held at 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row * 100 + c.perColumn);
+        show(std::vector<float>(static_cast<size_t>(kW * c.perColumn), c.x));
+        wave->zoomY = c.zoomY;
+        wave->scrollY = c.scrollY;
+        paint();
+        EXPECT_TRUE(lit(*canvas, 30, c.row));
+        EXPECT_FALSE(lit(*canvas, 30, c.row + 1));
+        if (c.row > 0) {
+            EXPECT_FALSE(lit(*canvas, 30, c.row - 1));
+        }
+        EXPECT_TRUE(lit(*canvas, 30, 20));
+    }
+    // Above 128 frames a column the point at row 10 is mirrored: a bar down to row 30.
+    show(std::vector<float>(kW * 129, 0.5f));
+    paint();
+    EXPECT_EQ((std::vector<bool>{lit(*canvas, 30, 9), lit(*canvas, 30, 10), lit(*canvas, 30, 30), lit(*canvas, 30, 31)}),
+              (std::vector<bool>{false, true, true, false}));
+    // Unzoomed, the pen starts on the first column's own point: no stroke leads to it.
+    show(std::vector<float>(kW, 0.5f));
+    paint();
+    for (int y = 12; y < 20; ++y)
+        EXPECT_FALSE(lit(*canvas, 0, y)) << y;
+}
+
+TEST_F(OTAudioViewRawTest, AColumnScansEveryFrameItsShareTouches)
+{
+    // 2.5 frames a column: column 2k + 1 starts at frame 5k + 2.5 and reads frames 5k + 2 ..
+    // 5k + 4, the last one only partly its own.
+    std::vector<float> frames(kW * 5 / 2, 0.0f);
+    for (int k : {4, 14, 24})
+        frames[static_cast<size_t>(5 * k + 4)] = 0.9f;
+    show(frames);
+    paint();
+    for (int k : {4, 14, 24})
+        EXPECT_TRUE(lit(*canvas, 2 * k + 1, 3)) << k;
+}
+
+TEST_F(OTAudioViewRawTest, TheMarkerFollowsTheRawPositionInsideTheWaveRows)
+{
+    show(std::vector<float>(kW, 0.0f));
+    paint();
+    wave->setDirty(false);
+    position = 30.0f;
+    wave->update(nullptr);
+    EXPECT_EQ(wave->getLastPosition(), 30.0f);
+    EXPECT_TRUE(wave->isDirty());
+    paint();
+    // Columns 29 to 31 lie within a column's frames of it; the last one takes the marker, from
+    // row 1 to row 39 (the wave's last but one row, counted from 0 to 40).
+    EXPECT_EQ((std::vector<bool>{green(31, 0), green(31, 1), green(31, 30), green(31, 39), green(31, 40),
+                                 green(30, 30)}),
+              (std::vector<bool>{false, true, true, true, false, false}));
+}
+
+namespace {
+
+// The sample of these frames, looped over all of them, shown by a loop-editing view.
+void editLoopOf(OTSampleData& sample, std::vector<short>& frames, OTAudioView& view)
+{
+    sample.load(frames.data(), nullptr, static_cast<int>(frames.size()), 44100.0f);
+    sample.loopStart = 0;
+    sample.loopEnd = static_cast<int>(frames.size());
+    view.setData(&sample);
+    view.loopEdit = true;
+}
+
+struct LoopClick {
+    long x;
+    long keys;  // 32 command, 64 option
+    int start, end;
+};
+
+void expectLoopsAfterClicks(OTAudioView& view, const OTSampleData& sample, std::initializer_list<LoopClick> clicks)
+{
+    for (const LoopClick& c : clicks) {
+        CPoint where(c.x, 50);
+        EXPECT_EQ(view.onMouseDown(where, c.keys), VSTGUI::kMouseEventHandled);
+        EXPECT_EQ(sample.loopStart, c.start) << c.x;
+        EXPECT_EQ(sample.loopEnd, c.end) << c.x;
+    }
+}
+
+}  // namespace
 
 TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
 {
@@ -260,33 +428,19 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i] = (i / 101) % 2 == 0 ? 100 : -100;
     OTSampleData sample;
-    sample.load(frames.data(), nullptr, 1000, 44100.0f);
-    sample.loopStart = 0;
-    sample.loopEnd = 1000;
     OTAudioView loopView(CRect(0, 0, 400, 100), &listener, 7, frame, true);
-    loopView.setData(&sample);
-    loopView.loopEdit = true;
+    editLoopOf(sample, frames, loopView);
     RecordingListener loops;
     loopView.loopListener = &loops;
 
-    struct Click {
-        long x;
-        long keys;
-        int start, end;
-    };
-    const Click clicks[] = {
-        {40, 32, 202, 1000},  // frame 100: the start moves to the next crossing
-        {200, 64, 202, 606},  // frame 500: the end moves to 606
-        {260, 32, 202, 606},  // crossing 808 lies past the end: unchanged
-        {10, 64, 202, 606},   // crossing 202 is not after the start: unchanged
-        {399, 32, 202, 606},  // no crossing after frame 997
-    };
-    for (const Click& c : clicks) {
-        CPoint where(c.x, 50);
-        EXPECT_EQ(loopView.onMouseDown(where, c.keys), VSTGUI::kMouseEventHandled);
-        EXPECT_EQ(sample.loopStart, c.start) << c.x;
-        EXPECT_EQ(sample.loopEnd, c.end) << c.x;
-    }
+    expectLoopsAfterClicks(loopView, sample,
+                           {
+                               {40, 32, 202, 1000},  // frame 100: the start moves to the next crossing
+                               {200, 64, 202, 606},  // frame 500: the end moves to 606
+                               {260, 32, 202, 606},  // crossing 808 lies past the end: unchanged
+                               {10, 64, 202, 606},   // crossing 202 is not after the start: unchanged
+                               {399, 32, 202, 606},  // no crossing after frame 997
+                           });
     EXPECT_EQ(loops.values.size(), 5u);
 
     // The loop start line and the position marker land where the frames map (2.5 frames a pixel).
@@ -310,6 +464,7 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     EXPECT_LT(loopLine.green, 100);
     EXPECT_LT(canvas->pixel(150, 20).green, 100);  // no line away from the edges
 
+
     // A view of width 0 ignores loop edits.
     OTAudioView zero(CRect(5, 0, 5, 100), nullptr, 0, frame, true);
     zero.setData(&sample);
@@ -317,6 +472,77 @@ TEST_F(OTAudioViewTest, ModifierClicksSetTheLoopOnRisingZeroCrossings)
     CPoint edge(5, 50);
     zero.onMouseDown(edge, 32);
     EXPECT_EQ(sample.loopStart, 202);
+
+    // A loop from 200 to 600, both on a column's first frame (columns 80 and 240): no column lies
+    // strictly inside the loop with an edge less than a column away, so no edge line is drawn.
+    sample.loopStart = 200;
+    sample.loopEnd = 600;
+    canvas->context->setFillColor(VSTGUI::kBlackCColor);
+    canvas->context->fillRect(CRect(0, 0, W, H));
+    loopView.draw(canvas->context);
+    for (int x : {79, 80, 81, 82, 238, 239, 240, 241})
+        EXPECT_LT(canvas->pixel(x, 20).red, 100) << x;
+}
+
+TEST_F(OTAudioViewTest, ALoopEdgeNeedsANegativeFrameBeforeAPositiveOne)
+{
+    // One frame a pixel: -100 up to 19, 0 at 20, +100 to 39, -100 to 59, +100 to 97, -100 at 98,
+    // +100 at 99. Rising crossings: 60 and 99 (the rise through 0 at 20 is none).
+    std::vector<short> frames(100, 100);
+    for (int i = 0; i < 100; ++i)
+        if (i < 20 || (i >= 40 && i < 60) || i == 98)
+            frames[static_cast<size_t>(i)] = -100;
+    frames[20] = 0;
+    OTSampleData sample;
+    OTAudioView loopView(CRect(0, 0, 100, 100), &listener, 7, frame, true);
+    editLoopOf(sample, frames, loopView);
+    expectLoopsAfterClicks(loopView, sample,
+                           {
+                               {98, 32, 99, 100},  // the last frame is still searched
+                               {5, 32, 60, 100},
+                               {70, 64, 60, 99},
+                               {80, 32, 60, 99},  // crossing 99 is the loop end: the start stays
+                           });
+    // A start the owner put just before a crossing: the end may follow it by one frame.
+    sample.loopStart = 98;
+    sample.loopEnd = 100;
+    expectLoopsAfterClicks(loopView, sample, {{90, 64, 98, 99}});
+
+    // With scroll bars the click still maps over the whole view's width: x 61 is frame 61,
+    // whose next crossing is 99 (not 60, three frames earlier).
+    OTAudioView barred(CRect(0, 0, 100, 100), &listener, 7, frame, false);
+    barred.setData(&sample);
+    barred.loopEdit = true;
+    sample.loopEnd = 100;
+    CPoint where(61, 4);
+    barred.onMouseDown(where, 32);
+    EXPECT_EQ(sample.loopStart, 99);
+}
+
+TEST_F(OTAudioViewTest, TheInfoDisplayHidesAndShowsTheNameAfterTheArmedIdles)
+{
+    std::vector<short> frames(100, 0);
+    OTSampleData sample;
+    sample.load(frames.data(), nullptr, 100, 44100.0f);
+    sample.name = "Kick";
+    view->setData(&sample);
+    gui_test::Probe display(CRect(0, 0, 10, 10), frame);
+    view->setMouseOverControl(&display);
+    // Armed with 2: two more idles pass before the third acts.
+    view->hideInfoCount = 2;
+    std::vector<bool> shown;
+    for (int k = 0; k < 3; ++k) {
+        view->update(nullptr);
+        shown.push_back(display.isVisible());
+    }
+    view->showNameCount = 1;
+    for (int k = 0; k < 2; ++k) {
+        view->update(nullptr);
+        shown.push_back(display.isVisible());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false, false, true}));
+    ASSERT_NE(display.getName(), nullptr);
+    EXPECT_STREQ(display.getName(), "Kick");
 }
 
 TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
@@ -374,6 +600,10 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     ASSERT_EQ(listener.values.size(), before + 1);
     EXPECT_EQ(sampler.frames, static_cast<uint64_t>(kViewFrames));
     EXPECT_EQ(view->getLength(), static_cast<uint64_t>(kViewFrames));
+    // Sampler data shows no position marker (column 1 lies within a column's frames of 0).
+    render("OTAudioView_sampler.png");
+    const CColor second = canvas->pixel(static_cast<int>(view->getWaveRect().left) + 1, 30);
+    EXPECT_FALSE(second.green > 100 && second.red < 100);
     view->setNullData();
 
     // The folder menu: its folder entry asks for a folder and stores it; a file entry loads.

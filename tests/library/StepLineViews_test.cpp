@@ -212,7 +212,14 @@ TEST_F(OTBtnLineViewTest, RenderShowsEachValuesFrameAndTheHighlightedStep)
         // Value v shows frame v - 1; value 0 shows nothing.
         EXPECT_EQ(rgb(c.x, c.y), row[i] == 0 ? 0u : kPalette[int(row[i]) - 1]);
         if (row[i] != 0) {
-            EXPECT_EQ(rgb(line.left + i * kCell, c.y), i == 2 ? kHighlightBorder : kBorder);
+            // The frame's columns land on the cell's own: two border columns each side.
+            const uint32_t border = i == 2 ? kHighlightBorder : kBorder;
+            const uint32_t fill = kPalette[int(row[i]) - 1];
+            const long left = line.left + i * kCell;
+            EXPECT_EQ((std::vector<uint32_t>{rgb(left, c.y), rgb(left + 1, c.y), rgb(left + 2, c.y),
+                                             rgb(left + kCell - 3, c.y), rgb(left + kCell - 2, c.y),
+                                             rgb(left + kCell - 1, c.y)}),
+                      (std::vector<uint32_t>{border, border, fill, fill, border, border}));
         }
     }
     view->drawZeroFrame = true;
