@@ -104,9 +104,10 @@ TEST(OTEnvelopeBuildTest, StagesFillTheirColumns)
 
 TEST_F(OTEnvelopeViewTest, RebuildsWhenAValueChangesAndEndsAtZero)
 {
+    const CColor line = VSTGUI::MakeCColor(240, 200, 80, 255), back = VSTGUI::MakeCColor(20, 24, 30, 255),
+                 fill = VSTGUI::MakeCColor(120, 90, 40, 255);
     OTEnvelopeView view(CRect(0, 0, 500, 100), nullptr, 0, frame);
-    view.setColors(VSTGUI::MakeCColor(240, 200, 80, 255), VSTGUI::MakeCColor(20, 24, 30, 255),
-                   VSTGUI::MakeCColor(120, 90, 40, 255));
+    view.setColors(line, back, fill);
     attach(view);
     view.update(nullptr);
     EXPECT_FLOAT_EQ(view.getBufferDraw().getValues()[300], 0.0f) << "no pixel buffer before the first draw";
@@ -120,6 +121,10 @@ TEST_F(OTEnvelopeViewTest, RebuildsWhenAValueChangesAndEndsAtZero)
     savePng("OTEnvelopeView_adsr.png");
     // The filled curve: the sustain's fill reaches the middle, the air above it does not.
     EXPECT_NE(canvas->pixel(300, 90), canvas->pixel(300, 10));
+    // The sustain 0.5 lies on row 98 - 0.5 * 96 = 50: the air above down to row 48, the line on
+    // rows 49 and 50 (the fades' last steps are the line colour), the fill from row 51 to the bottom.
+    for (int y = 0; y < 100; ++y)
+        EXPECT_EQ(canvas->pixel(300, y), y < 49 ? back : y < 51 ? line : fill) << y;
     // The curve starts at the first column: its foot is drawn there as in the next one.
     for (int y = 90; y < 100; ++y)
         EXPECT_EQ(canvas->pixel(0, y), canvas->pixel(1, y)) << y;

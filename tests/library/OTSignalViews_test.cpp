@@ -94,14 +94,16 @@ TEST_F(OTScopeViewTest, ARingFourTimesTheWidthShowsEveryFourthValueFromTheWriteP
     // The filled scope covers the bottom row under a value near 1 and leaves the top free near 0.
     EXPECT_NE(canvas->pixel(200, 98), canvas->pixel(200, 2));
 
-    // No ring length or no source: nothing renders.
+    // A ring attached before its length, or no source: nothing renders, the view stays black.
     OTScopeView empty(CRect(0, 0, 400, 100), nullptr, 0, frame);
     empty.autoDraw.writePos = &writePos;
     empty.autoDraw.source = ring.data();
-    empty.autoDraw.sourceLength = 0;
     empty.draw(canvas->context);
     empty.update(nullptr);
     EXPECT_FALSE(empty.isRendered());
+    empty.draw(canvas->context);
+    for (int y : {2, 50, 98})
+        EXPECT_EQ(canvas->pixel(200, y), VSTGUI::MakeCColor(0, 0, 0, 255)) << y;
     empty.autoDraw.sourceLength = L;
     empty.autoDraw.source = nullptr;
     empty.update(nullptr);
