@@ -258,9 +258,27 @@ TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
     savePng("OTSliceSamplerView_editor.png");
 
     // A boundary placed in the slice view reaches the overview's render.
-    CPoint strip(12 + 250, 32 + 80);
+    sampler->rangeStart[0] = 0;  // a window wide enough to keep the handles off the new marker
+    sampler->rangeEnd[0] = 40000;
+    CPoint strip(12 + 250, 32 + 80);  // frame 25000: boundary 2 moves there
     EXPECT_EQ(editor->onMouseDown(strip, kLButton), kMouseEventHandled);
     EXPECT_TRUE(editor->isDirty());
+    // Its marker: offscreen column int(p / 100000 x 399), copied 12 pixels in.
+    const uint64_t p = sampler->markers[0][slices->getDraggedMarker()];
+    const int x = 12 + static_cast<int>(static_cast<double>(p) / 100000.0 * 399.0);
+    const CColor red = VSTGUI::MakeCColor(255, 0, 0, 255);
+    EXPECT_NE(canvas->pixel(x, 10), red) << "no boundary there before";
+    editor->draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(x, 10), red);
+
+    // Hidden, the editor takes no clicks and switches mouse input off.
+    const std::vector<uint64_t> placed = bounds();
+    editor->setVisible(false);
+    EXPECT_FALSE(editor->getMouseEnabled());
+    CPoint again(12 + 50, 32 + 80);
+    EXPECT_EQ(editor->onMouseDown(again, kLButton), kMouseEventNotHandled);
+    EXPECT_EQ(bounds(), placed);
+    editor->setVisible(true);
 
     VSTGUI::CDragContainer drop({path});
     sampler->currentLayer = 6;
