@@ -187,6 +187,9 @@ TEST_F(OTXYDrawTest, EachByteFadesTowardTheColourByTheKeepFactor)
     EXPECT_EQ(blit.getpixelColor(399, 0), OTRawBlit::charToIntCol(0, 0, 25, 254));
     view.draw(canvas->context);
     savePng("OTXYDraw_afterglow.png");
+    // On the screen where they lie in the buffer: the line's first pixel, the faded air below it.
+    EXPECT_EQ(canvas->pixel(0, 0), VSTGUI::MakeCColor(100, 50, 25, 254));
+    EXPECT_EQ(canvas->pixel(0, 1), VSTGUI::MakeCColor(0, 0, 25, 254));
 
     keep = 1.0f;
     const uint32_t before = blit.getpixelColor(0, 0);
