@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "OTLib/views/OTAudioSliceView.h"
@@ -103,6 +104,23 @@ TEST_F(OTAudioSliceViewTest, ABoundaryDraggedOverItsLeftNeighbourLeavesTheNeighb
     EXPECT_EQ(bounds(), (std::vector<uint64_t>{0, 8000, 10000, 30000, 40000}));
 }
 
+TEST_F(OTAudioSliceViewTest, TiesGoToTheLeftBoundaryAndADragOntoANeighbourTakesItsPlace)
+{
+    // Midway between boundaries 1 (10000) and 2 (20000) the left one moves.
+    press(xOf(15000), 80);
+    EXPECT_EQ(view->getDraggedMarker(), 1);
+    drag(xOf(20000));  // onto boundary 2's frame: the drag goes on as boundary 2
+    EXPECT_EQ(view->getDraggedMarker(), 2);
+    EXPECT_EQ(listener.values.back(), 2.0f);
+    EXPECT_EQ(bounds(), (std::vector<uint64_t>{0, 20000, 20000, 30000, 40000}));
+
+    // Two boundaries on one frame: a press there lies at or after the last, which moves.
+    sampler->sliceCount[0] = 2;
+    sampler->markers[0][0] = sampler->markers[0][1] = 10000;
+    press(xOf(10000), 80);
+    EXPECT_EQ(view->getDraggedMarker(), 1);
+}
+
 TEST_F(OTAudioSliceViewTest, AClickAboveTheStripRequestsThatSlice)
 {
     EXPECT_EQ(press(xOf(35000), 30), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
@@ -110,6 +128,10 @@ TEST_F(OTAudioSliceViewTest, AClickAboveTheStripRequestsThatSlice)
     EXPECT_EQ(view->getDraggedMarker(), -1);
     EXPECT_EQ(press(xOf(500), 30), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     EXPECT_EQ(sampler->auditionSlice.load(), 0.0f);
+    // The strip is the lowest 20 rows, 73..92: row 72 still requests, row 73 moves a boundary.
+    EXPECT_EQ(press(xOf(35000), 72), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(press(xOf(35000), 73), kMouseEventHandled);
+    EXPECT_EQ(view->getDraggedMarker(), 3);
 
     // Outside the view, or on an empty layer: not taken.
     EXPECT_EQ(press(500, 30), kMouseEventNotHandled);
@@ -141,7 +163,7 @@ TEST_F(OTAudioSliceViewTest, DrawsSpritesByStateAndCursorsOfPlayingVoices)
     sampler->voices[0].active = 1;
     sampler->voices[0].slice = 1;
     sampler->voices[0].position = 5000.0;
-    sampler->highlightSlice = 3.0f;
+    sampler->highlightSlice = 2.6f;  // int(2.6 + 0.5) = 3
     view->update(nullptr);
     EXPECT_TRUE(view->isDirty()) << "a playing voice redraws at every idle";
     view->draw(canvas->context);
@@ -151,7 +173,11 @@ TEST_F(OTAudioSliceViewTest, DrawsSpritesByStateAndCursorsOfPlayingVoices)
     EXPECT_EQ(canvas->pixel(12 + 149, 5), cursor);  // int(15000 / 40000 x 399)
     EXPECT_NE(canvas->pixel(12 + 148, 5), cursor);  // one pixel wide
     EXPECT_NE(canvas->pixel(12 + 150, 5), cursor);
+    // A sprite's bar lies on m and m + 1, its rectangle m - 10 .. m + 11.
     EXPECT_EQ(canvas->pixel(12 + 99, 40), VSTGUI::MakeCColor(0, 255, 0, 255)) << "boundary 1 plays";
+    EXPECT_EQ(canvas->pixel(12 + 100, 40), VSTGUI::MakeCColor(0, 255, 0, 255));
+    EXPECT_EQ(canvas->pixel(12 + 399, 40), VSTGUI::MakeCColor(0, 0, 255, 255))
+        << "the last boundary, on the window's end, takes the last column of the sheet";
     EXPECT_EQ(canvas->pixel(12 + 199, 40), VSTGUI::kWhiteCColor) << "boundary 2 is plain";
     EXPECT_EQ(canvas->pixel(12 + 299, 40), VSTGUI::MakeCColor(255, 0, 0, 255)) << "boundary 3 is highlighted";
 
@@ -161,6 +187,13 @@ TEST_F(OTAudioSliceViewTest, DrawsSpritesByStateAndCursorsOfPlayingVoices)
     view->draw(canvas->context);
     EXPECT_EQ(canvas->pixel(12 + 119, 5), cursor);
     EXPECT_NE(canvas->pixel(12 + 149, 5), cursor);
+
+    // A previewing voice runs from the window's start and leaves the markers in their normal row.
+    sampler->voices[0].slice = OTSliceSampler::kPreviewSlice;
+    view->update(nullptr);
+    view->draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(12 + 19, 5), cursor);  // int(2000 / 40000 x 399)
+    EXPECT_EQ(canvas->pixel(12 + 99, 40), VSTGUI::kWhiteCColor);
 
     // A window of no length places no markers or cursors.
     VSTGUI::CDrawLog log;
@@ -182,14 +215,20 @@ TEST_F(OTAudioSliceViewTest, ALayoutChangeRerendersAndNamesThePreset)
     EXPECT_TRUE(view->needsRerender());
     EXPECT_EQ(sampler->presetName, "Drum loop");
 
-    // A layer that names a file but holds no audio shows the name.
+    // A layer that names a file (more than 4 characters) but holds no audio shows the name.
     sampler->currentLayer = 5;
-    sampler->layerPath[5] = "/samples/missing.wav";
     VSTGUI::CDrawLog log;
     canvas->context->setDrawLog(&log);
-    view->draw(canvas->context);
+    for (const char* name : {"/samples/missing.wav", "a.wav", "b.wa", "empty"}) {
+        sampler->layerPath[5] = name;
+        view->draw(canvas->context);
+    }
     canvas->context->setDrawLog(nullptr);
-    EXPECT_EQ(log.textDraws("/samples/missing.wav").size(), 1u);
+    ASSERT_EQ(log.textDraws("/samples/missing.wav").size(), 1u);
+    EXPECT_EQ(log.textDraws("/samples/missing.wav")[0].rect, CRect(15, 53, 424, 93));
+    EXPECT_EQ(log.textDraws("a.wav").size(), 1u);
+    EXPECT_TRUE(log.textDraws("b.wa").empty());
+    EXPECT_TRUE(log.textDraws("empty").empty());
 }
 
 TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
@@ -219,9 +258,27 @@ TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
     savePng("OTSliceSamplerView_editor.png");
 
     // A boundary placed in the slice view reaches the overview's render.
-    CPoint strip(12 + 250, 32 + 80);
+    sampler->rangeStart[0] = 0;  // a window wide enough to keep the handles off the new marker
+    sampler->rangeEnd[0] = 40000;
+    CPoint strip(12 + 250, 32 + 80);  // frame 25000: boundary 2 moves there
     EXPECT_EQ(editor->onMouseDown(strip, kLButton), kMouseEventHandled);
     EXPECT_TRUE(editor->isDirty());
+    // Its marker: offscreen column int(p / 100000 x 399), copied 12 pixels in.
+    const uint64_t p = sampler->markers[0][slices->getDraggedMarker()];
+    const int x = 12 + static_cast<int>(static_cast<double>(p) / 100000.0 * 399.0);
+    const CColor red = VSTGUI::MakeCColor(255, 0, 0, 255);
+    EXPECT_NE(canvas->pixel(x, 10), red) << "no boundary there before";
+    editor->draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(x, 10), red);
+
+    // Hidden, the editor takes no clicks and switches mouse input off.
+    const std::vector<uint64_t> placed = bounds();
+    editor->setVisible(false);
+    EXPECT_FALSE(editor->getMouseEnabled());
+    CPoint again(12 + 50, 32 + 80);
+    EXPECT_EQ(editor->onMouseDown(again, kLButton), kMouseEventNotHandled);
+    EXPECT_EQ(bounds(), placed);
+    editor->setVisible(true);
 
     VSTGUI::CDragContainer drop({path});
     sampler->currentLayer = 6;
@@ -230,4 +287,37 @@ TEST_F(OTAudioSliceViewTest, TheContainerKeepsBothHalvesInStep)
     VSTGUI::CDragContainer none;
     EXPECT_FALSE(editor->onDrop(&none, CPoint(10, 10)));
     frame->removeView(editor, true);
+}
+
+TEST_F(OTAudioSliceViewTest, TheRenderEndsElevenRowsUpAndAWindowPastTheSlotIsPulledBack)
+{
+    view->update(nullptr);
+    view->draw(canvas->context);
+    // A quiet stretch (frame 5000): the render's last row, 81, is its background; below it nothing.
+    EXPECT_EQ(canvas->pixel(12 + 50, 81), VSTGUI::MakeCColor(86, 100, 108, 255));
+    EXPECT_EQ(canvas->pixel(12 + 50, 82).alpha, 0);
+
+    // The slot holds 100000 frames: an end on 100000 stays, one past it comes back to 99999.
+    for (auto [end, kept] : {std::pair<uint64_t, uint64_t>{100000, 100000}, {150000, 99999}}) {
+        sampler->rangeEnd[0] = end;
+        view->preDraw();
+        view->draw(canvas->context);
+        EXPECT_EQ(sampler->rangeEnd[0], kept) << end;
+    }
+}
+
+TEST_F(OTAudioSliceViewTest, OnlyACounterChangeOrAPlayingVoiceRedraws)
+{
+    view->update(nullptr);
+    view->draw(canvas->context);
+    view->update(nullptr);
+    EXPECT_FALSE(view->isDirty());
+    for (uint64_t* counter : {&sampler->viewCounter, &sampler->playCount}) {
+        ++*counter;
+        view->update(nullptr);
+        EXPECT_TRUE(view->isDirty());
+        view->draw(canvas->context);
+        view->update(nullptr);
+        EXPECT_FALSE(view->isDirty());
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/gui/OTFrame.h"
@@ -46,6 +47,19 @@ protected:
         EXPECT_EQ(cairo_surface_write_to_png(canvas->surface, (::testing::TempDir() + name).c_str()),
                   CAIRO_STATUS_SUCCESS);
     }
+    // Column x of the picture, rows from the top: each band ends before its row and has its colour.
+    void expectColumn(int x, const std::vector<std::pair<int, CColor>>& bands)
+    {
+        int y = 0;
+        for (const auto& [end, colour] : bands)
+            for (; y < end; ++y)
+                EXPECT_EQ(canvas->pixel(x, y), colour) << "column " << x << " row " << y;
+    }
+    const CColor line = VSTGUI::MakeCColor(240, 200, 80, 255), back = VSTGUI::MakeCColor(20, 24, 30, 255),
+                 fill = VSTGUI::MakeCColor(120, 90, 40, 255);
+    // A level of 0.5 lies on row 98 - 0.5 * 96 = 50: the air down to row 48, the line on rows 49
+    // and 50 (the fades' last steps are the line colour), the fill from row 51 to the bottom.
+    const std::vector<std::pair<int, CColor>> half{{49, back}, {51, line}, {100, fill}};
     Envelope e{1.0f, 0.0f, 1.0f, 0.5f, 1.0f};
     OTFrame* frame = nullptr;
     std::unique_ptr<Canvas> canvas;
@@ -92,6 +106,8 @@ TEST(OTEnvelopeBuildTest, StagesFillTheirColumns)
          {{0, 0.0f}, {199, 0.995f}, {200, 1.0f}, {399, 1.0f}, {400, 1.0f}, {499, 0.7525f}}},
         {"six units: no sustain, the release goes on from the decay", {1, 1, 1, 0.5f, 3}, true,
          {{299, 0.505f}, {300, 0.5f}, {499, 0.5f - 199.0f * 0.5f / 300.0f}}},
+        {"an attack of six units rises over the whole view", {6, 0, 0, 0.5f, 0}, true,
+         {{0, 0.0f}, {300, 0.5f}, {499, 499.0f / 600.0f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,8 +121,7 @@ TEST(OTEnvelopeBuildTest, StagesFillTheirColumns)
 TEST_F(OTEnvelopeViewTest, RebuildsWhenAValueChangesAndEndsAtZero)
 {
     OTEnvelopeView view(CRect(0, 0, 500, 100), nullptr, 0, frame);
-    view.setColors(VSTGUI::MakeCColor(240, 200, 80, 255), VSTGUI::MakeCColor(20, 24, 30, 255),
-                   VSTGUI::MakeCColor(120, 90, 40, 255));
+    view.setColors(line, back, fill);
     attach(view);
     view.update(nullptr);
     EXPECT_FLOAT_EQ(view.getBufferDraw().getValues()[300], 0.0f) << "no pixel buffer before the first draw";
@@ -120,6 +135,7 @@ TEST_F(OTEnvelopeViewTest, RebuildsWhenAValueChangesAndEndsAtZero)
     savePng("OTEnvelopeView_adsr.png");
     // The filled curve: the sustain's fill reaches the middle, the air above it does not.
     EXPECT_NE(canvas->pixel(300, 90), canvas->pixel(300, 10));
+    expectColumn(300, half);  // the sustain
     // The curve starts at the first column: its foot is drawn there as in the next one.
     for (int y = 90; y < 100; ++y)
         EXPECT_EQ(canvas->pixel(0, y), canvas->pixel(1, y)) << y;
@@ -160,4 +176,59 @@ TEST_F(OTAHDSRViewTest, RendersAtEveryDrawAndStoresClicks)
     EXPECT_EQ(view.clickX, 120);
     EXPECT_EQ(view.clickY, 40);
     ASSERT_NE(view.createOffScreen(), nullptr);
+}
+
+TEST_F(OTEnvelopeViewTest, TheFirstColumnShowsWhereTheAttackStarts)
+{
+    // u = 100 columns. Column 0 shows value 0: at the foot (level 0, row 98) the air reaches down
+    // to row 96; at the hold (level 1, row 2) only row 0 is air.
+    const std::vector<std::pair<int, CColor>> foot{{97, back}, {99, line}, {100, fill}};
+    const std::vector<std::pair<int, CColor>> top{{1, back}, {3, line}, {100, fill}};
+    struct Case {
+        const char* what;
+        bool ahdsr;
+        float attack;
+        const std::vector<std::pair<int, CColor>>& column;
+    };
+    const Case cases[] = {
+        {"envelope view, attack 0: one column at 0", false, 0.0f, foot},
+        {"AHDSR, attack 0.015: one column at 0", true, 0.015f, foot},
+        {"AHDSR, attack 0: the hold from the first column", true, 0.0f, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e = {c.attack, 1.0f, 1.0f, 0.5f, 1.0f};
+        OTEnvelopeView envelope(CRect(0, 0, 500, 100), nullptr, 0, frame);
+        OTAHDSRView ahdsr(CRect(0, 0, 500, 100), nullptr, 0, frame, false);
+        envelope.setColors(line, back, fill);
+        ahdsr.getBufferDraw().setColors(line, back, fill);
+        attach(envelope);
+        attach(ahdsr);
+        OTControl& view = c.ahdsr ? static_cast<OTControl&>(ahdsr) : envelope;
+        view.draw(canvas->context);  // makes the picture buffer
+        view.update(nullptr);
+        view.draw(canvas->context);
+        view.draw(canvas->context);
+        expectColumn(0, c.column);
+    }
+}
+
+TEST_F(OTEnvelopeViewTest, AResizedViewFitsTheFiveUnitsToItsNewWidth)
+{
+    OTEnvelopeView view(CRect(0, 0, 500, 100), nullptr, 0, frame);
+    view.setColors(line, back, fill);
+    attach(view);
+    view.draw(canvas->context);
+    view.update(nullptr);
+    CRect narrow(0, 0, 250, 100);
+    view.setViewSize(narrow, true);
+    EXPECT_TRUE(view.isDirty());
+    view.draw(canvas->context);  // a picture buffer of the new size
+    e.r = 0.5f;
+    view.update(nullptr);
+    view.draw(canvas->context);
+    // u = 50: attack 0..49, decay 50..99, the sustain 0.5 from column 100 for int(50 * 2.5) = 125
+    // columns; column 150 shows value 149 (at 500 wide it would still be in the decay, at 0.755).
+    expectColumn(150, half);
+    EXPECT_FLOAT_EQ(view.getBufferDraw().getValues()[249], 0.0f);
 }

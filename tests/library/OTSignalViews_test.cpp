@@ -6,9 +6,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/gui/OTFrame.h"
+#include "OTLib/base/OTWaveTables.h"
 #include "OTLib/gui/OTRawBlit.h"
 #include "OTLib/views/OTBufferDrawAuto.h"
 #include "OTLib/views/OTMultiLineText.h"
@@ -59,6 +61,18 @@ int cycles(const float* values, long n)
     return count;
 }
 
+// A waveform view over the fixture's width with both inputs attached: sine, shape 0.
+struct AttachedWave {
+    explicit AttachedWave(OTFrame* frame) : view(CRect(0, 0, 400, 100), nullptr, 0, frame)
+    {
+        view.shapeRef = &shape;
+        view.waveRef = &wave;
+    }
+    float shape = 0.0f;
+    float wave = 0.0f;
+    OTWaveFormView view;
+};
+
 }  // namespace
 
 TEST_F(OTScopeViewTest, ARingFourTimesTheWidthShowsEveryFourthValueFromTheWritePosition)
@@ -69,6 +83,7 @@ TEST_F(OTScopeViewTest, ARingFourTimesTheWidthShowsEveryFourthValueFromTheWriteP
         ring[i] = static_cast<float>(i % 100) / 100.0f;
     ring[400] = 1.5f;
     ring[404] = -0.2f;
+    ring[408] = 1.0f;  // the top of the range is shown
     uint32_t writePos = 10;
     OTScopeView scope(CRect(0, 0, 400, 100), nullptr, 0, frame);
     scope.autoDraw.source = ring.data();
@@ -94,18 +109,40 @@ TEST_F(OTScopeViewTest, ARingFourTimesTheWidthShowsEveryFourthValueFromTheWriteP
     // The filled scope covers the bottom row under a value near 1 and leaves the top free near 0.
     EXPECT_NE(canvas->pixel(200, 98), canvas->pixel(200, 2));
 
-    // No ring length or no source: nothing renders.
+    // A ring attached before its length, or no source: nothing renders, the view stays black.
     OTScopeView empty(CRect(0, 0, 400, 100), nullptr, 0, frame);
     empty.autoDraw.writePos = &writePos;
     empty.autoDraw.source = ring.data();
-    empty.autoDraw.sourceLength = 0;
     empty.draw(canvas->context);
     empty.update(nullptr);
     EXPECT_FALSE(empty.isRendered());
+    empty.draw(canvas->context);
+    for (int y : {2, 50, 98})
+        EXPECT_EQ(canvas->pixel(200, y), VSTGUI::MakeCColor(0, 0, 0, 255)) << y;
     empty.autoDraw.sourceLength = L;
     empty.autoDraw.source = nullptr;
     empty.update(nullptr);
     EXPECT_FALSE(empty.isRendered());
+}
+
+TEST_F(OTScopeViewTest, AStepPastTheRingsEndStartsAgainAtItsFirstValue)
+{
+    std::vector<float> ring(1000);
+    for (size_t i = 0; i < ring.size(); ++i)
+        ring[i] = static_cast<float>(i) / 1000.0f;
+    uint32_t writePos = 500;
+    OTScopeView scope(CRect(0, 0, 400, 100), nullptr, 0, frame);
+    scope.autoDraw.source = ring.data();
+    scope.autoDraw.writePos = &writePos;
+    scope.autoDraw.sourceLength = 1000;
+    scope.draw(canvas->context);
+    scope.update(nullptr);
+    const float* v = scope.autoDraw.bufferDraw.getValues();
+    // Step 2.5; start 500 + 2.5 lowered to a multiple of 2: 502. Column 199 reads 999.5; the next
+    // step would reach 1002, so column 200 starts again at 0, then 2.5, 5 ... 497.5.
+    const std::pair<long, size_t> read[] = {{0, 502}, {199, 999}, {200, 0}, {201, 2}, {202, 5}, {399, 497}};
+    for (auto [column, index] : read)
+        EXPECT_FLOAT_EQ(v[column], ring[index]) << column;
 }
 
 TEST_F(OTScopeViewTest, EveryFilledStyleReadsTheRingBeforeItDraws)
@@ -150,6 +187,9 @@ TEST_F(OTXYDrawTest, EachByteFadesTowardTheColourByTheKeepFactor)
     EXPECT_EQ(blit.getpixelColor(399, 0), OTRawBlit::charToIntCol(0, 0, 25, 254));
     view.draw(canvas->context);
     savePng("OTXYDraw_afterglow.png");
+    // On the screen where they lie in the buffer: the line's first pixel, the faded air below it.
+    EXPECT_EQ(canvas->pixel(0, 0), VSTGUI::MakeCColor(100, 50, 25, 254));
+    EXPECT_EQ(canvas->pixel(0, 1), VSTGUI::MakeCColor(0, 0, 25, 254));
 
     keep = 1.0f;
     const uint32_t before = blit.getpixelColor(0, 0);
@@ -206,12 +246,47 @@ TEST_F(OTWaveFormViewTest, ShapesSetTheCyclesAndSelectorsTheWave)
     EXPECT_EQ(std::vector<float>(v, v + 400), kept);
 }
 
+TEST_F(OTWaveFormViewTest, EachSelectorReadsItsTableWhenOnlyTheWaveChanges)
+{
+    AttachedWave attached(frame);
+    OTWaveFormView& view = attached.view;
+    view.draw(canvas->context);
+    // Shape 0 steps (1024 / 400) / 0.95 = 2.6947 entries a column: column 100 reads entry 269,
+    // column 300 entry 808.
+    const std::pair<float, const float*> cases[] = {
+        {1.0f, getPureSquare()}, {2.0f, getSawTable()}, {3.0f, getTriTable()}, {0.0f, getSineTable()}};
+    for (auto [selector, table] : cases) {
+        attached.wave = selector;
+        view.update(nullptr);
+        EXPECT_TRUE(view.isDirty()) << selector;
+        const float* v = view.getBufferDraw().getValues();
+        EXPECT_FLOAT_EQ(v[100], table[269] * 0.5f + 0.5f) << selector;
+        EXPECT_FLOAT_EQ(v[300], table[808] * 0.5f + 0.5f) << selector;
+        view.draw(canvas->context);
+    }
+}
+
+TEST_F(OTWaveFormViewTest, AOnePixelFrameBlendsHalfItsColourIntoTheEdge)
+{
+    const CColor back = VSTGUI::MakeCColor(30, 40, 50, 255);
+    AttachedWave attached(frame);
+    OTWaveFormView& view = attached.view;
+    view.frameWidth = 1;
+    view.frameColor = OTRawBlit::charToIntCol(255, 255, 255, 255);
+    view.setColors(VSTGUI::MakeCColor(230, 230, 120, 255), back, VSTGUI::MakeCColor(90, 110, 60, 255));
+    view.draw(canvas->context);
+    // The one ring takes 1 - 1 / 2 of white over the air: 30 -> 142.5, 40 -> 147.5, 50 -> 152.5.
+    const CColor ring = VSTGUI::MakeCColor(142, 147, 152, 255);
+    for (auto [x, y] : {std::pair{0, 10}, {399, 10}, {200, 0}, {200, 99}})
+        EXPECT_EQ(canvas->pixel(x, y), ring) << x << "," << y;
+    for (auto [x, y] : {std::pair{1, 10}, {200, 1}})
+        EXPECT_EQ(canvas->pixel(x, y), back) << x << "," << y;
+}
+
 TEST_F(OTWaveFormViewTest, AResizeAsksForARedraw)
 {
-    OTWaveFormView view(CRect(0, 0, 400, 100), nullptr, 0, frame);
-    float shape = 0.0f, wave = 0.0f;
-    view.shapeRef = &shape;
-    view.waveRef = &wave;
+    AttachedWave attached(frame);
+    OTWaveFormView& view = attached.view;
     view.draw(canvas->context);
     EXPECT_FALSE(view.isDirty());
     CRect half(0, 0, 200, 100);
@@ -243,11 +318,19 @@ TEST_F(OTMultiLineTextTest, ReportsTheOverflowOfItsWidestLineAndTheRoomOfItsTigh
     ASSERT_EQ(log.getEntries().size(), 1u);
     EXPECT_EQ(log.getEntries()[0].text, "a\\xb");
 
+    log.clear();
+    const std::string longLine(130, 'x');
+    drawMultiLineRegularFeedback(c, longLine.c_str(), VSTGUI::kLeftText, CRect(0, 0, 100, 40), 14);
+    ASSERT_EQ(log.getEntries().size(), 1u);
+    EXPECT_EQ(log.getEntries()[0].text, std::string(127, 'x')) << "a line holds at most 127 characters";
+
     const double wide = c->getStringWidthUTF8("Widest line here");
     const double tight = c->getStringWidthUTF8("Tight");
     const long narrow = static_cast<long>(std::floor(wide)) - 30;
     EXPECT_EQ(drawMultiLineRegularFeedback(c, "Tight\nWidest line here", VSTGUI::kLeftText, CRect(0, 0, narrow, 40), 14),
               30);
+    EXPECT_EQ(drawMultiLineRegularFeedback(c, "Widest line here", VSTGUI::kLeftText, CRect(0, 0, narrow + 29, 40), 14),
+              1);
     const long roomy = static_cast<long>(std::ceil(tight)) + 12;
     EXPECT_EQ(drawMultiLineRegularFeedback(c, "Tight\nTi", VSTGUI::kLeftText, CRect(0, 0, roomy, 40), 14), -12);
     c->setDrawLog(nullptr);

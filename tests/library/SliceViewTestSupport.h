@@ -56,11 +56,14 @@ protected:
         resources.writePng("handle.png", 5, 23, [](int, int) { return 0xFFFFFFFFu; });
         resources.writePng("marker.png", 2, 23, [](int, int) { return 0xFF0000FFu; });
         resources.writePng("sheet.png", 357, 279, [](int x, int y) {
-            // Normal rows white, playing rows green, highlighted rows red; 2-pixel bars at x 10..11.
+            // Normal rows white (blue in the last boundary's column at x 336), playing rows green,
+            // highlighted rows red; 2-pixel bars at x 10..11 of each column.
             const int col = x % 21;
             if (col != 10 && col != 11)
                 return 0u;
-            return y < 93 ? 0xFFFFFFFFu : (y < 186 ? 0x00FF00FFu : 0xFF0000FFu);
+            if (y < 93)
+                return x >= 336 ? 0x0000FFFFu : 0xFFFFFFFFu;
+            return y < 186 ? 0x00FF00FFu : 0xFF0000FFu;
         });
         handle = new CBitmap(VSTGUI::CResourceDescription("handle.png"));
         marker = new CBitmap(VSTGUI::CResourceDescription("marker.png"));
