@@ -417,4 +417,51 @@ TEST_F(VocodilTest, OutputFallsAtTheFollowerRateOnceTheInputStops) {
     EXPECT_NEAR(signals::toDb(late / early), wantDb, 1.2);
   }
 }
+
+// How loud one note of the carrier comes out: the engine made fresh with a waveform, a
+// "Spread" and an "Arp", "2 Hi" at the top of "Note" (root 72) and chord "Maj", a 1 kHz sine
+// on both inputs; the Hann-windowed amplitude of the left output at the note's frequency over
+// the last second of 1.5 s. The modulator and the voice's own path are the same in every
+// setting, so two settings' amplitudes stand in the ratio of their output gains.
+struct CarrierSetting {
+  int waveform;
+  float spread, arp;
+};
+double carrierNoteLevel(CarrierSetting s, double note) {
+  EngineBench bench(44100.0f, 120.0);
+  if (!bench.create(FX_VOCODIZER)) return 0.0;
+  V& engine = *static_cast<V*>(bench.effect());
+  engine.setAttribute(V::kAttrWaveform, s.waveform);
+  engine.setAttribute(V::kAttrRange, V::kTwoHi);
+  bench.setParameter(V::kNote, 1.0f);
+  bench.setParameter(V::kSpread, s.spread);
+  bench.setParameter(V::kArp, s.arp);
+  bench.switchOn();
+  std::vector<float> l = signals::sine(1000.0, kVocoderRate, 66150, 0.3), r = l;
+  bench.process(l, r);
+  std::vector<float> last(l.begin() + 22050, l.end());
+  for (size_t i = 0; i < last.size(); ++i)
+    last[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(last.size())));
+  return signals::goertzel(last, vocoderNoteHz(note), kVocoderRate);
+}
+
+// Without the arpeggiator the output gain carries the level 6.002401 / (N + 5) of the note
+// count N (0.4 times that with the many-voice waveforms); while it runs, 0.98 instead.
+TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
+  constexpr int kSine = 3, kSine2 = 7;
+  const CarrierSetting one{kSine, 0.0f, 0.0f};  // N = 1: level 6.002401 / 6
+  struct Case {
+    const char* what;
+    CarrierSetting setting, reference;
+    double note, ratio;
+  };
+  for (const Case& c : {Case{"ten notes", {kSine, 1.0f, 0.0f}, one, 72.0, 6.0 / 15.0},
+                        Case{"five notes", {kSine, 0.45f, 0.0f}, one, 72.0, 6.0 / 10.0},
+                        Case{"two notes", {kSine, 0.15f, 0.0f}, one, 72.0, 6.0 / 7.0},
+                        Case{"arpeggiator on", {kSine, 0.0f, 0.5f}, one, 72.0, 0.98 * 6.0 / 6.002401},
+                        // The top chord note (108) is voice 9 in both; its detuned copies lie 12 Hz away.
+                        Case{"many voices", {kSine2, 1.0f, 0.0f}, {kSine, 1.0f, 0.0f}, 108.0, 0.4}}) {
+    EXPECT_NEAR(carrierNoteLevel(c.setting, c.note) / carrierNoteLevel(c.reference, c.note), c.ratio, 0.005 * c.ratio) << c.what;
+  }
+}
 }  // namespace
