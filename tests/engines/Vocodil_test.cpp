@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -462,6 +463,119 @@ TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
                         // The top chord note (108) is voice 9 in both; its detuned copies lie 12 Hz away.
                         Case{"many voices", {kSine2, 1.0f, 0.0f}, {kSine, 1.0f, 0.0f}, 108.0, 0.4}}) {
     EXPECT_NEAR(carrierNoteLevel(c.setting, c.note) / carrierNoteLevel(c.reference, c.note), c.ratio, 0.005 * c.ratio) << c.what;
+  }
+}
+
+// A reference vocoder written from the engine's description, in double precision, for "Sound"
+// 0 (follower gate 0, synthesis damping 0.9, sound gain 1), one sine note and the arpeggiator
+// off: per channel 32 state-variable band-passes (damping 0.25, coefficients 0.01 .. 0.18 in
+// steps of 0.01, 0.21 .. 0.57 in steps of 0.03, 0.61) feed peak followers; the gains are the
+// envelopes less (sum - 2) / 32 when their sum is above 2, limited to 1 on the left and 1.2 on
+// the right; they weight 32 band-passes (damping 0.9) of the carrier, 0.2 times the note's sine,
+// whose coefficients run from 0.001 to 0.01 over the first 11 bands and stay at 0.01 above;
+// the output gain is 1.3 x 1.97 (the sine's) x 6.002401 / 6 (one note).
+struct ReferenceVocoder {
+  struct Band {
+    double f, q, low = 0.0, band = 0.0;
+    double step(double x) {
+      const double high = x - q * band - low;
+      band += f * high;
+      low += f * band;
+      return band;
+    }
+  };
+  struct Follower {
+    double env[32] = {}, peak[32] = {}, dec[32] = {};
+    double sum() const {
+      double total = 0.0;
+      for (double e : env) total += e;
+      return total;
+    }
+    // The band gains for this sample's band outputs.
+    void gains(const double* a, double limit, double* g) {
+      const double k = 1.0 / (70.0 * 44.1);
+      double sum = 0.0;
+      for (int b = 0; b < 32; ++b) {
+        env[b] -= dec[b];
+        if (a[b] > env[b] && a[b] > 0.0 && a[b] > peak[b]) {
+          peak[b] = a[b];
+          dec[b] = -a[b] * k;
+        }
+      }
+      for (int b = 0; b < 32; ++b) {
+        if (env[b] < 0.0001) {
+          env[b] = 0.0;
+        } else if (env[b] > peak[b]) {
+          peak[b] = 0.0;
+          dec[b] = env[b] * k;
+        }
+        sum += env[b];
+      }
+      const double share = sum > 2.0 ? (sum - 2.0) / 32.0 : 0.0;
+      for (int b = 0; b < 32; ++b) g[b] = std::clamp(env[b] - share, 0.0, limit);
+    }
+  };
+  std::vector<Band> left, right, synth;
+  Follower followL, followR;
+  ReferenceVocoder() {
+    for (int b = 0; b < 32; ++b) {
+      const double f = b < 18 ? 0.01 * (b + 1) : b < 31 ? 0.18 + 0.03 * (b - 17) : 0.61;
+      left.push_back({f, 0.25});
+      right.push_back({f, 0.25});
+      const double x = b / 32.0 * 2.99;
+      synth.push_back({x < 1.0 ? 0.001 + 0.009 * x : 0.01, 0.9});
+    }
+  }
+  // Vocodes in place; carrier is the note's sine.
+  void run(std::vector<float>& l, std::vector<float>& r, const std::vector<double>& carrier) {
+    const double gain = 1.3 * 1.97 * 6.002401 / 6.0;
+    double a[32], gL[32], gR[32];
+    for (size_t i = 0; i < l.size(); ++i) {
+      for (int b = 0; b < 32; ++b) a[b] = left[b].step(l[i]);
+      followL.gains(a, 1.0, gL);
+      for (int b = 0; b < 32; ++b) a[b] = right[b].step(r[i]);
+      followR.gains(a, 1.2, gR);
+      double yL = 0.0, yR = 0.0;
+      for (int b = 0; b < 32; ++b) {
+        const double s = synth[b].step(0.2 * carrier[i]);
+        yL += gL[b] * s;
+        yR += gR[b] * s;
+      }
+      l[i] = static_cast<float>(yL * gain);
+      r[i] = static_cast<float>(yR * gain);
+    }
+  }
+};
+
+// A 1 kHz sine into the left and the right input at levels whose band envelopes sum to below 2,
+// between 2 and 3, and well above 3 (where the right gains pass 1): the engine's output level
+// against the reference's. A band's follower starts only once its peak times the rate 1 / 70 ms
+// reaches 0.0001, so the sum is far from proportional to the level.
+TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
+  struct Case {
+    double left, right, sumLeft, sumRight;
+  };
+  for (const Case c : {Case{0.1, 0.135, 1.09, 2.48}, Case{0.3, 0.6, 7.88, 18.83}}) {
+    SCOPED_TRACE(testing::Message() << "amplitudes " << c.left << ", " << c.right);
+    SetUp();
+    bench->setParameter(V::kSound, 0.0f);
+    bench->setParameter(V::kNote, 0.0f);
+    bench->setParameter(V::kSpread, 0.0f);
+    bench->setParameter(V::kArp, 0.0f);
+    engine->setAttribute(V::kAttrWaveform, 3);
+    bench->switchOn();
+    const size_t n = 33075;
+    std::vector<float> l = signals::sine(1000.0, kVocoderRate, n, c.left), r = signals::sine(1000.0, kVocoderRate, n, c.right);
+    std::vector<float> refL = l, refR = r;
+    bench->process(l, r);
+    std::vector<double> carrier(n);
+    for (size_t i = 0; i < n; ++i) carrier[i] = std::sin(2.0 * kPi * vocoderNoteHz(48) * static_cast<double>(i + 1) / kVocoderRate);
+    ReferenceVocoder ref;
+    ref.run(refL, refR, carrier);
+    EXPECT_NEAR(ref.followL.sum(), c.sumLeft, 0.01);
+    EXPECT_NEAR(ref.followR.sum(), c.sumRight, 0.01);
+    EXPECT_NEAR(signals::rms(l, 22050) / signals::rms(refL, 22050), 1.0, 0.003);
+    EXPECT_NEAR(signals::rms(r, 22050) / signals::rms(refR, 22050), 1.0, 0.003);
   }
 }
 }  // namespace
