@@ -1,6 +1,7 @@
-// The Guitar Amp on real signals: gain staging at the neutral settings, the small-signal gain
-// along the Drive travel, the widths of the Low and Mid bands, mono and stereo routing, the
-// saturator's bound, the level matcher's options and the retuning on a rate change.
+// The Guitar Amp on real signals: gain staging at the neutral settings, the small-signal response
+// against the chain worked out stage by stage, the small-signal gain along the Drive travel, the
+// widths of the Low and Mid bands, mono and stereo routing, the saturator's bound, the level
+// matcher's options and the retuning on a rate change.
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,19 @@ double chainGainDb(double hz, double high, double rate) {
 }
 
 // A sine small enough for the saturator to pass it unchanged comes out at the level the worked
-// chain gives, along the frequency axis and with the High control's shelf and presence moved.
+// chain gives, along the frequency axis and with the High control's shelf and presence moved;
+// at 22.05 kHz the corners lie high enough on the tangent series for its last term to count.
 TEST_F(MetalAmpTTest, SmallSignalFollowsTheWorkedChain) {
-  for (float rate : {44100.0f, 96000.0f}) {
+  for (float rate : {22050.0f, 44100.0f, 96000.0f}) {
     for (float high : {0.0f, 0.5f, 1.0f}) {
-      for (double hz : {100.0, 400.0, 1000.0, 1600.0, 3000.0, 3600.0, 6000.0}) {
+      for (double hz : {100.0, 400.0, 1000.0, 1600.0, 3000.0, 3600.0, 6000.0, 10000.0}) {
         SCOPED_TRACE(testing::Message() << rate << " Hz, High " << high << ", " << hz << " Hz");
         make(rate);
         bench->setParameter(G::kHigh, high);
         bench->switchOn();
         std::vector<float> l, r;
         sine(hz, 0.01, 0.0, l, r);  // 0.2 s of whole cycles after the settling
-        EXPECT_NEAR(signals::toDb(signals::goertzel(l, hz, rate) / 0.01), chainGainDb(hz, high, rate), 0.05);
+        EXPECT_NEAR(signals::toDb(signals::goertzel(l, hz, rate) / 0.01), chainGainDb(hz, high, rate), 0.01);
       }
     }
   }
