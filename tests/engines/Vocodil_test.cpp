@@ -547,16 +547,17 @@ struct ReferenceVocoder {
   }
 };
 
-// A 1 kHz sine into the left and the right input at levels whose band envelopes sum to below 2,
-// between 2 and 3, and well above 3 (where the right gains pass 1): the engine's output level
-// against the reference's. A band's follower starts only once its peak times the rate 1 / 70 ms
+// A sine into the left and the right input at levels whose band envelopes sum to below 2, between
+// 2 and 3, and well above 3 (where the right gains pass 1), at 1 kHz and on the skirts of the
+// upper bands: the engine's output level against the reference's. A band's follower starts only once its peak times the rate 1 / 70 ms
 // reaches 0.0001, so the sum is far from proportional to the level.
 TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
   struct Case {
-    double left, right, sumLeft, sumRight;
+    double hz, left, right, sumLeft, sumRight;
   };
-  for (const Case c : {Case{0.1, 0.135, 1.09, 2.48}, Case{0.3, 0.6, 7.88, 18.83}}) {
-    SCOPED_TRACE(testing::Message() << "amplitudes " << c.left << ", " << c.right);
+  for (const Case c : {Case{1000.0, 0.1, 0.135, 1.09, 2.48}, Case{1000.0, 0.3, 0.6, 7.88, 18.83},
+                       Case{2700.0, 0.3, 0.5, 8.26, 14.84}, Case{5000.0, 0.3, 0.5, 4.19, 8.18}}) {
+    SCOPED_TRACE(testing::Message() << c.hz << " Hz, amplitudes " << c.left << ", " << c.right);
     SetUp();
     bench->setParameter(V::kSound, 0.0f);
     bench->setParameter(V::kNote, 0.0f);
@@ -565,7 +566,7 @@ TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
     engine->setAttribute(V::kAttrWaveform, 3);
     bench->switchOn();
     const size_t n = 33075;
-    std::vector<float> l = signals::sine(1000.0, kVocoderRate, n, c.left), r = signals::sine(1000.0, kVocoderRate, n, c.right);
+    std::vector<float> l = signals::sine(c.hz, kVocoderRate, n, c.left), r = signals::sine(c.hz, kVocoderRate, n, c.right);
     std::vector<float> refL = l, refR = r;
     bench->process(l, r);
     std::vector<double> carrier(n);
