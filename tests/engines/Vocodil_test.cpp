@@ -447,9 +447,10 @@ double carrierNoteLevel(CarrierSetting s, double note) {
 }
 
 // Without the arpeggiator the output gain carries the level 6.002401 / (N + 5) of the note
-// count N (0.4 times that with the many-voice waveforms); while it runs, 0.98 instead.
+// count N (0.4 times that with the many-voice waveforms, whose wave gains are their single-voice
+// twins'); while it runs, 0.98 instead.
 TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
-  constexpr int kSine = 3, kSine2 = 7;
+  constexpr int kSaw = 0, kTri = 1, kSquare = 2, kSine = 3, kSaw2 = 4, kTri2 = 5, kSquare2 = 6, kSine2 = 7;
   const CarrierSetting one{kSine, 0.0f, 0.0f};  // N = 1: level 6.002401 / 6
   struct Case {
     const char* what;
@@ -460,20 +461,25 @@ TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
                         Case{"five notes", {kSine, 0.45f, 0.0f}, one, 72.0, 6.0 / 10.0},
                         Case{"two notes", {kSine, 0.15f, 0.0f}, one, 72.0, 6.0 / 7.0},
                         Case{"arpeggiator on", {kSine, 0.0f, 0.5f}, one, 72.0, 0.98 * 6.0 / 6.002401},
-                        // The top chord note (108) is voice 9 in both; its detuned copies lie 12 Hz away.
-                        Case{"many voices", {kSine2, 1.0f, 0.0f}, {kSine, 1.0f, 0.0f}, 108.0, 0.4}}) {
+                        // The top chord note (108) is voice 9 in both, and the 8th and 4th harmonics
+                        // of voices 0 and 3; every detuned copy lies 12 Hz or more away.
+                        Case{"many voices, sine", {kSine2, 1.0f, 0.0f}, {kSine, 1.0f, 0.0f}, 108.0, 0.4},
+                        Case{"many voices, saw", {kSaw2, 1.0f, 0.0f}, {kSaw, 1.0f, 0.0f}, 108.0, 0.4},
+                        Case{"many voices, triangle", {kTri2, 1.0f, 0.0f}, {kTri, 1.0f, 0.0f}, 108.0, 0.4},
+                        Case{"many voices, square", {kSquare2, 1.0f, 0.0f}, {kSquare, 1.0f, 0.0f}, 108.0, 0.4}}) {
     EXPECT_NEAR(carrierNoteLevel(c.setting, c.note) / carrierNoteLevel(c.reference, c.note), c.ratio, 0.005 * c.ratio) << c.what;
   }
 }
 
-// A reference vocoder written from the engine's description, in double precision, for "Sound"
-// 0 (follower gate 0, synthesis damping 0.9, sound gain 1), one sine note and the arpeggiator
-// off: per channel 32 state-variable band-passes (damping 0.25, coefficients 0.01 .. 0.18 in
-// steps of 0.01, 0.21 .. 0.57 in steps of 0.03, 0.61) feed peak followers; the gains are the
-// envelopes less (sum - 2) / 32 when their sum is above 2, limited to 1 on the left and 1.2 on
-// the right; they weight 32 band-passes (damping 0.9) of the carrier, 0.2 times the note's sine,
-// whose coefficients run from 0.001 to 0.01 over the first 11 bands and stay at 0.01 above;
-// the output gain is 1.3 x 1.97 (the sine's) x 6.002401 / 6 (one note).
+// A reference vocoder written from the engine's description, in double precision, for one sine
+// note and the arpeggiator off: per channel 32 state-variable band-passes (damping 0.25,
+// coefficients 0.01 .. 0.18 in steps of 0.01, 0.21 .. 0.57 in steps of 0.03, 0.61) feed peak
+// followers, which start only above the gate (0.5 S up to "Sound" S 0.5, then 0.5 - 0.5 S) and
+// move by the rate (4 gate + 1) / 70 ms; the gains are the envelopes less (sum - 2) / 32 when
+// their sum is above 2, limited to 1 on the left and 1.2 on the right; they weight 32 band-passes
+// (damping 0.9 - 0.87 S) of the carrier, 0.2 times the note's sine, whose coefficients "Sound"
+// picks from the table of layouts below; the output gain is 1.3 x 1.97 (the sine's) x
+// 6.002401 / 6 (one note) x the sound gain (1.488 - 1.0614 S once the damping is below 0.5).
 struct ReferenceVocoder {
   struct Band {
     double f, q, low = 0.0, band = 0.0;
@@ -491,13 +497,13 @@ struct ReferenceVocoder {
       for (double e : env) total += e;
       return total;
     }
+    double gate = 0.0, k = 0.0;
     // The band gains for this sample's band outputs.
     void gains(const double* a, double limit, double* g) {
-      const double k = 1.0 / (70.0 * 44.1);
       double sum = 0.0;
       for (int b = 0; b < 32; ++b) {
         env[b] -= dec[b];
-        if (a[b] > env[b] && a[b] > 0.0 && a[b] > peak[b]) {
+        if (a[b] > env[b] && a[b] > gate && a[b] > peak[b]) {
           peak[b] = a[b];
           dec[b] = -a[b] * k;
         }
@@ -517,18 +523,30 @@ struct ReferenceVocoder {
   };
   std::vector<Band> left, right, synth;
   Follower followL, followR;
-  ReferenceVocoder() {
+  double gain;
+  explicit ReferenceVocoder(double sound) {
+    static const double layouts[11][4] = {{0.001, 0.01, 0.01, 0.01}, {0.001, 0.1, 0.2, 0.3},  {0.01, 0.3, 0.6, 0.9},
+                                          {0.1, 0.2, 0.4, 0.7},      {0.2, 0.3, 0.4, 0.5},    {0.22, 0.4, 0.5, 0.65},
+                                          {0.32, 0.35, 0.65, 0.8},   {0.4, 0.55, 0.7, 0.9},   {0.01, 0.33, 0.63, 0.9},
+                                          {0.001, 0.1, 0.2, 0.5},    {0.001, 0.1, 0.2, 0.5}};
+    const int row = std::min(static_cast<int>(9.5 * sound), 9);
+    const double u = 9.5 * sound - row, damping = 0.9 - 0.87 * sound;
     for (int b = 0; b < 32; ++b) {
       const double f = b < 18 ? 0.01 * (b + 1) : b < 31 ? 0.18 + 0.03 * (b - 17) : 0.61;
       left.push_back({f, 0.25});
       right.push_back({f, 0.25});
-      const double x = b / 32.0 * 2.99;
-      synth.push_back({x < 1.0 ? 0.001 + 0.009 * x : 0.01, 0.9});
+      const double x = b / 32.0 * 2.99, t = x - std::floor(x);
+      const int i = static_cast<int>(x);
+      auto along = [&](const double* layout) { return (1.0 - t) * layout[i] + t * layout[i + 1]; };
+      synth.push_back({(1.0 - u) * along(layouts[row]) + u * along(layouts[row + 1]), damping});
     }
+    const double gate = sound < 0.5 ? 0.5 * sound : 0.5 - 0.5 * sound;
+    followL.gate = followR.gate = gate;
+    followL.k = followR.k = (4.0 * gate + 1.0) / (70.0 * 44.1);
+    gain = 1.3 * 1.97 * 6.002401 / 6.0 * (damping < 0.5 ? 1.488 - 1.0614 * sound : 1.0);
   }
   // Vocodes in place; carrier is the note's sine.
   void run(std::vector<float>& l, std::vector<float>& r, const std::vector<double>& carrier) {
-    const double gain = 1.3 * 1.97 * 6.002401 / 6.0;
     double a[32], gL[32], gR[32];
     for (size_t i = 0; i < l.size(); ++i) {
       for (int b = 0; b < 32; ++b) a[b] = left[b].step(l[i]);
@@ -553,13 +571,18 @@ struct ReferenceVocoder {
 // reaches 0.0001, so the sum is far from proportional to the level.
 TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
   struct Case {
+    float sound;
     double hz, left, right, sumLeft, sumRight;
   };
-  for (const Case c : {Case{1000.0, 0.1, 0.135, 1.09, 2.48}, Case{1000.0, 0.3, 0.6, 7.88, 18.83},
-                       Case{2700.0, 0.3, 0.5, 8.26, 14.84}, Case{5000.0, 0.3, 0.5, 4.19, 8.18}}) {
-    SCOPED_TRACE(testing::Message() << c.hz << " Hz, amplitudes " << c.left << ", " << c.right);
+  for (const Case c : {Case{0.0f, 1000.0, 0.1, 0.135, 1.09, 2.48}, Case{0.0f, 1000.0, 0.3, 0.6, 7.88, 18.83},
+                       Case{0.0f, 2700.0, 0.3, 0.5, 8.26, 14.84}, Case{0.0f, 5000.0, 0.3, 0.5, 4.19, 8.18},
+                       Case{0.1053f, 1000.0, 0.3, 0.6, 8.13, 19.79}, Case{0.2105f, 1000.0, 0.3, 0.6, 8.14, 20.4},
+                       Case{0.3158f, 1000.0, 0.3, 0.6, 8.53, 20.1}, Case{0.42f, 1000.0, 0.3, 0.6, 8.33, 19.0},
+                       Case{0.5263f, 1000.0, 0.3, 0.6, 8.12, 18.77}, Case{0.6316f, 1000.0, 0.3, 0.6, 8.52, 19.4},
+                       Case{0.7368f, 1000.0, 0.3, 0.6, 8.69, 20.38}, Case{0.8421f, 1000.0, 0.3, 0.6, 8.13, 19.96}}) {
+    SCOPED_TRACE(testing::Message() << "Sound " << c.sound << ", " << c.hz << " Hz, amplitudes " << c.left << ", " << c.right);
     SetUp();
-    bench->setParameter(V::kSound, 0.0f);
+    bench->setParameter(V::kSound, c.sound);
     bench->setParameter(V::kNote, 0.0f);
     bench->setParameter(V::kSpread, 0.0f);
     bench->setParameter(V::kArp, 0.0f);
@@ -571,7 +594,7 @@ TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
     bench->process(l, r);
     std::vector<double> carrier(n);
     for (size_t i = 0; i < n; ++i) carrier[i] = std::sin(2.0 * kPi * vocoderNoteHz(48) * static_cast<double>(i + 1) / kVocoderRate);
-    ReferenceVocoder ref;
+    ReferenceVocoder ref(c.sound);
     ref.run(refL, refR, carrier);
     EXPECT_NEAR(ref.followL.sum(), c.sumLeft, 0.01);
     EXPECT_NEAR(ref.followR.sum(), c.sumRight, 0.01);
