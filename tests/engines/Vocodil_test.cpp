@@ -566,8 +566,9 @@ struct ReferenceVocoder {
 };
 
 // A sine into the left and the right input at levels whose band envelopes sum to below 2, between
-// 2 and 3, and well above 3 (where the right gains pass 1), at 1 kHz and on the skirts of the
-// upper bands: the engine's output level against the reference's. A band's follower starts only once its peak times the rate 1 / 70 ms
+// 2 and 3, and well above 3 (where the right gains pass 1), at 1 kHz, on the skirts of the upper
+// bands and at the lowest band, and noise, across the "Sound" knob's layouts (0.1053, 0.2105 ...
+// land on one layout each): the engine's output level against the reference's. A band's follower starts only once its peak times the rate 1 / 70 ms
 // reaches 0.0001, so the sum is far from proportional to the level.
 TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
   struct Case {
@@ -579,7 +580,14 @@ TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
                        Case{0.1053f, 1000.0, 0.3, 0.6, 8.13, 19.79}, Case{0.2105f, 1000.0, 0.3, 0.6, 8.14, 20.4},
                        Case{0.3158f, 1000.0, 0.3, 0.6, 8.53, 20.1}, Case{0.42f, 1000.0, 0.3, 0.6, 8.33, 19.0},
                        Case{0.5263f, 1000.0, 0.3, 0.6, 8.12, 18.77}, Case{0.6316f, 1000.0, 0.3, 0.6, 8.52, 19.4},
-                       Case{0.7368f, 1000.0, 0.3, 0.6, 8.69, 20.38}, Case{0.8421f, 1000.0, 0.3, 0.6, 8.13, 19.96}}) {
+                       Case{0.7368f, 1000.0, 0.3, 0.6, 8.69, 20.38}, Case{0.8421f, 1000.0, 0.3, 0.6, 8.13, 19.96},
+                       // Noise: the middle and upper bands at once.
+                       Case{0.1053f, 0.0, 0.3, 1.0, 8.25, 31.04}, Case{0.2105f, 0.0, 0.3, 1.0, 8.34, 30.67},
+                       Case{0.5263f, 0.0, 0.3, 1.0, 7.53, 29.35}, Case{0.7368f, 0.0, 0.3, 1.0, 8.48, 30.3},
+                       Case{0.8421f, 0.0, 0.3, 1.0, 8.45, 30.91},
+                       // A low sine: the lowest bands, which noise leaves shut.
+                       Case{0.2105f, 70.0, 0.8, 1.5, 4.24, 9.03}, Case{0.5263f, 70.0, 0.8, 1.5, 3.83, 8.1},
+                       Case{0.8421f, 70.0, 0.8, 1.5, 4.25, 8.92}}) {
     SCOPED_TRACE(testing::Message() << "Sound " << c.sound << ", " << c.hz << " Hz, amplitudes " << c.left << ", " << c.right);
     SetUp();
     bench->setParameter(V::kSound, c.sound);
@@ -589,7 +597,8 @@ TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
     engine->setAttribute(V::kAttrWaveform, 3);
     bench->switchOn();
     const size_t n = 33075;
-    std::vector<float> l = signals::sine(c.hz, kVocoderRate, n, c.left), r = signals::sine(c.hz, kVocoderRate, n, c.right);
+    std::vector<float> l = c.hz > 0.0 ? signals::sine(c.hz, kVocoderRate, n, c.left) : signals::noise(n, c.left, 5),
+                       r = c.hz > 0.0 ? signals::sine(c.hz, kVocoderRate, n, c.right) : signals::noise(n, c.right, 6);
     std::vector<float> refL = l, refR = r;
     bench->process(l, r);
     std::vector<double> carrier(n);
