@@ -611,4 +611,77 @@ TEST_F(VocodilTest, OutputLevelFollowsTheReferenceVocoder) {
     EXPECT_NEAR(signals::rms(r, 22050) / signals::rms(refR, 22050), 1.0, 0.003);
   }
 }
+
+// The note envelope, run per sample from the start: it rises by 1/64 from where it stands at each
+// step until it passes 1, then falls by `fall` per sample down to 0; `steps` are the samples at
+// which the arpeggiator steps.
+std::vector<double> noteEnvelope(size_t n, double fall, const std::vector<size_t>& steps) {
+  std::vector<double> e(n);
+  double value = 1.0;
+  bool peaked = false;
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t at : steps)
+      if (at == i) peaked = false;
+    value = std::max(value - (peaked ? fall : -1.0 / 64.0), 0.0);
+    if (value > 1.0) {
+      value = 1.0;
+      peaked = true;
+    }
+    e[i] = value;
+  }
+  return e;
+}
+
+// One note (N = 1) played by a pattern; "Arp" at `arp` for the first `press` samples, then at
+// `after`; the left output of a 1 kHz sine at the inputs.
+std::vector<float> patternOutput(int pattern, float arp, size_t press, float after, size_t n) {
+  EngineBench bench(44100.0f, 120.0);
+  if (!bench.create(FX_VOCODIZER)) return {};
+  static_cast<V*>(bench.effect())->setAttribute(V::kAttrWaveform, 3);
+  static_cast<V*>(bench.effect())->setAttribute(V::kAttrPattern, pattern);
+  bench.setParameter(V::kSpread, 0.0f);
+  bench.setParameter(V::kArp, arp);
+  bench.switchOn();
+  std::vector<float> l = signals::sine(1000.0, kVocoderRate, n, 0.3), r = l;
+  bench.process(l.data(), r.data(), press);
+  bench.setParameter(V::kArp, after);
+  bench.process(l.data() + press, r.data() + press, n - press);
+  return l;
+}
+
+// With the envelope patterns the output is the plain pattern's (no envelope, the same steps)
+// times the note envelope: "Trig2Up" against "TrigUp" (a press of "Active" at 0.55 after the
+// envelope has fallen to 0: a rise over 64 samples, then a fall of 0.0001 per sample), "Up2"
+// against "Up" at "Arp" 1/16 (5512 samples: a rise at each step, then a fall over one step).
+TEST_F(VocodilTest, NoteEnvelopeShapesTheOutput) {
+  struct Case {
+    int pattern, plain;
+    float arp, after;
+    double fall;
+  };
+  const size_t press = 13248, n = 24000;  // the press lands on a block start
+  for (const Case c : {Case{9, 6, 0.0f, 0.55f, 0.0001}, Case{3, 0, 0.5f, 0.5f, 1.0 / 5512.0}}) {
+    SCOPED_TRACE(c.pattern);
+    const std::vector<float> shaped = patternOutput(c.pattern, c.arp, press, c.after, n);
+    const std::vector<float> plain = patternOutput(c.plain, c.arp, press, c.after, n);
+    std::vector<size_t> steps;
+    if (c.pattern == 9) {
+      steps.push_back(press);
+    } else {
+      // Steps at the first block start on which the count of samples reaches the step length.
+      for (size_t counter = 5512, block = 0; block < n; block += 64) {
+        counter += 64;
+        if (counter >= 5512) {
+          steps.push_back(block);
+          counter -= 5512;
+        }
+      }
+    }
+    const std::vector<double> e = noteEnvelope(n, c.fall, steps);
+    ASSERT_GT(signals::rms(plain, n / 2), 0.01);
+    double worst = 0.0;
+    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(shaped[i] - e[i] * plain[i]));
+    EXPECT_LT(worst, 1e-3 * signals::rms(plain, n / 2));
+  }
+}
 }  // namespace
