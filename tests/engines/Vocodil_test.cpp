@@ -36,14 +36,15 @@ class VocodilTest : public ::testing::Test {
   V* engine = nullptr;
 };
 
-// Noise into a sine-wave chord (C major from note 48, three notes) with the arpeggiator off;
+// Noise into a sine-wave chord (C major from note 48, three notes by default) with the arpeggiator off;
 // the output's level at each frequency of a list.
-std::vector<double> chordOutput(EngineBench& bench, V& engine, int pattern, const std::vector<double>& freqs) {
+std::vector<double> chordOutput(EngineBench& bench, V& engine, int pattern, const std::vector<double>& freqs,
+                                float spread = 0.25f) {
   engine.setAttribute(V::kAttrWaveform, 3);  // "Sine"
   engine.setAttribute(V::kAttrPattern, pattern);
   bench.setParameter(V::kSound, 0.1f);
   bench.setParameter(V::kNote, 0.0f);
-  bench.setParameter(V::kSpread, 0.25f);  // three notes
+  bench.setParameter(V::kSpread, spread);  // three notes unless told otherwise
   bench.setParameter(V::kArp, 0.0f);
   bench.switchOn();
   std::vector<float> l = signals::noise(88200, 0.7), r = signals::noise(88200, 0.7, 77);
@@ -65,6 +66,10 @@ TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
   EXPECT_GT(up[0], 10.0 * up[1]);
   EXPECT_GT(up[2], 10.0 * up[1]);
   EXPECT_NEAR(engine->chordFrequency(1), vocoderNoteHz(52), vocoderNoteHz(52) * 1e-5);
+  // Two notes (Spread 0.2): "Up2" sounds both.
+  SetUp();
+  const std::vector<double> two = chordOutput(*bench, *engine, 3, freqs, 0.2f);
+  for (int j = 3; j < 7; ++j) EXPECT_GT(two[1], 10.0 * two[static_cast<size_t>(j)]) << j;
 }
 
 // The Note knob walks the range in whole notes: one octave up from 48 or down from 36, or two.
@@ -429,12 +434,14 @@ TEST_F(VocodilTest, OutputFallsAtTheFollowerRateOnceTheInputStops) {
 struct CarrierSetting {
   int waveform;
   float spread, arp;
+  int chord = 0;
 };
 double carrierNoteLevel(CarrierSetting s, double note) {
   EngineBench bench(44100.0f, 120.0);
   if (!bench.create(FX_VOCODIZER)) return 0.0;
   V& engine = *static_cast<V*>(bench.effect());
   engine.setAttribute(V::kAttrWaveform, s.waveform);
+  engine.setAttribute(V::kAttrChord, s.chord);
   engine.setAttribute(V::kAttrRange, V::kTwoHi);
   bench.setParameter(V::kNote, 1.0f);
   bench.setParameter(V::kSpread, s.spread);
@@ -471,6 +478,9 @@ TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
                         Case{"many voices, square", {kSquare2, 1.0f, 0.0f}, {kSquare, 1.0f, 0.0f}, 108.0, 0.4}}) {
     EXPECT_NEAR(carrierNoteLevel(c.setting, c.note) / carrierNoteLevel(c.reference, c.note), c.ratio, 0.005 * c.ratio) << c.what;
   }
+  // Fourths from 72 end on 117, which stays where it is: only notes above 128 fold down.
+  const CarrierSetting fourths{kSine, 0.95f, 0.0f, 5};
+  EXPECT_GT(carrierNoteLevel(fourths, 117.0), 10.0 * carrierNoteLevel(fourths, 105.0));
 }
 
 // A reference vocoder written from the engine's description, in double precision, for one sine
