@@ -434,22 +434,23 @@ TEST_F(VocodilTest, OutputFallsAtTheFollowerRateOnceTheInputStops) {
 struct CarrierSetting {
   int waveform;
   float spread, arp;
-  int chord = 0;
+  int chord = 0, pattern = 0;
 };
-double carrierNoteLevel(CarrierSetting s, double note) {
+double carrierNoteLevel(CarrierSetting s, double note, size_t length = 66150, size_t from = 22050) {
   EngineBench bench(44100.0f, 120.0);
   if (!bench.create(FX_VOCODIZER)) return 0.0;
   V& engine = *static_cast<V*>(bench.effect());
   engine.setAttribute(V::kAttrWaveform, s.waveform);
   engine.setAttribute(V::kAttrChord, s.chord);
+  engine.setAttribute(V::kAttrPattern, s.pattern);
   engine.setAttribute(V::kAttrRange, V::kTwoHi);
   bench.setParameter(V::kNote, 1.0f);
   bench.setParameter(V::kSpread, s.spread);
   bench.setParameter(V::kArp, s.arp);
   bench.switchOn();
-  std::vector<float> l = signals::sine(1000.0, kVocoderRate, 66150, 0.3), r = l;
+  std::vector<float> l = signals::sine(1000.0, kVocoderRate, length, 0.3), r = l;
   bench.process(l, r);
-  std::vector<float> last(l.begin() + 22050, l.end());
+  std::vector<float> last(l.begin() + static_cast<long>(from), l.end());
   for (size_t i = 0; i < last.size(); ++i)
     last[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(last.size())));
   return signals::goertzel(last, vocoderNoteHz(note), kVocoderRate);
@@ -481,6 +482,13 @@ TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
   // Fourths from 72 end on 117, which stays where it is: only notes above 128 fold down.
   const CarrierSetting fourths{kSine, 0.95f, 0.0f, 5};
   EXPECT_GT(carrierNoteLevel(fourths, 117.0), 10.0 * carrierNoteLevel(fourths, 105.0));
+  // Many voices under the arpeggiator ("Down", whose first step plays the top note 108 for the
+  // second that "1/2" lasts): voices 0 and 2 sound (108 and its copy 0.1 above), voice 1
+  // (0.05 above) is silenced by the tick rule.
+  const CarrierSetting arpeggiated{kSine2, 0.95f, 0.1f, 0, 1};
+  const double top = carrierNoteLevel(arpeggiated, 108.0, 44100, 11025);
+  EXPECT_GT(carrierNoteLevel(arpeggiated, 108.1, 44100, 11025), 0.5 * top);
+  EXPECT_LT(carrierNoteLevel(arpeggiated, 108.05, 44100, 11025), 0.05 * top);
 }
 
 // A reference vocoder written from the engine's description, in double precision, for one sine
