@@ -431,6 +431,13 @@ TEST_F(VocodilTest, OutputFallsAtTheFollowerRateOnceTheInputStops) {
 // on both inputs; the Hann-windowed amplitude of the left output at the note's frequency over
 // the last second of 1.5 s. The modulator and the voice's own path are the same in every
 // setting, so two settings' amplitudes stand in the ratio of their output gains.
+// The Hann-windowed amplitude of x at a note's frequency from sample `from` on.
+double noteLevelFrom(const std::vector<float>& x, size_t from, double note) {
+  std::vector<float> last(x.begin() + static_cast<long>(from), x.end());
+  for (size_t i = 0; i < last.size(); ++i)
+    last[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(last.size())));
+  return signals::goertzel(last, vocoderNoteHz(note), kVocoderRate);
+}
 struct CarrierSetting {
   int waveform;
   float spread, arp;
@@ -450,10 +457,7 @@ double carrierNoteLevel(CarrierSetting s, double note, size_t length = 66150, si
   bench.switchOn();
   std::vector<float> l = signals::sine(1000.0, kVocoderRate, length, 0.3), r = l;
   bench.process(l, r);
-  std::vector<float> last(l.begin() + static_cast<long>(from), l.end());
-  for (size_t i = 0; i < last.size(); ++i)
-    last[i] *= static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(last.size())));
-  return signals::goertzel(last, vocoderNoteHz(note), kVocoderRate);
+  return noteLevelFrom(l, from, note);
 }
 
 // Without the arpeggiator the output gain carries the level 6.002401 / (N + 5) of the note
@@ -489,6 +493,25 @@ TEST_F(VocodilTest, OutputGainFollowsNoteCountVoicesAndArpeggiator) {
   const double top = carrierNoteLevel(arpeggiated, 108.0, 44100, 11025);
   EXPECT_GT(carrierNoteLevel(arpeggiated, 108.1, 44100, 11025), 0.5 * top);
   EXPECT_LT(carrierNoteLevel(arpeggiated, 108.05, 44100, 11025), 0.05 * top);
+}
+
+// "Up2" with many voices sets the partner note (76 for the root 72) on voices 3 to 5; after a
+// switch to "Up" only voices 0 to 2 may sound, so 76 goes quiet while 72 plays on.
+TEST_F(VocodilTest, SwitchFromTwoNotePatternSilencesThePartner) {
+  engine->setAttribute(V::kAttrWaveform, 7);  // "Sine2"
+  engine->setAttribute(V::kAttrRange, V::kTwoHi);
+  engine->setAttribute(V::kAttrPattern, 3);
+  bench->setParameter(V::kNote, 1.0f);
+  bench->setParameter(V::kSpread, 0.95f);
+  bench->setParameter(V::kArp, 0.1f);  // "1/2": one step a second
+  bench->switchOn();
+  std::vector<float> l = signals::sine(1000.0, kVocoderRate, 57330, 0.3), r = l;
+  bench->process(l.data(), r.data(), 8820);
+  const std::vector<float> twoNote(l.begin(), l.begin() + 8820);
+  EXPECT_GT(noteLevelFrom(twoNote, 0, 76.0), 0.2 * noteLevelFrom(twoNote, 0, 72.0));
+  engine->setAttribute(V::kAttrPattern, 0);
+  bench->process(l.data() + 8820, r.data() + 8820, l.size() - 8820);
+  EXPECT_LT(noteLevelFrom(l, 13230, 76.0), 0.02 * noteLevelFrom(l, 13230, 72.0));
 }
 
 // A reference vocoder written from the engine's description, in double precision, for one sine
