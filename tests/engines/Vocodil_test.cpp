@@ -727,4 +727,20 @@ TEST_F(VocodilTest, NoteEnvelopeShapesTheOutput) {
     EXPECT_LT(worst, 1e-3 * signals::rms(plain, n / 2));
   }
 }
+
+// In "Auto" a high input takes the fourths above 128, where each note folds down by octaves
+// until it is 128 or below: from the detected C6 (84) the top note 129 sounds as 117, not 105.
+TEST_F(VocodilTest, AutoChordFoldsHighNotesByOctaves) {
+  engine->setAttribute(V::kAttrRange, V::kAuto);
+  engine->setAttribute(V::kAttrWaveform, 3);
+  engine->setAttribute(V::kAttrChord, 5);  // "4th"
+  bench->setParameter(V::kNote, 0.0f);
+  bench->setParameter(V::kSpread, 0.95f);
+  bench->setParameter(V::kSound, 0.7368f);  // synthesis bands up to about 6.6 kHz
+  bench->switchOn();
+  std::vector<float> l = signals::sine(vocoderNoteHz(84), kVocoderRate, 44100, 0.316), r = l;
+  bench->process(l, r);
+  EXPECT_EQ(engine->pitchDetector().note, 84);
+  EXPECT_GT(noteLevelFrom(l, 22050, 117.0), 100.0 * noteLevelFrom(l, 22050, 105.0));
+}
 }  // namespace
