@@ -3,7 +3,10 @@
 // speech-like input (a pulse train through formant resonators, in syllables) gives an output
 // whose loudness and spectral balance follow the input's; a sine comes out at a like level at
 // every rate from 22.05 to 192 kHz, a triggered note lasts as long above 48 kHz, and "Auto"
-// finds the input's note after a rate change. Also the "Sound" mapping and texts.
+// finds the input's note after a rate change. The output level matches a reference vocoder
+// written out in double precision across the "Sound" layouts; a carrier note's level follows the
+// note count, the many-voice waveforms and the arpeggiator; the envelope patterns shape the
+// output by the note envelope. Also the "Sound" mapping and texts.
 
 #include <gtest/gtest.h>
 
