@@ -1,10 +1,13 @@
-// The Guitar Amp on real signals: gain staging at the neutral settings, the small-signal gain
-// along the Drive travel, the widths of the Low and Mid bands, mono and stereo routing, the
-// saturator's bound, the level matcher's options and the retuning on a rate change.
+// The Guitar Amp on real signals: gain staging at the neutral settings, the small-signal response
+// against the chain worked out stage by stage, the small-signal gain along the Drive travel, the
+// widths of the Low and Mid bands, mono and stereo routing, the saturator's bound, the level
+// matcher's options and the retuning on a rate change.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +72,55 @@ TEST_F(MetalAmpTTest, NeutralBandsShapeASmallSignal) {
   const double g2k = gain(2000.0);
   EXPECT_NEAR(signals::toDb(gain(750.0) / g2k), -18.0, 3.0);
   EXPECT_LT(signals::toDb(gain(240.0) / g2k), -9.0);
+}
+
+// The chain's small-signal response written out from its stages: the first-order high-pass at
+// 253.89157 Hz, the Mid band (750 Hz, -18 dB at Mid 0), the high shelf (corner 1400 x H,
+// H = 1.05925^(24 High), gain H^2), the presence band (3600 Hz, P = 1.05925^(-4 High)), the
+// Low band (240 Hz, -12 dB at Low 0), the 4.5 kHz low-pass, and the gains 10^-0.6 in and
+// 1.4 x 10^(14.8 / 20) out at Drive 0 and Low 0; each stage's difference equation evaluated on
+// the unit circle, its frequency prewarped by the short tangent series w + w^3 / 3 + 2 w^5 / 15.
+double chainGainDb(double hz, double high, double rate) {
+  using C = std::complex<double>;
+  const double w = 2.0 * signals::kPi * hz / rate;
+  const C z1 = std::exp(C(0.0, -w)), z2 = z1 * z1;
+  auto tangent = [rate](double f, double pi = 3.141593) {
+    const double x = std::min(f, rate) * pi / rate;
+    return x + 0.333333 * x * x * x + 0.133333 * std::pow(x, 5.0);
+  };
+  auto firstOrder = [&](double t) { return 1.0 / (C(t + 1.0) + (t - 1.0) * z1); };  // v over x
+  auto peaking = [&](double f, double a, double q) {
+    const double t = tangent(f), tt = t * t;
+    return 1.0 + (a * a - 1.0) * q * t * (1.0 - z2) / (C(tt + 1.0 + t * q) + 2.0 * (tt - 1.0) * z1 + (tt + 1.0 - t * q) * z2);
+  };
+  const double t1 = tangent(253.89157), h = std::pow(1.05925, 24.0 * high), p = std::pow(1.05925, -4.0 * high);
+  const double tH = tangent(1400.0 * h), am = std::pow(1.05925, -18.0), al = std::pow(1.05925, -12.0);
+  const C highpass = 1.0 - t1 * (1.0 + z1) * firstOrder(t1);
+  const C shelf = 1.0 + (h * h - 1.0) * (1.0 - z1) * firstOrder(tH);
+  const double t7 = tangent(4500.0, 3.14159);
+  const C lowpass = t7 * (1.0 + z1) * firstOrder(t7);
+  const C chain = highpass * peaking(750.0, am, 1.0 / (std::sqrt(2.0) * am)) * shelf * peaking(3600.0, p, 1.0 / (std::sqrt(2.0) * p)) *
+                  peaking(240.0, al, 1.5 / al) * lowpass;
+  return signals::toDb(std::abs(chain) * std::pow(10.0, -0.6) * 1.4 * std::pow(10.0, 14.8 / 20.0));
+}
+
+// A sine small enough for the saturator to pass it unchanged comes out at the level the worked
+// chain gives, along the frequency axis and with the High control's shelf and presence moved;
+// at 22.05 kHz the corners lie high enough on the tangent series for its last term to count.
+TEST_F(MetalAmpTTest, SmallSignalFollowsTheWorkedChain) {
+  for (float rate : {22050.0f, 44100.0f, 96000.0f}) {
+    for (float high : {0.0f, 0.5f, 1.0f}) {
+      for (double hz : {100.0, 400.0, 1000.0, 1600.0, 3000.0, 3600.0, 6000.0, 10000.0}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, High " << high << ", " << hz << " Hz");
+        make(rate);
+        bench->setParameter(G::kHigh, high);
+        bench->switchOn();
+        std::vector<float> l, r;
+        sine(hz, 0.01, 0.0, l, r);  // 0.2 s of whole cycles after the settling
+        EXPECT_NEAR(signals::toDb(signals::goertzel(l, hz, rate) / 0.01), chainGainDb(hz, high, rate), 0.01);
+      }
+    }
+  }
 }
 
 // Small-signal gain against Drive, relative to Drive 0: the input gain rises 60 dB over the
