@@ -144,6 +144,8 @@ TEST(Freeverb, MixLaws)
   EXPECT_EQ(d0, in);
   for (std::size_t i = 0; i < in.size(); i += 5) EXPECT_NEAR(d5[i], 0.5f * in[i] + 0.5f * d1[i], 1e-6f) << i;
   EXPECT_GT(signals::rms(d1, 2048), 0.01);
+  // Its mix value, for an owner that reads it, is the cube of the mix.
+  EXPECT_FLOAT_EQ(makeFreeverb("OTReverb", 44100.0f, 0.5f, {}).fx->mix, 0.125f);
   // OTReverb2 with Dry 1: the wet level scales the reverb's input and its output, a quarter of
   // the wet signal at mix 0.5; mix 0 is dry.
   const std::vector<float> w0 = render("OTReverb2", 0.0f, {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f}),
