@@ -7,6 +7,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include <functional>
 #include <iterator>
 #include <iostream>
@@ -19,6 +23,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTBackgroundImage.h"
 #include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/OTKnob.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "editor/CurveSelector.h"
@@ -547,6 +552,37 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
         report(EditView::kRedo, 0.0f);
         EXPECT_EQ(row.state(plugin), stateAfter) << row.what;
     }
+}
+
+// One click on the next-preset arrow steps one file on: a snapshot before the step and one for
+// the file the menu then reports.
+TEST_F(EffectPageTest, TheNextPresetArrowStepsOneFileAndASavedPresetIsListedAtOnce)
+{
+    const int s = 3;
+    ASSERT_TRUE(plugin->getSlot(s).allocNewFX(FX_REVERB));
+    const std::string folder = std::string(std::getenv("HOME")) + "/Documents/Orvik Tone/Plexima/Effect Presets/" +
+                               fxinfo[FX_REVERB].name;
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"Alpha", "Beta", "Gamma"})
+        plugin->save((folder + "/" + file + ".otp").c_str(), s, "otp", nullptr, nullptr);
+    ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), s, nullptr, nullptr));
+    openWithEditButton(s);
+    ASSERT_EQ(plugin->getSlotPresetNameText(s), "Alpha");
+    const std::size_t before = records();
+    click(centre(at(EditView::kNextPreset)->getMouseableArea()));
+    EXPECT_EQ(plugin->getSlotPresetNameText(s), "Beta");
+    EXPECT_EQ(records(), before + 2);
+
+    // The menu's save entry writes where the user chose, and the menu lists the new file at once.
+    OTFileChooser::setPanel([&](const OTFilePanelRequest&, std::string& chosen) {
+        chosen = folder + "/Delta.otp";
+        return true;
+    });
+    report(EditView::kPresetMenu, 0.0f);
+    OTFileChooser::setPanel(nullptr);
+    const std::vector<std::string> texts = menuTexts(as<OTOptionMenu>(EditView::kPresetMenu));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("Delta") != std::string::npos; }))
+        << testing::PrintToString(texts);
 }
 
 TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
