@@ -155,6 +155,12 @@ TEST(Freeverb, MixLaws)
     EXPECT_NEAR(w0[i], in[i], 1e-6f) << i;
     EXPECT_NEAR(w5[i] - in[i], 0.25f * (w1[i] - in[i]), 1e-5f) << i;
   }
+  // A mix set after the Dry level leaves that level alone.
+  Rig late = makeFreeverb("OTReverb2", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f});
+  late.fx->setdrywet(1.0f);
+  std::vector<float> ll = in, lr = in;
+  late.bench->process(ll, lr);
+  for (std::size_t i = 0; i < in.size(); i += 5) EXPECT_NEAR(ll[i], w1[i], 1e-6f) << i;
   // Width 0 gives both channels the same mix.
   Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.0f, 0.0f});
   std::vector<float> l = in, r = signals::noise(4096, 0.5, 10u);
