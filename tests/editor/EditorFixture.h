@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,35 @@ protected:
             for (long x = area.left; x < area.right; ++x)
                 out.push_back(window.pixel(static_cast<int>(x), static_cast<int>(y)));
         return out;
+    }
+
+    // Opens a menu with a click and answers the top-left corner of what the open list changed
+    // in `below` (an area under the closed field), the pointer parked at (5, 500) both times.
+    VSTGUI::CPoint openedListCorner(OTOptionMenu* menu, const VSTGUI::CRect& below)
+    {
+        window.mouseMoved(VSTGUI::CPoint(5, 500), 0);
+        window.tick();
+        const std::vector<VSTGUI::CColor> closed = pixelsOf(below);
+        const VSTGUI::CRect& field = menu->getMouseableArea();
+        const VSTGUI::CPoint at((field.left + field.right) / 2, (field.top + field.bottom) / 2);
+        window.mouseDown(at, VSTGUI::kLButton);
+        window.mouseUp(at, VSTGUI::kLButton);
+        if (!menu->isOpen)
+            return VSTGUI::CPoint(-1, -1);
+        window.mouseMoved(VSTGUI::CPoint(5, 500), 0);
+        window.tick();
+        const std::vector<VSTGUI::CColor> open = pixelsOf(below);
+        VSTGUI::CPoint corner(below.right, below.bottom);
+        for (long y = below.top; y < below.bottom; ++y)
+            for (long x = below.left; x < below.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>((y - below.top) * below.width() + (x - below.left));
+                if (!(open[i] == closed[i])) {
+                    corner.x = std::min(corner.x, x);
+                    corner.y = std::min(corner.y, y);
+                }
+            }
+        menu->looseFocus();
+        return corner;
     }
 
     // One MIDI message through the plug-in's event input and a short audio block.

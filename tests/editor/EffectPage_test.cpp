@@ -7,6 +7,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include <functional>
 #include <iterator>
 #include <iostream>
@@ -19,6 +23,7 @@
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTBackgroundImage.h"
 #include "OTLib/gui/OTDisplay.h"
+#include "OTLib/gui/OTFileChooser.h"
 #include "OTLib/gui/OTKnob.h"
 #include "OTLib/gui/OTOptionMenu.h"
 #include "editor/CurveSelector.h"
@@ -219,24 +224,32 @@ TEST_F(EffectPageTest, EachColumnsCurvePictureShowsItsCurvesFrame)
     }
 }
 
-TEST_F(EffectPageTest, ALfoTimeModeSwitchPressedSetsTheModeOfItsLever)
+TEST_F(EffectPageTest, EachLfoSwitchPressedSetsTheModeOfItsLever)
 {
     const int slot = 6;
     KnobEngine& engine = plugin->getSlot(slot);
     openWithEditButton(slot);
     OTLfo* lfos[2] = {engine.getLfo1(), engine.getLfo2()};
-    // Rows of a switch's mouse area (its 23 rows from 263 and 5 more above and below): the top
-    // third puts the lever up, synced (mode 0); the middle, free (2); the bottom third, triplets (1).
+    // Rows of a switch's mouse area (its 23 rows from its top and 5 more above and below): the
+    // time mode's top third puts the lever up, synced (mode 0); the middle, free (2); the bottom
+    // third, triplets (1). The LFO mode switch above it: up 1, middle 0, down 2.
     const struct {
-        long y;
-        int mode;
-    } presses[] = {{260, 0}, {275, 2}, {288, 1}, {258, 0}, {290, 1}};
-    for (int l = 0; l < 2; ++l)
-        for (const auto& p : presses) {
-            SCOPED_TRACE(testing::Message() << "LFO " << l + 1 << " at " << p.y);
-            click(CPoint((l ? 485 : 241) + 6, p.y));
-            EXPECT_EQ(lfos[l]->getAttribute(0), p.mode);
-        }
+        long top;
+        bool timeMode;
+        int up, middle, down;
+    } switches[] = {{263, true, 0, 2, 1}, {226, false, 1, 0, 2}};
+    for (const auto& w : switches) {
+        const struct {
+            long dy;
+            int mode;
+        } presses[] = {{-3, w.up}, {12, w.middle}, {25, w.down}, {-5, w.up}, {27, w.down}, {12, w.middle}};
+        for (int l = 0; l < 2; ++l)
+            for (const auto& p : presses) {
+                SCOPED_TRACE(testing::Message() << "LFO " << l + 1 << " at " << w.top + p.dy);
+                click(CPoint((l ? 485 : 241) + 6, w.top + p.dy));
+                EXPECT_EQ(w.timeMode ? lfos[l]->getAttribute(0) : lfos[l]->syncMode.get(), p.mode);
+            }
+    }
 }
 
 TEST_F(EffectPageTest, TheColumnKnobsStandLeftOfTheirColumnsAndTheDryWetKnobRightOfIt)
@@ -358,6 +371,36 @@ TEST_F(EffectPageTest, ColumnsFollowTheEffectsParameterCount)
     EXPECT_EQ(name->getLabel(), plugin->getSlot(3).getEffect()->paramnames[0]);
 }
 
+// An attribute menu that renames a parameter of the effect renames its column on the page at
+// once; the Reactor's menus also rename its fourth column.
+TEST_F(EffectPageTest, AnAttributeThatRenamesAParameterRenamesItsColumn)
+{
+    const struct {
+        int type;
+        int attribute;
+        int option;
+        const char* names[4];  // expected column names afterwards; null: not looked at
+    } rows[] = {
+        {FX_GRANULIZER, 0, 0, {"Amount", nullptr, nullptr, nullptr}},
+        {FX_GRANULIZER, 0, 1, {"Position", nullptr, nullptr, nullptr}},
+        {FX_REACTOR, 0, 1, {"Active", nullptr, nullptr, nullptr}},
+        {FX_REACTOR, 2, 1, {nullptr, nullptr, "Mix", "Intensity"}},
+        {FX_VOCODIZER, 3, 6, {nullptr, nullptr, nullptr, "Active"}},
+        {FX_TONALIZER, 3, 2, {nullptr, nullptr, nullptr, "Rootnote"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << row.type << ", attribute " << row.attribute);
+        ASSERT_TRUE(plugin->getSlot(5).allocNewFX(row.type));
+        page->initEngine(5);
+        report(EditView::kAttributeMenu + row.attribute, static_cast<float>(row.option));
+        for (int k = 0; k < 4; ++k) {
+            if (row.names[k]) {
+                EXPECT_EQ(as<OTDisplay>(EditView::kParamName + k)->getLabel(), std::string(row.names[k])) << k;
+            }
+        }
+    }
+}
+
 TEST_F(EffectPageTest, CategoryImagesFollowTheEffectAndTypesWithoutOneKeepThePrevious)
 {
     plugin->getSlot(1).allocNewFX(FX_REVERB);
@@ -452,6 +495,8 @@ struct CommandRow {
     float value;
     const char* record;  // null: none
     std::function<int(OTUniClient*)> state;
+    int after = kAnyOther;  // the state the report leaves
+    static constexpr int kAnyOther = 1000;  // any but the one before
 };
 
 TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
@@ -472,15 +517,17 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
         {"mix mode already 3", EditView::kMixLed + 3, 1.0f, nullptr,
          [](OTUniClient* p) { return p->getSlot(2).mixMode.get(); }},
         {"start quantise 1/4", EditView::kStartQuantise, 3.0f, "Attribute Change",
-         [](OTUniClient* p) { return p->getSlot(2).startQuantisation.get(); }},
+         [](OTUniClient* p) { return p->getSlot(2).startQuantisation.get(); }, 3},
+        {"start quantise, the last entry", EditView::kStartQuantise, 5.0f, "Attribute Change",
+         [](OTUniClient* p) { return p->getSlot(2).startQuantisation.get(); }, 5},
         {"LFO 1 mode +1", EditView::kLfo1Mode, 1.0f, "Attribute Change",
-         [lfo1](OTUniClient* p) { return lfo1(p)->syncMode.get(); }},
+         [lfo1](OTUniClient* p) { return lfo1(p)->syncMode.get(); }, 1},
         {"LFO 2 mode -1", EditView::kLfo2Mode, -1.0f, "Attribute Change",
-         [lfo2](OTUniClient* p) { return lfo2(p)->syncMode.get(); }},
+         [lfo2](OTUniClient* p) { return lfo2(p)->syncMode.get(); }, 2},
         {"LFO 1 time mode 0 (free)", EditView::kLfo1TimeMode, 0.0f, "Attribute Change",
-         [lfo1](OTUniClient* p) { return lfo1(p)->getAttribute(0); }},
+         [lfo1](OTUniClient* p) { return lfo1(p)->getAttribute(0); }, 2},
         {"LFO 2 time mode -1 (triplets)", EditView::kLfo2TimeMode, -1.0f, "Attribute Change",
-         [lfo2](OTUniClient* p) { return lfo2(p)->getAttribute(0); }},
+         [lfo2](OTUniClient* p) { return lfo2(p)->getAttribute(0); }, 1},
         {"attribute 0", EditView::kAttributeMenu, 1.0f, "Attribute Change",
          [](OTUniClient* p) { return p->getSlot(2).getEffect()->getAttribute(0); }},
     };
@@ -497,11 +544,45 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
         ASSERT_EQ(records(), before + 1) << row.what;
         EXPECT_STREQ(lastRecord(), row.record) << row.what;
         EXPECT_NE(stateAfter, stateBefore) << row.what;
+        if (row.after != CommandRow::kAnyOther) {
+            EXPECT_EQ(stateAfter, row.after) << row.what;
+        }
         report(EditView::kUndo, 0.0f);
         EXPECT_EQ(row.state(plugin), stateBefore) << row.what;
         report(EditView::kRedo, 0.0f);
         EXPECT_EQ(row.state(plugin), stateAfter) << row.what;
     }
+}
+
+// One click on the next-preset arrow steps one file on: a snapshot before the step and one for
+// the file the menu then reports.
+TEST_F(EffectPageTest, TheNextPresetArrowStepsOneFileAndASavedPresetIsListedAtOnce)
+{
+    const int s = 3;
+    ASSERT_TRUE(plugin->getSlot(s).allocNewFX(FX_REVERB));
+    const std::string folder = std::string(std::getenv("HOME")) + "/Documents/Orvik Tone/Plexima/Effect Presets/" +
+                               fxinfo[FX_REVERB].name;
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"Alpha", "Beta", "Gamma"})
+        plugin->save((folder + "/" + file + ".otp").c_str(), s, "otp", nullptr, nullptr);
+    ASSERT_TRUE(plugin->load((folder + "/Alpha.otp").c_str(), s, nullptr, nullptr));
+    openWithEditButton(s);
+    ASSERT_EQ(plugin->getSlotPresetNameText(s), "Alpha");
+    const std::size_t before = records();
+    click(centre(at(EditView::kNextPreset)->getMouseableArea()));
+    EXPECT_EQ(plugin->getSlotPresetNameText(s), "Beta");
+    EXPECT_EQ(records(), before + 2);
+
+    // The menu's save entry writes where the user chose, and the menu lists the new file at once.
+    OTFileChooser::setPanel([&](const OTFilePanelRequest&, std::string& chosen) {
+        chosen = folder + "/Delta.otp";
+        return true;
+    });
+    report(EditView::kPresetMenu, 0.0f);
+    OTFileChooser::setPanel(nullptr);
+    const std::vector<std::string> texts = menuTexts(as<OTOptionMenu>(EditView::kPresetMenu));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.find("Delta") != std::string::npos; }))
+        << testing::PrintToString(texts);
 }
 
 TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)

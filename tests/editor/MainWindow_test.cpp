@@ -295,28 +295,9 @@ TEST_F(MainWindowTest, TheGlobalPresetListOpensEighteenPixelsLeftOfItsMenu)
     OTOptionMenu* menu = editor->getGlobalPresetMenu();
     menu->ScanFolder(folder.c_str(), "otpg", 0, true);
     ASSERT_EQ(menu->getViewSize(), CRect(287, 21, 453, 41));
-    window.mouseMoved(CPoint(5, 500), 0);
-    window.tick();
-    const CRect below(0, 42, 739, 511);
-    const std::vector<VSTGUI::CColor> closed = pixelsOf(below);
-    click(centre(menu->getViewSize()));
-    ASSERT_TRUE(menu->isOpen);
-    window.mouseMoved(CPoint(5, 500), 0);
-    window.tick();
-    const std::vector<VSTGUI::CColor> open = pixelsOf(below);
-    long left = below.right;
-    long top = below.bottom;
-    for (long y = below.top; y < below.bottom; ++y)
-        for (long x = below.left; x < below.right; ++x) {
-            const std::size_t i = static_cast<std::size_t>((y - below.top) * below.width() + (x - below.left));
-            if (!(open[i] == closed[i])) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-            }
-        }
-    EXPECT_EQ(left, 287 - 18);
-    EXPECT_EQ(top, 21 + 22);
-    menu->looseFocus();
+    const CPoint corner = openedListCorner(menu, CRect(0, 42, 739, 511));
+    EXPECT_EQ(corner.x, 287 - 18);
+    EXPECT_EQ(corner.y, 21 + 22);
 }
 
 TEST_F(MainWindowTest, TheActiveIndicatorFollowsTheSlotStartingAndStopping)

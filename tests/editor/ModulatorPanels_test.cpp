@@ -479,6 +479,25 @@ TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
     EXPECT_EQ(records(), count);
 }
 
+// A double click on a base knob of the opened page puts its input back to the middle.
+TEST_F(ModulatorPanelsTest, ADoubleClickPutsABaseKnobBackToTheMiddle)
+{
+    openWithEditButton(5);
+    for (int w = 0; w < 3; ++w) {
+        ModulatorPanel* p = panel(w);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "panel " << w << ", input " << i);
+            const long tag = p->baseTag(5, i);
+            plugin->setParameter(static_cast<VstInt32>(tag), 0.9f);
+            window.tick();
+            const CPoint at = centre(p->getControlByTag(tag)->getMouseableArea());
+            window.mouseDown(at, VSTGUI::kLButton | VSTGUI::kDoubleClick);
+            window.mouseUp(at, VSTGUI::kLButton);
+            EXPECT_FLOAT_EQ(plugin->getParameter(static_cast<VstInt32>(tag)), 0.5f);
+        }
+    }
+}
+
 TEST_F(ModulatorPanelsTest, TurningAKnobSetsTheBoundSlotsParameter)
 {
     showFor(5);

@@ -109,6 +109,19 @@ TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
     }
 }
 
+// The panel at (14, 93) holds its preset field at (75, 22), i.e. at 89, 115 in the window: the
+// list opens 14 pixels left of the field and 22 below its top.
+TEST_F(VedoravePanelTest, ThePresetListOpensFourteenPixelsLeftOfItsField)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_EQ(panel->getPresetMenu()->getViewSize(), CRect(89, 115, 216, 135));
+    const CPoint corner = openedListCorner(panel->getPresetMenu(), CRect(0, 136, 739, 511));
+    EXPECT_EQ(corner.x, 89 - 14);
+    EXPECT_EQ(corner.y, 115 + 22);
+}
+
 TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoesAllLanes)
 {
     const std::vector<float> start = lanes();

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "OTLib/gui/OTColorFunctions.h"
 #include "OTLib/gui/OTColours.h"
 #include "OTLib/gui/OTGuiTimer.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/URLOpener.h"
 
 using gui_test::Canvas;
 using gui_test::ManualClock;
@@ -186,6 +189,16 @@ TEST(KitAdditions, RawPixelsAndInertServices)
     EXPECT_EQ(data[0], 1);
     EXPECT_TRUE(frame.takeDamage().empty());
     EXPECT_EQ(frame.getSystemInfo(), nullptr);
+
+    // A web link goes to the system's opener whole, as given.
+    std::vector<std::string> opened;
+    URLOpener::setLauncher([&opened](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    frame.openWeblink("https://example.org/manual?page=2");
+    URLOpener::setLauncher({});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/manual?page=2"});
 }
 
 }  // namespace

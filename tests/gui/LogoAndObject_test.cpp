@@ -142,3 +142,22 @@ TEST(MultiObjectDrawTest, TheTwoPassesLandAtTheirPlacesWithTheirStrengths)
     }
     EXPECT_EQ(canvas.pixel(10 + 20, 10 + 8), MakeCColor(96, 96, 96, 255)) << "below the sprite";
 }
+
+// The y source alone moves the sprite: at y 0.5 its top row lands at trunc(32 x 0.5) = 16 rows
+// down the view, whatever the view's width.
+TEST(MultiObjectDrawTest, TheYSourceAloneMovesTheSpriteDown)
+{
+    ObjectDisplay d(0xFF0000FFu);
+    d.view->draw(d.canvas.context);
+    d.view->draw(d.canvas.context);
+    ASSERT_EQ(d.canvas.pixel(10, 10), MakeCColor(254, 0, 0, 255));
+    d.y = 0.5f;
+    d.view->update(nullptr);
+    d.view->draw(d.canvas.context);
+    const Canvas& canvas = d.canvas;
+    EXPECT_EQ(canvas.pixel(10, 10), MakeCColor(48, 48, 48, 255)) << "the place it left";
+    EXPECT_EQ(canvas.pixel(10, 10 + 15), MakeCColor(96, 96, 96, 255)) << "above the sprite";
+    EXPECT_EQ(canvas.pixel(10, 10 + 16), MakeCColor(254, 0, 0, 255));
+    EXPECT_EQ(canvas.pixel(10 + 7, 10 + 23), MakeCColor(254, 0, 0, 255));
+    EXPECT_EQ(canvas.pixel(10, 10 + 24), MakeCColor(96, 96, 96, 255)) << "below the sprite";
+}

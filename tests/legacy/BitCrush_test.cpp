@@ -216,6 +216,28 @@ void runTicks(OTBitCrushPell2& fx, std::vector<float>& l, std::vector<float>& r)
 
 }  // namespace
 
+// The mix is the wet level itself: at 0.3 the output is 0.7 x the input and 0.3 x what the
+// fully wet crusher puts out, once the level has ramped in over the first tick.
+TEST(OTBitCrush, SecondCrusherMixesByItsWetLevelAlone)
+{
+  const std::vector<float> in = signals::sine(440.0, 44100.0, 4096, 0.5);
+  auto render = [&](float mix) {
+    LegacyBench bench;
+    OTBitCrushPell2 fx(0, bench.info());
+    fx.setParameter(OTBitCrushPell2::kDist, 0.0f);
+    fx.setParameter(OTBitCrushPell2::kSrate, 0.3f);
+    fx.setParameter(OTBitCrushPell2::kBit, 0.7f);
+    fx.setdrywet(mix);
+    std::vector<float> l = in, r = in;
+    runTicks(fx, l, r);
+    return l;
+  };
+  const std::vector<float> wet = render(1.0f), mixed = render(0.3f);
+  ASSERT_GT(signals::rms(wet, 128), 0.1);
+  for (std::size_t i = 128; i < in.size(); i += 3)
+    EXPECT_NEAR(mixed[i], 0.7f * in[i] + 0.3f * wet[i], 1e-5f) << i;
+}
+
 TEST(OTBitCrush, SecondCrusherBlendsItsDistortionByDist)
 {
   // Every sample captured with the finest step: the output is (1 - dist) x the input plus

@@ -181,6 +181,34 @@ TEST(EZQ2, ZeroDecibelsIsTransparentAndUnsetMixPassesTheInput)
   delete fx;
 }
 
+// A new mix glides in a straight line over 8 ms of ticks (at 48 kHz, six ticks of 64 samples),
+// each tick's step spread over its samples; the wet share is the square of the glide. The
+// filters run apart from the mix, so a twin engine held fully wet gives the wet signal.
+TEST(EZQ2, MixGlidesOverEightMillisecondsAndWeighsTheWetByItsSquare)
+{
+  LegacyBench::Options options;
+  options.sampleRate = 48000.0f;
+  LegacyBench gliding(options), wet(options);
+  OTEffect& fx = gliding.create(*legacy::find("OTEZQ2"), 0.0f);
+  wet.create(*legacy::find("OTEZQ2"), 1.0f);
+  for (LegacyBench* b : {&gliding, &wet}) {
+    b->setParameter(OTEZQ2::kLvl1, 0.9f);
+    b->setParameter(OTEZQ2::kLvl2, 0.95f);
+    std::vector<float> l = signals::noise(2048, 0.5, 4u), r = l;
+    b->process(l, r);
+    ASSERT_EQ(b->untilTick(), 0);
+  }
+  fx.setdrywet(1.0f);
+  const std::vector<float> in = signals::noise(8 * 64, 0.5, 5u);
+  std::vector<float> g = in, gr = in, w = in, wr = in;
+  gliding.process(g, gr);
+  wet.process(w, wr);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const double m = std::min(1.0, (static_cast<double>(i / 64) + static_cast<double>(i % 64 + 1) / 64.0) / 6.0);
+    EXPECT_NEAR(g[i], in[i] + m * m * (w[i] - in[i]), 1e-4) << i;
+  }
+}
+
 TEST(EZQ2, WidthMenusGlidesAndLowRates)
 {
   EzqRig rig;

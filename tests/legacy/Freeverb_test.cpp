@@ -144,6 +144,8 @@ TEST(Freeverb, MixLaws)
   EXPECT_EQ(d0, in);
   for (std::size_t i = 0; i < in.size(); i += 5) EXPECT_NEAR(d5[i], 0.5f * in[i] + 0.5f * d1[i], 1e-6f) << i;
   EXPECT_GT(signals::rms(d1, 2048), 0.01);
+  // Its mix value, for an owner that reads it, is the cube of the mix.
+  EXPECT_FLOAT_EQ(makeFreeverb("OTReverb", 44100.0f, 0.5f, {}).fx->mix, 0.125f);
   // OTReverb2 with Dry 1: the wet level scales the reverb's input and its output, a quarter of
   // the wet signal at mix 0.5; mix 0 is dry.
   const std::vector<float> w0 = render("OTReverb2", 0.0f, {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f}),
@@ -153,6 +155,12 @@ TEST(Freeverb, MixLaws)
     EXPECT_NEAR(w0[i], in[i], 1e-6f) << i;
     EXPECT_NEAR(w5[i] - in[i], 0.25f * (w1[i] - in[i]), 1e-5f) << i;
   }
+  // A mix set after the Dry level leaves that level alone.
+  Rig late = makeFreeverb("OTReverb2", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f});
+  late.fx->setdrywet(1.0f);
+  std::vector<float> ll = in, lr = in;
+  late.bench->process(ll, lr);
+  for (std::size_t i = 0; i < in.size(); i += 5) EXPECT_NEAR(ll[i], w1[i], 1e-6f) << i;
   // Width 0 gives both channels the same mix.
   Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, 0.5f, 0.5f, 0.0f, 0.0f});
   std::vector<float> l = in, r = signals::noise(4096, 0.5, 10u);

@@ -16,6 +16,7 @@
 #include "OTLib/legacy/OTLegacyFrame.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
+#include "ReverbRig.h"
 
 namespace {
 
@@ -180,6 +181,30 @@ TEST(LegacyFrame, EqualPowerLawAtItsEnds)
   EXPECT_EQ(fx.wetgain, 0.0f);
   fx.setdrywet(1.0f);
   EXPECT_EQ(fx.drygain, 0.0f);
+}
+
+// The sine laws split the signal by quarter turns: at mix x the output is
+// sin((1 - x) pi/2) x input + sin(x pi/2) x the fully wet output (the drum reverb takes x squared
+// for x). Mix 0.3 puts the dry part at 0.891 (0.990 with the square), the wet part at 0.454 (0.141).
+TEST(LegacyFrame, SineLawsSplitTheMixByQuarterTurns)
+{
+  const std::vector<float> in = signals::noise(2048, 0.3, 21u);
+  const struct {
+    const char* cls;
+    double dry, wet;
+  } laws[] = {{"OTTCompMax", 0.8910065, 0.4539905}, {"OTSpringTime", 0.8910065, 0.4539905},
+              {"OTDrumverb", 0.9900237, 0.1409012}};
+  for (const auto& law : laws) {
+    auto render = [&](float mix) {
+      reverb_rig::Rig rig = reverb_rig::make(law.cls, 44100.0f, mix, {}, 4096);
+      std::vector<float> l = in, r = in;
+      rig.bench->process(l, r);
+      return l;
+    };
+    const std::vector<float> wet = render(1.0f), mixed = render(0.3f);
+    for (std::size_t i = 0; i < in.size(); i += 7)
+      EXPECT_NEAR(mixed[i], law.dry * in[i] + law.wet * wet[i], 2e-4) << law.cls << " at " << i;
+  }
 }
 
 TEST(LegacyFrame, BtestPassesEveryBlockThroughUnchanged)
