@@ -286,9 +286,9 @@ TEST_F(PictureTest, AttachedThumbTilesAOnePixelMiddle)
     EXPECT_EQ(canvas->pixel(101, 50), kEdge);  // a piece is drawn from the bar's left, not stretched
 }
 
-// Through the frame, as a person clicks: a press below the thumb pages down by the thumb's share
-// of the bar (25 of 100 pixels), one above it pages up, both stopping at the ends; a press on
-// the thumb drags it, 75 pixels of travel covering the whole range.
+// Through the frame, as a person clicks, on both attached bars: a press below the thumb pages down
+// by the thumb's share of the bar (25 of 100 pixels), one above it pages up, both stopping at the
+// ends; a press on the thumb drags it, 75 pixels of travel covering the whole range.
 TEST_F(PictureTest, AttachedPagingAndDragging)
 {
     float zoom = 0.0f, position = 0.0f;
@@ -306,14 +306,28 @@ TEST_F(PictureTest, AttachedPagingAndDragging)
     const Click clicks[] = {{0.0f, 99, 0.25f},  {0.25f, 44, 0.5f},  {0.5f, 63, 0.75f}, {0.75f, 99, 1.0f},
                             {1.0f, 74, 0.75f},  {0.75f, 55, 0.5f},  {0.5f, 36, 0.25f}, {0.25f, 17, 0.0f},
                             {0.9f, 99, 1.0f},   {0.1f, 1, 0.0f}};
-    for (const Click& c : clicks) {
-        position = c.from;
-        bar->draw(canvas->context);
-        CPoint p(105, c.y);
-        frame->onMouseDown(p, VSTGUI::kLButton);
-        frame->onMouseUp(p, 0);
-        EXPECT_FLOAT_EQ(position, c.after) << "press at " << c.y << " from " << c.from;
+    // The horizontal bar's attached mode is the same vertical bar, and it reports each page.
+    RecordingListener listener;
+    float zoomX = 0.0f, positionX = 0.0f;
+    auto* barX = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoomX, positionX);
+    barX->attachedControl = list;
+    frame->addView(barX);
+    const struct {
+        OTControl* bar;
+        float& position;
+        int x;
+    } bars[] = {{bar, position, 105}, {barX, positionX, 205}};
+    for (const auto& b : bars) {
+        for (const Click& c : clicks) {
+            b.position = c.from;
+            b.bar->draw(canvas->context);
+            CPoint p(b.x, c.y);
+            frame->onMouseDown(p, VSTGUI::kLButton);
+            frame->onMouseUp(p, 0);
+            EXPECT_FLOAT_EQ(b.position, c.after) << "bar at " << b.x << ", press at " << c.y << " from " << c.from;
+        }
     }
+    EXPECT_EQ(listener.values.size(), std::size(clicks));
 
     position = 1.0f;
     bar->draw(canvas->context);
