@@ -166,6 +166,34 @@ TEST(SyncTable, NamesValuesAndIndexSpaces)
   EXPECT_STREQ(getSyncName(kSyncModiStraight4to32, 11), "1/4T");
 }
 
+// A value 0..1 picks an index by truncating v x 24.75 (the whole table with "OFF"), v x 3.96
+// (1/4 to 1/32) or v x 7.92 (1/4 to 1/32T): every index begins where that product reaches it,
+// and the top index takes everything from there to 1 and above.
+TEST(SyncTable, EveryIndexBeginsWhereItsScaleReachesIt)
+{
+  struct Space {
+    const char* name;
+    int (*pick)(float);
+    double scale;
+    int last;
+  };
+  const Space spaces[] = {
+      {"complete", [](float v) { return getCompleteWithOff(v); }, 24.75, 24},
+      {"straight", [](float v) { return static_cast<int>(getSyncStraight4to32(v)); }, 3.96, 3},
+      {"triplets", [](float v) { return static_cast<int>(getSync4to32withTriplets(v)); }, 7.92, 7},
+  };
+  for (const Space& s : spaces) {
+    for (int k = 1; k <= s.last; ++k) {
+      EXPECT_EQ(s.pick(static_cast<float>((k - 0.01) / s.scale)), k - 1) << s.name << " below " << k;
+      EXPECT_EQ(s.pick(static_cast<float>((k + 0.01) / s.scale)), k) << s.name << " at " << k;
+    }
+    EXPECT_EQ(s.pick(0.0f), 0) << s.name;
+    EXPECT_EQ(s.pick(1.0f), s.last) << s.name;
+    EXPECT_EQ(s.pick(3.0f), s.last) << s.name;
+    EXPECT_EQ(s.pick(-1.0f), 0) << s.name;
+  }
+}
+
 TEST(SyncTable, SamplesForNoteValues)
 {
   OTSystemInfo info(1, nullptr, nullptr, nullptr);  // 22050 samples per beat

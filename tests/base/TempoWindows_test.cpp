@@ -4,7 +4,7 @@
 
 namespace {
 
-// A loop's length is heard as 1, 2, 4 ... beats, each count taking lengths from 0.675 to 1.325
+// A loop's length is heard as 1, 2, 4 ... 32 beats, each count taking lengths from 0.675 to 1.325
 // of its beats' seconds at 120 BPM; a length between two windows has no tempo.
 TEST(TempoWindows, EachBeatCountTakesItsOwnWindow)
 {
@@ -17,6 +17,9 @@ TEST(TempoWindows, EachBeatCountTakesItsOwnWindow)
         {27000, 40000, 0.0, 99},     // exactly 0.675 s: the window's ends are outside it
         {27001, 40000, 177.77, 1},   // 40000 / 27001 x 12000 = 17777.1, to hundredths
         {1323000, 44100, 128.0, 32}, // 30 s: the widest window, 32 beats of 41343 samples
+        {1869839, 44100, 90.57, 32}, // just under 42.4 s, the widest window's end
+        {1869840, 44100, 0.0, 99},   // 42.4 s: past every window
+        {2646000, 44100, 0.0, 99},   // 60 s: no count beyond 32 beats is tried
     };
     for (const Case& c : cases) {
         unsigned int beats = 99;

@@ -64,14 +64,22 @@ protected:
                 return true;
         return false;
     }
+    std::vector<float> laneValues(int lane) const
+    {
+        std::vector<float> v;
+        for (const KeyFrameStep& s : plugin->getKeyFrames(lane).steps) {
+            v.push_back(s.value);
+            v.push_back(s.key ? 1.0f : 0.0f);
+        }
+        return v;
+    }
     std::vector<float> lanes() const
     {
         std::vector<float> v;
-        for (int i = 0; i < MonsterView::kLanes; ++i)
-            for (const KeyFrameStep& s : plugin->getKeyFrames(i).steps) {
-                v.push_back(s.value);
-                v.push_back(s.key ? 1.0f : 0.0f);
-            }
+        for (int i = 0; i < MonsterView::kLanes; ++i) {
+            const std::vector<float> lane = laneValues(i);
+            v.insert(v.end(), lane.begin(), lane.end());
+        }
         return v;
     }
     std::vector<std::string> menuTexts() { return EditorFixture::menuTexts(panel->getPresetMenu()); }
@@ -149,6 +157,58 @@ TEST_F(VedoravePanelTest, ClearAndRandomizeActOnReleaseWithOneSnapshotThatUndoes
         EXPECT_FALSE(anyKey(i)) << i;
     ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
     EXPECT_EQ(lanes(), beforeClear);
+}
+
+// Every clear and randomize button of the open panel, pressed and released with the mouse: the
+// press changes nothing, the release acts on its own lane (or on all) and leaves one undo step.
+TEST_F(VedoravePanelTest, EveryClearAndRandomizeButtonActsOnItsRelease)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    ASSERT_TRUE(panel->isVisible());
+    struct Button {
+        long tag;
+        int lane;  // -1: every lane
+        bool clears;
+    };
+    std::vector<Button> buttons = {{OTUniClient::kVedoraveTriggerBase, -1, false}, {MonsterView::kClearAll, -1, true}};
+    for (int lane = 0; lane < MonsterView::kLanes; ++lane) {
+        buttons.push_back({OTUniClient::vedoraveLaneTrigger(lane), lane, false});
+        buttons.push_back({MonsterView::kClearLane + lane, lane, true});
+    }
+    UndoManager& history = plugin->getUndoManager();
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.tag);
+        for (int lane = 0; lane < MonsterView::kLanes; ++lane) {
+            KeyFrameHandler& k = plugin->getKeyFrames(lane);
+            k.clear();
+            k.steps[lane].key = true;
+            k.steps[lane].value = 0.1f * static_cast<float>(lane + 1);
+            k.calculateValues();
+        }
+        std::vector<std::vector<float>> before;
+        for (int lane = 0; lane < MonsterView::kLanes; ++lane)
+            before.push_back(laneValues(lane));
+        const uint64_t done = history.getPosition();
+        OTControl* button = panel->getControlByTag(b.tag);
+        ASSERT_NE(button, nullptr);
+        const CPoint at = centre(button->getMouseableArea());
+        window.mouseDown(at, VSTGUI::kLButton);
+        for (int lane = 0; lane < MonsterView::kLanes; ++lane)
+            EXPECT_EQ(laneValues(lane), before[static_cast<std::size_t>(lane)]) << "pressed, lane " << lane;
+        EXPECT_EQ(history.getPosition(), done) << "pressed";
+        window.mouseUp(at, VSTGUI::kLButton);
+        for (int lane = 0; lane < MonsterView::kLanes; ++lane) {
+            const bool acted = b.lane < 0 || b.lane == lane;
+            if (!acted)
+                EXPECT_EQ(laneValues(lane), before[static_cast<std::size_t>(lane)]) << "released, lane " << lane;
+            else if (b.clears)
+                EXPECT_FALSE(anyKey(lane)) << "released, lane " << lane;
+            else
+                EXPECT_NE(laneValues(lane), before[static_cast<std::size_t>(lane)]) << "released, lane " << lane;
+        }
+        EXPECT_EQ(history.getPosition(), done + 1) << "released";
+    }
 }
 
 // The panel opened with its button as a person does: each gesture on a lane is one undo step.

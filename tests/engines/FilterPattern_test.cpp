@@ -1,7 +1,7 @@
 // Filter Pattern: the sweep tables' step counts, step boundaries in samples at a known tempo,
 // the 128-sample fades, sweep bouncing or restarting, SweepRange, the reversing sets, the
-// filters the remapping sets play in each step (heard in a click's response), and pattern
-// changes waiting for the pattern's end.
+// filters the remapping sets and the "Quorrin" groups play (heard in a click's response), the
+// "Quorrin" shapes, and pattern changes waiting for the pattern's end.
 
 #include <gtest/gtest.h>
 
@@ -463,6 +463,32 @@ TEST_F(FilterPatternTest, QuorrinShapesSpanTheRangeModesBounds) {
   }
 }
 
+// The five Quorrin shapes (pattern mod 5) over one cycle of two beats at Speed 0, between 0.05
+// and 0.7 (SweepRange 0, "Normal"): x squared, (1 - x) squared, a triangle, a sine and a
+// square, at a quarter, 0.6 and three quarters of the cycle. The glide trails a moving shape
+// by a few blocks.
+TEST_F(FilterPatternTest, QuorrinShapesFollowTheirCurves) {
+  const double at[3] = {0.25, 0.6, 0.75};
+  const double shapes[5][3] = {{0.0625, 0.36, 0.5625},
+                               {0.5625, 0.16, 0.0625},
+                               {0.5, 0.8, 0.5},
+                               {1.0, 0.5 - 0.5 * std::sin(0.2 * M_PI), 0.0},
+                               {0.0, 1.0, 1.0}};
+  for (int shape = 0; shape < 5; ++shape) {
+    SCOPED_TRACE(shape);
+    SetUp();
+    engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
+    start(shape, 0.0f, 0.0f);
+    size_t played = 0;
+    for (int k = 0; k < 3; ++k) {
+      const auto until = static_cast<size_t>(at[k] * 2.0 * 22050.0);
+      playDC(until - played);
+      played = until;
+      EXPECT_NEAR(engine->sweepValue(), 0.05 + 0.65 * shapes[shape][k], 0.02) << at[k];
+    }
+  }
+}
+
 // In "Synced" the Quorrin shapes turn at the speed's multiple of one cycle per beat, divided by
 // Length + 1: the square (pattern 4) at multiple 1 leaves its low half after half a beat, or a
 // whole beat with "Length*2".
@@ -555,7 +581,9 @@ TEST_F(FilterPatternTest, VowelStepsTuneBothFormantFiltersFromTheirPair) {
   };
   for (const Case c : {Case{13, 0, 320, 800}, Case{14, 0, 500, 1000}, Case{15, 0, 700, 1150}, Case{16, 0, 1000, 1400},
                        Case{17, 0, 1500, 500}, Case{18, 0, 1650, 320}, Case{19, 0, 1800, 700}, Case{20, 0, 2300, 500},
-                       Case{21, 0, 3200, 320}, Case{22, 3, 320, 800}, Case{26, 3, 1500, 500}, Case{30, 3, 3200, 320}}) {
+                       Case{21, 0, 3200, 320}, Case{22, 3, 320, 800}, Case{23, 3, 500, 1000}, Case{24, 3, 700, 1150},
+                       Case{25, 3, 1000, 1400}, Case{26, 3, 1500, 500}, Case{27, 3, 1650, 320}, Case{28, 3, 1800, 700},
+                       Case{30, 3, 3200, 320}}) {
     SCOPED_TRACE(c.type);
     unsigned int pattern = kNumFilterPatterns, step = 0;
     for (unsigned int p = 0; p < kNumFilterPatterns && pattern == kNumFilterPatterns; ++p)
@@ -655,6 +683,50 @@ TEST(FilterPatternSets, RemappedStepsPlayTheirNewFilters) {
             << " as " << type;
       }
     }
+  }
+}
+
+// "Quorrin" plays pattern p on the filter pair of its group p / 5: high-pass, low-pass,
+// band-pass, the band-pass vowel morph from pair 7 (2300 / 500 Hz) towards pair 8
+// (3200 / 320 Hz), and the comb for groups 4 and 5. The square shape (every fifth pattern from 4)
+// at Speed 0 and SweepRange 0 holds the sweep at 0.05 for its first beat, where a click shows the
+// filter the group plays; the vowel pair stands 0.05 of the way to the next.
+TEST(FilterPatternSets, QuorrinGroupsPlayTheirFilters) {
+  struct Group {
+    int mode, type;
+    StepSound sound;
+  };
+  const float v = 0.05f;
+  const Group groups[6] = {
+      {0, 1, {0, 1, {v, 0.0f}}},
+      {2, 2, {2, 1, {v, 0.0f}}},
+      {1, 1, {1, 1, {v, 0.0f}}},
+      {1, 29, {1, 2, {2300.0f + (3200.0f - 2300.0f) * v, 500.0f + (320.0f - 500.0f) * v}}},
+      {3, 7, {3, 1, {v, 0.0f}}},
+      {3, 7, {3, 1, {v, 0.0f}}},
+  };
+  for (int pattern = 0; pattern < static_cast<int>(kNumFilterPatterns); ++pattern) {
+    SCOPED_TRACE(pattern);
+    const Group& g = groups[pattern / 5];
+    EngineBench bench(kRate, 120.0);
+    ASSERT_TRUE(bench.create(FX_FILTER_PATTERN));
+    FP* engine = static_cast<FP*>(bench.effect());
+    engine->setAttribute(FP::kAttrSet, FP::kQuorrin);
+    bench.setParameter(FP::kPattern, sweepPatternValue(pattern));
+    bench.setParameter(FP::kSweepSpeed, 0.0f);
+    bench.setParameter(FP::kSweepRange, 0.0f);
+    bench.switchOn();
+    const std::size_t click = 4096, length = 16384;
+    std::vector<float> l(click + length, 0.0f);
+    l[click] = 0.01f;
+    std::vector<float> r = l;
+    bench.process(l, r);
+    EXPECT_EQ(engine->filterMode(), g.mode);
+    EXPECT_EQ(engine->stepType(), g.type);
+    if (pattern % 5 != 4) continue;
+    std::vector<float> heard(length);
+    for (std::size_t k = 0; k < length; ++k) heard[k] = l[click + k] / 0.01f;
+    EXPECT_TRUE(soundsLike(g.sound, heard, bench.info()));
   }
 }
 

@@ -286,35 +286,61 @@ TEST_F(PictureTest, AttachedThumbTilesAOnePixelMiddle)
     EXPECT_EQ(canvas->pixel(101, 50), kEdge);  // a piece is drawn from the bar's left, not stretched
 }
 
+// Through the frame, as a person clicks, on both attached bars: a press below the thumb pages down
+// by the thumb's share of the bar (25 of 100 pixels), one above it pages up, both stopping at the
+// ends; a press on the thumb drags it, 75 pixels of travel covering the whole range.
 TEST_F(PictureTest, AttachedPagingAndDragging)
 {
     float zoom = 0.0f, position = 0.0f;
-    Scrolled list(CRect(0, 0, 100, 100), frame, 400);
-    OTScrollbarY bar(CRect(100, 0, 110, 100), nullptr, 0, frame, zoom, position);
-    bar.attachedControl = &list;
-    for (int i = 0; i < 4; ++i) {
-        bar.draw(canvas->context);
-        CPoint below(105, 99);
-        EXPECT_EQ(bar.onMouseDown(below, VSTGUI::kLButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    auto* list = new Scrolled(CRect(0, 0, 100, 100), frame, 400);
+    auto* bar = new OTScrollbarY(CRect(100, 0, 110, 100), nullptr, 0, frame, zoom, position);
+    bar->attachedControl = list;
+    frame->addView(list);
+    frame->addView(bar);
+    struct Click {
+        float from;
+        int y;
+        float after;
+    };
+    // The thumb spans 25 pixels from 0, 18, 37, 56 or 75 for the positions 0 to 1 in quarters.
+    const Click clicks[] = {{0.0f, 99, 0.25f},  {0.25f, 44, 0.5f},  {0.5f, 63, 0.75f}, {0.75f, 99, 1.0f},
+                            {1.0f, 74, 0.75f},  {0.75f, 55, 0.5f},  {0.5f, 36, 0.25f}, {0.25f, 17, 0.0f},
+                            {0.9f, 99, 1.0f},   {0.1f, 1, 0.0f}};
+    // The horizontal bar's attached mode is the same vertical bar, and it reports each page.
+    RecordingListener listener;
+    float zoomX = 0.0f, positionX = 0.0f;
+    auto* barX = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoomX, positionX);
+    barX->attachedControl = list;
+    frame->addView(barX);
+    const struct {
+        OTControl* bar;
+        float& position;
+        int x;
+    } bars[] = {{bar, position, 105}, {barX, positionX, 205}};
+    for (const auto& b : bars) {
+        for (const Click& c : clicks) {
+            b.position = c.from;
+            b.bar->draw(canvas->context);
+            CPoint p(b.x, c.y);
+            frame->onMouseDown(p, VSTGUI::kLButton);
+            frame->onMouseUp(p, 0);
+            EXPECT_FLOAT_EQ(b.position, c.after) << "bar at " << b.x << ", press at " << c.y << " from " << c.from;
+        }
     }
-    EXPECT_FLOAT_EQ(position, 1.0f);
-    bar.draw(canvas->context);
-    CPoint below(105, 99);
-    bar.onMouseDown(below, VSTGUI::kLButton);
-    EXPECT_FLOAT_EQ(position, 1.0f);  // never beyond 1
+    EXPECT_EQ(listener.values.size(), std::size(clicks));
 
-    // Drag the thumb: 75 pixels of travel cover the whole range.
-    bar.draw(canvas->context);
+    position = 1.0f;
+    bar->draw(canvas->context);
     CPoint onThumb(105, 80);
-    EXPECT_EQ(bar.onMouseDown(onThumb, VSTGUI::kLButton), VSTGUI::kMouseEventHandled);
+    EXPECT_EQ(frame->onMouseDown(onThumb, VSTGUI::kLButton), VSTGUI::kMouseEventHandled);
     CPoint up(105, 80 - 30);
-    bar.onMouseMoved(up, VSTGUI::kLButton);
+    frame->onMouseMoved(up, VSTGUI::kLButton);
     EXPECT_NEAR(position, 0.6f, 1e-6);
-    bar.onMouseUp(up, 0);
-    EXPECT_EQ(bar.onMouseMoved(up, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
+    frame->onMouseUp(up, 0);
+    EXPECT_EQ(bar->onMouseMoved(up, VSTGUI::kLButton), VSTGUI::kMouseEventNotHandled);
 
-    EXPECT_TRUE(bar.onWheel(CPoint(105, 10), 2.0f, 0));
-    EXPECT_EQ(list.wheelAt, CPoint(1, 1));
+    EXPECT_TRUE(bar->onWheel(CPoint(105, 10), 2.0f, 0));
+    EXPECT_EQ(list->wheelAt, CPoint(1, 1));
 }
 
 TEST_F(PictureTest, FreeModeDragsAndThumbs)

@@ -1,7 +1,8 @@
 // The envelope delays against the loops they ran before their saturator formed its powers in
 // vector form: the saturator itself within five units in the last place of its exact value over
-// its whole range (the powf form is within four), and whole renders of both delays within 1e-5 of the powf loops through time,
-// feedback, amount, rate, resonance, filter type and tempo changes on loud input.
+// its whole range (the powf form is within four), and whole renders of the iceberg delay within
+// 1e-5 of its powf loop through time, feedback, amount, rate, resonance, filter type and tempo
+// changes on loud input.
 
 #include <gtest/gtest.h>
 
@@ -18,38 +19,6 @@ namespace {
 
 // The line input's saturator as the scalar loops formed it.
 float powfSaturate(float h) { return h / std::pow(1.0f + std::pow(std::fabs(h), 2.5f), 0.4f); }
-
-class ScalarDynPitchDelay : public OTDynPitchDelay {
- public:
-  using OTDynPitchDelay::OTDynPitchDelay;
-
-  void blockprocess(float* left, float* right, int n) override
-  {
-    if (state != 0 || lineL.data == nullptr || lineR.data == nullptr) return;
-    for (int k = 0; k < n; ++k) {
-      mixCur += mixStep;
-      delayCur += delayStep;
-      gainCur += gainStep;
-      const float xL = left[k];
-      const float xR = right[k];
-      const float e = follow(gainCur * (xL > xR ? xL : xR));
-      const float sL = powfSaturate(highPass(xL + feedback * tapL, hpPrevL, hpL1, hpL2));
-      const float sR = powfSaturate(highPass(xR + feedback * tapL, hpPrevR, hpR1, hpR2));
-      const double d = limited((1.0 + static_cast<double>(e)) * static_cast<double>(delayCur));
-      const double p = static_cast<double>(write) - d + static_cast<double>(length);
-      const float newL = cubicRead(lineL.data, p);
-      const float newR = cubicRead(lineR.data, p);
-      lineL.data[write] = sL;
-      lineR.data[write] = sR;
-      write = (write + 1) & mask;
-      const float q = mixCur * mixCur;
-      left[k] = q * newL + (1.0f - q) * xL;
-      right[k] = q * tapR + (1.0f - q) * xR;
-      tapL = newL;
-      tapR = newR;
-    }
-  }
-};
 
 class ScalarIcebergDelay : public OTIcebergDelay {
  public:
@@ -157,7 +126,6 @@ TEST(EnvelopeDelaysScalar, RendersMatchThePowfLoops)
     std::vector<std::pair<int, int>> attributes;
   };
   const Case cases[] = {
-      {"OTDynPitchDelay", [](OTSystemInfo& i) -> OTEffect* { return new ScalarDynPitchDelay(1000, i, nullptr); }, {}},
       {"OTIcebergDelay", [](OTSystemInfo& i) -> OTEffect* { return new ScalarIcebergDelay(1000, i, nullptr); },
        {{2, 3}, {3, 0}}},
       {"OTIcebergDelay", [](OTSystemInfo& i) -> OTEffect* { return new ScalarIcebergDelay(1000, i, nullptr); },

@@ -1,5 +1,6 @@
 // The envelope-driven delays: echo positions and the cubic split at two tempos and rates, the
-// pitch bend a rising envelope gives OTDynPitchDelay's echoes, the envelope steering
+// feedback both of OTDynPitchDelay's lines take from the left tap, the pitch bend a rising
+// envelope gives OTDynPitchDelay's echoes, the envelope steering
 // OTIcebergDelay's filter column, the limit on the stretched delay, and the menus.
 
 #include <gtest/gtest.h>
@@ -138,6 +139,49 @@ TEST(OTDynPitchDelay, ASteadyLevelStretchesTheDelayByEightTimesAmountTimesTheLev
     for (std::size_t i = 0; i < with.size(); ++i) echo[i] = with[i] - without[i];
     const double want = (1.0 + 8.0 * amount * 0.5) * 0.2125 * 22050.0;
     EXPECT_NEAR(static_cast<double>(probe::peakAt(echo, 10001)) - 10000.0, want, 3.0);
+  }
+}
+
+// Both lines take their feedback from the left tap. With the time set to 0.02 beats (441
+// samples at 120 BPM), feedback 0.5 and no envelope, an impulse of 0.5 on the left comes back
+// on the left after 441 samples, then every 442 (the tap of the sample before feeds the line);
+// the right line takes the same repeats and plays them one sample later. An impulse on the
+// right comes back once on the right and never repeats. Each line input loses the share
+// b = t / (1 + t) of an impulse to the 60 Hz high-pass and passes the saturator h / (1 + |h|^2.5)^0.4.
+TEST(OTDynPitchDelay, BothLinesRepeatWhatTheLeftTapHolds)
+{
+  const double w = 60.0 * M_PI / 44100.0;
+  const double t = w + w * w * w * (0.333333 + 1.333333 * w * w);
+  const double keep = 1.0 - t / (1.0 + t);
+  const auto line = [keep](double u) {
+    const double h = u * keep;
+    return h / std::pow(1.0 + std::pow(std::fabs(h), 2.5), 0.4);
+  };
+  const double e1 = line(0.5), e2 = line(0.5 * e1), e3 = line(0.5 * e2);
+  struct Case {
+    bool left, right;
+    // Expected left and right outputs at 441, 442, 883, 884, 1325 and 1326.
+    double l[6], r[6];
+  };
+  const Case cases[] = {
+      {true, false, {e1, 0, e2, 0, e3, 0}, {0, 0, 0, e2, 0, e3}},
+      {false, true, {0, 0, 0, 0, 0, 0}, {0, e1, 0, 0, 0, 0}},
+  };
+  const std::size_t at[6] = {441, 442, 883, 884, 1325, 1326};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left ? "left impulse" : "right impulse");
+    LegacyBench bench;
+    auto& fx = static_cast<OTDynPitchDelay&>(bench.create(*legacy::find("OTDynPitchDelay"), 1.0f));
+    bench.setParameter(OTDynPitchDelay::kTime, 0.001875f);  // 4 x 0.001875 + 0.0125 = 0.02 beats
+    bench.setParameter(OTDynPitchDelay::kFeedback, 0.5f);
+    bench.setParameter(OTDynPitchDelay::kAmount, 0.0f);
+    probe::settle(bench, 64 * 400);
+    ASSERT_NEAR(fx.delayCur, 441.0, 1e-3);
+    const auto out = probe::impulse(bench, 1400, 0.5f, c.left, c.right);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(out.left[at[k]], c.l[k], 0.003) << at[k];
+      EXPECT_NEAR(out.right[at[k]], c.r[k], 0.003) << at[k];
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // The groove delay: the first echo at the groove delay and its linear split at two tempos and
-// rates, the first echo of every note length, each channel's repeat period, the rotation routing
-// the repeats, the 12-bit dithered quantiser and the shared noise state, the menus, the mix and
-// stereo laws, and the squared-mix target before setdrywet.
+// rates, the first echo of every note length and groove factor, each channel's repeat period,
+// the rotation routing the repeats, the 12-bit dithered quantiser and the shared noise state,
+// the 35 Hz blocker at two rates, the menus, the mix and stereo laws, and the squared-mix
+// target before setdrywet.
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,35 @@ TEST(OTGrooveDelay, FirstEchoLandsAtTheGrooveDelayOfTheDefaults)
   }
 }
 
-TEST(OTGrooveDelay, EveryNoteLengthPutsTheFirstEchoAtItsSixteenths)
+TEST(OTGrooveDelay, EveryNoteLengthAndGrooveFactorPutsTheFirstEchoAtItsPlace)
 {
   // At 300 BPM a sixteenth lasts 0.05 s, so even "1/1" stays inside the one second a delay may
-  // span. The groove factor "1" puts the first echo at the loop time less one sample; the thirds
-  // are the table's own 0.666, 1.333, 2.666 and 5.333, a sample and more from exact thirds here.
-  const double sixteenths[15] = {0.5, 0.75, 0.666, 1.0, 1.5, 1.333, 2.0, 3.0, 2.666, 4.0, 6.0, 5.333, 8.0, 12.0, 16.0};
-  for (int option = 0; option < 15; ++option) {
-    SCOPED_TRACE(option);
+  // span. The first echo comes after the loop time times the groove factor, less one sample:
+  // every note length with the groove factor "1", then every groove factor on "1/8". The thirds
+  // are the tables' own 0.666, 1.333, 2.666 and 5.333, a sample and more from exact thirds here.
+  struct Case {
+    int length, groove;
+    double sixteenths, factor;
+  };
+  const Case cases[] = {
+      {0, 3, 0.5, 1.0},   {1, 3, 0.75, 1.0},  {2, 3, 0.666, 1.0}, {3, 3, 1.0, 1.0},    {4, 3, 1.5, 1.0},
+      {5, 3, 1.333, 1.0}, {6, 3, 2.0, 1.0},   {7, 3, 3.0, 1.0},   {8, 3, 2.666, 1.0},  {9, 3, 4.0, 1.0},
+      {10, 3, 6.0, 1.0},  {11, 3, 5.333, 1.0}, {12, 3, 8.0, 1.0}, {13, 3, 12.0, 1.0},  {14, 3, 16.0, 1.0},
+      {6, 0, 2.0, 0.5},   {6, 1, 2.0, 0.666}, {6, 2, 2.0, 0.75},  {6, 4, 2.0, 1.25},   {6, 5, 2.0, 1.333},
+      {6, 6, 2.0, 1.5},   {6, 7, 2.0, 1.666}, {6, 8, 2.0, 1.75},  {6, 9, 2.0, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " / " + std::to_string(c.groove));
     LegacyBench bench(at(44100.0f, 300.0));
     auto& fx = makeGroove(bench);
     for (int side = 0; side < 2; ++side) {
-      fx.setAttribute(side, option);
-      fx.setAttribute(2 + side, 3);
+      fx.setAttribute(side, c.length);
+      fx.setAttribute(2 + side, c.groove);
     }
     bench.setParameter(OTGrooveDelay::kEchoes, 0.0f);  // a single echo
     bench.setParameter(OTGrooveDelay::kTone, 0.5f);    // flat shelf
     probe::settle(bench, 64 * 600);
-    const double G = 44100.0 * sixteenths[option] * (14.999999 / 300.0) - 1.0;
+    const double G = 44100.0 * c.sixteenths * (14.999999 / 300.0) * c.factor - 1.0;
     const auto out = probe::impulse(bench, static_cast<std::size_t>(G) + 64, 0.5f);
     for (const std::vector<float>* y : {&out.left, &out.right}) {
       // The echo's place: the centre of its samples above the dither's noise.
@@ -289,29 +301,37 @@ TEST(OTGrooveDelay, TheToneShelfSetsTheFirstEchosLevel)
 }
 
 // Every line input passes a 35 Hz blocker, p(n) = b (u(n) + u(n-1)) + a p(n-2) taken from it,
-// with the prewarped t = w + w^3 (0.333333 + 1.333333 w^2), w = pi 35 / 44100: the first echo of
-// a 40 Hz tone against one of 400 Hz (the flat shelf, "tone" 0.5, leaves only the blocker).
+// with the prewarped t = w + w^3 (0.333333 + 1.333333 w^2), w = pi 35 / rate: the first echo of
+// a low tone against one of 400 Hz (the flat shelf, "tone" 0.5, leaves only the blocker), at two
+// rates. At 20 Hz the blocker keeps 75 %; a corner 1.5 Hz higher would keep 3.7 % less.
 TEST(OTGrooveDelay, TheBlockerTakesTheLowestTonesOutOfTheEchoes)
 {
-  const auto firstEcho = [](double hz) {
-    LegacyBench bench;
+  const auto firstEcho = [](float rate, double hz) {
+    LegacyBench bench(at(rate, 120.0));
     auto& fx = makeGroove(bench);
     bench.setParameter(OTGrooveDelay::kTone, 0.5f);
     probe::settle(bench, 64 * 600);
     const auto groove = static_cast<std::size_t>(fx.delayCur[OTGrooveDelay::kLeftGroove]);
-    const std::size_t from = groove + 2000, count = 4410;  // whole cycles of both tones
-    std::vector<float> l = signals::sine(hz, 44100.0, from + count, 0.25), r = l;
+    // From 0.11 s into the echo (the blocker's onset long gone) for a tenth of a second: whole
+    // cycles of every tone, over before the second echo a quarter of a second after the first.
+    const auto from = groove + static_cast<std::size_t>(0.11f * rate), count = static_cast<std::size_t>(rate / 10.0f);
+    std::vector<float> l = signals::sine(hz, rate, from + count, 0.25), r = l;
     bench.process(l, r);
-    return signals::goertzel(l, hz, 44100.0, from, count);
+    return signals::goertzel(l, hz, rate, from, count);
   };
-  const double w = M_PI * 35.0 / 44100.0;
-  const double t = w + w * w * w * (0.333333 + 1.333333 * w * w);
-  const double a = (1.0 - t) / (1.0 + t), b = t / (1.0 + t);
-  auto blocker = [&](double hz) {
-    const std::complex<double> z1 = std::exp(std::complex<double>(0.0, -2.0 * M_PI * hz / 44100.0));
+  auto blocker = [](double rate, double hz) {
+    const double w = M_PI * 35.0 / rate;
+    const double t = w + w * w * w * (0.333333 + 1.333333 * w * w);
+    const double a = (1.0 - t) / (1.0 + t), b = t / (1.0 + t);
+    const std::complex<double> z1 = std::exp(std::complex<double>(0.0, -2.0 * M_PI * hz / rate));
     return std::abs(1.0 - b * (1.0 + z1) / (1.0 - a * z1 * z1));
   };
-  EXPECT_NEAR(firstEcho(40.0) / firstEcho(400.0), blocker(40.0) / blocker(400.0), 0.02 * blocker(40.0) / blocker(400.0));
+  for (const float rate : {44100.0f, 96000.0f}) {
+    for (const double hz : {20.0, 40.0}) {
+      const double expected = blocker(rate, hz) / blocker(rate, 400.0);
+      EXPECT_NEAR(firstEcho(rate, hz) / firstEcho(rate, 400.0), expected, 0.002 * expected) << rate << " " << hz;
+    }
+  }
 }
 
 TEST(OTGrooveDelay, StraightRepeatsOfTheRightKeepTheirSign)

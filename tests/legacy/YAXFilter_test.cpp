@@ -550,7 +550,8 @@ TEST(YAXFilter, FormantCombsSitAtHalfAPeriodOfTheListedFormants)
 {
   // Mode 1's comb at cut 3/8 reads the fourth entry of each formant list: F1 = 1000 Hz and
   // F2 = 1400 Hz, so its two delays are 500 / F ms. On the steep flanks of the high odd harmonics
-  // a hundredth of a sample of delay moves the level by a few per cent.
+  // a hundredth of a sample of delay moves the level by a few per cent; the output low-pass's
+  // prewarping series moves it by half a per cent when its cubic term is off by a tenth.
   const double rate = 44100.0;
   const float amplitude = 0.002f;
   const double F1 = 1000.0, F2 = 1400.0;
@@ -567,6 +568,6 @@ TEST(YAXFilter, FormantCombsSitAtHalfAPeriodOfTheListedFormants)
     const double p = std::pow(0.95, 0.84);
     const double want = std::abs(0.7 * (comb(p, d1, hz) + comb(p, d2, hz)));
     const double measured = signals::goertzel(l, hz, rate, 4096) / amplitude;
-    EXPECT_NEAR(measured, want, 0.01 * want) << hz;
+    EXPECT_NEAR(measured, want, 0.003 * want) << hz;
   }
 }

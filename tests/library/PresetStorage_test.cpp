@@ -141,6 +141,35 @@ TEST_F(PresetStorageTest, DatabaseFilesMatchTheirGoldenWords)
     EXPECT_TRUE(s.resultIndices.empty());
 }
 
+// The placeholder tag of a preset without a description: one step of the generator from the
+// seed (x 16807), r = state / 2^32 + 0.5 and r x 3.3 truncated picks Grob, Nice, Komisch or
+// Fett; each word begins at r = 0, 1 / 3.3, 2 / 3.3 and 3 / 3.3 (0.303, 0.606, 0.909).
+TEST_F(PresetStorageTest, PlaceholderTagsSplitTheGeneratorsRangeInFour)
+{
+    struct Case {
+        std::int32_t seed;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {-53665, "Grob"},     // r = 0.2900
+        {-48554, "Nice"},     // r = 0.3100
+        {25555, "Nice"},      // r = 0.6000
+        {30666, "Komisch"},   // r = 0.6200
+        {102219, "Komisch"},  // r = 0.9000
+        {107329, "Fett"},     // r = 0.9200
+    };
+    preset("Pads/Pad.otpg", presetFile({1, 2}));
+    for (const Case& c : cases) {
+        OTLIB::randStart = c.seed;
+        OTPresetStorage writer;
+        ASSERT_TRUE(writer.createDatabaseFile());
+        OTPresetStorage s;
+        s.readDatabaseFile();
+        ASSERT_EQ(s.descriptionCount, 1u) << c.seed;
+        EXPECT_EQ(s.descriptions[0].tag3, c.tag) << c.seed;
+    }
+}
+
 TEST_F(PresetStorageTest, DatabaseReaderTakesAWholeFileOrNothing)
 {
     auto record = [](const std::vector<std::string>& texts, unsigned int rating) {

@@ -469,21 +469,22 @@ TEST_F(ProcessingTest, HostStopResetsKnobsWithSyncedHostStop)
     EXPECT_FALSE(plugin->options.vedoraveLock);
 }
 
+// The host's tempo is followed from 45 (anything slower is taken as 45) up to, not including, 500
+// (a faster one leaves the stored tempo as it was).
 TEST_F(ProcessingTest, TempoBounds)
 {
-    host.playAt(0.0, 30.0);
+    struct Step {
+        double host, stored;
+    };
+    const Step steps[] = {{30.0, 45.0}, {44.9, 45.0}, {45.5, 45.5}, {40.0, 45.0},
+                          {600.0, 45.0}, {500.0, 45.0}, {499.5, 499.5}};
+    host.playAt(0.0, 120.0);
     std::vector<float> left(64, 0.0f), right(64, 0.0f);
-    process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
-    host.time.tempo = 600.0;
-    process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
-    host.time.tempo = 500.0; // the top is left out too
-    process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 45.0);
-    host.time.tempo = 499.5;
-    process(left, right);
-    EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, 499.5);
+    for (const Step& s : steps) {
+        host.time.tempo = s.host;
+        process(left, right);
+        EXPECT_DOUBLE_EQ(plugin->getTimingContext()->tempo, s.stored) << s.host;
+    }
 }
 
 // The song position on a scripted transport at 120 bpm: 441 samples are 0.02 quarter notes.

@@ -105,10 +105,10 @@ void OTUniClient::processReplacing(float** inputs, float** outputs, VstInt32 sam
 
     FlushToZero ftz;
 
+    // A host's tempo arrives here already raised to the slowest tempo followed.
     if (tempoCandidate != sysInfo.tempo) {
-        const double tempo = std::max(tempoCandidate, 45.0);
-        if (tempo < 500.0)
-            sysInfo.setTempo(tempo);
+        if (tempoCandidate < 500.0)
+            sysInfo.setTempo(tempoCandidate);
         tellListenersBPM();
     }
 
