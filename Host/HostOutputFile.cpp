@@ -1,5 +1,6 @@
 #include "HostOutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +167,16 @@ struct KeptNames {
         int reason = 0;
     };
     std::vector<Moved> movedAside;
+    // A file holding bytes found moved aside by a run that ended before it could put it back:
+    // where it stays, its size, the name it was moved off (empty where its aside name does not
+    // tell), and why it stays.
+    struct Found {
+        std::string aside;
+        long long bytes = 0;
+        std::string name;
+        int reason = 0;
+    };
+    std::vector<Found> found;
 };
 
 KeptNames& keptNames()
@@ -218,6 +230,20 @@ public:
                          prefix.c_str(), CFPrintableText(moved.aside).c_str(), CFPrintableText(moved.name).c_str(),
                          std::strerror(moved.reason));
         keptNames().movedAside.clear();
+        for (const KeptNames::Found& found : keptNames().found) {
+            if (found.name.empty())
+                std::fprintf(stderr,
+                             "%swarning: '%s' holds a file of %lld bytes that another program wrote under a name that a "
+                             "run which has ended asked its folder about\n",
+                             prefix.c_str(), CFPrintableText(found.aside).c_str(), found.bytes);
+            else
+                std::fprintf(stderr,
+                             "%swarning: '%s' holds a file of %lld bytes that another program wrote as '%s' while a run "
+                             "which has ended asked its folder about that name, and it could not be put back (%s)\n",
+                             prefix.c_str(), CFPrintableText(found.aside).c_str(), found.bytes,
+                             CFPrintableText(found.name).c_str(), std::strerror(found.reason));
+        }
+        keptNames().found.clear();
     }
     LeftSaid(const LeftSaid&) = delete;
     LeftSaid& operator=(const LeftSaid&) = delete;
@@ -267,64 +293,155 @@ bool freeIn(int inside, const std::string& name)
     return ::fstatat(inside, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
-// Moves the entry name in folder (opened as inside) under a name of this run's own there: that
-// name, or empty (errno saying why) where the folder moves nothing (a full root folder of FAT,
-// another user's file in a shared folder).
+// The start of the names an entry is moved under while a folder is asked (see movedAside).
+constexpr const char* kAsideStart = ".plexima-host-probe.";
+// The length of such a name up to the dot before the name it was moved off: the start and six
+// random characters.
+constexpr size_t kAsideRandomEnd = 26;
+
+// Moves the entry name in folder (opened as inside) under a name of this run's own there, which
+// ends with that name where the folder holds one that long, so that a later asking can put
+// back what a run that ended meanwhile left there (see takeUpMovedAside): that name, or empty
+// (errno saying why) where the folder moves nothing (a full root folder of FAT, another user's
+// file in a shared folder).
 std::string movedAside(int inside, const std::string& folder, const std::string& name)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string aside =
+        const std::string plain =
             folderAndName(CFAtomicFile::temporaryNameFor(entryIn(folder, "plexima-host-probe"))).second;
-        if (!freeIn(inside, aside))
-            continue;
-        return ::renameat(inside, name.c_str(), inside, aside.c_str()) == 0 ? aside : std::string();
+        for (const std::string& aside : {plain + "." + name, plain}) {
+            if (aside.size() > NAME_MAX || !freeIn(inside, aside))
+                continue;
+            if (::renameat(inside, name.c_str(), inside, aside.c_str()) == 0)
+                return aside;
+            if (errno != ENAMETOOLONG)
+                return std::string();
+        }
     }
     errno = EEXIST;
     return std::string();
 }
 
+// Whether the entry aside in folder (opened as inside) is the file under name there too.
+bool alsoUnder(int inside, const std::string& aside, const std::string& name)
+{
+    struct stat moved {}, named {};
+    return ::fstatat(inside, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(inside, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == named.st_dev &&
+           moved.st_ino == named.st_ino;
+}
+
 // Puts the entry aside in folder (opened as inside) back under name, where nothing took that
-// name meanwhile: a newer file there is left as it is.
-bool putBackUnder(int inside, const std::string& aside, const std::string& name)
+// name meanwhile: a newer file there is left as it is. A file system that renames only by
+// replacing (FUSE) gives the file that name as a second one, which a name taken refuses, and
+// the aside one is removed; where it takes no second name either, the file stays aside. Another
+// asking that put it back first (see takeUpMovedAside) leaves nothing to do. Whether it is back;
+// errno says why not.
+bool putBackUnder(int inside, const std::string& folder, const std::string& aside, const std::string& name)
 {
     if (::renameat2(inside, aside.c_str(), inside, name.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    // A file system that renames only by replacing: onto a name still free.
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (!freeIn(inside, name)) {
-        errno = EEXIST;
+    if ((errno == EINVAL || errno == ENOSYS) && ::linkat(inside, aside.c_str(), inside, name.c_str(), 0) == 0) {
+        // Under its name; the aside one that stays is said as left.
+        if (!removedFrom(inside, aside))
+            noteLeft(folder, entryIn(folder, aside), errno);
+        return true;
+    }
+    const int reason = errno;
+    if (reason == ENOENT)
+        return true;
+    if (reason != EEXIST || !alsoUnder(inside, aside, name)) {
+        errno = reason;
         return false;
     }
-    return ::renameat(inside, aside.c_str(), inside, name.c_str()) == 0;
+    if (!removedFrom(inside, aside))
+        noteLeft(folder, entryIn(folder, aside), errno);
+    return true;
 }
 
-// Removes the file made under name in folder (opened as inside), still open as made, and no
-// other: another run of the user may rename a finished file onto that very name meanwhile (two
-// renders of one name at once), and that file is theirs. So the entry is first moved under a name
-// of this run's own, and looked at there while the made file is still open, so that its identity
-// holds on any file system: the removal that follows can then hit nothing but what was made, and
-// a file found to be another's goes back under its name. Where the folder moves nothing, the
-// entry is looked at under its name and removed only when it is the one made. Whether the made
-// file is gone; where it is not, entry is set to the name it stays under and errno says why.
-bool removedOwn(int inside, const std::string& folder, const std::string& name, int made, std::string& entry)
+// Puts back what a run that ended (a SIGKILL) left moved aside in folder (opened as inside) while
+// it asked it: a file holding bytes, which only another program's output does (what a run makes
+// to ask a folder stays empty), goes back under the name its aside name ends with where that is
+// free, else stays and is said, with its size. Nothing else is touched: an empty one is a run's
+// own, and a run still asking puts back what it moved itself, or finds it back already.
+void takeUpMovedAside(int inside, const std::string& folder)
 {
-    struct stat own {};
-    const bool known = ::fstat(made, &own) == 0;
-    const std::string aside = known ? movedAside(inside, folder, name) : std::string();
+    const int listed = ::openat(inside, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    std::vector<std::string> asides;
+    for (const struct dirent* entry = ::readdir(listing); entry; entry = ::readdir(listing))
+        if (std::strncmp(entry->d_name, kAsideStart, std::strlen(kAsideStart)) == 0)
+            asides.emplace_back(entry->d_name);
+    ::closedir(listing);
+    for (const std::string& aside : asides) {
+        struct stat held {};
+        if (::fstatat(inside, aside.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(held.st_mode) || held.st_size == 0)
+            continue;
+        const std::string name =
+            aside.size() > kAsideRandomEnd + 1 && aside[kAsideRandomEnd] == '.' ? aside.substr(kAsideRandomEnd + 1) : "";
+        if (!name.empty() && putBackUnder(inside, folder, aside, name))
+            continue;
+        keptNames().found.push_back(
+            {entryIn(folder, aside), static_cast<long long>(held.st_size), name.empty() ? name : entryIn(folder, name), errno});
+    }
+}
+
+// Whether a file made empty (asMade: as the system showed it then), open as made, is still as
+// made: the same file, empty, written by nobody since. Its change time counts where it was not
+// renamed since, which some file systems set it for.
+bool stillAsMade(int made, const struct stat& asMade, bool renamed)
+{
+    struct stat now {};
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return ::fstat(made, &now) == 0 && now.st_dev == asMade.st_dev && now.st_ino == asMade.st_ino && asMade.st_size == 0 &&
+           now.st_size == 0 && same(now.st_mtim, asMade.st_mtim) && (renamed || same(now.st_ctim, asMade.st_ctim));
+}
+
+// Removes the file made under name in folder (opened as inside), still open as made (asMade: as
+// the system showed it then), and no other: another run of the user may rename a finished file
+// onto that very name meanwhile (two renders of one name at once), or write its output into the
+// made file itself (one that may not replace it in a shared folder, or finds no inode for a new
+// file), and that output is theirs. So a file written into since it was made stays under its
+// name, and the entry is first moved under a name of this run's own, and looked at there while
+// the made file is still open, so that its identity holds on any file system: the removal that
+// follows can then hit nothing but the file as it was made, and a file found to be another's, or
+// written into, goes back under its name. Where the folder moves nothing, the entry is looked at
+// under its name and removed only when it is the one made, as made. Whether the made file is
+// gone or another's now; where it is not, entry is set to the name it stays under and errno says
+// why.
+bool removedOwn(int inside, const std::string& folder, const std::string& name, int made, const struct stat& asMade,
+                std::string& entry)
+{
+    entry = name;
+    if (!stillAsMade(made, asMade, false)) {
+        // Written into: its writer's now, under its name.
+        ::close(made);
+        return true;
+    }
+    const std::string aside = movedAside(inside, folder, name);
     const std::string& looked = aside.empty() ? name : aside;
     struct stat found {};
     const bool there = ::fstatat(inside, looked.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
     const int lookedFor = errno;
+    const bool own = there && found.st_dev == asMade.st_dev && found.st_ino == asMade.st_ino;
+    const bool asItWasMade = own && stillAsMade(made, asMade, !aside.empty());
     // Nothing was written: a failed close loses nothing.
     ::close(made);
     entry = looked;
     if (!there && lookedFor == ENOENT)
         return true;
-    if (!known || (there && found.st_dev == own.st_dev && found.st_ino == own.st_ino))
+    if (asItWasMade)
         return removedFrom(inside, looked);
-    // Another's file, renamed onto the name after it was made there: the made one went with that rename.
-    if (!aside.empty() && !putBackUnder(inside, aside, name))
+    // Another's file, renamed onto the name after it was made there (the made one went with that
+    // rename), or the made one written into.
+    if (!aside.empty() && !putBackUnder(inside, folder, aside, name))
         keptNames().movedAside.push_back({entryIn(folder, aside), entryIn(folder, name), errno});
     return true;
 }
@@ -340,8 +457,17 @@ int makeAndRemove(int inside, const std::string& folder, const std::string& name
     const int created = ::openat(inside, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (created < 0)
         return errno;
-    std::string entry;
-    kept = !removedOwn(inside, folder, name, created, entry);
+    struct stat asMade {};
+    std::string entry = name;
+    if (::fstat(created, &asMade) != 0) {
+        // What it is cannot be told apart from what another may write into it: it stays.
+        const int reason = errno;
+        ::close(created);
+        kept = true;
+        noteLeft(folder, entryIn(folder, entry), reason);
+        return 0;
+    }
+    kept = !removedOwn(inside, folder, name, created, asMade, entry);
     if (kept)
         noteLeft(folder, entryIn(folder, entry), errno);
     return 0;
@@ -1117,6 +1243,10 @@ NameRefusal refusalOfNewName(const std::string& target, int inside)
     if (!askable(folder))
         return NameRefusal();
     const AskingAlone alone(inside, folder);
+    // A stop waits until what stays, where a name made cannot be removed, has the probe's own
+    // name, which a later asking takes up.
+    const CFHeldStops held;
+    takeUpMovedAside(inside, folder);
     bool kept = false;
     askByProbeName(inside, folder, kept);
     for (const std::string& made : {folderAndName(CFAtomicFile::temporaryNameFor(target)).second, name}) {

@@ -19,8 +19,11 @@
 // is a name refused only where its folder takes a plain name; where a name made to ask a folder
 // cannot be removed, it is said and no further name is made there (and the outputs are refused
 // before the work where it cannot be renamed either), and a later command of the same user takes
-// it up, also one run at the same time, while another user's file under that name steers
-// nothing; runs of one user ask a folder one at a time, many at once and whatever their
+// it up, also one run at the same time and after a stop as it asks, while another user's file
+// under that name steers nothing; an asking keeps whole under its name an output another run
+// wrote into the very file it made, puts no file back over a newer one where the disk renames
+// only by replacing (saying where the older one stays), and puts back, or says, what a run killed
+// as it asked left aside; runs of one user ask a folder one at a time, many at once and whatever their
 // environments, a waiting one saying for whom (on btrfs too), for 60 seconds at most, a stop
 // ending the wait, and one while it asks taking the lock's file with it, while neither a folder
 // another user holds locked nor a stranger's lock where the user's locks would be holds anything
@@ -603,6 +606,73 @@ protected:
         const pid_t pid = errors < 0 ? -1 : start(args);
         descriptors.clear();
         return pid;
+    }
+
+    // Starts the host as start does, held still at the points given (see PauseAfterARename.cpp:
+    // "AFTER_MAKING=new.wav" and the like) through the FIFO NAME.pause in the test's folder (made),
+    // its standard output and error into NAME.out and NAME.err: the process id, or -1.
+    pid_t startPausing(const std::vector<std::string>& args, const std::string& name, const std::vector<std::string>& holds)
+    {
+        const std::string fifo = path(name + ".pause");
+        if (!fs::exists(fifo) && ::mkfifo(fifo.c_str(), 0600) != 0)
+            return -1;
+        environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
+        for (const std::string& hold : holds)
+            environment.push_back("PLEXIMA_TEST_PAUSE_" + hold);
+        environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
+        descriptors = {hosttest::CallerDescriptor{1, path(name + ".out"), O_WRONLY | O_CREAT | O_TRUNC},
+                       hosttest::CallerDescriptor{2, path(name + ".err"), O_WRONLY | O_CREAT | O_TRUNC}};
+        const pid_t pid = start(args);
+        environment.clear();
+        descriptors.clear();
+        return pid;
+    }
+
+    // Whether a started child ended (it stays unreaped for finish).
+    static bool ended(pid_t pid)
+    {
+        siginfo_t info {};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    }
+
+    // Waits until the run started as NAME (see startPausing) is held, its mark then taken away
+    // for its next hold: where it is held ("AFTER_MAKING" and the like), or empty where it ended
+    // first.
+    std::string heldAt(const std::string& name, pid_t pid) const
+    {
+        const std::string mark = path(name + ".pause.paused");
+        const auto limit = std::chrono::steady_clock::now() + kHangGuard;
+        std::string hold;
+        // The mark is made before its hold is written into it.
+        while ((hold = fileBytes(mark)).empty() && !ended(pid) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fs::remove(mark);
+        return hold;
+    }
+
+    // Lets the run started as NAME (process pid) go on from where it is held; nothing where it
+    // ended.
+    void resume(const std::string& name, pid_t pid) const
+    {
+        const std::string fifo = path(name + ".pause");
+        const auto limit = std::chrono::steady_clock::now() + kHangGuard;
+        int go = -1;
+        while ((go = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO && !ended(pid) &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (go >= 0) {
+            (void)!::write(go, "go", 2);
+            ::close(go);
+        }
+    }
+
+    // What the run started as NAME ended with, what it said on standard error as its outcome's err.
+    Outcome finishPausing(const std::string& name, pid_t pid) const
+    {
+        Outcome outcome = finish(pid);
+        outcome.out = fileBytes(path(name + ".out"));
+        outcome.err = fileBytes(path(name + ".err"));
+        return outcome;
     }
 
     std::string referenceWav, referenceState;
@@ -3025,65 +3095,273 @@ TEST_F(HostOutputs, AnAskingRemovesOnlyTheNameItMadeNotTheFinishedFileAnotherRun
     // its "wrote" line holds.
     renderReference();
     const std::string out = path("new.wav");
-    const std::string firstFifo = path("first.pause"), secondFifo = path("second.pause");
-    for (const std::string& fifo : {firstFifo, secondFifo})
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    const auto ended = [](pid_t pid) {
-        siginfo_t info {};
-        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    };
-    // Until the run is held (its mark taken away for its next hold); false where it ended first.
-    const auto held = [&](const std::string& fifo, pid_t pid) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!fs::exists(fifo + ".paused") && !ended(pid) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return fs::remove(fifo + ".paused");
-    };
-    const auto release = [](const std::string& fifo) { std::ofstream(fifo) << "go"; };
-    const auto startHeld = [&](const std::string& fifo, const std::string& name, bool pausedAfterMaking) {
-        environment = hosttest::preloading(PLEXIMA_PAUSE_AFTER_A_RENAME);
-        environment.push_back("PLEXIMA_TEST_PAUSE_BEFORE_RENAMING_ONTO=new.wav");
-        if (pausedAfterMaking)
-            environment.push_back("PLEXIMA_TEST_PAUSE_AFTER_MAKING=new.wav");
-        environment.push_back("PLEXIMA_TEST_PAUSE_FIFO=" + fifo);
-        descriptors = {hosttest::CallerDescriptor{1, path(name + ".out"), O_WRONLY | O_CREAT | O_TRUNC},
-                       hosttest::CallerDescriptor{2, path(name + ".err"), O_WRONLY | O_CREAT | O_TRUNC}};
-        const pid_t pid = start({"render", path("in.wav"), out});
-        environment.clear();
-        descriptors.clear();
-        return pid;
-    };
+    const std::vector<std::string> args = {"render", path("in.wav"), out};
     // The first run, held with its file rendered, just before it takes the name.
-    const pid_t first = startHeld(firstFifo, "first", false);
+    const pid_t first = startPausing(args, "first", {"BEFORE_RENAMING_ONTO=new.wav"});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(held(firstFifo, first)) << "the first run was not held before its rename";
+    ASSERT_EQ(heldAt("first", first), "BEFORE_RENAMING_ONTO") << "the first run was not held before its rename";
     // The second one asks the folder, and is held with the asked name made there.
-    const pid_t second = startHeld(secondFifo, "second", true);
+    const pid_t second = startPausing(args, "second", {"BEFORE_RENAMING_ONTO=new.wav", "AFTER_MAKING=new.wav"});
     ASSERT_GT(second, 0);
-    if (!held(secondFifo, second)) {
-        release(firstFifo);
+    if (heldAt("second", second) != "AFTER_MAKING") {
+        resume("first", first);
         finish(first);
         FAIL() << "the second run was not held after making the asked name";
     }
-    release(firstFifo);
-    const Outcome firstRun = finish(first);
-    EXPECT_EQ(firstRun.status, 0) << fileBytes(path("first.err"));
-    EXPECT_NE(fileBytes(path("first.out")).find("wrote " + out), std::string::npos) << fileBytes(path("first.out"));
+    resume("first", first);
+    const Outcome firstRun = finishPausing("first", first);
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    EXPECT_NE(firstRun.out.find("wrote " + out), std::string::npos) << firstRun.out;
     struct stat finished {};
     ASSERT_EQ(::stat(out.c_str(), &finished), 0);
     // The second one's asking ends; it is held again with its own file rendered.
-    release(secondFifo);
-    const bool secondHeld = held(secondFifo, second);
+    resume("second", second);
+    const bool secondHeld = heldAt("second", second) == "BEFORE_RENAMING_ONTO";
     struct stat found {};
     EXPECT_TRUE(::stat(out.c_str(), &found) == 0 && found.st_ino == finished.st_ino) << "the finished file was taken away";
     EXPECT_TRUE(fileBytes(out) == referenceWav);
     EXPECT_EQ(hiddenEntries(root).size(), 1u) << "only the second run's own temporary file";
     if (secondHeld)
-        release(secondFifo);
-    const Outcome secondRun = finish(second);
+        resume("second", second);
+    const Outcome secondRun = finishPausing("second", second);
     EXPECT_EQ(secondRun.status, 0);
-    EXPECT_EQ(fileBytes(path("second.err")), "");
+    EXPECT_EQ(secondRun.err, "");
     EXPECT_TRUE(fileBytes(out) == referenceWav);
+}
+
+TEST_F(HostOutputs, AnAskingLeavesTheOutputAnotherRunWroteIntoTheFileItMade)
+{
+    // A run that finds the asked name made writes its output into that very file: another user's
+    // in a shared folder (it may not replace it there), or any on a disk with no inode left for a
+    // new file. The asking run, stopped while it is held, must leave that output whole, and one
+    // written before it looks again never off its name (it is held once more if it moves it).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system and runs the host as nobody, which needs root";
+    renderReference();
+    const std::vector<std::string> asRoot = launcher;
+    ASSERT_NO_FATAL_FAILURE(runAsNobody({}));
+    const std::vector<std::string> asNobody = launcher;
+    launcher = asRoot;
+    struct Case {
+        const char* what;
+        const char* folder;
+        bool shared;       // a sticky folder anybody may write, the writer nobody; else a disk of one inode left
+        const char* hold;  // where the asking is held while the other run writes
+        bool writtenBeforeItLooks;
+    };
+    const Case cases[] = {
+        {"another user's run in a shared folder, before the made file is moved", "shared", true, "BEFORE_RENAMING=new.wav", false},
+        {"a run on a disk with one inode left, as the file is made", "one", false, "AFTER_MAKING=new.wav", true},
+    };
+    Mounts disks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = path(c.folder), out = folder + "/new.wav";
+        fs::create_directories(folder);
+        if (c.shared) {
+            ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+        } else {
+            ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=16"), 0)
+                << std::strerror(errno);
+            disks.at.push_back(folder);
+            // Every inode taken but one.
+            int taken = 0;
+            while (taken < 100 && std::ofstream(folder + "/filler" + std::to_string(taken)))
+                ++taken;
+            ASSERT_GT(taken, 0);
+            ASSERT_TRUE(fs::remove(folder + "/filler0"));
+        }
+        // The made file is one anybody may write.
+        const mode_t umaskWas = ::umask(0);
+        const pid_t asking =
+            startPausing({"render", path("in.wav"), out}, std::string(c.folder) + "-asking", {c.hold, "AFTER_RENAMING=new.wav"});
+        ::umask(umaskWas);
+        ASSERT_GT(asking, 0);
+        ASSERT_EQ(heldAt(std::string(c.folder) + "-asking", asking), std::string(c.hold).substr(0, std::string(c.hold).find('=')));
+        ASSERT_EQ(::kill(asking, SIGTERM), 0);
+        if (c.shared)
+            launcher = asNobody;
+        const Outcome writer = run({"render", path("in.wav"), out});
+        launcher = asRoot;
+        resume(std::string(c.folder) + "-asking", asking);
+        if (!heldAt(std::string(c.folder) + "-asking", asking).empty()) {
+            EXPECT_FALSE(c.writtenBeforeItLooks) << "the output written into the made file was moved off its name";
+            resume(std::string(c.folder) + "-asking", asking);
+        }
+        const Outcome asker = finishPausing(std::string(c.folder) + "-asking", asking);
+        EXPECT_EQ(writer.status, 0) << writer.err;
+        EXPECT_EQ(linesEndingWith(writer.out, "  wrote " + out), 1u) << writer.out;
+        EXPECT_EQ(asker.status, 128 + SIGTERM) << asker.err;
+        EXPECT_EQ(asker.err, "");
+        EXPECT_TRUE(fileBytes(out) == referenceWav) << "the output written into the made file was lost";
+        EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HostOutputs, WhereADiskRenamesOnlyByReplacingAnAskingPutsNoFileBackOverANewerOne)
+{
+    // bindfs refuses a rename that may not replace: three renders of one name, the first one's
+    // file landing on the name a slow asking made, the second one's (newer, of another input)
+    // landing while that asking is about to put the first one's back. The newer file keeps the
+    // name; the older one, where it cannot go back, stays aside and is said.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    renderReference();
+    writeSine("longer.wav", 3);
+    fs::create_directories(path("newer"));
+    ASSERT_EQ(run({"render", path("longer.wav"), path("newer/out.wav")}).status, 0);
+    const std::string newer = fileBytes(path("newer/out.wav"));
+    ASSERT_NE(newer.size(), referenceWav.size());
+    struct Case {
+        const char* what;
+        const char* hold;  // the asking's second hold, where the newer file lands
+        bool said;         // the older file stays aside, said
+    };
+    const Case cases[] = {
+        {"as the name is seen free", "AFTER_FINDING_FREE=new.wav", false},
+        {"after the older file is moved aside", "AFTER_RENAMING=new.wav", true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string n = std::to_string(++round);
+        const std::string backing = path("fb" + n);
+        fs::create_directories(backing);
+        ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", backing, path("fused")}, path("fused")));
+        const std::string out = path("fused/new.wav");
+        // The older and the newer run, each held with its file rendered before it takes the name.
+        const pid_t older = startPausing({"render", path("in.wav"), out}, "older" + n, {"BEFORE_RENAMING_ONTO=new.wav"});
+        ASSERT_GT(older, 0);
+        ASSERT_EQ(heldAt("older" + n, older), "BEFORE_RENAMING_ONTO");
+        const pid_t latest = startPausing({"render", path("longer.wav"), out}, "newer" + n, {"BEFORE_RENAMING_ONTO=new.wav"});
+        ASSERT_GT(latest, 0);
+        ASSERT_EQ(heldAt("newer" + n, latest), "BEFORE_RENAMING_ONTO");
+        // The slow asking, held with the name made, and at last before it takes the name itself,
+        // where it is stopped: it writes nothing of its own.
+        const pid_t asking = startPausing({"render", path("in.wav"), out}, "asking" + n,
+                                          {"AFTER_MAKING=new.wav", c.hold, "BEFORE_RENAMING_ONTO=new.wav"});
+        ASSERT_GT(asking, 0);
+        ASSERT_EQ(heldAt("asking" + n, asking), "AFTER_MAKING");
+        resume("older" + n, older);
+        const Outcome olderRun = finishPausing("older" + n, older);
+        resume("asking" + n, asking);
+        std::string at = heldAt("asking" + n, asking);
+        if (c.said) {
+            EXPECT_EQ(at, "AFTER_RENAMING");
+        }
+        resume("newer" + n, latest);
+        const Outcome newerRun = finishPausing("newer" + n, latest);
+        if (at != "BEFORE_RENAMING_ONTO") {
+            resume("asking" + n, asking);
+            at = heldAt("asking" + n, asking);
+        }
+        EXPECT_EQ(at, "BEFORE_RENAMING_ONTO") << fileBytes(path("asking" + n + ".err"));
+        ASSERT_EQ(::kill(asking, SIGTERM), 0);
+        resume("asking" + n, asking);
+        const Outcome asker = finishPausing("asking" + n, asking);
+        for (const Outcome* run : {&olderRun, &newerRun}) {
+            EXPECT_EQ(run->status, 0) << run->err;
+            EXPECT_EQ(linesEndingWith(run->out, "  wrote " + out), 1u) << run->out;
+        }
+        EXPECT_EQ(asker.status, 128 + SIGTERM) << asker.err;
+        EXPECT_TRUE(fileBytes(backing + "/new.wav") == newer) << "the newer file lost its name";
+        const std::vector<std::string> left = hiddenEntries(backing);
+        if (!c.said) {
+            EXPECT_EQ(left, std::vector<std::string>{});
+            EXPECT_EQ(asker.err, "");
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(fileBytes(backing + "/" + left[0]) == referenceWav) << "the older file is not whole aside";
+        EXPECT_EQ(asker.err, "plexima-host render: warning: '" + path("fused/" + left[0]) +
+                                 "' holds the file another program wrote as '" + out +
+                                 "' while this one asked its folder about that name, and it could not be put back (File "
+                                 "exists)\n");
+    }
+}
+
+TEST_F(HostOutputs, AFileARunKilledWhileAskingLeftAsideGoesBackUnderItsNameOrIsSaid)
+{
+    // A run killed (SIGKILL) with another run's finished file moved off the name it asked about
+    // leaves that file aside. The next asking of the folder, by a run of another name, puts it
+    // back where its name is free; where a newer file took the name, it says where the file is
+    // and what it holds.
+    renderReference();
+    struct Case {
+        const char* what;
+        const char* newer;  // what the name holds by then, if anything
+    };
+    const Case cases[] = {{"the name free", nullptr}, {"a newer file under the name", "newer bytes"}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string n = std::to_string(++round);
+        const std::string folder = path("killed" + n), out = folder + "/new.wav";
+        fs::create_directories(folder);
+        const pid_t finishing = startPausing({"render", path("in.wav"), out}, "finishing" + n, {"BEFORE_RENAMING_ONTO=new.wav"});
+        ASSERT_GT(finishing, 0);
+        ASSERT_EQ(heldAt("finishing" + n, finishing), "BEFORE_RENAMING_ONTO");
+        const pid_t asking =
+            startPausing({"render", path("in.wav"), out}, "asking" + n, {"AFTER_MAKING=new.wav", "AFTER_RENAMING=new.wav"});
+        ASSERT_GT(asking, 0);
+        ASSERT_EQ(heldAt("asking" + n, asking), "AFTER_MAKING");
+        resume("finishing" + n, finishing);
+        const Outcome finished = finishPausing("finishing" + n, finishing);
+        EXPECT_EQ(finished.status, 0) << finished.err;
+        resume("asking" + n, asking);
+        ASSERT_EQ(heldAt("asking" + n, asking), "AFTER_RENAMING");
+        ASSERT_EQ(::kill(asking, SIGKILL), 0);
+        EXPECT_EQ(finishPausing("asking" + n, asking).status, 128 + SIGKILL);
+        const std::vector<std::string> aside = hiddenEntries(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        if (c.newer)
+            write("killed" + n + "/new.wav", c.newer);
+        const Outcome later = run({"render", path("in.wav"), folder + "/other.wav"});
+        EXPECT_EQ(later.status, 0) << later.err;
+        EXPECT_TRUE(fileBytes(folder + "/other.wav") == referenceWav);
+        if (!c.newer) {
+            EXPECT_EQ(later.err, "");
+            EXPECT_TRUE(fileBytes(out) == referenceWav) << "the finished file is not back under its name";
+            EXPECT_EQ(hiddenEntries(folder), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(later.err, "plexima-host render: warning: '" + folder + "/" + aside[0] + "' holds a file of " +
+                                 std::to_string(referenceWav.size()) + " bytes that another program wrote as '" + out +
+                                 "' while a run which has ended asked its folder about that name, and it could not be put "
+                                 "back (File exists)\n");
+        EXPECT_EQ(fileBytes(out), c.newer);
+        EXPECT_TRUE(fileBytes(folder + "/" + aside[0]) == referenceWav);
+    }
+}
+
+TEST_F(HostOutputs, AStopWhileAFolderThatDeletesNothingIsAskedLeavesOnlyTheNameLaterRunsTakeUp)
+{
+    // Behind bindfs --delete-deny a name made to ask the folder stays: a run stopped as it asks
+    // leaves it under the probe's own name, which the next run takes up instead of leaving a
+    // second one.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system in user space, which needs root";
+    if (!fs::exists("/usr/bin/bindfs"))
+        GTEST_SKIP() << "no bindfs here";
+    const std::string backing = path("dd-backing"), folder = path("dd");
+    fs::create_directories(backing);
+    ASSERT_TRUE(mountInUserSpace({"/usr/bin/bindfs", "--delete-deny", backing, folder}, folder));
+    const pid_t stopped = startPausing({"render", path("in.wav"), folder + "/new.wav"}, "stopped",
+                                       {"AFTER_MAKING=.plexima-host-probe"});
+    ASSERT_GT(stopped, 0);
+    ASSERT_EQ(heldAt("stopped", stopped), "AFTER_MAKING");
+    ASSERT_EQ(::kill(stopped, SIGTERM), 0);
+    resume("stopped", stopped);
+    EXPECT_EQ(finishPausing("stopped", stopped).status, 128 + SIGTERM);
+    EXPECT_EQ(hiddenEntries(backing), std::vector<std::string>{".plexima-host-probe"});
+    const Outcome later = run({"render", path("in.wav"), folder + "/other.wav"});
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_EQ(later.err, "plexima-host render: warning: '" + folder +
+                             "/.plexima-host-probe' was left behind: it was made to ask its folder about a name and could "
+                             "not be removed (Operation not permitted)\n");
+    EXPECT_EQ(hiddenEntries(backing), std::vector<std::string>{".plexima-host-probe"});
 }
 
 TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
