@@ -490,10 +490,12 @@ LocksFolder ownFolderIn(int base, const std::string& basePath, const std::string
     const int folder = ::openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int reason = errno;
     struct stat info {};
+    const bool seen = folder < 0 && ::fstatat(base, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (folder < 0)
-        locks.why = ::fstatat(base, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)
-                        ? "it is a link"
-                        : std::strerror(reason);
+        // One another user closed to the user says whose it is, as it says so to root.
+        locks.why = seen && S_ISLNK(info.st_mode)     ? "it is a link"
+                    : seen && info.st_uid != ::geteuid() ? "it is another user's"
+                                                       : std::strerror(reason);
     else if (::fstat(folder, &info) != 0)
         locks.why = std::strerror(errno);
     else if (info.st_uid != ::geteuid())
@@ -632,6 +634,7 @@ public:
             return;
         }
         locks = place.descriptor;
+        locksPath = place.path;
         name = "folder-" + std::to_string(major(asked.st_dev)) + "-" + std::to_string(minor(asked.st_dev)) + "-" +
                std::to_string(asked.st_ino) + ".lock";
         path = place.path + "/" + name;
@@ -677,7 +680,7 @@ private:
             if (file < 0 &&
                 (file = ::openat(locks, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
                                  0600)) < 0) {
-                sayRunsNotKeptApart(path, std::strerror(errno));
+                sayRunsNotKeptApart(locksPath, std::strerror(errno));
                 return -1;
             }
             if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
@@ -695,7 +698,7 @@ private:
                 if (++gone == 1)
                     continue;
             } else if (errno != EWOULDBLOCK) {
-                sayRunsNotKeptApart(path, std::strerror(errno));
+                sayRunsNotKeptApart(locksPath, std::strerror(errno));
                 return file;
             } else {
                 gone = 0;
@@ -741,10 +744,11 @@ private:
                held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     }
 
-    int locks = -1;       // the folder of the user's locks
-    std::string name;     // the lock file's name there
-    std::string path;     // and its path
-    int descriptor = -1;  // the lock file, held
+    int locks = -1;         // the folder of the user's locks
+    std::string locksPath;  // and its path
+    std::string name;       // the lock file's name there
+    std::string path;       // and its path
+    int descriptor = -1;    // the lock file, held
     CFUnfinishedFile unfinished;  // its removal by a stop
 };
 
