@@ -4695,6 +4695,33 @@ TEST_F(HostOutputs, AStateWhoseMidiMapReplacesTheLearnedOneSaysSoNamingTheFileAP
     const Outcome editing = run({"edit", "--state", learned});
     EXPECT_EQ(linesEndingWith(editing.out, said), 1u) << editing.out << editing.err;
     EXPECT_EQ(fileBytes(mapPath()), mapFile(true));
+
+    // Root run with another user's HOME (sudo -E) leaves them no map of root's they could not
+    // save over: theirs stays as it is, and why is said.
+    if (::geteuid() != 0)
+        return;
+    constexpr uid_t kOther = 4242;
+    for (const char* command : {"render", "edit"}) {
+        SCOPED_TRACE(command);
+        fs::remove(mapPath());
+        std::ofstream(mapPath(), std::ios::binary) << mapFile(false);
+        for (const auto& entry : fs::recursive_directory_iterator(path("home")))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kOther, kOther), 0) << entry.path();
+        ASSERT_EQ(::chown(path("home").c_str(), kOther, kOther), 0);
+        const Outcome theirs = std::string(command) == "render"
+                                   ? run({"render", path("in.wav"), path("out.wav"), "--state", learned})
+                                   : run({"edit", "--state", learned});
+        EXPECT_NE(theirs.err.find("plexima-host " + std::string(command) + ": the MIDI map '" + mapPath() +
+                                  "' was not saved: its folder is another user's\n"),
+                  std::string::npos)
+            << theirs.err;
+        EXPECT_EQ(fileBytes(mapPath()), mapFile(false));
+        for (const auto& entry : fs::recursive_directory_iterator(path("home"))) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, kOther) << entry.path();
+        }
+    }
 }
 
 }  // namespace
