@@ -6,8 +6,9 @@
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
 // the open window shows as a box over it, which ends with it; the file chooser stands over it
 // too and comes back to the front at a click on it; the window names itself. A state that cannot
-// be saved where it was asked for when the editor ends is kept where the line says; one that took
-// the older state's place there but could not be synced is said so, and kept nowhere else.
+// be saved where it was asked for when the editor ends is kept where the line says, never in
+// another user's home (root run with their HOME); one that took the older state's place there
+// but could not be synced is said so, and kept nowhere else.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>

@@ -46,8 +46,8 @@
 // is immutable is refused before the work with its reason, and so is a new one in an immutable folder, for root and the
 // folder's owner alike; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
-// learned says so, naming the map file it saved; one that may be a file the command reads or
-// writes is not saved.
+// learned says so, naming the map file it saved (never into another user's folder, which is
+// said); one that may be a file the command reads or writes is not saved.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
