@@ -18,6 +18,7 @@
 #include "UniClient/OTUniClient.h"
 #include "UniClient/UniClientText.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFFolderOwner.h"
 #include "corefoundation/CFPreferencesStore.h"
 #include "corefoundation/CFPrintableText.h"
 
@@ -31,7 +32,8 @@ void contentFoldersUsage(std::FILE* to)
                      "  makes the folders the plug-in looks in below the user content folder\n"
                      "  (~/Documents/Orvik Tone/Plexima/: \"Global Presets/User\", \"Effect Presets\" with a\n"
                      "  folder per engine of the effect menu, \"Vedorave Presets\", \"Midi Maps\") where they\n"
-                     "  are missing, and prints each one it made; what is there is left as it is\n");
+                     "  are missing, and prints each one it made; what is there is left as it is. It makes\n"
+                     "  nothing in another user's folder (root run with their HOME), nor with a relative HOME\n");
 }
 
 // Why an existing path that is not a folder takes none. A dangling link names where it points
@@ -84,6 +86,41 @@ bool makeFolder(const std::string& folder, bool& made, std::string& failed, std:
     return true;
 }
 
+// Why nothing is made at all, or empty: a home from wherever the command starts (a relative
+// HOME) would put the folders there; a folder of another user's on the way to the settings or
+// to a content folder would get folders of the effective user's (root run with their HOME) that
+// their own programs could not add to. Each such folder is named, the topmost only.
+std::string whyNothingIsMade()
+{
+    const std::string settings = CFPreferencesStore::folder();
+    if (settings.empty())
+        return CFPreferencesStore::noFolderReason();
+    std::vector<std::string> folders = OTUniClient::contentFolders();
+    folders.push_back(settings);
+    std::vector<std::string> theirs;
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder[0] != '/')
+            return CFPreferencesStore::noFolderReason();
+        const std::string there = CFFolderOwner::firstThere(folder);
+        if (there.empty() || !CFFolderOwner::anotherUsers(there))
+            continue;
+        const auto below = [](const std::string& inner, const std::string& outer) {
+            return inner.rfind(outer, 0) == 0 && (outer == "/" || inner.size() == outer.size() || inner[outer.size()] == '/');
+        };
+        if (std::any_of(theirs.begin(), theirs.end(), [&](const std::string& known) { return below(there, known); }))
+            continue;
+        theirs.erase(std::remove_if(theirs.begin(), theirs.end(), [&](const std::string& known) { return below(known, there); }),
+                     theirs.end());
+        theirs.push_back(there);
+    }
+    std::string names;
+    for (const std::string& folder : theirs)
+        names += (names.empty() ? "'" : "' and '") + folder;
+    if (theirs.size() == 1)
+        return names + "' is another user's (run content-folders as that user)";
+    return theirs.empty() ? std::string() : names + "' are other users' (run content-folders as each of them)";
+}
+
 }  // namespace
 
 int runContentFolders(int argc, char** argv)
@@ -91,6 +128,11 @@ int runContentFolders(int argc, char** argv)
     int status = 0;
     if (!takesNoOptions("content-folders", argc, argv, contentFoldersUsage, status))
         return status;
+    const std::string nothing = whyNothingIsMade();
+    if (!nothing.empty()) {
+        std::fprintf(stderr, "plexima-host content-folders: made nothing: %s\n", CFPrintableText(nothing).c_str());
+        return 1;
+    }
     // The plug-in's first use writes the folder settings (and nothing else) the same way. Settings
     // that cannot be kept are said; the folders are still made where a first use puts them.
     if (!OTUniClient::DoRegistry()) {

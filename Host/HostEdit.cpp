@@ -47,7 +47,9 @@
 #include "aax/AAX_CEffectGUI.h"
 #include "appkit/X11WindowHost.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFFolderOwner.h"
 #include "corefoundation/CFHeldStops.h"
+#include "corefoundation/CFHomeDirectory.h"
 #include "corefoundation/CFNotice.h"
 #include "corefoundation/CFPrintableText.h"
 #include "corefoundation/CFSpawn.h"
@@ -286,7 +288,8 @@ struct KeptState {
 // The session's state kept where the user finds it when --save-state (path) could not be written
 // (reason): at that path itself where a new file can still be made there, else beside it under
 // a name its folder holds when the folder refused that name, else in the content folder, else in
-// the home folder; never over a file there. What the line says: where the state went and how to
+// the home folder (another user's of these passed over, and the effective user's own home tried
+// instead of HOME); never over a file there. What the line says: where the state went and how to
 // use it, with each place passed over before it and why, or each place tried or not and why.
 KeptState keepSessionState(const std::string& path, int reason, const std::vector<char>& bytes)
 {
@@ -344,14 +347,24 @@ KeptState keepSessionState(const std::string& path, int reason, const std::vecto
     } else if (!S_ISDIR(folder.st_mode)) {
         const char* kind = OT_notAFile(content.c_str());
         places.push_back({"", "the content folder '" + content + "' is " + (kind ? kind : "a file") + ", not a folder"});
+    } else if (CFFolderOwner::anotherUsers(content)) {
+        // Root run with another user's HOME: a state of root's there is one they could not remove.
+        places.push_back({"", "the content folder '" + content + "' is another user's"});
     } else {
         add(content);
     }
     const char* home = std::getenv("HOME");
-    if (home && *home)
+    if (home && *home && CFFolderOwner::anotherUsers(home)) {
+        places.push_back({"", "'" + std::string(home) + "' (HOME) is another user's"});
+        // The effective user's own home instead, as the password database has it.
+        const std::string own = CFHomeDirectory::ofEffectiveUser();
+        if (!own.empty() && !CFFolderOwner::anotherUsers(own))
+            add(own);
+    } else if (home && *home) {
         add(home);
-    else
+    } else {
         places.push_back({"", std::string("no home folder (HOME is ") + (home ? "empty)" : "not set)")});
+    }
     for (const Place& place : places) {
         if (place.folder.empty()) {
             pass(place.passedOver);

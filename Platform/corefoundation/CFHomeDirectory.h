@@ -8,4 +8,7 @@ class CFHomeDirectory
 {
 public:
     static std::string path();
+    // The effective user's home as the password database has it, whatever HOME says (root run
+    // with another user's HOME gets root's own); empty when it has none.
+    static std::string ofEffectiveUser();
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFFolderOwner.h"
 #include "corefoundation/CFHomeDirectory.h"
 
 namespace {
@@ -230,14 +231,19 @@ bool madeInOwnFolder(const std::filesystem::path& folder)
         CFAtomicFile::noteUnmade(nullptr);
         return false;
     }
-    // One the user may not add to says so itself, as the write meets it.
-    if (info.st_uid == ::geteuid() || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (!CFFolderOwner::anotherUsers(folder))
         return true;
     CFAtomicFile::noteUnmade("its folder is another user's");
     return false;
 }
 
 }  // namespace
+
+const char* CFPreferencesStore::noFolderReason()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? "HOME is a relative path" : "no home folder is known";
+}
 
 std::string CFPreferencesStore::folder()
 {
@@ -353,8 +359,10 @@ bool CFPreferencesStore::setAppValue(const char* key, const Value& value, const 
 bool CFPreferencesStore::setAppValues(const Entries& values, const char* domain)
 {
     const std::string path = fileForDomain(domain);
-    if (path.empty())
+    if (path.empty()) {
+        CFAtomicFile::noteUnmade(folder().empty() ? noFolderReason() : "the settings have no name");
         return false;
+    }
     std::lock_guard<std::mutex> lock(storeMutex());
     bool corrupt = false;
     Entries entries = loadEntries(path, corrupt);

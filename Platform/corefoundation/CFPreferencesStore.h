@@ -42,8 +42,11 @@ public:
     // Copies the value of key; false when the key (or a usable domain) is absent.
     static bool copyAppValue(const char* key, const char* domain, Value& value);
 
-    // The folder holding the domain files; empty when no home folder is known.
+    // The folder holding the domain files; empty when no home folder is known, or HOME names
+    // one from wherever the program was started (a relative path).
     static std::string folder();
+    // Why folder() is empty, a text that lasts.
+    static const char* noFolderReason();
     // The file of a domain; empty for a domain that cannot name a file (empty, longer than
     // 255 bytes, starting with ".", or holding "/").
     static std::string fileForDomain(const char* domain);

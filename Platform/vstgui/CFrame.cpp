@@ -17,7 +17,7 @@
 namespace VSTGUI {
 
 namespace {
-std::atomic<bool> avFrameworkAvailable{false};
+std::atomic<bool> avFrameworkAvailable{PLEXIMA_AUDIO_DECODER_BUILT != 0};
 // Beyond this many separate areas the damage becomes one rectangle.
 constexpr size_t kMaxDamageRects = 32;
 

@@ -114,10 +114,11 @@ public:
   void openWeblink(const char* url);
   void openManual(const char* name);
   void accessSecurityScopedResource(unsigned char* data, unsigned int size, bool flag);
-  // Whether compressed audio (mp3, m4a) can be decoded; false until a decoder registers.
   // Whether the pointer names a frame that has not been destroyed yet.
   static bool isLive(const CFrame* frame);
 
+  // Whether compressed audio (mp3, m4a) can be decoded: true where the build holds the
+  // compressed-audio decoder; tests may say otherwise.
   static bool AVFrameworkAvailable();
   static void setAVFrameworkAvailable(bool available);
 

@@ -16,6 +16,7 @@
 #include "OTLib/base/OTChunkableClass.h"
 #include "OTLib/base/OTRegistry.h"
 #include "base/ChunkTestSupport.h"
+#include "corefoundation/CFAtomicFile.h"
 #include "corefoundation/CFHomeDirectory.h"
 #include "corefoundation/CFPreferencesStore.h"
 
@@ -354,6 +355,17 @@ TEST(SettingsFolderTest, WithoutHomeThePasswordDatabaseNamesTheFolder)
     EXPECT_EQ(CFPreferencesStore::folder(), home + "/.config");
     ScopedEnvironment relative("XDG_CONFIG_HOME", "relative/path");
     EXPECT_EQ(CFPreferencesStore::folder(), home + "/.config");
+}
+
+// A relative HOME would put the settings wherever the program was started: none are stored, and
+// the reason says so rather than an error of the disk's.
+TEST(SettingsFolderTest, ARelativeHomeStoresNothingAndSaysWhy)
+{
+    ScopedEnvironment noConfig("XDG_CONFIG_HOME", nullptr);
+    ScopedEnvironment relative("HOME", ".");
+    EXPECT_EQ(CFPreferencesStore::folder(), "");
+    EXPECT_FALSE(CFPreferencesStore::setAppValue("shape", CFPreferencesStore::Value::ofText("round"), "com.example.Relative"));
+    EXPECT_STREQ(CFAtomicFile::failureReason(), "HOME is a relative path");
 }
 
 } // namespace

@@ -267,12 +267,17 @@ TEST_F(KitTest, BufferLoadOffersTheTypesOfItsExtension)
         std::vector<std::string> offered;
     };
     const Case cases[] = {
+        {"wav", true, {"aif", "aiff", "wav", "mp3", "m4a"}},  // as built
         {"otp", false, {"otp"}},
         {"wav", false, {"aif", "aiff", "wav"}},
         {"wav", true, {"aif", "aiff", "wav", "mp3", "m4a"}},
     };
+    // Every build decodes compressed audio (FFmpeg's libraries): as built, a load of audio offers
+    // its files too.
+    const bool asBuilt = VSTGUI::CFrame::AVFrameworkAvailable();
     for (const Case& c : cases) {
-        VSTGUI::CFrame::setAVFrameworkAvailable(c.compressed);
+        if (&c != cases)
+            VSTGUI::CFrame::setAVFrameworkAvailable(c.compressed);
         OTFileChooser chooser(nullptr, "Mine", "xyz");
         char path[256] = "/start";
         panel.pushAnswer("/chosen/file." + std::string(c.extension));
@@ -285,7 +290,7 @@ TEST_F(KitTest, BufferLoadOffersTheTypesOfItsExtension)
         EXPECT_EQ(panel.lastRequest().title, "Choose a file to load");
         EXPECT_EQ(panel.lastRequest().initialDirectory, "/start");
     }
-    VSTGUI::CFrame::setAVFrameworkAvailable(false);
+    VSTGUI::CFrame::setAVFrameworkAvailable(asBuilt);
 
     OTFileChooser chooser(nullptr);
     char path[256] = "/keep";

@@ -6,8 +6,9 @@
 // also with the file chooser open, and with its output into a pipe without a reader. A notice of
 // the open window shows as a box over it, which ends with it; the file chooser stands over it
 // too and comes back to the front at a click on it; the window names itself. A state that cannot
-// be saved where it was asked for when the editor ends is kept where the line says; one that took
-// the older state's place there but could not be synced is said so, and kept nowhere else.
+// be saved where it was asked for when the editor ends is kept where the line says, never in
+// another user's home (root run with their HOME); one that took the older state's place there
+// but could not be synced is said so, and kept nowhere else.
 
 #include <alsa/asoundlib.h>
 #include <cairo.h>
@@ -17,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1580,6 +1582,54 @@ TEST_F(EditWindowDrag, AStateThatCannotBeSavedAtTheEndIsKeptWhereTheLineSays)
     }
     if (!notRun.empty())
         GTEST_SKIP() << "not run: " << notRun;
+}
+
+// Root run with another user's HOME (sudo -E) whose state cannot be saved as asked keeps it in
+// root's own home, never in theirs as a file of root's: their content folder and home are said
+// passed over.
+TEST_F(EditWindowDrag, AStateRootCannotSaveIsKeptInItsOwnHomeNotInAnotherUsers)
+{
+    namespace fs = std::filesystem;
+    const passwd* user = ::getpwuid(::geteuid());
+    if (::geteuid() != 0 || !user || !fs::is_directory(user->pw_dir))
+        GTEST_SKIP() << "gives the home to another user and a home of its own to root, which needs root";
+    constexpr uid_t kOther = 65534;
+    const std::string home = folder + "/theirs", own = folder + "/own", session = folder + "/session";
+    const std::string content = home + "/Documents/Orvik Tone/Plexima", ownHome = user->pw_dir;
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("firstuse", 1));
+    ASSERT_TRUE(IsolatedSettings::store().setkeyvalue("contentpath", (content + "/").c_str()));
+    fs::create_directories(content);
+    for (fs::path step = content; step.string().size() >= home.size(); step = step.parent_path())
+        ASSERT_EQ(::chown(step.c_str(), kOther, kOther), 0) << step;
+    fs::create_directories(own);
+    fs::create_directories(session);
+    const std::string log = folder + "/host.log", asked = session + "/take.state";
+    std::vector<std::string> environment = hostEnvironment();
+    environment.push_back("HOME=" + home);
+    // Root's own home is the test's folder, in a mount namespace of the host's own.
+    auto host = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                                 "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", own, ownHome,
+                                 PLEXIMA_HOST_PROGRAM, "edit", "--save-state", asked},
+        environment, log);
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(becameReady(*host, log));
+    fs::remove_all(session);
+    host->signal(SIGTERM);
+    EXPECT_EQ(host->waitExit(std::chrono::seconds(120)), 1);
+    const std::string output = fileText(log);
+    EXPECT_NE(output.find("plexima-host edit: cannot write --save-state '" + asked +
+                          "': No such file or directory; the session's state was saved to '" + ownHome +
+                          "/take.state' instead (the content folder '" + content + "' is another user's, '" + home +
+                          "' (HOME) is another user's; edit --state "),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(loadsAsState(own + "/take.state")) << output;
+    std::vector<std::string> theirs;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        theirs.push_back(entry.path().string());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(theirs, (std::vector<std::string>{home + "/Documents", home + "/Documents/Orvik Tone", content}));
 }
 
 // A state kept at the very path asked when the editor ends (its folder marked append-only

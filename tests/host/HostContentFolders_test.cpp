@@ -262,6 +262,66 @@ TEST_F(HostContentFolders, AReadOnlyHomeIsSaid)
     }
 }
 
+// Root run with another user's HOME (sudo -E) makes nothing in it: no folder of root's the user
+// could not save a preset or a map in, no settings; nor does a relative HOME where the command
+// starts. Why is said in one line, and the run fails.
+TEST_F(HostContentFolders, AnotherUsersHomeOrARelativeOneGetsNothingMadeAndOneLineSayingWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives the home to another user, which needs root";
+    constexpr uid_t kOther = 65534;
+    const std::string theirs = root + "/theirs", started = root + "/started";
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::vector<std::string> there;  // what the folder (theirs, or where it starts) holds first
+        std::string said;
+    };
+    const std::string another = "'" + theirs + "' is another user's (run content-folders as that user)";
+    const Case cases[] = {
+        {"another user's empty home", {"HOME=" + theirs, "--unset=XDG_CONFIG_HOME"}, {}, another},
+        {"another user's home with its settings folder and documents",
+         {"HOME=" + theirs, "--unset=XDG_CONFIG_HOME"}, {".config", "Documents"},
+         "'" + theirs + "/Documents' and '" + theirs + "/.config' are other users' (run content-folders as each of them)"},
+        {"their settings folder named too", {"HOME=" + theirs, "XDG_CONFIG_HOME=" + theirs + "/.config"}, {".config"}, another},
+        {"a relative home", {"HOME=.", "--unset=XDG_CONFIG_HOME"}, {}, "HOME is a relative path"},
+        {"a relative home, the settings elsewhere", {"HOME=.", "XDG_CONFIG_HOME=" + root + "/home/config"}, {},
+         "HOME is a relative path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool relative = c.env[0] == "HOME=.";
+        const std::string folder = relative ? started : theirs;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const std::string& inner : c.there)
+            fs::create_directories(folder + "/" + inner);
+        for (const std::string& inner : std::vector<std::string>{"", "/.config", "/Documents"}) {
+            if (!relative && fs::exists(folder + inner)) {
+                ASSERT_EQ(::chown((folder + inner).c_str(), kOther, kOther), 0);
+            }
+        }
+        fs::create_directories(started);
+        // The options first, as env takes them.
+        launcher = {"/usr/bin/env", "--chdir=" + started};
+        for (const bool options : {true, false})
+            for (const std::string& entry : c.env)
+                if ((entry[0] == '-') == options)
+                    launcher.push_back(entry);
+        const hosttest::Outcome outcome = run({"content-folders"});
+        launcher.clear();
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "plexima-host content-folders: made nothing: " + c.said + "\n");
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            found.push_back(entry.path().lexically_relative(folder).string());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.there);
+        EXPECT_FALSE(fs::exists(settingsFile()));
+    }
+}
+
 // Settings that cannot be kept are said, and the folders are still made where a first use puts
 // them; a later run with room for the settings completes the first use.
 TEST_F(HostContentFolders, SettingsThatCannotBeStoredAreSaidAndTheFoldersStillMade)

@@ -27,7 +27,8 @@
 // environments, a waiting one saying for whom (on btrfs too), for 60 seconds at most, a stop
 // ending the wait, and one while it asks taking the lock's file with it, while neither a folder
 // another user holds locked nor a stranger's lock where the user's locks would be holds anything
-// up (that the runs are then not kept apart said once); a run with another user's HOME or a
+// up (that the runs are then not kept apart said once, with whose folder it is, or the folder on
+// a full disk); a run with another user's HOME or a
 // relative one makes nothing there; a name another process took away before its removal is
 // removed; a long name a
 // nearly full FAT root folder has no room for is said so wherever a short name still goes in; an
@@ -48,8 +49,8 @@
 // is immutable is refused before the work with its reason, and so is a new one in an immutable folder, for root and the
 // folder's owner alike; and in a folder that may only be added to, a file is written in place
 // and a new one refused, nothing left behind there. A state whose MIDI map replaces the one
-// learned says so, naming the map file it saved; one that may be a file the command reads or
-// writes is not saved.
+// learned says so, naming the map file it saved (never into another user's folder, which is
+// said); one that may be a file the command reads or writes is not saved.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -3836,37 +3837,45 @@ TEST_F(HostOutputs, ALockFileAStrangerHoldsWhereTheUsersLocksWouldBeHoldsNothing
 {
     // The user's locks are kept only in a folder that is theirs alone: not in one others may enter
     // (a stranger may have made and locked a file there), nor in one another user made first
-    // (anybody may make any name in /tmp), nor through a link. A stranger's lock there holds no
-    // render up; that the user's runs are then not kept apart is said once, however many folders
-    // the command asks.
+    // (anybody may make any name in /tmp), whether root runs, who may enter it, or a user, who
+    // may not, nor through a link. A stranger's lock there holds no render up; that the user's
+    // runs are then not kept apart is said once, however many folders the command asks.
     if (!withOwnLockPlaces())
         GTEST_SKIP() << kNoOwnLockPlaces;
     renderReference();
-    constexpr uid_t kOther = 4242;
+    constexpr uid_t kOther = 4242, kNobody = 65534;
     ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
-    const std::string name = "plexima-host-" + std::to_string(::geteuid());
+    const std::vector<std::string> lockPlaces = launcher;
     struct Case {
         const char* what;
-        std::string folder;  // where the locks' files are, in tmp
+        uid_t user;          // the host's
+        std::string folder;  // where the locks' files are, in tmp; empty: the user's own name
         mode_t mode;
         uid_t owner;
         bool link;  // tmp/NAME leads there
         const char* why;
     };
     const Case cases[] = {
-        {"a folder made open to others", name, 0777, ::geteuid(), false, "others may enter it"},
-        {"a folder another user made first", name, 0700, kOther, false, "it is another user's"},
-        {"a link to a stranger's folder", "stranger", 0700, kOther, true, "it is a link"},
+        {"a folder made open to others", ::geteuid(), "", 0777, ::geteuid(), false, "others may enter it"},
+        {"a folder another user made first", ::geteuid(), "", 0700, kOther, false, "it is another user's"},
+        {"a folder another user made first, a user runs", kNobody, "", 0700, kOther, false, "it is another user's"},
+        {"a link to a stranger's folder", ::geteuid(), "stranger", 0700, kOther, true, "it is a link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string name = "plexima-host-" + std::to_string(c.user);
+        launcher = lockPlaces;
+        if (c.user != ::geteuid())
+            launcher.insert(launcher.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(c.user),
+                                             "--regid=" + std::to_string(c.user), "--clear-groups"});
         for (const auto& entry : fs::directory_iterator(path("tmp")))
             fs::remove_all(entry.path());
         for (const char* folder : {"asked", "asked-too"}) {
             fs::remove_all(path(folder));
             fs::create_directories(path(folder));
+            ASSERT_EQ(::chown(path(folder).c_str(), c.user, c.user), 0);
         }
-        const std::string locks = path("tmp/" + c.folder);
+        const std::string locks = path("tmp/" + (c.folder.empty() ? name : c.folder));
         fs::create_directories(locks);
         if (c.link)
             fs::create_directory_symlink(c.folder, path("tmp/" + name));
@@ -3884,6 +3893,33 @@ TEST_F(HostOutputs, ALockFileAStrangerHoldsWhereTheUsersLocksWouldBeHoldsNothing
         EXPECT_TRUE(fileBytes(path("asked-too/state")) == referenceState);
         EXPECT_TRUE(fs::exists(lock)) << "the stranger's file was taken away";
     }
+}
+
+TEST_F(HostOutputs, ALockFolderOnAFullDiskIsNamedAsThePlaceThatCannotHoldTheLocks)
+{
+    // The folder of the user's locks is there, but its disk takes no new file: the line names
+    // that folder, and the render is as ever.
+    if (!withOwnLockPlaces())
+        GTEST_SKIP() << kNoOwnLockPlaces;
+    renderReference();
+    ASSERT_EQ(::mount("tmpfs", path("tmp").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "nr_inodes=64,mode=1777"), 0)
+        << std::strerror(errno);
+    mounted = path("tmp");
+    const std::string name = "plexima-host-" + std::to_string(::geteuid());
+    ASSERT_EQ(::mkdir(path("tmp/" + name).c_str(), 0700), 0);
+    // Where the test's tree lies under /tmp, the host's /tmp holds the way to it (see withOwnLockPlaces).
+    const std::string here = fs::canonical(root).string();
+    if (here.rfind("/tmp/", 0) == 0)
+        fs::create_directories(path("tmp") + here.substr(4, here.find('/', 5) - 4));
+    for (int filler = 0; ::mknod(path("tmp/" + std::to_string(filler)).c_str(), S_IFREG | 0600, 0) == 0; ++filler) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    fs::create_directories(path("asked"));
+    const Outcome outcome = run({"render", path("in.wav"), path("asked/out.wav")});
+    EXPECT_EQ(outcome.err, "plexima-host render: warning: your runs at the same time are not kept apart as they ask a "
+                           "folder about names: '/tmp/" + name + "' cannot hold their locks (No space left on device)\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(fileBytes(path("asked/out.wav")) == referenceWav);
 }
 
 TEST_F(HostOutputs, ManyRunsOfTheUserFromTwoEnvironmentsAskAFolderOneAtATime)
@@ -4937,6 +4973,33 @@ TEST_F(HostOutputs, AStateWhoseMidiMapReplacesTheLearnedOneSaysSoNamingTheFileAP
     const Outcome editing = run({"edit", "--state", learned});
     EXPECT_EQ(linesEndingWith(editing.out, said), 1u) << editing.out << editing.err;
     EXPECT_EQ(fileBytes(mapPath()), mapFile(true));
+
+    // Root run with another user's HOME (sudo -E) leaves them no map of root's they could not
+    // save over: theirs stays as it is, and why is said.
+    if (::geteuid() != 0)
+        return;
+    constexpr uid_t kOther = 4242;
+    for (const char* command : {"render", "edit"}) {
+        SCOPED_TRACE(command);
+        fs::remove(mapPath());
+        std::ofstream(mapPath(), std::ios::binary) << mapFile(false);
+        for (const auto& entry : fs::recursive_directory_iterator(path("home")))
+            ASSERT_EQ(::lchown(entry.path().c_str(), kOther, kOther), 0) << entry.path();
+        ASSERT_EQ(::chown(path("home").c_str(), kOther, kOther), 0);
+        const Outcome theirs = std::string(command) == "render"
+                                   ? run({"render", path("in.wav"), path("out.wav"), "--state", learned})
+                                   : run({"edit", "--state", learned});
+        EXPECT_NE(theirs.err.find("plexima-host " + std::string(command) + ": the MIDI map '" + mapPath() +
+                                  "' was not saved: its folder is another user's\n"),
+                  std::string::npos)
+            << theirs.err;
+        EXPECT_EQ(fileBytes(mapPath()), mapFile(false));
+        for (const auto& entry : fs::recursive_directory_iterator(path("home"))) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, kOther) << entry.path();
+        }
+    }
 }
 
 }  // namespace

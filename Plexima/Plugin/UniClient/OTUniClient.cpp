@@ -203,7 +203,7 @@ OTUniClient::~OTUniClient()
     for (KnobEngine& slot : slots)
         slot.deinit();
     writeOptions();
-    if (!defaultMapSettled && !defaultMapRefused && midiMapChanged())
+    if (!defaultMapSettled && !defaultMapRefused && !defaultMapFolderTheirs() && midiMapChanged())
         exportMidiCCMap(defaultMapPath().c_str(), true);
     delete[] scratch[0];
     delete[] scratch[1];

@@ -318,6 +318,9 @@ public:
     // a file the instance did not read is never saved over. False too where the map took the old
     // file's place but could not be synced (CFAtomicFile::unsynced says so): it counts as saved.
     bool saveDefaultMap();
+    // Whether the default map would go into another user's folder (root run with their HOME),
+    // where it is never saved: they could not save over a map of root's.
+    bool defaultMapFolderTheirs() const;
     void keepDefaultMapFile() { defaultMapSettled = true; }
 
     // Preset folders and effect-preset browsing.

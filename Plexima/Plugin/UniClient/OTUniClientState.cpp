@@ -27,6 +27,7 @@
 #include "UniClient/UniClientText.h"
 #include "UniClient/OTUniClient.h"
 #include "corefoundation/CFAtomicFile.h"
+#include "corefoundation/CFFolderOwner.h"
 #include "editor/OTUniClientEditor.h"
 
 namespace {
@@ -838,6 +839,11 @@ std::string OTUniClient::defaultMapPathNow()
     return defaultMapIn(settledContentFolder());
 }
 
+bool OTUniClient::defaultMapFolderTheirs() const
+{
+    return CFFolderOwner::anotherUsers(contentFolder + "Midi Maps");
+}
+
 std::vector<unsigned int> OTUniClient::midiMapWords()
 {
     OTChunk measure;
@@ -860,6 +866,10 @@ bool OTUniClient::saveDefaultMap()
     defaultMapSettled = true;
     if (defaultMapRefused) {
         CFAtomicFile::noteUnmade("the file there was not loaded as the plug-in started, and it is kept as it is");
+        return false;
+    }
+    if (defaultMapFolderTheirs()) {
+        CFAtomicFile::noteUnmade("its folder is another user's");
         return false;
     }
     if (writeMidiMap(defaultMapPath())) {
