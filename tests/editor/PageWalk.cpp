@@ -147,13 +147,11 @@ public:
         for (const CDrawLogEntry& e : textsOf(child.control)) ofChildren.emplace(e.text, e.rect);
     for (const CDrawLogEntry& e : textsOf(container)) {
       auto [from, to] = ofChildren.equal_range(e.text);
-      bool childs = false;
-      for (auto it = from; it != to && !childs; ++it)
-        if (it->second == e.rect) {
-          ofChildren.erase(it);
-          childs = true;
-        }
-      if (!childs) addText(e, name, container->getViewSize());
+      auto it = std::find_if(from, to, [&e](const auto& entry) { return entry.second == e.rect; });
+      if (it != to)
+        ofChildren.erase(it);
+      else
+        addText(e, name, container->getViewSize());
     }
     if (paintsBackground(container)) {
       scan.layout.controls.push_back({name, container->getViewSize()});

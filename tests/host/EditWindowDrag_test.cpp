@@ -1666,10 +1666,10 @@ TEST_F(EditWindowDrag, APowerCutAsTheStateIsKeptAtItsPathLeavesItWholeOrAbsent)
         }
         const std::string output = fileText(log);
         EXPECT_NE(output.find("power cut after " + std::string(step) + "\n"), std::string::npos) << output;
-        ASSERT_TRUE(disk->remount());
-        std::error_code error;
-        const auto size = fs::file_size(asked, error);
-        EXPECT_TRUE(error || loadsAsState(asked)) << "a state of " << size << " bytes under its name";
+        ASSERT_TRUE(disk->remount()) << disk->why();
+        const testsupport::ReadBack kept(asked);
+        EXPECT_TRUE(kept.absent() || (kept.error == 0 && loadsAsState(asked)))
+            << (kept.error ? kept.failure("take.state") : "a state of " + std::to_string(kept.bytes.size()) + " bytes under its name");
         disk.reset();
         fs::remove_all(session);
     }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -38,6 +39,53 @@ namespace fs = std::filesystem;
 using hosttest::Outcome;
 
 constexpr uid_t kUser = 65534;
+
+// Another program's mount namespace (a container's, a sandboxed service's), made now and kept
+// until this goes: it holds a copy of every mount of this moment.
+class NamespaceHeld {
+public:
+    NamespaceHeld()
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0)
+            return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        // It says when it is there, then waits for its input to end.
+        const char* argv[] = {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", "echo && exec cat", nullptr};
+        const bool started = ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        release = in[1];
+        char said = 0;
+        held = started && ::read(out[0], &said, 1) == 1;
+        ::close(out[0]);
+        if (!started)
+            pid = -1;
+    }
+    ~NamespaceHeld()
+    {
+        ::close(release);
+        int status = 0;
+        if (pid > 0)
+            ::waitpid(pid, &status, 0);
+    }
+    NamespaceHeld(const NamespaceHeld&) = delete;
+    NamespaceHeld& operator=(const NamespaceHeld&) = delete;
+    bool held = false;
+
+private:
+    pid_t pid = -1;
+    int release = -1;
+};
 
 // What a write in place may do at a room.
 enum class Expected { Refused, Written, Either };
@@ -86,8 +134,8 @@ protected:
 
     // The power lost at once: the disk's file system stopped as a power cut stops it, nothing
     // more written to the image (neither the bytes still in memory nor the journal's last
-    // entries), then mounted again, reading what had reached the image. Empty when done, else
-    // why not.
+    // entries). Empty when done, else why not; then the disk is mounted again (see remount) to
+    // read what had reached the image.
     std::string losePower()
     {
         // XFS's shutdown, which ext4 takes too, with the flag that flushes nothing.
@@ -98,9 +146,7 @@ protected:
         const std::string why = std::strerror(errno);
         if (folder >= 0)
             ::close(folder);
-        if (!down)
-            return "the file system cannot be shut down here: " + why;
-        return disk->remount() ? "" : "the disk cannot be mounted again";
+        return down ? "" : "the file system cannot be shut down here: " + why;
     }
 
     // A fresh disk as the upper layer of an overlayfs mount at "overlay" (a container's folders
@@ -449,11 +495,70 @@ TEST_F(HostFileSystems, AFileARenderReplacedOutlivesAPowerLossTheMomentTheRender
         const std::string lost = losePower();
         if (!lost.empty())
             GTEST_SKIP() << lost;
+        ASSERT_TRUE(disk->remount()) << disk->why();
         for (const auto& [name, made] : {std::pair{"out.wav", fresh}, std::pair{"state", state}}) {
+            const testsupport::ReadBack read(folder + "/" + name);
+            if (read.error) {
+                ADD_FAILURE() << read.failure(name);
+                continue;
+            }
             const std::string now = bytesOf(folder + "/" + name);
             EXPECT_TRUE(now == made) << name << " is not the render's: " << now.size() << " bytes, " << made.size() << " made";
         }
     }
+}
+
+// The power loss above reads back what reached the disk, also while a mount namespace made before
+// the cut still holds the disk's file system, stopped as the cut left it.
+TEST_F(HostFileSystems, APowerLossReadsBackWhatReachedTheDiskWhileAnotherNamespaceHoldsIt)
+{
+    const std::string synced(300000, 's');
+    for (const char* type : {"xfs", "ext4"}) {
+        SCOPED_TRACE(type);
+        const std::string why = mountDisk(type);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        write("disk/synced", synced);
+        const int file = ::open(path("disk/synced").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::fsync(file), 0) << std::strerror(errno);
+        ::close(file);
+        const NamespaceHeld other;
+        ASSERT_TRUE(other.held) << "no mount namespace made";
+        const std::string lost = losePower();
+        if (!lost.empty())
+            GTEST_SKIP() << lost;
+        ASSERT_TRUE(disk->remount()) << disk->why();
+        const testsupport::ReadBack read(path("disk/synced"));
+        EXPECT_EQ(read.failure("synced"), "");
+        EXPECT_TRUE(read.bytes == synced) << read.bytes.size() << " bytes read back";
+    }
+}
+
+// A disk made again at the same image path while another namespace still holds the one before
+// is the new disk's alone: the one before, written to but not synced, writes what it held when
+// that namespace ends, and none of it lands on the new disk.
+TEST_F(HostFileSystems, ADiskMadeAgainWhereAnotherNamespaceHoldsTheOneBeforeIsWrittenByNoOtherFileSystem)
+{
+    std::string why = mountDisk("ext4");
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    write("disk/before", std::string(1 << 20, 'b'));
+    std::optional<NamespaceHeld> other;
+    other.emplace();
+    ASSERT_TRUE(other->held) << "no mount namespace made";
+    why = mountDisk("ext4");
+    ASSERT_EQ(why, "");
+    const std::string after(1 << 20, 'a');
+    write("disk/after", after);
+    const int file = ::open(path("disk/after").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::syncfs(file), 0) << std::strerror(errno);
+    ::close(file);
+    other.reset();
+    ASSERT_TRUE(disk->remount()) << disk->why();
+    const testsupport::ReadBack read(path("disk/after"));
+    EXPECT_EQ(read.failure("after"), "");
+    EXPECT_TRUE(read.bytes == after) << read.bytes.size() << " bytes read back, not all the new disk's";
+    EXPECT_FALSE(fs::exists(path("disk/before"))) << "the disk before wrote to the new one";
 }
 
 TEST_F(HostFileSystems, AWriteInPlaceRefusedBeforeTheWorkLeavesTheModificationTimeAsItWas)

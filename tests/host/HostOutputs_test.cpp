@@ -3421,7 +3421,7 @@ TEST_F(HostOutputs, WhereAFailedRenderCannotRemoveItsOutputsFileItSaysWhereItIs)
             << outcome.err;
         std::vector<std::string> left = hiddenEntries(backing + "/d");
         for (const std::string& old : before)
-            left.erase(std::find(left.begin(), left.end(), old));
+            std::erase(left, old);
         EXPECT_FALSE(fs::exists(backing + "/d/x.wav"));
         // Each file that stays is said, the output's new one as what it was for.
         size_t outputs = 0;
@@ -3682,7 +3682,7 @@ TEST_F(HostOutputs, ARenderStoppedWhereNoFileIsRemovedLeavesNoHiddenFileAndSaysI
         EXPECT_EQ(outcome.status, 128 + number) << outcome.err;
         std::vector<std::string> left = hiddenEntries(backing + "/d");
         for (const std::string& old : before)
-            left.erase(std::find(left.begin(), left.end(), old));
+            std::erase(left, old);
         size_t outputs = 0;
         for (const std::string& name : left) {
             EXPECT_NE(name.rfind(".fuse_hidden", 0), 0u) << "a removed open file stays hidden: " << name;
