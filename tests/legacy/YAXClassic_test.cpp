@@ -21,8 +21,6 @@ namespace {
 using cd = std::complex<double>;
 using signals::kPi;
 
-float value(const float* grid, int entry) { return grid[2 * entry]; }
-
 TEST(YAXGrid, BoundariesOfColumnsAndRows)
 {
   const float* F = getFilterTable1();
@@ -30,9 +28,9 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
   const otyax::Row row0 = otyax::row(0.0f);
   EXPECT_EQ(otyax::lookup(F, otyax::column(0.0f), row0), 0.0f);
   EXPECT_EQ(otyax::lookup(D, otyax::column(0.0f), row0), 2.0f);
-  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.0f), row0), value(F, 1));
+  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.0f), row0), 0.28179f);
   // 1.4 extends column 0's segment past column 1.
-  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.4f), row0), 1.4f * value(F, 1));
+  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.4f), row0), 1.4f * 0.28179f);
   struct ColumnCase { float x; int index; float fraction; } columns[] = {
       {0.0f, 0, 0.0f}, {1.4f, 0, 1.4f}, {1.5f, 1, 0.5f}, {9.7f, 9, 0.7f}, {10.5f, 10, 0.0f}, {55.0f, 10, 0.0f}};
   for (const ColumnCase& c : columns) {
@@ -40,9 +38,8 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
     EXPECT_EQ(col.index, c.index) << c.x;
     EXPECT_FLOAT_EQ(col.fraction, c.fraction) << c.x;
   }
-  for (int r = 0; r < 11; r += 5) {
-    EXPECT_EQ(otyax::lookup(F, otyax::column(10.5f), otyax::row(static_cast<float>(r))), value(F, 11 * r + 10));
-  }
+  // Column 10 holds 1 in every row.
+  for (int r = 0; r < 11; r += 5) EXPECT_EQ(otyax::lookup(F, otyax::column(10.5f), otyax::row(static_cast<float>(r))), 1.0f);
   EXPECT_EQ(otyax::lookup(F, otyax::column(12.0f), otyax::row(0.9f)), 1.0f);
   struct RowCase { float y; int index; float fraction; } rows[] = {{9.4f, 8, 1.4f}, {9.8f, 9, 0.8f}, {0.3f, 0, 0.3f}, {1.55f, 1, 0.55f}};
   for (const RowCase& c : rows) {
