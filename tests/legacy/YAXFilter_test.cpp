@@ -14,6 +14,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTYAXFilter.h"
+#include "support/FilterGrids.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -295,8 +296,8 @@ Coef grid(float hz, float rowScale, float resonance, float rate)
   const float weight[4] = {(1 - rf) * (1 - cf), (1 - rf) * cf, rf * (1 - cf), rf * cf};
   Coef k{0.0, 0.0};
   for (int i = 0; i < 4; ++i) {
-    k.F += weight[i] * getFilterTable1()[2 * corner[i]];
-    k.D += weight[i] * getFilterTable2()[2 * corner[i]];
+    k.F += weight[i] * filter_grids::frequency(corner[i]);
+    k.D += weight[i] * filter_grids::damping(corner[i]);
   }
   return k;
 }
