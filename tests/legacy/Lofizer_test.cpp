@@ -1,6 +1,6 @@
 // The lofizer: almost dry before a mix, the capture intervals and level counts, the soft clip on
 // slow ramps, the quantiser's levels, the 33 Hz high-passes measured on low sines against their
-// coefficients, the ring modulation's sidebands and a constant input decaying to 0.
+// design, the ring modulation's sidebands and a constant input decaying to 0.
 
 #include <gtest/gtest.h>
 
