@@ -1,5 +1,5 @@
 // The analog ladder: its wiring, its silent start, its coefficient edges, its low-level
-// response measured on sines against the response of its own sections and stages, and the
+// response measured on sines against sections and stages designed in the test, and the
 // timing of its clipped stages under a loud drive.
 
 #include <gtest/gtest.h>
