@@ -431,7 +431,7 @@ TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
         const double d0 = mode == 0 ? rig.fx.comb0.delay.current : rig.fx.comb1[0].delay.current;
         const double d1 = mode == 0 ? 0.0 : rig.fx.comb1[1].delay.current;
         // Half a period of the cutoff (mode 0) or of the first formant (mode 1), in samples.
-        const double wanted = mode == 0 ? 500.0 / rig.fx.cutoffHz * 44.1 : 500.0 / rig.fx.formant1 * 44.1;
+        const double wanted = 500.0 / (mode == 0 ? part::cutoffHz(cut) : part::formant(0, cut)) * 44.1;
         ASSERT_NEAR(d0, wanted, 0.01 * wanted) << mode << " " << cut;
         const double p = std::pow(res, 0.84);
         auto expected = [&](double hz) { return mode == 0 ? comb(p, d0, hz) : 0.7 * (comb(p, d0, hz) + comb(p, d1, hz)); };
