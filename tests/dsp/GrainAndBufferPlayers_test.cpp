@@ -70,7 +70,8 @@ TEST(OTGrainReadWD, WindowWeightsAreFormedInDoublePrecision) {
     std::vector<float> ol(1000), orr(1000);
     g.blockProcess(ol.data(), orr.data(), 1000);
     for (int i = 0; i < 1000; ++i) {
-      const double x = (i - g.window.start) * g.window.scale * 255.0;
+      // The 1000-sample span starts at 0; its reciprocal is formed in floats.
+      const double x = i * static_cast<double>(1.0f / 1000.0f) * 255.0;
       const int k = static_cast<int>(x);
       const float weight = static_cast<float>(double(table[k]) + (double(table[k + 1]) - double(table[k])) * (x - k));
       ASSERT_EQ(ol[i], weight) << type << " at " << i;

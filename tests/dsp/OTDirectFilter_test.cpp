@@ -10,6 +10,7 @@
 #include "OTLib/base/OTMemoryManager.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/dsp/OTFilterCurveTables.h"
+#include "support/FilterGrids.h"
 #include "support/Signals.h"
 
 namespace {
@@ -25,34 +26,14 @@ struct GridValue { int row; int col; double freq; double damp; };
 
 struct SvfCoeffs { double f; double q; };
 
-// Bilinear read of the 11 x 11 grid: column trunc(x - 0.5), row trunc(y - 0.5), the upper
-// neighbours clamped to the last entry.
+// The grids read at the filter's column and row positions.
 SvfCoeffs refSvf(int mode, double hz, double resonance, double fs) {
   const double r = resonance * (mode == 0 ? 0.9 : 0.75);
   const double p = std::pow(r, 0.9);
   const double x = hz * 20.0 / fs;
-  int c = static_cast<int>(std::trunc(x - 0.5));
-  int col;
-  double u;
-  if (c >= 10) {
-    col = 10;
-    u = 0.0;
-  } else {
-    col = std::max(c, 0);
-    u = x - c;
-  }
-  double y = mode == 0 ? (p > 0.96 ? 9.599999 : 10.0 * std::max(p, 0.0)) : (p > 0.9 ? 9.0 : 10.0 * std::max(p, 0.0));
-  const int j = static_cast<int>(std::trunc(y - 0.5));
-  const double v = y - j;
-  const int b = col + 11 * j;
-  const int idx[4] = {b, b + 1, std::min(b + 11, 120), std::min(b + 12, 120)};
-  const double w[4] = {(1 - v) * (1 - u), (1 - v) * u, v * (1 - u), v * u};
-  SvfCoeffs out{0, 0};
-  for (int k = 0; k < 4; ++k) {
-    out.f += w[k] * OTCurveValue(_ftable88table, idx[k]);
-    out.q += w[k] * OTCurveValue(_ftable222table, idx[k]);
-  }
-  return out;
+  const double y = mode == 0 ? (p > 0.96 ? 9.599999 : 10.0 * std::max(p, 0.0)) : (p > 0.9 ? 9.0 : 10.0 * std::max(p, 0.0));
+  const filter_grids::Coefficients k = filter_grids::read(x, y);
+  return {k.f, k.d};
 }
 
 // Chamberlin high-pass: H = 1 / (1 + q f z^-1/(1 - z^-1) + f^2 z^-1/(1 - z^-1)^2).
@@ -116,37 +97,11 @@ TEST(FilterCurveTables, GridValuesAndRules) {
 
 // Every point of both grids, in hundred-thousandths, rows by resonance and columns by frequency.
 TEST(FilterCurveTables, EveryGridPointHoldsItsValue) {
-  static const int frequency[11][11] = {
-      {0, 28179, 50392, 67389, 79907, 88669, 94379, 97723, 99363, 99928, 100000},
-      {0, 26786, 48407, 65359, 78162, 87363, 93532, 97267, 99182, 99893, 100000},
-      {0, 26856, 48734, 65972, 78975, 88224, 94279, 97777, 99423, 99942, 100000},
-      {0, 27649, 50324, 68198, 81531, 90772, 96477, 99359, 100275, 100181, 100000},
-      {0, 28623, 52349, 71124, 85073, 94503, 99930, 102091, 101969, 100790, 100000},
-      {0, 29479, 54314, 74218, 89103, 99094, 104567, 106171, 104890, 102123, 100000},
-      {0, 30096, 56004, 77212, 93399, 104458, 110525, 112022, 109724, 104906, 100000},
-      {0, 30477, 57404, 80089, 97993, 110753, 118205, 120407, 117679, 110642, 100000},
-      {0, 30704, 58651, 83036, 103154, 118417, 128356, 132609, 130851, 122458, 100000},
-      {0, 30915, 60000, 86424, 109408, 128234, 142234, 150739, 152901, 146875, 100000},
-      {0, 31287, 61803, 90798, 117557, 141421, 161803, 178201, 190211, 197538, 100000},
-  };
-  static const int damping[11][11] = {
-      {200000, 171821, 149608, 132611, 120093, 111331, 105621, 102277, 100637, 100072, 100000},
-      {191489, 167581, 148093, 132643, 120819, 112193, 106314, 102696, 100814, 100107, 100000},
-      {170715, 153100, 138353, 126343, 116909, 109870, 105009, 102033, 100550, 100057, 100000},
-      {145825, 134133, 124241, 116103, 109683, 104942, 101810, 100140, 99642, 99816, 100000},
-      {121543, 114522, 108660, 103954, 100412, 98060, 96907, 96905, 97842, 99199, 100000},
-      {99227, 95591, 92780, 90798, 89680, 89479, 90257, 92044, 94731, 97850, 100000},
-      {78587, 77299, 76648, 76669, 77413, 78964, 81432, 84938, 89542, 95031, 100000},
-      {58928, 59101, 59814, 61116, 63087, 65844, 69558, 74466, 80887, 89204, 100000},
-      {39527, 40389, 41692, 43503, 45924, 49105, 53275, 58800, 66310, 77138, 100000},
-      {19920, 20720, 21803, 23231, 25094, 27533, 30773, 35206, 41611, 52063, 100000},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100000},
-  };
   for (int row = 0; row < 11; ++row)
     for (int col = 0; col < 11; ++col) {
       const int i = col + 11 * row;
-      EXPECT_NEAR(OTCurveValue(_ftable88table, i), frequency[row][col] * 1e-5, 6e-6) << row << "," << col;
-      EXPECT_NEAR(OTCurveValue(_ftable222table, i), damping[row][col] * 1e-5, 6e-6) << row << "," << col;
+      EXPECT_NEAR(OTCurveValue(_ftable88table, i), filter_grids::frequency(i), 6e-6) << row << "," << col;
+      EXPECT_NEAR(OTCurveValue(_ftable222table, i), filter_grids::damping(i), 6e-6) << row << "," << col;
     }
 }
 
@@ -225,8 +180,8 @@ TEST_F(DirectFilterTest, CoefficientsMatchReference) {
 TEST_F(DirectFilterTest, TopPositionExtrapolatesPastColumnNine) {
   OTDirectFilter f(info);
   f.prepare(0, 1.0f, 0.0f);  // 20 kHz: x = 9.07, column 8, fraction 1.07
-  const float c8 = OTCurveValue(_ftable88table, 8);
-  const float c9 = OTCurveValue(_ftable88table, 9);
+  const double c8 = filter_grids::frequency(8);
+  const double c9 = filter_grids::frequency(9);
   const float u = 20000.0f * 20.0f / 44100.0f - 8.0f;
   EXPECT_NEAR(u, 1.07f, 0.01f);
   EXPECT_NEAR(f.hpTargetF, (1 - u) * c8 + u * c9, 1e-6);

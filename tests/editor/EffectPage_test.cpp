@@ -256,10 +256,20 @@ TEST_F(EffectPageTest, TheColumnKnobsStandLeftOfTheirColumnsAndTheDryWetKnobRigh
 {
     openWithEditButton(0);
     // 71-pixel knobs at y 62: the four parameter columns (x 70, 200, 330, 460) 41 pixels left of
-    // the column, the dry/wet column (x 590) 29 pixels right of it.
+    // the column, the dry/wet column (x 590) 29 pixels right of it; each needle a 37-pixel
+    // square 17 pixels in from the knob's left and 15 down from its top.
     const long lefts[] = {29, 159, 289, 419, 619};
-    for (int k = 0; k < 5; ++k)
-        EXPECT_EQ(at(EditView::baseTag(0, k))->getViewSize(), CRect(lefts[k], 62, lefts[k] + 71, 133)) << k;
+    std::vector<CRect> knobs, needles;
+    for (long left : lefts) {
+        knobs.emplace_back(left, 62, left + 71, 133);
+        needles.emplace_back(left + 17, 77, left + 54, 114);
+    }
+    auto sorted = [](std::vector<CRect> v) {
+        std::sort(v.begin(), v.end(), [](const CRect& a, const CRect& b) { return a.left < b.left; });
+        return v;
+    };
+    EXPECT_EQ(sorted(rectsDrawnFrom("Edit KNB Big.png")), knobs);
+    EXPECT_EQ(sorted(rectsDrawnFrom("Edit KNB Big Needle.png")), needles);
 }
 
 TEST_F(EffectPageTest, AModulationSwitchShowsItsNewPositionAtTheNextIdleAfterAPressOrATurn)

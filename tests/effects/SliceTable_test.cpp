@@ -265,10 +265,10 @@ TEST(SliceTable, RecordsCheckedByHand) {
   EXPECT_EQ(sliceinfo[46][8].gain, 0.333f);
   // Pattern 36 ends with the default record itself (0+1/4 F1).
   const SliceInfo& last = sliceinfo[35][6];
-  EXPECT_EQ(last.start, kDefaultSliceInfo.start);
-  EXPECT_EQ(last.length, kDefaultSliceInfo.length);
-  EXPECT_EQ(last.speed, kDefaultSliceInfo.speed);
-  EXPECT_EQ(last.gain, kDefaultSliceInfo.gain);
+  EXPECT_EQ(last.start, 0.0);
+  EXPECT_EQ(last.length, 0.25);
+  EXPECT_EQ(last.speed, 1.0);
+  EXPECT_EQ(last.gain, 1.0f);
   EXPECT_EQ(last.useFill1, 1);
   EXPECT_EQ(last.lastSlice, 1);
   // Pattern 50 ends on 1/4+1/16 g0.125 F1.

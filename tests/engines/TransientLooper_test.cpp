@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "OTLib/base/OTSync.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/PanLooper.h"
 #include "OTLib/engines/Reverb3.h"
@@ -119,7 +118,7 @@ TEST_F(TransientLooperTest, HoldLengthsAndEndPosition) {
     double hold;
   };
   for (const Case c : {Case{0, 0.5f, 22050.0}, Case{0, 0.0f, 88200.0}, Case{0, 1.0f, 5512.5},
-                       Case{1, 1.0f, 22050.0 * 4 * OTSyncValues[kSync1_16T]}, Case{2, 0.0f, 25.0 * 44.1},
+                       Case{1, 1.0f, 22050.0 * 4 * 0.04166666666}, Case{2, 0.0f, 25.0 * 44.1},
                        Case{2, 1.0f, 1015.0 * 44.1}}) {
     SCOPED_TRACE(testing::Message() << c.timeMode << " " << c.v);
     engine->setAttribute(TL::kAttrTimeMode, c.timeMode);
@@ -264,7 +263,7 @@ TEST_F(TransientLooperTest, ReverbFreezesAfterTheIntensityTime) {
 // The Reverb engine sounds 2.4 / 1.05 times as loud as a FreezeVerb at its own wet gain, set to
 // the same size and damping ("Mix" 1: feedback 0.98, damping 0.08, all reverb). The width
 // cross-mix keeps the sum of both sides at the wet gain times the two networks' sum, whatever
-// the width, so the sums are compared.
+// the width, and scales their difference by the width: 0.41 here against the FreezeVerb's 1.
 TEST_F(TransientLooperTest, ReverbEngineSoundsAtItsWetGain) {
   make();
   engine->setAttribute(TL::kAttrTrigger, TL::kTriggerActive);
@@ -282,6 +281,7 @@ TEST_F(TransientLooperTest, ReverbEngineSoundsAtItsWetGain) {
   OTReverb3 reference(0, bench->info());
   reference.room = 0.98f;
   reference.damp1 = 0.08f;
+  reference.width = 1.0f;  // at its width target from the start: no glide, no cross-feed
   reference.clock();
   reference.clearFiltersAndBuffers();
   const size_t n = 16384;  // within the 28665 samples before the freeze
@@ -289,13 +289,17 @@ TEST_F(TransientLooperTest, ReverbEngineSoundsAtItsWetGain) {
   std::vector<float> refL = l, refR = r;
   bench->process(l, r);
   reference.blockprocessWet(refL.data(), refR.data(), static_cast<int>(n));
-  double out = 0.0, ref = 0.0;
+  double out = 0.0, ref = 0.0, outSide = 0.0, refSide = 0.0;
   for (size_t i = 4096; i < n; ++i) {  // long after the fade-in
     out += (l[i] + r[i]) * (l[i] + r[i]);
     ref += (refL[i] + refR[i]) * (refL[i] + refR[i]);
+    outSide += (l[i] - r[i]) * (l[i] - r[i]);
+    refSide += (refL[i] - refR[i]) * (refL[i] - refR[i]);
   }
   ASSERT_GT(ref, 0.0);
+  ASSERT_GT(refSide, 0.0);
   EXPECT_NEAR(std::sqrt(out / ref), 2.4 / 1.05, 0.01);
+  EXPECT_NEAR(std::sqrt(outSide / refSide), 0.41 * 2.4 / 1.05, 0.005);
 }
 
 TEST_F(TransientLooperTest, HoldShorterThanBothFadesEndsAtOnce) {
@@ -324,7 +328,6 @@ TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
   EXPECT_EQ(engine->values[2], 0.0f);
   EXPECT_STREQ(engine->name, "TransientLooper");
   EXPECT_FLOAT_EQ(engine->embeddedReverb().room, 0.924f);
-  EXPECT_FLOAT_EQ(engine->embeddedReverb().widthTarget, 0.41f);
   char text[32];
   engine->getParameterValueString(TL::kHoldTime, 0.5f, text);
   EXPECT_STREQ(text, "1/4");

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "OTLib/dsp/OTFilterCurveTables.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/engines/VowelFilter.h"
 #include "support/EngineBench.h"
+#include "support/FilterGrids.h"
 #include "support/Signals.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(VowelFilterTest, FormantPeaksSitAtTheVowelTable) {
 }
 
 // An independent model of the three filter structures on one channel: the resonance shaped by
-// the power 0.84, the state-variable filters' coefficients read bilinearly from the curve tables
+// the power 0.84, the state-variable filters' coefficients read bilinearly from the tuned grids
 // (rows limited to 9.6 for "Highpass" and 8.0 for "Bandpass"), the two-pole resonators for
 // "Lowpass", and the two formants summed at 0.7.
 std::vector<double> structureModel(int structure, double f1, double f2, double resonance, double fs, size_t n) {
@@ -98,20 +98,10 @@ std::vector<double> structureModel(int structure, double f1, double f2, double r
   double b0[2], a1[2], a2[2];
   const double formant[2] = {f1, f2};
   for (int f = 0; f < 2; ++f) {
-    const double x = formant[f] * 20.0 / fs;
-    const int c = std::min(std::max(static_cast<int>(x - 0.5), 0), 10);
-    const double u = c >= 10 ? 0.0 : x - c;
-    const double y = 10.0 * std::min(p, structure == 0 ? 0.96 : 0.8);
-    const int j = static_cast<int>(y - 0.5);
-    const double v = y - j;
-    const int b = 11 * j + c;
-    const int corner[4] = {b, b + 1, std::min(b + 11, 120), std::min(b + 12, 120)};
-    const double weight[4] = {(1 - v) * (1 - u), (1 - v) * u, v * (1 - u), v * u};
-    g[f] = k[f] = 0.0;
-    for (int i = 0; i < 4; ++i) {
-      g[f] += weight[i] * OTCurveValue(_ftable88table, corner[i]);
-      k[f] += weight[i] * OTCurveValue(_ftable222table, corner[i]);
-    }
+    const filter_grids::Coefficients grid =
+        filter_grids::read(formant[f] * 20.0 / fs, 10.0 * std::min(p, structure == 0 ? 0.96 : 0.8));
+    g[f] = grid.f;
+    k[f] = grid.d;
     const double w = 2.0 * M_PI * formant[f] / fs;
     const double alpha = (1.0 - 0.98 * p) * std::sin(w);
     b0[f] = 0.5 * std::sin(w) / (1.0 + alpha);

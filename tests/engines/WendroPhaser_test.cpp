@@ -20,6 +20,8 @@ using P = OTWendroPhaser;
 using cd = std::complex<double>;
 
 constexpr double kPhaserRate = 44100.0;
+// The sweep's corners: the chain turns half a way at 880 Hz at one end and at 3200 Hz at the other.
+constexpr double kLowerCornerHz = 880.0, kUpperCornerHz = 3200.0;
 
 // All-pass coefficient at a corner frequency in Hz: f as a fraction of the rate, a = (1-f)/(1+f).
 double cornerCoefficient(double hz, double rate) {
@@ -108,7 +110,7 @@ TEST_F(PhaserTest, NotchSitsWhereTheChainTurnsHalfAWayAtEachCorner) {
     float phase;
     double hz;
   };
-  for (const Corner c : {Corner{0.25f, P::kLowerCorner}, Corner{0.75f, P::kUpperCorner}}) {
+  for (const Corner c : {Corner{0.25f, kLowerCornerHz}, Corner{0.75f, kUpperCornerHz}}) {
     SCOPED_TRACE(c.phase);
     play(c.phase, 0.0f, 0.75f);
     const double a = cornerCoefficient(c.hz, kPhaserRate);
@@ -119,11 +121,11 @@ TEST_F(PhaserTest, NotchSitsWhereTheChainTurnsHalfAWayAtEachCorner) {
     EXPECT_NEAR(gainAt(notch / 4.0), modelGain(notch / 4.0, a, 3, 0.75, 0.0), 0.01);
   }
   // The notch moves up between the corners, and the middle setting lies between them.
-  const double low = firstNotch(cornerCoefficient(P::kLowerCorner, kPhaserRate), 3);
-  const double high = firstNotch(cornerCoefficient(P::kUpperCorner, kPhaserRate), 3);
+  const double low = firstNotch(cornerCoefficient(kLowerCornerHz, kPhaserRate), 3);
+  const double high = firstNotch(cornerCoefficient(kUpperCornerHz, kPhaserRate), 3);
   EXPECT_GT(high, 2.0 * low);
   play(0.5f, 0.0f, 0.75f);
-  const double mid = std::round(firstNotch(cornerCoefficient(0.5 * (P::kLowerCorner + P::kUpperCorner), kPhaserRate), 3) / 5.0) * 5.0;
+  const double mid = std::round(firstNotch(cornerCoefficient(0.5 * (kLowerCornerHz + kUpperCornerHz), kPhaserRate), 3) / 5.0) * 5.0;
   EXPECT_GT(mid, low);
   EXPECT_LT(mid, high);
   EXPECT_LT(signals::toDb(gainAt(mid)), -25.0);
@@ -165,7 +167,7 @@ TEST_F(PhaserTest, ResponseFollowsTheChainWithFeedbackStagesAndPolarity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "stages " << c.stageOption + 3 << " feedback " << c.feedback);
     play(0.25f, c.feedback, c.depth, c.stageOption, c.polarity);
-    const double a = cornerCoefficient(P::kLowerCorner, kPhaserRate);
+    const double a = cornerCoefficient(kLowerCornerHz, kPhaserRate);
     const double g = 0.9 * c.feedback * (c.polarity ? -1.0 : 1.0);
     for (double f : {100.0, 300.0, 700.0, 1500.0, 4000.0, 9000.0}) {
       const double expected = modelGain(f, a, c.stageOption + 3, c.depth, g);
@@ -198,8 +200,8 @@ TEST_F(PhaserTest, WidthActsOnlyWhenPhaseIsSetAgain) {
   EXPECT_EQ(engine->coefficientTarget(0), engine->coefficientTarget(1));
   engine->setParameter(P::kPhase, 0.25f);
   // Left at the lower corner, right a quarter turn on: the middle.
-  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(P::kLowerCorner, kPhaserRate)));
-  const double middle = 0.5 * (P::kLowerCorner + P::kUpperCorner);
+  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(kLowerCornerHz, kPhaserRate)));
+  const double middle = 0.5 * (kLowerCornerHz + kUpperCornerHz);
   EXPECT_NEAR(engine->coefficientTarget(1), cornerCoefficient(middle, kPhaserRate), 1e-4);
   // Past the top of the turn the right channel wraps one turn back.
   engine->setParameter(P::kPhase, 0.75f);
@@ -225,7 +227,7 @@ TEST_F(PhaserTest, CoefficientsKeepTheirPlaceAfterARateChangeUntilPhaseMoves) {
   bench.setSampleRate(22050.0f);
   EXPECT_EQ(engine->coefficientTarget(0), before);
   engine->setParameter(P::kPhase, 0.25f);
-  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(P::kLowerCorner, 22050.0)));
+  EXPECT_FLOAT_EQ(engine->coefficientTarget(0), static_cast<float>(cornerCoefficient(kLowerCornerHz, 22050.0)));
 }
 
 TEST_F(PhaserTest, AttributesClampToTheirLists) {

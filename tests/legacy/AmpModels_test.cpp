@@ -155,7 +155,9 @@ TEST(OTMetalAmp, LowCutTakesItsDepthFromASteadyInput)
   neutralTone(fx, 0.2f);  // a drive of 10^0
   std::vector<float> l(4410, 0.01f), r = l;
   runAmp(fx, bench.info(), l, r);
-  const double kept = OTMetalAmp::clip(0.01 * fx.driveTarget * (1.0 - 0.49737)) * fx.outTarget;
+  // Drive 10^(3 x 0.2 - 0.6) = 1; output gain 1.4 x 10^(0.05 (a - b)) with the level terms
+  // a = 10 - 48 x 0.2 and b = 12 x 0.4 - 4.8 = 0.
+  const double kept = 0.01 * (1.0 - 0.49737) * 1.4 * std::pow(10.0, 0.05 * 0.4);
   EXPECT_NEAR(l.back(), kept, 1e-5 * kept);
 }
 

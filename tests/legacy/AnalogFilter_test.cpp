@@ -1,5 +1,5 @@
 // The analog ladder: its wiring, its silent start, its coefficient edges, its low-level
-// response measured on sines against the response of its own sections and stages, and the
+// response measured on sines against sections and stages designed in the test, and the
 // timing of its clipped stages under a loud drive.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTAnalogFilter.h"
+#include "support/FilterGrids.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
 
@@ -49,6 +50,31 @@ cd analogChainResponse(const OTAnalogFilter::Chain& ch, double hz, double rate)
   const cd network = sectionHighPass(ch.feedbackHP, zi) * (1.0 + kShelfLevel * sectionHighPass(ch.shelfHP, zi));
   const cd y4 = 0.25 * ladder * sectionHighPass(ch.inputHP, zi) / (1.0 - ladder * zi * (network - double(ch.k)));
   return 4.0 * double(ch.makeup) * sectionHighPass(ch.outputHP, zi) * y4;
+}
+
+// A chain designed from "Frequency" f and "Resonance" res: the 30 Hz and 2000 Hz sections read
+// from row 0 of the grids at 10 fc / (rate / 2); the ladder stages at g' = f^2 x 6.28319 / 6
+// (held to 0..1); the make-up gain 1 + 1.72 r (0.53 - 0.32 r) with r = 0.5 + res / 2. The
+// ladder's feedback gain follows a law of the engine's own, so it is taken from the engine.
+OTAnalogFilter::Chain designedChain(const OTAnalogFilter::Chain& engine, double f, double res, double rate)
+{
+  OTAnalogFilter::Chain ch;
+  ch.k = engine.k;
+  auto section = [rate](OTAnalogFilter::Section& s, double hz) {
+    const filter_grids::Coefficients k = filter_grids::read(10.0 * hz / (rate / 2.0), 0.0);
+    s.g = static_cast<float>(k.f);
+    s.d = static_cast<float>(k.d);
+  };
+  section(ch.inputHP, 30.0);
+  section(ch.feedbackHP, 30.0);
+  section(ch.outputHP, 30.0);
+  section(ch.shelfHP, 2000.0);
+  const double held = std::clamp(f, 0.07, 1.0), gp = std::min(held * held * 6.28319 / 6.0, 1.0);
+  ch.g = static_cast<float>(gp / 2.0);
+  ch.c = static_cast<float>(gp - 1.0);
+  const double r = 0.5 + 0.5 * std::clamp(res, 0.0, 1.0);
+  ch.makeup = static_cast<float>(1.0 + 1.72 * r * (0.53 - 0.32 * r));
+  return ch;
 }
 
 // Chain A's gain (left output for input in the right buffer) at hz.
@@ -221,7 +247,7 @@ TEST(AnalogFilter, LowLevelResponseMatchesItsStages)
         OTAnalogFilter fx(1000, bench.info());
         fx.setParameter(0, frequency);
         fx.setParameter(1, resonance);
-        const double expected = std::abs(analogChainResponse(fx.chains[0], f, rate));
+        const double expected = std::abs(analogChainResponse(designedChain(fx.chains[0], frequency, resonance, rate), f, rate));
         EXPECT_NEAR(analogGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
             << "f " << f << " res " << resonance << " cut " << frequency;
       }
@@ -240,7 +266,7 @@ TEST(AnalogFilter, ResonancePeakRisesWithResonance)
     fx.setParameter(1, resonance);
     double peakHz = 100.0, best = 0.0;
     for (double f = 100.0; f < 2000.0; f += 2.0) {
-      const double g = std::abs(analogChainResponse(fx.chains[0], f, rate));
+      const double g = std::abs(analogChainResponse(designedChain(fx.chains[0], 0.25, resonance, rate), f, rate));
       if (g > best) best = g, peakHz = f;
     }
     const double measured = analogGain(fx, peakHz, rate);

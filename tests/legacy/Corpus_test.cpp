@@ -1,6 +1,6 @@
 // The resonant body: the tuning chain's values at the defaults, its response to sines against
-// the response of the ring computed from the ring's own coefficients (all-passes, delays, gains,
-// shelves), its first arrivals through the input shelf, the lane gains from "tail" and the decay
+// the response of a ring whose lanes (all-passes, delays, gains) and shelves are designed in the
+// test from the parameters, its first arrivals through the input shelf, the lane gains from "tail" and the decay
 // they give, and the sine-law mix.
 
 #include <gtest/gtest.h>
@@ -22,10 +22,44 @@ using reverb_rig::Rig;
 
 OTCorpus& corpus(Rig& rig) { return static_cast<OTCorpus&>(*rig.fx); }
 
-// Wet output over the summed input at hz: DC one-pole and shelf S1 on the input (both worked
-// from their design here); per lane the
-// all-pass and a delay of D samples; lane k - 1's output times its gain enters lane k one sample
-// later, and the shelved eighth of all outputs times their gains is taken from every lane.
+// The four lanes designed from the parameters with every ramp arrived: notes 65 (1 - size) + 28
+// plus (18.75 shape + 0.75) k semitones; the all-pass centred where atan of the dispersion
+// curve puts it ("materia" through its sixth-root law), 0.67 wide; each lane's delay the rest of
+// one period of its own note after the all-pass's phase and the one-sample step to the next
+// lane, held to 8..44097; each lane losing 6.2831 / (40 T f / F0) nepers (base 2.718) a pass.
+struct LaneDesign {
+  double notes[4], A[4], B[4], D[4], g[4];
+};
+
+LaneDesign designLanes(double rate, double size, double tail, double shape, double materia)
+{
+  LaneDesign lanes{};
+  const double base = 65.0 * (1.0 - size) + 28.0, spread = 18.75 * shape + 0.75;
+  const double y = 36.30685 * std::pow(materia, 1.0 / 6.0) - 37.0;
+  const double ec = std::pow(2.71828, 1.9679809 + 0.06938715 * y);
+  const double ed = std::pow(2.71828, -2.9274 - 0.02329 * y - 0.001795 * y * y);
+  const double tailFactor = std::pow(2.0, (36.0 * tail - 24.0) / 12.0);  // 0.25 .. 2
+  const double f0 = 8.175799 * std::pow(1.059463, base);
+  for (int k = 0; k < 4; ++k) {
+    const double note = base + spread * k;
+    const double hz = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+    const double disp = std::clamp(rate * std::atan(std::exp(ed * (note - 20.0) - ec)) / (2.0 * M_PI),
+                                   0.000040690105 * rate, 0.47058824 * rate);
+    const double w2 = 2.0 * M_PI * disp / rate, alpha = 0.67 * std::sin(w2);
+    const double a = (1.0 - alpha) / (1.0 + alpha), b = -2.0 * std::cos(w2) / (1.0 + alpha);
+    const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
+    double theta = std::arg((a + b * z1 + z2) / (1.0 + b * z1 + a * z2));
+    if (theta > 0.0) theta -= 2.0 * M_PI;
+    const double period = rate / std::max(hz, 0.000022676766 * rate);
+    lanes.notes[k] = note;
+    lanes.A[k] = a;
+    lanes.B[k] = b;
+    lanes.D[k] = std::max(std::min(period * (1.0 + theta / (2.0 * M_PI)) - 1.0, 44097.0), 8.0);
+    lanes.g[k] = std::pow(2.718, -6.2831 / (40.0 * tailFactor * hz / f0));
+  }
+  return lanes;
+}
+
 // The DC one-pole at 35 Hz, by its short tangent series: {a, b}.
 std::array<double, 2> dcOnePole(double rate)
 {
@@ -47,7 +81,10 @@ std::array<double, 5> inputShelf(double topNote, double rate)
           -((A + 1.0) - (A - 1.0) * cw - beta) / a0};
 }
 
-double ringResponse(const OTCorpus& c, double hz, double rate)
+// Wet output over the summed input at hz: DC one-pole and shelf S1 on the input; per lane the
+// all-pass and a delay of D samples; lane k - 1's output times its gain enters lane k one sample
+// later, and the shelved eighth of all outputs times their gains is taken from every lane.
+double ringResponse(const LaneDesign& c, double hz, double rate)
 {
   const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / rate)), z2 = z1 * z1;
   const auto [dcA, dcB] = dcOnePole(rate);
@@ -56,13 +93,12 @@ double ringResponse(const OTCorpus& c, double hz, double rate)
   const cd shelf = (b0 + b1 * z1 + b2 * z2) / (1.0 - c1 * z1 - c2 * z2);
   std::array<cd, 4> h;
   for (int k = 0; k < 4; ++k)
-    h[k] = (double(c.A[k]) + double(c.B[k]) * z1 + double(c.C[k]) * z2) / (1.0 + double(c.B[k]) * z1 + double(c.A[k]) * z2) *
-           std::exp(cd(0.0, -2.0 * M_PI * hz / rate * double(c.D[k])));
+    h[k] = (c.A[k] + c.B[k] * z1 + z2) / (1.0 + c.B[k] * z1 + c.A[k] * z2) * std::exp(cd(0.0, -2.0 * M_PI * hz / rate * c.D[k]));
   // (I - H z^-1 (P G - S/8 1 1' G)) r = s/8 H 1, solved by Gaussian elimination.
   cd m[4][5];
   for (int k = 0; k < 4; ++k) {
     for (int j = 0; j < 4; ++j) {
-      cd fbk = (j == (k + 3) % 4 ? 1.0 : 0.0) * static_cast<double>(c.g[j]) - 0.125 * shelf * static_cast<double>(c.g[j]);
+      cd fbk = (j == (k + 3) % 4 ? 1.0 : 0.0) * c.g[j] - 0.125 * shelf * c.g[j];
       m[k][j] = (k == j ? 1.0 : 0.0) - h[k] * z1 * fbk;
     }
     m[k][4] = 0.125 * shelf * dc * h[k];
@@ -129,8 +165,7 @@ TEST_P(CorpusRates, BodyResonancesMatchTheRingOfTheTunedLanes)
   const std::vector<float> tails = rate == 44100.0f ? std::vector<float>{1.0f, 0.0f} : std::vector<float>{1.0f};
   for (float tail : tails) {
     const std::vector<float> values = {1.0f, tail, 1.0f, 1.0f};
-    Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
-    const OTCorpus& c = corpus(rig);
+    const LaneDesign c = designLanes(rate, 1.0, tail, 1.0, 1.0);
     // Peaks and troughs of the computed response between 30 Hz and 600 Hz.
     std::vector<double> peaks, troughs;
     double before = ringResponse(c, 29.0, rate), here = ringResponse(c, 30.0, rate);
@@ -142,10 +177,14 @@ TEST_P(CorpusRates, BodyResonancesMatchTheRingOfTheTunedLanes)
       here = next;
     }
     ASSERT_GE(peaks.size(), 4u) << tail;
+    // The lowest lane's all-pass sits so near its poles that the last bit of its float
+    // coefficients moves that lane's delay by several samples at 96 kHz (706 where the design
+    // gives 698), which shifts its upper harmonics.
+    const double within = rate > 50000.0f ? 1.0 : 0.5;
     for (const std::vector<double>* list : {&peaks, &troughs})
       for (double hz : *list) {
         const double want = signals::toDb(ringResponse(c, hz, rate)), got = signals::toDb(corpusGain(rate, values, hz));
-        EXPECT_NEAR(got, want, 0.5) << "tail " << tail << " at " << hz << " Hz, rate " << rate;
+        EXPECT_NEAR(got, want, within) << "tail " << tail << " at " << hz << " Hz, rate " << rate;
       }
   }
 }
@@ -175,9 +214,9 @@ TEST(Corpus, FirstArrivalsCarryTheInputShelf)
     Rig rig = reverb_rig::make("OTCorpus", rate, 1.0f, values, static_cast<std::size_t>(rate * 0.2f));
     const OTCorpus& c = corpus(rig);
     ASSERT_NEAR(c.notes[3], cs.topNote, 1e-4);
+    const LaneDesign lanes = designLanes(rate, cs.size, 1.0, cs.shape, 1.0);
     const unsigned length = 65536, start = static_cast<unsigned>(c.writeIndex);
-    double shortest = c.D[0];
-    for (int k = 1; k < 4; ++k) shortest = std::min(shortest, static_cast<double>(c.D[k]));
+    const double shortest = *std::min_element(lanes.D, lanes.D + 4);
     const std::size_t n = static_cast<std::size_t>(2.0 * shortest);
     std::vector<float> l = signals::impulse(n), r = signals::silence(n);
     rig.bench->process(l, r);
@@ -197,9 +236,9 @@ TEST(Corpus, FirstArrivalsCarryTheInputShelf)
     for (int k = 0; k < 4; ++k) {
       std::vector<double> line(length, 0.0), out(n, 0.0);
       for (std::size_t i = 0; i < n; ++i) {
-        out[i] = c.A[k] * (e[i] - past(out, i, 2)) + c.B[k] * (past(e, i, 1) - past(out, i, 1)) + past(e, i, 2);
+        out[i] = lanes.A[k] * (e[i] - past(out, i, 2)) + lanes.B[k] * (past(e, i, 1) - past(out, i, 1)) + past(e, i, 2);
         const unsigned write = (start + static_cast<unsigned>(i)) & (length - 1);
-        const float pos = static_cast<float>(write) - c.D[k] + static_cast<float>(length - 1);
+        const float pos = static_cast<float>(write) - static_cast<float>(lanes.D[k]) + static_cast<float>(length - 1);
         const auto j = static_cast<unsigned>(pos);
         const double fr = pos - static_cast<float>(j);
         const double y0 = line[j & (length - 1)], y1 = line[(j + 1) & (length - 1)];

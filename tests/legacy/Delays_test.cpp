@@ -294,7 +294,7 @@ TEST(OTTonalDelay, LowNotesAtHighRatesStayInsideTheLine)
   LegacyBench bench(options);
   auto& fx = static_cast<OTTonalDelay&>(bench.create(*legacy::find("OTTonalDelay"), 1.0f));
   bench.setParameter(OTTonalDelay::kDelay, 0.0f);  // MIDI 0, 8.18 Hz: 23960 samples asked
-  EXPECT_EQ(fx.targetLength, OTTonalDelay::kCapacity - 1);
+  EXPECT_EQ(fx.targetLength, 21575u);  // the last of the 21,576 positions
   std::vector<float> l = signals::noise(30000, 0.5, 4u), r = l;
   bench.process(l, r);
   EXPECT_TRUE(signals::allFinite(l));

@@ -183,7 +183,7 @@ TEST(OTFilterDelayPell, SlowTemposReadInsideTheLineAndSizesAreClamped)
   bench.setParameter(OTFilterDelayPell::kFeedback, 0.0f);
   bench.setTempo(45.0);
   probe::settle(bench, 64 * 20);
-  EXPECT_EQ(fx.delayTarget, static_cast<float>(OTFilterDelayPell::kBaseLength - 2));
+  EXPECT_EQ(fx.delayTarget, 641454.0f);  // two short of the 641,456-sample line
   EXPECT_NEAR(fx.delayCur, fx.delayTarget, 1.0f);  // the read itself is held again
   std::vector<float> l(OTFilterDelayPell::kBaseLength, 0.0f), r = l;
   l[0] = r[0] = 0.5f;

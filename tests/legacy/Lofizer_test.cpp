@@ -1,6 +1,6 @@
 // The lofizer: almost dry before a mix, the capture intervals and level counts, the soft clip on
 // slow ramps, the quantiser's levels, the 33 Hz high-passes measured on low sines against their
-// coefficients, the ring modulation's sidebands and a constant input decaying to 0.
+// design, the ring modulation's sidebands and a constant input decaying to 0.
 
 #include <gtest/gtest.h>
 
@@ -127,14 +127,16 @@ TEST(OTLofizer, SoftClipAndQuantiserOnSlowRamps)
   }
 }
 
-TEST(OTLofizer, HighPassesMatchTheirCoefficients)
+TEST(OTLofizer, HighPassesSitAt33Hz)
 {
   LegacyBench bench;
   OTLofizer fx(0, bench.info(), nullptr);
   fx.setParameter(OTLofizer::kSinize, 0.0f);
   fx.setParameter(OTLofizer::kDistort, 0.0f);
   wet(bench, fx);
-  const double p = fx.hpA + 1.0;
+  // Two bilinear high-passes at 33 Hz, the tangent taken by its series; output gain 0.9993 at
+  // "distort" 0.
+  const double w = 33.0 * 3.14159 / kRate, p = w + w * w * w * (0.333333 + 1.333333 * w * w);
   for (const double f : {16.0, 34.0, 66.0, 150.0, 400.0}) {
     const std::size_t n = 44100;
     std::vector<float> l = signals::sine(f, kRate, n, 0.05), r = l;
@@ -142,7 +144,7 @@ TEST(OTLofizer, HighPassesMatchTheirCoefficients)
     const double got = signals::goertzel(l, f, kRate, n / 2) / signals::goertzel(signals::sine(f, kRate, n, 0.05), f, kRate, n / 2);
     const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * f / kRate);
     const std::complex<double> h = (1.0 - z) / ((p + 1.0) + (p - 1.0) * z);
-    const double want = std::norm(h) * fx.outGain;
+    const double want = std::norm(h) * (0.666 + 0.3333);
     EXPECT_NEAR(got, want, 0.02 * want) << f;
   }
 }

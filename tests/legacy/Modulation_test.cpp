@@ -57,7 +57,7 @@ TEST(OTFlanger, ResponseWithTheLfoHeldMatchesItsFeedbackLine)
   for (double f : {bin(5), bin(19), bin(39), bin(93), bin(232), bin(483), bin(836)}) {
     // The line's end averaged over two samples, behind a comb fed back at the tap.
     const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * f / kRate));
-    const double expected = fx.wetgain * std::abs(0.5 * (1.0 + z1) / (1.0 - fb * std::pow(z1, tap)));
+    const double expected = std::abs(0.5 * (1.0 + z1) / (1.0 - fb * std::pow(z1, tap)));  // wet gain 1 at mix 1
     EXPECT_NEAR(signals::toDb(modulationGain(fx, f)), signals::toDb(expected), 0.1) << f << " Hz";
   }
 }

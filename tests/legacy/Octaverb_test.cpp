@@ -43,7 +43,7 @@ TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
   EXPECT_NEAR(44100.0f * o.W[0] * o.dp[0], 1.78175f + 1.0f, 1e-3f);
 
   rig.bench->setParameter(OTOctaverb::kSize, 0.0f);
-  EXPECT_NEAR(o.T, 0.11976048f * std::pow(10.0f, 0.2f) * 7.78233f, 1e-3f);  // the room a tenth as long
+  EXPECT_NEAR(o.T, 1.47715f, 1e-4f);  // the room a tenth as long: a tenth of 14.7715 s
   expectLanes(o.glideLongA.target, {103, 113, 127, 139}, "long A at 0");
   expectLanes(o.glideLongB.target, {109, 113, 131, 149}, "long B at 0");
   expectLanes(o.glideApA.target, {19, 29, 37, 47}, "all-pass A at 0");
@@ -62,7 +62,7 @@ TEST(Octaverb, MappingAtTheDefaultsAndAtSizeZero)
   }
   for (const Case& c : {Case{OTOctaverb::kOct, 0.5f, 1.0f, "Oct 0.5"}, Case{OTOctaverb::kOct, 0.95f, 1.78175f, "Oct 0.95"},
                         Case{OTOctaverb::kOct, 0.0f, 0.50002f, "Oct 0"},
-                        Case{OTOctaverb::kOct, 0.01f, std::exp(-11.0f * 0.05775939f), "Oct 0.01"}}) {
+                        Case{OTOctaverb::kOct, 0.01f, 0.52973f, "Oct 0.01"}}) {
     rig.bench->setParameter(c.index, c.value);
     EXPECT_NEAR(o.ratioPlus1 - 1.0f, c.expected, 1e-4f) << c.what;
   }

@@ -55,7 +55,14 @@ TEST(OTTapeFingerX, TextsSlopesAndAttribute)
 
 TEST(OTTapeFingerX, GainHoldsUntilTwoThirdsThenFallsToSilence)
 {
-  for (const float slope : {0.5f, 1.0f, 0.0f}) {
+  // "Slope" 0.5, 1 and 0 give the exponents 0.9996, 2.5 and 0.3; the bar lasts 88200 / 64 ticks.
+  struct Case {
+    float slope;
+    double exponent;
+  };
+  const double duration = 88200.0 / 64.0;
+  for (const Case c : {Case{0.5f, 0.9996}, Case{1.0f, 2.5}, Case{0.0f, 0.3}}) {
+    const float slope = c.slope;
     SCOPED_TRACE(slope);
     LegacyBench bench;
     auto& fx = makeTape(bench);
@@ -65,13 +72,13 @@ TEST(OTTapeFingerX, GainHoldsUntilTwoThirdsThenFallsToSilence)
     std::vector<float> l(92000, 0.5f), r = l;
     bench.process(l, r);
     // Where the shaped phase reaches 2/3: ticks = duration * (2/3)^(1/e), 64 samples a tick.
-    const double knee = 64.0 * fx.duration * std::pow(2.0 / 3.0, 1.0 / fx.exponent);
+    const double knee = 64.0 * duration * std::pow(2.0 / 3.0, 1.0 / c.exponent);
     for (std::size_t i = 200; i + 200 < static_cast<std::size_t>(knee); i += 97) ASSERT_NEAR(l[i], 0.5f, 2e-3f) << i;
     const auto mid = static_cast<std::size_t>(0.5 * (knee + 88200.0));
     EXPECT_LT(l[mid], 0.45f);
     EXPECT_GT(l[mid], 0.02f);
     // Past the knee the gain is 3 x (1 - shaped phase), a tick at a time.
-    const double shapedMid = std::pow(static_cast<double>(mid) / 64.0 / fx.duration, fx.exponent);
+    const double shapedMid = std::pow(static_cast<double>(mid) / 64.0 / duration, c.exponent);
     EXPECT_NEAR(l[mid], 0.5 * 3.0 * (1.0 - shapedMid), 0.01);
     EXPECT_TRUE(fx.stopped);
     for (std::size_t i = 88300; i < l.size(); ++i) ASSERT_EQ(l[i], 0.0f) << i;  // after-stop mode 0: dry only

@@ -1,6 +1,6 @@
 // The envelope wahs: silence before a mix, the left input on both outputs, their dry/wet laws,
 // the responses with the envelope held (all-pass notches of the phase wah, corner and resonance
-// of the auto-wah's oversampled ladder) against the responses their coefficients give, the
+// of the auto-wah's oversampled ladder) against responses designed in the test, the
 // ladder's resonance against its design numbers, the peak detector's 51 ms fall, and the
 // envelope's timing on tone bursts.
 
@@ -55,17 +55,29 @@ double heldGain(OTEffect& fx, double hz, double amplitude)
   return signals::goertzel(l, hz, kRate, n - tail, tail) / signals::goertzel(in, hz, kRate, n - tail, tail);
 }
 
-// Four all-pass stages around a feedback path of 0.7071 times the previous output, high-passed
-// at the 160 Hz one-pole and low-passed at the 4500 Hz one-pole, mixed with the dry input.
-double phaseWahResponse(const OTPhaseWah& fx, double hz)
+// Four all-pass stages tuned to the sweep note around a feedback path of 0.7071 times the
+// previous output, high-passed at the 160 Hz one-pole and low-passed at the 4500 Hz one-pole,
+// mixed with the dry input at the quarter-sine law's 0.7071 each (mix 1). The note's frequency
+// is read linearly between whole notes; the all-pass coefficient comes from the three-term tan
+// series.
+double phaseWahResponse(double note, double hz)
 {
+  auto noteHz = [](double n) { return 440.0 * std::pow(2.0, (n - 69.0) / 12.0); };
+  const double whole = std::floor(note);
+  const double f = std::clamp(noteHz(whole) + (note - whole) * (noteHz(whole + 1.0) - noteHz(whole)), 1.0, kRate / 2.0);
+  const double w = f * M_PI / kRate, t = w + w * w * w * (0.333333 + 0.133333 * w * w);
+  const double a = (t - 1.0) / (t + 1.0);
+  auto onePole = [](double corner) {
+    const double b = 2.0 - std::cos(2.0 * M_PI * corner / kRate);
+    return b - std::sqrt(b * b - 1.0);
+  };
+  const double k1 = onePole(160.0), k2 = onePole(4500.0);
   const cd z1 = std::exp(cd(0.0, -2.0 * M_PI * hz / kRate));  // z^-1
-  const double a = fx.coefficient, k1 = fx.k160, k2 = fx.k4500;
   const cd stages = std::pow((a + z1) / (1.0 + a * z1), 4);
   const cd hp = k1 * (1.0 - z1) / (1.0 - k1 * z1);
   const cd lp = (1.0 - k2) / (1.0 - k2 * z1);
   const cd loop = 0.7071068 * z1 * hp * lp;
-  return std::abs(double(fx.dry) + double(fx.wet) * stages / (1.0 - stages * loop));
+  return std::abs(0.7071068 + 0.7071068 * stages / (1.0 - stages * loop));
 }
 
 // The auto-wah's filter with its saturation taken as its small-signal slope, as a linear
@@ -130,7 +142,6 @@ struct Ladder {
   }
 };
 
-Ladder ladderOf(const OTAutoWah& fx) { return {fx.g, fx.h, fx.k, fx.inGain, fx.satScale}; }
 
 // The engine's own copy of the frequency grid (or the damping grid).
 const otcurve::GridPoint* ownGrid(OTEffect& fx, bool frequency)
@@ -144,6 +155,8 @@ const otcurve::GridPoint* ownGrid(OTEffect& fx, bool frequency)
 }
 
 }  // namespace
+
+static Ladder designedLadder(double base, double m);
 
 // Level of a tone in the output over 5 ms windows, relative to the input's level of that tone.
 static std::vector<double> windowLevels(const std::vector<float>& out, double hz, double amplitude)
@@ -216,14 +229,14 @@ TEST(OTPhaseWah, NotchesWithTheEnvelopeHeldMatchTheAllPassChain)
     EXPECT_NEAR(fx.note, c.note, 0.01f);
     double notchHz = 0.0, deepest = 1e9;
     for (double hz = 30.0; hz < 15000.0; hz *= 1.002)
-      if (phaseWahResponse(fx, hz) < deepest) {
-        deepest = phaseWahResponse(fx, hz);
+      if (phaseWahResponse(c.note, hz) < deepest) {
+        deepest = phaseWahResponse(c.note, hz);
         notchHz = hz;
       }
     EXPECT_LT(signals::toDb(deepest), -10.0) << c.note;
     for (double f : {0.5, 0.9, 1.0, 1.1, 2.0}) {
       const double hz = std::max(150.0, f * notchHz);
-      EXPECT_NEAR(signals::toDb(heldGain(fx, hz, 0.1)), signals::toDb(phaseWahResponse(fx, hz)), 0.5)
+      EXPECT_NEAR(signals::toDb(heldGain(fx, hz, 0.1)), signals::toDb(phaseWahResponse(c.note, hz)), 0.5)
           << "note " << c.note << " at " << hz;
     }
   }
@@ -238,7 +251,7 @@ TEST(OTAutoWah, LadderCornerAndResonanceWithTheEnvelopeHeld)
     LegacyBench bench;
     auto& fx = heldWah<OTAutoWah>(bench, "OTAutoWah", OTAutoWah::kBase, c.base, c.modulation);
     ASSERT_NEAR(fx.cutoff, c.cutoff, 0.5f);
-    const Ladder model = ladderOf(fx);
+    const Ladder model = designedLadder(c.base, c.modulation);
     double peakHz = 0.0, peak = -1e9;
     for (double hz = 0.7 * c.cutoff; hz < 1.4 * c.cutoff; hz *= 1.01) {
       const double gain = signals::toDb(heldGain(fx, hz, 0.01));
@@ -456,8 +469,8 @@ TEST(OTPhaseWah, ToneBurstRaisesTheSweepNoteAndSilenceReturnsIt)
   // and lets the probe through.
   double notchHz = 0.0, deepest = 1e9;
   for (double hz = 200.0; hz < 8000.0; hz *= 1.002)
-    if (phaseWahResponse(fx, hz) < deepest) {
-      deepest = phaseWahResponse(fx, hz);
+    if (phaseWahResponse(82.0, hz) < deepest) {
+      deepest = phaseWahResponse(82.0, hz);
       notchHz = hz;
     }
   std::vector<float> in = signals::sine(notchHz, kRate, 13230, 0.05);

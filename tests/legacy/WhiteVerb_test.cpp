@@ -74,7 +74,11 @@ TEST(WhiteVerb, ImpulseDecayFollowsTheLoopGains)
     for (int i = 0; i < 2; ++i) {
       Rig rig = reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {size, tails[i], 0.0f, 0.0f}, 4410);
       OTWhiteVerb& w = white(rig);
-      const double rt = w.r * 2.994012 * w.S * (0.035 * size + 0.005);
+      // The tail's ratio 2^((24 tail - 12) / 12), linear between whole semitones; the size's
+      // scale 10^(0.7 + 1.2 size).
+      const double semis = 24.0 * tails[i] - 12.0, whole = std::floor(semis);
+      const double r = std::pow(2.0, whole / 12.0) + (semis - whole) * (std::pow(2.0, (whole + 1.0) / 12.0) - std::pow(2.0, whole / 12.0));
+      const double rt = r * 2.994012 * std::pow(10.0, 0.7 + 1.2 * size) * (0.035 * size + 0.005);
       EXPECT_NEAR(w.RT, rt, 1e-4 * rt);
       EXPECT_NEAR(std::log(w.A.g[0]), -3.0 * w.A.AP[0] / (44100.0 * rt), 1e-4);
       product[i] = whiteDecaySlope(rig, rt) * rt;
@@ -128,7 +132,7 @@ TEST(WhiteVerb, EachLineArrivesOnceAtItsDelayWithItsOutputSigns)
   FirstArrivals f = firstArrivals(0.0f, 0.0f);
   OTWhiteVerb& w = white(f.rig);
   expectLanes(w.B.DL, {293, 383, 491, 631}, "delay B");
-  const double x = w.fin * 3.14159 / 44100.0;
+  const double x = 18.81 * 3.14159 / 44100.0;  // the input high-pass's number at Size 0.22
   const double tin = x + 0.333333 * x * x * x + 1.333333 * std::pow(x, 5);
   const double e0 = -0.125 / (1.0 + tin);
   const double signB[4] = {-1.0, 1.0, 1.0, -1.0};

@@ -1,5 +1,5 @@
 // The YAX grid lookup on its boundaries and the classic morphing filter: its three chains at the
-// morph's ends, its mix, and its response measured on sines against its sections' coefficients.
+// morph's ends, its mix, and its response measured on sines against sections designed in the test.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTYAXClassic.h"
 #include "support/LegacyBench.h"
+#include "support/FilterGrids.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
 
@@ -20,8 +21,6 @@ namespace {
 using cd = std::complex<double>;
 using signals::kPi;
 
-float value(const float* grid, int entry) { return grid[2 * entry]; }
-
 TEST(YAXGrid, BoundariesOfColumnsAndRows)
 {
   const float* F = getFilterTable1();
@@ -29,9 +28,9 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
   const otyax::Row row0 = otyax::row(0.0f);
   EXPECT_EQ(otyax::lookup(F, otyax::column(0.0f), row0), 0.0f);
   EXPECT_EQ(otyax::lookup(D, otyax::column(0.0f), row0), 2.0f);
-  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.0f), row0), value(F, 1));
+  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.0f), row0), 0.28179f);
   // 1.4 extends column 0's segment past column 1.
-  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.4f), row0), 1.4f * value(F, 1));
+  EXPECT_FLOAT_EQ(otyax::lookup(F, otyax::column(1.4f), row0), 1.4f * 0.28179f);
   struct ColumnCase { float x; int index; float fraction; } columns[] = {
       {0.0f, 0, 0.0f}, {1.4f, 0, 1.4f}, {1.5f, 1, 0.5f}, {9.7f, 9, 0.7f}, {10.5f, 10, 0.0f}, {55.0f, 10, 0.0f}};
   for (const ColumnCase& c : columns) {
@@ -39,9 +38,8 @@ TEST(YAXGrid, BoundariesOfColumnsAndRows)
     EXPECT_EQ(col.index, c.index) << c.x;
     EXPECT_FLOAT_EQ(col.fraction, c.fraction) << c.x;
   }
-  for (int r = 0; r < 11; r += 5) {
-    EXPECT_EQ(otyax::lookup(F, otyax::column(10.5f), otyax::row(static_cast<float>(r))), value(F, 11 * r + 10));
-  }
+  // Column 10 holds 1 in every row.
+  for (int r = 0; r < 11; r += 5) EXPECT_EQ(otyax::lookup(F, otyax::column(10.5f), otyax::row(static_cast<float>(r))), 1.0f);
   EXPECT_EQ(otyax::lookup(F, otyax::column(12.0f), otyax::row(0.9f)), 1.0f);
   struct RowCase { float y; int index; float fraction; } rows[] = {{9.4f, 8, 1.4f}, {9.8f, 9, 0.8f}, {0.3f, 0, 0.3f}, {1.55f, 1, 0.55f}};
   for (const RowCase& c : rows) {
@@ -92,14 +90,21 @@ ClassicSection classicSection(double F, double D, cd zi)
   return {F * q * a * high, a * high, high};
 }
 
-// Chain responses 0 low-pass, 1 band-pass, 2 high-pass.
-cd classicChainResponse(const OTYAXClassic& fx, int chain, double hz, double rate)
+// F and D of the classic filter's sections for "f" v and "res" r: 20000 v^3 Hz on the column
+// axis (20 columns to the sample rate), r^0.84 times the row scale 9.4 on the row axis.
+filter_grids::Coefficients classicCoefficients(double v, double r, double rate)
+{
+  return filter_grids::read(20.0 * 20000.0 * v * v * v / rate, 9.4 * std::pow(r, 0.84));
+}
+
+// Chain responses 0 low-pass (its first section damped at 0.45), 1 band-pass, 2 high-pass.
+cd classicChainResponse(filter_grids::Coefficients k, int chain, double hz, double rate)
 {
   const cd zi = std::exp(cd(0.0, -2 * kPi * hz / rate));
-  const double F = fx.F, D = fx.D;
-  if (chain == 0) return classicSection(F, OTYAXClassic::kFirstLowDamping, zi).low * classicSection(F, D, zi).low;
-  if (chain == 1) return classicSection(F, D, zi).band * classicSection(F, D, zi).band;
-  return classicSection(F, D, zi).high * classicSection(F, D, zi).high;
+  const ClassicSection s = classicSection(k.f, k.d, zi);
+  if (chain == 0) return classicSection(k.f, 0.45, zi).low * s.low;
+  if (chain == 1) return s.band * s.band;
+  return s.high * s.high;
 }
 
 TEST(YAXClassic, FreshEngineAndItsNames)
@@ -138,7 +143,7 @@ TEST(YAXClassic, MorphEndsGiveEachChainAlone)
     rig.run(out, r2);
     for (std::size_t i = 0; i < in.size(); ++i) {
       const float u = in[i];
-      twin.lp1.step(u, rig.fx.F, OTYAXClassic::kFirstLowDamping);
+      twin.lp1.step(u, rig.fx.F, 0.45f);
       twin.lp2.step(twin.lp1.low, rig.fx.F, rig.fx.D);
       twin.bp1.step(u, rig.fx.F, rig.fx.D);
       twin.bp2.step(twin.bp1.band, rig.fx.F, rig.fx.D);
@@ -224,7 +229,7 @@ TEST(YAXClassic, MeasuredResponsesMatchTheSectionCoefficients)
         rig.run(settle, settleR);
         std::vector<float> l = tone(hz, rate, 0.1f, 8192), r = l;
         rig.run(l, r);
-        const double expected = std::abs(classicChainResponse(rig.fx, chain, hz, rate));
+        const double expected = std::abs(classicChainResponse(classicCoefficients(f, 0.5, rate), chain, hz, rate));
         EXPECT_NEAR(levelAt(l, hz, rate) / 0.1, expected, 0.02 * expected + 2e-4)
             << "f " << f << " chain " << chain << " at " << hz;
       }

@@ -14,6 +14,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTYAXFilter.h"
+#include "support/FilterGrids.h"
 #include "support/LegacyBench.h"
 #include "support/LegacyCatalogue.h"
 #include "support/Signals.h"
@@ -295,8 +296,8 @@ Coef grid(float hz, float rowScale, float resonance, float rate)
   const float weight[4] = {(1 - rf) * (1 - cf), (1 - rf) * cf, rf * (1 - cf), rf * cf};
   Coef k{0.0, 0.0};
   for (int i = 0; i < 4; ++i) {
-    k.F += weight[i] * getFilterTable1()[2 * corner[i]];
-    k.D += weight[i] * getFilterTable2()[2 * corner[i]];
+    k.F += weight[i] * filter_grids::frequency(corner[i]);
+    k.D += weight[i] * filter_grids::damping(corner[i]);
   }
   return k;
 }
@@ -430,7 +431,7 @@ TEST(YAXFilter, CombsResonateAtTheOddHarmonicsOfTheirLoop)
         const double d0 = mode == 0 ? rig.fx.comb0.delay.current : rig.fx.comb1[0].delay.current;
         const double d1 = mode == 0 ? 0.0 : rig.fx.comb1[1].delay.current;
         // Half a period of the cutoff (mode 0) or of the first formant (mode 1), in samples.
-        const double wanted = mode == 0 ? 500.0 / rig.fx.cutoffHz * 44.1 : 500.0 / rig.fx.formant1 * 44.1;
+        const double wanted = 500.0 / (mode == 0 ? part::cutoffHz(cut) : part::formant(0, cut)) * 44.1;
         ASSERT_NEAR(d0, wanted, 0.01 * wanted) << mode << " " << cut;
         const double p = std::pow(res, 0.84);
         auto expected = [&](double hz) { return mode == 0 ? comb(p, d0, hz) : 0.7 * (comb(p, d0, hz) + comb(p, d1, hz)); };
