@@ -148,10 +148,11 @@ public:
     for (const CDrawLogEntry& e : textsOf(container)) {
       auto [from, to] = ofChildren.equal_range(e.text);
       bool childs = false;
-      for (auto it = from; it != to && !childs; ++it)
+      for (auto it = from; it != to; ++it)
         if (it->second == e.rect) {
           ofChildren.erase(it);
           childs = true;
+          break;
         }
       if (!childs) addText(e, name, container->getViewSize());
     }
