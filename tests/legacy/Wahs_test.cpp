@@ -110,7 +110,7 @@ struct Ladder {
   // |H| at hz: y(n) = C s(n-1) + D x(n), s(n) = A s(n-1) + B x(n).
   double response(double hz) const
   {
-    double A[N][N], B[N], C[N], D;
+    double A[N][N], B[N], C[N], D = 0.0;
     for (int j = 0; j <= N; ++j) {
       std::array<double, N> s{};
       if (j < N) s[static_cast<std::size_t>(j)] = 1.0;

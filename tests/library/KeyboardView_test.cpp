@@ -390,4 +390,65 @@ TEST_F(KeyboardViewRender, TheFirstKeyOfEitherKeyboardHasItsOwnPicture)
     first->forget();
 }
 
+// The second keyboard lights the one key its owner names, and its idle tick redraws at once
+// only when that key changed: a new offset alone waits for the next draw.
+TEST_F(KeyboardViewRender, TheSecondKeyboardLightsTheSelectedKeyAndRedrawsWhenItChanges)
+{
+    auto* v2 = new OTKeyboardView2(CRect(0, 0, 28 * kWhite, kHeight), &listener, 4, frame);
+    setUpKeys(v2);
+    v2->keyState = &state;
+    v2->keyOffset = &offset;
+    frame->addView(v2);
+    Canvas canvas(frame, 620, 120);
+    auto at = [&](int x, int y) { return canvas.pixel(x, y); };
+
+    // Without a source no key is lit.
+    v2->draw(canvas.context);
+    EXPECT_EQ(at(310, 70), kIdleWhite);
+    EXPECT_EQ(at(300, 20), kIdleBlack);
+
+    float selected = 62;  // the D of the third octave from 36: white key 15
+    v2->selectedKey = &selected;
+    v2->update(canvas.context);
+    EXPECT_FALSE(v2->isDirty());
+    EXPECT_EQ(at(310, 70), kLitWhite);
+    EXPECT_EQ(at(290, 70), kIdleWhite);  // C 60
+    EXPECT_EQ(at(330, 70), kIdleWhite);  // E 64
+    EXPECT_EQ(at(320, 20), kIdleBlack);  // D# 63
+
+    state.keyFrames[64] = 1;  // a key's own frames add to the highlight
+    selected = 61;            // C#: the black key over 280 + 14 .. 280 + 26
+    v2->update(canvas.context);
+    EXPECT_EQ(at(300, 20), kLitBlack);
+    EXPECT_EQ(at(310, 70), kIdleWhite);
+    EXPECT_EQ(at(330, 70), kLitWhite);
+    state.keyFrames[64] = 0;
+
+    v2->update(canvas.context);  // nothing changed: nothing drawn
+    EXPECT_FALSE(v2->isDirty());
+
+    offset = 48;  // the offset alone only marks the view
+    v2->update(canvas.context);
+    EXPECT_TRUE(v2->isDirty());
+    EXPECT_EQ(at(300, 20), kLitBlack);
+    v2->update(canvas.context);  // now dirty: drawn with C# 61 one octave further left
+    EXPECT_FALSE(v2->isDirty());
+    EXPECT_EQ(at(160, 20), kLitBlack);
+    EXPECT_EQ(at(300, 20), kIdleBlack);
+
+    selected = 50;
+    v2->update(nullptr);  // without a context the change waits for the next draw
+    EXPECT_TRUE(v2->isDirty());
+    EXPECT_EQ(at(160, 20), kLitBlack);
+
+    v2->setDirty(false);
+    v2->hidden = true;
+    selected = 52;
+    v2->update(canvas.context);
+    v2->update(nullptr);  // a hidden keyboard is not even marked
+    EXPECT_FALSE(v2->isDirty());
+    EXPECT_EQ(at(160, 20), kLitBlack);
+    frame->removeView(v2);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "OTLib/audiofile/OTSampleZone.h"
 #include "OTLib/gui/OTFrame.h"
 #include "OTLib/views/OTMappingEditor.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CDragContainer.h"
 #include "vstgui/CDrawLog.h"
 

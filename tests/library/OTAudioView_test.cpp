@@ -3,6 +3,7 @@
 // folder menu, and the draw hand-shake with the plug-in object.
 
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <sndfile.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "gui/GuiTestSupport.h"
 #include "support/DrawingCachesEnvironment.h"
 #include "library/SampleTestSupport.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CDragContainer.h"
 
 using gui_test::Canvas;
@@ -630,6 +632,52 @@ TEST_F(OTAudioViewTest, LoadsByPanelDropAndFolderMenu)
     view->asListener()->valueChanged(&menu);
     EXPECT_EQ(menuSample.length, 5000);
     EXPECT_TRUE(view->getRecalcPeaks());
+}
+
+TEST_F(OTAudioViewTest, WithoutFramesOnlyTheBackgroundShows)
+{
+    const CColor back = VSTGUI::MakeCColor(200, 40, 90, 255);
+    view->setBackColor(back);
+    auto paintBlack = [&] {
+        cairo_set_source_rgb(canvas->cr, 0, 0, 0);
+        cairo_paint(canvas->cr);
+    };
+    // No data: the whole view, the scroll bars' places too, in the background colour.
+    paintBlack();
+    view->draw(canvas->context);
+    for (const CPoint& p : {CPoint(0, 0), CPoint(W / 2, H / 2), CPoint(W - 1, H - 1), CPoint(W - 8, 20)})
+        EXPECT_EQ(canvas->pixel(static_cast<int>(p.x), static_cast<int>(p.y)), back) << p.x << "," << p.y;
+
+    // A picture for a background is laid from the view's corner, over the whole view.
+    CBitmap* picture = new CBitmap(*frame, W, H);
+    cairo_t* cr = cairo_create(picture->getSurface());
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, 4, 4);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(picture->getSurface());
+    view->setBackground(picture);
+    paintBlack();
+    view->draw(canvas->context);
+    EXPECT_EQ(canvas->pixel(1, 1), VSTGUI::MakeCColor(255, 255, 255, 255));
+    EXPECT_EQ(canvas->pixel(5, 5), VSTGUI::MakeCColor(0, 255, 0, 255));
+    EXPECT_EQ(canvas->pixel(W - 8, H - 4), VSTGUI::MakeCColor(0, 255, 0, 255));
+    view->setBackground(nullptr);
+    picture->forget();
+
+    // A buffer of no frames: the scroll bars and the empty wave area, no wave and no zero line.
+    float none[1] = {0.0f};
+    float position = 0.0f;
+    int32_t offset = 0;
+    view->setData(none, 0, &position, &offset);
+    paintBlack();
+    view->draw(canvas->context);
+    const CRect& wave = view->getWaveRect();
+    for (long x = wave.left; x < wave.right; x += 7)
+        EXPECT_EQ(canvas->pixel(static_cast<int>(x), static_cast<int>((wave.top + wave.bottom) / 2)), back) << x;
+    EXPECT_NE(canvas->pixel(static_cast<int>(wave.right + 15), static_cast<int>(wave.top + 20)), back);
 }
 
 TEST_F(OTAudioViewTest, BlockedDrawingLeavesTheViewCleanAndItsPeaksUntouched)
