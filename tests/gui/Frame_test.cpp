@@ -202,13 +202,15 @@ TEST_F(FrameTest, ShowModalOnTopAndLooseFocusHandsTheSlotBack)
 
 TEST_F(FrameTest, ModesSevenAndEightDoNotRecordThePreviousModal)
 {
-    OTViewContainer* first = makeContainer();
-    OTViewContainer* second = makeContainer();
-    first->showModal(kOTModalAll);
-    second->showModal(kOTModalPassOutside);
-    EXPECT_EQ(second->getPreviousModal(), nullptr);
-    second->looseFocus();
-    EXPECT_EQ(frame->getModalControl(), nullptr);
+    for (const OTModalMode mode : {kOTModalPassOutside, kOTModalPassOutsideRelease}) {
+        OTViewContainer* first = makeContainer();
+        OTViewContainer* second = makeContainer();
+        first->showModal(kOTModalAll);
+        second->showModal(mode);
+        EXPECT_EQ(second->getPreviousModal(), nullptr) << "mode " << mode;
+        second->looseFocus();
+        EXPECT_EQ(frame->getModalControl(), nullptr) << "mode " << mode;
+    }
 }
 
 TEST_F(FrameTest, InsertBeforeViewPlacesAddedViews)

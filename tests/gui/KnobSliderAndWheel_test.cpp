@@ -1,6 +1,6 @@
 // Sliders and the wheel through the frame's entry points: a horizontal slider jumps to the
-// pointer's place across it, a wheel step holds the touch flag up for the wheel touch time, and a
-// handle slider draws its whole handle picture at the value's place.
+// pointer's place across it and tells its listener, a wheel step holds the touch flag up for the
+// wheel touch time, and a handle slider draws its whole handle picture at the value's place.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(KnobSliderAndWheel, AHorizontalSliderJumpsToThePointersPlace)
     const Case cases[] = {{35, 0.25f}, {85, 0.75f}, {110, 1.0f}};
     for (const Case& c : cases) {
         OTFrame frame(CRect(0, 0, 200, 60), nullptr, nullptr);
-        auto* slider = new OTKnob(CRect(10, 10, 110, 30), nullptr, 1, &frame, nullptr, 20, 1, 0.5f);
+        gui_test::RecordingListener listener;
+        auto* slider = new OTKnob(CRect(10, 10, 110, 30), &listener, 1, &frame, nullptr, 20, 1, 0.5f);
         slider->setBeginEndEdit(false);
         slider->behaviour = OTKnob::kSlider;
         slider->dragDirection = 1;
@@ -33,6 +34,9 @@ TEST(KnobSliderAndWheel, AHorizontalSliderJumpsToThePointersPlace)
         CPoint p(c.x, 20);
         frame.onMouseDown(p, VSTGUI::kLButton);
         EXPECT_FLOAT_EQ(slider->getValue(), c.value) << c.x;
+        // The jump is told to the listener at once, before any move.
+        ASSERT_EQ(listener.values.size(), 1u) << c.x;
+        EXPECT_FLOAT_EQ(listener.values[0], c.value) << c.x;
         frame.onMouseUp(p, 0);
     }
 }
