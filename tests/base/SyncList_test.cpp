@@ -70,6 +70,24 @@ TEST(SyncLists, LengthsInBeats)
   EXPECT_FLOAT_EQ(l8->invCount, 1.0f / 21.0f);
 }
 
+// Every entry with a length of its own (not named after the note table), beat by beat.
+TEST(SyncLists, OwnLengthsOfEveryEntry)
+{
+  struct Case { const char* list; const OTSyncList* l; std::vector<double> beats; };
+  const Case cases[] = {
+      {"L5", getSyncListSmall2BeatsTo128StraightWithOff(), {0, 8, 4}},
+      {"L6", getSyncListSmall2BeatsTo128StraightWithTripletWithOff(), {0, 8, 6, 4, 3}},
+      {"L9", getDefList16tel(), {0.25, 0.5, 0.75, 1, 1.5, 2, 2.5, 3, 4}},
+      {"full 0", getDefaultPowerSyncList()->fullList,
+       {0, 16, 12, 8, 6, 4, 3, 2, 1.5, 1, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GE(c.l->count, static_cast<int>(c.beats.size())) << c.list;
+    for (size_t i = 0; i < c.beats.size(); ++i)
+      EXPECT_EQ(c.l->entries[i].beats, c.beats[i]) << c.list << " entry " << i;
+  }
+}
+
 TEST(SyncLists, DerivedListsOfThePowerLists)
 {
   const OTPowerSyncList* p0 = getDefaultPowerSyncList();

@@ -202,13 +202,15 @@ TEST_F(FrameTest, ShowModalOnTopAndLooseFocusHandsTheSlotBack)
 
 TEST_F(FrameTest, ModesSevenAndEightDoNotRecordThePreviousModal)
 {
-    OTViewContainer* first = makeContainer();
-    OTViewContainer* second = makeContainer();
-    first->showModal(kOTModalAll);
-    second->showModal(kOTModalPassOutside);
-    EXPECT_EQ(second->getPreviousModal(), nullptr);
-    second->looseFocus();
-    EXPECT_EQ(frame->getModalControl(), nullptr);
+    for (const OTModalMode mode : {kOTModalPassOutside, kOTModalPassOutsideRelease}) {
+        OTViewContainer* first = makeContainer();
+        OTViewContainer* second = makeContainer();
+        first->showModal(kOTModalAll);
+        second->showModal(mode);
+        EXPECT_EQ(second->getPreviousModal(), nullptr) << "mode " << mode;
+        second->looseFocus();
+        EXPECT_EQ(frame->getModalControl(), nullptr) << "mode " << mode;
+    }
 }
 
 TEST_F(FrameTest, InsertBeforeViewPlacesAddedViews)
@@ -221,10 +223,17 @@ TEST_F(FrameTest, InsertBeforeViewPlacesAddedViews)
     EXPECT_EQ(frame->getView(frame->getNbViews() - 1), marker);
     EXPECT_EQ(frame->getView(frame->getNbViews() - 2), added);
     EXPECT_FALSE(frame->addView(added));  // attached already
-    // Modes 1 to 3 still go above everything.
-    OTViewContainer* box = makeContainer();
-    box->showModal(kOTModalAll);
-    EXPECT_EQ(frame->getView(frame->getNbViews() - 1), box);
+    // Modes 1 to 3 still go above everything; another mode goes before the marker too.
+    struct Case { OTModalMode mode; bool onTop; };
+    const Case cases[] = {{kOTModalAll, true}, {kOTModalCloseOutside, true}, {kOTModalCloseInside, true},
+                          {kOTModalCloseAny, false}};
+    for (const Case& c : cases) {
+        OTViewContainer* box = makeContainer();
+        box->showModal(c.mode);
+        EXPECT_EQ(frame->getView(frame->getNbViews() - 1), c.onTop ? static_cast<CView*>(box) : marker)
+            << "mode " << c.mode;
+        box->looseFocus();
+    }
     frame->setInsertBefore(nullptr);
 }
 

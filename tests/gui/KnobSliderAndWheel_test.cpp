@@ -1,6 +1,6 @@
 // Sliders and the wheel through the frame's entry points: a horizontal slider jumps to the
-// pointer's place across it, a wheel step holds the touch flag up for the wheel touch time, and a
-// handle slider draws its whole handle picture at the value's place.
+// pointer's place across it and tells its listener, a wheel step holds the touch flag up for the
+// wheel touch time, and a handle slider draws its whole handle picture at the value's place.
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,28 @@ namespace {
 TEST(KnobSliderAndWheel, AHorizontalSliderJumpsToThePointersPlace)
 {
     struct Case {
+        int behaviour;
         long x;
         float value;  // in a slider from x 10 to 110
     };
-    const Case cases[] = {{35, 0.25f}, {85, 0.75f}, {110, 1.0f}};
+    const Case cases[] = {{OTKnob::kSlider, 35, 0.25f},       {OTKnob::kSlider, 85, 0.75f},
+                          {OTKnob::kSlider, 110, 1.0f},       {OTKnob::kHandleSlider, 35, 0.25f},
+                          {OTKnob::kHandleSlider, 85, 0.75f}, {OTKnob::kHandleSlider, 110, 1.0f}};
     for (const Case& c : cases) {
+        const int behaviour = c.behaviour;
         OTFrame frame(CRect(0, 0, 200, 60), nullptr, nullptr);
-        auto* slider = new OTKnob(CRect(10, 10, 110, 30), nullptr, 1, &frame, nullptr, 20, 1, 0.5f);
+        gui_test::RecordingListener listener;
+        auto* slider = new OTKnob(CRect(10, 10, 110, 30), &listener, 1, &frame, nullptr, 20, 1, 0.5f);
         slider->setBeginEndEdit(false);
-        slider->behaviour = OTKnob::kSlider;
+        slider->behaviour = behaviour;
         slider->dragDirection = 1;
         frame.addView(slider);
         CPoint p(c.x, 20);
         frame.onMouseDown(p, VSTGUI::kLButton);
-        EXPECT_FLOAT_EQ(slider->getValue(), c.value) << c.x;
+        EXPECT_FLOAT_EQ(slider->getValue(), c.value) << c.x << " behaviour " << behaviour;
+        // The jump is told to the listener at once, before any move.
+        ASSERT_EQ(listener.values.size(), 1u) << c.x << " behaviour " << behaviour;
+        EXPECT_FLOAT_EQ(listener.values[0], c.value) << c.x << " behaviour " << behaviour;
         frame.onMouseUp(p, 0);
     }
 }
