@@ -527,12 +527,17 @@ bool AudioWriter::finish(std::string& error)
         return false;
     errno = 0;
     bool copied = true;
-    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node, setAside) : CFAtomicFile::copyWhole(descriptor, node))) {
+    beside.clear();
+    if (node >= 0 && !(inPlace ? CFAtomicFile::writeInPlace(descriptor, node, setAside) &&
+                                     CFAtomicFile::keepNamed(descriptor, node, replaced)
+                               : CFAtomicFile::copyWhole(descriptor, node))) {
         copied = false;
         fail(errno);
         if (inPlace)
             unsynced = CFAtomicFile::unsynced();
     }
+    if (inPlace && copied)
+        beside = CFAtomicFile::writtenBeside();
     // The staging copy the bytes were taken from: its close loses nothing.
     if (descriptor >= 0)
         ::close(descriptor);

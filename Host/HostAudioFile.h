@@ -133,6 +133,9 @@ public:
     // the new file took the old one's place, the message says so ("OUT.wav '...' was written,
     // but ...") and writtenUnsynced tells it.
     bool finish(std::string& error);
+    // Where the finished file is when another file took the target's name while it was written
+    // in place (see CFAtomicFile::keepNamed); empty where it is under the target's name.
+    const std::string& writtenBeside() const { return beside; }
     // Whether the finish that failed left the new file in the target's place, unsynced.
     bool writtenUnsynced() const { return unsynced != CFUnsynced::no; }
     // Removes the unfinished file.
@@ -172,6 +175,7 @@ private:
     std::string name;         // what the messages call the file, then its path in quotes
     std::string replaced;     // the file the finished one takes the name of
     std::string partial;      // empty while a node is written into (the file is then unnamed)
+    std::string beside;       // see writtenBeside()
     CFUnfinishedFile unfinished; // the partial file while it has its name
     size_t room = 0;          // the frames the container still takes
     int failure = 0;          // the system's reason for the first failure, 0 while none

@@ -947,8 +947,11 @@ int runRender(int argc, char** argv)
         if (ignored > 0)
             warnProgramChangesIgnored("render", std::to_string(ignored) + " program change" + plural(ignored));
     }
-    if (!outUnsynced)
+    if (!outUnsynced && output.writtenBeside().empty())
         std::fprintf(status, "  wrote %s\n", CFPrintableText(outPath).c_str());
+    else if (!outUnsynced)
+        std::fprintf(status, "  wrote %s (%s was removed while it was written, and another file has that name now)\n",
+                     CFPrintableText(output.writtenBeside()).c_str(), CFPrintableText(outPath).c_str());
 
     if (!saveStatePath.empty()) {
         if (!state.commit())

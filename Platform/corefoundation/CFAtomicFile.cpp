@@ -44,11 +44,16 @@ thread_local std::string t_inPlaceNote;
 // What the write that just failed on this thread left in its target's place.
 thread_local CFUnsynced t_unsynced = CFUnsynced::no;
 
+// Where the write in place that just succeeded on this thread put its bytes when another file
+// took its target's name meanwhile; empty otherwise.
+thread_local std::string t_writtenBeside;
+
 // A write (or its check) starts: what an earlier one said belongs to that one's line alone.
 void startSaying()
 {
     t_inPlaceNote.clear();
     t_unsynced = CFUnsynced::no;
+    t_writtenBeside.clear();
 }
 
 // The files writes made and could not remove, for the program to say.
@@ -969,6 +974,54 @@ bool CFAtomicFile::syncFolder(const std::string& folder)
     return folderSynced(folder);
 }
 
+bool CFAtomicFile::keepNamed(int from, int written, const std::string& target)
+{
+    struct stat file {};
+    if (::fstat(written, &file) != 0)
+        return false;
+    if (file.st_nlink > 0)
+        return true;
+    // Another process removed the file while it was written (a run that made its name to ask
+    // the folder, and took it away again). A file unlinked so cannot be linked again: its bytes
+    // go into a new file, made where no name stands, and whole before a stop ends the process.
+    const CFHeldStops held;
+    std::string name = target;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0 && errno == EEXIST) {
+            name = temporaryNameFor(target);
+            continue;
+        }
+        if (made < 0)
+            break;
+        bool whole = ::fchmod(made, file.st_mode & 07777) == 0 && copyPieces(from, made, nullptr) && ::fsync(made) == 0;
+        int reason = errno;
+        if (::close(made) != 0 && whole) {
+            whole = false;
+            reason = errno;
+        }
+        if (!whole) {
+            removeMade(name, "it was made to hold the bytes of '" + target + "', removed while they were written");
+            errno = reason;
+            break;
+        }
+        if (name != target)
+            t_writtenBeside = name;
+        if (folderSynced(folderOf(name)))
+            return true;
+        t_unsynced = CFUnsynced::folder;
+        return false;
+    }
+    t_inPlaceNote = " (another process removed it while it was written, and its bytes could not be put into a new "
+                    "file under its name or beside it)";
+    return false;
+}
+
+const std::string& CFAtomicFile::writtenBeside()
+{
+    return t_writtenBeside;
+}
+
 bool CFAtomicFile::syncForReplacing(int written, const std::string& target)
 {
     return !standsThere(target) || ::fdatasync(written) == 0;
@@ -1004,7 +1057,7 @@ bool CFAtomicFile::replaceWith(const std::string& temporary, const std::string& 
         errno = refused;
         return false;
     }
-    bool ok = writeInPlace(from, to);
+    bool ok = writeInPlace(from, to) && keepNamed(from, to, target);
     int reason = errno;
     ::close(from);
     if (::close(to) != 0 && ok) {
@@ -1170,7 +1223,7 @@ bool CFAtomicFile::commit()
     errno = 0;
     bool wroteInPlace = false;
     if (inPlace >= 0) {
-        wroteInPlace = writeInPlace(fileno(stream), inPlace, room);
+        wroteInPlace = writeInPlace(fileno(stream), inPlace, room) && keepNamed(fileno(stream), inPlace, target);
         check(wroteInPlace);
         const bool closed = ::close(inPlace) == 0;
         // The new bytes are in the file already.

@@ -181,6 +181,18 @@ public:
     // A new name for the temporary file beside target that a save of it takes: the folder as
     // given, then ".<start of the name>.XXXXXX", the X random letters and digits.
     static std::string temporaryNameFor(const std::string& target);
+    // After a write in place (from the file from) into written, the regular file that was
+    // target: where another process removed it meanwhile, puts its bytes into a new file made
+    // under target where no name stands there, else under a new name beside it (see
+    // temporaryNameFor), which writtenBeside then gives; never over another file. The new file
+    // keeps the permission bits, is synced, and its folder too, the stops held off meanwhile.
+    // True where the file is still named. False, errno saying why, where no new file can take
+    // the bytes (inPlaceNote saying so), or, unsynced() saying so, where only the folder's sync
+    // failed.
+    static bool keepNamed(int from, int written, const std::string& target);
+    // Where the write in place that just succeeded on this thread put its bytes, when another
+    // file took its target's name while it was written (see keepNamed); empty otherwise.
+    static const std::string& writtenBeside();
     // Where a file stands at target, makes the bytes of the temporary file that will replace it
     // (written through descriptor written) reach the disk, before replaceWith renames it: a
     // file system may put the new name on the disk before the bytes it names (XFS, ext4 without

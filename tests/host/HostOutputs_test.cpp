@@ -37,7 +37,8 @@
 // after the work leaves
 // the old files of both outputs as they were, also a state written in place that finds no room
 // or passes the file size limit (a staged write in place holds its room until its commit, and
-// gives it back when abandoned), and where its file system cannot hold that room through the copy
+// gives it back when abandoned; one whose name another run takes away meanwhile is named again,
+// beside a file that took the name since, or fails), and where its file system cannot hold that room through the copy
 // (btrfs, overlayfs) its old bytes are kept whole aside meanwhile, put back or said where they
 // are when another writer starves the copy, and refused before the work where no copy fits or
 // the old bytes cannot be copied for a reason of the file's own, that reason named, and what such
@@ -2598,6 +2599,92 @@ TEST_F(HostOutputs, AStagedWriteInPlaceHoldsItsRoomUntilItsCommitAndGivesItBackW
         EXPECT_TRUE(audio ? written.size() == 44 + 4 * 44100 && written.rfind("RIFF", 0) == 0 : written == fresh)
             << written.size() << " bytes";
         write("tiny/in-place", old);
+    }
+}
+
+// A file written in place whose name another run takes away after the first piece (see
+// takeTheName); empty once taken.
+std::string g_nameToTake;
+// What else happens meanwhile: the inodes of "filler0" and "filler1" in its folder are freed, or
+// not, and another file takes the name.
+enum class Meanwhile { inodesFreed, nameRetaken, nothingFreed };
+Meanwhile g_meanwhile = Meanwhile::inodesFreed;
+
+void takeTheName()
+{
+    const std::string file = std::exchange(g_nameToTake, std::string());
+    if (file.empty())
+        return;
+    const std::string folder = file.substr(0, file.rfind('/'));
+    ::unlink(file.c_str());
+    if (g_meanwhile != Meanwhile::nothingFreed) {
+        ::unlink((folder + "/filler0").c_str());
+        ::unlink((folder + "/filler1").c_str());
+    }
+    if (g_meanwhile == Meanwhile::nameRetaken)
+        std::ofstream(file) << "newer";
+}
+
+TEST_F(HostOutputs, AFileWrittenInPlaceWhoseNameIsTakenMeanwhileIsNamedAgainBesideANewerOneOrFails)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts a file system, which needs root";
+    // A second of silence as 16-bit stereo: 176444 bytes.
+    const std::vector<float> silence(2 * 44100, 0.0f);
+    const std::string fresh(100000, 'n');
+    Mounts disks;
+    int disk = 0;
+    for (const bool audio : {false, true}) {
+        for (const Meanwhile meanwhile : {Meanwhile::inodesFreed, Meanwhile::nameRetaken, Meanwhile::nothingFreed}) {
+            SCOPED_TRACE(std::string(audio ? "a render's audio, " : "a whole-file save, ") +
+                         (meanwhile == Meanwhile::inodesFreed   ? "its name free"
+                          : meanwhile == Meanwhile::nameRetaken ? "its name retaken"
+                                                                : "no inode for a new file"));
+            // A disk with no inode left for a new file: the old file is written in place.
+            const std::string folder = path("few" + std::to_string(disk++)), file = folder + "/o.wav";
+            fs::create_directories(folder);
+            ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m,nr_inodes=16"), 0)
+                << std::strerror(errno);
+            disks.at.push_back(folder);
+            std::ofstream(file) << "old";
+            int taken = 0;
+            while (taken < 100 && std::ofstream(folder + "/filler" + std::to_string(taken)))
+                ++taken;
+            ASSERT_GT(taken, 2);
+            g_nameToTake = file;
+            g_meanwhile = meanwhile;
+            CFAtomicFile::setInPlaceObserver(takeTheName);
+            CFAtomicFile save;
+            host::AudioWriter writer;
+            std::string error;
+            const bool written =
+                audio ? writer.open(file, 44100, 2, SF_FORMAT_PCM_16, 44100, error) &&
+                            writer.write(silence.data(), 44100) && writer.finish(error)
+                      : save.stageWhole(file.c_str(), fresh.data(), fresh.size()) && save.commit();
+            if (!audio)
+                error = CFAtomicFile::failureReason();
+            const std::string beside = audio ? writer.writtenBeside() : CFAtomicFile::writtenBeside();
+            CFAtomicFile::setInPlaceObserver(nullptr);
+            EXPECT_TRUE(g_nameToTake.empty()) << "the write was not in place";
+            if (meanwhile == Meanwhile::nothingFreed) {
+                EXPECT_FALSE(written) << "the bytes went into a file no name leads to";
+                EXPECT_NE(error.find("another process removed it while it was written, and its bytes could not be put "
+                                     "into a new file under its name or beside it"),
+                          std::string::npos)
+                    << error;
+                EXPECT_FALSE(fs::exists(file));
+                continue;
+            }
+            ASSERT_TRUE(written) << error;
+            EXPECT_EQ(beside.empty(), meanwhile == Meanwhile::inodesFreed) << beside;
+            if (meanwhile == Meanwhile::nameRetaken) {
+                EXPECT_EQ(fileBytes(file), "newer") << "the newer file under the name was replaced";
+                EXPECT_EQ(CFAtomicFile::folderOf(beside), folder);
+            }
+            const std::string bytes = fileBytes(beside.empty() ? file : beside);
+            EXPECT_TRUE(audio ? bytes.size() == 44 + 4 * 44100 && bytes.rfind("RIFF", 0) == 0 : bytes == fresh)
+                << bytes.size() << " bytes";
+        }
     }
 }
 
