@@ -199,6 +199,8 @@ TEST(FileNameTest, BufferHelpers)
         {"dir/name.b.otp", [](char* b) { stripAndRepairExtension(b, "otp"); return std::string(); }, "dir/name.otp"},
         {"dir/name", [](char* b) { stripAndRepairExtension(b, ".dic"); return std::string(); }, "dir/name.dic"},
         {"a.x/name", [](char* b) { stripAndRepairExtension(b, "otm"); return std::string(); }, "a.x/name.otm"},
+        {"a.b", [](char* b) { stripAndRepairExtension(b, "otp"); return std::string(); }, "a.b.otp"},
+        {"ab.c", [](char* b) { stripAndRepairExtension(b, "otp"); return std::string(); }, "ab.otp"},
         {"/a", text(catseperatorifnotthere), "/a/"},
         {"/a/", text(catseperatorifnotthere), "/a/"},
         {"", text(catseperatorifnotthere), ""},
@@ -253,6 +255,8 @@ TEST(FileNameTest, ExtensionTests)
     EXPECT_FALSE(hasExtension("dir/x.otp", ".wav"));
     EXPECT_FALSE(hasExtension("d.r/x", nullptr));
     EXPECT_FALSE(hasExtension(".a", nullptr));
+    EXPECT_FALSE(hasExtension("a.b", nullptr));  // a dot at index 1 is no extension
+    EXPECT_TRUE(hasExtension("ab.c", nullptr));
     EXPECT_FALSE(hasExtension("x", nullptr));
     EXPECT_FALSE(hasExtension("dir/x.otp", ""));
 }

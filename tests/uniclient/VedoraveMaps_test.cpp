@@ -81,6 +81,23 @@ TEST_F(VedoraveMapTest, VedoraveFileWordsAndRoundTrip)
     OTFileChooser::setPanel({});
 }
 
+// The header of a Vedorave file carries the tempo and sample rate it was saved at, not the
+// chunk's defaults of 120 and 44100.
+TEST_F(VedoraveMapTest, VedoraveFileHeaderHoldsTheCurrentTempoAndSampleRate)
+{
+    const std::string folder = settings.path() + "/v/";
+    fs::create_directories(folder);
+    plugin->setSampleRate(48000.0f);
+    host.playAt(0.0, 132.0);
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    process(left, right);
+    plugin->saveVedorave((folder + "timed.dic").c_str(), nullptr);
+    const Words words = readWords(folder + "timed.dic");
+    ASSERT_GE(words.size(), 5u);
+    EXPECT_EQ(words[2], floatWord(132.0f));
+    EXPECT_EQ(words[3], floatWord(48000.0f));
+}
+
 TEST_F(VedoraveMapTest, RefusedVedoraveKeepsKeyFrames)
 {
     const std::string folder = settings.path() + "/v/";
