@@ -310,6 +310,12 @@ TEST_F(FadersAndButtonsTest, StateButtonBehavioursReportsAndFrames)
     EXPECT_EQ(frames(), std::vector<long>{1});
     host.mouseMoved(CPoint(300, 200), 0);
     EXPECT_TRUE(frames().empty());
+    // A release clears the hover even with the pointer still over the button.
+    b->momentary = false;
+    host.mouseMoved(CPoint(15, 15), 0);
+    EXPECT_EQ(frames(), std::vector<long>{2});
+    click(CPoint(15, 15));
+    EXPECT_EQ(frames(), std::vector<long>{0});
     // A right click with a learn menu opens it at the pointer and reports nothing.
     auto* menu = place(new OTControl(CRect(200, 100, 250, 130), nullptr, 0, frame));
     b->learnMenu = menu;

@@ -419,6 +419,24 @@ TEST_F(ModulatorPanelsTest, ACurveButtonOpensTheChooserAroundItAndInsideTheWindo
         }
 }
 
+TEST_F(ModulatorPanelsTest, TheFollowersChooserOpensAroundItsButtonWhereverThatLeads)
+{
+    // A follower panel in the window's top-left corner: its first curve button sits at
+    // (19, 120), so the chooser reaches 61 left of the window and 10 above it and stays there.
+    auto* follower = new ModulatorView(CRect(0, 0, 186, 140), nullptr, 10078, frame());
+    frame()->addView(follower);
+    follower->setEffect(plugin);
+    follower->initEngine(0);
+    click(CPoint(19 + 9, 120 + 9));
+    OTControl* chooser = follower->getControlByTag(ModulatorView::kCurveChooser);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(frame()->getModalControl(), chooser);
+    EXPECT_EQ(chooser->getViewSize(), CRect(19 - 80, 120 - 130, 19 + 99, 120 + 21));
+    chooser->setVisible(false);
+    chooser->looseFocus();
+}
+
 TEST_F(ModulatorPanelsTest, TheChooserMarksTheCellOfTheCurrentCurve)
 {
     openWithEditButton(2);

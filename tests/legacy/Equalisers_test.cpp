@@ -80,6 +80,28 @@ TEST(EQ, BandGainsMatchTheSectionResponses)
   EXPECT_NEAR(std::abs(lows), 1.875, 0.02);
 }
 
+TEST(EQ, ARateChangeClearsTheStatesAndAParameterChangeDoesNot)
+{
+  // A low sine at Low 1 leaves the sections charged; silence after it rings unless cleared.
+  for (const bool rateChange : {false, true}) {
+    LegacyBench bench;
+    OTEQ& fx = static_cast<OTEQ&>(bench.create(*legacy::find("OTEQ"), 1.0f));
+    bench.setParameter(0, 1.0f);
+    std::vector<float> l = signals::sine(60.0, kRate, 4000, 0.5), r = l;
+    fx.blockprocessWet(l.data(), r.data(), 4000);
+    bench.setParameter(1, 0.5f);
+    if (rateChange) fx.onSRATEChange();
+    std::vector<float> ql(256, 0.0f), qr(256, 0.0f);
+    fx.blockprocessWet(ql.data(), qr.data(), 256);
+    if (rateChange) {
+      EXPECT_LT(signals::peak(ql), 1e-6);
+      EXPECT_LT(signals::peak(qr), 1e-6);
+    } else {
+      EXPECT_GT(signals::peak(ql), 0.01);
+    }
+  }
+}
+
 TEST(EQ, ValueTextPostsOneNoticeAndWritesNothing)
 {
   useApplicationIdentity();

@@ -30,20 +30,22 @@ TEST(OTOxaDelay, EchoesAtTheDivisorOfTheBeatWithALinearSplit)
     double bpm;
     float t;
     float divisor;
+    float send;
   };
   const Case cases[] = {
-      {44100.0f, 120.0, 0.3599f, 8.0f},  // defaults: 2,756.25 samples
-      {44100.0f, 93.0, 0.3599f, 8.0f},
-      {48000.0f, 120.0, 0.72f, 1.6666f},
-      {96000.0f, 77.0, 1.0f, 0.25f},     // four beats
+      {44100.0f, 120.0, 0.3599f, 8.0f, 1.0f},  // defaults: 2,756.25 samples
+      {44100.0f, 120.0, 0.3599f, 8.0f, 0.5f},  // half the input goes into the line
+      {44100.0f, 93.0, 0.3599f, 8.0f, 1.0f},
+      {48000.0f, 120.0, 0.72f, 1.6666f, 1.0f},
+      {96000.0f, 77.0, 1.0f, 0.25f, 1.0f},     // four beats
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm) + " " + std::to_string(c.t));
+    SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm) + " " + std::to_string(c.t) + " send " + std::to_string(c.send));
     LegacyBench::Options o;
     o.sampleRate = c.rate;
     o.tempo = c.bpm;
     LegacyBench bench(o);
-    auto& fx = makeOxa(bench);
+    auto& fx = makeOxa(bench, c.send);
     bench.setParameter(OTOxaDelay::kTime, c.t);
     bench.setParameter(OTOxaDelay::kFeedback, 0.0f);
     probe::settle(bench, 64 * 600);
@@ -57,8 +59,9 @@ TEST(OTOxaDelay, EchoesAtTheDivisorOfTheBeatWithALinearSplit)
     const auto out = probe::impulse(bench, static_cast<std::size_t>(d) + 16, 0.5f);
     const auto n = static_cast<std::size_t>(d);
     const double frac = d - static_cast<double>(n);
-    EXPECT_NEAR(out.left[n], 0.83 * 0.5 * (1.0 - frac), 1e-4);
-    EXPECT_NEAR(out.left[n + 1], 0.83 * 0.5 * frac, 1e-4);
+    const double echo = 0.83 * c.send * 0.5;
+    EXPECT_NEAR(out.left[n], echo * (1.0 - frac), 1e-4);
+    EXPECT_NEAR(out.left[n + 1], echo * frac, 1e-4);
     EXPECT_EQ(signals::peak(out.left, 0, n), 0.0);  // no dry signal
     EXPECT_EQ(out.right, out.left);
   }

@@ -1,5 +1,6 @@
 // The mid/side stereo flanger: dry before a mix and at mix 0, mid and side routing, the comb
-// measured on sines against its note period and "q" feedback, the glides and the LFO's restart.
+// measured on sines against its note period and "q" feedback, the glides, the LFO's restart and
+// the sweep moving the two combs apart.
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,42 @@ TEST(OTStereoFlanger, KeepsALeftOnlyInputOnTheLeft)
   double repeats = 0.0;
   for (std::size_t i = 600; i < l.size(); ++i) repeats += std::fabs(l[i]);
   EXPECT_GT(repeats, 1.0);  // the left carries the later repeats
+}
+
+TEST(OTStereoFlanger, TheSweepLengthensOneCombAndShortensTheOther)
+{
+  // Pitch 0 is a period of 44100 / 130.8128 = 337.13 samples; amount 0.5 sweeps by a quarter of
+  // it, 84.28 samples. With the LFO restarted at its top and the slowest rate (0.03 Hz) the
+  // sweep barely moves during one echo, so the mid comb answers at P + 84.28, the side comb at
+  // P - 84.28.
+  LegacyBench bench;
+  auto& fx = makeFlanger(bench, 1.0f);
+  bench.setParameter(OTStereoFlanger::kRate, 0.0f);
+  bench.setParameter(OTStereoFlanger::kAmt, 0.5f);
+  bench.setParameter(OTStereoFlanger::kPitch, 0.0f);
+  settleFlanger(bench);
+  fx.phase = 0.0f;
+  std::vector<float> l(700, 0.0f), r(700, 0.0f);
+  l[0] = 1.0f;
+  bench.process(l, r);
+  // The first echo's centre over its two interpolated samples (and one either side).
+  const auto firstEcho = [](const std::vector<double>& y) {
+    std::size_t at = 1;
+    for (std::size_t i = 1; i < y.size(); ++i)
+      if (std::fabs(y[i]) > std::fabs(y[at])) at = i;
+    double w = 0.0, sum = 0.0;
+    for (std::size_t i = at - 1; i <= at + 1; ++i) {
+      w += std::fabs(y[i]) * static_cast<double>(i);
+      sum += std::fabs(y[i]);
+    }
+    return w / sum;
+  };
+  std::vector<double> mid(600), side(600);
+  for (std::size_t i = 0; i < mid.size(); ++i) {
+    mid[i] = -(l[i] + r[i]);
+    side[i] = -(l[i] - r[i]);
+  }
+  const double period = 44100.0 / 130.8128;
+  EXPECT_NEAR(firstEcho(mid), period + 0.25 * period, 0.3);
+  EXPECT_NEAR(firstEcho(side), period - 0.25 * period, 0.3);
 }

@@ -202,23 +202,38 @@ TEST_F(SliceSamplerTest, MovedFileIsFoundByBaseNameAcrossTheUserPresetFolders)
     ASSERT_TRUE(sampler->loadFile(a.c_str(), true, 3, false, nullptr, 0));
     const Words block = blockWords(*sampler);
 
+    // The path a fresh sampler reading the block finds for layer 3 ("" when it finds none).
+    const auto found = [&] {
+        OTSliceSampler back(*info, 0, false);
+        EXPECT_EQ(readWords(back, block, false).result, 1);
+        if (back.layerLoaded[3])
+            return back.layerPath[3];
+        EXPECT_GT(back.layerAudio[3], 15u);
+        return std::string();
+    };
+
     // Gone from the samples folder, an AIFF of the same base name lies two user folders on.
     std::filesystem::remove(a);
     ASSERT_TRUE(setkeyvalue("presetuserpath100", path("user100").c_str()));
     std::filesystem::create_directories(path("user100/empty"));
     ASSERT_TRUE(setkeyvalue("presetuserpath102", path("user102").c_str()));
     const std::string moved = file("user102/deep/loop.aiff", std::vector<float>(6000, 0.25f), std::vector<float>(6000, 0.25f));
-    OTSliceSampler back(*info, 0, false);
-    EXPECT_EQ(readWords(back, block, false).result, 1);
-    EXPECT_TRUE(back.layerLoaded[3]);
-    EXPECT_EQ(back.layerPath[3], moved);
+    EXPECT_EQ(found(), moved);
 
-    // Nowhere to be found: the layer stays empty and the block still reads.
+    // The last of the four user folders is tried too.
     std::filesystem::remove(moved);
-    OTSliceSampler lost(*info, 0, false);
-    EXPECT_EQ(readWords(lost, block, false).result, 1);
-    EXPECT_FALSE(lost.layerLoaded[3]);
-    EXPECT_GT(lost.layerAudio[3], 15u);
+    ASSERT_TRUE(setkeyvalue("presetuserpath103", path("user103").c_str()));
+    const std::string last = dcFile("user103/loop.wav", 6000);
+    EXPECT_EQ(found(), last);
+
+    // Nowhere to be found (the folders just outside the four are not user folders): the layer
+    // stays empty and the block still reads.
+    std::filesystem::remove(last);
+    ASSERT_TRUE(setkeyvalue("presetuserpath99", path("user99").c_str()));
+    ASSERT_TRUE(setkeyvalue("presetuserpath104", path("user104").c_str()));
+    dcFile("user99/loop.wav", 6000);
+    dcFile("user104/loop.wav", 6000);
+    EXPECT_EQ(found(), "");
 }
 
 TEST_F(SliceSamplerTest, ForeignNewerOrCutBlocksChangeNoLayerAndBadFieldsAreHeldInRange)
