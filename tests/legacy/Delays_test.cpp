@@ -116,6 +116,24 @@ TEST(OTDelay, FreeAndNoteModesEchoWhereTheyShould)
   EXPECT_EQ(fx.getNumSteps(0), 127.0f);
 }
 
+// Width w leaves 1 - w of each echo on its own side and sends w across.
+TEST(OTDelay, WidthSendsItsShareOfEachEchoAcross)
+{
+  for (const float width : {0.0f, 0.25f, 1.0f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay"), 1.0f));
+    fx.setAttribute(-1, 0);  // jumps, no glide
+    bench.setParameter(OTDelay::kFeedback, 0.0f);
+    bench.setParameter(OTDelay::kWidth, width);
+    bench.setParameter(OTDelay::kDelay, 0.0f);  // 128 samples
+    fx.prepare();
+    std::vector<float> l = signals::impulse(256), r(256, 0.0f);  // the left side only
+    bench.process(l, r);
+    EXPECT_NEAR(l[128], (1.0f - width) * fx.wetgain, 1e-5f) << width;
+    EXPECT_NEAR(r[128], width * fx.wetgain, 1e-5f) << width;
+  }
+}
+
 // Each repeat of the line is the one before times 0.98 x Feedback.
 TEST(OTDelay, RepeatsFallByTheFeedbackTimesNinetyEightHundredths)
 {
