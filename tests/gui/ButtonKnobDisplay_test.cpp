@@ -43,6 +43,7 @@ TEST_F(ButtonKnobDisplayTest, ButtonModesOnPressAndRelease)
         {OTButton::kActOnRelease, 2, {kLButton}, {0.0f}},
         {OTButton::kCycle, 3, {kLButton, kLButton, kLButton}, {1.0f, 2.0f, 0.0f}},
         {OTButton::kCycle, 3, {kLButton, kRButton}, {1.0f, 0.0f}},
+        {OTButton::kCycle, 2, {kRButton, kRButton}, {1.0f, 0.0f}},  // the reset needs three states
         {OTButton::kToggle, 2, {kLButton, kLButton, kRButton}, {1.0f, 0.0f, 2.0f}},
     };
     for (const Case& c : cases) {

@@ -99,6 +99,24 @@ TEST(OTMouseAreaTest, DragsClampOnlyWithTheFlagAndPressesNever)
     EXPECT_EQ(listener.ys.back(), 1.0f);
 }
 
+// With hover reports on, the idle reports the pointer only while it rests on the area (edges
+// included), clamped with the flag.
+TEST(OTMouseAreaTest, HoverReportsOnlyWhileThePointerIsOnTheArea)
+{
+    Window w;
+    AreaListener listener;
+    OTMouseArea area(CRect(10, 10, 110, 60), &listener, 1, w.frame);
+    area.hoverReport = true;
+    area.clamp = true;
+    const std::pair<long, bool> moves[] = {{60, true}, {111, false}, {110, true}, {9, false}, {10, true}};
+    for (const auto& [x, inside] : moves) {
+        w.frame->setCurrentMouseState(true, CPoint(x, 35), 0);
+        area.update(nullptr);
+        EXPECT_EQ(area.inside, inside) << x;
+    }
+    EXPECT_EQ(listener.xs, (std::vector<float>{0.5f, 1.0f, 0.0f}));
+}
+
 // Released, the area's companions stay for the frame's hide delay and then go.
 TEST(OTMouseAreaTest, CompanionsGoTheHideDelayAfterTheRelease)
 {

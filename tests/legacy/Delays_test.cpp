@@ -249,6 +249,40 @@ OTTonalDelay& wetTonalDelayAtA3(LegacyBench& bench, float feedback)
   return fx;
 }
 
+// Width w leaves 1 - w of each echo on its own side and sends w across: through the mixed and
+// the wet-only road of the delay, and through the tonal delay (whose soft clipper shapes it).
+TEST(OTDelay, WidthSendsItsShareOfEachEchoAcross)
+{
+  for (const float width : {0.0f, 0.25f, 1.0f}) {
+    for (const bool wetOnly : {false, true}) {
+      LegacyBench bench;
+      auto& fx = static_cast<OTDelay&>(bench.create(*legacy::find("OTDelay"), 1.0f));
+      fx.setAttribute(-1, 0);  // jumps, no glide
+      bench.setParameter(OTDelay::kFeedback, 0.0f);
+      bench.setParameter(OTDelay::kWidth, width);
+      bench.setParameter(OTDelay::kDelay, 0.0f);  // 128 samples
+      fx.prepare();
+      std::vector<float> l = signals::impulse(256), r(256, 0.0f);  // the left side only
+      if (wetOnly)
+        fx.blockprocessWet(l.data(), r.data(), 256);
+      else
+        bench.process(l, r);
+      const float gain = wetOnly ? 1.0f : fx.wetgain;
+      EXPECT_NEAR(l[128], (1.0f - width) * gain, 1e-5f) << width << " " << wetOnly;
+      EXPECT_NEAR(r[128], width * gain, 1e-5f) << width << " " << wetOnly;
+    }
+    LegacyBench bench;
+    auto& tonal = wetTonalDelayAtA3(bench, 0.0f);  // echo after 100 samples
+    bench.setParameter(OTTonalDelay::kWidth, width);
+    ASSERT_EQ(tonal.targetLength, 100u);
+    std::vector<float> l = signals::impulse(200, 0, 0.5f), r(200, 0.0f);
+    bench.process(l, r);
+    auto clipped = [](float x) { return x * (1.0f - std::fabs(x) / 4.0f); };
+    EXPECT_NEAR(l[100], clipped((1.0f - width) * 0.5f), 1e-5f) << "tonal " << width;
+    EXPECT_NEAR(r[100], clipped(width * 0.5f), 1e-5f) << "tonal " << width;
+  }
+}
+
 TEST(OTTonalDelay, EchoAtTheNotePeriodAndOutputWithinOne)
 {
   LegacyBench bench;

@@ -89,6 +89,30 @@ TEST(OTLoop, ReverseStartsAtTheOldestAndReadsThePastBackward)
   }
 }
 
+TEST(OTLoop, DirectionAfterAReverseSwitchOnTurnsThePlayback)
+{
+  // After a reverse switch-on, Direction below 0.5 reads play buffer A upward (the past
+  // backward) and above 0.5 downward, each at 2 x |Direction - 0.5| samples per sample.
+  struct Case {
+    float direction, speed;
+  };
+  for (const Case c : {Case{0.25f, 0.5f}, Case{0.75f, -0.5f}}) {
+    Recorded rec(0.0f);
+    rec.bench.setParameter(OTLoop::kDirection, c.direction);
+    const std::size_t n = 6;
+    std::vector<float> l(n, 0.0f), r = l;
+    rec.bench.process(l, r);
+    float position = 0.0f;
+    for (std::size_t t = 0; t < n; ++t) {
+      const auto k = static_cast<std::size_t>(position);
+      const float expected = k == 0 ? 0.0f : static_cast<float>(Recorded::kBefore - k + 1);
+      ASSERT_NEAR(l[t], expected, 0.01f) << "direction " << c.direction << ", " << t;
+      position += c.speed;
+      if (position < 0.0f) position += 882.0f;
+    }
+  }
+}
+
 TEST(OTLoop, ResetForgetsWhatWasRecorded)
 {
   for (float direction : {1.0f, 0.0f}) {

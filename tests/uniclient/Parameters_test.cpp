@@ -375,6 +375,28 @@ TEST_F(ParametersTest, GestureReportsAndOrder)
     EXPECT_FALSE(plugin->beginEdit(300));  // not a host parameter
 }
 
+// The morph drives the knobs only while the Vedorave lies above the knob threshold: at the
+// threshold itself every morphed knob is 0.
+TEST_F(ParametersTest, VedoraveAtTheThresholdSetsTheKnobsToZero)
+{
+    plugin->setKnobThreshold(0.02f);
+    KeyFrameHandler& lane = plugin->getKeyFrames(0);
+    for (int step : {0, 16}) {  // 0.6 over the whole fader
+        lane.steps[step].value = 0.6f;
+        lane.steps[step].key = true;
+    }
+    lane.calculateValues();
+    const struct {
+        float vedorave, knob;
+    } cases[] = {{0.02f, 0.0f}, {std::nextafter(0.02f, 1.0f), 0.6f}};
+    for (const auto& c : cases) {
+        plugin->setParameter(OTUniClient::kVedorave, 0.5f);
+        plugin->setParameter(0, 0.3f);
+        plugin->setParameter(OTUniClient::kVedorave, c.vedorave);
+        EXPECT_NEAR(plugin->getParameter(0), c.knob, 1e-6f) << c.vedorave;
+    }
+}
+
 TEST_F(ParametersTest, VedoraveMorphAndRecording)
 {
     plugin->getSlot(0).startQuantisation = 0;
