@@ -192,6 +192,10 @@ TEST_F(PolyObjectViewTest, SuperBlitPixelsByHand)
     for (int b = 0; b < 4; ++b)
         expected.push_back((src3[b] * 255 + dst[b] * 127) / 256);
     EXPECT_EQ(blitBytes(11, 78), expected);
+    // A half-transparent colour keeps (255 - 128) of what was there: alpha (128 * 255 + 254 * 127)
+    // / 256 = 253, red 200 * 255 / 256 = 199, green 99, blue 254 * 127 / 256 = 126.
+    view->setPixel(19, 78, VSTGUI::MakeCColor(200, 100, 0, 128));
+    EXPECT_EQ(blitBytes(19, 78), (std::vector<uint32_t>{253, 199, 99, 126}));
 }
 
 // The blit buffer is the kit's own pixel memory: rows run from the top, and a word holds alpha
@@ -289,7 +293,32 @@ TEST(PolyObjectColours, MixAndNewAlpha)
     CColor c = VSTGUI::MakeCColor(100, 60, 20, 200);
     P::setNewAlpha(c, 50);
     EXPECT_EQ(c.alpha, 50);
-    EXPECT_NEAR(c.red, 100, 1);
+    // Straightened by 200 and multiplied back by 200: 100 -> 127 -> 99, 60 -> 76 -> 59, 20 -> 25 -> 19.
+    EXPECT_EQ(c.red, 99);
+    EXPECT_EQ(c.green, 59);
+    EXPECT_EQ(c.blue, 19);
+}
+
+// Where the source's alpha decides the result: an opaque source over nothing and a faint one over
+// opaque white, each byte worked in whole numbers with the divisions by 256.
+TEST(PolyObjectColours, MixWeighsBySourceAlpha)
+{
+    struct Case {
+        CColor dst, src, expected;
+    };
+    const Case cases[] = {
+        // s 255, d 0: alpha 255 * 255 / 256 = 254; red (255 * 255) / 256 = 254, x 254 / 256 = 252.
+        {VSTGUI::MakeCColor(0, 0, 0, 0), VSTGUI::MakeCColor(255, 0, 0, 255), VSTGUI::MakeCColor(252, 0, 0, 254)},
+        // s 64, d 255: alpha (64 * 64 + 255 * 191) / 256 = 206; each channel 255 * 191 / 256 = 190,
+        // x 206 / 256 = 152.
+        {VSTGUI::MakeCColor(255, 255, 255, 255), VSTGUI::MakeCColor(0, 0, 0, 64),
+         VSTGUI::MakeCColor(152, 152, 152, 206)},
+    };
+    for (const Case& c : cases) {
+        CColor dst = c.dst, src = c.src;
+        P::mixColor(dst, src);
+        EXPECT_EQ(dst, c.expected) << int(c.src.alpha) << " over " << int(c.dst.alpha);
+    }
 }
 
 class PolyObjectViewRender : public PolyObjectViewTest {};
