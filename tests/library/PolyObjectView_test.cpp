@@ -106,6 +106,9 @@ TEST_F(PolyObjectViewTest, CopiesGrowWithTheCountAndTrackChanges)
     view->saveLocal();
     EXPECT_EQ(view->getCopy(P::kX)[1], 99);
     EXPECT_EQ(view->getCopy(P::kX)[4], 42);  // the larger arrays stay
+    o.values[P::kX][0] = -4.5f;  // toward zero, not down
+    view->saveLocal();
+    EXPECT_EQ(view->getCopy(P::kX)[0], -4);
 }
 
 TEST_F(PolyObjectViewTest, RectanglesHitTestsAndEventFields)
