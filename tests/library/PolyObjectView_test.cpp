@@ -1,7 +1,7 @@
 // The poly object view: copies that grow with the bound count, object rectangles and hit tests in
 // view coordinates, event fields on press, drag and release, the super blit's pixels computed by
 // hand for a half-transparent sprite over black and over a colour (and its byte order against
-// the kit's image words), clipping at the left edge, a buffer shared by two views, and a render.
+// the kit's image words), clipping at the left and top edges, a buffer shared by two views, and a render.
 
 #include <gtest/gtest.h>
 
@@ -243,11 +243,12 @@ TEST_F(PolyObjectViewTest, SuperBlitRowsAndPremultiplyFollowTheKitsWords)
 
 TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
 {
-    makeSheet();
+    makeSheet(40);
     Objects o(view);
-    o.count = 2;
+    o.count = 3;
     o.set(0, -5, 0, 8, 2);   // over the left edge by 5: from the sixth source column on
     o.set(1, -9, 10, 8, 2);  // entirely left of the view
+    o.set(2, 20, 98, 4, 4);  // over the top edge by 2: from the third source row on
     view->saveLocal();
     view->setupSuperBlit(nullptr, false);
     view->DrawSuperBlit();
@@ -255,6 +256,10 @@ TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
     EXPECT_EQ(blitBytes(2, 98)[1], (7u * 15 * 128 / 255) * 255 / 256);
     EXPECT_EQ(blitBytes(3, 98)[0], 0u);
     EXPECT_EQ(blitBytes(0, 88)[0], 0u);
+    // Source rows 2 and 3 (green 100 + 40 x row at alpha 128) fill the view's two top rows.
+    EXPECT_EQ(blitBytes(20, 0)[2], (180u * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(20, 1)[2], (220u * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(20, 2)[0], 0u);
 }
 
 TEST_F(PolyObjectViewTest, TwoViewsShareOneBufferAndTheLastDrawShowsIt)
