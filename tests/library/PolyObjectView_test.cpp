@@ -1,7 +1,7 @@
 // The poly object view: copies that grow with the bound count, object rectangles and hit tests in
 // view coordinates, event fields on press, drag and release, the super blit's pixels computed by
 // hand for a half-transparent sprite over black and over a colour (and its byte order against
-// the kit's image words), clipping at the left edge, a buffer shared by two views, and a render.
+// the kit's image words), clipping at the left and top edges, a buffer shared by two views, and a render.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,9 @@ TEST_F(PolyObjectViewTest, CopiesGrowWithTheCountAndTrackChanges)
     view->saveLocal();
     EXPECT_EQ(view->getCopy(P::kX)[1], 99);
     EXPECT_EQ(view->getCopy(P::kX)[4], 42);  // the larger arrays stay
+    o.values[P::kX][0] = -4.5f;  // toward zero, not down
+    view->saveLocal();
+    EXPECT_EQ(view->getCopy(P::kX)[0], -4);
 }
 
 TEST_F(PolyObjectViewTest, RectanglesHitTestsAndEventFields)
@@ -192,6 +195,10 @@ TEST_F(PolyObjectViewTest, SuperBlitPixelsByHand)
     for (int b = 0; b < 4; ++b)
         expected.push_back((src3[b] * 255 + dst[b] * 127) / 256);
     EXPECT_EQ(blitBytes(11, 78), expected);
+    // A half-transparent colour keeps (255 - 128) of what was there: alpha (128 * 255 + 254 * 127)
+    // / 256 = 253, red 200 * 255 / 256 = 199, green 99, blue 254 * 127 / 256 = 126.
+    view->setPixel(19, 78, VSTGUI::MakeCColor(200, 100, 0, 128));
+    EXPECT_EQ(blitBytes(19, 78), (std::vector<uint32_t>{253, 199, 99, 126}));
 }
 
 // The blit buffer is the kit's own pixel memory: rows run from the top, and a word holds alpha
@@ -236,11 +243,12 @@ TEST_F(PolyObjectViewTest, SuperBlitRowsAndPremultiplyFollowTheKitsWords)
 
 TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
 {
-    makeSheet();
+    makeSheet(40);
     Objects o(view);
-    o.count = 2;
+    o.count = 3;
     o.set(0, -5, 0, 8, 2);   // over the left edge by 5: from the sixth source column on
     o.set(1, -9, 10, 8, 2);  // entirely left of the view
+    o.set(2, 20, 98, 4, 4);  // over the top edge by 2: from the third source row on
     view->saveLocal();
     view->setupSuperBlit(nullptr, false);
     view->DrawSuperBlit();
@@ -248,6 +256,10 @@ TEST_F(PolyObjectViewTest, SuperBlitClipsAtTheLeftEdge)
     EXPECT_EQ(blitBytes(2, 98)[1], (7u * 15 * 128 / 255) * 255 / 256);
     EXPECT_EQ(blitBytes(3, 98)[0], 0u);
     EXPECT_EQ(blitBytes(0, 88)[0], 0u);
+    // Source rows 2 and 3 (green 100 + 40 x row at alpha 128) fill the view's two top rows.
+    EXPECT_EQ(blitBytes(20, 0)[2], (180u * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(20, 1)[2], (220u * 128 / 255) * 255 / 256);
+    EXPECT_EQ(blitBytes(20, 2)[0], 0u);
 }
 
 TEST_F(PolyObjectViewTest, TwoViewsShareOneBufferAndTheLastDrawShowsIt)
@@ -289,7 +301,32 @@ TEST(PolyObjectColours, MixAndNewAlpha)
     CColor c = VSTGUI::MakeCColor(100, 60, 20, 200);
     P::setNewAlpha(c, 50);
     EXPECT_EQ(c.alpha, 50);
-    EXPECT_NEAR(c.red, 100, 1);
+    // Straightened by 200 and multiplied back by 200: 100 -> 127 -> 99, 60 -> 76 -> 59, 20 -> 25 -> 19.
+    EXPECT_EQ(c.red, 99);
+    EXPECT_EQ(c.green, 59);
+    EXPECT_EQ(c.blue, 19);
+}
+
+// Where the source's alpha decides the result: an opaque source over nothing and a faint one over
+// opaque white, each byte worked in whole numbers with the divisions by 256.
+TEST(PolyObjectColours, MixWeighsBySourceAlpha)
+{
+    struct Case {
+        CColor dst, src, expected;
+    };
+    const Case cases[] = {
+        // s 255, d 0: alpha 255 * 255 / 256 = 254; red (255 * 255) / 256 = 254, x 254 / 256 = 252.
+        {VSTGUI::MakeCColor(0, 0, 0, 0), VSTGUI::MakeCColor(255, 0, 0, 255), VSTGUI::MakeCColor(252, 0, 0, 254)},
+        // s 64, d 255: alpha (64 * 64 + 255 * 191) / 256 = 206; each channel 255 * 191 / 256 = 190,
+        // x 206 / 256 = 152.
+        {VSTGUI::MakeCColor(255, 255, 255, 255), VSTGUI::MakeCColor(0, 0, 0, 64),
+         VSTGUI::MakeCColor(152, 152, 152, 206)},
+    };
+    for (const Case& c : cases) {
+        CColor dst = c.dst, src = c.src;
+        P::mixColor(dst, src);
+        EXPECT_EQ(dst, c.expected) << int(c.src.alpha) << " over " << int(c.dst.alpha);
+    }
 }
 
 class PolyObjectViewRender : public PolyObjectViewTest {};
