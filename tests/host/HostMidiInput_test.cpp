@@ -44,8 +44,9 @@ host::TimedMidi timed(double seconds, Bytes bytes)
     return entry;
 }
 
-// The plug-in takes at most 256 MIDI messages a process call.
-constexpr size_t kPerCall = 256;
+// The plug-in takes at most 256 MIDI messages a process call; the port's queue holds 1024 until
+// the audio thread takes them.
+constexpr size_t kPerCall = 256, kQueued = 1024;
 
 class HostMidiInputTest : public ::testing::Test {
 protected:
@@ -103,7 +104,7 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
         list.push_back(timed((kListAt + 0.5) / 48000.0, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
     host::HostMidiInput input(list);
     ASSERT_TRUE(input.openPort("plexima-host", "input"));
-    for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
+    for (size_t k = 0; k < kQueued + 100; ++k)
         ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
     // As edit hands its blocks over: each block in as many calls as its MIDI takes.
     std::vector<Message> port, listed;
@@ -122,7 +123,7 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
         }
     }
     // The port's messages at the first call's start and, 256 a call, a sample on each.
-    ASSERT_EQ(port.size(), host::HostMidiInput::kQueueCapacity);
+    ASSERT_EQ(port.size(), kQueued);
     for (size_t i = 0; i < port.size(); ++i)
         ASSERT_EQ(port[i], (Message{static_cast<uint32_t>(i / kPerCall), {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
     // The list's on their sample, 48, the ten beyond a call's worth at 49.
