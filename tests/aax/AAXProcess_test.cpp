@@ -293,5 +293,5 @@ TEST_F(AAXTest, InitialisationFallsBackWhenTheHostCannotTell)
     EXPECT_DOUBLE_EQ(adapter->getTimeRecord().sampleRate, 44100.0);
     EXPECT_DOUBLE_EQ(adapter->getTimeRecord().tempo, 120.0);
     EXPECT_FLOAT_EQ(adapter->getPlugin()->getSampleRate(), 44100.0f);
-    EXPECT_GE(adapter->getPlugin()->getScratchCapacity(), static_cast<size_t>(OTAAXWrapperParameters::kDefaultMaxBuffer));
+    EXPECT_GE(adapter->getPlugin()->getScratchCapacity(), 4096u);  // the largest buffer taken when none is named
 }

@@ -395,7 +395,7 @@ TEST(NoticePostTest, EachPosterRaisesOneNoticeShownOnlyWhenDrained)
     ASSERT_EQ(notices.requests.size(), 2u);
     EXPECT_EQ(notices.requests[0].title, "Plexima");
     EXPECT_EQ(notices.requests[0].text, "unknown parameter called in OTBreverb");
-    EXPECT_EQ(notices.requests[1].text, std::string(OTNoticePost::kTextCapacity, 'y'));
+    EXPECT_EQ(notices.requests[1].text, std::string(255, 'y'));
     EXPECT_EQ(OTDrainNoticePosts(), 0);
 }
 

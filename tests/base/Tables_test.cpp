@@ -172,9 +172,9 @@ TEST(LibraryGlobals, LongTextsAreCut)
 {
   std::string longName(1000, 'x');
   OTLIB::setApplicationName(longName.c_str());
-  EXPECT_EQ(std::string(OTLIB::getApplicationName()).size(), size_t(OTLIB::kApplicationNameLength - 1));
+  EXPECT_EQ(std::string(OTLIB::getApplicationName()).size(), 255u);
   OTLIB::setApplicationName(nullptr);  // ignored
-  EXPECT_EQ(std::string(OTLIB::getApplicationName()).size(), size_t(OTLIB::kApplicationNameLength - 1));
+  EXPECT_EQ(std::string(OTLIB::getApplicationName()).size(), 255u);
   OTLIB::setApplicationName("Plexima");
   EXPECT_EQ(OTLIB::getCompiledVersion(), 1);
   EXPECT_TRUE(OTLIB::getCompiledVersionVst3());

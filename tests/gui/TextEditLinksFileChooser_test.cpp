@@ -184,7 +184,7 @@ TEST_F(KitTest, LinksOpenThroughTheUrlService)
     EXPECT_EQ(web.onMouseDown(p, kLButton), VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
     web.setType(kWeblinkNewsletter);
     web.onMouseDown(p, kLButton);
-    EXPECT_EQ(opened, (std::vector<std::string>{OTWebLink::kHomePage, OTWebLink::kNewsletterPage}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://www.orviktone.com/", "https://www.orviktone.com/newsletter/"}));
 
     opened.clear();
     ASSERT_TRUE(setkeyvalue("installpath", "/opt/Orvik Tone/Plexima"));

@@ -639,11 +639,12 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
         ASSERT_TRUE(saveChunk(plugin, initialState));
         before = slotTypes(plugin);
     }
-    // Slot 5 (second row, second column) gets the first menu effect that it does not hold.
+    // Slot 5 (second row, second column), which a fresh plug-in starts with Slicearranger (type
+    // 17) as every slot, gets the library's first entry: Pattern Delay, type 20.
     const int slot = 5;
-    int entry = 0;
-    while (static_cast<int>(GUILIST[entry]) == before[slot])
-        ++entry;
+    const int entry = 0;
+    constexpr int kPatternDelay = 20;
+    ASSERT_EQ(before[slot], 17);
 
     const std::string log = folder + "/host.log";
     Child host({PLEXIMA_HOST_PROGRAM, "edit", "--state", initialState, "--save-state", savedState},
@@ -717,7 +718,7 @@ TEST_F(EditWindowDrag, LibraryDropOnASlotAndFaderDragReachTheSavedState)
     const std::vector<int> saved = slotTypes(fresh);
     for (int s = 0; s < 8; ++s) {
         if (s == slot)
-            EXPECT_EQ(saved[s], static_cast<int>(GUILIST[entry])) << "slot " << s;
+            EXPECT_EQ(saved[s], kPatternDelay) << "slot " << s;
         else
             EXPECT_EQ(saved[s], before[s]) << "slot " << s;
     }

@@ -34,6 +34,12 @@ namespace fs = std::filesystem;
 
 class HostContentFolders : public hosttest::HostProgramTest {
 protected:
+    // The effect menu's 24 effects in menu order, each with a preset folder and two folder keys.
+    static constexpr const char* kMenuEffects[] = {
+        "Pattern Delay", "Reverse Delay", "Pitch Delay", "Flanger",      "Phaser",        "Tonalizer",
+        "Reverb",        "FreezeVerb",    "Ringmodulator", "Vocodizer", "Levelizer",     "Guitar Amp",
+        "Looper",        "Pitch Looper",  "Pan Looper",  "Reactor",      "Slicearranger", "Granulizer",
+        "Stutter",       "Vinylizer",     "Filter",      "Filter Pattern", "Vowel Filter", "Spectralizer"};
     std::string content() const { return root + "/home/Documents/Orvik Tone/Plexima/"; }
     std::string settingsFile() const { return root + "/home/config/com.orviktone.Plexima.prefs"; }
     // Every folder the plug-in looks in, below the content folder.
@@ -41,8 +47,8 @@ protected:
     {
         std::vector<std::string> folders = {"", "Global Presets/", "Global Presets/User/", "Vedorave Presets/", "Midi Maps/",
                                             "Effect Presets/"};
-        for (unsigned int position = 0; position < kNumMenuEffects; ++position)
-            folders.push_back(std::string("Effect Presets/") + fxinfo[GUILIST[position]].name + "/");
+        for (const char* effect : kMenuEffects)
+            folders.push_back(std::string("Effect Presets/") + effect + "/");
         return folders;
     }
     // The settings a whole first use leaves: the install folder, the mark and every folder key.
@@ -53,9 +59,9 @@ protected:
         EXPECT_EQ(std::count(settings.begin(), settings.end(), '\n'), 55) << settings;
         std::vector<std::string> keys = {"installpath", "firstuse", "contentpath", "presetpath0", "presetsavepath0",
                                          "vedoravesavepath"};
-        for (unsigned int position = 0; position < kNumMenuEffects; ++position)
+        for (const char* effect : kMenuEffects)
             for (const char* prefix : {"presetpath", "presetsavepath"})
-                keys.push_back(prefix + std::string(fxinfo[GUILIST[position]].name));
+                keys.push_back(prefix + std::string(effect));
         for (const std::string& key : keys)
             EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == key; }))
                 << key;
@@ -115,7 +121,7 @@ TEST_F(HostContentFolders, MakesEveryFolderThePlugInLooksInAndLeavesWhatIsThere)
         EXPECT_TRUE(entry.is_directory()) << entry.path();
         ++effectFolders;
     }
-    EXPECT_EQ(effectFolders, kNumMenuEffects);
+    EXPECT_EQ(effectFolders, std::size(kMenuEffects));
     // Only what was missing is named as made.
     for (const char* made : {"Global Presets/User/", "Effect Presets/", "Effect Presets/Reverb/"})
         EXPECT_NE(first.out.find("made " + content() + made + "\n"), std::string::npos) << made << first.out;
@@ -171,8 +177,8 @@ TEST_F(HostContentFolders, AFirstUseStoppedPartWayIsCompletedByTheNextRun)
         {"contentpath", CFPreferencesStore::Value::ofText(content())}};
     for (unsigned int position = 0; position < 17; ++position)
         for (const char* prefix : {"presetpath", "presetsavepath"})
-            older.push_back({prefix + std::string(fxinfo[GUILIST[position]].name),
-                             CFPreferencesStore::Value::ofText(content() + "Effect Presets/" + fxinfo[GUILIST[position]].name + "/")});
+            older.push_back({prefix + std::string(kMenuEffects[position]),
+                             CFPreferencesStore::Value::ofText(content() + "Effect Presets/" + kMenuEffects[position] + "/")});
     write("home/config/com.orviktone.Plexima.prefs", CFPreferencesStore::format(older));
     const hosttest::Outcome completed = run({"content-folders"});
     EXPECT_EQ(completed.status, 0) << completed.err;
@@ -369,9 +375,8 @@ TEST_F(HostContentFolders, PresetsSavedWhereTheChooserOpensAreFoundAgain)
     EXPECT_EQ(names, std::vector<std::string>{"Mine"});
 
     // The effect page's Save: the slot's effect folder, listed again by the effect page.
-    const OTEffect* effect = plugin->getSlot(0).getEffect();
-    ASSERT_NE(effect, nullptr);
-    const std::string effectFolder = content() + "Effect Presets/" + fxinfo[effect->type].name + "/";
+    plugin->getSlot(0).allocNewFX(FX_REVERB, false);
+    const std::string effectFolder = content() + "Effect Presets/Reverb/";
     chooser.pushAnswer(effectFolder + "Mine.otp");
     plugin->save(nullptr, 0, "otp", nullptr, nullptr);
     EXPECT_EQ(chooser.lastRequest().initialDirectory, effectFolder);

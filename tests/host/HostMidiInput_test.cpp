@@ -44,6 +44,10 @@ host::TimedMidi timed(double seconds, Bytes bytes)
     return entry;
 }
 
+// The plug-in takes at most 256 MIDI messages a process call; the port's queue holds 1024 until
+// the audio thread takes them.
+constexpr size_t kPerCall = 256, kQueued = 1024;
+
 class HostMidiInputTest : public ::testing::Test {
 protected:
     void SetUp() override { MIDISetBackend(&memory); }
@@ -96,11 +100,11 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
 {
     constexpr int kBlockFrames = 64, kListAt = 48;
     std::vector<host::TimedMidi> list;
-    for (size_t k = 0; k < host::kMidiPerCall + 10; ++k)
+    for (size_t k = 0; k < kPerCall + 10; ++k)
         list.push_back(timed((kListAt + 0.5) / 48000.0, {0xB1, 2, static_cast<std::uint8_t>(k & 0x7F)}));
     host::HostMidiInput input(list);
     ASSERT_TRUE(input.openPort("plexima-host", "input"));
-    for (size_t k = 0; k < host::HostMidiInput::kQueueCapacity + 100; ++k)
+    for (size_t k = 0; k < kQueued + 100; ++k)
         ASSERT_TRUE(memory.receive(kPort, {0xB0, 1, static_cast<std::uint8_t>(k & 0x7F)}));
     // As edit hands its blocks over: each block in as many calls as its MIDI takes.
     std::vector<Message> port, listed;
@@ -109,7 +113,7 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
         for (int32_t done = 0; done < kBlockFrames;) {
             const int32_t frames = input.feed(node, kBlockFrames - done, 48000.0);
             ASSERT_GE(frames, 1);
-            ASSERT_LE(node.size(), host::kMidiPerCall) << position;
+            ASSERT_LE(node.size(), kPerCall) << position;
             for (const Message& message : messagesOf(node)) {
                 ASSERT_LT(message.at, static_cast<uint32_t>(frames));
                 (message.bytes[0] == 0xB0 ? port : listed).push_back({static_cast<uint32_t>(position) + message.at, message.bytes});
@@ -119,13 +123,13 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
         }
     }
     // The port's messages at the first call's start and, 256 a call, a sample on each.
-    ASSERT_EQ(port.size(), host::HostMidiInput::kQueueCapacity);
+    ASSERT_EQ(port.size(), kQueued);
     for (size_t i = 0; i < port.size(); ++i)
-        ASSERT_EQ(port[i], (Message{static_cast<uint32_t>(i / host::kMidiPerCall), {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+        ASSERT_EQ(port[i], (Message{static_cast<uint32_t>(i / kPerCall), {0xB0, 1, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
     // The list's on their sample, 48, the ten beyond a call's worth at 49.
     ASSERT_EQ(listed.size(), list.size());
     for (size_t i = 0; i < listed.size(); ++i)
-        ASSERT_EQ(listed[i], (Message{static_cast<uint32_t>(kListAt + i / host::kMidiPerCall), {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
+        ASSERT_EQ(listed[i], (Message{static_cast<uint32_t>(kListAt + i / kPerCall), {0xB1, 2, static_cast<std::uint8_t>(i & 0x7F)}})) << i;
     EXPECT_EQ(input.listFed(), list.size());
     EXPECT_EQ(input.feed(node, kBlockFrames, 48000.0), kBlockFrames);
     EXPECT_EQ(node.size(), 0u);
@@ -138,7 +142,6 @@ TEST_F(HostMidiInputTest, WhatTheQueueCannotHoldIsDroppedAndWhatFindsNoRoomComes
 // call had room for, at the end.
 TEST(HostMidiBlocks, EveryMessageLandsOnItsSampleOrASampleOnForEachCallsWorthBeforeIt)
 {
-    constexpr uint64_t kPerCall = host::kMidiPerCall;
     struct Run {
         uint64_t sample;  // the sample a message is due at (half a sample in, so that rounding cannot move it)
         int count;
@@ -175,7 +178,7 @@ TEST(HostMidiBlocks, EveryMessageLandsOnItsSampleOrASampleOnForEachCallsWorthBef
             const auto most = position < c.frames ? static_cast<int32_t>(std::min<uint64_t>(c.blockFrames, c.frames - position)) : 0;
             const int32_t frames = host::takeCallMidi(list, next, position, most, 48000.0, block);
             ASSERT_LE(frames, most);
-            ASSERT_LE(block.size(), host::kMidiPerCall);
+            ASSERT_LE(block.size(), kPerCall);
             if (most == 0 && block.empty())
                 break;  // what is left is due past the end
             ASSERT_TRUE(most == 0 || frames >= 1);

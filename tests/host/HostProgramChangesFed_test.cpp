@@ -72,7 +72,7 @@ TEST(ProgramChangesFed, EachTakeAnswersTheFirstAndTheLastFedSinceTheOneBefore)
 TEST(ProgramChangesFed, OfMoreThanAreKeptTheOldestKeptStandsForTheFirst)
 {
     host::ProgramChangesFed fed;
-    const uint64_t changes = host::ProgramChangesFed::kKept + 4;
+    constexpr uint64_t changes = 20;
     for (uint64_t k = 1; k <= changes; ++k)
         fed.fed(512 * k, static_cast<int>(100 + k));
     const host::ProgramChangesFed::Span span = fed.take();

@@ -23,7 +23,6 @@
 #include "HostAudioFile.h"
 #include "OTLib/base/OTRegistry.h"
 #include "corefoundation/CFPreferencesStore.h"
-#include "HostMidiInput.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "UniClient/OTUniClient.h"
@@ -360,7 +359,7 @@ TEST_F(HostRenderDuties, WhatComesAfterTheLastDutyMarkIsCarriedOutSaidAndSaved)
     // After the last mark; and on the last sample behind a call's worth of controller messages
     // with nothing learned, which puts it into a call of no samples after the audio.
     std::string crowd;
-    for (size_t k = 0; k < host::kMidiPerCall; ++k)
+    for (int k = 0; k < 256; ++k)  // a process call's worth
         crowd += "1.0203968 B0 14 00\n";
     write("late.txt", "1.015 C0 00\n");
     write("crowded.txt", crowd + "1.0203968 C0 00\n");

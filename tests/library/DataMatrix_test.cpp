@@ -106,15 +106,6 @@ TEST(DataMatrixTest, RotationsInitAndFill)
     EXPECT_NEAR(zeros / 4000.0, 0.9 + 0.1 * 0.5, 0.02);
 }
 
-// The library generator's draw, as the chunk library defines it: s = (randStart) x 16807 wrapping,
-// remainder by 2^31 - 1, s x 2^-32 + 0.5 in single precision.
-float libraryDraw(std::int32_t& state)
-{
-    const std::int32_t product = static_cast<std::int32_t>(static_cast<std::uint32_t>(state) * 16807u);
-    state = product % 2147483647;
-    return static_cast<float>(state) * 0x1p-32f + 0.5f;
-}
-
 // With a density, a cell whose first draw is above it takes a second draw u2 and the state
 // trunc(u2 x (states - 1) + 0.5): the outer states get half the share of the inner ones.
 TEST(DataMatrixTest, AFillWithADensityRoundsTheSecondDraw)

@@ -40,7 +40,7 @@ TEST_F(MidiPrgListTest, EmptyListFileIsHeaderVersionNameAndZeros)
     OTMidiPrgList back;
     EXPECT_EQ(back.read(path("set.otmp").c_str()), 1);
     EXPECT_EQ(back.listName, "set.otmp");  // named after the file, not the stored name
-    for (int k = 0; k < OTMidiPrgList::kSlots; ++k)
+    for (int k = 0; k < 128; ++k)  // every program number
         EXPECT_FALSE(back.isUsed(k));
 }
 

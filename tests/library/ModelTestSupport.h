@@ -54,3 +54,11 @@ inline std::int32_t generatorAfter(std::int32_t s, int k)
         s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) * 16807u) % 2147483647;
     return s;
 }
+
+// The library generator's draw: the next state (as generatorAfter steps it) x 2^-32 + 0.5 in
+// single precision.
+inline float libraryDraw(std::int32_t& state)
+{
+    state = generatorAfter(state, 1);
+    return static_cast<float>(state) * 0x1p-32f + 0.5f;
+}

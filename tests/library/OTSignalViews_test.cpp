@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "OTLib/base/OTLib.h"
 #include "OTLib/gui/OTFrame.h"
-#include "OTLib/base/OTWaveTables.h"
 #include "OTLib/gui/OTRawBlit.h"
 #include "OTLib/views/OTBufferDrawAuto.h"
 #include "OTLib/views/OTMultiLineText.h"
@@ -248,20 +249,46 @@ TEST_F(OTWaveFormViewTest, ShapesSetTheCyclesAndSelectorsTheWave)
 
 TEST_F(OTWaveFormViewTest, EachSelectorReadsItsTableWhenOnlyTheWaveChanges)
 {
+    // The pure square is filled when the library starts, as the plug-in starts it; the start
+    // keeps the texts it is given and the generator is put back.
+    const std::int32_t seed = OTLIB::randStart.load();
+    const std::string version = OTLIB::getVersion(), name = OTLIB::getApplicationName();
+    OTAppData data{version.c_str(), OTLIB::getPresetVersion(), name.c_str()};
+    OTLIB::init(data, 1, true);
+    OTLIB::randStart.store(seed);
     AttachedWave attached(frame);
     OTWaveFormView& view = attached.view;
     view.draw(canvas->context);
     // Shape 0 steps (1024 / 400) / 0.95 = 2.6947 entries a column: column 100 reads entry 269,
-    // column 300 entry 808.
-    const std::pair<float, const float*> cases[] = {
-        {1.0f, getPureSquare()}, {2.0f, getSawTable()}, {3.0f, getTriTable()}, {0.0f, getSineTable()}};
-    for (auto [selector, table] : cases) {
-        attached.wave = selector;
+    // column 300 entry 808. Shape 0.34 steps 2.56 / 0.644 = 3.975: column 70 reads entry 278,
+    // column 199 entry 791 and column 258, past the wrap, entry 1. The entries are the waves'
+    // own: sin(2 pi i / 1024), the pure square's +-1, and the saw's and blunted triangle's
+    // values where they are known to five places.
+    struct Read {
+        int column;
+        double entry;
+    };
+    struct Row {
+        float selector;
+        float shape;
+        std::vector<Read> reads;
+    };
+    const Row rows[] = {
+        {1.0f, 0.0f, {{0, 1.0}, {100, 1.0}, {300, -1.0}}},          // pure square
+        {2.0f, 0.0f, {{0, 0.98145}}},                               // saw
+        {0.0f, 0.0f, {{0, 0.0}, {100, 0.99682}, {300, -0.97003}}},  // sine
+        {3.0f, 0.0f, {{0, 0.00314}}},                               // triangle
+        {3.0f, 0.34f, {{70, 0.91931}, {199, -0.91937}}},
+        {2.0f, 0.34f, {{258, 0.99997}}},
+    };
+    for (const Row& row : rows) {
+        attached.wave = row.selector;
+        attached.shape = row.shape;
         view.update(nullptr);
-        EXPECT_TRUE(view.isDirty()) << selector;
+        EXPECT_TRUE(view.isDirty()) << row.selector;
         const float* v = view.getBufferDraw().getValues();
-        EXPECT_FLOAT_EQ(v[100], table[269] * 0.5f + 0.5f) << selector;
-        EXPECT_FLOAT_EQ(v[300], table[808] * 0.5f + 0.5f) << selector;
+        for (const Read& read : row.reads)
+            EXPECT_NEAR(v[read.column], read.entry * 0.5 + 0.5, 1e-5) << row.selector << " at column " << read.column;
         view.draw(canvas->context);
     }
 }

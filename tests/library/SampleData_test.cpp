@@ -463,11 +463,12 @@ TEST_F(SampleDataTest, CrossfadeLeadsTheLoopEndIntoTheLoopStart)
     RecordedNotices notices;
     s.xfade(4, 0);
     EXPECT_TRUE(notices.requests.empty());
+    // Frames 12..15 (1200..1500) fade by 0, 1/4, 1/2 and 3/4 into frames 4..7 (400..700):
+    // 1200, 1300 x 3/4 + 500 / 4, 1400 / 2 + 600 / 2, 1500 / 4 + 700 x 3/4.
+    const short faded[4] = {1200, 1100, 1000, 900};
     for (int i = 0; i < 4; ++i) {
-        const float g = i / 4.0f;
-        const short expected = short(float(100 * (12 + i)) * (1 - g) + float(100 * (4 + i)) * g);
-        EXPECT_EQ(s.left[12 + i], expected) << i;
-        EXPECT_EQ(s.right[12 + i], expected) << i;
+        EXPECT_EQ(s.left[12 + i], faded[i]) << i;
+        EXPECT_EQ(s.right[12 + i], faded[i]) << i;
     }
     EXPECT_EQ(s.left[11], 1100);
     EXPECT_EQ(s.left[16], 1600);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -296,12 +297,12 @@ TEST(ZoneHandlerTest, FirstRandomZoneStartsAtTheFirstDrawBelowItsKeysChance)
     for (int i = 0; i < 400; ++i)
     {
         const int seed = 7919 * i + 1;
-        OTLIB::randStart.store(seed);
-        const float chance = 2.1f / static_cast<float>(n) * OTLIB::getRandValue(0);
+        std::int32_t state = seed;
+        const float chance = 2.1f / static_cast<float>(n) * libraryDraw(state);
         int expected = -1;
         for (int k = 0; k < n && expected < 0; ++k)
         {
-            const float r = OTLIB::getRandValue(0);
+            const float r = libraryDraw(state);
             const bool halved = k % 4 == 0;
             if (r < (halved ? chance * 0.5f : chance))
                 expected = k;

@@ -468,15 +468,16 @@ TEST_F(PresetBankTest, RandomizeSkipsHiddenPresets)
 namespace {
 
 // Each slot takes two steps of the library generator, the first choosing its effect: from seed
-// 4711 the effect menu positions 12, 7, 11, 18, 19, 7, 13, 16, leaving the generator 16 steps on.
+// 4711 the effect menu positions 12, 7, 11, 18, 19, 7, 13, 16 (Looper, FreezeVerb, Guitar Amp,
+// Stutter, Vinylizer, FreezeVerb, Pitch Looper, Slicearranger), leaving the generator 16 steps on.
 TEST_F(PresetBankTest, RandomizeTakesTwoGeneratorStepsPerSlot)
 {
-    const unsigned int positions[OTUniClient::kNumSlots] = {12, 7, 11, 18, 19, 7, 13, 16};
+    const int types[OTUniClient::kNumSlots] = {1, 26, 23, 9, 16, 26, 2, 17};
     OTLIB::randStart = 4711;
     plugin->bigRandom();
     for (int s = 0; s < OTUniClient::kNumSlots; ++s) {
         ASSERT_NE(plugin->getSlot(s).getEffect(), nullptr) << s;
-        EXPECT_EQ(plugin->getSlot(s).getEffect()->type, static_cast<int>(GUILIST[positions[s]])) << s;
+        EXPECT_EQ(plugin->getSlot(s).getEffect()->type, types[s]) << s;
     }
     EXPECT_EQ(OTLIB::randStart.load(), -745534745);
 }

@@ -89,9 +89,9 @@ TEST_F(ProcessingTest, SubBlocksEndAtQuantisedStarts)
     host.playAt(2.2);
     std::vector<float> left(2048, 0.1f), right(2048, 0.1f);
     process(left, right);
-    const double f = static_cast<double>(2.2f) * 4.0 - std::floor(static_cast<double>(2.2f) * 4.0);
-    const long start = static_cast<long>((1.0 - f) * 0.25 * plugin->getTimingContext()->samplesPerBeatD);
-    EXPECT_EQ(start, 1102);
+    // From beat 2.2 (2.2000000477 as the host's float) the next quarter beat, 2.25, is 0.05 beats
+    // on: 0.05 x 22050 samples a beat at 120 BPM and 44100 Hz = 1102.5, the start at sample 1102.
+    const long start = 1102;
     EXPECT_TRUE(cutAt(first->pieces, start));
     EXPECT_EQ(total(first->pieces), 2048);
     EXPECT_EQ(total(second->pieces), 2048 - start);
@@ -235,7 +235,7 @@ protected:
     {
         std::vector<float> left(static_cast<size_t>(frames), 0.1f), right(static_cast<size_t>(frames), 0.1f);
         process(left, right);
-        host.time.ppqPos += frames / plugin->getTimingContext()->samplesPerBeatD;
+        host.time.ppqPos += frames / 22050.0;  // 120 BPM at 44100 Hz
     }
 };
 
@@ -280,7 +280,7 @@ TEST_P(StartAfterADroppedQuantisedStart, WaitsOnlyAsItsOwnQuantisationSays)
     }
     // The quantised start waits for the next bar and comes with it.
     EXPECT_EQ(slot.runLevel.get(), 0.0f);
-    const int toBar = static_cast<int>((4.0 - std::fmod(position, 4.0)) * plugin->getTimingContext()->samplesPerBeatD);
+    const int toBar = static_cast<int>((4.0 - std::fmod(position, 4.0)) * 22050.0);
     ASSERT_GT(toBar, 1024 + 2 * 64);
     run(toBar - 1024 - 64);
     EXPECT_EQ(slot.runLevel.get(), 0.0f);

@@ -29,7 +29,7 @@ TEST_P(QuantisedStartGrids, StartsAtTheNextLineOfItsGrid)
     for (int b = 0; b < kBlocks; ++b) {
         std::vector<float> left(kBlock, 0.1f), right(kBlock, 0.1f);
         process(left, right);
-        host.time.ppqPos += kBlock / plugin->getTimingContext()->samplesPerBeatD;
+        host.time.ppqPos += kBlock / 22050.0;
     }
     long processed = 0;
     for (const auto& p : slot->pieces)

@@ -3,6 +3,7 @@
 
 #include "StateFixture.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "OTLib/base/OTFolderScan.h"
 #include "OTLib/effects/FXType.h"
 #include "OTLib/effects/OTEffect.h"
 #include "OTLib/gui/OTFileChooser.h"
@@ -22,6 +22,20 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A folder's files in the order the directory yields them, names starting with "." left out, as
+// the system lists them.
+std::vector<std::string> directoryOrder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
 
 using VedoraveMapTest = StateTest;
 
@@ -280,8 +294,7 @@ TEST_F(VedoraveMapTest, SubPresetNamesLookAtTheFirst128ListedFiles)
         std::snprintf(name, sizeof(name), "n%03d.txt", i);
         writeWords(fx + name, {});
     }
-    std::vector<std::string> listed;
-    OT_ScanFolder(fx.c_str(), listed, kOTFolderTypeFiles);
+    const std::vector<std::string> listed = directoryOrder(fx);
     ASSERT_EQ(listed.size(), 300u);
     std::vector<std::string> expected;
     for (size_t i = 0; i < 128; ++i)
@@ -306,8 +319,7 @@ TEST_F(VedoraveMapTest, PresetSteppingWrapsAroundTheFolder)
         plugin->setParameter(tag, value);
         plugin->save((folder + name + ".otp").c_str(), 3, "otp", nullptr, nullptr);
     }
-    std::vector<std::string> listed;  // the folder's own order, which stepping follows
-    OT_ScanFolder(folder.c_str(), listed, kOTFolderTypeFiles);
+    const std::vector<std::string> listed = directoryOrder(folder);  // the order stepping follows
     ASSERT_EQ(listed.size(), 3u);
     const auto valueOf = [&](const std::string& file) {
         for (const auto& [name, value] : presets)
