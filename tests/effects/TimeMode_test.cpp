@@ -82,6 +82,24 @@ TEST_F(TimeModeTest, FreeTimesOfTheDelays) {
   EXPECT_EQ(OTTimeMode::patternDelaySamples(2, info, 0.0f), 22114u);
   info.setTempo(60.0);  // one beat is a second
   EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.0f), "1.00 s");
+  // Both sides of 100 ms: 4390 samples are 99 whole ms, 4429 samples 100.
+  info.setTempo(120.0);
+  EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.8038f), "99.00 ms");
+  EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.802f), "100 ms");
+}
+
+// The shortest free length is 88 samples at 44.1 kHz and scales with the rate (120 BPM).
+TEST_F(TimeModeTest, FreeShortestLengthFollowsTheRate) {
+  struct Case {
+    float rate;
+    uint64_t shortest;  // trunc(88 x rate / 44100)
+    uint64_t half;      // trunc((rate / 2 - shortest) x 0.5 + shortest), before truncating shortest
+  };
+  for (const Case c : {Case{44100.0f, 88, 11069}, Case{96000.0f, 191, 24095}, Case{22050.0f, 44, 5534}}) {
+    ASSERT_TRUE(info.setSampleRate(c.rate));
+    EXPECT_EQ(OTTimeMode::reverseDelaySamples(2, info, 0.0f), c.shortest) << c.rate;
+    EXPECT_EQ(OTTimeMode::reverseDelaySamples(2, info, 0.5f), c.half) << c.rate;
+  }
 }
 
 TEST_F(TimeModeTest, VinylizerOffAndFree) {
