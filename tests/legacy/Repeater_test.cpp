@@ -44,6 +44,15 @@ TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
     auto x = in, y = in;
     bench.process(x, y);
     EXPECT_EQ(x, in);
+    // A second start captures again and its first pass is at full level again.
+    bench.setParameter(OTRepeater::kGate, 1.0f);
+    x.resize(static_cast<std::size_t>(slice));  // the capture ends with the last block of the call
+    y.resize(x.size());
+    bench.process(x, y);
+    std::vector<float> again(static_cast<std::size_t>(slice), 0.0f), againR = again;
+    bench.process(again, againR);
+    for (int k = 0; k < slice; k += 101)
+      ASSERT_EQ(again[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k)]) << k;
   }
 }
 
