@@ -59,12 +59,13 @@ TEST(CompMax, CompressorCurveInParallelAndSerialMaximiserCurves)
   const double levels[] = {-50.0, -36.0, -26.0, -20.0, -12.0, -6.0, -1.0};
   for (double level : levels) {
     const double a = std::pow(10.0, level / 20.0);
-    // Compressor alone ("mx" 0): the detector sees L + R, twice the sine's peak.
+    // Compressor alone ("mx" 0): the detector sees L + R, with the right at half the left's
+    // amplitude 1.5 times the left's peak.
     {
       LegacyBench bench;
       bench.create(*legacy::find("OTCompMax"));
       bench.setParameter(OTCompMax::kMx, 0.0f);
-      EXPECT_NEAR(dB(sineGain(bench, a)), compressorDb(0.7098f, level + dB(2.0)), 0.1) << level;
+      EXPECT_NEAR(dB(sineGain(bench, a, 0.5)), compressorDb(0.7098f, level + dB(1.5)), 0.1) << level;
     }
     // Maximiser alone ("comp" 0, "Parallel"): the left channel's peak sets the lift, whatever
     // the right one carries (6 dB less here).
