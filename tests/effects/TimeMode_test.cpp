@@ -82,6 +82,32 @@ TEST_F(TimeModeTest, FreeTimesOfTheDelays) {
   EXPECT_EQ(OTTimeMode::patternDelaySamples(2, info, 0.0f), 22114u);
   info.setTempo(60.0);  // one beat is a second
   EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.0f), "1.00 s");
+  // Both sides of 100 ms: 4390 samples are 99 whole ms, 4429 samples 100.
+  info.setTempo(120.0);
+  EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.8038f), "99.00 ms");
+  EXPECT_STREQ(OTTimeMode::patternDelayText(2, info, 0.802f), "100 ms");
+}
+
+// Free lengths at three rates (120 BPM): the Reverse Delay's shortest is 88 samples at 44.1 kHz
+// and scales with the rate; the Stutter's 3 ms and the Vinylizer's 10 ms are whole samples of
+// the rate's milliseconds.
+TEST_F(TimeModeTest, FreeLengthsFollowTheRate) {
+  struct Case {
+    float rate;
+    uint64_t shortest;  // trunc(88 x rate / 44100)
+    uint64_t half;      // trunc((rate / 2 - shortest) x 0.5 + shortest), before truncating shortest
+    float stutter;      // trunc(3 x rate / 1000)
+    uint64_t vinyl;     // trunc(10 x rate / 1000)
+  };
+  for (const Case c : {Case{44100.0f, 88, 11069, 132.0f, 441}, Case{96000.0f, 191, 24095, 288.0f, 960},
+                       Case{22050.0f, 44, 5534, 66.0f, 220}}) {
+    ASSERT_TRUE(info.setSampleRate(c.rate));
+    EXPECT_EQ(OTTimeMode::reverseDelaySamples(2, info, 0.0f), c.shortest) << c.rate;
+    EXPECT_EQ(OTTimeMode::reverseDelaySamples(2, info, 0.5f), c.half) << c.rate;
+    EXPECT_FLOAT_EQ(OTTimeMode::stutterSamples(2, info, 1.0f), c.stutter) << c.rate;
+    EXPECT_NEAR(static_cast<double>(OTTimeMode::vinylizerSamples(2, info, 1.0f)), static_cast<double>(c.vinyl), 1.0)
+        << c.rate;
+  }
 }
 
 TEST_F(TimeModeTest, VinylizerOffAndFree) {

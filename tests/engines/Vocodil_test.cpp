@@ -73,6 +73,10 @@ TEST_F(VocodilTest, ChordSpectrumPeaksAtTheChordNotes) {
   SetUp();
   const std::vector<double> two = chordOutput(*bench, *engine, 3, freqs, 0.2f);
   for (int j = 3; j < 7; ++j) EXPECT_GT(two[1], 10.0 * two[static_cast<size_t>(j)]) << j;
+  // One note (Spread 0): "Up2" has no partner, so the second voice (note 52) stays silent.
+  SetUp();
+  const std::vector<double> one = chordOutput(*bench, *engine, 3, freqs, 0.0f);
+  EXPECT_GT(one[0], 10.0 * one[1]);
 }
 
 // The Note knob walks the range in whole notes: one octave up from 48 or down from 36, or two.
@@ -199,6 +203,14 @@ TEST_F(VocodilTest, TriggerPatternsStepOncePerPress) {
   bench->setParameter(V::kArp, 0.8f);
   for (int k = 0; k < 50; ++k) bench->process(l, r);
   EXPECT_EQ(engine->arpPosition(), (start + 2) % 4);
+  // Exactly 0.5 is not a release: the next press does not step; a value below it is.
+  for (const float release : {0.5f, 0.49f}) {
+    bench->setParameter(V::kArp, release);
+    for (int k = 0; k < 5; ++k) bench->process(l, r);
+    bench->setParameter(V::kArp, 1.0f);
+    for (int k = 0; k < 50; ++k) bench->process(l, r);
+  }
+  EXPECT_EQ(engine->arpPosition(), (start + 3) % 4);
   char text[32];
   engine->getParameterValueString(V::kArp, 0.8f, text);
   EXPECT_STREQ(text, "On");

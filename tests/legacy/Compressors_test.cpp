@@ -42,13 +42,14 @@ double maximiserDb(double e)
 // maximiser's detector has released what the start's transient held (its shortest release at
 // 400 BPM). The compressor's detector keeps its longest release, so it droops little between
 // peaks; what droop remains is inside the tolerance of 0.1 dB.
-double sineGain(LegacyBench& bench, double amplitude)
+// The right channel carries the same sine scaled by rightScale; the gain is the left one's.
+double sineGain(LegacyBench& bench, double amplitude, double rightScale = 1.0)
 {
   bench.setTempo(400.0);
   bench.setParameter(OTCompMax::kRel, 1.0f);
   bench.setParameter(OTCompMax::kRelC, 0.0f);
   const double hz = aligned(1000.0);
-  std::vector<float> l = signals::sine(hz, kRate, 32768, amplitude), r = l;
+  std::vector<float> l = signals::sine(hz, kRate, 32768, amplitude), r = signals::sine(hz, kRate, 32768, amplitude * rightScale);
   bench.process(l, r);
   return signals::goertzel(l, hz, kRate, 24576) / amplitude;
 }
@@ -58,19 +59,21 @@ TEST(CompMax, CompressorCurveInParallelAndSerialMaximiserCurves)
   const double levels[] = {-50.0, -36.0, -26.0, -20.0, -12.0, -6.0, -1.0};
   for (double level : levels) {
     const double a = std::pow(10.0, level / 20.0);
-    // Compressor alone ("mx" 0): the detector sees L + R, twice the sine's peak.
+    // Compressor alone ("mx" 0): the detector sees L + R, with the right at half the left's
+    // amplitude 1.5 times the left's peak.
     {
       LegacyBench bench;
       bench.create(*legacy::find("OTCompMax"));
       bench.setParameter(OTCompMax::kMx, 0.0f);
-      EXPECT_NEAR(dB(sineGain(bench, a)), compressorDb(0.7098f, level + dB(2.0)), 0.1) << level;
+      EXPECT_NEAR(dB(sineGain(bench, a, 0.5)), compressorDb(0.7098f, level + dB(1.5)), 0.1) << level;
     }
-    // Maximiser alone ("comp" 0, "Parallel"): the left channel's peak sets the lift.
+    // Maximiser alone ("comp" 0, "Parallel"): the left channel's peak sets the lift, whatever
+    // the right one carries (6 dB less here).
     {
       LegacyBench bench;
       bench.create(*legacy::find("OTCompMax"));
       bench.setParameter(OTCompMax::kComp, 0.0f);
-      EXPECT_NEAR(dB(sineGain(bench, a)), maximiserDb(level), 0.1) << level;
+      EXPECT_NEAR(dB(sineGain(bench, a, 0.5)), maximiserDb(level), 0.1) << level;
     }
     // Serial: the maximiser listens to the compressed signal and lifts it.
     {
@@ -87,6 +90,30 @@ TEST(CompMax, CompressorCurveInParallelAndSerialMaximiserCurves)
   bench.setParameter(OTCompMax::kComp, 0.0f);
   bench.setParameter(OTCompMax::kMx, 0.0f);
   EXPECT_NEAR(sineGain(bench, 0.9), 1.0, 1e-4);
+}
+
+// From "Serial" back to "Parallel" the maximiser keeps listening to the compressed signal until
+// the mode glide has reached 0, at the last sample of the tick after the switch: up to there
+// the output over the input stays at its serial value; in the next tick it is higher by the
+// compressor's 2.9 dB (a sine at -12 dBFS: L + R at -6 dBFS).
+TEST(CompMax, ParallelTakesOverOnlyOnceTheModeGlideIsZero)
+{
+  LegacyBench bench;
+  OTEffect& fx = bench.create(*legacy::find("OTCompMax"));
+  fx.setAttribute(OTCompMax::kMaxInput, 1);
+  const std::size_t tick = static_cast<std::size_t>(bench.info().controlRateI), settled = 512 * tick;
+  const std::vector<float> in = signals::sine(aligned(1000.0), kRate, settled + 2 * tick, 0.25);
+  std::vector<float> l = in, r = in;
+  bench.process(l.data(), r.data(), settled);
+  fx.setAttribute(OTCompMax::kMaxInput, 0);
+  bench.process(l.data() + settled, r.data() + settled, 2 * tick);
+  const double serial = l[settled - 1] / in[settled - 1];
+  const double parallel = serial / std::pow(10.0, compressorDb(0.7098f, -6.0) / 20.0);
+  for (std::size_t i = settled; i < settled + 2 * tick; ++i) {
+    if (i + 1 == settled + tick || std::fabs(in[i]) < 0.05f) continue;
+    const double want = i < settled + tick ? serial : parallel;
+    EXPECT_NEAR(l[i] / in[i], want, 0.05 * want) << i - settled;
+  }
 }
 
 // Samples from the last held sample until the detector's level is 0.

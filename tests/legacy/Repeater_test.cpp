@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -44,6 +45,22 @@ TEST(OTRepeater, PassesFadeByTheFeedbackFactor)
     auto x = in, y = in;
     bench.process(x, y);
     EXPECT_EQ(x, in);
+    // A second start captures again and its first pass is at full level again.
+    bench.setParameter(OTRepeater::kGate, 1.0f);
+    x.resize(static_cast<std::size_t>(slice));  // the capture ends with the last block of the call
+    y.resize(x.size());
+    bench.process(x, y);
+    std::vector<float> again(static_cast<std::size_t>(slice), 0.0f), againR = again;
+    bench.process(again, againR);
+    for (int k = 0; k < slice; k += 101)
+      ASSERT_EQ(again[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k)]) << k;
+    // A start while active (Gate 1 to 0.8) captures nothing new and only brings the gain back to 1.
+    bench.setParameter(OTRepeater::kGate, 0.8f);
+    std::fill(again.begin(), again.end(), 0.0f);
+    std::fill(againR.begin(), againR.end(), 0.0f);
+    bench.process(again, againR);
+    for (int k = 0; k < slice; k += 101)
+      ASSERT_EQ(again[static_cast<std::size_t>(k)], in[static_cast<std::size_t>(k)]) << k;
   }
 }
 

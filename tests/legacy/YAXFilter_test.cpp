@@ -375,6 +375,29 @@ TEST(YAXFilter, MeasuredResponsesMatchTheSections)
       }
 }
 
+// "res" retunes at once also while the cutoff stands still: set after the cutoff has settled,
+// the sections answer as if it had been set first.
+TEST(YAXFilter, ResonanceRetunesWithTheCutoffAtRest)
+{
+  const double rate = 44100.0;
+  const float amplitude = 0.004f;
+  struct Case { int mode, type; float cut; double hz; } cases[] = {
+      {0, 0, 0.5f, 1000.0}, {0, 4, 0.5f, 1000.0}, {0, 4, 0.8f, 4000.0}, {1, 2, 0.2f, 1000.0}};
+  for (const Case& c : cases) {
+    YaxRig rig;
+    rig.select(c.mode, c.type);
+    rig.fx.setParameter(0, c.cut);
+    rig.settle(64 * 40);
+    rig.fx.setParameter(1, 0.4f);
+    rig.settle(64 * 4);
+    std::vector<float> l = signals::sine(c.hz, rate, 8192, amplitude), r = l;
+    rig.run(l, r);
+    const double expected = std::abs(network(c.mode, c.type, c.cut, c.hz, rate));
+    const double measured = signals::goertzel(l, c.hz, rate, 4096) / amplitude;
+    EXPECT_NEAR(measured, expected, 0.02 * expected + 2e-3) << c.mode << "/" << c.type << " cut " << c.cut;
+  }
+}
+
 TEST(YAXFilter, ModeZeroInputGainFollowsItsCurveBetweenTheEnds)
 {
   // Mode 0 type 0 is the input gain times one high-pass section; heard above the section's
