@@ -134,6 +134,36 @@ TEST(OTFlangerPell, CombWithTheLfoHeldMatchesItsDelayAndFeedback)
   }
 }
 
+TEST(OTFlangerPell, WideDelaysTheRightChannelByHalfAMillisecondPerUnit)
+{
+  // With the LFO and the feedback off an impulse comes back from each line as one interpolated
+  // read, whose centre of mass sits at the channel's delay (plus what the read itself adds, the
+  // same on both sides): the right channel's lies 0.5 x "wide" ms later.
+  struct Case {
+    float rate, wide, samples;
+  };
+  for (const Case c : {Case{44100.0f, 1.0f, 22.05f}, Case{44100.0f, 0.3f, 6.615f}, Case{48000.0f, 1.0f, 24.0f}}) {
+    LegacyBench::Options options;
+    options.sampleRate = c.rate;
+    LegacyBench bench(options);
+    bench.create(*legacy::find("OTFlangerPell"), 1.0f);
+    bench.setParameter(OTFlangerPell::kFeed, 0.0f);  // no LFO depth
+    bench.setParameter(OTFlangerPell::kDpth, 0.0f);  // no feedback
+    bench.setParameter(OTFlangerPell::kOffs, 0.3f);  // 1.6 ms
+    bench.setParameter(OTFlangerPell::kWide, c.wide);
+    settle(bench);
+    std::vector<float> l(512, 0.0f), r(512, 0.0f);
+    l[0] = r[0] = 1.0f;
+    bench.process(l, r);
+    auto centre = [](const std::vector<float>& x) {
+      double sum = 0.0, moment = 0.0;
+      for (std::size_t i = 0; i < x.size(); ++i) sum += x[i], moment += static_cast<double>(i) * x[i];
+      return moment / sum;
+    };
+    EXPECT_NEAR(centre(r) - centre(l), c.samples, 0.01) << c.rate << " Hz, wide " << c.wide;
+  }
+}
+
 TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
 {
   LegacyBench bench;
