@@ -248,6 +248,39 @@ TEST(OTChorusPell, RateMeasuredOnTheDelayAndWetSumLimited)
   EXPECT_GT(signals::peak(nl), 2.9);
 }
 
+TEST(OTChorusPell, WideDelaysTheRightChannelByHalfAMillisecondPerUnit)
+{
+  // Two runs alike but for "wide": the LFO moves both right delays the same way, so a sine on
+  // the right comes back shifted in phase by exactly the extra delay, 0.5 x "wide" ms.
+  struct Case {
+    float rate, wide, samples;
+  };
+  for (const Case c : {Case{44100.0f, 1.0f, 22.05f}, Case{44100.0f, 0.3f, 6.615f}, Case{48000.0f, 1.0f, 24.0f}}) {
+    // 96 samples a cycle (a quarter cycle is 24 samples) and a window of whole cycles.
+    const double hz = c.rate / 96.0;
+    auto rightBin = [&](float wide) {
+      LegacyBench::Options options;
+      options.sampleRate = c.rate;
+      LegacyBench bench(options);
+      bench.create(*legacy::find("OTChorusPell"), 1.0f);
+      bench.setParameter(OTChorusPell::kDpth, 0.0f);  // no second-tap offset
+      bench.setParameter(OTChorusPell::kFeed, 0.0f);
+      bench.setParameter(OTChorusPell::kWide, wide);
+      // The LFO retargets the 240 ms glide every tick, so the glide trails it like a one-pole
+      // follower: it reaches a fixed offset only after many of its time constants.
+      settle(bench, 64 * 3000);
+      std::vector<float> l(8192, 0.0f), r = signals::sine(hz, c.rate, 8192, 0.5);
+      bench.process(l, r);
+      std::complex<double> bin(0.0, 0.0);
+      for (std::size_t i = 8192 - 40 * 96; i < r.size(); ++i)
+        bin += static_cast<double>(r[i]) * std::polar(1.0, -2.0 * M_PI * hz / c.rate * static_cast<double>(i));
+      return bin;
+    };
+    const double lag = -std::arg(rightBin(c.wide) / rightBin(0.0f)) / (2.0 * M_PI * hz / c.rate);
+    EXPECT_NEAR(lag, c.samples, 0.05) << c.rate << " Hz, wide " << c.wide;
+  }
+}
+
 TEST(OTChorusPell, PreFilterHighPassesTheWetSignalBelowItsCorner)
 {
   // Sines through the chorus with no second-tap offset and no feedback: the wet signal is twice
