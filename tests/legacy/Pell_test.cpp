@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -202,6 +203,39 @@ TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
       const auto [dlo, dhi] = std::minmax_element(track.begin() + 200, track.end());
       EXPECT_NEAR(*dhi - *dlo, 0.9 * base * (*hi - *lo), 0.02 * 0.9 * base * (*hi - *lo)) << bpm << " " << last;
       EXPECT_NEAR(0.5 * (*dhi + *dlo), base + 0.9 * base * 0.5 * (*hi + *lo), 0.01 * base) << bpm << " " << last;
+    }
+  }
+}
+
+TEST(Pell, RateTableFromItsSlowestToItsFastestEntry)
+{
+  // Entry k of 0.25, ..., 4, ..., 128 half-beat units per second: at 120 BPM a half beat is
+  // 0.25 s, so entries 0, 6 and 15 run at 0.0625, 1 and 32 Hz, measured on the left delay. The
+  // chorus's delay follows its LFO through a 240 ms glide, which bends a fast swing out of
+  // shape, so its fastest entry is not measured there.
+  struct Row {
+    int entry;
+    double hz;
+  };
+  for (const char* name : {"OTFlangerPell", "OTChorusPell"}) {
+    const bool flanger = std::string(name) == "OTFlangerPell";
+    for (const Row row : {Row{0, 0.0625}, Row{6, 1.0}, Row{15, 32.0}}) {
+      if (!flanger && row.hz > 1.0) continue;
+      LegacyBench bench;
+      OTEffect& fx = bench.create(*legacy::find(name), 1.0f);
+      if (flanger) bench.setParameter(OTFlangerPell::kFeed, 1.0f);
+      const unsigned int rate = flanger ? unsigned(OTFlangerPell::kRate) : unsigned(OTChorusPell::kRat);
+      bench.setParameter(rate, static_cast<float>(row.entry) / 15.0f);
+      settle(bench);  // past the chorus's 240 ms glide
+      // Three and a half cycles of control ticks.
+      const int ticks = static_cast<int>(3.5 * 44100.0 / 64.0 / row.hz);
+      std::vector<double> track;
+      std::vector<float> l(64, 0.0f), r(64, 0.0f);
+      for (int t = 0; t < ticks; ++t) {
+        bench.process(l, r);
+        track.push_back(flanger ? static_cast<OTFlangerPell&>(fx).dL : static_cast<OTChorusPell&>(fx).dL);
+      }
+      EXPECT_NEAR(44100.0 / period(track, 64.0), row.hz, 0.01 * row.hz) << name << " entry " << row.entry;
     }
   }
 }
