@@ -390,6 +390,32 @@ TEST(OTChorusPell2, RateAndWidthShapeTheRightLfo)
   }
 }
 
+TEST(OTChorusPell2, RateTableInBeatsFromItsSlowestToItsFastestEntry)
+{
+  // Entry k of 16, ..., 1, ..., 0.020833 beats per LFO cycle, measured on the first delay.
+  struct Row {
+    double bpm;
+    int entry;
+    double hz;
+  };
+  for (const Row row : {Row{120.0, 0, 0.125}, Row{90.0, 13, 3.0}, Row{120.0, 26, 2.0 / 0.020833}}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 1.0f));
+    bench.setTempo(row.bpm);
+    bench.setParameter(OTChorusPell2::kRate, static_cast<float>(row.entry) / 26.0f);
+    bench.setParameter(OTChorusPell2::kDepth, 0.5f);
+    settle(bench, 64 * 100);
+    const int ticks = static_cast<int>(3.5 * 44100.0 / 64.0 / row.hz);
+    std::vector<double> track;
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    for (int t = 0; t < ticks; ++t) {
+      bench.process(l, r);
+      track.push_back(fx.d[0]);
+    }
+    EXPECT_NEAR(44100.0 / period(track, 64.0), row.hz, 0.01 * row.hz) << row.bpm << " BPM, entry " << row.entry;
+  }
+}
+
 TEST(OTChorusPell2, WidthDelaysTheRightChannelBySixteenSamplesPerUnit)
 {
   // At width 0.5 the right LFO stands still: an impulse on the right comes back through the first
