@@ -337,6 +337,29 @@ TEST_F(LfoTest, SongPositionSyncFollowsTheScriptedPosition)
     EXPECT_EQ(lfo.onControlRate(), 0.0f);
 }
 
+TEST_F(LfoTest, SongPositionSyncPlacesTheStepSequence)
+{
+    // One step a cycle, as when running freely: with a cycle of two beats the step index is half
+    // the song position, and the sixteen steps repeat every 32 beats.
+    OTLfo lfo(sys);
+    lfo.shape = OTLfo::kStepSequencer;
+    lfo.syncMode = OTLfo::kSongPosition;
+    for (int s = 0; s < 16; ++s)
+        lfo.steps[s] = static_cast<float>(s) / 16.0f;
+    lfo.setParameter(1, 4.0f / 9.0f);
+    sys.transportRunning = 1.0f;
+    struct Step { float position; int step; };
+    const Step script[] = {{0.0f, 0}, {1.5f, 0}, {2.5f, 1}, {5.0f, 2}, {9.0f, 4}, {31.5f, 15}, {33.0f, 0}, {36.0f, 2}};
+    for (const Step& s : script)
+    {
+        sys.songPosition = s.position;
+        EXPECT_EQ(lfo.onControlRate(), static_cast<float>(s.step) / 16.0f) << s.position;
+    }
+    sys.transportRunning = 0.0f;
+    sys.songPosition = 9.0f;
+    EXPECT_EQ(lfo.onControlRate(), 0.0f);
+}
+
 TEST_F(LfoTest, QuantiseAndPhaseOffset)
 {
     OTLfo lfo(sys);
