@@ -24,11 +24,19 @@ TEST(UniEngineContext, RateAndTempoChangesReachInitAndTheBaseHasNoParameters)
 {
     struct CountingEngine : OTUniEngine {
         void init() override { ++inits; }
+        void setparameter(int, float) override { ++lowerCaseSets; }
         int inits = 0;
+        int lowerCaseSets = 0;
     } engine;
     engine.onSRateChanged();
     EXPECT_EQ(engine.inits, 1);
     engine.onBPMChanged();
+    EXPECT_EQ(engine.inits, 2);
+    // The two set-parameter operations are separate: the base's setParameter reaches neither
+    // the other nor init.
+    engine.setParameter(0, 0.5f);
+    engine.clock();
+    EXPECT_EQ(engine.lowerCaseSets, 0);
     EXPECT_EQ(engine.inits, 2);
 
     OTUniEngine& base = engine;
