@@ -148,6 +148,37 @@ TEST_F(LfoTest, RandomShapesDrawPerHalfCycleAndStayInUpperHalf)
     }
 }
 
+// The glide runs from the value drawn before to the value drawn now across the half cycle, so
+// each half cycle starts where the previous one would have gone: 0.5 + 0.5 (p + (r - p) x).
+TEST_F(LfoTest, RandomGlideRunsFromThePreviousDrawToTheCurrentOne)
+{
+    // Draws r1, r2, ... of the generator; restart draws r1 with nothing before it (p = 0).
+    float r[6];
+    long long state = 19169LL;
+    for (float& draw : r)
+    {
+        state = state * 16807LL % 2147483647LL;
+        draw = static_cast<float>(state) * 4.656613e-10f;
+    }
+    OTLfo lfo(sys);
+    lfo.shape = OTLfo::kRandomGlide;
+    EXPECT_FLOAT_EQ(lfo.restart(), 0.5f);
+    lfo.increment = 1.0 / 8.0;
+    // Draws at x 0 (restart), 0.5 (tick 4), 1.0 (tick 8, int(2 x) = 2) and 0.125 (tick 9).
+    struct Case { int tick; float previous; float current; float x; };
+    const Case cases[] = {{2, 0.0f, r[0], 0.25f},  {3, 0.0f, r[0], 0.375f}, {4, r[0], r[1], 0.5f},
+                          {6, r[0], r[1], 0.75f},  {8, r[1], r[2], 1.0f},   {9, r[2], r[3], 0.125f},
+                          {11, r[2], r[3], 0.375f}, {12, r[3], r[4], 0.5f}};
+    int tick = 0;
+    for (const Case& c : cases)
+    {
+        float v = 0.0f;
+        while (tick < c.tick)
+            v = lfo.onControlRate(), ++tick;
+        EXPECT_NEAR(v, 0.5f + 0.5f * (c.previous + (c.current - c.previous) * c.x), 1e-6f) << "tick " << c.tick;
+    }
+}
+
 TEST_F(LfoTest, StepSequencerFreshPatternAndOneShot)
 {
     OTLfo lfo(sys);
@@ -241,6 +272,11 @@ TEST_F(LfoTest, CycleLengthsOfSyncedTripletAndFreeRates)
         lfo.setParameter(1, 0.5f);
         lfo.setParameter(1, 4.0f / 9.0f);
         EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.25);
+        // Just below the top: int(0.75 * 3.99) = int(2.9925) is still 2, the factor 0.25.
+        lfo.rateMultiplier = 0.75f;
+        lfo.setParameter(1, 0.5f);
+        lfo.setParameter(1, 4.0f / 9.0f);
+        EXPECT_DOUBLE_EQ(lfo.increment.get(), 0.5 / spb * 64.0 * 0.25);
     }
 
     // Free rate 0 at 44.1 kHz: P = 4 * 44100 + 32 samples, a cycle twice that; independent of tempo.
@@ -298,6 +334,29 @@ TEST_F(LfoTest, SongPositionSyncFollowsTheScriptedPosition)
     }
     sys.transportRunning = 0.0f;
     sys.songPosition = 1.5f;
+    EXPECT_EQ(lfo.onControlRate(), 0.0f);
+}
+
+TEST_F(LfoTest, SongPositionSyncPlacesTheStepSequence)
+{
+    // One step a cycle, as when running freely: with a cycle of two beats the step index is half
+    // the song position, and the sixteen steps repeat every 32 beats.
+    OTLfo lfo(sys);
+    lfo.shape = OTLfo::kStepSequencer;
+    lfo.syncMode = OTLfo::kSongPosition;
+    for (int s = 0; s < 16; ++s)
+        lfo.steps[s] = static_cast<float>(s) / 16.0f;
+    lfo.setParameter(1, 4.0f / 9.0f);
+    sys.transportRunning = 1.0f;
+    struct Step { float position; int step; };
+    const Step script[] = {{0.0f, 0}, {1.5f, 0}, {2.5f, 1}, {5.0f, 2}, {9.0f, 4}, {31.5f, 15}, {33.0f, 0}, {36.0f, 2}};
+    for (const Step& s : script)
+    {
+        sys.songPosition = s.position;
+        EXPECT_EQ(lfo.onControlRate(), static_cast<float>(s.step) / 16.0f) << s.position;
+    }
+    sys.transportRunning = 0.0f;
+    sys.songPosition = 9.0f;
     EXPECT_EQ(lfo.onControlRate(), 0.0f);
 }
 

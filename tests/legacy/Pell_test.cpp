@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -134,6 +135,36 @@ TEST(OTFlangerPell, CombWithTheLfoHeldMatchesItsDelayAndFeedback)
   }
 }
 
+TEST(OTFlangerPell, WideDelaysTheRightChannelByHalfAMillisecondPerUnit)
+{
+  // With the LFO and the feedback off an impulse comes back from each line as one interpolated
+  // read, whose centre of mass sits at the channel's delay (plus what the read itself adds, the
+  // same on both sides): the right channel's lies 0.5 x "wide" ms later.
+  struct Case {
+    float rate, wide, samples;
+  };
+  for (const Case c : {Case{44100.0f, 1.0f, 22.05f}, Case{44100.0f, 0.3f, 6.615f}, Case{48000.0f, 1.0f, 24.0f}}) {
+    LegacyBench::Options options;
+    options.sampleRate = c.rate;
+    LegacyBench bench(options);
+    bench.create(*legacy::find("OTFlangerPell"), 1.0f);
+    bench.setParameter(OTFlangerPell::kFeed, 0.0f);  // no LFO depth
+    bench.setParameter(OTFlangerPell::kDpth, 0.0f);  // no feedback
+    bench.setParameter(OTFlangerPell::kOffs, 0.3f);  // 1.6 ms
+    bench.setParameter(OTFlangerPell::kWide, c.wide);
+    settle(bench);
+    std::vector<float> l(512, 0.0f), r(512, 0.0f);
+    l[0] = r[0] = 1.0f;
+    bench.process(l, r);
+    auto centre = [](const std::vector<float>& x) {
+      double sum = 0.0, moment = 0.0;
+      for (std::size_t i = 0; i < x.size(); ++i) sum += x[i], moment += static_cast<double>(i) * x[i];
+      return moment / sum;
+    };
+    EXPECT_NEAR(centre(r) - centre(l), c.samples, 0.01) << c.rate << " Hz, wide " << c.wide;
+  }
+}
+
 TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
 {
   LegacyBench bench;
@@ -172,6 +203,39 @@ TEST(OTFlangerPell, FeedbackIsHeldAtOneAndRateFollowsTheBeat)
       const auto [dlo, dhi] = std::minmax_element(track.begin() + 200, track.end());
       EXPECT_NEAR(*dhi - *dlo, 0.9 * base * (*hi - *lo), 0.02 * 0.9 * base * (*hi - *lo)) << bpm << " " << last;
       EXPECT_NEAR(0.5 * (*dhi + *dlo), base + 0.9 * base * 0.5 * (*hi + *lo), 0.01 * base) << bpm << " " << last;
+    }
+  }
+}
+
+TEST(Pell, RateTableFromItsSlowestToItsFastestEntry)
+{
+  // Entry k of 0.25, ..., 4, ..., 128 half-beat units per second: at 120 BPM a half beat is
+  // 0.25 s, so entries 0, 6 and 15 run at 0.0625, 1 and 32 Hz, measured on the left delay. The
+  // chorus's delay follows its LFO through a 240 ms glide, which bends a fast swing out of
+  // shape, so its fastest entry is not measured there.
+  struct Row {
+    int entry;
+    double hz;
+  };
+  for (const char* name : {"OTFlangerPell", "OTChorusPell"}) {
+    const bool flanger = std::string(name) == "OTFlangerPell";
+    for (const Row row : {Row{0, 0.0625}, Row{6, 1.0}, Row{15, 32.0}}) {
+      if (!flanger && row.hz > 1.0) continue;
+      LegacyBench bench;
+      OTEffect& fx = bench.create(*legacy::find(name), 1.0f);
+      if (flanger) bench.setParameter(OTFlangerPell::kFeed, 1.0f);
+      const unsigned int rate = flanger ? unsigned(OTFlangerPell::kRate) : unsigned(OTChorusPell::kRat);
+      bench.setParameter(rate, static_cast<float>(row.entry) / 15.0f);
+      settle(bench);  // past the chorus's 240 ms glide
+      // Three and a half cycles of control ticks.
+      const int ticks = static_cast<int>(3.5 * 44100.0 / 64.0 / row.hz);
+      std::vector<double> track;
+      std::vector<float> l(64, 0.0f), r(64, 0.0f);
+      for (int t = 0; t < ticks; ++t) {
+        bench.process(l, r);
+        track.push_back(flanger ? static_cast<OTFlangerPell&>(fx).dL : static_cast<OTChorusPell&>(fx).dL);
+      }
+      EXPECT_NEAR(44100.0 / period(track, 64.0), row.hz, 0.01 * row.hz) << name << " entry " << row.entry;
     }
   }
 }
@@ -216,6 +280,39 @@ TEST(OTChorusPell, RateMeasuredOnTheDelayAndWetSumLimited)
   EXPECT_LE(signals::peak(nl), 3.0001);
   EXPECT_LE(signals::peak(nr), 3.0001);
   EXPECT_GT(signals::peak(nl), 2.9);
+}
+
+TEST(OTChorusPell, WideDelaysTheRightChannelByHalfAMillisecondPerUnit)
+{
+  // Two runs alike but for "wide": the LFO moves both right delays the same way, so a sine on
+  // the right comes back shifted in phase by exactly the extra delay, 0.5 x "wide" ms.
+  struct Case {
+    float rate, wide, samples;
+  };
+  for (const Case c : {Case{44100.0f, 1.0f, 22.05f}, Case{44100.0f, 0.3f, 6.615f}, Case{48000.0f, 1.0f, 24.0f}}) {
+    // 96 samples a cycle (a quarter cycle is 24 samples) and a window of whole cycles.
+    const double hz = c.rate / 96.0;
+    auto rightBin = [&](float wide) {
+      LegacyBench::Options options;
+      options.sampleRate = c.rate;
+      LegacyBench bench(options);
+      bench.create(*legacy::find("OTChorusPell"), 1.0f);
+      bench.setParameter(OTChorusPell::kDpth, 0.0f);  // no second-tap offset
+      bench.setParameter(OTChorusPell::kFeed, 0.0f);
+      bench.setParameter(OTChorusPell::kWide, wide);
+      // The LFO retargets the 240 ms glide every tick, so the glide trails it like a one-pole
+      // follower: it reaches a fixed offset only after many of its time constants.
+      settle(bench, 64 * 3000);
+      std::vector<float> l(8192, 0.0f), r = signals::sine(hz, c.rate, 8192, 0.5);
+      bench.process(l, r);
+      std::complex<double> bin(0.0, 0.0);
+      for (std::size_t i = 8192 - 40 * 96; i < r.size(); ++i)
+        bin += static_cast<double>(r[i]) * std::polar(1.0, -2.0 * M_PI * hz / c.rate * static_cast<double>(i));
+      return bin;
+    };
+    const double lag = -std::arg(rightBin(c.wide) / rightBin(0.0f)) / (2.0 * M_PI * hz / c.rate);
+    EXPECT_NEAR(lag, c.samples, 0.05) << c.rate << " Hz, wide " << c.wide;
+  }
 }
 
 TEST(OTChorusPell, PreFilterHighPassesTheWetSignalBelowItsCorner)
@@ -290,6 +387,32 @@ TEST(OTChorusPell2, RateAndWidthShapeTheRightLfo)
     } else {
       EXPECT_LT(corr, 0.0) << "inverted";
     }
+  }
+}
+
+TEST(OTChorusPell2, RateTableInBeatsFromItsSlowestToItsFastestEntry)
+{
+  // Entry k of 16, ..., 1, ..., 0.020833 beats per LFO cycle, measured on the first delay.
+  struct Row {
+    double bpm;
+    int entry;
+    double hz;
+  };
+  for (const Row row : {Row{120.0, 0, 0.125}, Row{90.0, 13, 3.0}, Row{120.0, 26, 2.0 / 0.020833}}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTChorusPell2&>(bench.create(*legacy::find("OTChorusPell2"), 1.0f));
+    bench.setTempo(row.bpm);
+    bench.setParameter(OTChorusPell2::kRate, static_cast<float>(row.entry) / 26.0f);
+    bench.setParameter(OTChorusPell2::kDepth, 0.5f);
+    settle(bench, 64 * 100);
+    const int ticks = static_cast<int>(3.5 * 44100.0 / 64.0 / row.hz);
+    std::vector<double> track;
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    for (int t = 0; t < ticks; ++t) {
+      bench.process(l, r);
+      track.push_back(fx.d[0]);
+    }
+    EXPECT_NEAR(44100.0 / period(track, 64.0), row.hz, 0.01 * row.hz) << row.bpm << " BPM, entry " << row.entry;
   }
 }
 
