@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "OTLib/gui/OTImage.h"
+#include "OTLib/gui/OTKnob.h"
 #include "OTLib/gui/OTViewContainer.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDragContainer.h"
@@ -331,6 +334,127 @@ TEST_F(ContainerRoute, AReleasePopUpClosesWhenTheChildThatTookThePressIsGone)
             delete child;
         delete popUp;
     }
+}
+
+// ---------------------------------------------------------------- children
+
+TEST_F(ContainerRoute, ThePlacementHelpersPutAChildWhereTheOwnerAsks)
+{
+    // A page 100 wide at (50, 40); the child is 21 x 10 with its mouse area 2 in from its left
+    // and top edges and 5 x 5.
+    struct Case {
+        const char* what;
+        std::function<void(OTViewContainer*, OTControl*)> place;
+        CRect view, mouse;
+        int x, y;  // the stored position
+    };
+    const Case cases[] = {
+        // 100 / 2 - 21 / 2 = 50 - 10, each half truncated.
+        {"centred across", [](OTViewContainer* p, OTControl* c) { p->addControlCenterX(c, 7); },
+         CRect(90, 47, 111, 57), CRect(92, 49, 97, 54), 40, 7},
+        {"placed again", [](OTViewContainer* p, OTControl* c) {
+             p->addControl(c, 0, 0);
+             p->readjustControl(c, 5, 6);
+         },
+         CRect(55, 46, 76, 56), CRect(57, 48, 62, 53), 5, 6},
+        {"placed again, kept", [](OTViewContainer* p, OTControl* c) {
+             p->addControl(c, 30, 30);
+             p->readjustControl(c, OTViewContainer::kKeepPosition, 6);
+         },
+         CRect(80, 70, 101, 80), CRect(82, 72, 87, 77), 0, 0},
+        // The mouse area becomes the new rectangle.
+        {"moved with its mouse area", [](OTViewContainer* p, OTControl* c) {
+             p->addControl(c, 0, 0);
+             p->setNewRelativePosition(CPoint(60, 70), 3);
+         },
+         CRect(60, 70, 81, 80), CRect(60, 70, 81, 80), 10, 30},
+        {"resized", [](OTViewContainer* p, OTControl* c) {
+             p->addControl(c, 0, 0);
+             p->setNewWidthHeight(3, 30, 15);
+         },
+         CRect(50, 40, 80, 55), CRect(50, 40, 80, 55), 0, 0},
+        {"resized, height kept", [](OTViewContainer* p, OTControl* c) {
+             p->addControl(c, 0, 0);
+             p->setNewWidthHeight(3, 30, -1);
+         },
+         CRect(50, 40, 80, 50), CRect(50, 40, 80, 50), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OTViewContainer page(CRect(50, 40, 150, 140), nullptr, 0, frame);
+        auto* child = new Probe(CRect(0, 0, 21, 10), frame, VSTGUI::kRedCColor, 3);
+        child->setMouseableArea(CRect(2, 2, 7, 7));
+        c.place(&page, child);
+        EXPECT_EQ(child->getViewSize(), c.view);
+        EXPECT_EQ(child->getMouseableArea(), c.mouse);
+        int x = -1, y = -1;
+        page.getRelativeCtrlPos(child, x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+
+    // A picture on a page follows its owner's offset from where the page put it: (60, 60) + 5.
+    CBitmap* dot = pictures.make("dot.png", 4, 4, [](int, int) { return 0xFF0000FFu; });
+    auto* page = new OTViewContainer(CRect(50, 40, 150, 140), nullptr, 0, frame);
+    auto* image = new OTImage(CRect(0, 0, 4, 4), nullptr, 0, frame, dot);
+    float offsetX = 5.0f;
+    float offsetY = 0.0f;
+    image->setPosition(&offsetX, &offsetY);
+    page->addControl(image, 10, 20);
+    frame->addView(page);
+    frame->idle();
+    Canvas canvas(frame, 100, 100);
+    frame->draw(canvas.context);
+    EXPECT_NE(canvas.pixel(64, 60), VSTGUI::kRedCColor);
+    EXPECT_EQ(canvas.pixel(65, 60), VSTGUI::kRedCColor);
+    EXPECT_EQ(canvas.pixel(68, 63), VSTGUI::kRedCColor);
+    EXPECT_NE(canvas.pixel(69, 60), VSTGUI::kRedCColor);
+    frame->removeView(page);
+}
+
+TEST_F(ContainerRoute, LookupsAnswerTheFirstMatchAndRemovalTakesOneEntry)
+{
+    gui_test::RecordingListener listener;
+    auto* page = new OTViewContainer(CRect(0, 0, 100, 100), &listener, 9, frame);
+    auto* first = new Probe(CRect(0, 0, 20, 20), frame, VSTGUI::kRedCColor, 1);
+    auto* knob = new OTKnob(CRect(0, 0, 20, 20), nullptr, 2, frame, nullptr, 20, 1, 0.5f);
+    auto* otherKnob = new OTKnob(CRect(0, 0, 20, 20), nullptr, 3, frame, nullptr, 20, 1, 0.5f);
+    page->addControl(first, 0, 0);
+    page->addControl(knob, 10, 10);  // overlaps the first child: the later one is on top
+    page->addControl(otherKnob, 50, 50);
+    frame->addView(page);
+    EXPECT_EQ(page->getFirstControl(), first);
+    EXPECT_EQ(page->getControlByType(kOTKnob), knob);
+
+    // The child under the pointer, the topmost first; none where the window cannot tell.
+    frame->setCurrentMouseState(true, CPoint(15, 15), 0);
+    EXPECT_EQ(page->getCurrentView(), knob);
+    frame->setCurrentMouseState(true, CPoint(5, 5), 0);
+    EXPECT_EQ(page->getCurrentView(), first);
+    frame->setCurrentMouseState(false, CPoint(5, 5), 0);
+    EXPECT_EQ(page->getCurrentView(), nullptr);
+
+    page->setAllVisible(false);
+    EXPECT_FALSE(first->isVisible() || knob->isVisible() || otherKnob->isVisible());
+    page->setAllVisible(true);
+    EXPECT_TRUE(first->isVisible() && knob->isVisible() && otherKnob->isVisible());
+
+    page->setValueAndSend(0.25f, 0.75f);
+    EXPECT_EQ(listener.values, std::vector<float>{0.25f});
+    EXPECT_EQ(listener.tags, std::vector<long>{9});
+    EXPECT_EQ(page->getSecondValue(), 0.75f);
+
+    // Held twice, a child removed once loses its first entry only (the other knob comes first
+    // now); removed again it is gone, not deleted.
+    page->addControl(knob, OTViewContainer::kKeepPosition, 0);
+    page->removeControl(knob);
+    EXPECT_EQ(page->getControlByType(kOTKnob), otherKnob);
+    EXPECT_EQ(page->getControlByTag(2), knob);
+    page->removeControl(knob);
+    EXPECT_EQ(page->getControlByTag(2), nullptr);
+    EXPECT_EQ(knob->getTag(), 2);
+    frame->removeView(page);
+    delete knob;
 }
 
 }  // namespace

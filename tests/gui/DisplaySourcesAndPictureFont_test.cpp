@@ -165,6 +165,28 @@ TEST_F(DisplaySources, WhatTheOwnerChangesIsShownAtTheNextIdle)
     }
 }
 
+TEST_F(DisplaySources, AFilmstripWithoutAnOuterValueShowsTheFrameOfItsOwnValue)
+{
+    CBitmap* strip = pictures.make("frames.png", 10, 40, fourFrames);
+    // Frame (int)(3 x v) of the four, red 60 k + 10.
+    const struct {
+        float value;
+        int red;
+    } cases[] = {{0.0f, 10}, {0.33f, 10}, {0.34f, 70}, {0.5f, 70}, {0.99f, 130}, {1.0f, 190}};
+    for (const auto& c : cases) {
+        auto* d = new OTDisplay(CRect(10, 10, 20, 20), nullptr, 1, frame, nullptr, false);
+        d->filmstrip = strip;
+        d->frameHeight = 10;
+        d->frameCount = 4;
+        d->setValue(c.value);
+        frame->addView(d);
+        Canvas canvas(frame, 200, 100);
+        frame->draw(canvas.context);
+        EXPECT_NEAR(canvas.pixel(15, 15).red, c.red, 1) << c.value;
+        frame->removeView(d);
+    }
+}
+
 void describe(float value, char* text) { std::snprintf(text, 64, "%s", value >= 0.5f ? "high" : "low"); }
 void withUnit(float value, char* text, void* user)
 {

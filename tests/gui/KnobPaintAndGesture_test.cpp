@@ -183,6 +183,52 @@ TEST_F(KnobPaintAndGesture, TheOverlayShowsTheModulatedPlaceAndMovesAtTheNextIdl
     frame->removeView(knob);
 }
 
+TEST_F(KnobPaintAndGesture, AHandleSliderDrawsItsHandleAtTheValuesPlaceUnlessHidden)
+{
+    CBitmap* handle = pictures.make("handle.png", 6, 6, [](int, int) { return kOpaqueRed; });
+    // Down a 10 x 50 slider at (20, 10) the handle's top is 10 + (int)((1 - v) x (50 - 6)); across
+    // a 50 x 10 slider at (10, 70) its left is 10 + (int)(v x (50 - 6)).
+    struct Case {
+        const char* what;
+        int movement;
+        CRect slider;
+        float value;
+        bool hidden;
+        bool part;  // painted through a part after the page was drawn whole
+        CRect red;
+    };
+    const Case cases[] = {
+        {"down, 0.5", OTKnob::kVertical, CRect(20, 10, 30, 60), 0.5f, false, false, CRect(20, 32, 26, 38)},
+        {"down, 0.75", OTKnob::kVertical, CRect(20, 10, 30, 60), 0.75f, false, false, CRect(20, 21, 26, 27)},
+        {"across, 0.25", OTKnob::kHorizontal, CRect(10, 70, 60, 80), 0.25f, false, false, CRect(21, 70, 27, 76)},
+        {"across, 1", OTKnob::kHorizontal, CRect(10, 70, 60, 80), 1.0f, false, false, CRect(54, 70, 60, 76)},
+        {"across, 0.25, part", OTKnob::kHorizontal, CRect(10, 70, 60, 80), 0.25f, false, true, CRect(21, 70, 27, 76)},
+        {"hidden", OTKnob::kHorizontal, CRect(10, 70, 60, 80), 0.25f, true, false, CRect()},
+        {"hidden, part", OTKnob::kHorizontal, CRect(10, 70, 60, 80), 0.25f, true, true, CRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* page = new OTViewContainer(CRect(0, 0, 100, 100), nullptr, 0, frame);
+        auto* slider = new OTKnob(CRect(0, 0, c.slider.width(), c.slider.height()), nullptr, 1, frame, handle, 6, 1, 0.5f);
+        page->addControl(slider, static_cast<int>(c.slider.left), static_cast<int>(c.slider.top));
+        slider->behaviour = OTKnob::kHandleSlider;
+        slider->movementKind = c.movement;
+        slider->hidden = c.hidden;
+        slider->setValue(c.value);
+        frame->addView(page);
+        Canvas whole(frame, 100, 100);
+        frame->draw(whole.context);
+        Canvas part(frame, 100, 100);
+        if (c.part)
+            paintPart(part, CRect(0, 0, 100, 100 - 1));
+        const Canvas& shown = c.part ? part : whole;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                ASSERT_EQ(shown.pixel(x, y) == VSTGUI::kRedCColor, c.red.pointInside(CPoint(x, y))) << x << "," << y;
+        frame->removeView(page);
+    }
+}
+
 // Records reports with the touch flag as it stood at each one, and the edit brackets.
 class GestureLog : public CControlListener {
 public:
