@@ -229,6 +229,35 @@ TEST_F(KnobPaintAndGesture, AHandleSliderDrawsItsHandleAtTheValuesPlaceUnlessHid
     }
 }
 
+TEST_F(KnobPaintAndGesture, AKnobShownOnHoverHasItsOwnCompanionsPaintedWithIt)
+{
+    // Resting on the button shows the knob; the part sent to be painted with it reaches over the
+    // knob's own companion as well.
+    auto* button = new gui_test::Probe(CRect(10, 10, 30, 30), frame);
+    auto* knob = new OTKnob(CRect(40, 10, 60, 30), nullptr, 1, frame, nullptr, 20, 1, 0.5f);
+    auto* label = new gui_test::Probe(CRect(70, 70, 90, 90), frame);
+    frame->addView(button);
+    frame->addView(knob);
+    frame->addView(label);
+    button->setMouseOverControl(knob);
+    knob->setMouseOverControl(label);
+    frame->idle();
+    frame->invalidateDirtyViews();
+    frame->takeDamage();
+    CPoint over(20, 20);
+    frame->setCurrentMouseState(true, over, 0);
+    frame->onMouseMoved(over, 0);
+    clock.advanceMs(25);
+    frame->idle();
+    ASSERT_TRUE(knob->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    frame->invalidateDirtyViews();
+    bool reached = false;
+    for (const CRect& r : frame->takeDamage())
+        reached = reached || (r.pointInside(CPoint(40, 10)) && r.pointInside(CPoint(89, 89)));
+    EXPECT_TRUE(reached);
+}
+
 // Records reports with the touch flag as it stood at each one, and the edit brackets.
 class GestureLog : public CControlListener {
 public:
