@@ -241,7 +241,9 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
         release();
         return 0;
     }
-    AVChannelLayout inLayout;
+    // Both start empty: a copy frees what its destination holds first, and a layout left as the
+    // stack had it may read as a custom one with a map to free.
+    AVChannelLayout inLayout{};
     if (output->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         ff().av_channel_layout_default(&inLayout, output->codec->ch_layout.nb_channels);
     else
@@ -252,7 +254,7 @@ uint32_t OTAudioDecoderMacPlexima::openFromFile(const char* path, std::string* t
     // A mono stream is converted as mono and doubled: the resampler's up-mix would lower it
     // by the centre mix level. Wider streams are down-mixed to two channels.
     output->outputChannels = inLayout.nb_channels == 1 ? 1 : 2;
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     ff().av_channel_layout_default(&outLayout, output->outputChannels);
     const int made = ff().swr_alloc_set_opts2(&output->resampler, &outLayout, AV_SAMPLE_FMT_FLT, int(sampleRate),
                                          &inLayout, output->codec->sample_fmt, output->codec->sample_rate, 0,

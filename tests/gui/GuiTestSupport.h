@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the widget library tests: a canvas to draw a frame into and read pixels back, a
-// fake run-loop clock for the frame's millisecond clock, a listener that records reports and a
-// control that fills its rectangle and records the events it gets.
+// Helpers of the widget library tests: a canvas to draw a frame into and read pixels back, PNG
+// pictures made by a test, a fake run-loop clock for the frame's millisecond clock, a listener
+// that records reports and a control that fills its rectangle and records the events it gets.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "OTLib/gui/OTFrame.h"
 #include "corefoundation/CFRunLoop.h"
 #include "platform/GuiKitTestSupport.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CDrawLog.h"
 
@@ -90,6 +91,38 @@ public:
     cairo_surface_t* surface;
     cairo_t* cr;
     VSTGUI::CDrawContext* context;
+};
+
+// The window painted where the host paints: through one part, clipped to it.
+inline void paintPart(OTFrame* frame, Canvas& canvas, const CRect& part)
+{
+    canvas.context->setClipRect(part);
+    frame->drawRect(canvas.context, part);
+}
+
+// Pictures a test draws pixel by pixel (colour(x, y) as straight RGBA), loaded as the kit loads
+// its resources; released with the object.
+class Pictures {
+public:
+    Pictures() = default;
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+    ~Pictures()
+    {
+        for (VSTGUI::CBitmap* b : made)
+            b->forget();
+    }
+    template <typename F>
+    VSTGUI::CBitmap* make(const char* name, int w, int h, F colour)
+    {
+        resources.writePng(name, w, h, colour);
+        made.push_back(new VSTGUI::CBitmap(VSTGUI::CResourceDescription(name)));
+        return made.back();
+    }
+
+private:
+    guikit_test::TempResources resources;
+    std::vector<VSTGUI::CBitmap*> made;
 };
 
 // The run-loop clock (and with it the frame's clock) moved by hand.

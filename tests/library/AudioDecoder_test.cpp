@@ -3,6 +3,7 @@
 // channel handling, rates, titles and refusals.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -289,6 +290,31 @@ TEST_F(AudioDecoderTest, OnlyLocalFilesWithAudioOpen)
     EXPECT_NEAR(double(decoder.openFile(("file:" + flac).c_str(), nullptr, 44100.0f)), 22050.0, 4608.0);
     float* none[] = {nullptr, nullptr};
     EXPECT_FALSE(decoder.getData(none));
+}
+
+// Whatever the stack held before an opening is not taken for a channel layout: here it holds
+// words that read as a custom layout whose map is a wild pointer, the worst it can hold.
+[[gnu::noinline]] void fillTheStackWith(std::uint32_t word)
+{
+    volatile std::uint32_t words[16384];
+    for (volatile std::uint32_t& w : words)
+        w = word;
+}
+
+TEST_F(AudioDecoderTest, AnOpeningReadsNothingTheStackHeldBefore)
+{
+    for (const Codec& codec : kCodecs) {
+        if (!writable(codec))
+            continue;
+        const std::string file = encoded("s44100", codec);
+        for (std::uint32_t word : {2u, 0x02020202u}) {
+            SCOPED_TRACE(file);
+            fillTheStackWith(word);
+            OTAudioFileDecoder decoder;
+            EXPECT_NEAR(double(decoder.openFile(file.c_str(), nullptr, 44100.0f)), kSeconds * 44100.0,
+                        double(codec.frameSize));
+        }
+    }
 }
 
 // The callers read a compressed file's fields as they read a WAV's: two channels of 32-bit
