@@ -343,6 +343,39 @@ TEST_F(PictureTest, AttachedPagingAndDragging)
     EXPECT_EQ(list->wheelAt, CPoint(1, 1));
 }
 
+// A list's bar that keeps the drag after a page: the press beside the thumb pages (25 of 100
+// pixels) and the same press then drags on from there, 15 of 75 pixels of travel adding 0.2;
+// a bar without it ends the press with the page, and the move that follows changes nothing.
+TEST_F(PictureTest, AttachedPageThenDragOnlyWhenTheBarKeepsTheDrag)
+{
+    auto* list = new Scrolled(CRect(0, 0, 100, 100), frame, 400);
+    frame->addView(list);
+    const struct {
+        bool keep;
+        CMouseEventResult press;
+        float afterMove;
+    } cases[] = {{true, VSTGUI::kMouseEventHandled, 0.45f},
+                 {false, VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents, 0.25f}};
+    for (const auto& c : cases) {
+        RecordingListener listener;
+        float zoom = 0.0f, position = 0.0f;
+        auto* bar = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoom, position);
+        bar->attachedControl = list;
+        bar->keepDragAfterPage = c.keep;
+        frame->addView(bar);
+        bar->draw(canvas->context);
+        CPoint below(205, 60);
+        EXPECT_EQ(frame->onMouseDown(below, VSTGUI::kLButton), c.press) << c.keep;
+        EXPECT_FLOAT_EQ(position, 0.25f) << c.keep;
+        CPoint further(205, 75);
+        frame->onMouseMoved(further, VSTGUI::kLButton);
+        EXPECT_NEAR(position, c.afterMove, 1e-6) << c.keep;
+        frame->onMouseUp(further, 0);
+        EXPECT_EQ(listener.values.size(), c.keep ? 2u : 1u) << c.keep;
+        frame->removeView(bar, true);
+    }
+}
+
 TEST_F(PictureTest, FreeModeDragsAndThumbs)
 {
     RecordingListener listener;
