@@ -802,6 +802,44 @@ TEST_F(OptionMenuTest, ClosedControlTexts)
     frame->setDrawLog(nullptr);
 }
 
+// The icon's picture holds the closed look above the open one: pressing the control open turns
+// the icon at either end of the control to its lower half, closing it turns it back.
+TEST_F(OptionMenuTest, AnOpenListShowsTheIconsLowerHalf)
+{
+    const CColor red = VSTGUI::MakeCColor(255, 0, 0, 255), blue = VSTGUI::MakeCColor(0, 0, 255, 255);
+    temp.writePng("icon.png", 10, 40, [](int, int y) { return y < 20 ? 0xFF0000FFu : 0x0000FFFFu; });
+    auto* icon = new CBitmap(VSTGUI::CResourceDescription("icon.png"));
+    const struct {
+        int style;
+        int iconX;  // a column inside the icon: the right end, or the left end with the icon-left bit
+    } cases[] = {{0x200002, 105}, {0x200002 | OTOptionMenu::kIconLeft, 15}};
+    for (const auto& c : cases) {
+        OTOptionMenu* m = make(c.style, CRect(10, 10, 110, 30));
+        m->addEntry("a");
+        m->iconImage = icon;
+        frame->addView(m);
+        const struct {
+            bool open;
+            CColor colour;
+        } states[] = {{false, red}, {true, blue}, {false, red}};
+        for (const auto& state : states) {
+            if (state.open != m->isOpen) {
+                CPoint press = state.open ? CPoint(50, 20) : CPoint(390, 290);
+                frame->onMouseDown(press, VSTGUI::kLButton);
+                frame->onMouseUp(press, 0);
+            }
+            ASSERT_EQ(m->isOpen, state.open);
+            Canvas canvas(frame, 400, 300);
+            m->draw(canvas.context);
+            for (int y : {10, 29})
+                EXPECT_EQ(canvas.pixel(c.iconX, y), state.colour) << c.style << " open " << state.open << " y " << y;
+        }
+        m->iconImage = nullptr;
+        frame->removeView(m, false);
+    }
+    icon->forget();
+}
+
 // The first and last column with ink in the rows of r (columns 0 .. width), or (-1, -1).
 std::pair<long, long> inkColumns(const Canvas& canvas, const CRect& r)
 {
