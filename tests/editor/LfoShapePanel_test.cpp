@@ -175,7 +175,8 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
 }
 
 // A drag on the divider readout that crosses a divisor changes how fast the LFO runs at once,
-// by the ratio of the two divisors (1, 2, 4, 8), while its rate stays where it was.
+// by the ratio of the two divisors (1, 2, 4, 8), while its rate stays where it was; undo and
+// redo of that change do the same.
 TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
 {
     struct Case {
@@ -210,6 +211,11 @@ TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
         ASSERT_LT(before, 0.1) << c.from;  // no wrap within a tick, even at twice the speed
         drag(at, CPoint(at.x, at.y - c.pixelsUp));
         EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << c.from;
+        // Undo and redo bring the speed back with the divisor.
+        ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+        EXPECT_NEAR(oneTick() / before, 1.0, 1e-3) << "undo " << c.from;
+        ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+        EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << "redo " << c.from;
     }
 }
 
