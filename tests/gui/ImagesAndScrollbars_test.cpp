@@ -376,6 +376,29 @@ TEST_F(PictureTest, AttachedPageThenDragOnlyWhenTheBarKeepsTheDrag)
     }
 }
 
+// Both bars hand a wheel over themselves to the control they scroll, at that control's top-left
+// corner plus one; a wheel beside a bar is not theirs.
+TEST_F(PictureTest, AttachedBarsHandTheWheelOverThemToTheirControl)
+{
+    Scrolled list(CRect(20, 30, 120, 130), frame, 400);
+    float zoom = 0.0f, positionY = 0.0f, positionX = 0.0f;
+    OTScrollbarY barY(CRect(120, 30, 130, 130), nullptr, 0, frame, zoom, positionY);
+    OTScrollbarX barX(CRect(140, 30, 150, 130), nullptr, 0, frame, zoom, positionX);
+    barY.attachedControl = &list;
+    barX.attachedControl = &list;
+    const struct {
+        OTControl* bar;
+        CPoint over;
+    } bars[] = {{&barY, CPoint(125, 80)}, {&barX, CPoint(145, 80)}};
+    for (const auto& b : bars) {
+        list.wheelAt = CPoint(-1, -1);
+        EXPECT_FALSE(b.bar->onWheel(CPoint(b.over.x, 140), 1.0f, 0)) << b.over.x;
+        EXPECT_EQ(list.wheelAt, CPoint(-1, -1)) << b.over.x;
+        EXPECT_TRUE(b.bar->onWheel(b.over, 1.0f, 0)) << b.over.x;
+        EXPECT_EQ(list.wheelAt, CPoint(21, 31)) << b.over.x;
+    }
+}
+
 TEST_F(PictureTest, FreeModeDragsAndThumbs)
 {
     RecordingListener listener;
