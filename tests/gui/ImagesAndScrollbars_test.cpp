@@ -399,6 +399,48 @@ TEST_F(PictureTest, AttachedBarsHandTheWheelOverThemToTheirControl)
     }
 }
 
+// Both attached bars: an idle after the owner moved the position marks the bar for redrawing (its
+// thumb moved), an idle without a move does not; a press on the thumb drags it, 30 of 75 pixels
+// of travel taking 0.4 off the position.
+TEST_F(PictureTest, AttachedBarsRedrawAtIdleAfterTheOwnerMovesThemAndDragTheirThumb)
+{
+    auto* list = new Scrolled(CRect(0, 0, 100, 100), frame, 400);
+    frame->addView(list);
+    RecordingListener listener;
+    float zoom = 0.0f, positionY = 0.0f, positionX = 0.0f;
+    auto* barY = new OTScrollbarY(CRect(100, 0, 110, 100), &listener, 0, frame, zoom, positionY);
+    auto* barX = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoom, positionX);
+    barY->attachedControl = list;
+    barX->attachedControl = list;
+    const struct {
+        OTControl* bar;
+        float& position;
+        int x;
+        std::size_t reports;  // the horizontal bar reports each drag step
+    } bars[] = {{barY, positionY, 105, 0}, {barX, positionX, 205, 1}};
+    for (const auto& b : bars) {
+        frame->addView(b.bar);
+        b.position = 0.0f;
+        b.bar->draw(canvas->context);
+        b.bar->setDirty(false);
+        b.bar->update(nullptr);
+        EXPECT_FALSE(b.bar->isDirty()) << b.x;
+        b.position = 1.0f;
+        b.bar->update(nullptr);
+        EXPECT_TRUE(b.bar->isDirty()) << b.x;
+
+        b.bar->draw(canvas->context);
+        listener.values.clear();
+        CPoint onThumb(b.x, 80);
+        EXPECT_EQ(frame->onMouseDown(onThumb, VSTGUI::kLButton), VSTGUI::kMouseEventHandled) << b.x;
+        CPoint up(b.x, 50);
+        frame->onMouseMoved(up, VSTGUI::kLButton);
+        EXPECT_NEAR(b.position, 0.6f, 1e-6) << b.x;
+        frame->onMouseUp(up, 0);
+        EXPECT_EQ(listener.values.size(), b.reports) << b.x;
+    }
+}
+
 TEST_F(PictureTest, FreeModeDragsAndThumbs)
 {
     RecordingListener listener;
