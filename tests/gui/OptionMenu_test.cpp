@@ -840,6 +840,36 @@ TEST_F(OptionMenuTest, AnOpenListShowsTheIconsLowerHalf)
     icon->forget();
 }
 
+// A stepping menu splits its control between two lines only when it has both twoLines and an
+// upper text; otherwise the shown file takes the whole control on one line.
+TEST_F(OptionMenuTest, ASteppingMenuUsesOneLineUnlessItHasTwoLinesAndAnUpperText)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 400, 300);
+    std::string upper = "Bank";
+    std::string lower = "Preset";
+    const struct {
+        bool twoLines;
+        bool withUpper;
+        CRect presetRect;
+    } cases[] = {{false, true, CRect(10, 70, 110, 90)},
+                 {true, false, CRect(10, 70, 110, 90)},
+                 {true, true, CRect(10, 80, 110, 90)}};
+    for (const auto& c : cases) {
+        OTOptionMenu* stepping = make(OTOptionMenu::kStepping, CRect(10, 70, 110, 90));
+        stepping->displayText = &lower;
+        stepping->upperText = c.withUpper ? &upper : nullptr;
+        stepping->twoLines = c.twoLines;
+        log.clear();
+        stepping->draw(canvas.context);
+        ASSERT_EQ(log.textDraws("Preset").size(), 1u) << c.twoLines << c.withUpper;
+        EXPECT_EQ(log.textDraws("Preset")[0].rect, c.presetRect) << c.twoLines << c.withUpper;
+        EXPECT_EQ(log.textDraws("Bank").size(), c.twoLines && c.withUpper ? 1u : 0u) << c.twoLines << c.withUpper;
+    }
+    frame->setDrawLog(nullptr);
+}
+
 // The first and last column with ink in the rows of r (columns 0 .. width), or (-1, -1).
 std::pair<long, long> inkColumns(const Canvas& canvas, const CRect& r)
 {
