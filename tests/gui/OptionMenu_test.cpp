@@ -933,6 +933,47 @@ TEST_F(OptionMenuTest, ClosedTextAlignmentReadFromThePicture)
     }
 }
 
+// In an open list a title stands in the middle of its row, where a plain row starts at the left.
+TEST_F(OptionMenuTest, RenderedTitleRowIsCentred)
+{
+    const CColor list = VSTGUI::MakeCColor(40, 40, 60, 255);
+    OTOptionMenu* m = make(0, CRect(20, 20, 120, 40));
+    m->setFontSize(14);
+    m->listColour = list;
+    m->minWidth = 240;
+    m->addEntry("Plain");
+    m->addEntry("Plain", -1, true, nullptr, false);
+    frame->addView(m);
+    CPoint anchor(20, 20);
+    m->open(nullptr, anchor, nullptr, false);
+    Canvas canvas(frame, 400, 300);
+    m->getMenuHelper()->draw(canvas.context);
+    // The rows span textIndent from the list's left to one pixel inside its right.
+    const long left = m->listRect.left + m->textIndent, right = m->listRect.right - 1;
+    auto ink = [&](int row) {
+        const long top = m->listRect.top + m->topMargin + row * m->rowPitch();
+        long first = -1, last = -1;
+        for (long x = left; x < right; ++x)
+            for (long y = top; y < top + m->rowPitch(); ++y)
+                if (canvas.pixel(int(x), int(y)) != list) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto [plainFirst, plainLast] = ink(0);
+    const auto [titleFirst, titleLast] = ink(1);
+    ASSERT_GE(plainFirst, 0);
+    ASSERT_GE(titleFirst, 0);
+    EXPECT_LE(plainFirst - left, 3);
+    EXPECT_NEAR((titleFirst + titleLast) / 2.0, (left + right) / 2.0, 3.0);
+    EXPECT_NEAR(titleLast - titleFirst, plainLast - plainFirst, 1.0);  // the same text
+    m->looseFocus();
+    frame->removeView(m, false);
+}
+
 TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)
 {
     const CColor list = VSTGUI::MakeCColor(40, 40, 60, 255);
