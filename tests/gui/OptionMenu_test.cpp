@@ -623,6 +623,52 @@ TEST_F(OptionMenuTest, LongListScrollsAndTheWheelMovesIt)
     EXPECT_EQ(m->scrollPosition, 0.0f);
 }
 
+// A list scrolled by the wheel after it was drawn shows, pixel for pixel, what the same list
+// opened already scrolled there shows: none of the rows of the first drawing stays behind, also
+// with the list colour as constructed, which is transparent.
+TEST_F(OptionMenuTest, AListScrolledAfterDrawingLooksLikeOneOpenedThere)
+{
+    const CColor asConstructed = make(0)->listColour;
+    for (const CColor& listColour : {asConstructed, VSTGUI::MakeCColor(40, 40, 60, 255)}) {
+        auto longList = [&] {
+            OTOptionMenu* m = make(0, CRect(10, 100, 60, 116));
+            m->setFontSize(16);
+            m->listColour = listColour;
+            m->setTextColor(VSTGUI::MakeCColor(250, 250, 250, 255));
+            for (int i = 0; i < 30; ++i)
+                m->addEntry(("row " + std::to_string(i)).c_str());
+            frame->addView(m);
+            CPoint anchor(10, 100);
+            m->open(nullptr, anchor, nullptr, false);
+            return m;
+        };
+        auto listPixels = [this](OTOptionMenu* m) {
+            Canvas canvas(frame, 400, 300);
+            m->getMenuHelper()->draw(canvas.context);
+            std::vector<CColor> out;
+            for (long y = m->listRect.top; y < m->listRect.bottom; ++y)
+                for (long x = m->listRect.left; x < m->listRect.right; ++x)
+                    out.push_back(canvas.pixel(int(x), int(y)));
+            return out;
+        };
+        OTOptionMenu* scrolled = longList();
+        listPixels(scrolled);
+        const int hidden = 30 - scrolled->visibleRows();
+        ASSERT_GT(hidden, 0);
+        scrolled->onWheel(CPoint(20, 50), -2.5f * static_cast<float>(hidden), 0);  // to the end
+        ASSERT_EQ(scrolled->scrollPosition, 1.0f);
+        const std::vector<CColor> afterWheel = listPixels(scrolled);
+        scrolled->looseFocus();
+        frame->removeView(scrolled, false);
+
+        OTOptionMenu* fresh = longList();
+        fresh->scrollPosition = 1.0f;
+        EXPECT_TRUE(listPixels(fresh) == afterWheel) << int(listColour.alpha);
+        fresh->looseFocus();
+        frame->removeView(fresh, false);
+    }
+}
+
 TEST_F(OptionMenuTest, ZeroRowPitchIsKeptAtOne)
 {
     OTOptionMenu* m = make(0);
