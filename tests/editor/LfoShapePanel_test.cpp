@@ -174,6 +174,51 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
     EXPECT_EQ(ValDisp::divider(lfo->rateMultiplier.get()), 4);
 }
 
+// A drag on the divider readout that crosses a divisor changes how fast the LFO runs at once,
+// by the ratio of the two divisors (1, 2, 4, 8), while its rate stays where it was; undo and
+// redo of that change do the same.
+TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
+{
+    struct Case {
+        float from;
+        long pixelsUp;  // one pixel moves the value by 0.01
+        double speedRatio;
+    };
+    const Case cases[] = {
+        {0.74f, 2, 0.5},      // /4 to /8
+        {0.0f, 100, 0.125},   // /1 to /8
+        {0.30f, -10, 2.0},    // /2 to /1
+    };
+    showFor(2);
+    LfoAddView* p = page->getShapeView(0);
+    OTLfo* lfo = lfoOf(2, 0);
+    auto* divider = p->getControlByTag(LfoAddView::kDivider);
+    ASSERT_NE(divider, nullptr);
+    const CPoint at = centre(divider->getViewSize());
+    // A rising saw from phase 0, offset 0, free running: one tick later it shows the phase step.
+    lfo->shape = OTLfo::kSawUp;
+    lfo->syncMode = OTLfo::kFreeRunning;
+    lfo->phaseOffset = 0.0f;
+    auto oneTick = [lfo] {
+        const float start = lfo->restart();
+        return static_cast<double>(lfo->onControlRate() - start);
+    };
+    for (const Case& c : cases) {
+        lfo->rateMultiplier = c.from;
+        lfo->updateRate(lfo->lastRate.get());
+        const double before = oneTick();
+        ASSERT_GT(before, 0.0) << c.from;
+        ASSERT_LT(before, 0.1) << c.from;  // no wrap within a tick, even at twice the speed
+        drag(at, CPoint(at.x, at.y - c.pixelsUp));
+        EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << c.from;
+        // Undo and redo bring the speed back with the divisor.
+        ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+        EXPECT_NEAR(oneTick() / before, 1.0, 1e-3) << "undo " << c.from;
+        ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+        EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << "redo " << c.from;
+    }
+}
+
 TEST_F(LfoShapePanelTest, StepGestureRecordsOnceAndTheMenuCopiesBetweenSlots)
 {
     lfoOf(0, 0)->shape = LfoAddView::kStepShape;

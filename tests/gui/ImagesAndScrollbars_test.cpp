@@ -343,6 +343,104 @@ TEST_F(PictureTest, AttachedPagingAndDragging)
     EXPECT_EQ(list->wheelAt, CPoint(1, 1));
 }
 
+// A list's bar that keeps the drag after a page: the press beside the thumb pages (25 of 100
+// pixels) and the same press then drags on from there, 15 of 75 pixels of travel adding 0.2;
+// a bar without it ends the press with the page, and the move that follows changes nothing.
+TEST_F(PictureTest, AttachedPageThenDragOnlyWhenTheBarKeepsTheDrag)
+{
+    auto* list = new Scrolled(CRect(0, 0, 100, 100), frame, 400);
+    frame->addView(list);
+    const struct {
+        bool keep;
+        CMouseEventResult press;
+        float afterMove;
+    } cases[] = {{true, VSTGUI::kMouseEventHandled, 0.45f},
+                 {false, VSTGUI::kMouseDownEventHandledButDontNeedMovedOrUpEvents, 0.25f}};
+    for (const auto& c : cases) {
+        RecordingListener listener;
+        float zoom = 0.0f, position = 0.0f;
+        auto* bar = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoom, position);
+        bar->attachedControl = list;
+        bar->keepDragAfterPage = c.keep;
+        frame->addView(bar);
+        bar->draw(canvas->context);
+        CPoint below(205, 60);
+        EXPECT_EQ(frame->onMouseDown(below, VSTGUI::kLButton), c.press) << c.keep;
+        EXPECT_FLOAT_EQ(position, 0.25f) << c.keep;
+        CPoint further(205, 75);
+        frame->onMouseMoved(further, VSTGUI::kLButton);
+        EXPECT_NEAR(position, c.afterMove, 1e-6) << c.keep;
+        frame->onMouseUp(further, 0);
+        EXPECT_EQ(listener.values.size(), c.keep ? 2u : 1u) << c.keep;
+        frame->removeView(bar, true);
+    }
+}
+
+// Both bars hand a wheel over themselves to the control they scroll, at that control's top-left
+// corner plus one; a wheel beside a bar is not theirs.
+TEST_F(PictureTest, AttachedBarsHandTheWheelOverThemToTheirControl)
+{
+    Scrolled list(CRect(20, 30, 120, 130), frame, 400);
+    float zoom = 0.0f, positionY = 0.0f, positionX = 0.0f;
+    OTScrollbarY barY(CRect(120, 30, 130, 130), nullptr, 0, frame, zoom, positionY);
+    OTScrollbarX barX(CRect(140, 30, 150, 130), nullptr, 0, frame, zoom, positionX);
+    barY.attachedControl = &list;
+    barX.attachedControl = &list;
+    const struct {
+        OTControl* bar;
+        CPoint over;
+    } bars[] = {{&barY, CPoint(125, 80)}, {&barX, CPoint(145, 80)}};
+    for (const auto& b : bars) {
+        list.wheelAt = CPoint(-1, -1);
+        EXPECT_FALSE(b.bar->onWheel(CPoint(b.over.x, 140), 1.0f, 0)) << b.over.x;
+        EXPECT_EQ(list.wheelAt, CPoint(-1, -1)) << b.over.x;
+        EXPECT_TRUE(b.bar->onWheel(b.over, 1.0f, 0)) << b.over.x;
+        EXPECT_EQ(list.wheelAt, CPoint(21, 31)) << b.over.x;
+    }
+}
+
+// Both attached bars: an idle after the owner moved the position marks the bar for redrawing (its
+// thumb moved), an idle without a move does not; a press on the thumb drags it, 30 of 75 pixels
+// of travel taking 0.4 off the position.
+TEST_F(PictureTest, AttachedBarsRedrawAtIdleAfterTheOwnerMovesThemAndDragTheirThumb)
+{
+    auto* list = new Scrolled(CRect(0, 0, 100, 100), frame, 400);
+    frame->addView(list);
+    RecordingListener listener;
+    float zoom = 0.0f, positionY = 0.0f, positionX = 0.0f;
+    auto* barY = new OTScrollbarY(CRect(100, 0, 110, 100), &listener, 0, frame, zoom, positionY);
+    auto* barX = new OTScrollbarX(CRect(200, 0, 210, 100), &listener, 0, frame, zoom, positionX);
+    barY->attachedControl = list;
+    barX->attachedControl = list;
+    const struct {
+        OTControl* bar;
+        float& position;
+        int x;
+        std::size_t reports;  // the horizontal bar reports each drag step
+    } bars[] = {{barY, positionY, 105, 0}, {barX, positionX, 205, 1}};
+    for (const auto& b : bars) {
+        frame->addView(b.bar);
+        b.position = 0.0f;
+        b.bar->draw(canvas->context);
+        b.bar->setDirty(false);
+        b.bar->update(nullptr);
+        EXPECT_FALSE(b.bar->isDirty()) << b.x;
+        b.position = 1.0f;
+        b.bar->update(nullptr);
+        EXPECT_TRUE(b.bar->isDirty()) << b.x;
+
+        b.bar->draw(canvas->context);
+        listener.values.clear();
+        CPoint onThumb(b.x, 80);
+        EXPECT_EQ(frame->onMouseDown(onThumb, VSTGUI::kLButton), VSTGUI::kMouseEventHandled) << b.x;
+        CPoint up(b.x, 50);
+        frame->onMouseMoved(up, VSTGUI::kLButton);
+        EXPECT_NEAR(b.position, 0.6f, 1e-6) << b.x;
+        frame->onMouseUp(up, 0);
+        EXPECT_EQ(listener.values.size(), b.reports) << b.x;
+    }
+}
+
 TEST_F(PictureTest, FreeModeDragsAndThumbs)
 {
     RecordingListener listener;

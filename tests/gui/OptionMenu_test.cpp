@@ -623,6 +623,52 @@ TEST_F(OptionMenuTest, LongListScrollsAndTheWheelMovesIt)
     EXPECT_EQ(m->scrollPosition, 0.0f);
 }
 
+// A list scrolled by the wheel after it was drawn shows, pixel for pixel, what the same list
+// opened already scrolled there shows: none of the rows of the first drawing stays behind, also
+// with the list colour as constructed, which is transparent.
+TEST_F(OptionMenuTest, AListScrolledAfterDrawingLooksLikeOneOpenedThere)
+{
+    const CColor asConstructed = make(0)->listColour;
+    for (const CColor& listColour : {asConstructed, VSTGUI::MakeCColor(40, 40, 60, 255)}) {
+        auto longList = [&] {
+            OTOptionMenu* m = make(0, CRect(10, 100, 60, 116));
+            m->setFontSize(16);
+            m->listColour = listColour;
+            m->setTextColor(VSTGUI::MakeCColor(250, 250, 250, 255));
+            for (int i = 0; i < 30; ++i)
+                m->addEntry(("row " + std::to_string(i)).c_str());
+            frame->addView(m);
+            CPoint anchor(10, 100);
+            m->open(nullptr, anchor, nullptr, false);
+            return m;
+        };
+        auto listPixels = [this](OTOptionMenu* m) {
+            Canvas canvas(frame, 400, 300);
+            m->getMenuHelper()->draw(canvas.context);
+            std::vector<CColor> out;
+            for (long y = m->listRect.top; y < m->listRect.bottom; ++y)
+                for (long x = m->listRect.left; x < m->listRect.right; ++x)
+                    out.push_back(canvas.pixel(int(x), int(y)));
+            return out;
+        };
+        OTOptionMenu* scrolled = longList();
+        listPixels(scrolled);
+        const int hidden = 30 - scrolled->visibleRows();
+        ASSERT_GT(hidden, 0);
+        scrolled->onWheel(CPoint(20, 50), -2.5f * static_cast<float>(hidden), 0);  // to the end
+        ASSERT_EQ(scrolled->scrollPosition, 1.0f);
+        const std::vector<CColor> afterWheel = listPixels(scrolled);
+        scrolled->looseFocus();
+        frame->removeView(scrolled, false);
+
+        OTOptionMenu* fresh = longList();
+        fresh->scrollPosition = 1.0f;
+        EXPECT_TRUE(listPixels(fresh) == afterWheel) << int(listColour.alpha);
+        fresh->looseFocus();
+        frame->removeView(fresh, false);
+    }
+}
+
 TEST_F(OptionMenuTest, ZeroRowPitchIsKeptAtOne)
 {
     OTOptionMenu* m = make(0);
@@ -802,6 +848,74 @@ TEST_F(OptionMenuTest, ClosedControlTexts)
     frame->setDrawLog(nullptr);
 }
 
+// The icon's picture holds the closed look above the open one: pressing the control open turns
+// the icon at either end of the control to its lower half, closing it turns it back.
+TEST_F(OptionMenuTest, AnOpenListShowsTheIconsLowerHalf)
+{
+    const CColor red = VSTGUI::MakeCColor(255, 0, 0, 255), blue = VSTGUI::MakeCColor(0, 0, 255, 255);
+    temp.writePng("icon.png", 10, 40, [](int, int y) { return y < 20 ? 0xFF0000FFu : 0x0000FFFFu; });
+    auto* icon = new CBitmap(VSTGUI::CResourceDescription("icon.png"));
+    const struct {
+        int style;
+        int iconX;  // a column inside the icon: the right end, or the left end with the icon-left bit
+    } cases[] = {{0x200002, 105}, {0x200002 | OTOptionMenu::kIconLeft, 15}};
+    for (const auto& c : cases) {
+        OTOptionMenu* m = make(c.style, CRect(10, 10, 110, 30));
+        m->addEntry("a");
+        m->iconImage = icon;
+        frame->addView(m);
+        const struct {
+            bool open;
+            CColor colour;
+        } states[] = {{false, red}, {true, blue}, {false, red}};
+        for (const auto& state : states) {
+            if (state.open != m->isOpen) {
+                CPoint press = state.open ? CPoint(50, 20) : CPoint(390, 290);
+                frame->onMouseDown(press, VSTGUI::kLButton);
+                frame->onMouseUp(press, 0);
+            }
+            ASSERT_EQ(m->isOpen, state.open);
+            Canvas canvas(frame, 400, 300);
+            m->draw(canvas.context);
+            for (int y : {10, 29})
+                EXPECT_EQ(canvas.pixel(c.iconX, y), state.colour) << c.style << " open " << state.open << " y " << y;
+        }
+        m->iconImage = nullptr;
+        frame->removeView(m, false);
+    }
+    icon->forget();
+}
+
+// A stepping menu splits its control between two lines only when it has both twoLines and an
+// upper text; otherwise the shown file takes the whole control on one line.
+TEST_F(OptionMenuTest, ASteppingMenuUsesOneLineUnlessItHasTwoLinesAndAnUpperText)
+{
+    VSTGUI::CDrawLog log;
+    frame->setDrawLog(&log);
+    Canvas canvas(frame, 400, 300);
+    std::string upper = "Bank";
+    std::string lower = "Preset";
+    const struct {
+        bool twoLines;
+        bool withUpper;
+        CRect presetRect;
+    } cases[] = {{false, true, CRect(10, 70, 110, 90)},
+                 {true, false, CRect(10, 70, 110, 90)},
+                 {true, true, CRect(10, 80, 110, 90)}};
+    for (const auto& c : cases) {
+        OTOptionMenu* stepping = make(OTOptionMenu::kStepping, CRect(10, 70, 110, 90));
+        stepping->displayText = &lower;
+        stepping->upperText = c.withUpper ? &upper : nullptr;
+        stepping->twoLines = c.twoLines;
+        log.clear();
+        stepping->draw(canvas.context);
+        ASSERT_EQ(log.textDraws("Preset").size(), 1u) << c.twoLines << c.withUpper;
+        EXPECT_EQ(log.textDraws("Preset")[0].rect, c.presetRect) << c.twoLines << c.withUpper;
+        EXPECT_EQ(log.textDraws("Bank").size(), c.twoLines && c.withUpper ? 1u : 0u) << c.twoLines << c.withUpper;
+    }
+    frame->setDrawLog(nullptr);
+}
+
 // The first and last column with ink in the rows of r (columns 0 .. width), or (-1, -1).
 std::pair<long, long> inkColumns(const Canvas& canvas, const CRect& r)
 {
@@ -863,6 +977,47 @@ TEST_F(OptionMenuTest, ClosedTextAlignmentReadFromThePicture)
         if (c.style == (0x200002 | OTOptionMenu::kTextRight))
             cairo_surface_write_to_png(canvas.surface, (::testing::TempDir() + "option_menu_right.png").c_str());
     }
+}
+
+// In an open list a title stands in the middle of its row, where a plain row starts at the left.
+TEST_F(OptionMenuTest, RenderedTitleRowIsCentred)
+{
+    const CColor list = VSTGUI::MakeCColor(40, 40, 60, 255);
+    OTOptionMenu* m = make(0, CRect(20, 20, 120, 40));
+    m->setFontSize(14);
+    m->listColour = list;
+    m->minWidth = 240;
+    m->addEntry("Plain");
+    m->addEntry("Plain", -1, true, nullptr, false);
+    frame->addView(m);
+    CPoint anchor(20, 20);
+    m->open(nullptr, anchor, nullptr, false);
+    Canvas canvas(frame, 400, 300);
+    m->getMenuHelper()->draw(canvas.context);
+    // The rows span textIndent from the list's left to one pixel inside its right.
+    const long left = m->listRect.left + m->textIndent, right = m->listRect.right - 1;
+    auto ink = [&](int row) {
+        const long top = m->listRect.top + m->topMargin + row * m->rowPitch();
+        long first = -1, last = -1;
+        for (long x = left; x < right; ++x)
+            for (long y = top; y < top + m->rowPitch(); ++y)
+                if (canvas.pixel(int(x), int(y)) != list) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return std::make_pair(first, last);
+    };
+    const auto [plainFirst, plainLast] = ink(0);
+    const auto [titleFirst, titleLast] = ink(1);
+    ASSERT_GE(plainFirst, 0);
+    ASSERT_GE(titleFirst, 0);
+    EXPECT_LE(plainFirst - left, 3);
+    EXPECT_NEAR((titleFirst + titleLast) / 2.0, (left + right) / 2.0, 3.0);
+    EXPECT_NEAR(titleLast - titleFirst, plainLast - plainFirst, 1.0);  // the same text
+    m->looseFocus();
+    frame->removeView(m, false);
 }
 
 TEST_F(OptionMenuTest, RenderedOpenListWithHoveredRowAndSubMenu)

@@ -45,6 +45,35 @@ TEST(ScrollBarsFree, AVerticalBarsDragMovesByAFiveThousandthAPixel)
     EXPECT_FLOAT_EQ(position, 0.37f);  // 6 pixels up
 }
 
+// The horizontal bar's free drag, through the frame: across moves the position, down the zoom
+// unless zoomDrag is cleared, each by 0.005 a pixel; every move is reported.
+TEST(ScrollBarsFree, AHorizontalBarsDragMovesTheZoomOnlyWithZoomDrag)
+{
+    const struct {
+        bool zoomDrag;
+        float zoomAfter;
+    } cases[] = {{true, 0.2f}, {false, 0.1f}};
+    for (const auto& c : cases) {
+        OTFrame frame(CRect(0, 0, 200, 200), nullptr, nullptr);
+        gui_test::RecordingListener listener;
+        float zoom = 0.1f, position = 0.5f;
+        auto* bar = new OTScrollbarX(CRect(0, 150, 100, 160), &listener, 0, &frame, zoom, position);
+        bar->maxZoom = 0.95f;
+        bar->zoomDrag = c.zoomDrag;
+        frame.addView(bar);
+        CPoint start(10, 155);
+        frame.onMouseDown(start, VSTGUI::kLButton);
+        CPoint moved(30, 175);  // 20 pixels right and 20 down
+        frame.onMouseMoved(moved, VSTGUI::kLButton);
+        EXPECT_FLOAT_EQ(position, 0.6f) << c.zoomDrag;
+        EXPECT_FLOAT_EQ(zoom, c.zoomAfter) << c.zoomDrag;
+        EXPECT_EQ(listener.values.size(), 1u) << c.zoomDrag;
+        frame.onMouseMoved(moved, VSTGUI::kLButton);  // no change, still reported
+        EXPECT_EQ(listener.values.size(), 2u) << c.zoomDrag;
+        frame.onMouseUp(moved, 0);
+    }
+}
+
 TEST(ScrollBarsFree, AHorizontalBarsThumbLiesWhereItsLengthAndPositionPutIt)
 {
     const CColor marker = MakeCColor(10, 200, 30, 255), thumb = MakeCColor(200, 20, 120, 255);

@@ -63,8 +63,12 @@ void OTCommandAttribute::apply(OTUniClient* plugin, int v) const
         break;
     case kLfo1RateMultiplier:
     case kLfo2RateMultiplier:
-        if (lfo && inRange(v, kNumRateMultipliers))
+        if (lfo && inRange(v, kNumRateMultipliers)) {
             lfo->rateMultiplier = std::min(static_cast<float>(v) * kRateMultiplierStep, 1.0f);
+            // The rate itself has not changed, so nothing else recomputes the speed: without
+            // this the LFO would show the restored divisor and keep running at the other one.
+            lfo->updateRate(lfo->lastRate.get());
+        }
         break;
     case kLfo1RateMode:
     case kLfo2RateMode:

@@ -154,8 +154,10 @@ void OTOptionMenu::drawOpen(CDrawContext* context)
         const CColor background = framed ? listFrame.fillColor : listColour;
         const CRect target(left, top, right, listRect.bottom - bottomMargin);
         if (!listCache || listDirty) {
+            // A fill blends over what the cache holds: only an opaque background wipes the old
+            // rows, so a translucent one gets a cache made anew.
             if (!listCache || listCache->getWidth() != listRect.width() ||
-                listCache->getHeight() != listRect.height()) {
+                listCache->getHeight() != listRect.height() || background.alpha != 255) {
                 delete listCache;
                 listCache = new VSTGUI::COffscreenContext(otFrame, listRect.width(), listRect.height(), background);
             } else {
