@@ -39,16 +39,18 @@ double blendGain(double level, double maxValue) {
   return (curve - 1.0) * maxValue + 1.0;
 }
 
+BenchMaxim* makeOn(EngineBench& bench, float maxValue, float rel) {
+  auto* m = new BenchMaxim(0, bench.info(), nullptr);
+  bench.adopt(m);
+  bench.setParameter(OTMaxim::kRelease, rel);
+  bench.setParameter(OTMaxim::kMax, maxValue);
+  bench.switchOn();
+  return m;
+}
+
 class MaximTest : public ::testing::Test {
  protected:
-  BenchMaxim* make(float maxValue, float rel = 0.0f) {
-    auto* m = new BenchMaxim(0, bench.info(), nullptr);
-    bench.adopt(m);
-    bench.setParameter(OTMaxim::kRelease, rel);
-    bench.setParameter(OTMaxim::kMax, maxValue);
-    bench.switchOn();
-    return m;
-  }
+  BenchMaxim* make(float maxValue, float rel = 0.0f) { return makeOn(bench, maxValue, rel); }
   EngineBench bench{44100.0f, 120.0};
 };
 
@@ -62,11 +64,26 @@ TEST_F(MaximTest, NamesDefaultsAndNoClock) {
   EXPECT_EQ(m.maxValue, 0.6699f);
   EXPECT_FALSE(m.needsClock());
   EXPECT_FLOAT_EQ(m.releaseUnit, 62.5f);  // a 32nd note at 120 BPM
+  // The defaults act from construction on: a peak of 1 falls to 0 in 62.5 ms (2756.25 samples),
+  // blended by 0.6699.
+  std::vector<float> left(3000, 0.0f), right = signals::dc(3000, 0.001f);
+  left[0] = 1.0f;
+  m.blockprocess(left.data(), right.data(), 3000);
+  for (size_t k : {size_t(689), size_t(1378), size_t(2067)}) {
+    const double level = 1.0 - double(k) / 2756.25;
+    EXPECT_NEAR(right[k] / 0.001, blendGain(level, 0.6699), blendGain(level, 0.6699) * 2e-3) << k;
+  }
+  EXPECT_NEAR(right[2900] / 0.001, blendGain(0.0, 0.6699), 0.01);
+  m.setParameter(OTMaxim::kRelease, 0.25f);
+  m.setParameter(OTMaxim::kMax, 0.5f);
+  EXPECT_EQ(m.values[OTMaxim::kRelease], 0.25f);
+  EXPECT_EQ(m.values[OTMaxim::kMax], 0.5f);
 }
 
 TEST_F(MaximTest, StaticCurveFollowsTheLeftPeakAtEveryLevel) {
   // Steady DC on the left sets the follower; a small probe on the right shows the gain.
-  const double levels[] = {0.0001, 0.01, 0.1, 0.316, 1.0, 2.0, 100.0, 20000.0};
+  // 0.00708, 0.0106 and 0.0141 lie 3 dB below, 0.5 dB and 3 dB above the -40 dBFS knee.
+  const double levels[] = {0.0001, 0.00708, 0.01, 0.0106, 0.0141, 0.1, 0.316, 1.0, 2.0, 100.0, 20000.0};
   for (float maxValue : {1.0f, 0.6699f, 0.0f}) {
     for (double level : levels) {
       make(maxValue);
@@ -90,19 +107,36 @@ TEST_F(MaximTest, StaticCurveFollowsTheLeftPeakAtEveryLevel) {
   EXPECT_NEAR(probe[100] / 0.001f, 21.51f, 0.01f);
 }
 
-TEST_F(MaximTest, PeakFollowerFallsLinearlyOverEightThirtySecondNotes) {
-  // "rel" 1 at 120 BPM: a peak of 1 falls to 0 in 500 ms, 22050 samples.
-  BenchMaxim* m = make(1.0f, 1.0f);
-  const size_t n = 24000;
-  std::vector<float> left(n, 0.0f), right = signals::dc(n, 0.001f);
-  left[0] = 1.0f;
-  bench.process(left, right);
-  for (size_t k : {size_t(2205), size_t(5512), size_t(11025), size_t(16537), size_t(20000)}) {
-    const double level = 1.0 - double(k) / 22050.0;
-    EXPECT_NEAR(right[k] / 0.001, blendGain(level, 1.0), blendGain(level, 1.0) * 2e-3) << k;
+TEST(MaximRelease, PeakFollowerFallsLinearlyOverItsReleaseTime) {
+  // A peak of any height falls to 0 in (1 + 7 rel) 32nd notes of the tempo, counted in samples
+  // of the rate.
+  struct Case {
+    float rate;
+    double tempo;
+    float rel;
+    float peak;
+    double fallSamples;
+  };
+  const Case cases[] = {
+      {44100.0f, 120.0, 1.0f, 1.0f, 22050.0},  // 8 x 62.5 ms = 500 ms
+      {96000.0f, 90.0, 0.5f, 0.25f, 36000.0},  // 4.5 x 83.33 ms = 375 ms
+      {48000.0f, 120.0, 0.0f, 0.5f, 3000.0},   // 62.5 ms
+  };
+  for (const Case& c : cases) {
+    EngineBench bench{c.rate, c.tempo};
+    BenchMaxim* m = makeOn(bench, 1.0f, c.rel);
+    const size_t n = size_t(c.fallSamples * 1.1);
+    std::vector<float> left(n, 0.0f), right = signals::dc(n, 0.001f);
+    left[0] = c.peak;
+    bench.process(left, right);
+    for (double at : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+      const size_t k = size_t(at * c.fallSamples);
+      const double level = c.peak * (1.0 - double(k) / c.fallSamples);
+      EXPECT_NEAR(right[k] / 0.001, blendGain(level, 1.0), blendGain(level, 1.0) * 2e-3) << c.rate << " " << k;
+    }
+    EXPECT_NEAR(right[n - 1] / 0.001, std::pow(10.0, 1.5), 0.01) << c.rate;
+    EXPECT_EQ(m->level, 0.0f) << c.rate;
   }
-  EXPECT_NEAR(right[23000] / 0.001, std::pow(10.0, 1.5), 0.01);
-  EXPECT_EQ(m->level, 0.0f);
 }
 
 TEST_F(MaximTest, CleanOnSilenceDcAndNoiseWithoutAllocating) {

@@ -163,17 +163,55 @@ TEST_F(MidiFileTest, VariableLengthQuantitiesAndTimes)
         EXPECT_EQ(got, c.bytes) << c.value;
     }
 
-    // Quantisation to 1/240 beat, negative times at 0.
+    // Quantisation to the nearest 1/240 beat, negative times at 0. 239.55 and 240.45 quanta lie
+    // just inside the rounding points either side of 240.
     OTMidiFile file(120, 8.0, 480);
     const VstMidiEvent on = midi(0x91, 1, 1);
-    for (double beats : {0.9990, 1.0004, -3.0, 0.0021})
+    for (double beats : {0.9990, 1.0004, -3.0, 0.0021, 239.55 / 240.0, 240.45 / 240.0})
         file.addEvent(&on, beats);
     const auto& e = file.tracks[1].events;
-    ASSERT_EQ(e.size(), 4u);
+    ASSERT_EQ(e.size(), 6u);
     EXPECT_EQ(e[0].deltaFrames, 480);
     EXPECT_EQ(e[1].deltaFrames, 480);
     EXPECT_EQ(e[2].deltaFrames, 0);
     EXPECT_EQ(e[3].deltaFrames, 2);  // 1/240 beat is 2 ticks
+    EXPECT_EQ(e[4].deltaFrames, 480);
+    EXPECT_EQ(e[5].deltaFrames, 480);
+}
+
+TEST_F(MidiFileTest, HeldNotesAreClosedPerKeyOnTheirOwnChannel)
+{
+    // Channel 2: keys 0 and 127 held (velocities 1 and 127), key 60 opened at velocity 1 and
+    // closed by a note-off with a velocity; channel 1 holds nothing.
+    OTMidiFile file(120, 4.0, 480);
+    const VstMidiEvent events[] = {midi(0x91, 127, 127), midi(0x91, 0, 1), midi(0x91, 60, 1), midi(0x81, 60, 64),
+                                   midi(0x90, 5, 9), midi(0x90, 5, 0)};
+    for (const VstMidiEvent& event : events)
+        file.addEvent(&event, 1.0);
+    file.finishNoteOn(3.0);
+    EXPECT_EQ(file.tracks[0].events.size(), 2u);
+    const auto& e = file.tracks[1].events;
+    ASSERT_EQ(e.size(), 6u);
+    for (int k = 4; k < 6; ++k) {
+        EXPECT_EQ(static_cast<uint8_t>(e[k].midiData[0]), 0x81) << k;
+        EXPECT_EQ(e[k].midiData[2], 0) << k;
+        EXPECT_EQ(e[k].deltaFrames, 1440) << k;
+    }
+    EXPECT_EQ(e[4].midiData[1], 0);
+    EXPECT_EQ(e[5].midiData[1], 127);
+}
+
+TEST_F(MidiFileTest, OneChannelOtherThanTheFirstIsAFormat0File)
+{
+    OTMidiFile file(120, 4.0, 480);
+    const VstMidiEvent on = midi(0x92, 64, 80);
+    file.addEvent(&on, 0.0);
+    const std::string p = path("one.mid");
+    ASSERT_TRUE(file.writeFile(p.c_str()));
+    Bytes expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+    const Bytes only = track({0x00, 0x92, 0x40, 0x50});
+    expected.insert(expected.end(), only.begin(), only.end());
+    EXPECT_EQ(audiotest::readBytes(p), expected);
 }
 
 TEST_F(MidiFileTest, RefusalsWriteNothing)

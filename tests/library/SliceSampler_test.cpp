@@ -609,16 +609,45 @@ TEST_F(SliceSamplerTest, OnsetSensitivityFollowsItsTable)
     }
 }
 
+TEST_F(SliceSamplerTest, OnsetOutOfDigitalSilenceNeedsHalfItsLevelOverTheRatio)
+{
+    // Sensitivity 1 (ratio threshold 0.05): with nothing behind it the level is divided by 2, so
+    // a click above 0.1 is an onset at the first decision after it; one below is found only
+    // once its fall shows against the look-back, 12 ms later.
+    struct Row {
+        float click;
+        bool early;
+    } rows[] = {{0.11f, true}, {0.09f, false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        std::vector<float> l(20000, 0.0f);
+        for (size_t i = 0; i < 400; ++i)
+            l[4000 + i] = row.click * std::exp(-float(i) / 80.0f);
+        const std::string name = "silence" + std::to_string(n++) + ".wav";
+        ASSERT_TRUE(sampler->loadFile(file(name, l, l).c_str(), true, 0, false, nullptr, 0));
+        sampler->doSensSlice(1.0f);
+        ASSERT_EQ(sampler->sliceCount[0], 2u) << row.click;
+        EXPECT_GE(sampler->markers[0][0], 4000u - 132) << row.click;
+        if (row.early)
+            EXPECT_LE(sampler->markers[0][0], 4000u - 132 + 64) << row.click;
+        else
+            EXPECT_GT(sampler->markers[0][0], 4000u + 529 - 132 - 64) << row.click;
+    }
+}
+
 TEST_F(SliceSamplerTest, EqualAndRandomDivision)
 {
     ASSERT_TRUE(sampler->loadFile(dcFile("dc.wav", 5000).c_str(), true, 0, false, nullptr, 0));
-    sampler->rangeStart[0] = 0;
-    sampler->rangeEnd[0] = 1600;
-    sampler->doMathSlice();
-    for (int m = 0; m < 16; ++m)
-        EXPECT_EQ(sampler->markers[0][m], uint64_t(m * 100));
-    EXPECT_EQ(sampler->markers[0][16], 1599u);
-    EXPECT_EQ(sampler->sliceCount[0], 17u);
+    // Sixteen slices of 100 frames from the range start; the last marker one frame before its end.
+    for (uint64_t start : {0u, 400u}) {
+        sampler->rangeStart[0] = start;
+        sampler->rangeEnd[0] = start + 1600;
+        sampler->doMathSlice();
+        for (int m = 0; m < 16; ++m)
+            EXPECT_EQ(sampler->markers[0][m], start + uint64_t(m * 100)) << start;
+        EXPECT_EQ(sampler->markers[0][16], start + 1599) << start;
+        EXPECT_EQ(sampler->sliceCount[0], 17u);
+    }
 
     sampler->rangeStart[0] = 1000;
     sampler->rangeEnd[0] = 4000;
