@@ -214,6 +214,90 @@ Parts splitParts(Response& mixed, const Response& late)
   return p;
 }
 
+// The early sound worked from the network as drawn: the mono input through the pre-delay (read
+// one sample late), then the four chains of three all-passes, each section feeding back and
+// forward the value its line gave in the previous sample (a loop of its delay plus one sample).
+// Reads interpolate linearly at the glided delays; history before the impulse is silent. A line's
+// read position is its write index less the delay in single precision, and every line has
+// taken one sample per sample since construction, settled samples before the impulse.
+struct EarlyReference {
+  std::vector<double> yG, yH;
+};
+EarlyReference earlyReference(const OTDrumverb& d, std::size_t n, std::size_t settled)
+{
+  auto read = [settled](const std::vector<double>& h, std::size_t t, float tau) {
+    const float position = static_cast<float>(settled + t) - tau;
+    const double at = static_cast<double>(position) - static_cast<double>(settled);
+    const double lo = std::floor(at), fr = at - lo;
+    auto hAt = [&](double i) { return i < 0.0 ? 0.0 : h[static_cast<std::size_t>(i)]; };
+    return hAt(lo) + (hAt(lo + 1.0) - hAt(lo)) * fr;
+  };
+  struct Section {
+    std::vector<double> written;
+    double z = 0.0;
+  };
+  const double k = d.k, kappa = d.slot(OTDrumverb::kKappa);
+  auto pass = [&](Section* chain, int slot0, double x, std::size_t t) {
+    for (int j = 0; j < 3; ++j) {
+      Section& s = chain[j];
+      const double v = x - k * s.z;
+      s.written.push_back(v);
+      const double got = read(s.written, t, d.slot(slot0 + j));
+      x = k * v + s.z;
+      s.z = got;
+    }
+    return x;
+  };
+  Section e[3], f[3], g[3], h[3];
+  std::vector<double> mono;
+  double u = 0.0;
+  EarlyReference out;
+  for (std::size_t t = 0; t < n; ++t) {
+    mono.push_back(t == 0 ? 0.5 : 0.0);  // an impulse on the left input only
+    const double p = read(mono, t, d.slot(OTDrumverb::kPre));
+    const double yE = pass(e, OTDrumverb::kE1, u, t);
+    const double yF = pass(f, OTDrumverb::kF1, u, t);
+    out.yG.push_back(pass(g, OTDrumverb::kG1, yE, t));
+    out.yH.push_back(pass(h, OTDrumverb::kH1, yF - kappa * u, t));
+    u = p;
+  }
+  return out;
+}
+
+TEST(Drumverb, EarlySoundIsTheFourAllPassChainsOfThePreDelayedInput)
+{
+  // Delays are counted in samples, so a second rate and a second size move every echo.
+  struct Case {
+    float rate, size;
+  };
+  for (const Case c : {Case{44100.0f, 0.1296f}, Case{48000.0f, 0.5f}}) {
+    SCOPED_TRACE(c.rate);
+    auto response = [&](float tail, std::size_t n) {
+      Response r{reverb_rig::make("OTDrumverb", c.rate, 1.0f, {c.size, tail, 0.0f, 1.0f}, 64 * 69), {}, {}};
+      r.l = signals::impulse(n);
+      r.r = signals::silence(n);
+      r.rig.bench->process(r.l, r.r);
+      return r;
+    };
+    Response probe = response(0.0f, 64);
+    OTDrumverb& d = drum(probe.rig);
+    // Until the shorter long line delivers, the late sound of both engines is the same.
+    const float longLine = std::min(d.slot(OTDrumverb::kLL), d.slot(OTDrumverb::kRL));
+    const auto n = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + longLine - 2.0f);
+    Response mixed = response(0.0f, n);
+    const Response late = response(1.0f, n);
+    const Parts p = splitParts(mixed, late);
+    const EarlyReference want = earlyReference(drum(mixed.rig), n, 64 * 69);
+    double top = 0.0;
+    for (std::size_t i = 0; i < n; ++i) top = std::max({top, std::fabs(want.yG[i]), std::fabs(want.yH[i])});
+    ASSERT_GT(top, 0.01);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(p.yG[i], want.yG[i], 1e-4 * top) << "yG at " << i;
+      ASSERT_NEAR(p.yH[i], want.yH[i], 1e-4 * top) << "yH at " << i;
+    }
+  }
+}
+
 TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
 {
   // Until a late all-pass's line delivers, each damped section passes k times its input, so the
