@@ -71,6 +71,38 @@ TEST(Drumverb, SizeGlidesThePreDelayOverTwentyTwoMilliseconds)
   }
 }
 
+// The two reads of a line, on a line of 8 samples fed 1, 2, 3, ... for 20 samples, so that the
+// write index wraps twice: a value read at delay n + fr (n whole) lies between the samples n and
+// n + 1 back, weighted 1 - fr and fr. The interpolating read of a delay below one sample, just
+// after the index wrapped to 0, does not wrap its position: it reads the entries 0 and 1 with a
+// negative fraction, the newest sample and the one written 7 samples earlier.
+TEST(Drumverb, LineReadsLieBetweenTheWholeDelaysAroundTheDelay)
+{
+  struct Case {
+    bool interpolating;
+    float delay;
+  };
+  const Case cases[] = {{true, 0.0f}, {true, 1.0f}, {true, 0.25f}, {true, 2.25f}, {true, 5.75f},
+                        {false, 0.0f}, {false, 1.0f}, {false, 2.25f}, {false, 5.75f}};
+  constexpr unsigned kLength = 8;
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.interpolating ? "interpolating" : "long") << " at " << c.delay);
+    otdrum::Line line;
+    ASSERT_TRUE(otdrum::createLine(line.buf, kLength, nullptr));
+    auto fed = [](double t) { return t < 0.0 ? 0.0 : t + 1.0; };  // the sample written at step t
+    const double whole = std::floor(c.delay), fr = c.delay - whole;
+    for (int t = 0; t < 20; ++t) {
+      const float x = static_cast<float>(fed(t));
+      const float got = c.interpolating ? otdrum::readInterp(line, kLength, c.delay, x)
+                                        : otdrum::readLong(line, kLength, c.delay, x);
+      double want = (1.0 - fr) * fed(t - whole) + fr * fed(t - whole - 1.0);
+      if (c.interpolating && c.delay < 1.0 && t % kLength == 0)
+        want = fed(t) - fr * (fed(t - static_cast<int>(kLength) + 1) - fed(t));
+      EXPECT_NEAR(got, want, 1e-5) << "step " << t;
+    }
+  }
+}
+
 TEST(Drumverb, SilentUntilAMixThenDryAtZero)
 {
   LegacyBench bench;
