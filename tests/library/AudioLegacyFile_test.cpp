@@ -186,6 +186,27 @@ TEST_F(AudioLegacyFileTest, ChunkSearchResumesAfterTheByteThatBrokeAMatch)
     }
 }
 
+// The sound chunk's offset field counts bytes to pass before the first sample: passed 16 at a
+// time while more than 16 remain, then one at a time.
+TEST_F(AudioLegacyFileTest, SamplesStartAfterTheSoundChunksOffset)
+{
+    for (const uint32_t offset : {3u, 16u, 17u, 40u}) {
+        SCOPED_TRACE(offset);
+        Bytes samples(offset, 0x7F);
+        samples.insert(samples.end(), {0x40, 0x00, 0xC0, 0x00});
+        Bytes aiff = aiffFile(1, 2, 16, samples);
+        for (int i = 0; i < 4; ++i)
+            aiff[46 + i] = uint8_t(offset >> (24 - 8 * i));  // after "SSND" and its size
+        OTAudiofile file(44100);
+        ASSERT_EQ(openBytes(file, "offset.aif", aiff), 1);
+        ASSERT_EQ(file.getnumsamples(), 2);
+        float l[2] = {}, r[2] = {};
+        ASSERT_EQ(file.readfloat(l, r), 1);
+        EXPECT_EQ(l[0], 0.5f);
+        EXPECT_EQ(l[1], -0.5f);
+    }
+}
+
 TEST_F(AudioLegacyFileTest, SampleConversionAtTheSignBoundaries)
 {
     // Mono 16-bit big-endian 7F FF; 24-bit little-endian FF FF 7F and 00 00 80.
