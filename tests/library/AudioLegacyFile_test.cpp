@@ -207,6 +207,27 @@ TEST_F(AudioLegacyFileTest, SamplesStartAfterTheSoundChunksOffset)
     }
 }
 
+// Of the AIFF channel count and sample size only the low byte counts.
+TEST_F(AudioLegacyFileTest, AiffCountsAndSizesByTheirLowByte)
+{
+    struct Row {
+        uint16_t channels, bits;
+        int result, wantChannels, wantBits;
+    };
+    const Row rows[] = {{0x0101, 16, 1, 1, 16}, {0x0302, 16, 1, 2, 16}, {1, 0x0118, 1, 1, 24},
+                        {0x0100, 16, 0, 0, 0},  {1, 0x1000, 2, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.channels << " " << row.bits);
+        OTAudiofile file(44100);
+        const int result = openBytes(file, "low.aif", aiffFile(row.channels, 1, row.bits, Bytes(6)));
+        EXPECT_EQ(result, row.result);
+        if (result == 1) {
+            EXPECT_EQ(file.getnumchan(), row.wantChannels);
+            EXPECT_EQ(file.getbitrate(), row.wantBits);
+        }
+    }
+}
+
 TEST_F(AudioLegacyFileTest, SampleConversionAtTheSignBoundaries)
 {
     // Mono 16-bit big-endian 7F FF; 24-bit little-endian FF FF 7F and 00 00 80.
