@@ -121,6 +121,11 @@ TEST_F(AudioLegacyFileTest, AiffRatesFromTheirExtendedBytes)
             EXPECT_EQ(f.getsrate(), row.rate);
         }
     }
+    // The field's first byte is not looked at.
+    const uint8_t firstByteOff[10] = {0x3F, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+    OTAudiofile f(44100);
+    EXPECT_EQ(openBytes(f, "first.aif", aiffFile(1, 1, 16, Bytes(2), nullptr, firstByteOff)), 1);
+    EXPECT_EQ(f.getsrate(), 48000);
 }
 
 // The older reader finds its chunks by searching the bytes for their identifiers. After a byte
