@@ -330,6 +330,68 @@ TEST(Drumverb, EarlySoundIsTheFourAllPassChainsOfThePreDelayedInput)
   }
 }
 
+TEST(Drumverb, TheRightLongLineReturnsIntoBothBranchesThroughTheRotation)
+{
+  // Two engines that differ only in "tail_el" (0 and 1) share the whole network but the decay
+  // gains, so their late sounds part when the shorter, right long line first returns: a is gR
+  // times that line's read of yR, entering the next sample as +0.70710677 a into the left branch
+  // and -0.70710677 a into the right one. Until a damped line delivers that difference or the
+  // left long line returns, each branch passes it through its entry low-pass and k^3.
+  const std::size_t settle = 64 * 69;  // impulseResponse's
+  auto response = [](float tail, std::size_t n) { return impulseResponse(44100.0f, tail, 1.0f, n); };
+  Response probe = response(0.0f, 64);
+  const OTDrumverb& d0 = drum(probe.rig);
+  const float tauR = d0.slot(OTDrumverb::kRL);
+  ASSERT_LT(tauR, d0.slot(OTDrumverb::kLL));
+  const auto first = static_cast<std::size_t>(d0.slot(OTDrumverb::kPre) + tauR);
+  // Until the left long line returns too, and no damped line has delivered the difference.
+  const auto n = std::min(static_cast<std::size_t>(d0.slot(OTDrumverb::kPre) + d0.slot(OTDrumverb::kLL)),
+                          first + static_cast<std::size_t>(std::min(d0.slot(OTDrumverb::kL1), d0.slot(OTDrumverb::kR1)) - d0.M) - 2);
+  Response a = response(0.0f, n), b = response(1.0f, n);
+  const EarlyReference early = earlyReference(drum(probe.rig), n, settle);
+  // Each engine's late yL and yR, its early sound taken away.
+  auto lateOf = [&](Response& r, std::vector<double>& yL, std::vector<double>& yR) {
+    const OTDrumverb& d = drum(r.rig);
+    const double gw = 0.70710677;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double sum = r.l[i] / gw - d.e0 * (early.yG[i] + early.yH[i]);
+      const double diff = r.r[i] / gw - d.e0 * (early.yG[i] - early.yH[i]);
+      yL.push_back((sum + diff) / (2.0 * d.l0));
+      yR.push_back((sum - diff) / (2.0 * d.l0));
+    }
+  };
+  std::vector<double> yLa, yRa, yLb, yRb;
+  lateOf(a, yLa, yRa);
+  lateOf(b, yLb, yRb);
+  const OTDrumverb& da = drum(a.rig);
+  const OTDrumverb& db = drum(b.rig);
+  ASSERT_GT(std::fabs(db.gR - da.gR), 0.1f);
+  const auto whole = static_cast<std::size_t>(tauR);
+  const double fr = tauR - static_cast<float>(whole);
+  auto readR = [&](std::size_t t) {
+    auto at = [&](std::size_t back) { return t < back ? 0.0 : yRa[t - back]; };
+    return (1.0 - fr) * at(whole) + fr * at(whole + 1);
+  };
+  const double r = 0.70710677, k3 = std::pow(static_cast<double>(da.k), 3.0);
+  double lp[2] = {0.0, 0.0}, prev[2] = {0.0, 0.0}, top = 0.0, worst[2] = {0.0, 0.0};
+  for (std::size_t t = 1; t < n; ++t) {
+    const double delta = (da.gR - db.gR) * readR(t - 1);
+    const double x[2] = {r * delta, -r * delta};
+    for (int s = 0; s < 2; ++s) {
+      lp[s] = da.c0[s] * (x[s] + prev[s]) + da.c1[s] * lp[s];
+      prev[s] = x[s];
+    }
+    const double got[2] = {yLa[t] - yLb[t], yRa[t] - yRb[t]};
+    for (int s = 0; s < 2; ++s) {
+      top = std::max(top, std::fabs(k3 * lp[s]));
+      worst[s] = std::max(worst[s], std::fabs(got[s] - k3 * lp[s]));
+    }
+  }
+  ASSERT_GT(top, 3e-5);
+  EXPECT_LT(worst[0], 1e-3 * top);
+  EXPECT_LT(worst[1], 1e-3 * top);
+}
+
 TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)
 {
   // Until a late all-pass's line delivers, each damped section passes k times its input, so the
