@@ -71,6 +71,38 @@ TEST(Drumverb, SizeGlidesThePreDelayOverTwentyTwoMilliseconds)
   }
 }
 
+// The two reads of a line, on a line of 8 samples fed 1, 2, 3, ... for 20 samples, so that the
+// write index wraps twice: a value read at delay n + fr (n whole) lies between the samples n and
+// n + 1 back, weighted 1 - fr and fr. The interpolating read of a delay below one sample, just
+// after the index wrapped to 0, does not wrap its position: it reads the entries 0 and 1 with a
+// negative fraction, the newest sample and the one written 7 samples earlier.
+TEST(Drumverb, LineReadsLieBetweenTheWholeDelaysAroundTheDelay)
+{
+  struct Case {
+    bool interpolating;
+    float delay;
+  };
+  const Case cases[] = {{true, 0.0f}, {true, 1.0f}, {true, 0.25f}, {true, 2.25f}, {true, 5.75f},
+                        {false, 0.0f}, {false, 1.0f}, {false, 2.25f}, {false, 5.75f}};
+  constexpr unsigned kLength = 8;
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.interpolating ? "interpolating" : "long") << " at " << c.delay);
+    otdrum::Line line;
+    ASSERT_TRUE(otdrum::createLine(line.buf, kLength, nullptr));
+    auto fed = [](double t) { return t < 0.0 ? 0.0 : t + 1.0; };  // the sample written at step t
+    const double whole = std::floor(c.delay), fr = c.delay - whole;
+    for (int t = 0; t < 20; ++t) {
+      const float x = static_cast<float>(fed(t));
+      const float got = c.interpolating ? otdrum::readInterp(line, kLength, c.delay, x)
+                                        : otdrum::readLong(line, kLength, c.delay, x);
+      double want = (1.0 - fr) * fed(t - whole) + fr * fed(t - whole - 1.0);
+      if (c.interpolating && c.delay < 1.0 && t % kLength == 0)
+        want = fed(t) - fr * (fed(t - static_cast<int>(kLength) + 1) - fed(t));
+      EXPECT_NEAR(got, want, 1e-5) << "step " << t;
+    }
+  }
+}
+
 TEST(Drumverb, SilentUntilAMixThenDryAtZero)
 {
   LegacyBench bench;
@@ -212,6 +244,152 @@ Parts splitParts(Response& mixed, const Response& late)
     p.yR.push_back(0.5 * (lateL - lateR));
   }
   return p;
+}
+
+// The early sound worked from the network as drawn: the mono input through the pre-delay (read
+// one sample late), then the four chains of three all-passes, each section feeding back and
+// forward the value its line gave in the previous sample (a loop of its delay plus one sample).
+// Reads interpolate linearly at the glided delays; history before the impulse is silent. A line's
+// read position is its write index less the delay in single precision, and every line has
+// taken one sample per sample since construction, settled samples before the impulse.
+struct EarlyReference {
+  std::vector<double> yG, yH;
+};
+EarlyReference earlyReference(const OTDrumverb& d, std::size_t n, std::size_t settled)
+{
+  auto read = [settled](const std::vector<double>& h, std::size_t t, float tau) {
+    const float position = static_cast<float>(settled + t) - tau;
+    const double at = static_cast<double>(position) - static_cast<double>(settled);
+    const double lo = std::floor(at), fr = at - lo;
+    auto hAt = [&](double i) { return i < 0.0 ? 0.0 : h[static_cast<std::size_t>(i)]; };
+    return hAt(lo) + (hAt(lo + 1.0) - hAt(lo)) * fr;
+  };
+  struct Section {
+    std::vector<double> written;
+    double z = 0.0;
+  };
+  const double k = d.k, kappa = d.slot(OTDrumverb::kKappa);
+  auto pass = [&](Section* chain, int slot0, double x, std::size_t t) {
+    for (int j = 0; j < 3; ++j) {
+      Section& s = chain[j];
+      const double v = x - k * s.z;
+      s.written.push_back(v);
+      const double got = read(s.written, t, d.slot(slot0 + j));
+      x = k * v + s.z;
+      s.z = got;
+    }
+    return x;
+  };
+  Section e[3], f[3], g[3], h[3];
+  std::vector<double> mono;
+  double u = 0.0;
+  EarlyReference out;
+  for (std::size_t t = 0; t < n; ++t) {
+    mono.push_back(t == 0 ? 0.5 : 0.0);  // an impulse on the left input only
+    const double p = read(mono, t, d.slot(OTDrumverb::kPre));
+    const double yE = pass(e, OTDrumverb::kE1, u, t);
+    const double yF = pass(f, OTDrumverb::kF1, u, t);
+    out.yG.push_back(pass(g, OTDrumverb::kG1, yE, t));
+    out.yH.push_back(pass(h, OTDrumverb::kH1, yF - kappa * u, t));
+    u = p;
+  }
+  return out;
+}
+
+TEST(Drumverb, EarlySoundIsTheFourAllPassChainsOfThePreDelayedInput)
+{
+  // Delays are counted in samples, so a second rate and a second size move every echo.
+  struct Case {
+    float rate, size;
+  };
+  for (const Case c : {Case{44100.0f, 0.1296f}, Case{48000.0f, 0.5f}}) {
+    SCOPED_TRACE(c.rate);
+    auto response = [&](float tail, std::size_t n) {
+      Response r{reverb_rig::make("OTDrumverb", c.rate, 1.0f, {c.size, tail, 0.0f, 1.0f}, 64 * 69), {}, {}};
+      r.l = signals::impulse(n);
+      r.r = signals::silence(n);
+      r.rig.bench->process(r.l, r.r);
+      return r;
+    };
+    Response probe = response(0.0f, 64);
+    OTDrumverb& d = drum(probe.rig);
+    // Until the shorter long line delivers, the late sound of both engines is the same.
+    const float longLine = std::min(d.slot(OTDrumverb::kLL), d.slot(OTDrumverb::kRL));
+    const auto n = static_cast<std::size_t>(d.slot(OTDrumverb::kPre) + longLine - 2.0f);
+    Response mixed = response(0.0f, n);
+    const Response late = response(1.0f, n);
+    const Parts p = splitParts(mixed, late);
+    const EarlyReference want = earlyReference(drum(mixed.rig), n, 64 * 69);
+    double top = 0.0;
+    for (std::size_t i = 0; i < n; ++i) top = std::max({top, std::fabs(want.yG[i]), std::fabs(want.yH[i])});
+    ASSERT_GT(top, 0.01);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(p.yG[i], want.yG[i], 1e-4 * top) << "yG at " << i;
+      ASSERT_NEAR(p.yH[i], want.yH[i], 1e-4 * top) << "yH at " << i;
+    }
+  }
+}
+
+TEST(Drumverb, TheRightLongLineReturnsIntoBothBranchesThroughTheRotation)
+{
+  // Two engines that differ only in "tail_el" (0 and 1) share the whole network but the decay
+  // gains, so their late sounds part when the shorter, right long line first returns: a is gR
+  // times that line's read of yR, entering the next sample as +0.70710677 a into the left branch
+  // and -0.70710677 a into the right one. Until a damped line delivers that difference or the
+  // left long line returns, each branch passes it through its entry low-pass and k^3.
+  const std::size_t settle = 64 * 69;  // impulseResponse's
+  auto response = [](float tail, std::size_t n) { return impulseResponse(44100.0f, tail, 1.0f, n); };
+  Response probe = response(0.0f, 64);
+  const OTDrumverb& d0 = drum(probe.rig);
+  const float tauR = d0.slot(OTDrumverb::kRL);
+  ASSERT_LT(tauR, d0.slot(OTDrumverb::kLL));
+  const auto first = static_cast<std::size_t>(d0.slot(OTDrumverb::kPre) + tauR);
+  // Until the left long line returns too, and no damped line has delivered the difference.
+  const auto n = std::min(static_cast<std::size_t>(d0.slot(OTDrumverb::kPre) + d0.slot(OTDrumverb::kLL)),
+                          first + static_cast<std::size_t>(std::min(d0.slot(OTDrumverb::kL1), d0.slot(OTDrumverb::kR1)) - d0.M) - 2);
+  Response a = response(0.0f, n), b = response(1.0f, n);
+  const EarlyReference early = earlyReference(drum(probe.rig), n, settle);
+  // Each engine's late yL and yR, its early sound taken away.
+  auto lateOf = [&](Response& r, std::vector<double>& yL, std::vector<double>& yR) {
+    const OTDrumverb& d = drum(r.rig);
+    const double gw = 0.70710677;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double sum = r.l[i] / gw - d.e0 * (early.yG[i] + early.yH[i]);
+      const double diff = r.r[i] / gw - d.e0 * (early.yG[i] - early.yH[i]);
+      yL.push_back((sum + diff) / (2.0 * d.l0));
+      yR.push_back((sum - diff) / (2.0 * d.l0));
+    }
+  };
+  std::vector<double> yLa, yRa, yLb, yRb;
+  lateOf(a, yLa, yRa);
+  lateOf(b, yLb, yRb);
+  const OTDrumverb& da = drum(a.rig);
+  const OTDrumverb& db = drum(b.rig);
+  ASSERT_GT(std::fabs(db.gR - da.gR), 0.1f);
+  const auto whole = static_cast<std::size_t>(tauR);
+  const double fr = tauR - static_cast<float>(whole);
+  auto readR = [&](std::size_t t) {
+    auto at = [&](std::size_t back) { return t < back ? 0.0 : yRa[t - back]; };
+    return (1.0 - fr) * at(whole) + fr * at(whole + 1);
+  };
+  const double r = 0.70710677, k3 = std::pow(static_cast<double>(da.k), 3.0);
+  double lp[2] = {0.0, 0.0}, prev[2] = {0.0, 0.0}, top = 0.0, worst[2] = {0.0, 0.0};
+  for (std::size_t t = 1; t < n; ++t) {
+    const double delta = (da.gR - db.gR) * readR(t - 1);
+    const double x[2] = {r * delta, -r * delta};
+    for (int s = 0; s < 2; ++s) {
+      lp[s] = da.c0[s] * (x[s] + prev[s]) + da.c1[s] * lp[s];
+      prev[s] = x[s];
+    }
+    const double got[2] = {yLa[t] - yLb[t], yRa[t] - yRb[t]};
+    for (int s = 0; s < 2; ++s) {
+      top = std::max(top, std::fabs(k3 * lp[s]));
+      worst[s] = std::max(worst[s], std::fabs(got[s] - k3 * lp[s]));
+    }
+  }
+  ASSERT_GT(top, 3e-5);
+  EXPECT_LT(worst[0], 1e-3 * top);
+  EXPECT_LT(worst[1], 1e-3 * top);
 }
 
 TEST(Drumverb, HicutSetsTheLowPassOfEachLateBranch)

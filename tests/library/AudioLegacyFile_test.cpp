@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "AudioTestFiles.h"
 #include "OTLib/audiofile/OTAudiofile.h"
@@ -118,6 +119,116 @@ TEST_F(AudioLegacyFileTest, AiffRatesFromTheirExtendedBytes)
         EXPECT_EQ(result, row.rate ? 1 : 2) << row.rate;
         if (row.rate) {
             EXPECT_EQ(f.getsrate(), row.rate);
+        }
+    }
+    // The field's first byte is not looked at.
+    const uint8_t firstByteOff[10] = {0x3F, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0};
+    OTAudiofile f(44100);
+    EXPECT_EQ(openBytes(f, "first.aif", aiffFile(1, 1, 16, Bytes(2), nullptr, firstByteOff)), 1);
+    EXPECT_EQ(f.getsrate(), 48000);
+}
+
+// The older reader finds its chunks by searching the bytes for their identifiers. After a byte
+// that breaks a partial match the search goes on with the next byte, so a match that starts on
+// the breaking byte is not seen: each file below hides a false identifier that starts that way
+// in a chunk of its own ahead of the real one, and is read from the real one.
+TEST_F(AudioLegacyFileTest, ChunkSearchResumesAfterTheByteThatBrokeAMatch)
+{
+    auto chunk = [](const char* id, const Bytes& body) {
+        Bytes c;
+        putText(c, id);
+        putLE(c, body.size(), 4);
+        c.insert(c.end(), body.begin(), body.end());
+        return c;
+    };
+    // "f" then a whole fmt chunk of a mono 16-bit file at 8000 Hz.
+    Bytes falseFmt;
+    putText(falseFmt, "ffmt ");
+    for (const auto& [value, size] : {std::pair{16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
+        putLE(falseFmt, uint64_t(value), size);
+    // "d" then a data chunk of one frame.
+    Bytes falseData;
+    putText(falseData, "ddata");
+    putLE(falseData, 2, 4);
+    falseData.push_back(0);
+    // "SS" (breaking the match at its third byte) then a sound chunk of no samples.
+    Bytes falseSound;
+    putText(falseSound, "SSSSND");
+    putBE(falseSound, 8, 4);
+    putBE(falseSound, 0, 8);
+
+    const Bytes wavSamples{0x00, 0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0};
+    const Bytes aiffSamples{0x40, 0x00, 0xC0, 0x00, 0x20, 0x00, 0xE0, 0x00};
+    Bytes wavFmt = wavFile(1, 1, 22050, 2, 16, wavSamples), wavData = wavFmt;
+    const Bytes list1 = chunk("LIST", falseFmt), list2 = chunk("LIST", falseData);
+    wavFmt.insert(wavFmt.begin() + 12, list1.begin(), list1.end());  // before "fmt "
+    wavData.insert(wavData.begin() + 36, list2.begin(), list2.end());  // before "data"
+    Bytes aiff = aiffFile(1, 4, 16, aiffSamples);
+    Bytes anno;
+    putText(anno, "ANNO");
+    putBE(anno, falseSound.size(), 4);
+    anno.insert(anno.end(), falseSound.begin(), falseSound.end());
+    aiff.insert(aiff.begin() + 38, anno.begin(), anno.end());  // after COMM, before "SSND"
+
+    struct Row {
+        const char* name;
+        const Bytes& bytes;
+        int rate;
+    };
+    for (const Row& row : {Row{"fmt.wav", wavFmt, 22050}, Row{"data.wav", wavData, 22050}, Row{"ssnd.aif", aiff, 44100}}) {
+        SCOPED_TRACE(row.name);
+        [&] {
+            OTAudiofile file(48000);
+            ASSERT_EQ(openBytes(file, row.name, row.bytes), 1);
+            EXPECT_EQ(file.getsrate(), row.rate);
+            ASSERT_EQ(file.getnumsamples(), 4);
+            float l[4] = {}, r[4] = {};
+            ASSERT_EQ(file.readfloat(l, r), 1);
+            EXPECT_EQ(l[0], 0.5f);
+            EXPECT_EQ(l[1], -0.5f);
+            EXPECT_EQ(l[3], -0.25f);
+        }();
+    }
+}
+
+// The sound chunk's offset field counts bytes to pass before the first sample: passed 16 at a
+// time while more than 16 remain, then one at a time.
+TEST_F(AudioLegacyFileTest, SamplesStartAfterTheSoundChunksOffset)
+{
+    for (const uint32_t offset : {3u, 16u, 17u, 40u}) {
+        SCOPED_TRACE(offset);
+        Bytes samples(offset, 0x7F);
+        samples.insert(samples.end(), {0x40, 0x00, 0xC0, 0x00});
+        Bytes aiff = aiffFile(1, 2, 16, samples);
+        for (int i = 0; i < 4; ++i)
+            aiff[46 + i] = uint8_t(offset >> (24 - 8 * i));  // after "SSND" and its size
+        OTAudiofile file(44100);
+        ASSERT_EQ(openBytes(file, "offset.aif", aiff), 1);
+        ASSERT_EQ(file.getnumsamples(), 2);
+        float l[2] = {}, r[2] = {};
+        ASSERT_EQ(file.readfloat(l, r), 1);
+        EXPECT_EQ(l[0], 0.5f);
+        EXPECT_EQ(l[1], -0.5f);
+    }
+}
+
+// Of the AIFF channel count and sample size only the low byte counts.
+TEST_F(AudioLegacyFileTest, AiffCountsAndSizesByTheirLowByte)
+{
+    struct Row {
+        uint16_t channels, bits;
+        int result, wantChannels, wantBits;
+    };
+    const Row rows[] = {{0x0101, 16, 1, 1, 16}, {0x0302, 16, 1, 2, 16}, {1, 0x0118, 1, 1, 24},
+                        {0x0100, 16, 0, 0, 0},  {1, 0x1000, 2, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.channels << " " << row.bits);
+        OTAudiofile file(44100);
+        const int result = openBytes(file, "low.aif", aiffFile(row.channels, 1, row.bits, Bytes(6)));
+        EXPECT_EQ(result, row.result);
+        if (result == 1) {
+            EXPECT_EQ(file.getnumchan(), row.wantChannels);
+            EXPECT_EQ(file.getbitrate(), row.wantBits);
         }
     }
 }
