@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -515,6 +516,18 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
     page->initEngine(2);
     auto lfo1 = [](OTUniClient* p) { return p->getSlot(2).getLfo1(); };
     auto lfo2 = [](OTUniClient* p) { return p->getSlot(2).getLfo2(); };
+    // The slot runs, so that what a change does to its sound shows after the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    plugin->setParameter(2, 0.8f);
+    for (int block = 0; block < 40; ++block)
+        plugin->processReplacing(buffers, buffers, 64);
+    ASSERT_NE(plugin->getSlot(2).runLevel.get(), 0.0f);
+    // An LFO's phase step per control tick after the next block, in units of 1e-9.
+    auto speedAfterABlock = [&buffers](OTUniClient* p, OTLfo* lfo) {
+        p->processReplacing(buffers, buffers, 64);
+        return static_cast<int>(std::lround(lfo->increment.get() * 1e9));
+    };
     const std::vector<CommandRow> rows = {
         {"switch to -1", EditView::switchTag(2, 0, 1), -1.0f, "Parameter Change",
          [](OTUniClient* p) { return static_cast<int>(*p->parameterSource(EditView::switchTag(2, 0, 1))); }},
@@ -538,6 +551,10 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
          [lfo1](OTUniClient* p) { return lfo1(p)->getAttribute(0); }, 2},
         {"LFO 2 time mode -1 (triplets)", EditView::kLfo2TimeMode, -1.0f, "Attribute Change",
          [lfo2](OTUniClient* p) { return lfo2(p)->getAttribute(0); }, 1},
+        {"LFO 1 time mode +1 (synced): the speed", EditView::kLfo1TimeMode, 1.0f, "Attribute Change",
+         [lfo1, speedAfterABlock](OTUniClient* p) { return speedAfterABlock(p, lfo1(p)); }},
+        {"LFO 2 time mode 0 (free): the speed", EditView::kLfo2TimeMode, 0.0f, "Attribute Change",
+         [lfo2, speedAfterABlock](OTUniClient* p) { return speedAfterABlock(p, lfo2(p)); }},
         {"attribute 0", EditView::kAttributeMenu, 1.0f, "Attribute Change",
          [](OTUniClient* p) { return p->getSlot(2).getEffect()->getAttribute(0); }},
     };
