@@ -617,6 +617,22 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     page->initEngine(4);
     KnobEngine& engine = plugin->getSlot(4);
     const int curveBefore = engine.destinationBehavior[2].get();
+    // The slot runs with the knob turned up and its knob amount on the third value at three
+    // quarters, so that the curve moves the value the effect is given at the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    const int slotParams = OTUniClient::kSlotParamBase + 4 * KnobEngine::kNumSlotParams;
+    plugin->setParameter(slotParams + KnobEngine::kParam1 + 2, 0.2f);
+    plugin->setParameter(slotParams + KnobEngine::kParam1KnobAmt + 2, 0.75f);
+    plugin->setParameter(4, 0.8f);
+    auto valueAfterABlock = [&] {
+        plugin->processReplacing(buffers, buffers, 64);
+        return engine.finalValue[2].get();
+    };
+    for (int block = 0; block < 40; ++block)
+        valueAfterABlock();
+    ASSERT_NE(engine.runLevel.get(), 0.0f);
+    const float valueBefore = valueAfterABlock();
     report(EditView::kCurveMenu + 2, 0.0f);
     auto* chooser = as<CurveSelector>(EditView::kCurveChooser);
     EXPECT_TRUE(chooser->isVisible());
@@ -627,10 +643,19 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     ASSERT_EQ(records(), before + 1);
     EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
     EXPECT_FALSE(chooser->isVisible());
+    const float valueChosen = valueAfterABlock();
+    EXPECT_GT(std::fabs(valueChosen - valueBefore), 0.01f) << "the curve moves the value";
     report(EditView::kUndo, 0.0f);
     EXPECT_EQ(engine.destinationBehavior[2].get(), curveBefore);
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueBefore);
     report(EditView::kRedo, 0.0f);
     EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueChosen);
+    // The main window's undo and redo step the history without the page.
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueBefore);
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueChosen);
 
     // The quantise knob changes the LFO at once and records at the end of the gesture, even
     // without a change.
