@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -515,6 +516,18 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
     page->initEngine(2);
     auto lfo1 = [](OTUniClient* p) { return p->getSlot(2).getLfo1(); };
     auto lfo2 = [](OTUniClient* p) { return p->getSlot(2).getLfo2(); };
+    // The slot runs, so that what a change does to its sound shows after the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    plugin->setParameter(2, 0.8f);
+    for (int block = 0; block < 40; ++block)
+        plugin->processReplacing(buffers, buffers, 64);
+    ASSERT_NE(plugin->getSlot(2).runLevel.get(), 0.0f);
+    // An LFO's phase step per control tick after the next block, in units of 1e-9.
+    auto speedAfterABlock = [&buffers](OTUniClient* p, OTLfo* lfo) {
+        p->processReplacing(buffers, buffers, 64);
+        return static_cast<int>(std::lround(lfo->increment.get() * 1e9));
+    };
     const std::vector<CommandRow> rows = {
         {"switch to -1", EditView::switchTag(2, 0, 1), -1.0f, "Parameter Change",
          [](OTUniClient* p) { return static_cast<int>(*p->parameterSource(EditView::switchTag(2, 0, 1))); }},
@@ -538,6 +551,10 @@ TEST_F(EffectPageTest, CommandsPushTheirRecordsAndUndoRedoRestoreTheSlot)
          [lfo1](OTUniClient* p) { return lfo1(p)->getAttribute(0); }, 2},
         {"LFO 2 time mode -1 (triplets)", EditView::kLfo2TimeMode, -1.0f, "Attribute Change",
          [lfo2](OTUniClient* p) { return lfo2(p)->getAttribute(0); }, 1},
+        {"LFO 1 time mode +1 (synced): the speed", EditView::kLfo1TimeMode, 1.0f, "Attribute Change",
+         [lfo1, speedAfterABlock](OTUniClient* p) { return speedAfterABlock(p, lfo1(p)); }},
+        {"LFO 2 time mode 0 (free): the speed", EditView::kLfo2TimeMode, 0.0f, "Attribute Change",
+         [lfo2, speedAfterABlock](OTUniClient* p) { return speedAfterABlock(p, lfo2(p)); }},
         {"attribute 0", EditView::kAttributeMenu, 1.0f, "Attribute Change",
          [](OTUniClient* p) { return p->getSlot(2).getEffect()->getAttribute(0); }},
     };
@@ -600,6 +617,22 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     page->initEngine(4);
     KnobEngine& engine = plugin->getSlot(4);
     const int curveBefore = engine.destinationBehavior[2].get();
+    // The slot runs with the knob turned up and its knob amount on the third value at three
+    // quarters, so that the curve moves the value the effect is given at the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    const int slotParams = OTUniClient::kSlotParamBase + 4 * KnobEngine::kNumSlotParams;
+    plugin->setParameter(slotParams + KnobEngine::kParam1 + 2, 0.2f);
+    plugin->setParameter(slotParams + KnobEngine::kParam1KnobAmt + 2, 0.75f);
+    plugin->setParameter(4, 0.8f);
+    auto valueAfterABlock = [&] {
+        plugin->processReplacing(buffers, buffers, 64);
+        return engine.finalValue[2].get();
+    };
+    for (int block = 0; block < 40; ++block)
+        valueAfterABlock();
+    ASSERT_NE(engine.runLevel.get(), 0.0f);
+    const float valueBefore = valueAfterABlock();
     report(EditView::kCurveMenu + 2, 0.0f);
     auto* chooser = as<CurveSelector>(EditView::kCurveChooser);
     EXPECT_TRUE(chooser->isVisible());
@@ -610,10 +643,19 @@ TEST_F(EffectPageTest, CurveChoiceAndQuantiseGestureRecordAttributeChanges)
     ASSERT_EQ(records(), before + 1);
     EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
     EXPECT_FALSE(chooser->isVisible());
+    const float valueChosen = valueAfterABlock();
+    EXPECT_GT(std::fabs(valueChosen - valueBefore), 0.01f) << "the curve moves the value";
     report(EditView::kUndo, 0.0f);
     EXPECT_EQ(engine.destinationBehavior[2].get(), curveBefore);
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueBefore);
     report(EditView::kRedo, 0.0f);
     EXPECT_EQ(engine.destinationBehavior[2].get(), chosen);
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueChosen);
+    // The main window's undo and redo step the history without the page.
+    ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueBefore);
+    ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
+    EXPECT_FLOAT_EQ(valueAfterABlock(), valueChosen);
 
     // The quantise knob changes the LFO at once and records at the end of the gesture, even
     // without a change.

@@ -20,6 +20,7 @@
 #include "editor/ValDisp.h"
 #include "engine/KnobEngine.h"
 #include "engine/OTCommandBase.h"
+#include "engine/OTCommandRememberChunk.h"
 #include "engine/OTLfo.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(LfoShapePanelTest, DividerChangesOnlyAcrossDivisorsAndUndoBringsBackTheSa
 
 // A drag on the divider readout that crosses a divisor changes how fast the LFO runs at once,
 // by the ratio of the two divisors (1, 2, 4, 8), while its rate stays where it was; undo and
-// redo of that change do the same.
+// redo of that change do the same, and so does a load of the slot from before or after it.
 TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
 {
     struct Case {
@@ -209,6 +210,7 @@ TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
         const double before = oneTick();
         ASSERT_GT(before, 0.0) << c.from;
         ASSERT_LT(before, 0.1) << c.from;  // no wrap within a tick, even at twice the speed
+        OTCommandRememberChunk snapshot(2, plugin);  // as a preset step keeps the slot first
         drag(at, CPoint(at.x, at.y - c.pixelsUp));
         EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << c.from;
         // Undo and redo bring the speed back with the divisor.
@@ -216,6 +218,11 @@ TEST_F(LfoShapePanelTest, DividerDragAcrossADivisorChangesTheLfoSpeedAtOnce)
         EXPECT_NEAR(oneTick() / before, 1.0, 1e-3) << "undo " << c.from;
         ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
         EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << "redo " << c.from;
+        // The slot loaded back from a snapshot runs at the speed it had, its rate unchanged.
+        snapshot.undo(plugin);
+        EXPECT_NEAR(oneTick() / before, 1.0, 1e-3) << "snapshot undo " << c.from;
+        snapshot.redo(plugin);
+        EXPECT_NEAR(oneTick() / before, c.speedRatio, 1e-3 * c.speedRatio) << "snapshot redo " << c.from;
     }
 }
 

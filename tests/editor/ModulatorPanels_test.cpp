@@ -1,5 +1,6 @@
 // The effect page's LFO and envelope-follower panels: re-numbering on binding, the base knobs'
-// modulated ranges, curve choices with and without an undo record, knob turns reaching the
+// modulated ranges, curve choices with and without an undo record (an undone one on the input
+// the LFO takes), knob turns reaching the
 // plug-in, a modulation switch undone on the sound and on the page's text, and a pressed switch
 // drawn as it plays; the curve chooser opened around its button.
 
@@ -471,6 +472,21 @@ TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
     KnobEngine& engine = plugin->getSlot(1);
     LfoView* lfo2 = page->getLfoView(1);
     engine.modulatorBehavior[7] = 2;
+    // The slot runs with its knob amount on LFO 2's phase at three quarters, so that the curve
+    // moves the phase the LFO takes at the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    plugin->setParameter(lfo2->baseTag(1, 1), 0.2f);
+    plugin->setParameter(lfo2->amountTag(1, 1), 0.75f);
+    plugin->setParameter(1, 0.8f);
+    auto phaseAfterABlock = [&] {
+        plugin->processReplacing(buffers, buffers, 64);
+        return engine.lfo2Phase.get();
+    };
+    for (int block = 0; block < 40; ++block)
+        phaseAfterABlock();
+    ASSERT_NE(engine.runLevel.get(), 0.0f);
+    const float phaseBefore = phaseAfterABlock();
     report(lfo2, LfoView::kCurveButton + 1, 1.0f);
     auto* chooser = dynamic_cast<CurveSelector*>(lfo2->getControlByTag(LfoView::kCurveChooser));
     ASSERT_NE(chooser, nullptr);
@@ -483,10 +499,14 @@ TEST_F(ModulatorPanelsTest, LfoCurveChoiceIsRecordedAndUndoneFollowerCurveIsNot)
     EXPECT_FALSE(chooser->isVisible());
     ASSERT_EQ(records(), before + 1);
     EXPECT_STREQ(plugin->getUndoManager().getCommand(before)->getName(), "Attribute Change");
+    const float phaseChosen = phaseAfterABlock();
+    ASSERT_GT(std::fabs(phaseChosen - phaseBefore), 0.01f) << "the curve moves the phase";
     ASSERT_TRUE(plugin->getUndoManager().undo(plugin));
     EXPECT_EQ(engine.modulatorBehavior[7].get(), 2);
+    EXPECT_FLOAT_EQ(phaseAfterABlock(), phaseBefore);
     ASSERT_TRUE(plugin->getUndoManager().redo(plugin));
     EXPECT_EQ(engine.modulatorBehavior[7].get(), 7);
+    EXPECT_FLOAT_EQ(phaseAfterABlock(), phaseChosen);
 
     ModulatorView* follower = page->getModulatorView();
     engine.modulatorBehavior[4] = 5;

@@ -714,6 +714,9 @@ void EditView::valueChanged(VSTGUI::CControl* control)
         undo.addCommand(new OTCommandAttribute(s, OTCommandAttribute::kDestinationBehavior,
                                                engine.destinationBehavior[c].get(), chosen, c));
         engine.destinationBehavior[c] = chosen;
+        // The value moves only where it is recomputed, which a running slot does otherwise
+        // only when its knob turns.
+        engine.updateFromGui();
         chooser->setVisible(false);
         chooser->looseFocus();
         setDirty(true);

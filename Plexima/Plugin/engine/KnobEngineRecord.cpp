@@ -424,6 +424,10 @@ int KnobEngine::readRecordBody(OTChunk& chunk, int version, int type, bool skipG
     calcallbehaviors(knob != nullptr ? relaxedRead(*knob) : 0.0f);
     updateAllFXKnobAmounts();
     calcAndSetModulaterInputParameter();
+    // An LFO whose rate and mode came back as they were skips the recompute above, and would
+    // otherwise keep running at the speed of the divider it had before the record.
+    for (OTLfo* lfo : lfos)
+        lfo->updateRate(lfo->lastRate.get());
 
     if (version >= kVersionPresetName)
     {

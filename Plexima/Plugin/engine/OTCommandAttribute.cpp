@@ -105,4 +105,7 @@ void OTCommandAttribute::apply(OTUniClient* plugin, int v) const
     default:
         break;
     }
+    // As after the page's own change: a curve choice moves a value only where the slot
+    // recomputes it, and the history is also stepped without the page.
+    engine.updateFromGui();
 }
