@@ -313,25 +313,33 @@ class FilterPatternTest : public ::testing::Test {
 
 TEST_F(FilterPatternTest, StepBoundariesAndFadesInSamples) {
   bench.setRandomSubBlocks(9);
-  start(0);  // 1/8:0 (unfiltered), 3/8:4, then four 1/8:3
-  ASSERT_EQ(engine->stepType(), 0);
-  const int step0 = kPatternBar / 8;
-  const std::vector<float> out = playDC(step0 - 1);
-  // Fade in from silence over 128 samples, full level, fade out over the last 128.
-  for (int k = 0; k < 128; ++k) ASSERT_FLOAT_EQ(out[k], k / 128.0f) << k;
-  for (int k = 128; k < step0 - 128; ++k) ASSERT_EQ(out[k], 1.0f) << k;
-  for (int k = step0 - 128; k < step0 - 1; ++k) ASSERT_NEAR(out[k], (step0 - k) / 128.0f, 1e-6f) << k;
-  EXPECT_EQ(engine->currentStep(), 0u);
-  playDC(1);
-  EXPECT_EQ(engine->currentStep(), 1u);
-  EXPECT_EQ(engine->stepType(), 4);
-  EXPECT_EQ(engine->samplesLeftInStep(), 3 * kPatternBar / 8);
-  EXPECT_EQ(engine->fadeGainNow(), 0.0f);
-  playDC(3 * kPatternBar / 8 - 1);
-  EXPECT_EQ(engine->currentStep(), 1u);
-  playDC(1);
-  EXPECT_EQ(engine->currentStep(), 2u);
-  EXPECT_EQ(engine->stepType(), 3);
+  // A fresh engine, then one switched on again in the fade at the end of another pattern's second step.
+  for (int earlier : {0, kPatternBar / 2 - 50}) {
+    SCOPED_TRACE(earlier);
+    if (earlier > 0) {
+      start(10);
+      playDC(static_cast<size_t>(earlier));
+    }
+    start(0);  // 1/8:0 (unfiltered), 3/8:4, then four 1/8:3
+    ASSERT_EQ(engine->stepType(), 0);
+    const int step0 = kPatternBar / 8;
+    const std::vector<float> out = playDC(step0 - 1);
+    // Fade in from silence over 128 samples, full level, fade out over the last 128.
+    for (int k = 0; k < 128; ++k) ASSERT_FLOAT_EQ(out[k], k / 128.0f) << k;
+    for (int k = 128; k < step0 - 128; ++k) ASSERT_EQ(out[k], 1.0f) << k;
+    for (int k = step0 - 128; k < step0 - 1; ++k) ASSERT_NEAR(out[k], (step0 - k) / 128.0f, 1e-6f) << k;
+    EXPECT_EQ(engine->currentStep(), 0u);
+    playDC(1);
+    EXPECT_EQ(engine->currentStep(), 1u);
+    EXPECT_EQ(engine->stepType(), 4);
+    EXPECT_EQ(engine->samplesLeftInStep(), 3 * kPatternBar / 8);
+    EXPECT_EQ(engine->fadeGainNow(), 0.0f);
+    playDC(3 * kPatternBar / 8 - 1);
+    EXPECT_EQ(engine->currentStep(), 1u);
+    playDC(1);
+    EXPECT_EQ(engine->currentStep(), 2u);
+    EXPECT_EQ(engine->stepType(), 3);
+  }
 }
 
 TEST_F(FilterPatternTest, LengthMultipliesStepsAndLoop) {

@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Pitches, PanLooperPitchTest,
 struct GateCase {
   int pattern;
   const char* sides;  // per replay: 'L', 'R' or '-' (silent)
+  // Replays begun in an earlier run before the slot is switched off and on again: chosen to
+  // leave the gate or the third count elsewhere and the pan side where a fresh engine has it.
+  size_t earlierReplays = 0;
 };
 
 class PanLooperGateTest : public PanLooperTest, public ::testing::WithParamInterface<GateCase> {};
@@ -114,6 +117,11 @@ TEST_P(PanLooperGateTest, PatternsGateRepeatsAndSoundingOnesAlternateSides) {
   looper->setAttribute(OTPanLooper::kAttrPattern, c.pattern);
   bench.setParameter(OTPanLooper::kPan, 1.0f);
   const size_t replays = std::string(c.sides).size();
+  if (c.earlierReplays > 0) {
+    std::vector<float> l = signals::dc(kFirstBoundary + (c.earlierReplays - 1) * kSegment - 1000, 0.5f), r = l;
+    play(l, r);
+    bench.switchOff();
+  }
   std::vector<float> l = signals::dc(kFirstBoundary + replays * kSegment, 1.0f), r = l;
   play(l, r);
   for (size_t j = 0; j < replays; ++j) {
@@ -129,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PanLooperGateTest,
                          ::testing::Values(GateCase{OTPanLooper::kOff, "RLRLRL"},
                                            GateCase{OTPanLooper::k2nd, "-R-L-R"},
                                            GateCase{OTPanLooper::k3rdOff, "RL-RL-"},
-                                           GateCase{OTPanLooper::k3rdOn, "--R--L"}));
+                                           GateCase{OTPanLooper::k3rdOn, "--R--L"},
+                                           GateCase{OTPanLooper::k2nd, "-R-L-R", 5},
+                                           GateCase{OTPanLooper::k3rdOff, "RL-RL-", 2}));
 
 struct RhythmCase {
   int pattern;

@@ -84,6 +84,15 @@ TEST_F(PitchLooperTest, OctaveStepsPlayAtTwiceAndHalfTheSpeed) {
   EXPECT_EQ(signals::peak(out, 4 * L + 11100, L - 11300), 0.0);
   EXPECT_EQ(engine->getStep(), 5u);
   EXPECT_DOUBLE_EQ(engine->getPlayer().rate, 2.0);
+
+  // Switched on again in the middle of that repetition: a new input is heard from its start
+  // at rate 1, faded in from silence over 44 samples.
+  bench.switchOn();
+  const std::vector<float> in = signals::sine(330.75, kRate, L, 0.5);
+  const std::vector<float> again = run(in);
+  EXPECT_NEAR(again[22], in[22] * 22.0f / 44.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(again[500], in[500]);
+  EXPECT_NEAR(signals::goertzel(again, 330.75, kRate, 100, 21800), 0.5, 0.01);
 }
 
 TEST_F(PitchLooperTest, EachRepetitionTakesTheSequencesNextStepAndWrapsToTheFirst) {

@@ -44,42 +44,54 @@ class ReverseDelayTest : public ::testing::Test {
 TEST_F(ReverseDelayTest, SwitchingOnReportsSuccess) { EXPECT_EQ(delay->prepare(), 1); }
 
 TEST_F(ReverseDelayTest, ShapesComeBackReversedAtTheirMirrorPositionWithTheFade) {
-  bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
-  bench.switchOn();
-  // A falling three-sample shape at each place: mid-segment, in the fade-in, in the fade-out.
-  const size_t places[] = {11000, 21000, 1000};
-  std::vector<float> l(45000, 0.0f);
-  for (size_t p : places) {
-    l[p] = 1.0f;
-    l[p + 1] = 0.5f;
-    l[p + 2] = 0.25f;
-  }
-  std::vector<float> r = l;
-  for (float& v : r) v = -v;
-  bench.process(l, r);
+  // A fresh engine, then one switched on again after more than its six beats of buffer with full
+  // feedback: the buffers, segments and feedback start afresh.
+  for (size_t earlier : {0, 140000}) {
+    SCOPED_TRACE(earlier);
+    if (earlier > 0) {
+      bench.setParameter(OTReverseDelayV::kFeedback, 1.0f);
+      bench.switchOn();
+      std::vector<float> l = signals::noise(earlier, 0.7), r = signals::noise(earlier, 0.5, 777u);
+      bench.process(l, r);
+    }
+    bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
+    bench.switchOn();
+    // A falling three-sample shape at each place: mid-segment, in the fade-in, in the fade-out.
+    const size_t places[] = {11000, 21000, 1000};
+    std::vector<float> l(45000, 0.0f);
+    for (size_t p : places) {
+      l[p] = 1.0f;
+      l[p + 1] = 0.5f;
+      l[p + 2] = 0.25f;
+    }
+    std::vector<float> r = l;
+    for (float& v : r) v = -v;
+    bench.process(l, r);
 
-  EXPECT_EQ(delay->getSegmentLength(0), 22050);
-  EXPECT_EQ(delay->getFadeLength(0), kFade);
-  std::vector<bool> expected(l.size(), false);
-  for (size_t p : places) {
-    SCOPED_TRACE("shape at " + std::to_string(p));
-    for (size_t k = 0; k < 3; ++k) {
-      const size_t in = p + k, out = 2 * kSecondSegment - in;
-      const float height = k == 0 ? 1.0f : (k == 1 ? 0.5f : 0.25f);
-      const float g = fadeGain(kSecondSegment - in);
-      EXPECT_NEAR(l[out], height * g, 1e-6f) << "left at " << out;
-      EXPECT_NEAR(r[out], -height * g, 1e-6f) << "right at " << out;
-      expected[out] = true;
+    EXPECT_EQ(delay->getSegmentLength(0), 22050);
+    EXPECT_EQ(delay->getFadeLength(0), kFade);
+    std::vector<bool> expected(l.size(), false);
+    for (size_t p : places) {
+      SCOPED_TRACE("shape at " + std::to_string(p));
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t in = p + k, out = 2 * kSecondSegment - in;
+        const float height = k == 0 ? 1.0f : (k == 1 ? 0.5f : 0.25f);
+        const float g = fadeGain(kSecondSegment - in);
+        EXPECT_NEAR(l[out], height * g, 1e-6f) << "left at " << out;
+        EXPECT_NEAR(r[out], -height * g, 1e-6f) << "right at " << out;
+        expected[out] = true;
+      }
     }
+    // Mid-segment the shape is whole and reversed: 0.25, 0.5, 1 in ascending time.
+    EXPECT_FLOAT_EQ(l[33100], 0.25f);
+    EXPECT_FLOAT_EQ(l[33101], 0.5f);
+    EXPECT_FLOAT_EQ(l[33102], 1.0f);
+    for (size_t i = 0; i < l.size(); ++i)
+      if (!expected[i]) {
+        ASSERT_EQ(l[i], 0.0f) << "nothing else sounds on the left, sample " << i;
+        ASSERT_EQ(r[i], 0.0f) << "nothing else sounds on the right, sample " << i;
+      }
   }
-  // Mid-segment the shape is whole and reversed: 0.25, 0.5, 1 in ascending time.
-  EXPECT_FLOAT_EQ(l[33100], 0.25f);
-  EXPECT_FLOAT_EQ(l[33101], 0.5f);
-  EXPECT_FLOAT_EQ(l[33102], 1.0f);
-  for (size_t i = 0; i < l.size(); ++i)
-    if (!expected[i]) {
-      ASSERT_EQ(l[i], 0.0f) << "nothing else sounds, sample " << i;
-    }
 }
 
 TEST_F(ReverseDelayTest, FeedbackReturnsTheEchoInvertedAndTheBufferIsLimited) {

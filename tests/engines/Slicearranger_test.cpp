@@ -81,13 +81,28 @@ TEST_F(SlicearrangerTest, BarAndBufferFollowTempo) {
 }
 
 TEST_F(SlicearrangerTest, FirstSliceAfterPreparePassesInputThrough) {
-  bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
-  const std::vector<float> in = signals::noise(kSixteenth, 0.8);
-  Output out = play(in);
-  // Up to the release before the first slice ends the output is the input, sample for sample.
-  for (size_t i = 0; i + 64 < kSixteenth; ++i) {
-    ASSERT_FLOAT_EQ(out.left[i], in[i]) << i;
-    ASSERT_FLOAT_EQ(out.right[i], -in[i]) << i;
+  // A fresh engine, and engines switched on again from inside the second loop of another
+  // pattern: in the backwards slice of pattern 9, and in the quarter-level repeat of pattern 45.
+  struct Earlier {
+    unsigned int pattern;
+    size_t length;  // 0: none
+  };
+  for (const Earlier e : {Earlier{0, 0}, Earlier{8, kSliceBar + 3 * kSixteenth}, Earlier{44, kSliceBar + 7 * kSixteenth / 2}}) {
+    SCOPED_TRACE(e.pattern);
+    if (e.length > 0) {
+      bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(e.pattern));
+      std::vector<float> ramp = rampBarThenConstant(2);
+      ramp.resize(e.length);
+      play(ramp);
+    }
+    bench.setParameter(OTSliceArranger::kPattern, slicePatternValue(0));
+    const std::vector<float> in = signals::noise(kSixteenth, 0.8);
+    Output out = play(in);
+    // Up to the release before the first slice ends the output is the input, sample for sample.
+    for (size_t i = 0; i + 64 < kSixteenth; ++i) {
+      ASSERT_FLOAT_EQ(out.left[i], in[i]) << i;
+      ASSERT_FLOAT_EQ(out.right[i], -in[i]) << i;
+    }
   }
 }
 

@@ -111,12 +111,14 @@ struct StutterRhythmCase {
   int timeMode;
   int rhythm;
   std::vector<StutterSlice> slices;  // repeating from the switch-on
+  size_t earlierRun = 0;             // samples played before the slot is switched on again
 };
 
 std::string stutterRhythmName(const ::testing::TestParamInfo<StutterRhythmCase>& info) {
   const char* const modes[] = {"Sync", "SyncT", "Free", "SyncX", "SyncTP", "SyncPPQ"};
   const char* const rhythms[] = {"Normal", "Rhythm1", "Shuffle", "SwingSoft", "SwingHard"};
-  return std::string(modes[info.param.timeMode]) + rhythms[info.param.rhythm];
+  return std::string(modes[info.param.timeMode]) + rhythms[info.param.rhythm] +
+         (info.param.earlierRun > 0 ? "Again" : "");
 }
 
 class StutterRhythmTest : public StutterTest, public ::testing::WithParamInterface<StutterRhythmCase> {};
@@ -130,9 +132,14 @@ TEST_P(StutterRhythmTest, SlicesFollowThePattern) {
   stutter->setAttribute(OTStutter::kAttrRhythm, c.rhythm);
   bench.setParameter(OTStutter::kDecay, 0.2f);
   bench.switchOn();
+  if (c.earlierRun > 0) {
+    playDC(c.earlierRun);
+    bench.switchOn();
+  }
   const std::vector<SoundRun> runs = soundingRuns(playDC(90000));
   const std::vector<double> d = startDistances(runs);
   ASSERT_GE(d.size(), 2 * c.slices.size());
+  EXPECT_EQ(runs[0].start, 0u) << "the first slice starts at the switch-on";
   for (size_t i = 0; i < 2 * c.slices.size(); ++i) {
     const StutterSlice& slice = c.slices[i % c.slices.size()];
     EXPECT_NEAR(d[i], slice.length, 1.0) << i;
@@ -149,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StutterRhythmCase{OTStutter::kSync, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}},
                       StutterRhythmCase{OTStutter::kSyncX, OTStutter::kShuffle, {{8268.75, 2733}, {2756.25, 969}}},
                       StutterRhythmCase{OTStutter::kSyncX, OTStutter::kSwingSoft, {{6615.0, 2203}, {4410.0, 1498}}},
-                      StutterRhythmCase{OTStutter::kSyncX, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}}),
+                      StutterRhythmCase{OTStutter::kSyncX, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}},
+                      // Switched on again in the silence of the second half slice, and inside
+                      // the gate of a short slice: the pattern starts afresh.
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kRhythm1, {{2756.25, 969}, {2756.25, 969}, {5512.5, 1851}}, 3756},
+                      StutterRhythmCase{OTStutter::kSync, OTStutter::kSwingHard, {{7350.0, 2439}, {3675.0, 1263}}, 7850}),
     stutterRhythmName);
 
 TEST_F(StutterTest, Rhythm1RestartsWithAWholeSliceAfterASizeChange) {
@@ -173,18 +184,23 @@ TEST_F(StutterTest, Rhythm1RestartsWithAWholeSliceAfterASizeChange) {
 
 TEST_F(StutterTest, PanOneSendsAlternateSlicesToOneSideOnly) {
   bench.setParameter(OTStutter::kPan, 1.0f);
-  bench.switchOn();
-  std::vector<float> right;
-  const std::vector<float> left = playDC(4 * 5513, &right);
-  for (size_t slice = 0; slice < 4; ++slice) {
-    const size_t from = slice * 5513 + 100;
-    const double l = signals::peak(left, from, 4000), r = signals::peak(right, from, 4000);
-    if (slice % 2 == 0) {
-      EXPECT_GT(l, 0.5) << slice;
-      EXPECT_EQ(r, 0.0) << slice;
-    } else {
-      EXPECT_EQ(l, 0.0) << slice;
-      EXPECT_GT(r, 0.5) << slice;
+  // The second switch-on comes after an odd number of slices: the first slice is on the left
+  // again.
+  for (size_t run : {5, 4}) {
+    SCOPED_TRACE(run);
+    bench.switchOn();
+    std::vector<float> right;
+    const std::vector<float> left = playDC(run * 5513, &right);
+    for (size_t slice = 0; slice < 4; ++slice) {
+      const size_t from = slice * 5513 + 100;
+      const double l = signals::peak(left, from, 4000), r = signals::peak(right, from, 4000);
+      if (slice % 2 == 0) {
+        EXPECT_GT(l, 0.5) << slice;
+        EXPECT_EQ(r, 0.0) << slice;
+      } else {
+        EXPECT_EQ(l, 0.0) << slice;
+        EXPECT_GT(r, 0.5) << slice;
+      }
     }
   }
 }

@@ -259,7 +259,9 @@ TEST_F(TonalizerTest, SweepRepeatsOnceInTheShiftedBeat) {
 TEST_F(TonalizerTest, AutoFollowsTheDetectedNote) {
   engine->setAttribute(T::kAttrLeftMode, T::kAutoMode);
   bench->switchOn();
-  std::vector<float> l = signals::sine(noteHz(57), kTonalRate, 44100, 0.2), r = l;
+  // Only the left input is heard: a louder other note on the right changes nothing.
+  std::vector<float> l = signals::sine(noteHz(57), kTonalRate, 44100, 0.2);
+  std::vector<float> r = signals::sine(noteHz(64), kTonalRate, 44100, 0.4);
   bench->process(l, r);
   EXPECT_EQ(engine->pitchDetector().note, 57);
   EXPECT_NEAR(engine->leftPeriod(), kTonalRate / noteHz(57), 0.5);  // glides a tenth per tick

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct DirectionCase {
   int direction;
   std::vector<bool> backwards;  // per cycle, from the first
+  // Samples of another level played before the slot is switched off and on again (0: a fresh
+  // engine). 11002 ends inside the second cycle's fade, with the play step left at -1.
+  size_t earlierRun = 0;
 };
 
 class LooperDirectionTest : public LooperTest, public ::testing::WithParamInterface<DirectionCase> {};
@@ -100,10 +103,18 @@ TEST_P(LooperDirectionTest, PlaysTheRecordedRamp) {
   bench.setParameter(OTTriggerLooper::kSize, kSixteenthSize);
   bench.setParameter(OTTriggerLooper::kSwing, 0.0f);
   bench.switchOn();
+  if (c.earlierRun > 0) {
+    std::vector<float> l = signals::dc(c.earlierRun, 0.9f), r = l;
+    bench.process(l, r);
+    bench.switchOff();
+    bench.switchOn();
+  }
   std::vector<size_t> starts;
   const std::vector<float> out = playTracked(ramp(6 * 5513), starts);
   starts.insert(starts.begin(), 0);
   ASSERT_GE(starts.size(), c.backwards.size() + 1);
+  // The first cycle plays the input as it is recorded, at full gain from the first sample.
+  for (size_t m = 0; m < 50; ++m) ASSERT_FLOAT_EQ(out[m], rampAt(m)) << "sample " << m;
   // Without swing every cycle's last sample is trunc(5512.5 - 44) + 43 = 5511.
   for (size_t cycle = 0; cycle < c.backwards.size(); ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
@@ -119,7 +130,9 @@ TEST_P(LooperDirectionTest, PlaysTheRecordedRamp) {
 INSTANTIATE_TEST_SUITE_P(Directions, LooperDirectionTest,
                          ::testing::Values(DirectionCase{OTTriggerLooper::kForward, {false, false, false, false}},
                                            DirectionCase{OTTriggerLooper::kBackward, {false, true, true, true}},
-                                           DirectionCase{OTTriggerLooper::kPingPong, {false, true, false, true}}));
+                                           DirectionCase{OTTriggerLooper::kPingPong, {false, true, false, true}},
+                                           DirectionCase{OTTriggerLooper::kBackward, {false, true, true, true}, 11002},
+                                           DirectionCase{OTTriggerLooper::kPingPong, {false, true, false, true}, 11002}));
 
 TEST_F(LooperTest, TriggerRecapturesAtTheNextCycleFromTheUntouchedInput) {
   bench.setParameter(OTTriggerLooper::kSwing, 0.3f);
