@@ -204,14 +204,14 @@ TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {
 TEST_F(PitchLooperTest, TriggerReRecordsFromTheNextRepetitionStart) {
   play(kQuarter, 3, 1.0f);  // steps +3, +6, ...
   const size_t L = 22050;
-  const std::vector<float> in = signals::noise(4 * L, 0.5, 21);
+  const std::vector<float> in = signals::noise(5 * L, 0.5, 21);
   std::vector<float> l(in.begin(), in.begin() + 5000), r = l;
   bench.setParameter(PL::kTrigger, 1.0f);  // while the first recording is inside the loop: ignored
   bench.process(l, r);
   bench.setParameter(PL::kTrigger, 0.0f);
   std::vector<float> l2(in.begin() + 5000, in.begin() + 30000), r2 = l2;
   bench.process(l2, r2);
-  bench.setParameter(PL::kTrigger, 1.0f);  // armed for the start of repetition 3
+  bench.setParameter(PL::kTrigger, 0.5f);  // 0.5 itself counts as on: armed for the start of repetition 3
   std::vector<float> l3(in.begin() + 30000, in.begin() + 2 * L + 10000), r3 = l3;
   bench.process(l3, r3);
   EXPECT_EQ(engine->getStep(), 1u);
@@ -224,6 +224,10 @@ TEST_F(PitchLooperTest, TriggerReRecordsFromTheNextRepetitionStart) {
   std::vector<float> l4(in.begin() + 2 * L + 10000, in.begin() + 3 * L + 100), r4 = l4;
   bench.process(l4, r4);
   EXPECT_EQ(engine->getStep(), 2u);
+  bench.setParameter(PL::kTrigger, 1.0f);  // from 0.5 on, a higher value is no new rise
+  std::vector<float> l5(in.begin() + 3 * L + 100, in.begin() + 4 * L + 100), r5 = l5;
+  bench.process(l5, r5);
+  EXPECT_EQ(engine->getStep(), 3u);
 }
 
 TEST(PitchLooperTexts, SizeLengthsAndTexts) {

@@ -203,6 +203,9 @@ TEST_F(Reverb3Test, OutputFilterHighPassesWhenSet) {
   EXPECT_DOUBLE_EQ(engine->filterL.f, 0.0625);
   engine->setParameter(R3::kFilter, 1.5f);  // fourth power above 1: ignored
   EXPECT_DOUBLE_EQ(engine->filterR.f, 0.0625);
+  engine->setParameter(R3::kFilter, 1.0f);  // a fourth power of exactly 1 is taken
+  EXPECT_DOUBLE_EQ(engine->filterL.f, 1.0);
+  engine->setParameter(R3::kFilter, 0.5f);
   std::vector<float> lowL = signals::sine(40.0, 44100.0, 44100, 0.5), lowR = lowL;
   std::vector<float> highL = signals::sine(4000.0, 44100.0, 44100, 0.5), highR = highL;
   run(lowL, lowR);

@@ -174,8 +174,8 @@ TEST_F(TonalizerTest, HoldFreezesTheLoops) {
   EXPECT_GT(start, 0.005);
   EXPECT_NEAR(end / start, 1.0, 0.05);
   EXPECT_LT(signals::rms(a), 2.0 * signals::rms(held));
-  // Released: the input fades back in and the ring decays.
-  bench->setParameter(T::kHold, 0.0f);
+  // Released at 0.5 itself, which is no hold: the input fades back in and the ring decays.
+  bench->setParameter(T::kHold, 0.5f);
   std::vector<float> c = signals::silence(44100), cr = c;
   bench->process(c, cr);
   EXPECT_LT(signals::rms(c, 22050), 1e-4);

@@ -347,6 +347,8 @@ TEST_F(TransientLooperTest, NamesTextsAndDefaults) {
   EXPECT_STREQ(engine->paramnames[0], "Active");
   engine->getParameterValueString(TL::kThreshold, 0.6f, text);
   EXPECT_STREQ(text, "On");
+  engine->getParameterValueString(TL::kThreshold, 0.5f, text);  // on only above the middle
+  EXPECT_STREQ(text, "Off");
   engine->setAttribute(TL::kAttrEngine, TL::kReverb);
   EXPECT_STREQ(engine->paramnames[2], "Mix");
   EXPECT_STREQ(engine->paramnames[3], "Intensity");

@@ -36,8 +36,7 @@ TEST(UnknownParameterNotice, PostedOnceWithoutAllocatingAndShownWhenDrained) {
     {
       alloc_guard::Scope guard;
       alloc_guard::reset();
-      engine->setParameter(c.unknownIndex, 0.3f);
-      engine->setParameter(c.unknownIndex + 100, 0.7f);
+      engine->setParameter(c.unknownIndex, 0.3f);  // the first index past the last is unknown
       EXPECT_EQ(alloc_guard::count(), 0u) << c.text;
     }
     EXPECT_EQ(std::vector<float>(engine->values, engine->values + engine->numParams), before);
@@ -46,8 +45,9 @@ TEST(UnknownParameterNotice, PostedOnceWithoutAllocatingAndShownWhenDrained) {
     ASSERT_EQ(notices.requests.size(), 1u);
     EXPECT_EQ(notices.requests[0].text, c.text);
     notices.requests.clear();
-    engine->setParameter(c.unknownIndex, 0.3f);  // one notice per engine instance
+    engine->setParameter(c.unknownIndex + 100, 0.7f);  // one notice per engine instance
     EXPECT_EQ(OTDrainNoticePosts(), 0);
+    EXPECT_EQ(std::vector<float>(engine->values, engine->values + engine->numParams), before);
   }
 }
 

@@ -211,9 +211,17 @@ TEST_F(VocodilTest, TriggerPatternsStepOncePerPress) {
     for (int k = 0; k < 50; ++k) bench->process(l, r);
   }
   EXPECT_EQ(engine->arpPosition(), (start + 3) % 4);
+  // Nor is exactly 0.5 a press.
+  bench->setParameter(V::kArp, 0.0f);
+  for (int k = 0; k < 5; ++k) bench->process(l, r);
+  bench->setParameter(V::kArp, 0.5f);
+  for (int k = 0; k < 50; ++k) bench->process(l, r);
+  EXPECT_EQ(engine->arpPosition(), (start + 3) % 4);
   char text[32];
   engine->getParameterValueString(V::kArp, 0.8f, text);
   EXPECT_STREQ(text, "On");
+  engine->getParameterValueString(V::kArp, 0.5f, text);
+  EXPECT_STREQ(text, "Off");
 }
 
 // Formant resonator with unit gain at its centre frequency.

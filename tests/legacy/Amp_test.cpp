@@ -69,13 +69,25 @@ TEST(OTAmp, LevelReachesItsTargetAfterOneTickAndStays)
     }
     EXPECT_EQ(amp.level, 0.5f);
   }
-  LegacyBench bench;
-  OTAmp amp(0, bench.info());
-  amp.level = 0.00005f;
-  amp.levelStep = 0.1f;
-  amp.setParameter(OTAmp::kAmp, 0.0f);
-  EXPECT_EQ(amp.level, 0.0f);
-  EXPECT_EQ(amp.levelStep, 0.0f);
+  // Only an "Amp" below 0.00001 from a level below 0.0001 drops to silence at once; otherwise the
+  // level ramps over the next tick.
+  struct Snap {
+    float from, to;
+    bool silentAtOnce;
+  };
+  for (const Snap& s : {Snap{0.00005f, 0.0f, true}, Snap{0.00005f, 0.00001f, false}, Snap{0.0001f, 0.0f, false}}) {
+    LegacyBench bench;
+    OTAmp amp(0, bench.info());
+    amp.setdrywet(1.0f);
+    amp.clock();
+    amp.setParameter(OTAmp::kAmp, s.from);
+    ones(amp, 64);
+    ASSERT_EQ(amp.level, s.from);
+    amp.setParameter(OTAmp::kAmp, s.to);
+    std::vector<float> l(8, 1.0f), r = l;
+    amp.blockprocess(l.data(), r.data(), 8);
+    EXPECT_EQ(signals::peak(l) == 0.0, s.silentAtOnce) << s.from << " to " << s.to;
+  }
 }
 
 TEST(OTAmp, PanLawAtBothEndsAndTheCentre)

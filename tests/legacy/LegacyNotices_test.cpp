@@ -40,8 +40,7 @@ TEST(LegacyNotices, UnknownIndicesPostOncePerInstance)
       {
         alloc_guard::Scope guard;
         alloc_guard::reset();
-        fx.setParameter(c.index, 0.3f);
-        fx.setParameter(c.index + 50, 0.7f);
+        fx.setParameter(c.index, 0.3f);  // the first index past the last is unknown
         EXPECT_EQ(alloc_guard::count(), 0u);
       }
       EXPECT_EQ(std::vector<float>(fx.values, fx.values + fx.numParams), before);
@@ -50,6 +49,9 @@ TEST(LegacyNotices, UnknownIndicesPostOncePerInstance)
       ASSERT_EQ(notices.requests.size(), 1u);
       EXPECT_EQ(notices.requests[0].text, c.text);
       notices.requests.clear();
+      fx.setParameter(c.index + 50, 0.7f);  // once per instance
+      EXPECT_EQ(OTDrainNoticePosts(), 0);
+      EXPECT_EQ(std::vector<float>(fx.values, fx.values + fx.numParams), before);
     }
   }
   // The early reverse delay takes indices 1 to 4 silently, storing nothing.

@@ -181,11 +181,12 @@ std::size_t heardLoopLength(const std::vector<float>& out)
 
 TEST(OTLoop, FreeSizeChangesOfFewerThan33SamplesAreNotHeard)
 {
-  // Free size n = trunc(88198 v^2) + 1 from 882: 32 more is ignored, 33 more is taken.
+  // Free size n = trunc(88198 v^2) + 1 from 882: 32 more is ignored, 33 more is taken; no loop
+  // is shorter than 128, and an n of 127 itself is not yet long enough.
   struct Case {
     unsigned int asked;
     std::size_t heard;
-  } const cases[] = {{914, 882}, {915, 915}, {850, 882}, {849, 849}};
+  } const cases[] = {{914, 882}, {915, 915}, {850, 882}, {849, 849}, {127, 128}, {129, 129}};
   for (const Case& c : cases) {
     Recorded rec(1.0f);
     rec.bench.setParameter(OTLoop::kSize, static_cast<float>(std::sqrt((c.asked - 0.5) / 88198.0)));

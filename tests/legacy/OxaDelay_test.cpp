@@ -38,6 +38,7 @@ TEST(OTOxaDelay, EchoesAtTheDivisorOfTheBeatWithALinearSplit)
       {44100.0f, 93.0, 0.3599f, 8.0f, 1.0f},
       {48000.0f, 120.0, 0.72f, 1.6666f, 1.0f},
       {96000.0f, 77.0, 1.0f, 0.25f, 1.0f},     // four beats
+      {48000.0f, 100.0, 0.0f, 48.0f, 1.0f},    // "t" 0 itself selects the first entry
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.bpm) + " " + std::to_string(c.t) + " send " + std::to_string(c.send));

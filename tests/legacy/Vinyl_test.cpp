@@ -42,9 +42,10 @@ TEST(OTVinyl, GRestartsTheSweepAtItsPeak)
     bool restarts;
   };
   // From 1.0 (at rest): 0 -> 0.5 restarts, 0.5 -> 0.7 restarts again, 0.95 then 0.5 does not;
-  // 0.9 is no longer below the mark, so 0.9 then 0.5 does not either.
-  const Step steps[] = {{0.0f, false}, {0.5f, true},  {0.7f, true}, {0.95f, true},
-                        {0.5f, false}, {0.9f, true}, {0.5f, false}};
+  // 0 is no positive value, even after one below the mark; 0.9 is no longer below the mark, so
+  // 0.9 then 0.5 does not restart either.
+  const Step steps[] = {{0.0f, false}, {0.5f, true}, {0.7f, true},  {0.95f, true},
+                        {0.5f, false}, {0.0f, false}, {0.9f, true}, {0.5f, false}};
   for (const Step& s : steps) {
     fx.phase = 0.6f;
     bench.setParameter(OTVinyl::kG, s.g);
