@@ -137,7 +137,7 @@ TEST(SystemInfo, LookupsInterpolateToBothEndsAndHoldOutside)
   const auto ratio = [](double i) { return std::pow(2.0, (i - 128.0) / 12.0); };
   const struct { float x; double noteHz; } notes[] = {
       {0.5f, (note(0) + note(1)) / 2}, {192.5f, (note(192) + note(193)) / 2},
-      {193.0f, note(193)}, {200.0f, note(193)}, {-3.0f, note(0)}};
+      {193.0f, note(193)}, {193.5f, note(193)}, {200.0f, note(193)}, {-3.0f, note(0)}};
   for (const auto& c : notes)
     EXPECT_NEAR(info.noteFrequencyAt(c.x) / c.noteHz, 1.0, 1e-4) << c.x;
   const struct { float x; double ratio; } ratios[] = {
