@@ -282,7 +282,9 @@ TEST(NKSConversions, ColourNoteAndUpscale)
     EXPECT_EQ(OTUniClient::getColorID(0.5f), 9u);
     EXPECT_EQ(OTUniClient::getColorID(1.0f), 17u);
     EXPECT_EQ(OTUniClient::getColorID(-0.1f), 17u);
+    EXPECT_EQ(OTUniClient::getNote(0.0f), 0u);
     EXPECT_EQ(OTUniClient::getNote(0.5f), 64u);
+    EXPECT_EQ(OTUniClient::getNote(0.99f), 126u);  // 126.72 truncated
     EXPECT_EQ(OTUniClient::getNote(2.0f), 127u);
     EXPECT_EQ(OTUniClient::getNote(-1.0f), 127u);
     EXPECT_EQ(ot_nks_upscale(0.5f, 10.0f), 5);
