@@ -43,6 +43,7 @@ TEST(ChordTones, EveryNoteOfTheOctaveFitsToItsChordTone)
             // Root C: note 60 + k is moved to 60 + the chord tone, in the octave it was played in.
             EXPECT_EQ(ChordAnalyse::fitToChord(60 + k, 0, c), 60 + fit[c][k]) << "chord " << c << " step " << k;
             EXPECT_EQ(ChordAnalyse::fitToChord(24 + k, 0, c), 24 + fit[c][k]) << "chord " << c << " step " << k;
+            EXPECT_EQ(ChordAnalyse::fitToChord(k, 0, c), fit[c][k]) << "chord " << c << " step " << k;  // lowest octave
         }
 }
 
