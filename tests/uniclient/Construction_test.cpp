@@ -140,6 +140,48 @@ TEST(ConstructionStore, OptionEdgeCasesReadAndWrittenBack)
     }
 }
 
+// Every option key read at construction and written back at destruction: stored against its
+// default, the option follows the store; set back to the default in the object, the store
+// follows the object, but for "VedoraveIsolation", which is read only.
+TEST(ConstructionStore, EveryOptionIsReadAndAllButIsolationWrittenBack)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    using Flag = std::atomic<bool> OTUniClient::Options::*;
+    struct Option {
+        const char* key;
+        bool byDefault;
+        Flag flag;
+        bool writtenBack;
+    };
+    using O = OTUniClient::Options;
+    const Option options[] = {
+        {"CCRecallLock", true, &O::CCRecallLock, true},       {"CCRecallLockPP", false, &O::CCRecallLockPP, true},
+        {"dynamicsigflow", true, &O::dynamicsigflow, true},   {"dynamicsigflowPP", true, &O::dynamicsigflowPP, true},
+        {"resetafterload", false, &O::resetafterload, true},  {"resetafterloadPP", false, &O::resetafterloadPP, true},
+        {"offontop", false, &O::offontop, true},              {"offontopPP", false, &O::offontopPP, true},
+        {"ThreshholdPP", false, &O::ThreshholdPP, true},      {"ignorePrgChange", true, &O::ignorePrgChange, true},
+        {"bypasslock", false, &O::bypasslock, true},          {"syncedhoststop", false, &O::syncedhoststop, true},
+        {"syncedhoststopPP", false, &O::syncedhoststopPP, true}, {"MIDI out", false, &O::midiOut, true},
+        {"MIDI outPP", false, &O::midiOutPP, true},           {"VedoraveIsolation", false, &O::VedoraveIsolation, false},
+        {"globalwetmode", false, &O::globalwetmode, true},
+    };
+    auto store = IsolatedSettings::store();
+    for (const Option& o : options)
+        ASSERT_TRUE(store.setkeyvalue(o.key, o.byDefault ? 0 : 1));
+    auto* plugin = new OTUniClient(TestHost::callback, false);
+    for (const Option& o : options) {
+        EXPECT_EQ((plugin->options.*o.flag).load(), !o.byDefault) << o.key;
+        plugin->options.*o.flag = o.byDefault;
+    }
+    delete plugin;
+    for (const Option& o : options) {
+        int value = -1;
+        ASSERT_TRUE(IsolatedSettings::readInt(o.key, value)) << o.key;
+        EXPECT_EQ(value, o.writtenBack == o.byDefault ? 1 : 0) << o.key;
+    }
+}
+
 TEST(ConstructionStore, MakersOwnHostIsRecognisedExactly)
 {
     IsolatedSettings settings;
