@@ -3,6 +3,11 @@
 
 #include "UniClientFixture.h"
 
+#include <cstdint>
+#include <ctime>
+
+#include "OTLib/base/OTLib.h"
+
 namespace {
 
 using ConstructionTest = UniClientTest;
@@ -179,6 +184,29 @@ TEST(ConstructionStore, EveryOptionIsReadAndAllButIsolationWrittenBack)
         int value = -1;
         ASSERT_TRUE(IsolatedSettings::readInt(o.key, value)) << o.key;
         EXPECT_EQ(value, o.writtenBack == o.byDefault ? 1 : 0) << o.key;
+    }
+}
+
+// Construction mixes the clock's seconds (low 8 bits) into the library generator: state =
+// ((state + t) x 16807) as a wrapping 32-bit product, then its remainder by 2^31 - 1. The
+// second may turn during construction, so either side of it is accepted.
+TEST(ConstructionStore, GeneratorIsMixedWithTheClocksSeconds)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    const auto mixed = [](int32_t state, std::time_t now) {
+        const uint32_t t = static_cast<uint32_t>(now) & 0xFFu;
+        const auto product = static_cast<int32_t>((static_cast<uint32_t>(state) + t) * 16807u);
+        return static_cast<int32_t>(product % 2147483647);
+    };
+    for (const int32_t state : {1000, 2000000, -5}) {
+        OTLIB::randStart = state;
+        const std::time_t before = std::time(nullptr);
+        auto* plugin = new OTUniClient(TestHost::callback, false);
+        const int32_t after = OTLIB::randStart.load();
+        const std::time_t later = std::time(nullptr);
+        delete plugin;
+        EXPECT_TRUE(after == mixed(state, before) || after == mixed(state, later)) << state << " gave " << after;
     }
 }
 
