@@ -149,6 +149,12 @@ TEST_F(MidiTest, QueueOrderWithinAndAcrossBuffers)
     EXPECT_FLOAT_EQ(plugin->getParameter(11), 40 * 0.007874016f);
     ASSERT_EQ(plugin->getMidiQueue().size(), 1u);
     EXPECT_EQ(plugin->getMidiQueue().front().time, 36);
+    const OTUserEvent& waiting = plugin->getMidiQueue().front();  // the queued record as built
+    EXPECT_EQ(waiting.eventClass, 100);
+    EXPECT_EQ(waiting.second, 1);
+    EXPECT_EQ(waiting.kind, 203);
+    EXPECT_EQ(waiting.data1, 7);
+    EXPECT_EQ(waiting.data2, 50);
     run(64);
     EXPECT_FLOAT_EQ(plugin->getParameter(11), 50 * 0.007874016f);
     // Due at the first sample after this buffer: taken at its end, nothing left queued.
