@@ -241,8 +241,11 @@ TEST_F(AAXTest, TransportRecordFollowsTheHost)
     transport.setTicksPerQuarter(0);
     EXPECT_DOUBLE_EQ(adapter->getTimeInfo()->ppqPos, 0.0);
 
+    transport.setLoop(true, 960000, 3840000);
     transport.setFailures(AAXHostTransport::kAll);
     time = adapter->getTimeInfo();
+    EXPECT_DOUBLE_EQ(time->cycleStartPos, 0.0);  // no loop known: both ends at 0
+    EXPECT_DOUBLE_EQ(time->cycleEndPos, 0.0);
     EXPECT_DOUBLE_EQ(time->tempo, 120.0);
     EXPECT_EQ(time->timeSigNumerator, 4);
     EXPECT_EQ(time->timeSigDenominator, 4);
@@ -258,6 +261,7 @@ TEST_F(AAXTest, HostCallbackAnswers)
         return OTAAXWrapperParameters::UniClientCallback(record, opcode, 0, 0, ptr, 0.0f);
     };
     EXPECT_EQ(call(audioMasterVersion), 2);
+    EXPECT_EQ(call(audioMasterAutomate), 0);
     EXPECT_EQ(call(audioMasterVendorSpecific), 0);
     EXPECT_EQ(call(1234567), 0);
     EXPECT_EQ(call(-1), 0);

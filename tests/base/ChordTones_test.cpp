@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 // Every chord's tones above its root, row by row: a player fitting notes to a held chord hears
@@ -40,6 +43,36 @@ TEST(ChordTones, EveryNoteOfTheOctaveFitsToItsChordTone)
             // Root C: note 60 + k is moved to 60 + the chord tone, in the octave it was played in.
             EXPECT_EQ(ChordAnalyse::fitToChord(60 + k, 0, c), 60 + fit[c][k]) << "chord " << c << " step " << k;
             EXPECT_EQ(ChordAnalyse::fitToChord(24 + k, 0, c), 24 + fit[c][k]) << "chord " << c << " step " << k;
+            EXPECT_EQ(ChordAnalyse::fitToChord(k, 0, c), fit[c][k]) << "chord " << c << " step " << k;  // lowest octave
+        }
+}
+
+// Every voicing the recogniser knows, played from every lowest pitch class that keeps the voicing
+// within the octave: the chord and the root (the lowest pitch class plus the voicing's root
+// offset, within the octave) follow it.
+TEST(ChordTones, EveryKnownVoicingFromEveryLowestNote)
+{
+    struct Voicing { std::vector<unsigned int> above; unsigned int chord, rootOffset; };
+    const Voicing voicings[] = {
+        {{0}, 0, 0},           {{0, 3}, 1, 0},        {{0, 4}, 0, 0},        {{0, 3, 7}, 1, 0},
+        {{0, 4, 7}, 0, 0},     {{0, 3, 8}, 0, 8},     {{0, 4, 8}, 2, 0},     {{0, 5, 8}, 1, 5},
+        {{0, 1, 5, 8}, 4, 1},  {{0, 3, 5, 8}, 5, 5},  {{0, 3, 7, 8}, 4, 8},  {{0, 4, 9}, 1, 9},
+        {{0, 5, 9}, 0, 5},     {{0, 2, 5, 9}, 5, 2},  {{0, 4, 5, 9}, 4, 5},  {{0, 3, 6, 9}, 3, 0},
+        {{0, 4, 7, 9}, 5, 9},  {{0, 3, 7, 10}, 5, 0}, {{0, 4, 7, 11}, 4, 0},
+        // not in the list: no chord, the root stays on the lowest note
+        {{0, 1}, 11, 0},       {{0, 2, 4}, 11, 0},    {{0, 4, 7, 10}, 11, 0},
+    };
+    for (const Voicing& v : voicings)
+        for (unsigned int lowest = 0; lowest + v.above.back() < 12; ++lowest)
+        {
+            ChordAnalyse a;
+            for (unsigned int n : v.above)
+                a.addnote(48 + lowest + n);
+            std::string held;
+            for (unsigned int n : v.above)
+                held += std::to_string(n) + " ";
+            EXPECT_EQ(a.getChordIndex(), v.chord) << held << "from " << lowest;
+            EXPECT_EQ(a.getRootIndex(), (lowest + v.rootOffset) % 12) << held << "from " << lowest;
         }
 }
 

@@ -49,6 +49,11 @@ TEST(ScaleRows, EveryScaleHasItsNameAndSteps)
         EXPECT_STREQ(getScaleName(s), rows[s].name) << s;
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ(scales[s][i], rows[s].steps[i]) << rows[s].name << " step " << i;
+        // The octave entry: the first 12 from the fifth step on, in this row.
+        int octave = 4;
+        while (rows[s].steps[octave] != 12)
+            ++octave;
+        EXPECT_EQ(getOctPosition(s), &scales[s][octave]) << rows[s].name;
     }
 }
 

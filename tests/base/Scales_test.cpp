@@ -126,6 +126,12 @@ TEST(ChordAnalyseTest, ReleasingNotesReanalysesAndTheLastResets)
     a.removenote(60);
     a.removenote(64);
     EXPECT_STREQ(a.getScale(), "G");
+    a.addnote(60);
+    a.removenote(67);  // C alone is left: a chord on C, not the empty state
+    EXPECT_EQ(a.getRootIndex(), 0);
+    EXPECT_EQ(a.getChordIndex(), 0);
+    a.addnote(67);
+    a.removenote(60);
     a.removenote(67);
     EXPECT_EQ(a.getHeldNotes(), 0);
     EXPECT_EQ(a.getRootIndex(), 12);
@@ -180,7 +186,7 @@ TEST(NoteNames, NoteNumbersAcrossTheRange)
     // The octave is (n - 24) / 12 truncated towards zero, so notes 1..11 share octave -1.
     const Case cases[] = {{0, "C -2"},  {1, "C# -1"}, {11, "H -1"}, {12, "C -1"}, {13, "C# 0"},
                           {23, "H 0"},  {24, "C 0"},  {60, "C 3"},  {69, "A 3"},  {64, "E 3"},
-                          {127, "G 8"}, {-5, "C -2"}, {300, "G 8"}};
+                          {127, "G 8"}, {128, "G 8"}, {-5, "C -2"}, {300, "G 8"}};
     for (const Case& c : cases)
     {
         char out[16];

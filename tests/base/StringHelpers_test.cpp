@@ -118,6 +118,15 @@ TEST(StringHelpers, CharacterClasses)
     EXPECT_TRUE(OTisalnum(192));
     EXPECT_FALSE(OTisalnum(191));
     EXPECT_FALSE(OTisalnum('_'));
+    // Both ends of each range, and the characters just outside them.
+    for (unsigned char c : {'0', '9', 'A', 'Z', 'a', 'z'})
+        EXPECT_TRUE(OTisalnum(c)) << c;
+    for (unsigned char c : {'/', ':', '@', '[', '`', '{'})
+        EXPECT_FALSE(OTisalnum(c)) << c;
+    EXPECT_TRUE(OTisalnum(255));
+    EXPECT_TRUE(alphanum_isdigit('0'));
+    EXPECT_FALSE(alphanum_isdigit('/'));
+    EXPECT_FALSE(alphanum_isdigit(':'));
     EXPECT_TRUE(alphanum_isdigit('9'));
     EXPECT_FALSE(alphanum_isdigit('a'));
 }

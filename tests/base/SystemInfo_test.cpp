@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "OTLib/base/OTAligned.h"
 #include "OTLib/base/OTArray.h"
@@ -137,7 +138,7 @@ TEST(SystemInfo, LookupsInterpolateToBothEndsAndHoldOutside)
   const auto ratio = [](double i) { return std::pow(2.0, (i - 128.0) / 12.0); };
   const struct { float x; double noteHz; } notes[] = {
       {0.5f, (note(0) + note(1)) / 2}, {192.5f, (note(192) + note(193)) / 2},
-      {193.0f, note(193)}, {200.0f, note(193)}, {-3.0f, note(0)}};
+      {193.0f, note(193)}, {193.5f, note(193)}, {200.0f, note(193)}, {-3.0f, note(0)}};
   for (const auto& c : notes)
     EXPECT_NEAR(info.noteFrequencyAt(c.x) / c.noteHz, 1.0, 1e-4) << c.x;
   const struct { float x; double ratio; } ratios[] = {
@@ -191,6 +192,24 @@ TEST(BPMChangeManager, RemoveTakesOnlyTheFirstEntry)
   EXPECT_FALSE(list.isInside(e1));
   list.removeClient(e1);  // absent: nothing
   EXPECT_EQ(list.clients.size(), 1u);
+}
+
+// Table models built on a context enter its list and leave it again; an entry made twice
+// leaves once per removal, the first one first.
+TEST(SystemInfo, TableModelsEnterAndLeaveTheirContext)
+{
+  OTSystemInfo info(1, nullptr, nullptr, nullptr);
+  auto* m1 = reinterpret_cast<OTInitInterface*>(0x1000);
+  auto* m2 = reinterpret_cast<OTInitInterface*>(0x2000);
+  EXPECT_TRUE(info.initInterfaceList.empty());
+  info.addInitInterface(m1);
+  info.addInitInterface(m2);
+  info.addInitInterface(m1);
+  info.removeInitInterface(m1);
+  EXPECT_EQ(info.initInterfaceList, (std::vector<OTInitInterface*>{m2, m1}));
+  info.removeInitInterface(m1);
+  info.removeInitInterface(m1);  // absent: nothing
+  EXPECT_EQ(info.initInterfaceList, (std::vector<OTInitInterface*>{m2}));
 }
 
 // ---- aligned storage ----

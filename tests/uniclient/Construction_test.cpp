@@ -3,6 +3,11 @@
 
 #include "UniClientFixture.h"
 
+#include <cstdint>
+#include <ctime>
+
+#include "OTLib/base/OTLib.h"
+
 namespace {
 
 using ConstructionTest = UniClientTest;
@@ -137,6 +142,71 @@ TEST(ConstructionStore, OptionEdgeCasesReadAndWrittenBack)
         EXPECT_EQ(value, 0);
         ASSERT_TRUE(IsolatedSettings::readInt("VedoraveIsolation", value));
         EXPECT_EQ(value, 1);  // never written back
+    }
+}
+
+// Every option key read at construction and written back at destruction: stored against its
+// default, the option follows the store; set back to the default in the object, the store
+// follows the object, but for "VedoraveIsolation", which is read only.
+TEST(ConstructionStore, EveryOptionIsReadAndAllButIsolationWrittenBack)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    using Flag = std::atomic<bool> OTUniClient::Options::*;
+    struct Option {
+        const char* key;
+        bool byDefault;
+        Flag flag;
+        bool writtenBack;
+    };
+    using O = OTUniClient::Options;
+    const Option options[] = {
+        {"CCRecallLock", true, &O::CCRecallLock, true},       {"CCRecallLockPP", false, &O::CCRecallLockPP, true},
+        {"dynamicsigflow", true, &O::dynamicsigflow, true},   {"dynamicsigflowPP", true, &O::dynamicsigflowPP, true},
+        {"resetafterload", false, &O::resetafterload, true},  {"resetafterloadPP", false, &O::resetafterloadPP, true},
+        {"offontop", false, &O::offontop, true},              {"offontopPP", false, &O::offontopPP, true},
+        {"ThreshholdPP", false, &O::ThreshholdPP, true},      {"ignorePrgChange", true, &O::ignorePrgChange, true},
+        {"bypasslock", false, &O::bypasslock, true},          {"syncedhoststop", false, &O::syncedhoststop, true},
+        {"syncedhoststopPP", false, &O::syncedhoststopPP, true}, {"MIDI out", false, &O::midiOut, true},
+        {"MIDI outPP", false, &O::midiOutPP, true},           {"VedoraveIsolation", false, &O::VedoraveIsolation, false},
+        {"globalwetmode", false, &O::globalwetmode, true},
+    };
+    auto store = IsolatedSettings::store();
+    for (const Option& o : options)
+        ASSERT_TRUE(store.setkeyvalue(o.key, o.byDefault ? 0 : 1));
+    auto* plugin = new OTUniClient(TestHost::callback, false);
+    for (const Option& o : options) {
+        EXPECT_EQ((plugin->options.*o.flag).load(), !o.byDefault) << o.key;
+        plugin->options.*o.flag = o.byDefault;
+    }
+    delete plugin;
+    for (const Option& o : options) {
+        int value = -1;
+        ASSERT_TRUE(IsolatedSettings::readInt(o.key, value)) << o.key;
+        EXPECT_EQ(value, o.writtenBack == o.byDefault ? 1 : 0) << o.key;
+    }
+}
+
+// Construction mixes the clock's seconds (low 8 bits) into the library generator: state =
+// ((state + t) x 16807) as a wrapping 32-bit product, then its remainder by 2^31 - 1. The
+// second may turn during construction, so either side of it is accepted.
+TEST(ConstructionStore, GeneratorIsMixedWithTheClocksSeconds)
+{
+    IsolatedSettings settings;
+    TestHost host;
+    const auto mixed = [](int32_t state, std::time_t now) {
+        const uint32_t t = static_cast<uint32_t>(now) & 0xFFu;
+        const auto product = static_cast<int32_t>((static_cast<uint32_t>(state) + t) * 16807u);
+        return static_cast<int32_t>(product % 2147483647);
+    };
+    for (const int32_t state : {1000, 2000000, -5}) {
+        OTLIB::randStart = state;
+        const std::time_t before = std::time(nullptr);
+        auto* plugin = new OTUniClient(TestHost::callback, false);
+        const int32_t after = OTLIB::randStart.load();
+        const std::time_t later = std::time(nullptr);
+        delete plugin;
+        EXPECT_TRUE(after == mixed(state, before) || after == mixed(state, later)) << state << " gave " << after;
     }
 }
 

@@ -60,6 +60,7 @@ TEST_F(MidiTest, NotesDriveLearntParameters)
     run();
     EXPECT_EQ(plugin->getLearnTarget(), -1);
     EXPECT_FLOAT_EQ(plugin->getParameter(3), 0.9921875f);
+    EXPECT_EQ(plugin->getParameter(0), 0.0f);  // only what is bound moves
     send({{0, 0x90, 60, 0}});  // velocity 0 is a note off
     run();
     EXPECT_EQ(plugin->getParameter(3), 0.0f);
@@ -107,6 +108,16 @@ TEST_F(MidiTest, ControllersPitchBendProgramAndPressure)
     run();
     EXPECT_EQ(plugin->getAftertouchLearnList().size(), 2);  // repeated learns repeat entries
     EXPECT_FLOAT_EQ(plugin->getParameter(2), 1.0f);
+    send({{0, 0xD0, 64, 0}});
+    run();
+    EXPECT_FLOAT_EQ(plugin->getParameter(2), 64 * 0.007874016f);  // pressure / 127
+
+    // The first knob is learnt from a controller as any other parameter.
+    learnController(0, 14);
+    EXPECT_EQ(plugin->getLearnTarget(), -1);
+    send({{0, 0xB0, 14, 32}});
+    run();
+    EXPECT_FLOAT_EQ(plugin->getParameter(0), 32 * 0.007874016f);
 }
 
 TEST_F(MidiTest, InvalidMessagesAreDropped)
@@ -115,6 +126,8 @@ TEST_F(MidiTest, InvalidMessagesAreDropped)
     send({{0, 0xA0, 7, 100},                        // polyphonic pressure
           {0, 0xF8, 7, 100},                        // system message
           {0, 0xB0, 7, 0x90},                       // data byte out of range
+          {0, 0xB0, 0x80, 100},                     // the first value beyond 7 bits
+          {0, 0xB0, 7, 0x80},
           {0, 0x30, 7, 100},                        // running-status data, no status
           {0, 0xB0, 7, 100, 2}});                   // not a MIDI event
     EXPECT_TRUE(plugin->getMidiQueue().empty());
@@ -136,8 +149,19 @@ TEST_F(MidiTest, QueueOrderWithinAndAcrossBuffers)
     EXPECT_FLOAT_EQ(plugin->getParameter(11), 40 * 0.007874016f);
     ASSERT_EQ(plugin->getMidiQueue().size(), 1u);
     EXPECT_EQ(plugin->getMidiQueue().front().time, 36);
+    const OTUserEvent& waiting = plugin->getMidiQueue().front();  // the queued record as built
+    EXPECT_EQ(waiting.eventClass, 100);
+    EXPECT_EQ(waiting.second, 1);
+    EXPECT_EQ(waiting.kind, 203);
+    EXPECT_EQ(waiting.data1, 7);
+    EXPECT_EQ(waiting.data2, 50);
     run(64);
     EXPECT_FLOAT_EQ(plugin->getParameter(11), 50 * 0.007874016f);
+    // Due at the first sample after this buffer: taken at its end, nothing left queued.
+    send({{64, 0xB0, 7, 60}});
+    run(64);
+    EXPECT_FLOAT_EQ(plugin->getParameter(11), 60 * 0.007874016f);
+    EXPECT_TRUE(plugin->getMidiQueue().empty());
 }
 
 TEST_F(MidiTest, LearnRules)
@@ -176,6 +200,9 @@ TEST_F(MidiTest, LearnRules)
     EXPECT_TRUE(plugin->getNoteLearnList(60).empty());
     EXPECT_TRUE(plugin->getControllerLearnList(20).empty());
     EXPECT_FALSE(plugin->isAudioBlocked());
+    send({{0, 0xB0, 21, 127}});  // the other bindings still answer
+    run();
+    EXPECT_EQ(plugin->getParameter(9), 1.0f);
 
     // The Vedorave, the last of the knobs, is learnt from a note as they are.
     plugin->setLearnTarget(OTUniClient::kVedorave);

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <type_traits>
 
 #include "NKSTestSupport.h"
@@ -14,6 +17,7 @@
 #include "UniClient/OTChunkNKS.h"
 #include "UniClient/OTUniClientNKS.h"
 #include "UniClientFixture.h"
+#include "corefoundation/CFNotice.h"
 #include "engine/OTLfo.h"
 #include "support/TempFolder.h"
 
@@ -132,6 +136,52 @@ TEST_F(NKSHostTest, PageSetNamesTheSlotsEffects)
     EXPECT_NE(json->find("{\"autoname\":false,\"id\":9,\"name\":\"Mix\",\"section\":\"Dry/Wet\",\"vflag\":false}"),
               std::string::npos);
     EXPECT_NE(json->find("{\"autoname\":false,\"id\":4294967295,\"name\":\"\",\"vflag\":false}]]}"), std::string::npos);
+}
+
+// A list too short for the page set is left alone, with a message; one of exactly 16 is filled.
+TEST_F(NKSHostTest, PageListShorterThanSixteenIsRefusedWithAMessage)
+{
+    std::vector<std::string> shown;
+    CFNotice::setSink([&shown](const CFNoticeRequest& request) {
+        shown.push_back(request.text);
+        return CFNoticeAnswer::OK;
+    });
+    std::vector<otnks::ParameterAssignment> list(15);
+    list[0].id = 77;
+    plugin->updateAssignment(list);
+    EXPECT_EQ(list[0].id, 77);
+    list.resize(16);
+    plugin->updateAssignment(list);
+    CFNotice::setSink({});
+    EXPECT_EQ(list[0].id, 0);
+    EXPECT_EQ(list[8].id, 9);
+    // One message; the line break reaches the notice in the platform's own escaped form.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind(" OTUniClient::updateAssignment() ", 0), 0u) << shown[0];
+    const std::string end = "parameter page not properly created";
+    ASSERT_GE(shown[0].size(), end.size());
+    EXPECT_EQ(shown[0].substr(shown[0].size() - end.size()), end) << shown[0];
+}
+
+// A message to an NKS host goes out as vendor-specific index 0x4B49xxxx; it counts as taken only
+// when the host answers 1.
+TEST_F(NKSHostTest, HostMessagesAreTakenOnlyWhenTheHostAnswersOne)
+{
+    unsigned char data[3] = {1, 2, 3};
+    for (const auto& [answer, taken] : {std::pair<VstIntPtr, bool>{0, false}, {1, true}, {2, false}}) {
+        host.vendorSpecificAnswer = answer;
+        host.calls.clear();
+        EXPECT_EQ(plugin->notifyNKSHost(0x22, data, 3), taken) << answer;
+        const auto sent = host.callsWith(audioMasterVendorSpecific);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].index, 0x4B490022);
+        EXPECT_EQ(sent[0].value, 3);
+    }
+    host.nks = false;  // a host without NKS callbacks is not asked
+    host.vendorSpecificAnswer = 1;
+    host.calls.clear();
+    EXPECT_FALSE(plugin->notifyNKSHost(0x22, data, 3));
+    EXPECT_TRUE(host.callsWith(audioMasterVendorSpecific).empty());
 }
 
 TEST_F(NKSHostTest, FirstTickPublishesThenOnlyEffectChanges)
@@ -282,7 +332,9 @@ TEST(NKSConversions, ColourNoteAndUpscale)
     EXPECT_EQ(OTUniClient::getColorID(0.5f), 9u);
     EXPECT_EQ(OTUniClient::getColorID(1.0f), 17u);
     EXPECT_EQ(OTUniClient::getColorID(-0.1f), 17u);
+    EXPECT_EQ(OTUniClient::getNote(0.0f), 0u);
     EXPECT_EQ(OTUniClient::getNote(0.5f), 64u);
+    EXPECT_EQ(OTUniClient::getNote(0.99f), 126u);  // 126.72 truncated
     EXPECT_EQ(OTUniClient::getNote(2.0f), 127u);
     EXPECT_EQ(OTUniClient::getNote(-1.0f), 127u);
     EXPECT_EQ(ot_nks_upscale(0.5f, 10.0f), 5);

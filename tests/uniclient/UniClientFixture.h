@@ -39,6 +39,7 @@ public:
     bool answerTime = false;
     std::string vendor;
     bool nks = false;
+    VstIntPtr vendorSpecificAnswer = 0;
 
     TestHost() { current = this; }
     ~TestHost() { current = nullptr; }
@@ -87,6 +88,8 @@ public:
         case audioMasterBeginEdit:
         case audioMasterEndEdit:
             return 1;
+        case audioMasterVendorSpecific:
+            return host->vendorSpecificAnswer;
         default:
             return 0;
         }

@@ -307,6 +307,72 @@ TEST_F(VedoraveMapTest, SubPresetNamesLookAtTheFirst128ListedFiles)
     EXPECT_EQ(names, expected);
 }
 
+// The arrows step through the first 128 names in file-name order, whatever else the folder
+// holds; a name of three letters ending like an effect preset counts as one, a shorter one not.
+TEST_F(VedoraveMapTest, EffectPresetArrowsStayWithinTheFirst128SortedNames)
+{
+    const std::string folder = settings.path() + "/many/";
+    fs::create_directories(folder);
+    for (int i = 0; i < 130; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "p%03d.otp", i);
+        writeWords(folder + name, {});
+    }
+    const struct {
+        const char* name;
+        bool next;
+        const char* target;
+    } cases[] = {{"p127", true, "p000.otp"},   // the last of the 128: next wraps to the first
+                 {"p000", false, "p127.otp"},  // the first: previous wraps to the 128th
+                 {"p128", true, "p000.otp"},   // beyond the cut: not found
+                 {"p128", false, "p127.otp"},
+                 {"p126", true, "p127.otp"}};
+    for (const auto& c : cases) {
+        char path[1024];
+        std::snprintf(path, sizeof(path), "%s", folder.c_str());
+        EXPECT_TRUE(loadPrevNext(path, c.name, c.next));
+        EXPECT_EQ(std::string(path), folder + c.target) << c.name << c.next;
+    }
+
+    // A preset a, a text file b and a three-letter name ending in "tp": sorted a.otp, b.txt,
+    // qtp, tp. From a, next is the text file: the target indexes the whole list. qtp (no
+    // extension, so its name is qtp) is found; the two-letter tp is never a preset, so previous
+    // from an unknown name lands on it as the last of the list.
+    const std::string mixed = settings.path() + "/mixed";
+    fs::create_directories(mixed);
+    for (const char* name : {"a.otp", "b.txt", "qtp", "tp"})
+        writeWords(mixed + "/" + name, {});
+    const struct {
+        const char* name;
+        bool next;
+        const char* target;
+    } mixedCases[] = {{"a", true, "b.txt"}, {"qtp", true, "tp"}, {"qtp", false, "b.txt"},
+                      {"tp", true, "a.otp"}, {"tp", false, "tp"}};
+    for (const auto& c : mixedCases) {
+        char path[1024];
+        std::snprintf(path, sizeof(path), "%s", mixed.c_str());  // no "/": it is added
+        EXPECT_TRUE(loadPrevNext(path, c.name, c.next));
+        EXPECT_EQ(std::string(path), mixed + "/" + c.target) << c.name << c.next;
+    }
+}
+
+// Folder n is the value stored under "presetpath" and n; for -1 a stored content folder wins.
+TEST_F(VedoraveMapTest, PresetFolderOfANumber)
+{
+    OTRegistry store = IsolatedSettings::store();
+    ASSERT_TRUE(store.setkeyvalue("presetpath5", "/five/"));
+    ASSERT_TRUE(store.setkeyvalue("presetpath-1", "/minus-one/"));
+    char folder[1024] = "untouched";
+    plugin->getPresetDir(folder, 5);
+    EXPECT_STREQ(folder, "/five/");
+    std::snprintf(folder, sizeof(folder), "untouched");
+    plugin->getPresetDir(folder, 6);  // absent: the buffer stays as it was
+    EXPECT_STREQ(folder, "untouched");
+    ASSERT_TRUE(store.setkeyvalue("contentpath", "/content/"));
+    plugin->getPresetDir(folder, -1);
+    EXPECT_STREQ(folder, "/content/");
+}
+
 TEST_F(VedoraveMapTest, PresetSteppingWrapsAroundTheFolder)
 {
     // Three effect presets of slot 3 in the folder of preset number 3, told apart by a value.
