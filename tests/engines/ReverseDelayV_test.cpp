@@ -116,6 +116,33 @@ TEST_F(ReverseDelayTest, EachChannelPlaysItsOwnSegmentLength) {
   }
 }
 
+TEST_F(ReverseDelayTest, TimesChangedDuringTheFirstPassWaitForHistory) {
+  // Left "Free" 0.2: trunc(21962 * 0.2 + 88) = 4480 samples, so the second left segment starts
+  // at sample 4481 with the write position 4481. A time of exactly 4481 then is not larger
+  // than it: a full segment reads back from 4481, and input p returns at 8962 - p.
+  // Right "1/4" until sample 22050; "1/2" (44100) from its second segment at 22051 on: still
+  // in the first pass, that segment is 44100 - 22051 = 22049 samples of silence, the next
+  // starts at 44101 and input p returns at 88202 - p.
+  bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
+  delay->setAttribute(OTReverseDelayV::kAttrTimeModeLeft, OTReverseDelayV::kFree);
+  bench.setParameter(OTReverseDelayV::kTimeLeft, 0.2f);
+  bench.switchOn();
+  ASSERT_EQ(delay->getTime(0), 4480u);
+  std::vector<float> l(60000, 0.0f), r(60000, 0.0f);
+  l[2000] = 1.0f;   // 2481 samples into a 4481-sample segment whose fades are 592: full level
+  r[30000] = 1.0f;  // 14101 samples into the right segment: full level
+  bench.process(l.data(), r.data(), 4481);
+  delay->setParameter(OTReverseDelayV::kTimeLeft, 0.20003f);
+  ASSERT_EQ(delay->getTime(0), 4481u);
+  bench.process(l.data() + 4481, r.data() + 4481, 22051 - 4481);
+  delay->setParameter(OTReverseDelayV::kTimeRight, 0.0f);
+  bench.process(l.data() + 22051, r.data() + 22051, l.size() - 22051);
+  for (size_t i = 0; i < l.size(); ++i) {
+    ASSERT_NEAR(l[i], i == 6962 ? 1.0f : 0.0f, 1e-6f) << "left at " << i;
+    ASSERT_NEAR(r[i], i == 58202 ? 1.0f : 0.0f, 1e-6f) << "right at " << i;
+  }
+}
+
 TEST_F(ReverseDelayTest, FeedbackReturnsTheEchoInvertedAndTheBufferIsLimited) {
   struct Case {
     float feedback;
