@@ -274,6 +274,8 @@ TEST_F(PanLooperTest, TextsAndOptions) {
   EXPECT_EQ(looper->getAttribute(1), 0);
   EXPECT_TRUE(bench.listeners().isInside(looper));
   EXPECT_STREQ(looper->name, "PanLooper");
+  const char* const names[] = {"Size", "Pan", "Pitch", "Amp"};
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_STREQ(looper->paramnames[i], names[i]) << i;
 }
 
 }  // namespace
