@@ -298,6 +298,15 @@ TEST_P(MixModes, OutputFollowsTheModeOnceTheRampsSettle)
     const auto [dr, wr] = fitGains(stream.in, stream.right, 0.3);
     EXPECT_NEAR(dr, c.dry, 2e-6);
     EXPECT_NEAR(wr, c.wet, 2e-6);
+    // The same in a block that a tick splits into 54 and 10 samples, on both channels.
+    stream.process(s.engine, 10);
+    stream.process(s.engine, 64);
+    for (const std::vector<float>* out : {&stream.left, &stream.right})
+    {
+        const auto [ds, ws] = fitGains(stream.in, *out, 0.3);
+        EXPECT_NEAR(ds, c.dry, 2e-6) << "split block, mode " << c.mode;
+        EXPECT_NEAR(ws, c.wet, 2e-6) << "split block, mode " << c.mode;
+    }
 }
 
 // Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125; 0.4 gives 2 * 0.4^2 = 0.32 and
@@ -553,6 +562,16 @@ TEST(KnobEngine, ModulatorSettingsReachTheModulators)
     EXPECT_EQ(s.engine.getLfo2()->phaseOffset.get(), 0.6f);
     EXPECT_EQ(s.engine.getEnvFollower()->values[0], 0.0f);
     EXPECT_EQ(s.engine.getEnvFollower()->attackCoefficient.get(), 0.0);
+
+    // A running slot takes settings changed behind its back (host automation) at its next tick.
+    s.start();
+    s.params[KnobEngine::kLfoRate] = 0.7f;
+    s.params[KnobEngine::kEfAttack] = 0.5f;
+    SineStream stream(44100.0f);
+    stream.process(s.engine, 64);
+    EXPECT_EQ(s.engine.lfo1Rate.get(), 0.7f);
+    EXPECT_EQ(s.engine.getLfo1()->lastRate.get(), 0.7f);
+    EXPECT_EQ(s.engine.getEnvFollower()->values[0], 0.5f);
 }
 
 TEST(KnobEngine, MixValueCurveAndFadeStep)
