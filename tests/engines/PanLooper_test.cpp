@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,8 @@ struct RhythmCase {
   // replay starts at P - 1 and is one sample shorter than its own length L, so it ends at P + L - 2.
   size_t firstReplayEnd;
   std::vector<size_t> lengths;  // of the segments from the second replay on
+  int timeMode = OTPanLooper::kSyncTP;
+  float size = 0.5f;
 };
 
 class PanLooperRhythmTest : public PanLooperTest, public ::testing::WithParamInterface<RhythmCase> {};
@@ -154,7 +157,11 @@ class PanLooperRhythmTest : public PanLooperTest, public ::testing::WithParamInt
 TEST_P(PanLooperRhythmTest, PatternsChangeTheSegmentLengths) {
   const RhythmCase& c = GetParam();
   looper->setAttribute(OTPanLooper::kAttrPattern, c.pattern);
-  std::vector<float> l = signals::dc(60000, 1.0f), r = l;
+  looper->setAttribute(OTPanLooper::kAttrTimeMode, c.timeMode);
+  bench.setParameter(OTPanLooper::kSize, c.size);
+  size_t n = c.firstReplayEnd + 100;
+  for (size_t length : c.lengths) n += length;
+  std::vector<float> l = signals::dc(std::max<size_t>(n, 60000), 1.0f), r = l;
   play(l, r);
   const std::vector<size_t> b = boundaries(l);
   ASSERT_GT(b.size(), c.lengths.size());
@@ -167,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Rhythms, PanLooperRhythmTest,
                                            RhythmCase{OTPanLooper::kRhythm1, 2756 + 2756 - 2, {5512, 2756, 2756, 5512}},
                                            RhythmCase{OTPanLooper::kShuffle, 8268 + 2756 - 2, {8268, 2756, 8268}},
                                            RhythmCase{OTPanLooper::kSwingSoft, 6614 + 4409 - 2, {6614, 4409, 6614}},
-                                           RhythmCase{OTPanLooper::kSwingHard, 7349 + 3674 - 2, {7349, 3674, 7349}}));
+                                           RhythmCase{OTPanLooper::kSwingHard, 7349 + 3674 - 2, {7349, 3674, 7349}},
+                                           // "Sync": entry trunc(6 Size + 0.5) of 1/2 ... 1/128; "Free": (1 - Size) s.
+                                           RhythmCase{OTPanLooper::kOff, 2 * 22050 - 2, {22050}, OTPanLooper::kSync, 0.1f},
+                                           RhythmCase{OTPanLooper::kOff, 2 * 5512 - 2, {5512, 5512}, OTPanLooper::kSync, 0.55f},
+                                           RhythmCase{OTPanLooper::kOff, 2 * 11025 - 2, {11025, 11025}, OTPanLooper::kFree, 0.75f}));
 
 TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   struct Case {
