@@ -62,6 +62,18 @@ TEST_F(PanLooperTest, FirstSegmentPassesThroughAndFadesOut) {
   EXPECT_FLOAT_EQ(l[5511 + 100], 1.0f);
 }
 
+// Away from the fades a replay at the original pitch is the capture, sample for sample, each
+// channel its own: replay 1 starts at sample 5511 reading the capture from index 0.
+TEST_F(PanLooperTest, ReplaysRepeatTheCaptureSampleForSample) {
+  const std::vector<float> inL = signals::noise(kFirstBoundary, 0.5, 11), inR = signals::noise(kFirstBoundary, 0.5, 12);
+  std::vector<float> l = inL, r = inR;
+  play(l, r);
+  for (size_t k = 64; k < kSegment - 128; ++k) {
+    ASSERT_NEAR(l[5511 + k], inL[k], 1e-6f) << k;
+    ASSERT_NEAR(r[5511 + k], inR[k], 1e-6f) << k;
+  }
+}
+
 // A replay's last 64 samples fade twice: by the read nearing the capture's end and by the segment
 // nearing its own, each a 64-sample ramp.
 TEST_F(PanLooperTest, AReplaysEndFadesByBothRamps) {
@@ -204,6 +216,10 @@ TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   const std::vector<size_t> b = boundaries(l);
   ASSERT_GE(b.size(), 17u);
   EXPECT_NEAR(static_cast<double>(b[16] - b[0]), 16 * 5512.5, 1.0);
+  // The 128ths are 689.0625 samples long, and the eighth boundary falls on sample
+  // trunc(8 x 689.0625) = 5512: the replays start there, the pass-through having faded to 0 on
+  // the sample before.
+  EXPECT_EQ(b[0], 5511u);
 }
 
 TEST_F(PanLooperTest, ToneRoundsTowardZero) {
