@@ -263,15 +263,21 @@ TEST_F(FilterBankTest, LevelFactorOfTheResonance) {
   struct Case {
     float resonance;
     double factor;
+    bool whileRunning = false;  // set after a first stretch played without resonance
   };
   for (const Case c : {Case{0.0f, 1.0}, Case{0.8f, 1.0}, Case{0.9f, (0.75 - 0.99 * 0.81) * 3.75 + 1.0},
-                       Case{1.0f, 0.1}}) {
+                       Case{1.0f, 0.1}, Case{1.0f, 0.1, true}}) {
     SCOPED_TRACE(c.resonance);
     SetUp();
     engine->setAttribute(FB::kAttrStride, 1);
-    bench->setParameter(FB::kResonance, c.resonance);
+    bench->setParameter(FB::kResonance, c.whileRunning ? 0.0f : c.resonance);
     bench->setParameter(FB::kBands, 0.0f);
     bench->switchOn();
+    if (c.whileRunning) {
+      std::vector<float> l = signals::sine(700.0, 44100.0, 4410, 0.1), r = l;
+      bench->process(l, r);
+      bench->setParameter(FB::kResonance, c.resonance);
+    }
     const std::vector<float> x = signals::sine(700.0, 44100.0, 22050, 0.1);
     std::vector<float> l = x, r = x;
     bench->process(l, r);
