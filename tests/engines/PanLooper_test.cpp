@@ -220,14 +220,17 @@ TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   // trunc(8 x 689.0625) = 5512: the replays start there, the pass-through having faded to 0 on
   // the sample before.
   EXPECT_EQ(b[0], 5511u);
-  // On the grid the grid length replaces a pattern's: with "Rhythm 1" the first replay
-  // (samples 5512 to 11025) still reads the capture over its whole length.
+  // On the grid the grid length replaces a pattern's: "Rhythm 1" would halve the first and the
+  // third replay (from the 8th and 24th boundaries, samples 5512 and 16537), yet they still
+  // read the capture over their whole length.
   looper->setAttribute(OTPanLooper::kAttrPattern, OTPanLooper::kRhythm1);
-  l = signals::dc(11000, 1.0f);
+  l = signals::dc(21000, 1.0f);
   r = l;
   play(l, r);
-  EXPECT_EQ(l[5512 + 4000], 1.0f);
-  EXPECT_EQ(r[5512 + 4000], 1.0f);
+  for (const size_t start : {5512u, 16537u}) {
+    EXPECT_EQ(l[start + 4000], 1.0f) << start;
+    EXPECT_EQ(r[start + 4000], 1.0f) << start;
+  }
 }
 
 TEST_F(PanLooperTest, ToneRoundsTowardZero) {
