@@ -57,12 +57,15 @@ TEST(OTBsmallfilter, ResponseOnSines) {
 TEST(OTBsmallfilter, FrozenAndConstantInput) {
   OTSystemInfo info{1, nullptr, nullptr, nullptr};
   OTBsmallfilter hp(1, 0.11f, info), lp(0, 0.5f, info);
-  // f = 0: the memories only drift by the anti-denormal constant, once per step.
-  EXPECT_EQ(hp.process(0.25f), 0.25 + static_cast<double>(1e-10f));
-  for (int i = 1; i <= 10; ++i) {
-    EXPECT_NEAR(hp.process(0.25f), 0.25, 2e-9);
-    EXPECT_LE(std::fabs(lp.process(0.25f)), i * 1.01e-10);
-  }
+  // f = 0: the memories only drift by the anti-denormal constant e, once per step: after k
+  // steps low = -k e and band = k e, so step k gives high = x + e - low - q band
+  // = x + e (1 + (k - 1) (1 - q)).
+  const double e = static_cast<double>(1e-10f);
+  const double q = static_cast<double>(1.0f - 0.11f);
+  EXPECT_EQ(hp.process(0.25f), 0.25 + e);
+  for (int k = 2; k <= 11; ++k)
+    EXPECT_NEAR(hp.process(0.25f), 0.25 + e * (1.0 + (k - 1) * (1.0 - q)), 1e-15) << k;
+  for (int k = 1; k <= 10; ++k) EXPECT_NEAR(lp.process(0.25f), -k * e, 1e-20) << k;
   OTBsmallfilter lp2(0, 0.5f, info), hp2(1, 0.5f, info);
   lp2.f = hp2.f = 0.3;
   double l = 0, h = 0;

@@ -495,6 +495,11 @@ TEST_F(DirectFilterTest, MonoMatchesLeftOfStereo) {
     s.blockprocessReal(l.data(), r.data(), 64);
     m.blockprocessRealMono(mono.data(), 64);
     EXPECT_EQ(l, mono) << "mode " << mode;
+    // Mono ran on the left channel's memories: a stereo block after it goes on from there.
+    std::vector<float> l2 = signals::noise(64, 0.5, 7), r2 = signals::noise(64, 0.5, 8), ml = l2, mr = r2;
+    s.blockprocessReal(l2.data(), r2.data(), 64);
+    m.blockprocessReal(ml.data(), mr.data(), 64);
+    EXPECT_EQ(l2, ml) << "mode " << mode;
   }
 }
 

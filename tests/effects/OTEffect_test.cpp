@@ -52,6 +52,11 @@ TEST_F(OTEffectTest, ConstructionDefaults) {
   std::vector<std::string> opts;
   e.getAttributeOptions(0, opts);
   EXPECT_TRUE(opts.empty());
+  // A single parameter gets its arrays too.
+  OTEffect one(5, 1, info, nullptr);
+  ASSERT_EQ(one.numParams, 1u);
+  EXPECT_EQ(one.defaults[0], 0.5f);
+  EXPECT_STREQ(one.paramnames[0], "no name set");
 }
 
 TEST_F(OTEffectTest, MemoryManagerComesFromTheContext) {

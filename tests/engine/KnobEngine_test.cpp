@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -298,6 +299,15 @@ TEST_P(MixModes, OutputFollowsTheModeOnceTheRampsSettle)
     const auto [dr, wr] = fitGains(stream.in, stream.right, 0.3);
     EXPECT_NEAR(dr, c.dry, 2e-6);
     EXPECT_NEAR(wr, c.wet, 2e-6);
+    // The same in a block that a tick splits into 54 and 10 samples, on both channels.
+    stream.process(s.engine, 10);
+    stream.process(s.engine, 64);
+    for (const std::vector<float>* out : {&stream.left, &stream.right})
+    {
+        const auto [ds, ws] = fitGains(stream.in, *out, 0.3);
+        EXPECT_NEAR(ds, c.dry, 2e-6) << "split block, mode " << c.mode;
+        EXPECT_NEAR(ws, c.wet, 2e-6) << "split block, mode " << c.mode;
+    }
 }
 
 // Final dry/wet 0.75 gives the mix value 0.875; 0.25 gives 0.125; 0.4 gives 2 * 0.4^2 = 0.32 and
@@ -553,6 +563,64 @@ TEST(KnobEngine, ModulatorSettingsReachTheModulators)
     EXPECT_EQ(s.engine.getLfo2()->phaseOffset.get(), 0.6f);
     EXPECT_EQ(s.engine.getEnvFollower()->values[0], 0.0f);
     EXPECT_EQ(s.engine.getEnvFollower()->attackCoefficient.get(), 0.0);
+
+    // A running slot takes settings changed behind its back (host automation) at its next tick.
+    s.start();
+    s.params[KnobEngine::kLfoRate] = 0.7f;
+    s.params[KnobEngine::kEfAttack] = 0.5f;
+    SineStream stream(44100.0f);
+    stream.process(s.engine, 64);
+    EXPECT_EQ(s.engine.lfo1Rate.get(), 0.7f);
+    EXPECT_EQ(s.engine.getLfo1()->lastRate.get(), 0.7f);
+    EXPECT_EQ(s.engine.getEnvFollower()->values[0], 0.5f);
+}
+
+TEST(KnobEngine, EachModulatorOutputScalesByItsOwnAmount)
+{
+    // Both LFOs run the same rate and phase, so their values agree and the destinations they
+    // move differ only by the LFO amounts 0.2 and 0.7. The follower, attack 0, takes the level
+    // 0.5 of the left input at once (the right one is silent) and scales it by its amount 0.6:
+    // destination 3 gets 0.1 + 0.5 * 2 * 0.3 = 0.4.
+    SlotFixture s;
+    for (int i = KnobEngine::kLfoRateKA; i <= KnobEngine::kLfo2AmountKA; ++i)
+        s.params[i] = 0.5f; // the knob leaves the modulator settings alone
+    s.engine.updateAllFXKnobAmounts();
+    s.params[KnobEngine::kLfoRate] = s.params[KnobEngine::kLfo2Rate] = 0.5f;
+    s.params[KnobEngine::kLfoPhase] = s.params[KnobEngine::kLfo2Phase] = 0.3f;
+    s.params[KnobEngine::kLfoAmount] = 0.2f;
+    s.params[KnobEngine::kLfo2Amount] = 0.7f;
+    s.params[KnobEngine::kEfAttack] = 0.0f;
+    s.params[KnobEngine::kEfAmount] = 0.6f;
+    s.params[KnobEngine::kParam1] = s.params[KnobEngine::kParam2] = 0.5f;
+    s.params[KnobEngine::kParam3] = 0.1f;
+    for (int j = KnobEngine::kParam1KnobAmt; j <= KnobEngine::kDryWetKnobAmt; ++j)
+        s.params[j] = 0.5f;
+    s.mods[0] = 0.5f;  // LFO 1 -> parameter 1
+    s.mods[11] = 0.5f; // LFO 2 -> parameter 2
+    s.mods[7] = 0.5f;  // envelope -> parameter 3
+    s.start();
+    std::vector<float> left(64, 0.5f), right(64, 0.0f);
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        std::fill(left.begin(), left.end(), 0.5f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        s.engine.blockprocess(left.data(), right.data(), 64);
+        const double moved1 = s.engine.finalValue[0].get() - 0.5, moved2 = s.engine.finalValue[1].get() - 0.5;
+        ASSERT_GT(std::fabs(moved2), 1e-3) << tick;
+        EXPECT_NEAR(moved1 / moved2, 0.2 / 0.7, 1e-5) << tick;
+        EXPECT_FLOAT_EQ(s.engine.finalValue[2].get(), 0.4f) << tick;
+    }
+    // Between ticks the follower goes on listening: a loud half tick between two silent ones
+    // leaves 0.5 decayed by 8 updates of the 400 ms release, 0.01 ^ (1000 / (400 * 44100)) each.
+    s.params[KnobEngine::kEfRelease] = 1.0f;
+    for (const float level : {0.0f, 0.5f, 0.0f})
+    {
+        std::fill(left.begin(), left.end(), level);
+        std::fill(right.begin(), right.end(), 0.0f);
+        s.engine.blockprocess(left.data(), right.data(), 32);
+    }
+    const double envelope = 0.5 * std::pow(std::pow(0.01, 1000.0 / (400.0 * 44100.0)), 8);
+    EXPECT_NEAR(s.engine.finalValue[2].get(), 0.1 + 0.6 * envelope, 1e-6);
 }
 
 TEST(KnobEngine, MixValueCurveAndFadeStep)

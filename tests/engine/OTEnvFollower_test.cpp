@@ -110,8 +110,15 @@ TEST(EnvFollower, CoefficientsAndEdges)
     ef.envelope = 0.4;
     ef.startMod(0.0f);
     EXPECT_EQ(ef.envelope.get(), 0.0);
-    ef.setParameter(7, 0.3f); // other indexes change nothing
-    EXPECT_EQ(ef.values[0], 0.0f);
+    // Other indexes change nothing: neither value nor time (release is still 1, attack 0).
+    for (const unsigned int other : {2u, 7u})
+    {
+        ef.setParameter(other, 0.3f);
+        EXPECT_EQ(ef.values[0], 0.0f) << other;
+        EXPECT_EQ(ef.values[1], 1.0f) << other;
+        EXPECT_EQ(ef.attackCoefficient.get(), 0.0) << other;
+        EXPECT_NEAR(ef.releaseCoefficient.get(), std::pow(0.01, 1.0 / 17640.0), 1e-9) << other;
+    }
 }
 
 TEST(EnvFollower, Texts)

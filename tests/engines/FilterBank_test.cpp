@@ -263,15 +263,21 @@ TEST_F(FilterBankTest, LevelFactorOfTheResonance) {
   struct Case {
     float resonance;
     double factor;
+    bool whileRunning = false;  // set after a first stretch played without resonance
   };
   for (const Case c : {Case{0.0f, 1.0}, Case{0.8f, 1.0}, Case{0.9f, (0.75 - 0.99 * 0.81) * 3.75 + 1.0},
-                       Case{1.0f, 0.1}}) {
+                       Case{1.0f, 0.1}, Case{1.0f, 0.1, true}}) {
     SCOPED_TRACE(c.resonance);
     SetUp();
     engine->setAttribute(FB::kAttrStride, 1);
-    bench->setParameter(FB::kResonance, c.resonance);
+    bench->setParameter(FB::kResonance, c.whileRunning ? 0.0f : c.resonance);
     bench->setParameter(FB::kBands, 0.0f);
     bench->switchOn();
+    if (c.whileRunning) {
+      std::vector<float> l = signals::sine(700.0, 44100.0, 4410, 0.1), r = l;
+      bench->process(l, r);
+      bench->setParameter(FB::kResonance, c.resonance);
+    }
     const std::vector<float> x = signals::sine(700.0, 44100.0, 22050, 0.1);
     std::vector<float> l = x, r = x;
     bench->process(l, r);
@@ -292,20 +298,24 @@ TEST_F(FilterBankTest, LevelFactorOfTheResonance) {
   }
 }
 
-// Bands above 0.5 lower the level by 1.5 - Bands: two values that give the same 31 bands.
+// Bands above 0.5 lower the level by 1.5 - Bands: pairs of values that give the same 31 bands,
+// and the same 17 bands on either side of 0.5.
 TEST_F(FilterBankTest, LevelFactorOfTheBandCount) {
-  auto level = [&](float bands) {
+  auto level = [&](float bands, int count) {
     SetUp();
     bench->setParameter(FB::kBands, bands);
     bench->switchOn();
     std::vector<float> l = signals::sine(700.0, 44100.0, 22050, 0.1), r = l;
     bench->process(l, r);
-    EXPECT_EQ(engine->bandCount(), 31);
+    EXPECT_EQ(engine->bandCount(), count);
     return signals::rms(l, 11025);
   };
-  const double at097 = level(0.97f);
+  const double at097 = level(0.97f, 31);
   ASSERT_GT(at097, 1e-3);
-  EXPECT_NEAR(level(0.999f) / at097, (1.5 - 0.999) / (1.5 - 0.97), 1e-4);
+  EXPECT_NEAR(level(0.999f, 31) / at097, (1.5 - 0.999) / (1.5 - 0.97), 1e-4);
+  const double at05 = level(0.5f, 17);
+  ASSERT_GT(at05, 1e-3);
+  EXPECT_NEAR(level(0.51f, 17) / at05, 1.5 - 0.51, 1e-4);
 }
 
 // A sine at the centre of a band of the layout table, 2 sin(pi fc / rate) = the table's
@@ -329,6 +339,10 @@ TEST_F(FilterBankTest, BandsSitWhereTheLayoutTablePutsThem) {
        0.5 * (0.7575 * 0.4 + 0.2425 * 0.6)},
       {"Frequency 0.6, band 0: halfway between rows 4 and 5", 0.6f, 0.0f, 0, false, 0.5 * (0.5 * 0.6 + 0.5 * 0.55)},
       {"Frequency 0.8, band 0: row 6", 0.8f, 0.0f, 0, false, 0.5 * 0.5},
+      {"Frequency 0, band 1 of 2: row 0 between columns 1 and 2", 0.0f, 0.0f, 0, true, 0.5 * (0.505 * 0.1 + 0.495 * 0.2)},
+      {"Frequency 0.2, band 1 of 2: halfway between rows 1 and 2", 0.2f, 0.0f, 0, true,
+       0.5 * (0.5 * (0.505 * 0.2 + 0.495 * 0.3) + 0.5 * (0.505 * 0.15 + 0.495 * 0.35))},
+      {"Frequency 1, band 0: halfway between rows 7 and 8", 1.0f, 0.0f, 0, false, 0.5 * (0.5 * 0.4 + 0.5 * 0.1)},
       {"Frequency 1, band 1 of 2: halfway between rows 7 and 8", 1.0f, 0.0f, 0, true,
        0.5 * (0.5 * (0.505 * 0.2 + 0.495 * 0.1) + 0.5 * (0.505 * 0.5 + 0.495 * 0.1))},
   };

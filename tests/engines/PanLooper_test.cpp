@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ TEST_F(PanLooperTest, FirstSegmentPassesThroughAndFadesOut) {
   EXPECT_EQ(l[5511], 0.0f);                  // the replay starts from read position 0
   EXPECT_FLOAT_EQ(l[5511 + 32], 0.5f);       // and fades in over 64 samples
   EXPECT_FLOAT_EQ(l[5511 + 100], 1.0f);
+}
+
+// Away from the fades a replay at the original pitch is the capture, sample for sample, each
+// channel its own: replay 1 starts at sample 5511 reading the capture from index 0.
+TEST_F(PanLooperTest, ReplaysRepeatTheCaptureSampleForSample) {
+  const std::vector<float> inL = signals::noise(kFirstBoundary, 0.5, 11), inR = signals::noise(kFirstBoundary, 0.5, 12);
+  std::vector<float> l = inL, r = inR;
+  play(l, r);
+  for (size_t k = 64; k < kSegment - 128; ++k) {
+    ASSERT_NEAR(l[5511 + k], inL[k], 1e-6f) << k;
+    ASSERT_NEAR(r[5511 + k], inR[k], 1e-6f) << k;
+  }
 }
 
 // A replay's last 64 samples fade twice: by the read nearing the capture's end and by the segment
@@ -147,6 +160,8 @@ struct RhythmCase {
   // replay starts at P - 1 and is one sample shorter than its own length L, so it ends at P + L - 2.
   size_t firstReplayEnd;
   std::vector<size_t> lengths;  // of the segments from the second replay on
+  int timeMode = OTPanLooper::kSyncTP;
+  float size = 0.5f;
 };
 
 class PanLooperRhythmTest : public PanLooperTest, public ::testing::WithParamInterface<RhythmCase> {};
@@ -154,7 +169,11 @@ class PanLooperRhythmTest : public PanLooperTest, public ::testing::WithParamInt
 TEST_P(PanLooperRhythmTest, PatternsChangeTheSegmentLengths) {
   const RhythmCase& c = GetParam();
   looper->setAttribute(OTPanLooper::kAttrPattern, c.pattern);
-  std::vector<float> l = signals::dc(60000, 1.0f), r = l;
+  looper->setAttribute(OTPanLooper::kAttrTimeMode, c.timeMode);
+  bench.setParameter(OTPanLooper::kSize, c.size);
+  size_t n = c.firstReplayEnd + 100;
+  for (size_t length : c.lengths) n += length;
+  std::vector<float> l = signals::dc(std::max<size_t>(n, 60000), 1.0f), r = l;
   play(l, r);
   const std::vector<size_t> b = boundaries(l);
   ASSERT_GT(b.size(), c.lengths.size());
@@ -167,7 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Rhythms, PanLooperRhythmTest,
                                            RhythmCase{OTPanLooper::kRhythm1, 2756 + 2756 - 2, {5512, 2756, 2756, 5512}},
                                            RhythmCase{OTPanLooper::kShuffle, 8268 + 2756 - 2, {8268, 2756, 8268}},
                                            RhythmCase{OTPanLooper::kSwingSoft, 6614 + 4409 - 2, {6614, 4409, 6614}},
-                                           RhythmCase{OTPanLooper::kSwingHard, 7349 + 3674 - 2, {7349, 3674, 7349}}));
+                                           RhythmCase{OTPanLooper::kSwingHard, 7349 + 3674 - 2, {7349, 3674, 7349}},
+                                           // "Sync": entry trunc(6 Size + 0.5) of 1/2 ... 1/128; "Free": (1 - Size) s.
+                                           RhythmCase{OTPanLooper::kOff, 2 * 22050 - 2, {22050}, OTPanLooper::kSync, 0.1f},
+                                           RhythmCase{OTPanLooper::kOff, 2 * 5512 - 2, {5512, 5512}, OTPanLooper::kSync, 0.55f},
+                                           RhythmCase{OTPanLooper::kOff, 2 * 11025 - 2, {11025, 11025}, OTPanLooper::kFree, 0.75f}));
 
 TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   struct Case {
@@ -193,6 +216,21 @@ TEST_F(PanLooperTest, GridModeFollowsThe128thGrid) {
   const std::vector<size_t> b = boundaries(l);
   ASSERT_GE(b.size(), 17u);
   EXPECT_NEAR(static_cast<double>(b[16] - b[0]), 16 * 5512.5, 1.0);
+  // The 128ths are 689.0625 samples long, and the eighth boundary falls on sample
+  // trunc(8 x 689.0625) = 5512: the replays start there, the pass-through having faded to 0 on
+  // the sample before.
+  EXPECT_EQ(b[0], 5511u);
+  // On the grid the grid length replaces a pattern's: "Rhythm 1" would halve the first and the
+  // third replay (from the 8th and 24th boundaries, samples 5512 and 16537), yet they still
+  // read the capture over their whole length.
+  looper->setAttribute(OTPanLooper::kAttrPattern, OTPanLooper::kRhythm1);
+  l = signals::dc(21000, 1.0f);
+  r = l;
+  play(l, r);
+  for (const size_t start : {5512u, 16537u}) {
+    EXPECT_EQ(l[start + 4000], 1.0f) << start;
+    EXPECT_EQ(r[start + 4000], 1.0f) << start;
+  }
 }
 
 TEST_F(PanLooperTest, ToneRoundsTowardZero) {
@@ -274,6 +312,8 @@ TEST_F(PanLooperTest, TextsAndOptions) {
   EXPECT_EQ(looper->getAttribute(1), 0);
   EXPECT_TRUE(bench.listeners().isInside(looper));
   EXPECT_STREQ(looper->name, "PanLooper");
+  const char* const names[] = {"Size", "Pan", "Pitch", "Amp"};
+  for (unsigned int i = 0; i < 4; ++i) EXPECT_STREQ(looper->paramnames[i], names[i]) << i;
 }
 
 }  // namespace

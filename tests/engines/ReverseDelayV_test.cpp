@@ -94,6 +94,55 @@ TEST_F(ReverseDelayTest, ShapesComeBackReversedAtTheirMirrorPositionWithTheFade)
   }
 }
 
+TEST_F(ReverseDelayTest, EachChannelPlaysItsOwnSegmentLength) {
+  // Left "1/4" (22050 samples) as above: input p returns at 44102 - p. Right "1/2" (44100): its
+  // silent first segment lasts until sample 44100 and the second starts at 44101, so input p
+  // returns at 88202 - p, with fades of trunc((22050 - 128) * 0.25) + 64 = 5544 samples.
+  bench.setParameter(OTReverseDelayV::kTimeRight, 0.0f);
+  bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
+  bench.switchOn();
+  std::vector<float> l(60000, 0.0f), r(60000, 0.0f);
+  l[11000] = 1.0f;   // mid-segment on the left: full level
+  r[30000] = -1.0f;  // 14101 samples into the right segment: full level
+  r[42000] = 0.5f;   // 2101 samples into it: in the fade-in, 2101 / 5544
+  bench.process(l, r);
+  EXPECT_EQ(delay->getSegmentLength(1), 44100);
+  EXPECT_EQ(delay->getFadeLength(1), 5544);
+  for (size_t i = 0; i < l.size(); ++i) {
+    const float wantL = i == 33102 ? 1.0f : 0.0f;
+    const float wantR = i == 58202 ? -1.0f : i == 46202 ? 0.5f * 2101.0f / 5544.0f : 0.0f;
+    ASSERT_NEAR(l[i], wantL, 1e-6f) << "left at " << i;
+    ASSERT_NEAR(r[i], wantR, 1e-6f) << "right at " << i;
+  }
+}
+
+TEST_F(ReverseDelayTest, TimesChangedDuringTheFirstPassWaitForHistory) {
+  // Left "Free" 0.2: trunc(21962 * 0.2 + 88) = 4480 samples, so the second left segment starts
+  // at sample 4481 with the write position 4481. A time of exactly 4481 then is not larger
+  // than it: a full segment reads back from 4481, and input p returns at 8962 - p.
+  // Right "1/4" until sample 22050; "1/2" (44100) from its second segment at 22051 on: still
+  // in the first pass, that segment is 44100 - 22051 = 22049 samples of silence, the next
+  // starts at 44101 and input p returns at 88202 - p.
+  bench.setParameter(OTReverseDelayV::kFeedback, 0.0f);
+  delay->setAttribute(OTReverseDelayV::kAttrTimeModeLeft, OTReverseDelayV::kFree);
+  bench.setParameter(OTReverseDelayV::kTimeLeft, 0.2f);
+  bench.switchOn();
+  ASSERT_EQ(delay->getTime(0), 4480u);
+  std::vector<float> l(60000, 0.0f), r(60000, 0.0f);
+  l[2000] = 1.0f;   // 2481 samples into a 4481-sample segment whose fades are 592: full level
+  r[30000] = 1.0f;  // 14101 samples into the right segment: full level
+  bench.process(l.data(), r.data(), 4481);
+  delay->setParameter(OTReverseDelayV::kTimeLeft, 0.20003f);
+  ASSERT_EQ(delay->getTime(0), 4481u);
+  bench.process(l.data() + 4481, r.data() + 4481, 22051 - 4481);
+  delay->setParameter(OTReverseDelayV::kTimeRight, 0.0f);
+  bench.process(l.data() + 22051, r.data() + 22051, l.size() - 22051);
+  for (size_t i = 0; i < l.size(); ++i) {
+    ASSERT_NEAR(l[i], i == 6962 ? 1.0f : 0.0f, 1e-6f) << "left at " << i;
+    ASSERT_NEAR(r[i], i == 58202 ? 1.0f : 0.0f, 1e-6f) << "right at " << i;
+  }
+}
+
 TEST_F(ReverseDelayTest, FeedbackReturnsTheEchoInvertedAndTheBufferIsLimited) {
   struct Case {
     float feedback;
@@ -174,6 +223,11 @@ TEST_F(ReverseDelayTest, TimesAndTexts) {
     uint32_t samples;
     const char* text;
   };
+  // The built-in times 0.1 and 0.2 in "Free": trunc((22050 - 88) * v + 88).
+  delay->setAttribute(OTReverseDelayV::kAttrTimeModeLeft, OTReverseDelayV::kFree);
+  delay->setAttribute(OTReverseDelayV::kAttrTimeModeRight, OTReverseDelayV::kFree);
+  EXPECT_EQ(delay->getTime(0), 2284u);
+  EXPECT_EQ(delay->getTime(1), 4480u);
   const Case cases[] = {{OTReverseDelayV::kSync, 0.0f, 44100, "1/2"},
                         {OTReverseDelayV::kSync, 0.1f, 22050, "1/4"},
                         {OTReverseDelayV::kSyncTP, 0.0f, 66150, "1/2P"},

@@ -34,9 +34,10 @@ public:
         for (uint32_t w : state)
             chunk.addInt(static_cast<int>(w));
     }
-    bool loadWithFadeInOut(OTChunk& chunk, int) override
+    bool loadWithFadeInOut(OTChunk& chunk, int flag) override
     {
         ++loads;
+        loadFlags.push_back(flag);
         if (!chunk.readHeader(true))
             return false;
         std::vector<uint32_t> read;
@@ -56,6 +57,7 @@ public:
     std::vector<uint32_t> state;
     float params[4] = {};
     int loads = 0;
+    std::vector<int> loadFlags;
     std::vector<int> notices;
 };
 
@@ -187,6 +189,7 @@ TEST_P(WholeState, RoundTripRestoresTheStateWordForWord)
     ASSERT_TRUE(manager.doUndo());
     EXPECT_EQ(plugin.state, before);
     EXPECT_EQ(plugin.loads, 3);
+    EXPECT_EQ(plugin.loadFlags, (std::vector<int>{0, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, WholeState, ::testing::Bool());
