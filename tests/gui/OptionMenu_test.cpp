@@ -263,6 +263,17 @@ TEST_F(OptionMenuTest, StepButtonsWrapPastTheCommandEntries)
     m->setValue(3);
     m->nextEntry();
     EXPECT_EQ(m->getValue(), 0.0f);
+    // One entry on from 1, one back from 2 and from 1; below 1 it wraps to the last entry, 3.
+    listener.values.clear();
+    m->setValue(1);
+    m->nextEntry();
+    m->setValue(2);
+    m->prevEntry();
+    m->prevEntry();
+    m->prevEntry();
+    m->setValue(0.5f);
+    m->prevEntry();
+    EXPECT_EQ(listener.values, (std::vector<float>{2.0f, 1.0f, 0.0f, 3.0f, 3.0f}));
 }
 
 TEST_F(OptionMenuTest, UnknownSourceTagShowsTheNoticeAndChangesNothing)
