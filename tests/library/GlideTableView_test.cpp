@@ -260,3 +260,22 @@ TEST_F(OTGlideTableViewTest, ALayerChangeRedrawsAtIdle)
 }
 
 }  // namespace
+
+// A footer press shows the hover companion; released, it stays for the frame's hide delay.
+TEST_F(OTGlideTableViewTest, TheCompanionGoesTheHideDelayAfterTheRelease)
+{
+    frame->setHideDelay(40);
+    frame->idle();
+    gui_test::Probe info(CRect(0, 0, 20, 10), frame);
+    view->setMouseOverControl(&info);
+    info.setVisible(false);
+    press(CPoint(mid(2), footer()));
+    ASSERT_TRUE(info.isVisible());
+    release(CPoint(mid(2), footer()));
+    for (const auto& [ms, shown] : {std::pair{20, true}, std::pair{30, false}}) {
+        clock.advanceMs(ms);
+        frame->idle();
+        view->update(nullptr);
+        EXPECT_EQ(info.isVisible(), shown) << ms;
+    }
+}
