@@ -200,6 +200,20 @@ TEST_F(FrameTest, ShowModalOnTopAndLooseFocusHandsTheSlotBack)
     EXPECT_EQ(frame->getModalControl(), nullptr);
 }
 
+TEST_F(FrameTest, LooseFocusClosesOnlyTheModalControlOrElseReachesEveryView)
+{
+    OTViewContainer* open = makeContainer();
+    frame->addView(open);  // a plain view of the window
+    OTViewContainer* modal = makeContainer();
+    modal->showModal(kOTModalAll);
+    frame->looseFocus();
+    EXPECT_FALSE(modal->isVisible());
+    EXPECT_EQ(frame->getModalControl(), nullptr);
+    EXPECT_TRUE(open->isVisible());
+    frame->looseFocus();  // no modal control now: every view of the window hears it
+    EXPECT_FALSE(open->isVisible());
+}
+
 TEST_F(FrameTest, ModesSevenAndEightDoNotRecordThePreviousModal)
 {
     for (const OTModalMode mode : {kOTModalPassOutside, kOTModalPassOutsideRelease}) {
