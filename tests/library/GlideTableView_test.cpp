@@ -101,6 +101,7 @@ TEST_F(OTGlideTableViewTest, PressesAndDragsInTheGraphSetValues)
     EXPECT_FLOAT_EQ(table->getValue(2), 0.75f);
     click(CPoint(mid(3), 60));
     EXPECT_FLOAT_EQ(table->getValue(3), 0.0f);
+    EXPECT_EQ(table->getGlide(3), 0);  // the graph's last row, not the footer
     press(CPoint(mid(4), 40));
     move(CPoint(mid(5), 10));  // above the graph: 1
     move(CPoint(mid(6), 75));  // below it: 0
@@ -111,6 +112,13 @@ TEST_F(OTGlideTableViewTest, PressesAndDragsInTheGraphSetValues)
     EXPECT_EQ(table->getGlide(6), 1);  // released over its footer after a graph press
     click(CPoint(mid(8), 40), VSTGUI::kLButton | VSTGUI::kShift);
     EXPECT_EQ(table->getGlide(8), 1);
+    // A footer press dragged up into the graph sets values there and paints no glides.
+    press(CPoint(mid(10), 70));
+    move(CPoint(mid(12), 30));
+    release(CPoint(mid(12), 30));
+    EXPECT_FLOAT_EQ(table->getValue(12), 0.75f);
+    EXPECT_EQ(table->getGlide(11), 0);
+    EXPECT_EQ(table->getGlide(12), 0);
 }
 
 TEST_F(OTGlideTableViewTest, FooterClicksTogglePaintAndClearGlides)
