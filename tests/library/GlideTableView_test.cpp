@@ -221,6 +221,7 @@ TEST_F(OTGlideTableViewTest, StripSegmentsComeFromTheirOwnRowsOfTheStrip)
     };
     const Case cases[] = {
         {"flat at row 40", 0.5f, 0.5f, 0, 75, 39, 39},
+        {"a level glide takes the flat row too", 0.5f, 0.5f, 1, 75, 39, 39},
         {"connector up 40 rows, top", 0.0f, 1.0f, 0, 80, 20, 3280},
         {"connector up 40 rows, bottom row kept", 0.0f, 1.0f, 0, 80, 59, 3280 + 39},
         {"connector down 40 rows starts a row above", 1.0f, 0.0f, 0, 80, 19, 3280},
