@@ -50,6 +50,11 @@ TEST_F(CurvesAndStepsTest, LfoCurveScrollsWithThePhaseAndDragsIt)
     EXPECT_NEAR(phase, 0.9f, 1e-5);
     EXPECT_EQ(gestures.events, (std::vector<std::string>{"begin 24", "end 24", "begin 24", "end 24", "begin 24",
                                                          "end 24"}));
+    // A press alone marks the curve for the next idle's redraw.
+    host.tick();
+    host.mouseDown(CPoint(50, 40), kLButton);
+    EXPECT_EQ(tickDrawsOf("Edit DSP LFO.png").size(), 1u);
+    host.mouseUp(CPoint(50, 40), 0);
     // The step shape is edited elsewhere: the curve refuses the press.
     shape = LfoCurve::kStepShape;
     listener.clear();
@@ -216,6 +221,12 @@ TEST_F(CurvesAndStepsTest, StepEditorDrawsARotatedStaircase)
         EXPECT_EQ(top.green, 208) << i;
         EXPECT_EQ(top.red, 110) << i;
     }
+    // The riser into step 5 stands at x = 50 between the rows of steps 4 (45) and 5 (41), in the
+    // darker green.
+    const CColor riser = host.pixel(50, 43);
+    EXPECT_EQ(riser.red, 91);
+    EXPECT_EQ(riser.green, 125);
+    EXPECT_EQ(riser.blue, 111);
     // Rotated by half a cycle the first column shows step 7.
     offset = 0.5f;
     host.tick();

@@ -80,6 +80,7 @@ TEST_F(EffectSelectorTest, ClickAreasReportTheirPositionAndTheLaterButtonWinsOve
         {rel(20, 17), 0},    {rel(20, 48), 0},   {rel(20, 49), 1},   {rel(20, 50), 1},
         {rel(20, 402), 11},  {rel(132, 30), 12}, {rel(131, 30), 12}, {rel(117, 30), 0},
         {rel(145, 402), 23}, {rel(10, 30), -1},  {rel(236, 30), -1}, {rel(20, 410), -1},
+        {rel(15, 30), 0},
     };
     for (const auto& c : clicks) {
         SCOPED_TRACE(testing::Message() << c.where.x << "," << c.where.y);

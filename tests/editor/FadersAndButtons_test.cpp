@@ -68,6 +68,11 @@ TEST_F(FadersAndButtonsTest, VedoraveFaderGrabsNearTheHandleAndJumpsElsewhere)
     EXPECT_NEAR(f->getGrabOffset(), (1.0f - 126.0f / 272.0f) - 0.5f, 1e-5);
     host.mouseMoved(CPoint(120, 150 - 26), kLButton);
     EXPECT_NEAR(value, 0.5f + 26.0f / 272.0f, 1e-5);
+    host.mouseMoved(CPoint(120, -200), kLButton);  // far above the track: 1, no more
+    EXPECT_EQ(value, 1.0f);
+    host.mouseMoved(CPoint(120, 700), kLButton);
+    EXPECT_EQ(value, 0.0f);
+    host.mouseMoved(CPoint(120, 124), kLButton);
     host.mouseUp(CPoint(120, 124), 0);
     EXPECT_EQ(gestures.events.back(), "end 8");
 
@@ -84,6 +89,7 @@ TEST_F(FadersAndButtonsTest, VedoraveFaderGrabsNearTheHandleAndJumpsElsewhere)
     const auto draws = drawsOf("Main Vedorave FDR.png");
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].rect, f->handleRect(1.0f));
+    EXPECT_EQ(draws[0].offset, CPoint(0, 0));  // the whole handle picture
 }
 
 TEST_F(FadersAndButtonsTest, DryWetFaderFollowsThePointerAndDrawsItsFrame)
@@ -112,6 +118,7 @@ TEST_F(FadersAndButtonsTest, DryWetFaderFollowsThePointerAndDrawsItsFrame)
         const auto draws = drawsOf("Main FDR DryWet.png");
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].offset.y, 13 * c.frame) << c.v;
+        EXPECT_EQ(draws[0].offset.x, 0) << c.v;
     }
     // Its poll redraws only when the frame changes.
     host.tick();
@@ -144,6 +151,14 @@ TEST_F(FadersAndButtonsTest, GainFaderPointsOverTheWholeViewAndResetsToTheMiddle
     EXPECT_NEAR(value, 0.75f, 1e-6);
     EXPECT_EQ(gestures.events, (std::vector<std::string>{"begin 11", "end 11"}));
     EXPECT_EQ(g->pointedValue(CPoint(20, 200)), 0.0f);
+    // The wheel steps 0.05 a unit of distance and stops at the ends.
+    value = 0.5f;
+    host.wheel(CPoint(20, 50), 1.0f, 0);
+    EXPECT_NEAR(value, 0.55f, 1e-6);
+    host.wheel(CPoint(20, 50), -3.0f, 0);
+    EXPECT_NEAR(value, 0.4f, 1e-6);
+    host.wheel(CPoint(20, 50), -20.0f, 0);
+    EXPECT_EQ(value, 0.0f);
     GainFader unbound(CRect(40, 10, 60, 110), &listener, 12, frame);
     CPoint p(50, 50);
     EXPECT_EQ(unbound.onMouseDown(p, kLButton), VSTGUI::kMouseEventNotHandled);
@@ -187,20 +202,34 @@ TEST_F(FadersAndButtonsTest, SlotKnobOverlayRowsGesturesAndPoll)
         EXPECT_EQ(rows, c.rows);
         const auto strip = drawsOf("Edit KNB Selector.png");
         ASSERT_EQ(strip.size(), 1u);
-        EXPECT_EQ(strip[0].offset.y, 18 * 32);
+        EXPECT_EQ(strip[0].offset, CPoint(0, 18 * 32));
     }
     slot.runLevel = 0.0f;
+    // The pointer coming onto the knob marks it for the next idle, which lights the hover row.
+    host.mouseMoved(CPoint(300, 200), 0);
+    host.tick();
+    host.mouseMoved(CPoint(25, 25), 0);
+    const auto lit = tickDrawsOf("Edit BTN Select Knob.png");
+    ASSERT_EQ(lit.size(), 1u);
+    EXPECT_EQ(lit[0].offset.y, 32);
     // A double click reports 0 inside one host gesture of the slot's knob parameter.
     gestures.events.clear();
     host.mouseDown(CPoint(25, 25), kLButton | kDoubleClick);
     EXPECT_EQ(listener.values.back(), 0.0f);
     EXPECT_EQ(gestures.events, (std::vector<std::string>{"begin 3", "end 3"}));
-    // A drag changes the knob relative to its value.
+    // A drag changes the knob relative to its value, twenty times finer with Shift.
     knobValue = 0.5f;
     gestures.events.clear();
     drag(CPoint(25, 25), CPoint(25, 15));
     EXPECT_NEAR(knobValue, 0.6f, 1e-5);
     EXPECT_EQ(gestures.events, (std::vector<std::string>{"begin 3", "end 3"}));
+    drag(CPoint(25, 25), CPoint(25, 15), kLButton | VSTGUI::kShift);
+    EXPECT_NEAR(knobValue, 0.605f, 1e-5);
+    // The strip's frame is the value times 128, truncated: 0.9 shows frame 115 (115.2).
+    knobValue = 0.9f;
+    const auto frames = drawsOf("Edit KNB Selector.png");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].offset.y, 18 * 115);
     // The poll redraws when the value or the running state changes.
     host.tick();
     EXPECT_TRUE(tickDrawsOf("Edit KNB Selector.png").empty());
@@ -233,7 +262,10 @@ TEST_F(FadersAndButtonsTest, IntegerKnobStepsByDragAndWheel)
     EXPECT_EQ(listener.values.size(), 1u);
     host.mouseMoved(CPoint(20, 22), kLButton);  // 0.8967: trunc 10 equals the step: no report
     EXPECT_EQ(listener.values.size(), 1u);
-    host.mouseUp(CPoint(20, 22), 0);
+    host.mouseMoved(CPoint(20, -300), kLButton);  // far up: the value stops at 1, step 11
+    EXPECT_EQ(k->getValue(), 1.0f);
+    EXPECT_EQ(k->step, 11);
+    host.mouseUp(CPoint(20, -300), 0);
     // Every wheel event reports, changed step or not.
     bind();
     host.wheel(CPoint(20, 20), 1.0f, 0);

@@ -117,6 +117,52 @@ TEST_F(VedoravePanelTest, BuiltHiddenAfterTheEffectPage)
     }
 }
 
+// The open panel at (14, 93): every button drawn where its place on the panel puts it, and
+// clickable over the area widened around it.
+TEST_F(VedoravePanelTest, ButtonsStandInTheirPlacesWithTheirWidenedClickAreas)
+{
+    window.mouseDown(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseUp(centre(editor->getVedoraveButton()->getMouseableArea()), VSTGUI::kLButton);
+    window.mouseMoved(CPoint(700, 20), 0);
+    ASSERT_TRUE(panel->isVisible());
+    // Clear all at (26, 372) and randomize all at (26, 355), 18 by 16; lane i's pair 19 i
+    // further right from x = 61. They show their picture only under the pointer.
+    struct Place { long tag; CRect at; };
+    std::vector<Place> places = {{8818, CRect(40, 465, 58, 481)}, {2000000, CRect(40, 448, 58, 464)}};
+    for (long i = 0; i < 8; ++i) {
+        places.push_back({8809 + i, CRect(75 + 19 * i, 465, 93 + 19 * i, 481)});
+        places.push_back({2000001 + i, CRect(75 + 19 * i, 448, 93 + 19 * i, 464)});
+    }
+    for (const Place& p : places)
+        EXPECT_EQ(panel->getControlByTag(p.tag)->getViewSize(), p.at) << p.tag;
+    for (const CRect& r : rectsDrawnFrom("Main Vedorave BTN Lock.png"))
+        EXPECT_EQ(r, CRect(35, 111, 63, 139));
+    for (long i = 0; i < 8; ++i)
+        EXPECT_EQ(panel->getControlByTag(8801 + i)->getViewSize(),
+                  CRect(76 + 19 * i, 152, 94 + 19 * i, 439)) << "lane " << i;
+    EXPECT_EQ(panel->getControlByTag(8)->getViewSize(), CRect(25, 145, 73, 452));
+
+    struct Area { long tag; CRect clickable; };
+    const Area areas[] = {
+        {8818, CRect(25, 465, 73, 481)},  // 15 more on either side
+        {2000000, CRect(35, 448, 63, 464)},  // 5 more on either side
+        {8819, CRect(30, 108, 68, 142)},  // 5 across, 3 up and down
+        {8821, CRect(68, 111, 89, 136)},  // 2 across, 4 up and down
+        {8822, CRect(212, 111, 233, 136)},
+        {8820, CRect(89, 111, 216, 139)},  // 4 up and down
+        {8816, CRect(208, 465, 226, 481)},  // not widened
+    };
+    for (const Area& a : areas)
+        EXPECT_EQ(panel->getControlByTag(a.tag)->getMouseableArea(), a.clickable) << a.tag;
+    // A click on the widened edge of clear all clears; one pixel further left nothing does.
+    for (const long x : {24L, 25L}) {
+        plugin->getKeyFrames(2).steps[4].key = true;
+        window.mouseDown(CPoint(x, 473), VSTGUI::kLButton);
+        window.mouseUp(CPoint(x, 473), VSTGUI::kLButton);
+        EXPECT_EQ(anyKey(2), x == 24) << x;
+    }
+}
+
 // The panel at (14, 93) holds its preset field at (75, 22), i.e. at 89, 115 in the window: the
 // list opens 14 pixels left of the field and 22 below its top.
 TEST_F(VedoravePanelTest, ThePresetListOpensFourteenPixelsLeftOfItsField)

@@ -200,6 +200,20 @@ TEST_F(FrameTest, ShowModalOnTopAndLooseFocusHandsTheSlotBack)
     EXPECT_EQ(frame->getModalControl(), nullptr);
 }
 
+TEST_F(FrameTest, LooseFocusClosesOnlyTheModalControlOrElseReachesEveryView)
+{
+    OTViewContainer* open = makeContainer();
+    frame->addView(open);  // a plain view of the window
+    OTViewContainer* modal = makeContainer();
+    modal->showModal(kOTModalAll);
+    frame->looseFocus();
+    EXPECT_FALSE(modal->isVisible());
+    EXPECT_EQ(frame->getModalControl(), nullptr);
+    EXPECT_TRUE(open->isVisible());
+    frame->looseFocus();  // no modal control now: every view of the window hears it
+    EXPECT_FALSE(open->isVisible());
+}
+
 TEST_F(FrameTest, ModesSevenAndEightDoNotRecordThePreviousModal)
 {
     for (const OTModalMode mode : {kOTModalPassOutside, kOTModalPassOutsideRelease}) {
@@ -239,21 +253,24 @@ TEST_F(FrameTest, InsertBeforeViewPlacesAddedViews)
 
 TEST_F(FrameTest, DestroyingTheFrameClosesThreeNestedModalContainers)
 {
-    OTViewContainer* a = makeContainer();
-    OTViewContainer* b = makeContainer();
-    OTViewContainer* c = makeContainer();
-    a->showModal(kOTModalAll);
-    b->showModal(kOTModalAll);
-    c->showModal(kOTModalAll);
-    delete frame;
-    frame = new OTFrame(CRect(0, 0, kFrameW, kFrameH), nullptr, nullptr);
-    background = nullptr;
-    for (OTViewContainer* x : {a, b, c})
-        EXPECT_FALSE(x->isVisible());
-    // The containers were taken out of the old frame without being released: the test owns them.
-    for (OTViewContainer* x : owned)
-        delete x;
-    owned.clear();
+    // Up to eight nested containers are closed, the last shown first; a ninth below them stays.
+    for (const size_t nested : {size_t(3), size_t(9)}) {
+        std::vector<OTViewContainer*> stack;
+        for (size_t i = 0; i < nested; ++i) {
+            stack.push_back(makeContainer());
+            stack.back()->showModal(kOTModalAll);
+        }
+        stack.front()->remember();  // the frame releases what it still holds: keep it for the test
+        delete frame;
+        frame = new OTFrame(CRect(0, 0, kFrameW, kFrameH), nullptr, nullptr);
+        background = nullptr;
+        for (size_t i = 0; i < nested; ++i)
+            EXPECT_EQ(stack[i]->isVisible(), nested > 8 && i == 0) << nested << " nested, container " << i;
+        // The containers were taken out of the old frame without being released: the test owns them.
+        for (OTViewContainer* x : owned)
+            delete x;
+        owned.clear();
+    }
 }
 
 TEST_F(FrameTest, GetViewAtAnswersAChildOrSearchesBelowNeverTheContainer)
@@ -264,6 +281,9 @@ TEST_F(FrameTest, GetViewAtAnswersAChildOrSearchesBelowNeverTheContainer)
     EXPECT_EQ(frame->getViewAt(CPoint(130, 130)), child);
     EXPECT_EQ(frame->getViewAt(CPoint(250, 250)), background);
     EXPECT_EQ(frame->getViewAt(CPoint(160, 160)), child);  // edges included
+    auto* corner = new Probe(CRect(400, 400, 420, 420), frame);
+    frame->addView(corner);
+    EXPECT_EQ(frame->getViewAt(CPoint(420, 420)), corner);  // a view's own far edge too
 }
 
 TEST_F(FrameTest, WheelFallsThroughToTheViewBelow)
@@ -338,10 +358,16 @@ TEST_F(FrameTest, AForeignModalControlIsDrawnOverEverythingAndByDrawRectOnlyWher
         Canvas canvas(frame, kFrameW, kFrameH);
         frame->drawRect(canvas.context, CRect(200, 200, 300, 300));
         EXPECT_EQ(canvas.pixel(30, 30).alpha, 0);
+        frame->drawRect(canvas.context, CRect(41, 41, 60, 60));
+        EXPECT_EQ(canvas.pixel(30, 30).alpha, 0);
+        frame->drawRect(canvas.context, CRect(40, 40, 60, 60));  // touching its corner is meeting it
+        EXPECT_EQ(canvas.pixel(30, 30), VSTGUI::kRedCColor);
         frame->drawRect(canvas.context, CRect(35, 35, 60, 60));
         EXPECT_EQ(canvas.pixel(36, 36), VSTGUI::kRedCColor);
     }
-    EXPECT_EQ(frame->getDrawCounter(), 3);
+    EXPECT_EQ(frame->getDrawCounter(), 5);
+    frame->idle();  // not among the frame's views, it is still polled
+    EXPECT_EQ(modal->updates, 1);
     modal->looseFocus();
     modal->forget();
 }

@@ -98,6 +98,21 @@ TEST(OTRawBlitTest, LinesClipToTheBufferAndSkipTheirEndPoint)
     blit.drawLine(CPoint(2, 9), CPoint(10, 5), ink);
     EXPECT_EQ(painted(), forward);
 
+    // A steep line walks its rows from the smaller y, column 3.5 moving a quarter a row; a
+    // diagonal is walked by rows too (its end (0, 4) left out); a flat one climbs a row after
+    // half its columns, its first row taken from the start's y + 0.5.
+    struct Line { CPoint from, to; std::vector<std::pair<long, long>> pixels; };
+    const Line lines[] = {
+        {CPoint(5, 9), CPoint(3, 1), {{3, 1}, {3, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {5, 7}, {5, 8}}},
+        {CPoint(0, 4), CPoint(4, 0), {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
+        {CPoint(0, 0), CPoint(8, 1), {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
+    };
+    for (const Line& l : lines) {
+        blit.fill(black);
+        blit.drawLine(l.from, l.to, ink);
+        EXPECT_EQ(painted(), l.pixels) << l.from.x << "," << l.from.y;
+    }
+
     blit.fill(black);
     blit.drawLine(CPoint(4, 4), CPoint(4, 4), ink);
     blit.horizLine(3, 5, 5, ink);

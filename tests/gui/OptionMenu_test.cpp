@@ -263,6 +263,48 @@ TEST_F(OptionMenuTest, StepButtonsWrapPastTheCommandEntries)
     m->setValue(3);
     m->nextEntry();
     EXPECT_EQ(m->getValue(), 0.0f);
+    // One entry on from 1, one back from 2 and from 1; below 1 it wraps to the last entry, 3.
+    listener.values.clear();
+    m->setValue(1);
+    m->nextEntry();
+    m->setValue(2);
+    m->prevEntry();
+    m->prevEntry();
+    m->prevEntry();
+    m->setValue(0.5f);
+    m->prevEntry();
+    EXPECT_EQ(listener.values, (std::vector<float>{2.0f, 1.0f, 0.0f, 3.0f, 3.0f}));
+}
+
+TEST_F(OptionMenuTest, FlatNumberingCountsSubMenuEntriesAndTheThirdButtonReportsItsTag)
+{
+    OTOptionMenu* m = make(0x80080);  // flat numbering, "Save Preset" first
+    auto* sub = new OTOptionMenu(CRect(), nullptr, 7, frame, nullptr, 0);
+    for (const char* t : {"x", "y", "z"})
+        sub->addEntry(t);
+    for (const char* t : {"Save Preset", "a"})
+        m->addEntry(t);
+    m->addEntry(sub, "sub");
+    m->addEntry("b");
+    // The sub-menu's third entry: two rows before the sub-menu, then 2.
+    sub->setValue(2);
+    m->asListener()->valueChanged(sub);
+    // The menu's own row 3 comes after 1 + 1 + 3 entries.
+    m->setValue(3);
+    m->asListener()->valueChanged(m);
+    // A programmatic choice counts from the first row after "Save Preset": row 1 + 2 is "b",
+    // after 1 + 3 entries, plus the sub-index 1.
+    m->selectCallBack(0, 2, 1, "", "");
+    m->selectCallBack(1, 0, 0, "", "");  // the "Save Preset" row
+    m->selectCallBack(3, 0, 0, "", "");  // no path: only a report
+    // The owner's third button reports its tag on release, nothing on press.
+    Probe third(CRect(), frame, VSTGUI::kRedCColor, 10053);
+    third.setValue(1);
+    m->asListener()->valueChanged(&third);
+    EXPECT_EQ(listener.values.size(), 5u);
+    third.setValue(0);
+    m->asListener()->valueChanged(&third);
+    EXPECT_EQ(listener.values, (std::vector<float>{4.0f, 5.0f, 5.0f, 0.0f, 0.0f, 10053.0f}));
 }
 
 TEST_F(OptionMenuTest, UnknownSourceTagShowsTheNoticeAndChangesNothing)

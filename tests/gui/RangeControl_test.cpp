@@ -120,6 +120,7 @@ TEST(OTMinMaxControlTest, RangeMovesKeepTheirWidthAndStopShortOfTheEnds)
         {0, 0.5f, 0.75f, -50, 0.0f, 0.25f},  // onto 0 exactly: moves
         {0, 0.25f, 0.5f, 50, 0.75f, 1.0f},   // onto 1 exactly: moves
         {4, 0.375f, 0.625f, 25, 0.625f, 0.875f},  // one step of four, width one step
+        {4, 0.375f, 0.625f, -25, 0.0f, 0.375f},   // down to step 0, which is 0 itself
     };
     for (const Case& c : cases) {
         Range r;
@@ -194,6 +195,11 @@ TEST(OTMinMaxControlTest, DrawsTheRangeThePositionAndTheCrossedBar)
     EXPECT_EQ(canvas.pixel(148, 20), red);
     EXPECT_NE(canvas.pixel(150, 20), red);
     EXPECT_NE(canvas.pixel(52, 11), red);
+    // Rows 12 to 27 for the range, 13 to 26 for the position bar: the same insets at the bottom.
+    EXPECT_EQ(canvas.pixel(52, 26), white);
+    EXPECT_EQ(canvas.pixel(52, 27), red);
+    EXPECT_EQ(canvas.pixel(148, 27), red);
+    EXPECT_NE(canvas.pixel(148, 28), red);
     // Crossed: between the maximum handle's right edge 10 + (int)(198 * 0.2) + 2 = 51 and the
     // minimum handle's left edge 10 + (int)(198 * 0.8) = 168.
     const CColor green = MakeCColor(0, 255, 0, 255);
@@ -201,4 +207,6 @@ TEST(OTMinMaxControlTest, DrawsTheRangeThePositionAndTheCrossedBar)
     EXPECT_EQ(canvas.pixel(167, 50), green);
     EXPECT_NE(canvas.pixel(168, 50), green);
     EXPECT_NE(canvas.pixel(100, 41), green);
+    EXPECT_EQ(canvas.pixel(100, 57), green);
+    EXPECT_NE(canvas.pixel(100, 58), green);
 }

@@ -101,6 +101,7 @@ TEST_F(OTGlideTableViewTest, PressesAndDragsInTheGraphSetValues)
     EXPECT_FLOAT_EQ(table->getValue(2), 0.75f);
     click(CPoint(mid(3), 60));
     EXPECT_FLOAT_EQ(table->getValue(3), 0.0f);
+    EXPECT_EQ(table->getGlide(3), 0);  // the graph's last row, not the footer
     press(CPoint(mid(4), 40));
     move(CPoint(mid(5), 10));  // above the graph: 1
     move(CPoint(mid(6), 75));  // below it: 0
@@ -111,6 +112,13 @@ TEST_F(OTGlideTableViewTest, PressesAndDragsInTheGraphSetValues)
     EXPECT_EQ(table->getGlide(6), 1);  // released over its footer after a graph press
     click(CPoint(mid(8), 40), VSTGUI::kLButton | VSTGUI::kShift);
     EXPECT_EQ(table->getGlide(8), 1);
+    // A footer press dragged up into the graph sets values there and paints no glides.
+    press(CPoint(mid(10), 70));
+    move(CPoint(mid(12), 30));
+    release(CPoint(mid(12), 30));
+    EXPECT_FLOAT_EQ(table->getValue(12), 0.75f);
+    EXPECT_EQ(table->getGlide(11), 0);
+    EXPECT_EQ(table->getGlide(12), 0);
 }
 
 TEST_F(OTGlideTableViewTest, FooterClicksTogglePaintAndClearGlides)
@@ -213,6 +221,7 @@ TEST_F(OTGlideTableViewTest, StripSegmentsComeFromTheirOwnRowsOfTheStrip)
     };
     const Case cases[] = {
         {"flat at row 40", 0.5f, 0.5f, 0, 75, 39, 39},
+        {"a level glide takes the flat row too", 0.5f, 0.5f, 1, 75, 39, 39},
         {"connector up 40 rows, top", 0.0f, 1.0f, 0, 80, 20, 3280},
         {"connector up 40 rows, bottom row kept", 0.0f, 1.0f, 0, 80, 59, 3280 + 39},
         {"connector down 40 rows starts a row above", 1.0f, 0.0f, 0, 80, 19, 3280},
@@ -260,3 +269,22 @@ TEST_F(OTGlideTableViewTest, ALayerChangeRedrawsAtIdle)
 }
 
 }  // namespace
+
+// A footer press shows the hover companion; released, it stays for the frame's hide delay.
+TEST_F(OTGlideTableViewTest, TheCompanionGoesTheHideDelayAfterTheRelease)
+{
+    frame->setHideDelay(40);
+    frame->idle();
+    gui_test::Probe info(CRect(0, 0, 20, 10), frame);
+    view->setMouseOverControl(&info);
+    info.setVisible(false);
+    press(CPoint(mid(2), footer()));
+    ASSERT_TRUE(info.isVisible());
+    release(CPoint(mid(2), footer()));
+    for (const auto& [ms, shown] : {std::pair{20, true}, std::pair{30, false}}) {
+        clock.advanceMs(ms);
+        frame->idle();
+        view->update(nullptr);
+        EXPECT_EQ(info.isVisible(), shown) << ms;
+    }
+}

@@ -101,6 +101,8 @@ TEST(OTEnvelopeBuildTest, StagesFillTheirColumns)
         {"attack 0, envelope view: one column at 0", {0, 1, 1, 0.5f, 1}, true, {{0, 0.0f}, {1, 1.0f}, {100, 1.0f}, {101, 1.0f}}},
         {"attack 0, AHDSR: starts with the hold", {0, 1, 1, 0.5f, 1}, false, {{0, 1.0f}, {99, 1.0f}, {100, 1.0f}}},
         {"decay 0 jumps to the sustain", {1, 1, 0, 0.25f, 1}, true, {{199, 1.0f}, {200, 0.25f}, {399, 0.25f}}},
+        // 50.5 decay columns: 50 of them, falling 0.5 / 50.5 each, then the sustain.
+        {"a decay ending inside a column", {1, 0, 0.505f, 0.5f, 1}, true, {{149, 1.0f - 49.0f * 0.5f / 50.5f}, {150, 0.5f}}},
         {"times adding to 5 leave no sustain", {1, 1, 1, 0.5f, 2}, true, {{299, 0.505f}, {300, 0.5f}, {350, 0.375f}}},
         {"stages beyond the view stop at its last column", {2, 2, 2, 0.5f, 2}, true,
          {{0, 0.0f}, {199, 0.995f}, {200, 1.0f}, {399, 1.0f}, {400, 1.0f}, {499, 0.7525f}}},

@@ -362,6 +362,25 @@ TEST_F(DescriptionScreenTest, SaveDialogReportsOnReleaseWithTheValueOneAndEditsR
     type(dialog, 3, "someone");
     EXPECT_EQ(dialog->getValue(), 0.0f);
     EXPECT_FALSE(editor.getKeyGrab());
+    // Every tag menu fills the field four tags above it; the rating and the tag fields are
+    // edits too; any other tag leaves the saved state alone.
+    for (const long menuTag : {7L, 9L, 10L}) {
+        dialog->addControl(new OTTextEdit(CRect(0, 0, 100, 15), dialog, menuTag + 4, frame, nullptr, 0), 10, 130);
+        dialog->addControl(new OTOptionMenu(CRect(0, 0, 20, 15), dialog, menuTag, frame, "<<", 0), 120, 130);
+        click(save);
+        choose(dialog, menuTag, 0);
+        EXPECT_EQ(dynamic_cast<OTTextEdit*>(dialog->getControlByTag(menuTag + 4))->getText(), names[0]) << menuTag;
+        EXPECT_EQ(dialog->getValue(), 0.0f) << menuTag;
+    }
+    for (const long tag : {1L, 4L, 5L, 6L, 11L, 12L, 13L, 14L, 15L, 23L, 25L}) {
+        click(save);
+        OTControl edited(CRect(), dialog, tag, frame);
+        editor.setKeyGrab(true);
+        dialog->valueChanged(&edited);
+        const bool edit = tag == 6 || (tag >= 11 && tag <= 14);
+        EXPECT_EQ(dialog->getValue(), edit ? 0.0f : 1.0f) << tag;
+        EXPECT_FALSE(editor.getKeyGrab()) << tag;
+    }
     frame->removeView(dialog, true);
 }
 
