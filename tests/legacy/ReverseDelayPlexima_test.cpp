@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -134,6 +135,40 @@ TEST(OTReverseDelayPlexima, ImpulsesComeBackReversedOneSegmentLater)
     EXPECT_FLOAT_EQ(found[1].second, 0.5f);
     EXPECT_EQ(r, l);
   }
+}
+
+TEST(OTReverseDelayPlexima, EachSideKeepsItsLengthAndATempoChangeRestartsBoth)
+{
+  // "Time Left" 0.1 picks "1/64" (1378 samples at 120 BPM), "Time Right" 0.3 "1/32" (2756): an
+  // impulse k comes back at 2 S + 2 - k on its own side. A tempo change at T restarts both
+  // sides' segments at once: sample T + j then reads what came in j samples before T, while the
+  // lengths keep their old values.
+  LegacyBench bench;
+  auto& fx = makeReversePlexima(bench, 0.0f);
+  bench.setParameter(OTReverseDelayPlexima::kTimeLeft, 0.1f);
+  bench.setParameter(OTReverseDelayPlexima::kTimeRight, 0.3f);
+  fx.prepare();
+  ASSERT_EQ(fx.left.delay, 1378);
+  ASSERT_EQ(fx.right.delay, 2756);
+  const std::size_t T = 6000;
+  std::vector<float> l(8000, 0.0f), r(8000, 0.0f);
+  l[400] = 0.5f;
+  r[900] = -0.25f;
+  l[T - 100] = 0.5f;
+  r[T - 300] = -0.25f;
+  bench.process(l.data(), r.data(), T);
+  bench.setTempo(100.0);
+  bench.process(l.data() + T, r.data() + T, l.size() - T);
+  const auto heard = [](const std::vector<float>& x) {
+    std::vector<std::pair<std::size_t, float>> found;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i] != 0.0f) found.emplace_back(i, x[i]);
+    return found;
+  };
+  using Found = std::vector<std::pair<std::size_t, float>>;
+  EXPECT_EQ(heard(l), (Found{{2358, 0.5f}, {T + 100, 0.5f}}));
+  EXPECT_EQ(heard(r), (Found{{4614, -0.25f}, {T + 300, -0.25f}}));
+  EXPECT_EQ(fx.left.delay, 1378);
 }
 
 TEST(OTReverseDelayPlexima, FeedbackReplaysInvertedAndStaysBounded)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -132,6 +133,64 @@ TEST(OTTapeFingerX, ReTriggerBlendsOverFourTicks)
   EXPECT_EQ(fx.declick, 0.0f);     // gone after four ticks
   EXPECT_LT(a[4 * 64 + 40], -0.3f);
   for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i], -a[i]) << i;
+}
+
+TEST(OTTapeFingerX, ToneFilterDarkensAsTheReadSlows)
+{
+  // A step on the tape, 0 then 0.5, reaches the read where it runs at speed r (Slope 0.5: r falls
+  // in a straight line over the 88200-sample bar, and the read stands at n - n^2 / 176400). The
+  // tone filter's coefficient there is c = 0.1 + 0.9 r^2, and its answer peaks the later the
+  // slower the read. The samples from the first sound to the peak are worked from the filter
+  // h = x - 0.73 b - l, b += c h, l += c b on the step as read (rising over 1 / r samples), for
+  // each place the step can fall between two reads.
+  const auto peakDelay = [](double r, double offset) {
+    const double c = 0.1 + 0.9 * r * r;
+    double p = offset - 3.0, b = 0.0, low = 0.0, best = 0.0;
+    int first = -1, at = 0;
+    for (int i = 0; i < 300; ++i, p += r) {
+      const double x = 0.5 * std::clamp(p + 1.0, 0.0, 1.0);
+      const double h = x - 0.73 * b - low;
+      b += c * h;
+      low += c * b;
+      if (first < 0 && low > 1e-9) first = i;
+      if (low > best) {
+        best = low;
+        at = i;
+      }
+    }
+    return at - first;
+  };
+  struct Case {
+    double r;
+    std::size_t step;
+  } cases[] = {{0.8, 15876}, {0.5, 33075}, {0.3, 40131}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    LegacyBench bench;
+    makeTape(bench);
+    bench.setParameter(OTTapeFingerX::kSlope, 0.5f);
+    bench.setParameter(OTTapeFingerX::kTrigger, 0.0f);
+    bench.setParameter(OTTapeFingerX::kTrigger, 1.0f);
+    const auto n = static_cast<std::size_t>((1.0 - c.r) * 88200.0) + 600;
+    std::vector<float> l(n, 0.0f);
+    for (std::size_t i = c.step; i < n; ++i) l[i] = 0.5f;
+    auto r = l;
+    bench.process(l, r);
+    std::size_t first = c.step;
+    while (first < n && l[first] <= 1e-9f) ++first;
+    ASSERT_LT(first + 300, n);
+    std::size_t peak = first;
+    for (std::size_t i = first; i < first + 300; ++i)
+      if (l[i] > l[peak]) peak = i;
+    int lo = 1 << 20, hi = -1;
+    for (double offset = 0.0; offset < 1.0; offset += 0.05) {
+      lo = std::min(lo, peakDelay(c.r, offset));
+      hi = std::max(hi, peakDelay(c.r, offset));
+    }
+    const auto delay = static_cast<int>(peak - first);
+    EXPECT_GE(delay, lo);
+    EXPECT_LE(delay, hi);
+  }
 }
 
 TEST(OTTapeFingerX, ReadSlowsAlongTheShapedPhase)
@@ -309,7 +368,7 @@ TEST(OTScratchLooper, StrokeShapesFollowTheirSlopesAndSpinsWithTheirFades)
 
   const float pi = 3.14159265358979f;
   const float base = (pi / 2.0f) / static_cast<float>(loop / 2);
-  float phi = pi / 2.0f, fwdSlope = 1.0f;
+  float phi = pi / 2.0f, fwdSlope = 1.0f, bwdSlope = 0.0f;
   const auto strokeTo = [&]() {  // d for this sample, then the phase moves on
     float t;
     if (phi < pi / 2.0f) t = phi * 2.0f / pi;
@@ -320,7 +379,7 @@ TEST(OTScratchLooper, StrokeShapesFollowTheirSlopesAndSpinsWithTheirFades)
     const double y = (4.0 / M_PI - 4.0 / (M_PI * M_PI) * std::fabs(x)) * x;
     const double s = y + 0.225 * (y * std::fabs(y) - y);
     const bool backward = phi >= pi / 2.0f && phi < 1.5f * pi;
-    const double k = backward ? 0.0 : fwdSlope;
+    const double k = backward ? bwdSlope : fwdSlope;
     const double w = s * (1.0 - k) + (2.0 * t - s) * k;
     phi += backward ? 0.5f * base : base;
     if (phi >= 2.0f * pi) phi -= 2.0f * pi;
@@ -345,10 +404,17 @@ TEST(OTScratchLooper, StrokeShapesFollowTheirSlopesAndSpinsWithTheirFades)
   }
   EXPECT_EQ(outR, out);
 
-  // A new Fwd Slope while playing enters over 1024 samples from the last output held.
-  const double held = out.back() * 1048576.0;
-  bench.setParameter(OTScratchLooper::kFwdSlope, 0.5f);
-  fwdSlope = 0.5f;
+  // A quarter of the way into the next backward stroke (d at 0.854 loop), a new Bwd Slope (1:
+  // d at 0.646 loop) enters over 1024 samples from the last output held.
+  std::vector<float> on(static_cast<std::size_t>(loop / 2)), onR(on.size());
+  bench.process(on, onR);
+  for (std::size_t j = 0; j < on.size(); ++j) {
+    const double d = strokeTo();
+    ASSERT_TRUE(near(on[j], d, heard(d))) << j << " d " << d << " got " << on[j] * 1048576.0;
+  }
+  const double held = on.back() * 1048576.0;
+  bench.setParameter(OTScratchLooper::kBwdSlope, 1.0f);
+  bwdSlope = 1.0f;
   std::vector<float> more(2048), moreR(2048);
   bench.process(more, moreR);
   for (std::size_t m = 0; m < more.size(); ++m) {
