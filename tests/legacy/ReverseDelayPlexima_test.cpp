@@ -12,6 +12,7 @@
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTReverseDelayPlexima.h"
+#include "LegacyRates.h"
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
@@ -63,6 +64,23 @@ TEST(OTReverseDelayPlexima, NamesOptionsAndValueTexts)
   EXPECT_EQ(fx.left.delay, 22050);
   fx.setAttribute(0, 7);
   EXPECT_EQ(fx.left.delay, 0);
+
+  // The right side keeps its own mode, and "Free" scales its 2 ms floor with the rate: at 96 kHz
+  // value 1 gives trunc(88 x 96000 / 44100) = 191 samples and value 0 one beat (48000); the left
+  // side's "1/64" is 0.0625 x 48000 = 3000 samples there.
+  LegacyBench fast(legacy_rates::at(96000.0f, 120.0));
+  auto& fx96 = makeReversePlexima(fast, 0.25f);
+  fx96.setAttribute(1, 2);
+  EXPECT_EQ(fx96.getAttribute(1), 2);
+  EXPECT_EQ(fx96.getAttribute(0), 0);
+  EXPECT_EQ(fx96.getAttribute(2), 0);
+  fast.setParameter(1, 1.0f);
+  EXPECT_EQ(fx96.right.delay, 191);
+  fast.setParameter(1, 0.0f);
+  EXPECT_EQ(fx96.right.delay, 48000);
+  EXPECT_EQ(fx96.left.delay, 3000);
+  EXPECT_EQ(probe::valueText(fx96, 1, 0.25f), "75.00");
+  EXPECT_EQ(probe::valueText(fx96, 0, 0.1f), "1/64");
 }
 
 TEST(OTReverseDelayPlexima, FadeLengthsAndEdgeFadesOnAHeldLevel)
@@ -176,9 +194,13 @@ TEST(OTReverseDelayPlexima, FeedbackReplaysInvertedAndStaysBounded)
   LegacyBench bench;
   auto& fx = makeReversePlexima(bench, 0.0f);
   bench.setParameter(OTReverseDelayPlexima::kFeedback, 1.0f);
+  ASSERT_EQ(bench.untilTick(), 0);
   std::vector<float> warm(64, 0.0f), warmR(64, 0.0f);
-  bench.process(warm, warmR);  // the ramp reaches full feedback
-  fx.prepare();
+  bench.process(warm.data(), warmR.data(), 32);
+  EXPECT_NEAR(fx.feedback.current, 0.5, 1e-9);  // a straight ramp over one control period
+  bench.process(warm.data() + 32, warmR.data() + 32, 32);  // the ramp reaches full feedback
+  EXPECT_NEAR(fx.feedback.current, 1.0, 1e-9);
+  EXPECT_EQ(fx.prepare(), 1);
   std::vector<float> l(6 * 1379, 0.0f);
   l[400] = 0.5f;
   auto r = l;

@@ -148,6 +148,35 @@ TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
   }
 }
 
+TEST(Reversers, ASizeChangeWhilePlayingTakesHoldAtTheNextSegmentEnd)
+{
+  // Playing "1/16" segments (5512 samples), Size goes to "1/32" (2756) halfway through the first:
+  // that segment keeps its length, the next starts from the input of that moment, and segments
+  // last 2756 samples from then on. A segment that follows one ending at block sample e replays
+  // backwards what came in before e: its sample j reads input A + 2 e - j.
+  constexpr int S2 = 2756;
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
+    LegacyBench bench;
+    auto& fx = makeReverser(bench, second ? "OTReverserX2" : "OTReverserX");
+    const std::size_t A = 20000;
+    auto l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    const std::size_t n = S + 3 * S2;
+    auto out = rampFrom(A, n), outR = out;
+    bench.process(out.data(), outR.data(), S / 2);
+    bench.setParameter(OTReverserX::kSize, 1.0f / 3.0f);
+    ASSERT_EQ(fx.nextSegment, static_cast<uint32_t>(S2));
+    bench.process(out.data() + S / 2, outR.data() + S / 2, n - S / 2);
+    for (std::size_t j = S; j < n; ++j) {
+      const std::size_t e = S - 1 + (j - S) / S2 * S2;  // the last segment end before j
+      ASSERT_EQ(out[j], reverserRamp(A + 2 * e - j)) << j;
+    }
+    EXPECT_EQ(outR, out);
+  }
+}
+
 TEST(Reversers, TheBackwardReadRunsOnAcrossTheRingsStart)
 {
   // A two-second ring (88200 samples at 120 BPM) written 1000 samples past its end: the segment
