@@ -184,12 +184,14 @@ TEST(OTPitchDelayPlexima, FilterOptionsSetCutoffDirectionShiftAndResonance)
   // Unshifted options leave nothing at the shifted frequency, shifted ones nothing at 3 kHz.
   EXPECT_LT(echo(17, 3000.0, shifted), 0.01);
   EXPECT_LT(echo(5, 3000.0, 3000.0), 0.01);
-  // Odd options resonate at 0.74, even ones at 0.99: a sine at the cutoff rings more than twice
-  // as high through the even one.
+  // Odd options resonate at 0.74, even ones at 0.99: a sine at the cutoff rings two to four
+  // times as high through the even one.
   for (const auto& [odd, even] : {std::pair{13, 14}, std::pair{17, 18}, std::pair{7, 8}}) {
     const double cutoff = odd == 7 ? 9310.0 : 687.0;
     const double at = odd == 7 ? cutoff * 0.9375 : cutoff;
-    EXPECT_GT(echo(even, cutoff, at), 2.0 * echo(odd, cutoff, at)) << odd << " against " << even;
+    const double ratio = echo(even, cutoff, at) / echo(odd, cutoff, at);
+    EXPECT_GT(ratio, 2.0) << odd << " against " << even;
+    EXPECT_LT(ratio, 4.0) << odd << " against " << even;
   }
 }
 

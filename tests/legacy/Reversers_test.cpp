@@ -177,6 +177,42 @@ TEST(Reversers, ASizeChangeWhilePlayingTakesHoldAtTheNextSegmentEnd)
   }
 }
 
+TEST(Reversers, DecayHoldsFromD099AndATempoChangeResizesTheRing)
+{
+  // "dec" v gives d = 0.03 + 0.97 v: from d = 0.99 on the level holds, below it falls by
+  // 0.00066666666 / (d x 44.1) a sample from the trigger on. dec 0.99 gives d = 0.9903 and holds;
+  // dec 0.985 gives d = 0.98545 and falls.
+  struct Case {
+    float dec;
+    double perSample;
+  } cases[] = {{1.0f, 0.0}, {0.99f, 0.0}, {0.985f, 0.00066666666 / (0.98545 * 44.1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dec);
+    LegacyBench bench;
+    makeReverser(bench, "OTReverserX");
+    bench.setParameter(OTReverserX::kDec, c.dec);
+    const std::size_t A = 20000;
+    auto l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    const std::size_t n = 3 * S;
+    auto out = rampFrom(A, n), outR = out;
+    bench.process(out, outR);
+    for (std::size_t j = S; j < n; ++j) {
+      const std::size_t e = S - 1 + (j - S) / S * S;  // the last segment end before j
+      const double replayed = reverserRamp(A + 2 * e - j), fallen = static_cast<double>(j) * c.perSample;
+      // The level steps down in float, whole units of its last bit: 0.3 % of the fall is allowed.
+      ASSERT_NEAR(out[j], replayed * (1.0 - fallen), replayed * (0.003 * fallen + 1e-7)) << j;
+    }
+  }
+  // At 100 BPM the ring holds 4 x 26460 samples and "1/16" lasts 6615.
+  LegacyBench bench;
+  auto& fx = makeReverser(bench, "OTReverserX");
+  bench.setTempo(100.0);
+  EXPECT_EQ(fx.ringLength, 105840u);
+  EXPECT_EQ(fx.nextSegment, 6615u);
+}
+
 TEST(Reversers, TheBackwardReadRunsOnAcrossTheRingsStart)
 {
   // A two-second ring (88200 samples at 120 BPM) written 1000 samples past its end: the segment

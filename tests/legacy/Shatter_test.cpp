@@ -237,7 +237,7 @@ TEST(OTShatter, QuietInputMeetsTheFilterAtItsBaseNote)
   const double dampRow[6] = {0.37716, 0.36611, 0.35109, 0.33253, 0.31089, 0.28650};
   struct Case {
     float filt, rate;
-  } cases[] = {{0.0f, 44100.0f}, {0.5f, 44100.0f}, {1.0f, 44100.0f}, {1.0f, 22050.0f}};
+  } cases[] = {{0.0f, 44100.0f}, {0.5f, 44100.0f}, {1.0f, 44100.0f}, {1.0f, 32000.0f}, {1.0f, 22050.0f}};
   for (const Case& c : cases) {
     const double note = 60.0 + 60.0 * c.filt;
     const double u = std::min(440.0 * std::pow(2.0, (note - 69.0) / 12.0) * 20.0 / c.rate, 4.9);
