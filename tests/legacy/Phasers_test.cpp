@@ -275,6 +275,42 @@ TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
     EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
 }
 
+TEST(OTShepherdPhaser, ChainAAloneAtAQuarterTurnWithTheSignOfDir)
+{
+  // At a quarter turn sin = 1 and cos = 0: the output is chain A alone, added with "Dir" at or above
+  // one half and taken away below it. Each coefficient is (t - 1) / (t + 1) with
+  // t = w + w^3 (0.333333 + 0.133333 w^2): four input stages at 900 Hz, then chain A at 5.4135,
+  // 41.118, 167.359, 671.372 and 2694.36 Hz (w = pi f / rate) and a sixth with w = 37626.547 / rate.
+  // The output feeds back at 0.6929647 through the mean of two samples and a 120 Hz high-pass;
+  // mix 1 gives dry = wet = sin(pi / 4).
+  const double rate = 44100.0;
+  const auto coefficient = [](double w) {
+    const double t = w + w * w * w * (0.333333 + 0.133333 * w * w);
+    return (t - 1.0) / (t + 1.0);
+  };
+  std::vector<double> chain(4, coefficient(M_PI * 900.0 / rate));
+  for (double f : {5.4135, 41.118, 167.359, 671.372, 2694.36}) chain.push_back(coefficient(M_PI * f / rate));
+  chain.push_back(coefficient(37626.547 / rate));
+  const double b = 2.0 - std::cos(2.0 * M_PI * 120.0 / rate), k = b - std::sqrt(b * b - 1.0);
+  for (const float dir : {1.0f, 0.0f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+    fx.setParameter(OTShepherdPhaser::kDir, dir);
+    fx.phase = 0.25f;
+    fx.increment = 0.0f;
+    const double sign = dir >= 0.5f ? 1.0 : -1.0;
+    for (double hz : {30.0, 150.0, 600.0, 2500.0, 9000.0}) {
+      const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / rate));
+      cd g = sign;
+      for (double a : chain) g *= (a + z) / (1.0 + a * z);
+      const cd hp = k * (1.0 - z) / (1.0 - k * z);
+      const cd loop = g * hp * 0.5 * (1.0 + z) * 0.6929647 * z;
+      const double want = std::abs(M_SQRT1_2 * g / (1.0 - loop) + M_SQRT1_2);
+      EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(want), 0.2) << "Dir " << dir << " at " << hz;
+    }
+  }
+}
+
 TEST(OTShepherdPhaser, DirSetsTheSenseInWhichTheNotchesTravel)
 {
   // Two probes a little apart: a rising notch passes the lower one first. At "F" 1 the LFO turns
