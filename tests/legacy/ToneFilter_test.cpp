@@ -71,6 +71,15 @@ TEST(Tone, ReadsTheLeftInputOnlyAndIgnoresTheMix)
   bench.process(l, r);  // mix 0 still plays the full effect
   EXPECT_EQ(l, r);
   EXPECT_GT(signals::rms(l, 2048), 0.1);
+
+  // Blocks of a single sample run the filter as one long block does.
+  LegacyBench other;
+  OTEffect& single = other.create(*legacy::find("OTTone"), 0.0f);
+  const std::vector<float> in = signals::sine(500.0, kRate, 4096, 0.5);
+  std::vector<float> a = in, b(in.size(), 0.0f);
+  for (std::size_t i = 0; i < a.size(); ++i) single.blockprocess(a.data() + i, b.data() + i, 1);
+  EXPECT_EQ(a, l);
+  EXPECT_EQ(b, l);
 }
 
 // Low, band and high outputs of the filter's difference equations at hz.
