@@ -54,6 +54,8 @@ TEST(Reversers, TextsAndMenus)
     EXPECT_EQ(fx.getNumSteps(0), 16.0f);
     EXPECT_EQ(fx.ringLength, 88200u);
     EXPECT_EQ(fx.nextSegment, static_cast<uint32_t>(S));
+    EXPECT_EQ(fx.internalprepare(), 1);
+    EXPECT_TRUE(fx.active);
   }
 }
 
@@ -217,15 +219,18 @@ TEST(Reversers, TheBackwardReadRunsOnAcrossTheRingsStart)
 {
   // A two-second ring (88200 samples at 120 BPM) written 1000 samples past its end: the segment
   // before the trigger runs backwards through the ring's first slot and on from its last, one
-  // recorded sample per output sample.
-  LegacyBench bench;
-  makeReverser(bench, "OTReverserX");  // "1/16": 5512 samples
-  const std::size_t A = 88200 + 1000;
-  std::vector<float> l = rampFrom(0, A), r = l;
-  bench.process(l, r);
-  bench.setParameter(OTReverserX::kTrig, 0.5f);
-  std::vector<float> out(3000, 0.0f), outR = out;
-  bench.process(out, outR);
-  // After the mix's first control period the wet signal stands alone.
-  for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], reverserRamp(A - 2 - j)) << j;
+  // recorded sample per output sample. Triggered with the write position at 0 (the ring just
+  // full) the read starts from the ring's last slot; at 1, from its first.
+  for (const std::size_t A : {88200 + 1000, 88200, 88200 + 1}) {
+    SCOPED_TRACE(A);
+    LegacyBench bench;
+    makeReverser(bench, "OTReverserX");  // "1/16": 5512 samples
+    std::vector<float> l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    std::vector<float> out(3000, 0.0f), outR = out;
+    bench.process(out, outR);
+    // After the mix's first control period the wet signal stands alone.
+    for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], reverserRamp(A - 2 - j)) << j;
+  }
 }
