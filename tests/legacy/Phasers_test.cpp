@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "OTLib/legacy/OTPhasers.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
+#include "LegacyRates.h"
 
 namespace {
 using cd = std::complex<double>;
@@ -159,6 +161,83 @@ TEST(OTStereoPhaser, GlidedMixKeepsChannelsApartAndNotchesMatchTheChain)
   EXPECT_EQ(fx.aHi, aHi);
 }
 
+TEST(OTStereoPhaser, RateColourAndDepthSetTheSweep)
+{
+  // The sweep runs from the base note 36 colour + 46 up to base + 2 (24 depth + 6), clamped to
+  // note 127, and turns once in 1 / (0.65 F + 0.05) seconds.
+  struct Case {
+    float f, colour, depth, sampleRate;
+    double hz, lowest, highest;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, 44100.0f, 0.05, 46.0, 58.0},
+      {0.5f, 0.25f, 0.75f, 44100.0f, 0.375, 55.0, 103.0},
+      {0.5f, 0.25f, 0.75f, 96000.0f, 0.375, 55.0, 103.0},
+      {1.0f, 1.0f, 1.0f, 44100.0f, 0.7, 82.0, 127.0},  // the top, 142, held at 127
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.f) + " at " + std::to_string(c.sampleRate));
+    LegacyBench bench(legacy_rates::at(c.sampleRate, 120.0));
+    auto& fx = static_cast<OTStereoPhaser&>(bench.create(*legacy::find("OTStereoPhaser"), 1.0f));
+    bench.setParameter(OTStereoPhaser::kF, c.f);
+    bench.setParameter(OTStereoPhaser::kColor, c.colour);
+    bench.setParameter(OTStereoPhaser::kDepth, c.depth);
+    const double period = c.sampleRate / c.hz;
+    const auto n = static_cast<std::size_t>(1.1 * period);
+    double lo = 1e9, hi = -1e9, turn = 0.0;
+    float before = 0.0f;
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    for (std::size_t at = 64; at <= n; at += 64) {
+      bench.process(l, r);
+      if (at <= 128) continue;  // the half-width and centre glide in over the first tick
+      lo = std::min(lo, double(fx.note));
+      hi = std::max(hi, double(fx.note));
+      if (turn == 0.0 && before < 0.0f && fx.lfo >= 0.0f) turn = double(at);
+      before = fx.lfo;
+    }
+    EXPECT_NEAR(lo, c.lowest, 0.01);
+    EXPECT_NEAR(hi, c.highest, 0.01);
+    EXPECT_NEAR(turn, period, 0.03 * period);
+  }
+}
+
+TEST(OTStereoPhaser, MixGlidesToHalfItsValueOver22Milliseconds)
+{
+  // From the starting mix 0.000321 to m / 2 = 0.5 in 22 x 44.1 / 64 = 15.16 ticks: 0.032962 a
+  // tick, the wet gain following sin(mix pi / 2) a tick behind; the sixteenth tick lands on 0.5.
+  LegacyBench bench;
+  auto& fx = static_cast<OTStereoPhaser&>(bench.create(*legacy::find("OTStereoPhaser"), 1.0f));
+  std::vector<float> l(64, 0.0f), r(64, 0.0f);
+  const double perTick = (0.5 - 0.000321) / (22.0 * 44.1 / 64.0);
+  for (int tick = 1; tick <= 16; ++tick) {
+    bench.process(l, r);
+    const double mix = tick < 16 ? 0.000321 + tick * perTick : 0.5;
+    EXPECT_NEAR(fx.mixCurrent, mix, 1e-5) << tick;
+    EXPECT_NEAR(fx.wet, std::sin(mix * M_PI / 2.0), 1e-4) << tick;
+    EXPECT_NEAR(fx.dry, std::sin((1.0 - mix) * M_PI / 2.0), 1e-4) << tick;
+  }
+  bench.setdrywet(1.0f);  // the same target again: no new glide
+  bench.process(l, r);
+  EXPECT_EQ(fx.mixCurrent, 0.5f);
+}
+
+TEST(OTShepherdPhaser, RateRunsFromOneTwentiethToTwoHertz)
+{
+  // The LFO turns at 2 F + 0.05 Hz: after 10000 samples its phase is 10000 (2 F + 0.05) / rate,
+  // less whole turns.
+  struct Case {
+    float f, sampleRate;
+  } cases[] = {{0.0f, 44100.0f}, {0.5f, 44100.0f}, {1.0f, 44100.0f}, {1.0f, 48000.0f}};
+  for (const Case& c : cases) {
+    LegacyBench bench(legacy_rates::at(c.sampleRate, 120.0));
+    auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+    bench.setParameter(OTShepherdPhaser::kF, c.f);
+    std::vector<float> l(10000, 0.0f), r = l;
+    bench.process(l, r);
+    const double turns = 10000.0 * (2.0 * c.f + 0.05) / c.sampleRate;
+    EXPECT_NEAR(fx.phase, turns - std::floor(turns), 2e-4) << c.f << " at " << c.sampleRate;
+  }
+}
+
 TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
 {
   {
@@ -194,6 +273,42 @@ TEST(OTShepherdPhaser, SilentUntilAMixAndChainBAloneAtPhaseZero)
   };
   for (double hz : {100.0, 400.0, 1000.0, 3000.0, 8000.0})
     EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(response(hz)), 0.5) << hz;
+}
+
+TEST(OTShepherdPhaser, ChainAAloneAtAQuarterTurnWithTheSignOfDir)
+{
+  // At a quarter turn sin = 1 and cos = 0: the output is chain A alone, added with "Dir" at or above
+  // one half and taken away below it. Each coefficient is (t - 1) / (t + 1) with
+  // t = w + w^3 (0.333333 + 0.133333 w^2): four input stages at 900 Hz, then chain A at 5.4135,
+  // 41.118, 167.359, 671.372 and 2694.36 Hz (w = pi f / rate) and a sixth with w = 37626.547 / rate.
+  // The output feeds back at 0.6929647 through the mean of two samples and a 120 Hz high-pass;
+  // mix 1 gives dry = wet = sin(pi / 4).
+  const double rate = 44100.0;
+  const auto coefficient = [](double w) {
+    const double t = w + w * w * w * (0.333333 + 0.133333 * w * w);
+    return (t - 1.0) / (t + 1.0);
+  };
+  std::vector<double> chain(4, coefficient(M_PI * 900.0 / rate));
+  for (double f : {5.4135, 41.118, 167.359, 671.372, 2694.36}) chain.push_back(coefficient(M_PI * f / rate));
+  chain.push_back(coefficient(37626.547 / rate));
+  const double b = 2.0 - std::cos(2.0 * M_PI * 120.0 / rate), k = b - std::sqrt(b * b - 1.0);
+  for (const float dir : {1.0f, 0.0f}) {
+    LegacyBench bench;
+    auto& fx = static_cast<OTShepherdPhaser&>(bench.create(*legacy::find("OTShepherdPhaser"), 1.0f));
+    fx.setParameter(OTShepherdPhaser::kDir, dir);
+    fx.phase = 0.25f;
+    fx.increment = 0.0f;
+    const double sign = dir >= 0.5f ? 1.0 : -1.0;
+    for (double hz : {30.0, 150.0, 600.0, 2500.0, 9000.0}) {
+      const cd z = std::exp(cd(0.0, -2.0 * M_PI * hz / rate));
+      cd g = sign;
+      for (double a : chain) g *= (a + z) / (1.0 + a * z);
+      const cd hp = k * (1.0 - z) / (1.0 - k * z);
+      const cd loop = g * hp * 0.5 * (1.0 + z) * 0.6929647 * z;
+      const double want = std::abs(M_SQRT1_2 * g / (1.0 - loop) + M_SQRT1_2);
+      EXPECT_NEAR(signals::toDb(phaserGain(bench, hz)), signals::toDb(want), 0.2) << "Dir " << dir << " at " << hz;
+    }
+  }
 }
 
 TEST(OTShepherdPhaser, DirSetsTheSenseInWhichTheNotchesTravel)

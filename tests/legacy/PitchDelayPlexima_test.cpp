@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
@@ -143,6 +144,54 @@ TEST(OTPitchDelayPlexima, PitchShiftsASineByOnePlusItsRate)
     // Past the synced length plus the tap spread the echo holds the shifted tone.
     const double best = probe::crossingFrequency(l, 16384, 24576, 44100.0);
     EXPECT_NEAR(best, f * c.ratio, 0.002 * f * c.ratio);
+  }
+}
+
+TEST(OTPitchDelayPlexima, FilterOptionsSetCutoffDirectionShiftAndResonance)
+{
+  // The filter works on what enters the lines, so an echo's level is the input's times the
+  // filter's gain. "Pitch" 0.25 gives the cutoff (18000 x 0.25 + 2000) (0.9 x 0.25 + 0.1)^2 =
+  // 687 Hz, and 1 - 0.25 gives (15500) (0.775)^2 = 9310 Hz: with "+" the cutoff follows "Pitch",
+  // with "-" it moves against it. Options 1 to 12 also shift the echo of a 3 kHz sine to
+  // 3000 (1 + 4 (0.25 - 0.5)^3) = 2812.5 Hz; options 13 to 18 leave it at 3 kHz.
+  const auto echo = [](int option, double hz, double at) {
+    LegacyBench bench;
+    auto& fx = makePitchDelay(bench);
+    fx.setAttribute(3, option);
+    bench.setParameter(OTPitchDelayPlexima::kPitch, 0.25f);
+    fx.prepare();
+    std::vector<float> l = signals::sine(hz, 44100.0, 65536, 0.3), r = l;
+    bench.process(l, r);
+    return signals::goertzel(l, at, 44100.0, 32768, 32768) / 0.3;
+  };
+  const double shifted = 2812.5;
+  struct Pair {
+    int blocks, passes;
+    double at;
+  } pairs[] = {
+      {1, 7, shifted},    // "+LP " at 687 Hz against "-LP " at 9310 Hz
+      {2, 8, shifted},    // the same with Q
+      {11, 5, shifted},   // "-HP" at 9310 Hz against "+HP" at 687 Hz
+      {12, 6, shifted},
+      {13, 17, 3000.0},   // "LP" and "HP" at 687 Hz, unshifted
+      {14, 18, 3000.0},
+  };
+  for (const Pair& p : pairs) {
+    const double passed = echo(p.passes, 3000.0, p.at);
+    EXPECT_GT(passed, 0.15) << p.passes;  // the shifted echo is shared among the two taps' windows
+    EXPECT_LT(echo(p.blocks, 3000.0, p.at), 0.2 * passed) << p.blocks << " against " << p.passes;
+  }
+  // Unshifted options leave nothing at the shifted frequency, shifted ones nothing at 3 kHz.
+  EXPECT_LT(echo(17, 3000.0, shifted), 0.01);
+  EXPECT_LT(echo(5, 3000.0, 3000.0), 0.01);
+  // Odd options resonate at 0.74, even ones at 0.99: a sine at the cutoff rings two to four
+  // times as high through the even one.
+  for (const auto& [odd, even] : {std::pair{13, 14}, std::pair{17, 18}, std::pair{7, 8}}) {
+    const double cutoff = odd == 7 ? 9310.0 : 687.0;
+    const double at = odd == 7 ? cutoff * 0.9375 : cutoff;
+    const double ratio = echo(even, cutoff, at) / echo(odd, cutoff, at);
+    EXPECT_GT(ratio, 2.0) << odd << " against " << even;
+    EXPECT_LT(ratio, 4.0) << odd << " against " << even;
   }
 }
 

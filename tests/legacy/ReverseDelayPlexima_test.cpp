@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/legacy/OTReverseDelayPlexima.h"
+#include "LegacyRates.h"
 #include "TempoDelayProbe.h"
 #include "support/LegacyBench.h"
 #include "support/Signals.h"
@@ -62,6 +64,23 @@ TEST(OTReverseDelayPlexima, NamesOptionsAndValueTexts)
   EXPECT_EQ(fx.left.delay, 22050);
   fx.setAttribute(0, 7);
   EXPECT_EQ(fx.left.delay, 0);
+
+  // The right side keeps its own mode, and "Free" scales its 2 ms floor with the rate: at 96 kHz
+  // value 1 gives trunc(88 x 96000 / 44100) = 191 samples and value 0 one beat (48000); the left
+  // side's "1/64" is 0.0625 x 48000 = 3000 samples there.
+  LegacyBench fast(legacy_rates::at(96000.0f, 120.0));
+  auto& fx96 = makeReversePlexima(fast, 0.25f);
+  fx96.setAttribute(1, 2);
+  EXPECT_EQ(fx96.getAttribute(1), 2);
+  EXPECT_EQ(fx96.getAttribute(0), 0);
+  EXPECT_EQ(fx96.getAttribute(2), 0);
+  fast.setParameter(1, 1.0f);
+  EXPECT_EQ(fx96.right.delay, 191);
+  fast.setParameter(1, 0.0f);
+  EXPECT_EQ(fx96.right.delay, 48000);
+  EXPECT_EQ(fx96.left.delay, 3000);
+  EXPECT_EQ(probe::valueText(fx96, 1, 0.25f), "75.00");
+  EXPECT_EQ(probe::valueText(fx96, 0, 0.1f), "1/64");
 }
 
 TEST(OTReverseDelayPlexima, FadeLengthsAndEdgeFadesOnAHeldLevel)
@@ -136,14 +155,52 @@ TEST(OTReverseDelayPlexima, ImpulsesComeBackReversedOneSegmentLater)
   }
 }
 
+TEST(OTReverseDelayPlexima, EachSideKeepsItsLengthAndATempoChangeRestartsBoth)
+{
+  // "Time Left" 0.1 picks "1/64" (1378 samples at 120 BPM), "Time Right" 0.3 "1/32" (2756): an
+  // impulse k comes back at 2 S + 2 - k on its own side. A tempo change at T restarts both
+  // sides' segments at once: sample T + j then reads what came in j samples before T, while the
+  // lengths keep their old values.
+  LegacyBench bench;
+  auto& fx = makeReversePlexima(bench, 0.0f);
+  bench.setParameter(OTReverseDelayPlexima::kTimeLeft, 0.1f);
+  bench.setParameter(OTReverseDelayPlexima::kTimeRight, 0.3f);
+  fx.prepare();
+  ASSERT_EQ(fx.left.delay, 1378);
+  ASSERT_EQ(fx.right.delay, 2756);
+  const std::size_t T = 6000;
+  std::vector<float> l(8000, 0.0f), r(8000, 0.0f);
+  l[400] = 0.5f;
+  r[900] = -0.25f;
+  l[T - 100] = 0.5f;
+  r[T - 300] = -0.25f;
+  bench.process(l.data(), r.data(), T);
+  bench.setTempo(100.0);
+  bench.process(l.data() + T, r.data() + T, l.size() - T);
+  const auto heard = [](const std::vector<float>& x) {
+    std::vector<std::pair<std::size_t, float>> found;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i] != 0.0f) found.emplace_back(i, x[i]);
+    return found;
+  };
+  using Found = std::vector<std::pair<std::size_t, float>>;
+  EXPECT_EQ(heard(l), (Found{{2358, 0.5f}, {T + 100, 0.5f}}));
+  EXPECT_EQ(heard(r), (Found{{4614, -0.25f}, {T + 300, -0.25f}}));
+  EXPECT_EQ(fx.left.delay, 1378);
+}
+
 TEST(OTReverseDelayPlexima, FeedbackReplaysInvertedAndStaysBounded)
 {
   LegacyBench bench;
   auto& fx = makeReversePlexima(bench, 0.0f);
   bench.setParameter(OTReverseDelayPlexima::kFeedback, 1.0f);
+  ASSERT_EQ(bench.untilTick(), 0);
   std::vector<float> warm(64, 0.0f), warmR(64, 0.0f);
-  bench.process(warm, warmR);  // the ramp reaches full feedback
-  fx.prepare();
+  bench.process(warm.data(), warmR.data(), 32);
+  EXPECT_NEAR(fx.feedback.current, 0.5, 1e-9);  // a straight ramp over one control period
+  bench.process(warm.data() + 32, warmR.data() + 32, 32);  // the ramp reaches full feedback
+  EXPECT_NEAR(fx.feedback.current, 1.0, 1e-9);
+  EXPECT_EQ(fx.prepare(), 1);
   std::vector<float> l(6 * 1379, 0.0f);
   l[400] = 0.5f;
   auto r = l;

@@ -54,6 +54,8 @@ TEST(Reversers, TextsAndMenus)
     EXPECT_EQ(fx.getNumSteps(0), 16.0f);
     EXPECT_EQ(fx.ringLength, 88200u);
     EXPECT_EQ(fx.nextSegment, static_cast<uint32_t>(S));
+    EXPECT_EQ(fx.internalprepare(), 1);
+    EXPECT_TRUE(fx.active);
   }
 }
 
@@ -148,19 +150,87 @@ TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
   }
 }
 
+TEST(Reversers, ASizeChangeWhilePlayingTakesHoldAtTheNextSegmentEnd)
+{
+  // Playing "1/16" segments (5512 samples), Size goes to "1/32" (2756) halfway through the first:
+  // that segment keeps its length, the next starts from the input of that moment, and segments
+  // last 2756 samples from then on. A segment that follows one ending at block sample e replays
+  // backwards what came in before e: its sample j reads input A + 2 e - j.
+  constexpr int S2 = 2756;
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "OTReverserX2" : "OTReverserX");
+    LegacyBench bench;
+    auto& fx = makeReverser(bench, second ? "OTReverserX2" : "OTReverserX");
+    const std::size_t A = 20000;
+    auto l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    const std::size_t n = S + 3 * S2;
+    auto out = rampFrom(A, n), outR = out;
+    bench.process(out.data(), outR.data(), S / 2);
+    bench.setParameter(OTReverserX::kSize, 1.0f / 3.0f);
+    ASSERT_EQ(fx.nextSegment, static_cast<uint32_t>(S2));
+    bench.process(out.data() + S / 2, outR.data() + S / 2, n - S / 2);
+    for (std::size_t j = S; j < n; ++j) {
+      const std::size_t e = S - 1 + (j - S) / S2 * S2;  // the last segment end before j
+      ASSERT_EQ(out[j], reverserRamp(A + 2 * e - j)) << j;
+    }
+    EXPECT_EQ(outR, out);
+  }
+}
+
+TEST(Reversers, DecayHoldsFromD099AndATempoChangeResizesTheRing)
+{
+  // "dec" v gives d = 0.03 + 0.97 v: from d = 0.99 on the level holds, below it falls by
+  // 0.00066666666 / (d x 44.1) a sample from the trigger on. dec 0.99 gives d = 0.9903 and holds;
+  // dec 0.985 gives d = 0.98545 and falls.
+  struct Case {
+    float dec;
+    double perSample;
+  } cases[] = {{1.0f, 0.0}, {0.99f, 0.0}, {0.985f, 0.00066666666 / (0.98545 * 44.1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dec);
+    LegacyBench bench;
+    makeReverser(bench, "OTReverserX");
+    bench.setParameter(OTReverserX::kDec, c.dec);
+    const std::size_t A = 20000;
+    auto l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    const std::size_t n = 3 * S;
+    auto out = rampFrom(A, n), outR = out;
+    bench.process(out, outR);
+    for (std::size_t j = S; j < n; ++j) {
+      const std::size_t e = S - 1 + (j - S) / S * S;  // the last segment end before j
+      const double replayed = reverserRamp(A + 2 * e - j), fallen = static_cast<double>(j) * c.perSample;
+      // The level steps down in float, whole units of its last bit: 0.3 % of the fall is allowed.
+      ASSERT_NEAR(out[j], replayed * (1.0 - fallen), replayed * (0.003 * fallen + 1e-7)) << j;
+    }
+  }
+  // At 100 BPM the ring holds 4 x 26460 samples and "1/16" lasts 6615.
+  LegacyBench bench;
+  auto& fx = makeReverser(bench, "OTReverserX");
+  bench.setTempo(100.0);
+  EXPECT_EQ(fx.ringLength, 105840u);
+  EXPECT_EQ(fx.nextSegment, 6615u);
+}
+
 TEST(Reversers, TheBackwardReadRunsOnAcrossTheRingsStart)
 {
   // A two-second ring (88200 samples at 120 BPM) written 1000 samples past its end: the segment
   // before the trigger runs backwards through the ring's first slot and on from its last, one
-  // recorded sample per output sample.
-  LegacyBench bench;
-  makeReverser(bench, "OTReverserX");  // "1/16": 5512 samples
-  const std::size_t A = 88200 + 1000;
-  std::vector<float> l = rampFrom(0, A), r = l;
-  bench.process(l, r);
-  bench.setParameter(OTReverserX::kTrig, 0.5f);
-  std::vector<float> out(3000, 0.0f), outR = out;
-  bench.process(out, outR);
-  // After the mix's first control period the wet signal stands alone.
-  for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], reverserRamp(A - 2 - j)) << j;
+  // recorded sample per output sample. Triggered with the write position at 0 (the ring just
+  // full) the read starts from the ring's last slot; at 1, from its first.
+  for (const std::size_t A : {88200 + 1000, 88200, 88200 + 1}) {
+    SCOPED_TRACE(A);
+    LegacyBench bench;
+    makeReverser(bench, "OTReverserX");  // "1/16": 5512 samples
+    std::vector<float> l = rampFrom(0, A), r = l;
+    bench.process(l, r);
+    bench.setParameter(OTReverserX::kTrig, 0.5f);
+    std::vector<float> out(3000, 0.0f), outR = out;
+    bench.process(out, outR);
+    // After the mix's first control period the wet signal stands alone.
+    for (std::size_t j = 128; j < out.size(); ++j) ASSERT_EQ(out[j], reverserRamp(A - 2 - j)) << j;
+  }
 }

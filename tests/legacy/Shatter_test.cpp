@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "OTLib/legacy/OTShatter.h"
@@ -200,12 +201,65 @@ TEST(OTShatter, AClicksPeakFallsToNothingOver33Milliseconds)
     EnvelopeFilter filter(rate, steady);
     const double top = 1.0 + steady, fall = top / (0.033333 * rate);
     double expected = 0.0, measured = 0.0;
+    // The envelope is the peak P2 of the filter's answer, which falls in a straight line to
+    // nothing over 50 ms from each new top.
+    double p2 = steady, d2 = 0.0;
+    std::vector<double> envelope(n, 0.0);
     for (std::size_t i = click; i < n; ++i) {
-      expected = std::max(expected, filter.step(std::max(double(steady), top - fall * double(i - click))));
+      const double low = filter.step(std::max(double(steady), top - fall * double(i - click)));
+      expected = std::max(expected, low);
       measured = std::max(measured, 2.0 - steady / double(l[i]));
+      p2 = std::max(p2 - d2, 0.0);
+      if (p2 < low) {
+        p2 = low;
+        d2 = low / (0.05 * rate);
+      }
+      envelope[i] = std::min(p2, 1.0);
     }
     ASSERT_LT(expected, 1.0);
     EXPECT_NEAR(measured, expected, 0.001 * expected);
+    for (double ms : {20.0, 35.0, 48.0}) {
+      const auto i = click + static_cast<std::size_t>(ms * 0.001 * rate);
+      EXPECT_NEAR(2.0 - steady / double(l[i]), envelope[i], 0.003) << ms << " ms after the click";
+    }
+  }
+}
+
+TEST(OTShatter, QuietInputMeetsTheFilterAtItsBaseNote)
+{
+  // A quiet sine keeps the envelope e near 0: the cutoff note is the base 60 + 60 filt, the row
+  // read is 5, the input gain gi = 0.5 / 2 and the band energy sat stays near 0. The filter is
+  // then band += A high, low += A band, high = gi (x' + x) - low - B band, whose low output
+  // answers A^2 gi z^-1 (1 + z^-1) / ((1 - z^-1)^2 + A B z^-1 (1 - z^-1) + A^2 z^-1). A and B
+  // are row 5 of the two grids read at the column u = f 20 / rate, f the base note's frequency,
+  // with u held at 4.9.
+  const double freqRow[6] = {0.00000, 0.23504, 0.45750, 0.66660, 0.86224, 1.04460};
+  const double dampRow[6] = {0.37716, 0.36611, 0.35109, 0.33253, 0.31089, 0.28650};
+  struct Case {
+    float filt, rate;
+  } cases[] = {{0.0f, 44100.0f}, {0.5f, 44100.0f}, {1.0f, 44100.0f}, {1.0f, 32000.0f}, {1.0f, 22050.0f}};
+  for (const Case& c : cases) {
+    const double note = 60.0 + 60.0 * c.filt;
+    const double u = std::min(440.0 * std::pow(2.0, (note - 69.0) / 12.0) * 20.0 / c.rate, 4.9);
+    const auto k = static_cast<int>(u);
+    const double A = freqRow[k] + (u - k) * (freqRow[k + 1] - freqRow[k]);
+    const double B = dampRow[k] + (u - k) * (dampRow[k + 1] - dampRow[k]);
+    const double top = 2.0 * std::asin(A / 2.0) * c.rate / (2.0 * M_PI);  // near the peak
+    for (double want : {0.5 * top, top, 1.5 * top}) {
+      const double hz = std::round(want * 8192.0 / c.rate) * c.rate / 8192.0;
+      SCOPED_TRACE(std::to_string(c.filt) + " at " + std::to_string(c.rate) + ", " + std::to_string(hz) + " Hz");
+      LegacyBench bench(legacy_rates::at(c.rate, 120.0));
+      OTShatter& fx = openChop(bench, c.rate);
+      fx.setParameter(OTShatter::kFilt, c.filt);
+      const std::vector<float> in = signals::sine(hz, c.rate, 16384, 1e-4);
+      std::vector<float> l = in, r = in;
+      bench.process(l, r);
+      ASSERT_GE(fx.lfo, 0.8f);
+      const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * hz / c.rate);
+      const double gain = std::abs(A * A * 0.25 * z * (1.0 + z) / ((1.0 - z) * (1.0 - z) + A * B * z * (1.0 - z) + A * A * z));
+      EXPECT_NEAR(signals::goertzel(l, hz, c.rate, 8192, 8192) / 1e-4, gain, 0.005 * gain);
+      EXPECT_NEAR(signals::goertzel(r, hz, c.rate, 8192, 8192) / 1e-4, gain, 0.005 * gain);
+    }
   }
 }
 

@@ -71,6 +71,15 @@ TEST(Tone, ReadsTheLeftInputOnlyAndIgnoresTheMix)
   bench.process(l, r);  // mix 0 still plays the full effect
   EXPECT_EQ(l, r);
   EXPECT_GT(signals::rms(l, 2048), 0.1);
+
+  // Blocks of a single sample run the filter as one long block does.
+  LegacyBench other;
+  OTEffect& single = other.create(*legacy::find("OTTone"), 0.0f);
+  const std::vector<float> in = signals::sine(500.0, kRate, 4096, 0.5);
+  std::vector<float> a = in, b(in.size(), 0.0f);
+  for (std::size_t i = 0; i < a.size(); ++i) single.blockprocess(a.data() + i, b.data() + i, 1);
+  EXPECT_EQ(a, l);
+  EXPECT_EQ(b, l);
 }
 
 // Low, band and high outputs of the filter's difference equations at hz.
@@ -127,6 +136,29 @@ TEST(StateFilter, LowBandAndHighMatchTheirResponsesInBothCutoffModes)
           EXPECT_EQ(l, r);
         }
       }
+    }
+  }
+}
+
+TEST(StateFilter, MixesTheDryInputWithTheFilterOnEachChannel)
+{
+  // Mix 0.25 by the equal-power law: dry sqrt(0.75), wet sqrt(0.25) = 0.5. Cutoff 0.3 gives
+  // F = (0.98 x 0.3 + 0.008)^2 = 0.091204 (about 640 Hz), Resonance 0.3 gives D = 0.7. Each
+  // channel has its own states: a low sine on the left and a high one on the right come out at
+  // |dry + wet H(hz)| of the low-pass (type 0) or the high-pass (type 1).
+  for (float type : {0.0f, 1.0f}) {
+    LegacyBench bench;
+    OT3StateFilter& fx = static_cast<OT3StateFilter&>(bench.create(*legacy::find("OT3StateFilter"), 0.25f));
+    bench.setParameter(0, 0.3f);
+    bench.setParameter(1, 0.3f);
+    bench.setParameter(2, type);
+    const double low = alignedIn(300.0, 8192), high = alignedIn(3000.0, 8192);
+    std::vector<float> l = signals::sine(low, kRate, 16384, 0.5), r = signals::sine(high, kRate, 16384, 0.5);
+    fx.blockprocess(l.data(), r.data(), 16384);
+    for (const auto& [out, hz] : {std::pair{&l, low}, std::pair{&r, high}}) {
+      const SvfResponse h = svf(0.091204, 0.7, hz);
+      const double want = std::abs(std::sqrt(0.75) + 0.5 * (type == 0.0f ? h.low : h.high));
+      EXPECT_NEAR(signals::goertzel(*out, hz, kRate, 8192) / 0.5, want, 0.003 * want) << type << " at " << hz;
     }
   }
 }
