@@ -128,7 +128,9 @@ TEST(YAXClassic, FreshEngineAndItsNames)
 TEST(YAXClassic, MorphEndsGiveEachChainAlone)
 {
   struct Case { float typ; float weights[3]; } cases[] = {
-      {0.0f, {1, 0, 0}}, {0.25f, {0.5f, 0.5f, 0}}, {0.5f, {0, 1, 0}}, {0.75f, {0, 0.5f, 0.5f}}, {1.0f, {0, 0, 1}}};
+      {0.0f, {1, 0, 0}}, {0.25f, {0.5f, 0.5f, 0}}, {0.5f, {0, 1, 0}}, {0.75f, {0, 0.5f, 0.5f}}, {1.0f, {0, 0, 1}},
+      // Morph 0.8 and 1.8: past three quarters of a step the upper neighbour is still the next chain.
+      {0.4f, {0.2f, 0.8f, 0}}, {0.9f, {0, 0.2f, 0.8f}}};
   for (const Case& c : cases) {
     ClassicRig rig;
     rig.fx.setParameter(0, 0.5f);
