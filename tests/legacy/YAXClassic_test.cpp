@@ -191,6 +191,24 @@ TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
   EXPECT_EQ(nothing, in);
 }
 
+TEST(YAXClassic, HalfMixIsTheMeanOfDryAndWet)
+{
+  // The chains do not depend on the mix: a twin at full mix gives the wet signal of the same input.
+  for (float mix : {0.5f, 0.2f}) {
+    ClassicRig half, wet;
+    for (ClassicRig* rig : {&half, &wet}) {
+      rig->fx.setParameter(0, 0.45f);
+      rig->fx.setParameter(1, 0.3f);
+    }
+    half.fx.setdrywet(mix);
+    std::vector<float> in = tone(523, 44100, 0.4f, 1024), hl = in, hr = in, wl = in, wr = in;
+    half.run(hl, hr);
+    wet.run(wl, wr);
+    for (std::size_t i = 128; i < in.size(); ++i)
+      ASSERT_NEAR(hl[i], in[i] + mix * (wl[i] - in[i]), 1e-6f) << mix << " sample " << i;
+  }
+}
+
 TEST(YAXClassic, ResonantOutputIsNotLimited)
 {
   ClassicRig rig;
