@@ -158,10 +158,11 @@ struct EzqRig {
 
 TEST(EZQ2, BellGainAtTheCentreAndTheBandEdgesForGainsAndWidths)
 {
-  for (int option : {0, 2, 4}) {
+  for (int option : {0, 1, 2, 4}) {
     for (float level : {0.0f, 0.25f, 0.8f, 1.0f}) {
       EzqRig rig;
       rig.fx.setAttribute(1, option);
+      if (option == 1) rig.bench.setSubBlock(1);  // blocks of a single sample filter as well
       rig.bench.setParameter(0, 0.4f);   // note 62.4
       rig.bench.setParameter(1, level);
       rig.bench.setParameter(3, 0.5f);   // band 2 at 0 dB
