@@ -43,6 +43,12 @@ TEST(WhiteVerb, DefaultMappingAndTheEndsOfSize)
   EXPECT_LT(w.RT, rt);
   rig.bench->setParameter(OTWhiteVerb::kTail, 0.5f);
   EXPECT_NEAR(w.r, 1.0f, 1e-5f);
+  // Tail alone retunes the loop gains: RT = 2.994012 10^(0.7 + 1.2 0.95) (0.035 0.95 + 0.005)
+  // = 7.9229 s, g = 2.718^(-3 AP / (44100 RT)) for AP 8581 and 9403.
+  EXPECT_NEAR(w.A.g[0], 0.928978f, 2e-5f);
+  EXPECT_NEAR(w.A.g[1], 0.922445f, 2e-5f);
+  const float defaults[] = {0.22f, 1.0f, 0.1498f, 0.0f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.getDefaultValue(i), defaults[i]) << i;
 }
 
 // Slope in dB per second of the stereo impulse response's level in 20 ms windows, from 0.4 of
