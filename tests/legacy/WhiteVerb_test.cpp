@@ -69,6 +69,25 @@ double whiteDecaySlope(Rig& rig, double rt)
   return reverb_rig::levelSlope(db, first, last, 0.02);
 }
 
+TEST(WhiteVerb, PartMixesAddWetAndDryBySineLaw)
+{
+  // The network does not see the mix, so a twin at full mix gives the wet signal; a mix x sets
+  // m = x^2, the wet gain sin(m pi / 2) and the dry one sin((1 - m) pi / 2).
+  for (float x : {0.5f, 0.8f}) {
+    Rig part = reverb_rig::make("OTWhiteVerb", 44100.0f, x, {}, 640);
+    Rig full = reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {}, 640);
+    const std::vector<float> inL = signals::noise(4096, 0.5, 31u), inR = signals::noise(4096, 0.2, 32u);
+    std::vector<float> pl = inL, pr = inR, fl = inL, fr = inR;
+    part.bench->process(pl, pr);
+    full.bench->process(fl, fr);
+    const double m = static_cast<double>(x) * x, wet = std::sin(m * signals::kPi / 2), dry = std::sin((1.0 - m) * signals::kPi / 2);
+    for (std::size_t i = 0; i < inL.size(); ++i) {
+      ASSERT_NEAR(pl[i], wet * fl[i] + dry * inL[i], 1e-5) << x << " at " << i;
+      ASSERT_NEAR(pr[i], wet * fr[i] + dry * inR[i], 1e-5) << x << " at " << i;
+    }
+  }
+}
+
 TEST(WhiteVerb, ImpulseDecayFollowsTheLoopGains)
 {
   // Without shelves and absorption a line's only loss is its gain, ln g = -3 AP / (sr RT) once
