@@ -352,7 +352,7 @@ TEST(Freeverb, EachCombIsFirstHeardAfterItsLength)
     LegacyBench bench;
     auto& rev = static_cast<OTReverb&>(bench.create(*legacy::find("OTReverb"), 1.0f));
     rev.setParameter(2, 0.0f);  // no damping: a comb's first pass reads back the impulse whole
-    std::vector<float> y(1700, 0.0f);
+    std::vector<float> y(1750, 0.0f);
     for (std::size_t i = 0; i < y.size(); ++i) {
       const float x = i == 0 ? 1.0f : 0.0f;
       y[i] = side == 0 ? rev.processleft(x) : rev.processright(x);
@@ -361,6 +361,15 @@ TEST(Freeverb, EachCombIsFirstHeardAfterItsLength)
     for (int k = 0; k < 8; ++k) {
       const auto at = static_cast<std::size_t>(combs[side][k]);
       EXPECT_NEAR(y[at], side == 0 ? expectedLeft[k] : 1.0f, 1e-6f) << side << " comb " << k;
+    }
+    // The first comb's pass echoed once by each all-pass (556, 441, 341, 225 on the left, 23
+    // longer on the right): the echo from the line at +1, the three direct paths at -1.
+    const int allpasses[2][4] = {{556, 441, 341, 225}, {579, 464, 364, 248}};
+    for (int j = 0; j < 4; ++j) {
+      if (side == 0 && j == 1) continue;  // the coincidence above
+      const auto at = static_cast<std::size_t>(combs[side][0] + allpasses[side][j]);
+      EXPECT_NEAR(y[at], -1.0f, 1e-6f) << side << " all-pass " << j;
+      EXPECT_NEAR(y[at - 1], 0.0f, 1e-6f) << side << " all-pass " << j;
     }
   }
 }
