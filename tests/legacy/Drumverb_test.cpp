@@ -34,7 +34,15 @@ TEST(Drumverb, DefaultMappingAndMixTargets)
   const Want targets[] = {{OTDrumverb::kPre, 259.5f},     {OTDrumverb::kE1, 17.76f},
                           {OTDrumverb::kE1 + 1, 14.91f},  {OTDrumverb::kE1 + 2, 6.00f},
                           {OTDrumverb::kG1, 199.63f},     {OTDrumverb::kG1 + 1, 68.44f},
-                          {OTDrumverb::kG1 + 2, 67.46f},  {OTDrumverb::kL1, 675.1f}};
+                          {OTDrumverb::kG1 + 2, 67.46f},  {OTDrumverb::kL1, 675.1f},
+                          // The others from t = 0.0272344 s by their factors and offsets.
+                          {OTDrumverb::kF1, 27.80f},      {OTDrumverb::kF1 + 1, 9.53f},
+                          {OTDrumverb::kF1 + 2, 9.39f},   {OTDrumverb::kH1, 127.55f},
+                          {OTDrumverb::kH1 + 1, 107.11f}, {OTDrumverb::kH1 + 2, 43.10f},
+                          {OTDrumverb::kL1 + 1, 1071.90f}, {OTDrumverb::kL1 + 2, 1333.34f},
+                          {OTDrumverb::kR1, 541.13f},     {OTDrumverb::kR1 + 1, 859.18f},
+                          {OTDrumverb::kR1 + 2, 1068.74f}, {OTDrumverb::kLL, 1997.75f},
+                          {OTDrumverb::kRL, 1601.30f}};
   for (const Want& w : targets) {
     EXPECT_NEAR(d.tick[w.ramp].target, w.value, 0.02f) << w.ramp;
     EXPECT_NEAR(d.slot(w.ramp), w.value, 0.02f) << w.ramp;  // arrived after 100 ms
