@@ -241,6 +241,23 @@ TEST(AnalogFilter, ClippedStagesKeepTheirLinearTiming)
     ASSERT_GE(last, 0) << amplitude;
     crossings.push_back(last);
   }
+  // At the top cutoff each stage averages its last two inputs (g' = 1), so a loud square holds
+  // every stage, the last one too, on the clip bounds exactly.
+  {
+    LegacyBench bench;
+    OTAnalogFilter fx(1000, bench.info());
+    fx.setParameter(0, 1.0f);
+    fx.setParameter(1, 0.0f);
+    float top = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < 4000; ++i) {
+      float l = 0.0f, r = (i / 400) % 2 ? -40.0f : 40.0f;
+      fx.blockprocess(&l, &r, 1);
+      top = std::max(top, fx.chains[0].y4);
+      bottom = std::min(bottom, fx.chains[0].y4);
+    }
+    EXPECT_EQ(top, 1.0f);
+    EXPECT_EQ(bottom, -1.0f);
+  }
   const auto [low, high] = std::minmax_element(crossings.begin(), crossings.end());
   EXPECT_LE(*high - *low, 4) << crossings[0] << " " << crossings[1] << " " << crossings[2];
 }

@@ -241,7 +241,7 @@ TEST(EZQ2, WidthMenusGlidesAndLowRates)
   EXPECT_TRUE(list.empty());
   rig.fx.getAttributeOptions(1, list);
   EXPECT_EQ(list, (std::vector<std::string>{"1 Oct", "2 Oct", "3 Oct", "4 Oct", "5 Oct", "6 Oct"}));
-  struct W { int option, stored; double octaves; } widths[] = {{0, 0, 0.1}, {-3, -3, 0.1}, {9, 5, 5.0}, {3, 3, 3.0}};
+  struct W { int option, stored; double octaves; } widths[] = {{0, 0, 0.1}, {-3, -3, 0.1}, {9, 5, 5.0}, {3, 3, 3.0}, {6, 5, 5.0}, {5, 5, 5.0}};
   for (const W& w : widths) {
     rig.fx.setAttribute(3, w.option);
     EXPECT_EQ(rig.fx.bands[1].width, w.stored);
