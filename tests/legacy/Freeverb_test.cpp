@@ -335,6 +335,12 @@ TEST(Freeverb, WetAndWidthScaleTheFirstPass)
     EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
     EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
   }
+  // As constructed, no parameter set: internal wet 1/3, width 1, no damping, no filter.
+  Rig fresh = makeFreeverb("OTReverb", 44100.0f, 1.0f, {});
+  std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+  fresh.bench->process(l, r);
+  EXPECT_NEAR(l[1116], 0.015 / 3.0, 1e-7);
+  EXPECT_NEAR(r[1116], 0.0, 1e-7);
 }
 
 // Each comb's first pass reaches the output after exactly its length, through the all-passes'
