@@ -326,15 +326,16 @@ TEST(Freeverb, WetAndWidthScaleTheFirstPass)
   struct Case {
     float wet, width;
   };
-  for (const Case c : {Case{0.5f, 1.0f}, Case{0.2f, 1.0f}, Case{0.5f, 0.5f}}) {
-    SCOPED_TRACE(testing::Message() << "Wet " << c.wet << ", Width " << c.width);
-    Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, c.wet, 0.0f, c.width, 0.0f});
-    std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
-    rig.bench->process(l, r);
-    const double wet = 3.0 * c.wet * 0.015;
-    EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
-    EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
-  }
+  for (const char* cls : {"OTReverb", "OTReverb2"})
+    for (const Case c : {Case{0.5f, 1.0f}, Case{0.2f, 1.0f}, Case{0.5f, 0.5f}, Case{0.4f, 0.2f}}) {
+      SCOPED_TRACE(testing::Message() << cls << " Wet " << c.wet << ", Width " << c.width);
+      Rig rig = makeFreeverb(cls, 44100.0f, 1.0f, {0.5f, c.wet, 0.0f, c.width, 0.0f});
+      std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+      rig.bench->process(l, r);
+      const double wet = 3.0 * c.wet * 0.015;
+      EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
+      EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
+    }
   // As constructed, no parameter set: internal wet 1/3, width 1, no damping, no filter.
   Rig fresh = makeFreeverb("OTReverb", 44100.0f, 1.0f, {});
   std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
