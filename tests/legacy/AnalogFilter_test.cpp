@@ -209,6 +209,14 @@ TEST(AnalogFilter, SampleRateChangeRetunesTheFixedSectionsOnly)
   EXPECT_EQ(after.g, before.g);
   EXPECT_EQ(after.c, before.c);
   EXPECT_EQ(after.makeup, before.makeup);
+  // The 2000 Hz section at low rates, between the grids' columns: x = 2.5 at 16 kHz reads the
+  // segment from column 2 to 3 half way, x = 3.6199 at 11050 Hz the one from 3 to 4 at 0.6199.
+  struct Low { float rate, g, d; } lows[] = {{16000.0f, 0.588905f, 1.411095f}, {11050.0f, 0.751489f, 1.248510f}};
+  for (const Low& c : lows) {
+    bench.setSampleRate(c.rate);
+    EXPECT_NEAR(fx.chains[1].shelfHP.g, c.g, 2e-5f) << c.rate;
+    EXPECT_NEAR(fx.chains[1].shelfHP.d, c.d, 2e-5f) << c.rate;
+  }
 }
 
 TEST(AnalogFilter, ClippedStagesKeepTheirLinearTiming)
@@ -233,23 +241,45 @@ TEST(AnalogFilter, ClippedStagesKeepTheirLinearTiming)
     ASSERT_GE(last, 0) << amplitude;
     crossings.push_back(last);
   }
+  // At the top cutoff each stage averages its last two inputs (g' = 1), so a loud square holds
+  // every stage, the last one too, on the clip bounds exactly.
+  {
+    LegacyBench bench;
+    OTAnalogFilter fx(1000, bench.info());
+    fx.setParameter(0, 1.0f);
+    fx.setParameter(1, 0.0f);
+    float top = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < 4000; ++i) {
+      float l = 0.0f, r = (i / 400) % 2 ? -40.0f : 40.0f;
+      fx.blockprocess(&l, &r, 1);
+      top = std::max(top, fx.chains[0].y4);
+      bottom = std::min(bottom, fx.chains[0].y4);
+    }
+    EXPECT_EQ(top, 1.0f);
+    EXPECT_EQ(bottom, -1.0f);
+  }
   const auto [low, high] = std::minmax_element(crossings.begin(), crossings.end());
   EXPECT_LE(*high - *low, 4) << crossings[0] << " " << crossings[1] << " " << crossings[2];
 }
 
 TEST(AnalogFilter, LowLevelResponseMatchesItsStages)
 {
-  const double rate = 44100.0;
-  for (float resonance : {0.0f, 0.5f, 1.0f}) {
-    for (float frequency : {0.25f, 0.45f, 0.7f}) {
-      LegacyBench bench;
-      for (double f : {60.0, 200.0, 700.0, 1500.0, 2500.0, 4000.0, 8000.0}) {
-        OTAnalogFilter fx(1000, bench.info());
-        fx.setParameter(0, frequency);
-        fx.setParameter(1, resonance);
-        const double expected = std::abs(analogChainResponse(designedChain(fx.chains[0], frequency, resonance, rate), f, rate));
-        EXPECT_NEAR(analogGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
-            << "f " << f << " res " << resonance << " cut " << frequency;
+  // At 11050 and 16000 Hz the 2000 Hz shelf section reads the grids' columns 2 to 4.
+  for (double rate : {44100.0, 16000.0, 11050.0}) {
+    for (float resonance : {0.0f, 0.5f, 1.0f}) {
+      for (float frequency : {0.25f, 0.45f, 0.7f}) {
+        LegacyBench::Options options;
+        options.sampleRate = static_cast<float>(rate);
+        LegacyBench bench(options);
+        for (double f : {60.0, 200.0, 700.0, 1500.0, 2500.0, 4000.0, 8000.0}) {
+          if (f > 0.4 * rate) continue;
+          OTAnalogFilter fx(1000, bench.info());
+          fx.setParameter(0, frequency);
+          fx.setParameter(1, resonance);
+          const double expected = std::abs(analogChainResponse(designedChain(fx.chains[0], frequency, resonance, rate), f, rate));
+          EXPECT_NEAR(analogGain(fx, f, rate), expected, 0.02 * expected + 1e-4)
+              << "f " << f << " res " << resonance << " cut " << frequency << " rate " << rate;
+        }
       }
     }
   }

@@ -230,6 +230,48 @@ TEST(TCompMax, SteadyLevelsFollowTheGainLaw)
   }
 }
 
+TEST(TCompMax, RisingLevelsTakeTheAttackHoweverSmallTheRise)
+{
+  // A level rising 14 dB in half a second rises by far less than 1 dB a sample; with a 1 ms
+  // attack the detector stays within a few hundredths of a dB of it (a 1 s release would leave
+  // it behind), so the end of the rise sounds like the steady law at that level.
+  for (float comp : {1.0f, 0.6f}) {
+    LegacyBench bench;
+    bench.create(*legacy::find("OTTCompMax"), 1.0f);
+    bench.setParameter(OTTCompMax::kComp, comp);
+    bench.setParameter(OTTCompMax::kMax, 0.0f);
+    bench.setParameter(OTTCompMax::kAttack, 0.0f);
+    bench.setParameter(OTTCompMax::kRelease, 0.0f);
+    std::vector<float> settle(22050, 0.1f), settleR = settle;  // the detector falls from 0 dB
+    bench.process(settle, settleR);
+    bench.setParameter(OTTCompMax::kRelease, 1.0f);
+    std::vector<float> l(22050), r;
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = static_cast<float>(0.1 * std::pow(5.0, static_cast<double>(i) / 22049.0));
+    r = l;
+    bench.process(l, r);
+    const double want = tcompSteady(comp, 0.0, 0.5);
+    EXPECT_NEAR(l.back(), want, 5e-3 * want) << comp;
+  }
+}
+
+TEST(TCompMax, HalfMixAddsDryAndWetOnEachChannelBySineLaw)
+{
+  // The detectors see the input whatever the mix, so a twin at full mix gives the wet signal;
+  // at 0.5 both gains are sin(pi / 4).
+  LegacyBench half, full;
+  half.create(*legacy::find("OTTCompMax"), 0.5f);
+  full.create(*legacy::find("OTTCompMax"), 1.0f);
+  const std::vector<float> inL = signals::noise(4096, 0.6, 21u), inR = signals::noise(4096, 0.3, 22u);
+  std::vector<float> hl = inL, hr = inR, fl = inL, fr = inR;
+  half.process(hl, hr);
+  full.process(fl, fr);
+  const double g = std::sin(0.25 * signals::kPi);
+  for (std::size_t i = 128; i < inL.size(); ++i) {
+    ASSERT_NEAR(hl[i], g * (fl[i] + inL[i]), 1e-5) << i;
+    ASSERT_NEAR(hr[i], g * (fr[i] + inR[i]), 1e-5) << i;
+  }
+}
+
 TEST(TCompMax, FastDetectorClosesHalfItsDistanceToARisingOutputIn1Point12Ms)
 {
   // "Comp" 0.5 puts the input's floor at -16.97 dB and the output detector's at -13.58 dB. Steady

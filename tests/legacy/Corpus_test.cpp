@@ -144,6 +144,13 @@ TEST(Corpus, TuningChainAtTheDefaults)
   rig.bench->process(l, r);
   EXPECT_NEAR(c.N, 93.0f, 1e-4f);
   EXPECT_NEAR(c.F0, 1760.0f, 2.0f);
+
+  // "materia" between its ends moves the lane all-passes' dispersion and with it the delays.
+  for (float materia : {0.5f, 0.1f}) {
+    Rig m = reverb_rig::make("OTCorpus", 44100.0f, 1.0f, {1.0f, 1.0f, 1.0f, materia}, 4410);
+    const LaneDesign want = designLanes(44100.0, 1.0, 1.0, 1.0, materia);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(corpus(m).D[k], want.D[k], 0.005 * want.D[k]) << materia << " lane " << k;
+  }
 }
 
 // Gain of the left output on a sine at hz (the same sine on both inputs, so the summed input is

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,15 @@ TEST(Drumverb, DefaultMappingAndMixTargets)
   const Want targets[] = {{OTDrumverb::kPre, 259.5f},     {OTDrumverb::kE1, 17.76f},
                           {OTDrumverb::kE1 + 1, 14.91f},  {OTDrumverb::kE1 + 2, 6.00f},
                           {OTDrumverb::kG1, 199.63f},     {OTDrumverb::kG1 + 1, 68.44f},
-                          {OTDrumverb::kG1 + 2, 67.46f},  {OTDrumverb::kL1, 675.1f}};
+                          {OTDrumverb::kG1 + 2, 67.46f},  {OTDrumverb::kL1, 675.1f},
+                          // The others from t = 0.0272344 s by their factors and offsets.
+                          {OTDrumverb::kF1, 27.80f},      {OTDrumverb::kF1 + 1, 9.53f},
+                          {OTDrumverb::kF1 + 2, 9.39f},   {OTDrumverb::kH1, 127.55f},
+                          {OTDrumverb::kH1 + 1, 107.11f}, {OTDrumverb::kH1 + 2, 43.10f},
+                          {OTDrumverb::kL1 + 1, 1071.90f}, {OTDrumverb::kL1 + 2, 1333.34f},
+                          {OTDrumverb::kR1, 541.13f},     {OTDrumverb::kR1 + 1, 859.18f},
+                          {OTDrumverb::kR1 + 2, 1068.74f}, {OTDrumverb::kLL, 1997.75f},
+                          {OTDrumverb::kRL, 1601.30f}};
   for (const Want& w : targets) {
     EXPECT_NEAR(d.tick[w.ramp].target, w.value, 0.02f) << w.ramp;
     EXPECT_NEAR(d.slot(w.ramp), w.value, 0.02f) << w.ramp;  // arrived after 100 ms
@@ -59,15 +68,22 @@ TEST(Drumverb, DefaultMappingAndMixTargets)
 }
 
 // A Size change glides the pre-delay over 22 ms of control ticks: 15.16 ticks of 64 samples at
-// 44.1 kHz (arriving on the 16th), 33 at 96 kHz.
+// 44.1 kHz (arriving on the 16th), 33 at 96 kHz. The delays that follow the travel time glide
+// over 16 ms from the next tick on: 11.03 ticks (arriving on the 12th), 24 at 96 kHz.
 TEST(Drumverb, SizeGlidesThePreDelayOverTwentyTwoMilliseconds)
 {
-  for (const auto& [rate, ticks] : {std::pair{44100.0f, 16}, std::pair{96000.0f, 33}}) {
-    SCOPED_TRACE(rate);
-    Rig rig = reverb_rig::make("OTDrumverb", rate, 1.0f, {}, 4410);
+  struct Case { float rate; int pre, delays; } cases[] = {{44100.0f, 16, 12}, {96000.0f, 33, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Rig rig = reverb_rig::make("OTDrumverb", c.rate, 1.0f, {}, 4410);
     OTDrumverb& d = drum(rig);
     rig.bench->setParameter(OTDrumverb::kSize, 0.9f);
-    EXPECT_EQ(reverb_rig::ticksToArrive(rig, d.tick[OTDrumverb::kPre], 60), ticks);
+    EXPECT_EQ(reverb_rig::ticksToArrive(rig, d.tick[OTDrumverb::kPre], 60), c.pre);
+    for (int ramp : {int{OTDrumverb::kE1}, OTDrumverb::kL1 + 2, int{OTDrumverb::kLL}}) {
+      Rig other = reverb_rig::make("OTDrumverb", c.rate, 1.0f, {}, 4410);
+      other.bench->setParameter(OTDrumverb::kSize, 0.9f);
+      EXPECT_EQ(reverb_rig::ticksToArrive(other, drum(other).tick[ramp], 60), c.delays) << ramp;
+    }
   }
 }
 
@@ -157,6 +173,22 @@ TEST(Drumverb, LowShelfMatchesTheCookbookShelf)
   rig.bench->setParameter(OTDrumverb::kLocut, 0.5f);
   EXPECT_NEAR(shelfGainDb(d, 5.0), -13.5, 0.3);
   EXPECT_NEAR(shelfGainDb(d, 164.81), -6.75, 0.3);
+  // Across the transition, the cookbook low shelf of gain A^2 (A = 10^(dB / 40)) with the
+  // two-octave bandwidth: alpha = sin w0 sinh(ln 2 w0 / sin w0).
+  for (const auto& [locut, corner] : {std::pair{1.0f, 329.63}, std::pair{0.5f, 164.81}}) {
+    rig.bench->setParameter(OTDrumverb::kLocut, locut);
+    const double A = std::pow(10.0, -18.0 * locut * (2.0 - locut) / 40.0), w0 = 2.0 * signals::kPi * corner / 44100.0;
+    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) * w0 / std::sin(w0)), c = std::cos(w0), sA = std::sqrt(A);
+    const double b[3] = {A * ((A + 1) - (A - 1) * c + 2 * sA * alpha), 2 * A * ((A - 1) - (A + 1) * c),
+                         A * ((A + 1) - (A - 1) * c - 2 * sA * alpha)};
+    const double a[3] = {(A + 1) + (A - 1) * c + 2 * sA * alpha, -2 * ((A - 1) + (A + 1) * c),
+                         (A + 1) + (A - 1) * c - 2 * sA * alpha};
+    for (double ratio : {0.35, 0.6, 1.6, 3.0}) {
+      const std::complex<double> z = std::polar(1.0, -2.0 * signals::kPi * corner * ratio / 44100.0);
+      const double want = 20.0 * std::log10(std::abs((b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)));
+      EXPECT_NEAR(shelfGainDb(d, corner * ratio), want, 0.03) << locut << " at " << ratio;
+    }
+  }
 }
 
 TEST(Drumverb, ImpulseDecayFollowsTheDecayGains)

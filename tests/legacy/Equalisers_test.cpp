@@ -158,10 +158,11 @@ struct EzqRig {
 
 TEST(EZQ2, BellGainAtTheCentreAndTheBandEdgesForGainsAndWidths)
 {
-  for (int option : {0, 2, 4}) {
+  for (int option : {0, 1, 2, 4}) {
     for (float level : {0.0f, 0.25f, 0.8f, 1.0f}) {
       EzqRig rig;
       rig.fx.setAttribute(1, option);
+      if (option == 1) rig.bench.setSubBlock(1);  // blocks of a single sample filter as well
       rig.bench.setParameter(0, 0.4f);   // note 62.4
       rig.bench.setParameter(1, level);
       rig.bench.setParameter(3, 0.5f);   // band 2 at 0 dB
@@ -240,7 +241,7 @@ TEST(EZQ2, WidthMenusGlidesAndLowRates)
   EXPECT_TRUE(list.empty());
   rig.fx.getAttributeOptions(1, list);
   EXPECT_EQ(list, (std::vector<std::string>{"1 Oct", "2 Oct", "3 Oct", "4 Oct", "5 Oct", "6 Oct"}));
-  struct W { int option, stored; double octaves; } widths[] = {{0, 0, 0.1}, {-3, -3, 0.1}, {9, 5, 5.0}, {3, 3, 3.0}};
+  struct W { int option, stored; double octaves; } widths[] = {{0, 0, 0.1}, {-3, -3, 0.1}, {9, 5, 5.0}, {3, 3, 3.0}, {6, 5, 5.0}, {5, 5, 5.0}};
   for (const W& w : widths) {
     rig.fx.setAttribute(3, w.option);
     EXPECT_EQ(rig.fx.bands[1].width, w.stored);

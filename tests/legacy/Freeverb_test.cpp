@@ -326,15 +326,22 @@ TEST(Freeverb, WetAndWidthScaleTheFirstPass)
   struct Case {
     float wet, width;
   };
-  for (const Case c : {Case{0.5f, 1.0f}, Case{0.2f, 1.0f}, Case{0.5f, 0.5f}}) {
-    SCOPED_TRACE(testing::Message() << "Wet " << c.wet << ", Width " << c.width);
-    Rig rig = makeFreeverb("OTReverb", 44100.0f, 1.0f, {0.5f, c.wet, 0.0f, c.width, 0.0f});
-    std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
-    rig.bench->process(l, r);
-    const double wet = 3.0 * c.wet * 0.015;
-    EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
-    EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
-  }
+  for (const char* cls : {"OTReverb", "OTReverb2"})
+    for (const Case c : {Case{0.5f, 1.0f}, Case{0.2f, 1.0f}, Case{0.5f, 0.5f}, Case{0.4f, 0.2f}}) {
+      SCOPED_TRACE(testing::Message() << cls << " Wet " << c.wet << ", Width " << c.width);
+      Rig rig = makeFreeverb(cls, 44100.0f, 1.0f, {0.5f, c.wet, 0.0f, c.width, 0.0f});
+      std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+      rig.bench->process(l, r);
+      const double wet = 3.0 * c.wet * 0.015;
+      EXPECT_NEAR(l[1116], wet * (0.5 * c.width + 0.5), 1e-6);
+      EXPECT_NEAR(r[1116], wet * 0.5 * (1.0 - c.width), 1e-6);
+    }
+  // As constructed, no parameter set: internal wet 1/3, width 1, no damping, no filter.
+  Rig fresh = makeFreeverb("OTReverb", 44100.0f, 1.0f, {});
+  std::vector<float> l = signals::impulse(1200), r = signals::silence(1200);
+  fresh.bench->process(l, r);
+  EXPECT_NEAR(l[1116], 0.015 / 3.0, 1e-7);
+  EXPECT_NEAR(r[1116], 0.0, 1e-7);
 }
 
 // Each comb's first pass reaches the output after exactly its length, through the all-passes'
@@ -352,7 +359,7 @@ TEST(Freeverb, EachCombIsFirstHeardAfterItsLength)
     LegacyBench bench;
     auto& rev = static_cast<OTReverb&>(bench.create(*legacy::find("OTReverb"), 1.0f));
     rev.setParameter(2, 0.0f);  // no damping: a comb's first pass reads back the impulse whole
-    std::vector<float> y(1700, 0.0f);
+    std::vector<float> y(1750, 0.0f);
     for (std::size_t i = 0; i < y.size(); ++i) {
       const float x = i == 0 ? 1.0f : 0.0f;
       y[i] = side == 0 ? rev.processleft(x) : rev.processright(x);
@@ -361,6 +368,15 @@ TEST(Freeverb, EachCombIsFirstHeardAfterItsLength)
     for (int k = 0; k < 8; ++k) {
       const auto at = static_cast<std::size_t>(combs[side][k]);
       EXPECT_NEAR(y[at], side == 0 ? expectedLeft[k] : 1.0f, 1e-6f) << side << " comb " << k;
+    }
+    // The first comb's pass echoed once by each all-pass (556, 441, 341, 225 on the left, 23
+    // longer on the right): the echo from the line at +1, the three direct paths at -1.
+    const int allpasses[2][4] = {{556, 441, 341, 225}, {579, 464, 364, 248}};
+    for (int j = 0; j < 4; ++j) {
+      if (side == 0 && j == 1) continue;  // the coincidence above
+      const auto at = static_cast<std::size_t>(combs[side][0] + allpasses[side][j]);
+      EXPECT_NEAR(y[at], -1.0f, 1e-6f) << side << " all-pass " << j;
+      EXPECT_NEAR(y[at - 1], 0.0f, 1e-6f) << side << " all-pass " << j;
     }
   }
 }

@@ -15,6 +15,7 @@
 namespace {
 
 using reverb_rig::Rig;
+constexpr double kPiD = 3.14159265358979323846;
 
 OTOxaVerb& oxa(Rig& rig) { return static_cast<OTOxaVerb&>(*rig.fx); }
 
@@ -35,10 +36,38 @@ TEST(OxaVerb, DefaultMapping)
   EXPECT_NEAR(o.slot(OTOxaVerb::kL1), 0.5063291f * o.Tp, 0.02f);
   EXPECT_NEAR(o.slot(OTOxaVerb::kLL), 1.49830711f * o.Tp, 0.02f);
   EXPECT_NEAR(o.slot(OTOxaVerb::kRL), 1.49830711f * o.Tm, 0.02f);
+  // From t alone: Tp = (t + 3 ms) 44100 = 3114.41 and Tm = (t - 3 ms) 44100 = 2849.81 samples,
+  // L1, L2 = 0.5063291, 0.8039215 of Tp and R1, R2 the same of Tm.
+  EXPECT_NEAR(o.Tp, 3114.41f, 0.1f);
+  EXPECT_NEAR(o.Tm, 2849.81f, 0.1f);
+  EXPECT_NEAR(o.slot(OTOxaVerb::kL2), 2503.74f, 0.1f);
+  EXPECT_NEAR(o.slot(OTOxaVerb::kR1), 1442.94f, 0.1f);
+  EXPECT_NEAR(o.slot(OTOxaVerb::kR2), 2291.03f, 0.1f);
+  EXPECT_NEAR(o.slot(OTOxaVerb::kLL), 4666.35f, 0.15f);
   EXPECT_FLOAT_EQ(o.slot(OTOxaVerb::kMix), 1.0f);
   char text[32] = {};
   o.getParameterValueString(1, 0.5f, text);
   EXPECT_STREQ(text, "todo");
+}
+
+TEST(OxaVerb, QuadratureFollowsTheLfoThroughAFirstOrderAllPass)
+{
+  // The 0.33 Hz sine (negated) through the all-pass whose corner sits at the LFO's own rate, so
+  // that Q runs a quarter turn behind it; Q is taken at the last tick, one block before the end.
+  for (float rate : {44100.0f, 96000.0f}) {
+    const std::size_t blocks = 1400;
+    Rig rig = reverb_rig::make("OTOxaVerb", rate, 1.0f, {}, 64 * blocks);
+    const double t = std::tan(kPiD * 0.33 / rate), c = (t - 1.0) / (t + 1.0);
+    double x1 = 0.0, y = 0.0;
+    for (std::size_t n = 1; n <= 64 * (blocks - 1); ++n) {
+      const double x = -std::sin(2.0 * kPiD * 0.33 * static_cast<double>(n) / rate);
+      y = c * (x - y) + x1;
+      x1 = x;
+    }
+    // Single-precision phase and recursion over two seconds drift by a few parts in a thousand.
+    EXPECT_NEAR(oxa(rig).Q, 0.866025 * y, 3e-3) << rate;
+    EXPECT_GT(std::fabs(y), 0.3) << rate;
+  }
 }
 
 TEST(OxaVerb, DrySignalNeverReachesTheOutput)

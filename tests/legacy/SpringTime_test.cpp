@@ -150,9 +150,12 @@ TEST(SpringTime, MixAndSilentRight)
   fx->setdrywet(0.0f);
   l = in;
   r = in;
-  fx->blockprocess(l.data(), r.data(), 256);
+  fx->blockprocess(l.data(), r.data(), 255);  // the block's last sample stays as it was
   EXPECT_EQ(l, in);
-  for (float v : r) EXPECT_EQ(v, 0.0f);
+  for (std::size_t i = 0; i < 255; ++i) EXPECT_EQ(r[i], 0.0f);
+  EXPECT_EQ(r[255], in[255]);
+  const float defaults[] = {0.8499f, 0.0f, 0.8999f, 0.9099f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fx->getDefaultValue(i), defaults[i]) << i;
   char text[32] = {};
   fx->getParameterValueString(2, 0.3f, text);
   EXPECT_STREQ(text, "todo");

@@ -43,6 +43,12 @@ TEST(WhiteVerb, DefaultMappingAndTheEndsOfSize)
   EXPECT_LT(w.RT, rt);
   rig.bench->setParameter(OTWhiteVerb::kTail, 0.5f);
   EXPECT_NEAR(w.r, 1.0f, 1e-5f);
+  // Tail alone retunes the loop gains: RT = 2.994012 10^(0.7 + 1.2 0.95) (0.035 0.95 + 0.005)
+  // = 7.9229 s, g = 2.718^(-3 AP / (44100 RT)) for AP 8581 and 9403.
+  EXPECT_NEAR(w.A.g[0], 0.928978f, 2e-5f);
+  EXPECT_NEAR(w.A.g[1], 0.922445f, 2e-5f);
+  const float defaults[] = {0.22f, 1.0f, 0.1498f, 0.0f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.getDefaultValue(i), defaults[i]) << i;
 }
 
 // Slope in dB per second of the stereo impulse response's level in 20 ms windows, from 0.4 of
@@ -61,6 +67,25 @@ double whiteDecaySlope(Rig& rig, double rt)
   while (last < db.size() && db[last] > db[first] - 40.0) ++last;
   EXPECT_GT(last, first + 10);
   return reverb_rig::levelSlope(db, first, last, 0.02);
+}
+
+TEST(WhiteVerb, PartMixesAddWetAndDryBySineLaw)
+{
+  // The network does not see the mix, so a twin at full mix gives the wet signal; a mix x sets
+  // m = x^2, the wet gain sin(m pi / 2) and the dry one sin((1 - m) pi / 2).
+  for (float x : {0.5f, 0.8f}) {
+    Rig part = reverb_rig::make("OTWhiteVerb", 44100.0f, x, {}, 640);
+    Rig full = reverb_rig::make("OTWhiteVerb", 44100.0f, 1.0f, {}, 640);
+    const std::vector<float> inL = signals::noise(4096, 0.5, 31u), inR = signals::noise(4096, 0.2, 32u);
+    std::vector<float> pl = inL, pr = inR, fl = inL, fr = inR;
+    part.bench->process(pl, pr);
+    full.bench->process(fl, fr);
+    const double m = static_cast<double>(x) * x, wet = std::sin(m * signals::kPi / 2), dry = std::sin((1.0 - m) * signals::kPi / 2);
+    for (std::size_t i = 0; i < inL.size(); ++i) {
+      ASSERT_NEAR(pl[i], wet * fl[i] + dry * inL[i], 1e-5) << x << " at " << i;
+      ASSERT_NEAR(pr[i], wet * fr[i] + dry * inR[i], 1e-5) << x << " at " << i;
+    }
+  }
 }
 
 TEST(WhiteVerb, ImpulseDecayFollowsTheLoopGains)

@@ -128,7 +128,9 @@ TEST(YAXClassic, FreshEngineAndItsNames)
 TEST(YAXClassic, MorphEndsGiveEachChainAlone)
 {
   struct Case { float typ; float weights[3]; } cases[] = {
-      {0.0f, {1, 0, 0}}, {0.25f, {0.5f, 0.5f, 0}}, {0.5f, {0, 1, 0}}, {0.75f, {0, 0.5f, 0.5f}}, {1.0f, {0, 0, 1}}};
+      {0.0f, {1, 0, 0}}, {0.25f, {0.5f, 0.5f, 0}}, {0.5f, {0, 1, 0}}, {0.75f, {0, 0.5f, 0.5f}}, {1.0f, {0, 0, 1}},
+      // Morph 0.8 and 1.8: past three quarters of a step the upper neighbour is still the next chain.
+      {0.4f, {0.2f, 0.8f, 0}}, {0.9f, {0, 0.2f, 0.8f}}};
   for (const Case& c : cases) {
     ClassicRig rig;
     rig.fx.setParameter(0, 0.5f);
@@ -187,6 +189,24 @@ TEST(YAXClassic, MixReturnsToTheDryInputAfterOneControlPeriod)
   rig.fx.blockprocess(nothing.data(), nothing.data(), 0);
   rig.fx.blockprocess(nothing.data(), nothing.data(), -4);
   EXPECT_EQ(nothing, in);
+}
+
+TEST(YAXClassic, HalfMixIsTheMeanOfDryAndWet)
+{
+  // The chains do not depend on the mix: a twin at full mix gives the wet signal of the same input.
+  for (float mix : {0.5f, 0.2f}) {
+    ClassicRig half, wet;
+    for (ClassicRig* rig : {&half, &wet}) {
+      rig->fx.setParameter(0, 0.45f);
+      rig->fx.setParameter(1, 0.3f);
+    }
+    half.fx.setdrywet(mix);
+    std::vector<float> in = tone(523, 44100, 0.4f, 1024), hl = in, hr = in, wl = in, wr = in;
+    half.run(hl, hr);
+    wet.run(wl, wr);
+    for (std::size_t i = 128; i < in.size(); ++i)
+      ASSERT_NEAR(hl[i], in[i] + mix * (wl[i] - in[i]), 1e-6f) << mix << " sample " << i;
+  }
 }
 
 TEST(YAXClassic, ResonantOutputIsNotLimited)

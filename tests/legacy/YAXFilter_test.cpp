@@ -69,7 +69,8 @@ TEST(YAXFilter, TypeAndModeSelection)
 
 TEST(YAXFilter, OutputStage)
 {
-  struct Case { float s, out; } cases[] = {{2.0f, 1.0f}, {3.0f, 1.0f}, {1.0f, 0.75f}, {-0.5f, -0.4375f}, {-9.0f, -1.0f}, {0.0f, 0.0f}};
+  struct Case { float s, out; } cases[] = {{2.0f, 1.0f}, {3.0f, 1.0f}, {1.0f, 0.75f}, {-0.5f, -0.4375f}, {-9.0f, -1.0f}, {0.0f, 0.0f},
+                                  {-2.2f, -1.0f}, {2.2f, 1.0f}, {-2.0f, -1.0f}};
   for (const Case& c : cases) EXPECT_EQ(OTYAXFilter::saturate(c.s), c.out) << c.s;
 }
 
