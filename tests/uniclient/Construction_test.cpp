@@ -206,7 +206,11 @@ TEST(ConstructionStore, GeneratorIsMixedWithTheClocksSeconds)
         const int32_t after = OTLIB::randStart.load();
         const std::time_t later = std::time(nullptr);
         delete plugin;
-        EXPECT_TRUE(after == mixed(state, before) || after == mixed(state, later)) << state << " gave " << after;
+        // A busy machine may take more than a second to construct: any second it spanned will do.
+        bool matched = false;
+        for (std::time_t now = before; now <= later; ++now)
+            matched = matched || after == mixed(state, now);
+        EXPECT_TRUE(matched) << state << " gave " << after;
     }
 }
 
