@@ -102,6 +102,64 @@ TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
   }
 }
 
+TEST(OTGrainReadWD, FractionalReadsInterpolateEachChannelBetweenNeighbours) {
+  // Left and right carry different curves, so a channel read from the other's buffer, a wrong
+  // neighbour or a wrong fraction all show. The window over the grain's length weighs each
+  // sample; the reference follows the reader's steps by hand. A short grain ends in its second
+  // block, and a backward grain under a flat window still plays its position 0.
+  std::vector<float> srcL(400), srcR(400);
+  for (size_t i = 0; i < srcL.size(); ++i) {
+    srcL[i] = 0.001f * static_cast<float>(i * i);
+    srcR[i] = std::sin(0.05f * static_cast<float>(i));
+  }
+  struct Row {
+    double offset, position, rate;
+    uint32_t length;
+    int block;
+    const float* table;
+  };
+  for (const Row row : {Row{10.5, 0.0, 0.75, 200, 64, triwindow}, Row{100.25, 150.0, -1.3, 160, 64, triwindow},
+                        Row{20.0, 0.0, 1.6, 120, 50, triwindow}, Row{0.0, 0.0, 0.5, 80, 64, hannwindow},
+                        Row{5.0, 70.0, -1.0, 80, 64, const1window}}) {
+    OTGrainReadWD g;
+    g.left = srcL.data();
+    g.right = srcR.data();
+    g.window.setSize(row.length);
+    g.window.table = row.table;
+    g.offset = row.offset;
+    g.position = row.position;
+    g.rate = row.rate;
+    g.length = row.length;
+    g.active = 1;
+    double pos = row.position;
+    bool over = false;
+    for (int block = 0; block < 6; ++block) {
+      std::vector<float> ol(row.block, -9.0f), orr(row.block, -9.0f);
+      g.blockProcess(ol.data(), orr.data(), row.block);
+      for (int i = 0; i < row.block; ++i) {
+        float wantL = 0.0f, wantR = 0.0f;
+        if (!over) {
+          const double p = row.offset + pos;
+          const int k = static_cast<int>(p);
+          const double f = p - k;
+          const double x = pos * static_cast<double>(1.0f / static_cast<float>(row.length)) * 255.0;
+          const int w = static_cast<int>(x);
+          const double weight = row.table[w] + (double(row.table[w + 1]) - row.table[w]) * (x - w);
+          wantL = static_cast<float>((srcL[k] + (srcL[k + 1] - srcL[k]) * f) * weight);
+          wantR = static_cast<float>((srcR[k] + (srcR[k + 1] - srcR[k]) * f) * weight);
+          pos += row.rate;
+          over = pos >= row.length || pos < 0.0;
+        }
+        ASSERT_NEAR(ol[i], wantL, 2e-5f + 1e-5f * std::fabs(wantL)) << row.rate << " block " << block << " at " << i;
+        ASSERT_NEAR(orr[i], wantR, 2e-5f) << row.rate << " block " << block << " at " << i;
+      }
+      EXPECT_EQ(g.active, over ? 0 : 1) << row.rate << " block " << block;
+      if (over) break;  // the owner calls only active readers
+    }
+    EXPECT_TRUE(over) << row.rate;
+  }
+}
+
 // A player over the whole of `data` at rate 1 with a 44-sample fade, as a new one starts.
 void playWhole(OTBufferPlayPitchedFaded& p, std::vector<float>& data) {
   p.left = p.right = data.data();
