@@ -434,6 +434,42 @@ TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
   }
 }
 
+TEST(OTGrainRead, GrainsWalkTheRegionFromItsBaseAndFadeIntoTheNextGrain) {
+  // Left holds its index, right its negative. Grains of 20 start 1.5 x 20 = 30 apart from the
+  // base 100; factor 0 fades over trunc(16 x 0 + 3) = 3 samples; the region ends at 160.
+  std::vector<float> left(300), right(300);
+  for (size_t i = 0; i < left.size(); ++i) {
+    left[i] = static_cast<float>(i);
+    right[i] = -static_cast<float>(i);
+  }
+  float distance = 1.5f, cross = 0.0f;
+  uint32_t size = 20;
+  OTGrainRead g;
+  g.left = left.data();
+  g.right = right.data();
+  g.base = 100;
+  g.regionLength = 60;
+  g.grainStart = 1000;
+  g.distanceFactor = &distance;
+  g.grainSize = &size;
+  g.crossFadeFactor = &cross;
+  std::vector<float> ol(45), orr(45);
+  g.blockProcess(ol.data(), orr.data(), 45);
+  struct Want {
+    int at;
+    float value;
+  };
+  // 17 samples plain; then k = 3, 2, 1 left: f = 0, 1/3, 2/3 toward the next grain's samples
+  // 130 - k; the second grain starts at 130; the third would start at 160, the region's end,
+  // so the reader starts over at the base.
+  for (const Want w : {Want{0, 100.0f}, Want{16, 116.0f}, Want{17, 117.0f}, Want{18, 118.0f * 2 / 3 + 128.0f / 3},
+                       Want{19, 119.0f / 3 + 129.0f * 2 / 3}, Want{20, 130.0f}, Want{36, 146.0f},
+                       Want{39, 149.0f / 3 + 159.0f * 2 / 3}, Want{40, 100.0f}, Want{44, 104.0f}}) {
+    EXPECT_NEAR(ol[w.at], w.value, 1e-4f) << w.at;
+    EXPECT_NEAR(orr[w.at], -w.value, 1e-4f) << w.at;
+  }
+}
+
 TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
   const std::vector<float> data = ramp(400);
   // trunc((20 - 4) x factor + 3): 3, 7 (from 7.8) and 19 samples.
