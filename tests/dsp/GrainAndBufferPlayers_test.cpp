@@ -412,19 +412,28 @@ TEST(OTBufferPlayLooped, TwoWayPlayerWeightsByTheWindowOverItsWholeSpan) {
   }
 }
 
+// A reader over a region of the source, its grain start set beyond the region so that the
+// first sample starts over; the owner's variables are read through the pointers.
+OTGrainRead readerOver(const float* left, const float* right, uint32_t base, uint32_t region, float& distance,
+                       uint32_t& size, float& cross) {
+  OTGrainRead g;
+  g.left = const_cast<float*>(left);
+  g.right = const_cast<float*>(right);
+  g.base = base;
+  g.regionLength = region;
+  g.grainStart = 1000;
+  g.distanceFactor = &distance;
+  g.grainSize = &size;
+  g.crossFadeFactor = &cross;
+  return g;
+}
+
 TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
   // Each cross-fade partner is the very sample the fading grain reads.
   const std::vector<float> data = ramp(400);
   float distance = 1.0f, cross = 0.5f;
   uint32_t size = 20;
-  OTGrainRead g;
-  g.left = g.right = const_cast<float*>(data.data());
-  g.base = 0;
-  g.regionLength = 300;
-  g.grainStart = 1000;
-  g.distanceFactor = &distance;
-  g.grainSize = &size;
-  g.crossFadeFactor = &cross;
+  OTGrainRead g = readerOver(data.data(), data.data(), 0, 300, distance, size, cross);
   std::vector<float> ol(300), orr(300);
   g.blockProcess(ol.data(), orr.data(), 300);
   ASSERT_EQ(g.crossFadeLength, 11u);
@@ -444,15 +453,7 @@ TEST(OTGrainRead, GrainsWalkTheRegionFromItsBaseAndFadeIntoTheNextGrain) {
   }
   float distance = 1.5f, cross = 0.0f;
   uint32_t size = 20;
-  OTGrainRead g;
-  g.left = left.data();
-  g.right = right.data();
-  g.base = 100;
-  g.regionLength = 60;
-  g.grainStart = 1000;
-  g.distanceFactor = &distance;
-  g.grainSize = &size;
-  g.crossFadeFactor = &cross;
+  OTGrainRead g = readerOver(left.data(), right.data(), 100, 60, distance, size, cross);
   std::vector<float> ol(45), orr(45);
   g.blockProcess(ol.data(), orr.data(), 45);
   struct Want {
@@ -476,14 +477,7 @@ TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
   for (float factor : {0.0f, 0.3f, 1.0f}) {
     float distance = 1.5f, cross = factor;  // the next grain starts past the cross-fade's reach
     uint32_t size = 20;
-    OTGrainRead g;
-    g.left = g.right = const_cast<float*>(data.data());
-    g.base = 0;
-    g.regionLength = 300;
-    g.grainStart = 1000;  // beyond the region: the first sample starts over
-    g.distanceFactor = &distance;
-    g.grainSize = &size;
-    g.crossFadeFactor = &cross;
+    OTGrainRead g = readerOver(data.data(), data.data(), 0, 300, distance, size, cross);
     std::vector<float> ol(40), orr(40);
     g.blockProcess(ol.data(), orr.data(), 40);
     EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : factor == 1.0f ? 19u : 7u);
