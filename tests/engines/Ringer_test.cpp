@@ -138,6 +138,31 @@ TEST_F(RingerTest, EachChannelsLimiterHoldsItsLevelNearOne) {
   EXPECT_NEAR(l[3675], 1.0, 0.01);  // the modulator's peak: 3 held to 1
 }
 
+TEST_F(RingerTest, SwitchingOnAgainRestartsTheModulator) {
+  // The oscillators start from phase 0, the smoothing filters from rest and the ramps at their
+  // targets, so a second start on the same input sounds like the first; a pitch sent before it
+  // is there at once, not glided toward.
+  engine->setAttribute(0, R::kLo);
+  bench->setParameter(R::kPitch, 0.3f);
+  bench->setParameter(R::kAmt, 0.5f);
+  bench->setParameter(R::kWaveform, 0.5f);
+  bench->switchOn();
+  const std::vector<float> in = signals::sine(440.0, kRingRate, 3000, 0.5);
+  std::vector<float> first = in, r = in;
+  bench->process(first, r);
+  bench->setParameter(R::kPitch, 0.6f);
+  bench->setParameter(R::kWaveform, 0.1f);
+  std::vector<float> l(777, 0.25f), r2 = l;
+  bench->process(l, r2);
+  bench->setParameter(R::kPitch, 0.3f);
+  bench->setParameter(R::kWaveform, 0.5f);
+  bench->switchOn();
+  std::vector<float> second = in;
+  r = in;
+  bench->process(second, r);
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_FLOAT_EQ(second[i], first[i]) << i;
+}
+
 TEST_F(RingerTest, PitchRangesAndFilterTargets) {
   struct Case {
     int range;
