@@ -163,6 +163,37 @@ TEST_F(RingerTest, SwitchingOnAgainRestartsTheModulator) {
   for (size_t i = 0; i < in.size(); ++i) ASSERT_FLOAT_EQ(second[i], first[i]) << i;
 }
 
+TEST_F(RingerTest, VcaAndAmtChangesRampOverOneControlPeriod) {
+  // The output is linear in the VCA blend, so a change from 0 to 1 at a control tick moves the
+  // output from the all-0 render to the all-1 render by (j + 1) / 64 at the j-th sample after
+  // the tick, and stays on the all-1 render from the next tick on. The harmonics' level passes
+  // the smoothing filter first, so there only the arrival is checked, once the filter has let
+  // the ramp's trace go.
+  for (const unsigned param : {unsigned{R::kVCA}, unsigned{R::kAmt}}) {
+    SCOPED_TRACE(param);
+    auto render = [&](float before, float after) {
+      SetUp();
+      bench->setSubBlockSizes({64});
+      engine->setAttribute(0, R::kLo);
+      bench->setParameter(R::kPitch, 0.3f);
+      bench->setParameter(param, before);
+      bench->switchOn();
+      std::vector<float> head = signals::dc(640, 0.5f), r = head;
+      bench->process(head, r);
+      bench->setParameter(param, after);
+      std::vector<float> tail = signals::dc(256, 0.5f);
+      r = tail;
+      bench->process(tail, r);
+      return tail;
+    };
+    const std::vector<float> zero = render(0.0f, 0.0f), one = render(1.0f, 1.0f), change = render(0.0f, 1.0f);
+    for (size_t j = param == R::kVCA ? 0 : 128; j < change.size(); ++j) {
+      const float v = j < 64 ? static_cast<float>(j + 1) / 64.0f : 1.0f;
+      ASSERT_NEAR(change[j], zero[j] + (one[j] - zero[j]) * v, 1e-5f) << j;
+    }
+  }
+}
+
 TEST_F(RingerTest, PitchRangesAndFilterTargets) {
   struct Case {
     int range;
