@@ -301,9 +301,16 @@ TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   EXPECT_EQ(rec.right[19], -50.0f);
   EXPECT_EQ(rec.right[9], -60.0f);
   EXPECT_EQ(rec.writePos, 10u);
-  rec.stopRequest = rec.arm = true;
+  // A stop ends the recording at the write position; only an armed recorder becomes ready.
+  rec.playPos = 7;
+  rec.stopRequest = true;
   rec.doProcess(a.data(), b.data(), 0);
   EXPECT_FALSE(rec.recording);
+  EXPECT_EQ(rec.recordedLength, 10u);
+  EXPECT_FALSE(rec.ready);
+  EXPECT_EQ(rec.playPos, 7u);
+  rec.arm = true;
+  rec.doProcess(a.data(), b.data(), 0);
   EXPECT_TRUE(rec.ready);
   EXPECT_EQ(rec.playPos, 0u);
 }
