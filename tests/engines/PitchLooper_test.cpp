@@ -64,6 +64,16 @@ TEST_F(PitchLooperTest, RepetitionGainsFollowTheRepeatPattern) {
       EXPECT_LT(std::fabs(out[(k + 1) * L - 1]), 0.8f * 1.5f / 44.0f) << "end of " << k;
     }
   }
+  // Choosing "Off" in a muted repetition brings the sound back at once.
+  SetUp();
+  engine->setAttribute(PL::kAttrPattern, PL::k2nd);
+  play(1.0f, 25, 1.0f);
+  const size_t L = engine->getSize();
+  const std::vector<float> muted = run(signals::dc(L + L / 2, 0.8f));
+  EXPECT_EQ(signals::peak(muted, L + 100, L / 2 - 100), 0.0);
+  engine->setAttribute(PL::kAttrPattern, PL::kOff);
+  const std::vector<float> back = run(signals::dc(200, 0.8f));
+  EXPECT_NEAR(signals::mean(back, 0, 200), 0.8, 1e-5);
 }
 
 TEST_F(PitchLooperTest, OctaveStepsPlayAtTwiceAndHalfTheSpeed) {
