@@ -253,6 +253,14 @@ std::vector<double> cookbookImpulse(int biquad, double fs, double f, double q, i
   return x;
 }
 
+// The sections glide in single precision, so their coefficients land within a few steps of a
+// float's last digit of the targets: a high Q at a low frequency magnifies that.
+void expectRingsAs(const std::vector<float>& got, const std::vector<double>& want, double gain) {
+  double peak = 0.0;
+  for (double x : want) peak = std::max(peak, std::fabs(x));
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], gain * want[i], 3e-3 * gain * peak) << i;
+}
+
 // Settings changed while playing glide to their new sections within one control period and
 // then stand still: two periods later an impulse on each side rings as the cookbook section of
 // that side's new frequency and Q (Q = 2.5 v + 0.1, frequency 18000 v^3 + 30 Hz), times 2.4
@@ -286,18 +294,28 @@ TEST_F(FilterTest, SectionsTakeTheirNewSettingsWithinAControlPeriod) {
     auto hz = [](float v) { return 18000.0 * v * v * v + 30.0; };
     const std::vector<double> wantL = cookbookImpulse(biquad, c.rate, hz(c.cutoffL), 2.5 * c.resoL + 0.1, sections, 300);
     const std::vector<double> wantR = cookbookImpulse(biquad, c.rate, hz(c.cutoffR), 2.5 * c.resoR + 0.1, sections, 300);
-    // The sections glide in single precision, so their coefficients land within a few steps
-    // of a float's last digit of the targets: a high Q at a low frequency magnifies that.
-    auto peak = [](const std::vector<double>& v) {
-      double m = 0.0;
-      for (double x : v) m = std::max(m, std::fabs(x));
-      return m;
-    };
-    const double tolL = 3e-3 * gain * peak(wantL), tolR = 3e-3 * gain * peak(wantR);
-    for (size_t i = 0; i < 300; ++i) {
-      ASSERT_NEAR(l[i], gain * wantL[i], tolL) << i;
-      ASSERT_NEAR(r[i], gain * wantR[i], tolR) << i;
-    }
+    expectRingsAs(l, wantL, gain);
+    expectRingsAs(r, wantR, gain);
+  }
+}
+
+// A switch-on gives every section its settings at once, from rest: the first impulse rings as
+// the cookbook sections do (two in series for the 24 dB types), after an earlier run at other
+// settings.
+TEST_F(FilterTest, SwitchOnStartsTheSectionsAtTheirSettings) {
+  for (const int type : {MMF::k12HP, MMF::k24LP, MMF::k24BP}) {
+    SCOPED_TRACE(type);
+    make(44100.0f);
+    configure(MMF::k24HP, 3000.0, 2.0);
+    std::vector<float> l = signals::noise(500, 0.5), r = l;
+    bench->process(l, r);
+    configure(type, 1000.0, 1.2);
+    l.assign(300, 0.0f), r.assign(300, 0.0f);
+    l[0] = r[0] = 1.0f;
+    bench->process(l, r);
+    const std::vector<double> want = cookbookImpulse(type % 4, 44100.0, 1000.0, 1.2, type >= MMF::k24LP ? 2 : 1, 300);
+    expectRingsAs(l, want, type % 4 == 3 ? 2.4 : 1.0);
+    expectRingsAs(r, want, type % 4 == 3 ? 2.4 : 1.0);
   }
 }
 
