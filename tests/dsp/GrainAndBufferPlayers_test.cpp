@@ -102,6 +102,64 @@ TEST(OTGrainReadWD, BackwardGrainEndsBelowZeroAndWindowsCloseBothEnds) {
   }
 }
 
+TEST(OTGrainReadWD, FractionalReadsInterpolateEachChannelBetweenNeighbours) {
+  // Left and right carry different curves, so a channel read from the other's buffer, a wrong
+  // neighbour or a wrong fraction all show. The window over the grain's length weighs each
+  // sample; the reference follows the reader's steps by hand. A short grain ends in its second
+  // block, and a backward grain under a flat window still plays its position 0.
+  std::vector<float> srcL(400), srcR(400);
+  for (size_t i = 0; i < srcL.size(); ++i) {
+    srcL[i] = 0.001f * static_cast<float>(i * i);
+    srcR[i] = std::sin(0.05f * static_cast<float>(i));
+  }
+  struct Row {
+    double offset, position, rate;
+    uint32_t length;
+    int block;
+    const float* table;
+  };
+  for (const Row row : {Row{10.5, 0.0, 0.75, 200, 64, triwindow}, Row{100.25, 150.0, -1.3, 160, 64, triwindow},
+                        Row{20.0, 0.0, 1.6, 120, 50, triwindow}, Row{0.0, 0.0, 0.5, 80, 64, hannwindow},
+                        Row{5.0, 70.0, -1.0, 80, 64, const1window}}) {
+    OTGrainReadWD g;
+    g.left = srcL.data();
+    g.right = srcR.data();
+    g.window.setSize(row.length);
+    g.window.table = row.table;
+    g.offset = row.offset;
+    g.position = row.position;
+    g.rate = row.rate;
+    g.length = row.length;
+    g.active = 1;
+    double pos = row.position;
+    bool over = false;
+    for (int block = 0; block < 6; ++block) {
+      std::vector<float> ol(row.block, -9.0f), orr(row.block, -9.0f);
+      g.blockProcess(ol.data(), orr.data(), row.block);
+      for (int i = 0; i < row.block; ++i) {
+        float wantL = 0.0f, wantR = 0.0f;
+        if (!over) {
+          const double p = row.offset + pos;
+          const int k = static_cast<int>(p);
+          const double f = p - k;
+          const double x = pos * static_cast<double>(1.0f / static_cast<float>(row.length)) * 255.0;
+          const int w = static_cast<int>(x);
+          const double weight = row.table[w] + (double(row.table[w + 1]) - row.table[w]) * (x - w);
+          wantL = static_cast<float>((srcL[k] + (srcL[k + 1] - srcL[k]) * f) * weight);
+          wantR = static_cast<float>((srcR[k] + (srcR[k + 1] - srcR[k]) * f) * weight);
+          pos += row.rate;
+          over = pos >= row.length || pos < 0.0;
+        }
+        ASSERT_NEAR(ol[i], wantL, 2e-5f + 1e-5f * std::fabs(wantL)) << row.rate << " block " << block << " at " << i;
+        ASSERT_NEAR(orr[i], wantR, 2e-5f) << row.rate << " block " << block << " at " << i;
+      }
+      EXPECT_EQ(g.active, over ? 0 : 1) << row.rate << " block " << block;
+      if (over) break;  // the owner calls only active readers
+    }
+    EXPECT_TRUE(over) << row.rate;
+  }
+}
+
 // A player over the whole of `data` at rate 1 with a 44-sample fade, as a new one starts.
 void playWhole(OTBufferPlayPitchedFaded& p, std::vector<float>& data) {
   p.left = p.right = data.data();
@@ -354,19 +412,28 @@ TEST(OTBufferPlayLooped, TwoWayPlayerWeightsByTheWindowOverItsWholeSpan) {
   }
 }
 
+// A reader over a region of the source, its grain start set beyond the region so that the
+// first sample starts over; the owner's variables are read through the pointers.
+OTGrainRead readerOver(const float* left, const float* right, uint32_t base, uint32_t region, float& distance,
+                       uint32_t& size, float& cross) {
+  OTGrainRead g;
+  g.left = const_cast<float*>(left);
+  g.right = const_cast<float*>(right);
+  g.base = base;
+  g.regionLength = region;
+  g.grainStart = 1000;
+  g.distanceFactor = &distance;
+  g.grainSize = &size;
+  g.crossFadeFactor = &cross;
+  return g;
+}
+
 TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
   // Each cross-fade partner is the very sample the fading grain reads.
   const std::vector<float> data = ramp(400);
   float distance = 1.0f, cross = 0.5f;
   uint32_t size = 20;
-  OTGrainRead g;
-  g.left = g.right = const_cast<float*>(data.data());
-  g.base = 0;
-  g.regionLength = 300;
-  g.grainStart = 1000;
-  g.distanceFactor = &distance;
-  g.grainSize = &size;
-  g.crossFadeFactor = &cross;
+  OTGrainRead g = readerOver(data.data(), data.data(), 0, 300, distance, size, cross);
   std::vector<float> ol(300), orr(300);
   g.blockProcess(ol.data(), orr.data(), 300);
   ASSERT_EQ(g.crossFadeLength, 11u);
@@ -376,20 +443,41 @@ TEST(OTGrainRead, GrainsOneGrainApartReproduceTheSourceThroughTheirCrossFades) {
   }
 }
 
+TEST(OTGrainRead, GrainsWalkTheRegionFromItsBaseAndFadeIntoTheNextGrain) {
+  // Left holds its index, right its negative. Grains of 20 start 1.5 x 20 = 30 apart from the
+  // base 100; factor 0 fades over trunc(16 x 0 + 3) = 3 samples; the region ends at 160.
+  std::vector<float> left(300), right(300);
+  for (size_t i = 0; i < left.size(); ++i) {
+    left[i] = static_cast<float>(i);
+    right[i] = -static_cast<float>(i);
+  }
+  float distance = 1.5f, cross = 0.0f;
+  uint32_t size = 20;
+  OTGrainRead g = readerOver(left.data(), right.data(), 100, 60, distance, size, cross);
+  std::vector<float> ol(45), orr(45);
+  g.blockProcess(ol.data(), orr.data(), 45);
+  struct Want {
+    int at;
+    float value;
+  };
+  // 17 samples plain; then k = 3, 2, 1 left: f = 0, 1/3, 2/3 toward the next grain's samples
+  // 130 - k; the second grain starts at 130; the third would start at 160, the region's end,
+  // so the reader starts over at the base.
+  for (const Want w : {Want{0, 100.0f}, Want{16, 116.0f}, Want{17, 117.0f}, Want{18, 118.0f * 2 / 3 + 128.0f / 3},
+                       Want{19, 119.0f / 3 + 129.0f * 2 / 3}, Want{20, 130.0f}, Want{36, 146.0f},
+                       Want{39, 149.0f / 3 + 159.0f * 2 / 3}, Want{40, 100.0f}, Want{44, 104.0f}}) {
+    EXPECT_NEAR(ol[w.at], w.value, 1e-4f) << w.at;
+    EXPECT_NEAR(orr[w.at], -w.value, 1e-4f) << w.at;
+  }
+}
+
 TEST(OTGrainRead, CrossFadeLengthFollowsTheFactor) {
   const std::vector<float> data = ramp(400);
   // trunc((20 - 4) x factor + 3): 3, 7 (from 7.8) and 19 samples.
   for (float factor : {0.0f, 0.3f, 1.0f}) {
     float distance = 1.5f, cross = factor;  // the next grain starts past the cross-fade's reach
     uint32_t size = 20;
-    OTGrainRead g;
-    g.left = g.right = const_cast<float*>(data.data());
-    g.base = 0;
-    g.regionLength = 300;
-    g.grainStart = 1000;  // beyond the region: the first sample starts over
-    g.distanceFactor = &distance;
-    g.grainSize = &size;
-    g.crossFadeFactor = &cross;
+    OTGrainRead g = readerOver(data.data(), data.data(), 0, 300, distance, size, cross);
     std::vector<float> ol(40), orr(40);
     g.blockProcess(ol.data(), orr.data(), 40);
     EXPECT_EQ(g.crossFadeLength, factor == 0.0f ? 3u : factor == 1.0f ? 19u : 7u);

@@ -47,6 +47,9 @@ TEST_F(YinTest, APeriodBetweenSamplesKeepsItsFraction) {
     SCOPED_TRACE(p);
     detector.reset();
     EXPECT_NEAR(run(signals::sine(44100.0 / p, 44100.0, static_cast<size_t>(p * 20), 0.5, 0.3)), p, 0.05);
+    // The marks fall between samples, so the best match leaves a small error, which is published.
+    EXPECT_GT(info.pitchError, 0.0f);
+    EXPECT_LT(info.pitchError, 0.05f);
   }
 }
 
@@ -75,6 +78,45 @@ TEST_F(YinTest, ASmallChangeOfPeriodKeepsTheOldReading) {
 TEST_F(YinTest, ShortPeriodsComeOutAsMultiples) {
   const std::vector<float> x = signals::sine(44100.0 / 150.0, 44100.0, 150 * 40, 0.5, 0.3);
   EXPECT_NEAR(run(x), 300.0f, 0.5f);
+}
+
+TEST_F(YinTest, PublishesFrom201SamplesAndAboveTheQuietLevel) {
+  // A lag of 200 is too short and the reading falls to the next multiple; 201 is taken. A
+  // segment counts while 1 - mean|x| stays below 0.98: a sine's mean is 2A/pi, so 0.035 is
+  // heard (0.978) and 0.028 is not (0.982).
+  struct Case {
+    double period, amplitude;
+    float expected;
+  } const cases[] = {{201.0, 0.5, 201.0f}, {200.0, 0.5, 400.0f}, {400.0, 0.035, 400.0f}, {400.0, 0.028, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.period << " " << c.amplitude);
+    detector.reset();
+    EXPECT_NEAR(run(signals::sine(44100.0 / c.period, 44100.0, 400 * 30, c.amplitude, 0.3)), c.expected, 0.05f);
+  }
+}
+
+TEST_F(YinTest, ACrossingSoonAfterTheReferenceIsMarkedUnusable) {
+  // A first crossing after 40 samples becomes the reference (mark 1); the next one comes
+  // `gap` samples later. From 33 samples on it becomes the new reference and every error
+  // restarts at 0; before that the new mark and the one before it get the error 1000.
+  for (const uint32_t gap : {32u, 33u}) {
+    SCOPED_TRACE(gap);
+    detector.reset();
+    std::vector<float> x(40, -0.5f);
+    x.resize(40 + gap + 1, 0.5f);
+    x[40 + gap - 1] = -0.5f;
+    run(x);
+    EXPECT_EQ(detector.currentMark, 2u);
+    if (gap < 33) {
+      EXPECT_EQ(detector.referenceMark, 1u);
+      EXPECT_EQ(detector.crossingError[2], 1000.0f);
+      EXPECT_EQ(detector.crossingError[1], 1000.0f);
+    } else {
+      EXPECT_EQ(detector.referenceMark, 2u);
+      EXPECT_EQ(detector.crossingError[2], 0.0f);
+      EXPECT_EQ(detector.crossingError[1], 0.0f);
+    }
+  }
 }
 
 TEST_F(YinTest, QuietOrOneSidedSignalsPublishNothing) {

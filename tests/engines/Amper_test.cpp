@@ -133,6 +133,17 @@ TEST_F(AmperTest, HoldBehaviours) {
   bench->process(l, r);
   const float expected[] = {0.95f, 0.9025f, 0.95f, 0.9025f, 0.95f, 0.9025f};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(l[i], expected[i]) << i;
+
+  // Switched on again 150 samples into a 200-sample hold: the hold starts afresh with the
+  // first new sample.
+  set(0.5f, 0.5f, 0.0f, 1.0f);
+  l = ramp, r = ramp;
+  l.resize(150), r.resize(150);
+  bench->process(l, r);
+  bench->switchOn();
+  l = signals::dc(64, -0.3f), r = l;
+  bench->process(l, r);
+  EXPECT_EQ(l, signals::dc(64, -0.3f));
 }
 
 TEST_F(AmperTest, PanAndVolume) {

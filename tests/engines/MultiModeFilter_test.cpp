@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -227,12 +228,117 @@ TEST_F(FilterTest, BandpassBlockTypeIsTheBareBlockTimesTheFixedGain) {
   for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(l[i], 2.4f * reference[i], 1e-6f) << i;
 }
 
+// Impulse response of the cookbook section (low-pass, high-pass, notch, band-pass with a 0 dB
+// peak) in double precision, `sections` of them in series.
+std::vector<double> cookbookImpulse(int biquad, double fs, double f, double q, int sections, size_t n) {
+  const double w = 2.0 * signals::kPi * f / fs, c = std::cos(w), alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+  double b[3];
+  switch (biquad) {
+    case 0: b[0] = b[2] = (1.0 - c) / 2.0, b[1] = 1.0 - c; break;
+    case 1: b[0] = b[2] = (1.0 + c) / 2.0, b[1] = -(1.0 + c); break;
+    case 2: b[0] = b[2] = 1.0, b[1] = -2.0 * c; break;
+    default: b[0] = alpha, b[1] = 0.0, b[2] = -alpha; break;
+  }
+  std::vector<double> x(n, 0.0);
+  x[0] = 1.0;
+  for (int k = 0; k < sections; ++k) {
+    std::vector<double> y(n);
+    for (size_t i = 0; i < n; ++i) {
+      const double x1 = i > 0 ? x[i - 1] : 0.0, x2 = i > 1 ? x[i - 2] : 0.0;
+      const double y1 = i > 0 ? y[i - 1] : 0.0, y2 = i > 1 ? y[i - 2] : 0.0;
+      y[i] = (b[0] * x[i] + b[1] * x1 + b[2] * x2 + 2.0 * c * y1 - (1.0 - alpha) * y2) / a0;
+    }
+    x = y;
+  }
+  return x;
+}
+
+// The sections glide in single precision, so their coefficients land within a few steps of a
+// float's last digit of the targets: a high Q at a low frequency magnifies that.
+void expectRingsAs(const std::vector<float>& got, const std::vector<double>& want, double gain) {
+  double peak = 0.0;
+  for (double x : want) peak = std::max(peak, std::fabs(x));
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], gain * want[i], 3e-3 * gain * peak) << i;
+}
+
+// Settings changed while playing glide to their new sections within one control period and
+// then stand still: two periods later an impulse on each side rings as the cookbook section of
+// that side's new frequency and Q (Q = 2.5 v + 0.1, frequency 18000 v^3 + 30 Hz), times 2.4
+// for the band-pass types.
+TEST_F(FilterTest, SectionsTakeTheirNewSettingsWithinAControlPeriod) {
+  struct Case {
+    float rate;
+    int type;
+    float cutoffL, resoL, cutoffR, resoR;
+  };
+  for (const Case c : {Case{44100.0f, MMF::k12LP, 0.5f, 0.2f, 0.3f, 0.9f}, Case{44100.0f, MMF::k12HP, 0.4f, 0.6f, 0.6f, 0.1f},
+                       Case{48000.0f, MMF::k12BR, 0.35f, 0.3f, 0.45f, 0.7f}, Case{44100.0f, MMF::k12BP, 0.5f, 0.5f, 0.25f, 0.8f},
+                       Case{96000.0f, MMF::k24LP, 0.45f, 0.7f, 0.35f, 0.4f}, Case{44100.0f, MMF::k24HP, 0.3f, 0.5f, 0.5f, 0.5f},
+                       Case{48000.0f, MMF::k24BR, 0.6f, 0.2f, 0.4f, 0.3f}, Case{44100.0f, MMF::k24BP, 0.4f, 0.9f, 0.55f, 0.6f}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " type " << c.type);
+    make(c.rate);
+    configure(c.type, 400.0, 0.7);
+    std::vector<float> l(64, 0.0f), r(64, 0.0f);
+    bench->process(l, r);
+    bench->setParameter(MMF::kCutoffL, c.cutoffL);
+    bench->setParameter(MMF::kResoL, c.resoL);
+    bench->setParameter(MMF::kCutoffR, c.cutoffR);
+    bench->setParameter(MMF::kResoR, c.resoR);
+    l.assign(128, 0.0f), r.assign(128, 0.0f);
+    bench->process(l, r);
+    l.assign(300, 0.0f), r.assign(300, 0.0f);
+    l[0] = r[0] = 1.0f;
+    bench->process(l, r);
+    const int biquad = c.type % 4, sections = c.type >= MMF::k24LP ? 2 : 1;
+    const double gain = biquad == 3 ? 2.4 : 1.0;
+    auto hz = [](float v) { return 18000.0 * v * v * v + 30.0; };
+    const std::vector<double> wantL = cookbookImpulse(biquad, c.rate, hz(c.cutoffL), 2.5 * c.resoL + 0.1, sections, 300);
+    const std::vector<double> wantR = cookbookImpulse(biquad, c.rate, hz(c.cutoffR), 2.5 * c.resoR + 0.1, sections, 300);
+    expectRingsAs(l, wantL, gain);
+    expectRingsAs(r, wantR, gain);
+  }
+}
+
+// A switch-on gives every section its settings at once, from rest: the first impulse rings as
+// the cookbook sections do (two in series for the 24 dB types), after an earlier run at other
+// settings.
+TEST_F(FilterTest, SwitchOnStartsTheSectionsAtTheirSettings) {
+  for (const int type : {MMF::k12HP, MMF::k24LP, MMF::k24BP}) {
+    SCOPED_TRACE(type);
+    make(44100.0f);
+    configure(MMF::k24HP, 3000.0, 2.0);
+    std::vector<float> l = signals::noise(500, 0.5), r = l;
+    bench->process(l, r);
+    configure(type, 1000.0, 1.2);
+    l.assign(300, 0.0f), r.assign(300, 0.0f);
+    l[0] = r[0] = 1.0f;
+    bench->process(l, r);
+    const std::vector<double> want = cookbookImpulse(type % 4, 44100.0, 1000.0, 1.2, type >= MMF::k24LP ? 2 : 1, 300);
+    expectRingsAs(l, want, type % 4 == 3 ? 2.4 : 1.0);
+    expectRingsAs(r, want, type % 4 == 3 ? 2.4 : 1.0);
+  }
+}
+
 TEST_F(FilterTest, TinyBiquadOutputIsFlushedToZero) {
   make(44100.0f);
   configure(MMF::k12LP, 1000.0, 0.7071);
   std::vector<float> l(4096, 1e-9f), r = l;
   bench->process(l, r);
   for (float v : l) EXPECT_EQ(v, 0.0f);
+  // A 100 Hz notch passes a DC input at once with gain 1/(1 + alpha), 0.993:
+  // 5e-8 stays under 2^-24 and is flushed, 8e-8 is not.
+  for (const float level : {5e-8f, 8e-8f}) {
+    SCOPED_TRACE(level);
+    make(44100.0f);
+    configure(MMF::k12BR, 100.0, 1.0);
+    l.assign(64, level), r.assign(64, level);
+    bench->process(l, r);
+    if (level < 5.9604645e-8f) {
+      EXPECT_EQ(signals::peak(l), 0.0);
+    } else {
+      EXPECT_NEAR(l[0], 0.993f * level, 0.001f * level);
+    }
+  }
 }
 
 TEST_F(FilterTest, AttributesClampAndList) {

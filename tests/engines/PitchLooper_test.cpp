@@ -64,6 +64,16 @@ TEST_F(PitchLooperTest, RepetitionGainsFollowTheRepeatPattern) {
       EXPECT_LT(std::fabs(out[(k + 1) * L - 1]), 0.8f * 1.5f / 44.0f) << "end of " << k;
     }
   }
+  // Choosing "Off" in a muted repetition brings the sound back at once.
+  SetUp();
+  engine->setAttribute(PL::kAttrPattern, PL::k2nd);
+  play(1.0f, 25, 1.0f);
+  const size_t L = engine->getSize();
+  const std::vector<float> muted = run(signals::dc(L + L / 2, 0.8f));
+  EXPECT_EQ(signals::peak(muted, L + 100, L / 2 - 100), 0.0);
+  engine->setAttribute(PL::kAttrPattern, PL::kOff);
+  const std::vector<float> back = run(signals::dc(200, 0.8f));
+  EXPECT_NEAR(signals::mean(back, 0, 200), 0.8, 1e-5);
 }
 
 TEST_F(PitchLooperTest, OctaveStepsPlayAtTwiceAndHalfTheSpeed) {
@@ -199,6 +209,44 @@ TEST_F(PitchLooperTest, DecayZeroFadesOutFromTheFirstBlockPast176Samples) {
   EXPECT_FLOAT_EQ(out[192], 0.5f);  // the block at 192 fades from its first sample
   EXPECT_NEAR(out[214], 0.5f * (1.0f - 22.0f / 44.0f), 1e-4f);
   EXPECT_EQ(signals::peak(out, 237, 22050 - 237), 0.0);
+}
+
+// Decay sets the audible part of a repetition: trunc((fade end - 176) x Decay) + 176 samples,
+// the fade end lying 44 samples before the loop's end (22006 in a "1/4" loop). The fade-out
+// starts with the first block that begins there or later; blocks also end at every control
+// tick. With Decay 0: blocks of 48 begin at 176 itself, blocks of 42 at 170 and then 192. With
+// Decay 0.5 the part is 10915 + 176 = 11091 samples: after the tick at 11072, blocks of 19 begin
+// at 11091, blocks of 14 at 11086 and then 11100.
+TEST_F(PitchLooperTest, DecayEndsTheAudiblePartAtTheFirstBlockPastIt) {
+  struct Case {
+    float decay;
+    int block;
+    size_t fadeStart;
+  };
+  for (const Case c : {Case{0.0f, 48, 176}, Case{0.0f, 42, 192}, Case{0.5f, 19, 11091}, Case{0.5f, 14, 11100}}) {
+    SCOPED_TRACE(testing::Message() << c.decay << " in blocks of " << c.block);
+    SetUp();
+    bench.setSubBlockSizes({c.block});
+    play(kQuarter, 0, c.decay);
+    const std::vector<float> out = run(signals::dc(c.fadeStart + 100, 0.5f));
+    EXPECT_FLOAT_EQ(out[c.fadeStart - 1], 0.5f);
+    EXPECT_NEAR(out[c.fadeStart + 22], 0.5f * (1.0f - 22.0f / 44.0f), 1e-4f);
+  }
+}
+
+// Under "Glide" the rate moves from the step's semitones toward the next step's over the
+// audible part: in repetition 1 of sequence 0 (2 toward 4 semitones) of a "1/128" loop (689
+// samples, fade end 645) with Decay 0.5 the part is trunc(469 x 0.5) + 176 = 410 samples; the
+// block starting 271 samples into the repetition plays at 2^(2/12) + (2^(4/12) - 2^(2/12)) x
+// 271 / 410.
+TEST_F(PitchLooperTest, GlideReachesTheNextStepAtTheEndOfTheAudiblePart) {
+  engine->setAttribute(PL::kAttrPitchMode, PL::kGlide);
+  bench.setSubBlockSizes({64});
+  play(1.0f, 0, 0.5f);
+  ASSERT_EQ(engine->getSize(), 689u);
+  run(signals::dc(1024, 0.5f));  // the last block starts at 960 = 689 + 271
+  const double r0 = std::pow(2.0, 2.0 / 12.0), r1 = std::pow(2.0, 4.0 / 12.0);
+  EXPECT_NEAR(engine->getPlayer().rate, r0 + (r1 - r0) * 271.0 / 410.0, 1e-5);
 }
 
 TEST_F(PitchLooperTest, TriggerReRecordsFromTheNextRepetitionStart) {

@@ -126,6 +126,30 @@ TEST_F(TestEngineTest, LoopFadesInOverItsFirst44Samples)
   std::vector<float> l(64, 0.0f), r = l;
   bench->process(l, r);
   for (size_t k = 0; k < 56; ++k) EXPECT_NEAR(l[k], k < 44 ? 0.5f * static_cast<float>(k) / 44.0f : 0.5f, 1e-6f) << k;
+  // and out over its last 44: past position 100 - 44 the gain falls by 1/44 a sample.
+  for (size_t k = 56; k < 64; ++k) EXPECT_NEAR(l[k], 0.5f * (1.0f - static_cast<float>(k - 56) / 44.0f), 1e-6f) << k;
+}
+
+// Playing lasts trunc(44100 x Decay) samples counted from the capture block: it stops after the
+// block that takes the countdown below 0, not at 0.
+TEST_F(TestEngineTest, PlayingLastsTheDecayTime)
+{
+  for (const int samples : {4416, 640}) {
+    SCOPED_TRACE(samples);
+    SetUp();
+    bench->setParameter(OTTest::kDecay, (static_cast<float>(samples) + 0.5f) / 44100.0f);
+    bench->setParameter(OTTest::kDelay, 1.0f);
+    bench->setSubBlockSizes({64});
+    bench->switchOn();
+    ASSERT_GT(startPlaying(), 0u);
+    std::vector<float> l(64, 0.0f), r = l;
+    for (int block = 1; block < samples / 64; ++block) {
+      bench->process(l, r);
+      ASSERT_TRUE(engine->isPlaying()) << block;
+    }
+    bench->process(l, r);
+    EXPECT_FALSE(engine->isPlaying());
+  }
 }
 
 // A period whose samples sum to 5 or more (an offset of 0.006 over 882 samples is 5.3) is not
@@ -209,6 +233,43 @@ TEST(AudioAnalyser, LoudestSearchKeepsThePeriodOfTheHighestMeanLevel) {
   EXPECT_NEAR(a->loudest, 0.8 * 2.0 / signals::kPi, 0.01);
 }
 
+// Periods between 5 and 100 Hz by the fixed 44100 reckoning, the count being the samples
+// after the crossing that opens the period: 8821 samples are 5 Hz (taken), 8822 too slow (only
+// the latest search, which has no lower limit, takes it), 443 samples 99.8 Hz (taken), 442 are
+// 100 Hz, too fast: that period runs on to the next crossing and two of them are taken. Equal
+// periods leave the loudest search at the first one. A wave whose rising edge passes exactly
+// through 0 has no sample below 0 followed by one above it, so no crossing.
+TEST(AudioAnalyser, PeriodLimitsAndTies) {
+  struct Case {
+    int length;
+    bool exactZero, loudest, latest;
+    int found;  // samples between the found period's crossings
+  };
+  for (const Case c : {Case{8821, false, true, true, 8821}, Case{8822, false, false, true, 8822},
+                       Case{443, false, true, true, 443}, Case{442, false, true, true, 884},
+                       Case{882, true, false, false, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.length << (c.exactZero ? " through 0" : ""));
+    std::vector<float> s;
+    for (int p = 0; p < 6; ++p)
+      for (int k = 0; k < c.length; ++k)
+        s.push_back(0.5f * static_cast<float>(std::sin(2.0 * signals::kPi * (k + (c.exactZero ? 0.0 : 0.5)) / c.length)));
+    if (c.exactZero) {
+      for (int p = 0; p < 6; ++p) s[static_cast<size_t>(p * c.length)] = 0.0f;
+    }
+    for (auto [find, expected] : {std::pair{&OTAudioAnalyser::process, c.loudest}, std::pair{&OTAudioAnalyser::process2, c.latest}}) {
+      auto a = std::make_unique<OTAudioAnalyser>();
+      for (size_t k = 0; k + 64 <= s.size() && k < 3 * 8822; k += 64) (a.get()->*find)(s.data() + k, s.data() + k, 64);
+      EXPECT_EQ(a->found != 0, expected);
+      if (expected) {
+        EXPECT_EQ((a->periodEnd - a->periodStart + OTAudioAnalyser::kRingLength) % OTAudioAnalyser::kRingLength, c.found);
+      }
+      if (expected && find == &OTAudioAnalyser::process) {
+        EXPECT_EQ(a->periodStart, c.length);  // the first of the equal periods stays
+      }
+    }
+  }
+}
+
 TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   OTSystemInfo info(1, nullptr, nullptr, nullptr);
   OTSamplerRecorder rec(info);
@@ -240,9 +301,16 @@ TEST(SamplerRecorder, BlockCrossingTheEndContinuesAtTheStart) {
   EXPECT_EQ(rec.right[19], -50.0f);
   EXPECT_EQ(rec.right[9], -60.0f);
   EXPECT_EQ(rec.writePos, 10u);
-  rec.stopRequest = rec.arm = true;
+  // A stop ends the recording at the write position; only an armed recorder becomes ready.
+  rec.playPos = 7;
+  rec.stopRequest = true;
   rec.doProcess(a.data(), b.data(), 0);
   EXPECT_FALSE(rec.recording);
+  EXPECT_EQ(rec.recordedLength, 10u);
+  EXPECT_FALSE(rec.ready);
+  EXPECT_EQ(rec.playPos, 7u);
+  rec.arm = true;
+  rec.doProcess(a.data(), b.data(), 0);
   EXPECT_TRUE(rec.ready);
   EXPECT_EQ(rec.playPos, 0u);
 }

@@ -83,6 +83,10 @@ TEST(WavetableLfo, PhaseOneStaysAndReadsTheFirstPoint)
   const float between = wavetableLfo(phase, 0.0f, 0.0f, 1);
   EXPECT_NEAR(between, audiotable[1][102] + (102.4f - 102.0f) * audiotablestep[1][102], 1e-6f);
 
+  phase = 0.9f;  // a step of 2.3 cycles wraps twice
+  wavetableLfo(phase, 2.3f, 1.0f, 1);
+  EXPECT_NEAR(phase, 0.2f, 1e-6f);
+
   phase = 0.9f;  // wraps once past 1
   const float v = wavetableLfo(phase, 5.0f, 0.04f, 1);
   EXPECT_NEAR(phase, 0.1f, 1e-6f);
@@ -105,6 +109,7 @@ TEST(DelayLineReads, ZeroDelayReturnsTheSampleJustWritten)
   EXPECT_FLOAT_EQ(readWrapped(line, 8, 1, 2.0f), 7.0f);
   EXPECT_FLOAT_EQ(readSplit(line, 8, 1, 1.25f), 0.75f * 0.0f + 0.25f * 7.0f);
   EXPECT_FLOAT_EQ(readSplit(line, 8, 0, 0.5f), 0.5f * 0.0f + 0.5f * 7.0f);
+  EXPECT_FLOAT_EQ(readSplit(line, 8, 1, 2.5f), 0.5f * 7.0f + 0.5f * 6.0f);  // a = -1: both ends wrap
   // Variant M keeps a position in (-1, 0): it reads points 0 and 1 with a negative fraction.
   EXPECT_FLOAT_EQ(readMinusOne(line, 8, 0, 0.5f), 0.0f + (-0.5f) * (1.0f - 0.0f));
   EXPECT_FLOAT_EQ(readMinusOne(line, 8, 0, 1.0f), 7.0f);
@@ -157,6 +162,13 @@ TEST(CurveGrids, CornerCellAndRowReads)
   EXPECT_NEAR(gridRowRead(g, 0.0408f), g[0].value * 0.9592f + g[1].value * 0.0408f, 1e-6f);
   // (4.9, 5): a_x = 4, a_y = 4, w_x = 0.9, w_y = 1: only points 59 and 60 count.
   EXPECT_NEAR(gridRead(g, 4.9f, 5.0f), 0.1f * g[59].value + 0.9f * g[60].value, 1e-6f);
+  // From u = 0.5 on the weight runs from 0.5 to 1.5 over a cell: u = 1.2 extrapolates past
+  // point 1 (a = 0, w = 1.2), u = 2.7 reads points 2 and 3 (a = 2, w = 0.7).
+  EXPECT_NEAR(gridRowRead(g, 1.2f), -0.2f * g[0].value + 1.2f * g[1].value, 1e-5f);
+  EXPECT_NEAR(gridRowRead(g, 2.7f), 0.3f * g[2].value + 0.7f * g[3].value, 1e-5f);
+  // In the last row the points below are held at point 120: (3, 10.6) has a_x = 2, w_x = 1,
+  // a_y = 10, w_y = 0.6, so point 113 weighs 0.4 and point 120 0.6.
+  EXPECT_NEAR(gridRead(g, 3.0f, 10.6f), 0.4f * g[113].value + 0.6f * g[120].value, 1e-5f);
   // Inside a cell the fractional point reads along the stored slope.
   EXPECT_NEAR(gridPoint(g, 12.25f), g[12].value + 0.25f * (g[13].value - g[12].value), 1e-6f);
 }

@@ -186,14 +186,26 @@ TEST(LegacyFrame, EqualPowerLawAtItsEnds)
 // The sine laws split the signal by quarter turns: at mix x the output is
 // sin((1 - x) pi/2) x input + sin(x pi/2) x the fully wet output (the drum reverb takes x squared
 // for x). Mix 0.3 puts the dry part at 0.891 (0.990 with the square), the wet part at 0.454 (0.141).
+// The other laws at 0.3: equal power sqrt 0.7 and sqrt 0.3; the linear pair 0.7 and 0.3; the
+// quarter-sine law turns x pi/4, sin(pi/2 - 0.2356) and sin 0.2356; the root-quarter law takes
+// w = sqrt(0.3 / 4) = 0.2739 for x. Those two are never fully wet: at mix 1 both gains are
+// 0.7071, so the wet part is what the mix-1 output holds beyond 0.7071 x input.
 TEST(LegacyFrame, SineLawsSplitTheMixByQuarterTurns)
 {
   const std::vector<float> in = signals::noise(2048, 0.3, 21u);
   const struct {
     const char* cls;
     double dry, wet;
+    double dryAtOne = 0.0, wetAtOne = 1.0;
   } laws[] = {{"OTTCompMax", 0.8910065, 0.4539905}, {"OTSpringTime", 0.8910065, 0.4539905},
-              {"OTDrumverb", 0.9900237, 0.1409012}};
+              {"OTDrumverb", 0.9900237, 0.1409012}, {"OTAutoWah", 0.8910065, 0.4539905},
+              {"OTShatter", 0.8910065, 0.4539905}, {"OTFlanger", 0.8366600, 0.5477226},
+              {"OTDelay", 0.8366600, 0.5477226},
+              {"OTPitcher", 0.8366600, 0.5477226}, {"OTReverseDelay", 0.8366600, 0.5477226},
+              {"OTTapeFingerX", 0.7, 0.3}, {"OTScratchLooper", 0.7, 0.3},
+              {"OTPhaser2", 0.9723699, 0.2334454, 0.7071068, 0.7071068},
+              {"OTPhaseWah", 0.9723699, 0.2334454, 0.7071068, 0.7071068},
+              {"OTShepherdPhaser", 0.9088906, 0.4170347, 0.7071068, 0.7071068}};
   for (const auto& law : laws) {
     auto render = [&](float mix) {
       reverb_rig::Rig rig = reverb_rig::make(law.cls, 44100.0f, mix, {}, 4096);
@@ -203,7 +215,8 @@ TEST(LegacyFrame, SineLawsSplitTheMixByQuarterTurns)
     };
     const std::vector<float> wet = render(1.0f), mixed = render(0.3f);
     for (std::size_t i = 0; i < in.size(); i += 7)
-      EXPECT_NEAR(mixed[i], law.dry * in[i] + law.wet * wet[i], 2e-4) << law.cls << " at " << i;
+      EXPECT_NEAR(mixed[i], law.dry * in[i] + law.wet * (wet[i] - law.dryAtOne * in[i]) / law.wetAtOne, 2e-4)
+          << law.cls << " at " << i;
   }
 }
 

@@ -121,6 +121,11 @@ TEST(OTReverseDelay, MixZeroPassesAndIndicesOneToFourStoreNothing)
   for (unsigned int i = 1; i <= 4; ++i) bench.setParameter(i, 0.9f);
   EXPECT_EQ(fx.values[0], 0.25f);
   EXPECT_EQ(fx.L, 22050.0f);
+  // Time is held to 0..1: above 1 it is four beats (88200 samples at 120 BPM), below 0 nothing.
+  bench.setParameter(OTReverseDelay::kTime, 1.5f);
+  EXPECT_EQ(fx.L, 88200.0f);
+  bench.setParameter(OTReverseDelay::kTime, -0.2f);
+  EXPECT_EQ(fx.L, 0.0f);
 }
 
 TEST(OTReverseDelay, SegmentsStayInsideTheTablesAtTheSlowestTempo)
@@ -131,7 +136,9 @@ TEST(OTReverseDelay, SegmentsStayInsideTheTablesAtTheSlowestTempo)
   LegacyBench bench(o);
   auto& fx = makeReverse(bench);
   bench.setParameter(OTReverseDelay::kTime, 1.0f);  // four beats: 512000 samples, the tables hold 417959
-  EXPECT_EQ(fx.L, static_cast<float>(fx.left1.size - 1));
+  // The tables hold trunc(96000 x 4.3537416) entries, 4.354 seconds as at 44.1 kHz.
+  for (const OTTable* t : {&fx.left1, &fx.left2, &fx.right1, &fx.right2}) EXPECT_EQ(t->size, 417959u);
+  EXPECT_EQ(fx.L, 417958.0f);
   std::vector<float> l(2 * static_cast<std::size_t>(fx.L) + 100, 0.0f);
   l[100] = 1.0f;
   auto r = l;
