@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ TEST(StepLineTest, ValuesStepAndWrapPerClass)
     EXPECT_EQ(layer(btn), (std::vector<float>{1, 2, 3, 0}));
     btn.deIncValue(3);
     EXPECT_EQ(btn.layers[0][3], 3.0f);
+    setLayer(btn, {0, 1, 2, 3});
+    for (unsigned long s = 0; s < 4; ++s)
+        btn.deIncValue(s);
+    EXPECT_EQ(layer(btn), (std::vector<float>{3, 0, 1, 2}));
 
     OTListLine list(&ctx.sys, false);
     list.init(3, 1);
@@ -100,7 +105,34 @@ TEST(StepLineTest, RotationsAndMutate)
     setLayer(line, {6.25f, 0, 0, 0});
     line.mutate();
     EXPECT_EQ(line.layers[0][0], 1.0f);
+
+    // Each non-zero step moves by r x (max - 1), r = next state x 2^-33 + 0.25; a result of 0
+    // or less becomes max - 1 (-5 + at most 3.5 always does).
+    OTLIB::randStart.store(4711);
+    setLayer(line, {2, 0, -5, 3});
+    line.mutate();
+    std::int32_t s = 4711;
+    s = generatorAfter(s, 1);
+    const float r1 = static_cast<float>(s) * 1.16415322e-10f + 0.25f;
+    s = generatorAfter(s, 2);  // the -5 step takes a draw too
+    const float r3 = static_cast<float>(s) * 1.16415322e-10f + 0.25f;
+    EXPECT_NEAR(line.layers[0][0], 2.0f + r1 * 7.0f, 1e-4f);
+    EXPECT_EQ(line.layers[0][1], 0.0f);
+    EXPECT_EQ(line.layers[0][2], 7.0f);
+    EXPECT_NEAR(line.layers[0][3], 3.0f + r3 * 7.0f, 1e-4f);
     OTLIB::randStart.store(state);
+
+    // A clone carries the edited layer and the init layer with the values.
+    line.init(4, 2);
+    line.currentLayer = 1;
+    line.setInitLayer(3);
+    line.layers[1][2] = 6.0f;
+    std::unique_ptr<OTInitInterface> clone(line.createClone());
+    auto* copied = dynamic_cast<OTBtnLine*>(clone.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->currentLayer, 1u);
+    EXPECT_EQ(copied->initLayer, 3u);
+    EXPECT_EQ(copied->layers[1][2], 6.0f);
 }
 
 TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
@@ -128,20 +160,26 @@ TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
     unsigned long zeros = 0;
     for (float v : layer(btn))
         zeros += v == 0.0f ? 1 : 0;
-    // A second draw for every step whose first draw passed the density.
+    // A second draw for every step whose first draw passed the density; that step then takes
+    // round(second draw x 4).
     int draws = 0;
     std::int32_t s = 4711;
+    std::vector<float> expected;
     for (unsigned long i = 0; i < kSteps; ++i)
     {
         s = generatorAfter(s, 1);
         ++draws;
+        float value = 0.0f;
         if (static_cast<float>(s) * 2.3283064e-10f + 0.5f > 0.9f)
         {
             s = generatorAfter(s, 1);
             ++draws;
+            value = std::trunc((static_cast<float>(s) * 2.3283064e-10f + 0.5f) * 4.0f + 0.5f);
         }
+        expected.push_back(value);
     }
     EXPECT_EQ(OTLIB::randStart.load(), generatorAfter(4711, draws));
+    EXPECT_EQ(layer(btn), expected);
     EXPECT_NEAR(zeros / double(kSteps), 0.9 + 0.1 * 0.125, 0.02);
 
     btn.density = 1.0f;

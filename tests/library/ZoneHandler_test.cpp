@@ -194,6 +194,10 @@ TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
         EXPECT_EQ(handler.read(in.chunk, false), 3) << c.what;
         EXPECT_EQ(handler.getNumZones(), c.zonesAfter) << c.what;
     }
+    // The zone itself tells an element of another version apart from a failed block.
+    OTZone zone;
+    WordChunk element(Words{1, 5, 6});
+    EXPECT_EQ(zone.read(element.chunk, false), 4);
 }
 
 // The undo manager restores through the chunk interface: a snapshot gives back the list as it
@@ -333,6 +337,15 @@ TEST(FloatZoneHandlerTest, TablesFollowOverlappingZones)
     second->setHi(40);  // through the zone: rebuilt at once
     EXPECT_EQ(handler.hiTable[1], 40.0f);
     EXPECT_EQ(handler.getZoneIdxForKey(40), 2u);
+    second->setLo(25);  // 10..20 and 25..40: the first zone gets its keys 15..20 back
+    EXPECT_EQ(handler.loTable[1], 25.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(18), 1u);
+    EXPECT_EQ(handler.getZoneIdxForKey(22), 0u);
+    second->setHiLoKey(15, 30);  // both keys at once, back to where it was
+    EXPECT_EQ(handler.loTable[1], 15.0f);
+    EXPECT_EQ(handler.hiTable[1], 30.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(18), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(40), 0u);
 
     handler.remZone(handler.zones[0]);
     EXPECT_EQ(handler.getZoneIdxForKey(12), 0u);
@@ -397,13 +410,16 @@ TEST(FloatZoneHandlerTest, AZoneOfKeyZeroOnlyCoversKeyZeroInTheKeyTable)
     {
         int low, high;
         std::vector<unsigned long> keys0to3;
-    } cases[] = {{0, 0, {1, 0, 0, 0}}, {0, 1, {1, 1, 0, 0}}, {1, 1, {0, 1, 0, 0}}};
+        unsigned long firstKey = 0;
+    } cases[] = {{0, 0, {1, 0, 0, 0}}, {0, 1, {1, 1, 0, 0}}, {1, 1, {0, 1, 0, 0}},
+                 // The top key alone, at the other end of the table.
+                 {127, 127, {0, 0, 0, 1}, 124}};
     for (const auto& c : cases)
     {
         OTFloatZoneHandler handler(nullptr, 0, false);
         addKeys(handler, c.low, c.high);
         std::vector<unsigned long> found;
-        for (unsigned long key = 0; key < 4; ++key)
+        for (unsigned long key = c.firstKey; key < c.firstKey + 4; ++key)
             found.push_back(handler.getZoneIdxForKey(key));
         EXPECT_EQ(found, c.keys0to3) << "zone " << c.low << " .. " << c.high;
     }
