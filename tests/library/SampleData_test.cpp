@@ -602,6 +602,20 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
     }
     EXPECT_EQ(s.left, nullptr);
     EXPECT_FALSE(s.loading.load());
+
+    // Loading a file installs its buffers the same way: the flag up, waiting for the reader.
+    std::string file = path("held.wav");
+    ASSERT_TRUE(writeWav16(file, 1, {-5, 7, 9}));
+    waits.clear();
+    s.inUse = true;
+    const bool loaded = s.load(file.data(), nullptr, nullptr);
+    s.inUse = false;  // let go even when the load did not wait
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(waits.size(), 3u);
+    for (const Wait& wait : waits)
+        EXPECT_TRUE(wait.loading);
+    EXPECT_FALSE(s.loading.load());
+    EXPECT_EQ(s.length, 3);
 }
 
 }  // namespace

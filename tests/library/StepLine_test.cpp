@@ -53,6 +53,15 @@ TEST(StepLineTest, ValuesStepAndWrapPerClass)
     EXPECT_EQ(layer(list), (std::vector<float>{1, 2, 0}));
     list.deIncValue(2);
     EXPECT_EQ(list.layers[0][2], 2.0f);
+    setLayer(list, {0, 1, 2});
+    for (unsigned long s = 0; s < 3; ++s)
+        list.deIncValue(s);
+    EXPECT_EQ(layer(list), (std::vector<float>{2, 0, 1}));
+    setLayer(list, {0, 1, 2});
+    list.upShift(0, 3);
+    EXPECT_EQ(layer(list), (std::vector<float>{2, 0, 1}));
+    list.downShift(0, 3);
+    EXPECT_EQ(layer(list), (std::vector<float>{0, 1, 2}));
     setLayer(list, {0, 2, 1});
     list.upShift(0, 1);
     list.downShift(1, 2);
@@ -203,6 +212,40 @@ TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
     list.density = 1.0f;
     list.randomize();
     EXPECT_EQ(layer(list), std::vector<float>(kSteps, 5.0f));
+
+    // Exactly, from the generator (max 8, default 5): density 0 takes round(draw x 7); density
+    // -1 a first draw, then trunc(second draw x 6) + 1; another density a first draw, the default
+    // at or below the density, else round(second draw x 7).
+    for (const float d : {0.0f, -1.0f, 0.5f})
+    {
+        list.density = d;
+        OTLIB::randStart.store(99);
+        list.randomize();
+        std::int32_t state = 99;
+        std::vector<float> expected;
+        for (unsigned long i = 0; i < kSteps; ++i)
+        {
+            const float first = libraryDraw(state);
+            if (d == 0.0f)
+                expected.push_back(std::trunc(first * 7.0f + 0.5f));
+            else if (d == -1.0f)
+                expected.push_back(std::trunc(libraryDraw(state) * 6.0f) + 1.0f);
+            else if (first <= d)
+                expected.push_back(5.0f);
+            else
+                expected.push_back(std::trunc(libraryDraw(state) * 7.0f + 0.5f));
+        }
+        EXPECT_EQ(layer(list), expected) << "density " << d;
+    }
+
+    // The owner reads the output layer, not the edited one.
+    list.init(3, 2);
+    list.layers[1][0] = 4.0f;
+    list.layers[1][2] = 6.0f;
+    list.outputLayer = 1;
+    float out[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+    list.getYData(out);
+    EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{4, 5, 6, 9}));
 }
 
 TEST(StepLineTest, BlockGoldenWordsAndReadRules)

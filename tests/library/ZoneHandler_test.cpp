@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTLib.h"
@@ -289,6 +290,60 @@ TEST(ZoneHandlerTest, RandomLayoutIsOrderedAndDisjoint)
         }
     }
     EXPECT_GT(total, 10u);
+}
+
+// Every key after the first zone: a zone grows by the next key with a chance shrinking by 0.9 a
+// key, a gap lowers the chance of a new zone by 0.75 a key, and each new zone sets the chance
+// afresh from a base that shrinks by 0.93 a zone. Reference written from those rules.
+std::vector<std::pair<int, int>> expectedRandomLayout(std::int32_t state, int n)
+{
+    std::vector<std::pair<int, int>> zones;
+    float base = 2.1f / static_cast<float>(n) * libraryDraw(state);
+    float p = base;
+    int last = -1;
+    for (int k = 0; k < n; ++k)
+    {
+        const float r = libraryDraw(state);
+        const float threshold = k % 4 == 0 ? p * 0.5f : p;
+        if (r >= threshold)
+        {
+            p = last < 0 ? base : p * 0.75f;
+        }
+        else if (last >= 0 && k == last + 1)
+        {
+            zones.back().second = k;
+            p *= 0.9f;
+            last = k;
+        }
+        else
+        {
+            p = zones.empty() ? 6.0f * base + 0.7f : 3.0f * base + 0.4f;
+            zones.emplace_back(k, k);
+            base *= 0.93f;
+            last = k;
+        }
+    }
+    return zones;
+}
+
+TEST(ZoneHandlerTest, RandomLayoutGrowsAndSpacesItsZonesByTheirChances)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    size_t zones = 0;
+    for (int seed = 3; seed < 30000; seed += 97)
+    {
+        for (const int n : {6, 24, 128})
+        {
+            OTLIB::randStart.store(seed);
+            handler.randomize(static_cast<unsigned long>(n));
+            std::vector<std::pair<int, int>> made;
+            for (const OTZone* zone : handler.zones)
+                made.emplace_back(zone->lowKey, zone->highKey);
+            EXPECT_EQ(made, expectedRandomLayout(seed, n)) << "seed " << seed << ", " << n << " keys";
+            zones += made.size();
+        }
+    }
+    EXPECT_GT(zones, 100u);
 }
 
 TEST(ZoneHandlerTest, FirstRandomZoneStartsAtTheFirstDrawBelowItsKeysChance)
