@@ -404,6 +404,13 @@ TEST_F(SliceSamplerTest, AStretchOfFewerThan201FramesIsNotPlayed)
         const std::vector<float> out = render(5);
         EXPECT_EQ(signals::peak(out) > 0.4, frames >= 201.0f) << frames;
     }
+    // A length reaching the end of the sample is cut to the frames after the slice's marker
+    // but the last: slice 15 starts at 15000 of 16000 frames.
+    for (const auto& [asked, played] : {std::pair{999.0f, 999u}, std::pair{1000.0f, 999u}, std::pair{5000.0f, 999u}}) {
+        sampler->trigger(15, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, false, asked);
+        ASSERT_GT(sampler->playListCount, 0u);
+        EXPECT_EQ(sampler->playList[sampler->playListCount - 1]->length, played) << asked;
+    }
 }
 
 TEST_F(SliceSamplerTest, ReversedSlicesPitchAndTheSeventeenthTrigger)

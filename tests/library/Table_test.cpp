@@ -175,7 +175,8 @@ TEST(TableTest, CountingTablesAndRandomize)
         bool counting;
     };
     const Random randoms[] = {
-        {0.25f, 0.75f, 0.0f, false}, {0.75f, 0.25f, 0.0f, false}, {0.0f, 1.0f, 0.5f, false}, {0.0f, 1.0f, 0.0f, true}};
+        {0.25f, 0.75f, 0.0f, false}, {0.75f, 0.25f, 0.0f, false}, {0.5f, 0.5f, 0.0f, false},
+        {0.0f, 1.0f, 0.5f, false}, {0.0f, 1.0f, 0.0f, true}};
     for (const Random& c : randoms)
     {
         OTTable t(ctx.sys, 64);
