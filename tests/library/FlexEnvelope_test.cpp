@@ -81,6 +81,10 @@ TEST(FlexEnvelopeTest, RecomputeClampsSlopesAndSeparatesEqualLevels)
     env.setBreakPoint(1, 800, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(env.points[1].slope, 0.00001f);
     EXPECT_FLOAT_EQ(env.points[1].value, 0.000001f);
+    env.setBreakPoint(1, 800, 0.5f, 0.000015f);  // above the floor: kept
+    EXPECT_EQ(env.points[1].slope, 0.000015f);
+    env.setBreakPoint(1, 800, 0.5f, 0.000009f);
+    EXPECT_FLOAT_EQ(env.points[1].slope, 0.00001f);
 
     env.setSlopeRelativ(1, 0.75f);
     EXPECT_FLOAT_EQ(env.points[1].slope, 4.0f);
@@ -195,6 +199,8 @@ TEST(FlexEnvelopeTest, QuantiseAndRescale)
     scaled.mirror();  // the last point keeps its level
     EXPECT_FLOAT_EQ(scaled.points[0].value, 0.99f);
     EXPECT_FLOAT_EQ(scaled.points[3].value, 0.01f);
+    scaled.scalevalue(0.5f);  // a step of 0.5 lowers every level by 0.01
+    EXPECT_FLOAT_EQ(scaled.points[0].value, 0.98f);
 }
 
 std::vector<float> levels(const OTFlexEnvelope& env)

@@ -46,7 +46,10 @@ TEST_F(PreviewTest, FitsWholeUnitsOfTwoSeconds)
                  // Below half speed the divisor is (0.5 - 0.25) x 4 = 1: 300000 / 88200 = 3.4 units, 3 taken.
                  {300000, 264600, 0.25f * 300000.0f / 264600.0f + 0.5f, 0.25f},
                  // (0.5 - 0.4) x 4 = 0.4: 750000 / 88200 = 8.5 units, 9 taken.
-                 {300000, 793800, 0.25f * 300000.0f / 793800.0f + 0.5f, 0.4f}};
+                 {300000, 793800, 0.25f * 300000.0f / 793800.0f + 0.5f, 0.4f},
+                 // 324135 / 1.5 / 88200 = 2.45 units: the fraction stays below the rounding
+                 // point, so 2 units, not 3.
+                 {324135, 176400, 0.25f * 324135.0f / 176400.0f + 0.5f}};
     for (const Case& c : cases) {
         p.frames = c.frames;
         p.speed = c.from;
@@ -219,6 +222,26 @@ TEST_F(PreviewTest, EachGrainCrossfadesIntoWhereTheNextOnePlays)
     // grain begins a grain's advance further on.
     EXPECT_EQ(heard[0], 0.0);
     EXPECT_NEAR(heard[1], 2662.0 * p.stretch, 1.0);
+    // Half a unit (44100 frames) for 32768: the advance factor is 0.5 x 32768 / 44100 + 1.0002,
+    // and each grain of 2662 frames starts R = 2662 x that further on.
+    const float stretch = 0.5f * (32768.0f / 44100.0f) + 1.0002f;
+    ASSERT_FLOAT_EQ(p.stretch, stretch);
+    const float advance = 2662.0f * stretch;
+    // Frame i of the first grain reads frame i - 1 + R; the last 2000 frames before the next
+    // grain fade toward where it plays: with rem frames left, w = (2000 - rem) / 2000 and the
+    // partner frame is R + (R - rem).
+    struct Fade {
+        int at;
+        int rem;
+    } fades[] = {{663, 2000}, {664, 1999}, {1662, 1001}, {2662, 1}};
+    for (const Fade& f : fades) {
+        const double a = std::trunc(double(float(f.at - 1) + advance));
+        const double b = std::trunc(double((advance - float(f.rem)) + advance));
+        const double w = f.rem < 2000 ? (2000.0 - f.rem) / 2000.0 : 0.0;
+        EXPECT_NEAR(heard[size_t(f.at)], (1.0 - w) * a + w * b, 0.05) << f.at;
+    }
+    // The second grain starts two advances in.
+    EXPECT_NEAR(heard[2663], std::trunc(double(advance + advance)), 0.05);
     // Within a grain the frames follow one another; through each crossfade the output glides
     // into the next grain's frames without a jump, up to the last grain, whose partner lies past
     // the end of the file.

@@ -419,6 +419,13 @@ TEST_F(SampleDataTest, LoopPointsSnapToRisingZeroCrossings)
     early.loopEnd = 3;
     early.prevZero(true, 2);
     EXPECT_EQ(early.loopStart, 1);
+    // And the last frame is the highest a forward search reaches.
+    short late[4] = {-1, -1, -1, 2};
+    early.load(late, nullptr, 4, 44100.0f);
+    early.loopStart = 0;
+    early.loopEnd = 4;
+    early.nextZero(true, 2);
+    EXPECT_EQ(early.loopStart, 3);
 }
 
 TEST_F(SampleDataTest, LevelOperations)
@@ -486,6 +493,17 @@ TEST_F(SampleDataTest, CrossfadeLeadsTheLoopEndIntoTheLoopStart)
     EXPECT_EQ(texts[0], "xfade problem: loops: 2, loope :16 xfadesize 4 samplesize:20 name:pad");
     EXPECT_EQ(texts[2], "xfade problem: loops: 8, loope :21 xfadesize 4 samplesize:20 name:pad");
     EXPECT_EQ(s.left[4], 400);
+
+    // A loop that just allows the size: start = size, loop length = size, end = the last frame
+    // + 1. Frames 4..7 (400..700) fade into frames 0..3 (0..300): each becomes 400.
+    OTSampleData tight;
+    tight.load(ramp.data(), nullptr, 8, 44100.0f);
+    tight.loopStart = 4;
+    tight.loopEnd = 8;
+    tight.xfade(4, 0);
+    EXPECT_EQ(noticeTexts(notices).size(), 3u);
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ(tight.left[i], 400) << i;
 }
 
 TEST_F(SampleDataTest, CuttingKeepsTheLoopInsideAndNeverGoesNegative)
@@ -584,6 +602,20 @@ TEST_F(SampleDataTest, MemoryLoaderCallsBackAndReplacementWaitsForTheReader)
     }
     EXPECT_EQ(s.left, nullptr);
     EXPECT_FALSE(s.loading.load());
+
+    // Loading a file installs its buffers the same way: the flag up, waiting for the reader.
+    std::string file = path("held.wav");
+    ASSERT_TRUE(writeWav16(file, 1, {-5, 7, 9}));
+    waits.clear();
+    s.inUse = true;
+    const bool loaded = s.load(file.data(), nullptr, nullptr);
+    s.inUse = false;  // let go even when the load did not wait
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(waits.size(), 3u);
+    for (const Wait& wait : waits)
+        EXPECT_TRUE(wait.loading);
+    EXPECT_FALSE(s.loading.load());
+    EXPECT_EQ(s.length, 3);
 }
 
 }  // namespace

@@ -109,6 +109,20 @@ TEST_F(SamplerPlusTest, LoadThresholdInFramesAndAnalysisModeWithoutCache)
     EXPECT_FALSE(plain.loadFile(path("missing.wav").c_str(), false));
     EXPECT_FALSE(plain.loadFile("", false));
     EXPECT_FALSE(plain.loadFile(nullptr, false));
+    OTSamplerPlusData five;  // mode 5 switches the analysis off as well
+    five.analysisMode = 5;
+    EXPECT_TRUE(five.loadFile(other.c_str(), false));
+    EXPECT_EQ(five.periodMap, nullptr);
+
+    // The 16-bit copies: x 32767 truncated, held at -32768 and 32767 beyond full scale.
+    float inLeft[5] = {-1.5f, -1.0f, 0.5f, 1.0f, 1.5f};
+    float inRight[5] = {0.25f, -0.5f, -0.99999f, 2.0f, -2.0f};
+    short outLeft[5] = {}, outRight[5] = {};
+    float* in[2] = {inLeft, inRight};
+    short* out[2] = {outLeft, outRight};
+    OTSamplerPlusData::Float32_To_Int16(out, in, 5);
+    EXPECT_EQ(std::vector<short>(outLeft, outLeft + 5), (std::vector<short>{-32768, -32767, 16383, 32767, 32767}));
+    EXPECT_EQ(std::vector<short>(outRight, outRight + 5), (std::vector<short>{8191, -16383, -32766, 32767, -32768}));
 }
 
 TEST_F(SamplerPlusTest, PitchCacheIsWrittenOnceReusedAndReplacedWhenDamaged)

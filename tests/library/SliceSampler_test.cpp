@@ -385,6 +385,14 @@ TEST_F(SliceSamplerTest, VoiceEnvelopeRampsOnADcSample)
     EXPECT_GT(shaped[499], 0.95f);
     EXPECT_LT(shaped[900], shaped[800]);
     EXPECT_LT(shaped[800], shaped[750]);
+    // In detail: a = (999 - 80) x 0.5 + 40 = 499.5 samples of attack (full level from sample
+    // 500), hold h = trunc((999 - 499 - 40) x 0.25) = 115, so the level stays 1 up to sample 616;
+    // release r = trunc((999 - 499 - 115 - 1) x 1.0) = 384 samples, 1/384 a sample.
+    EXPECT_NEAR(shaped[100], 100.0f / 499.5f, 1e-4f);
+    EXPECT_NEAR(shaped[500], 1.0f, 1e-4f);
+    EXPECT_NEAR(shaped[616], 1.0f, 1e-4f);
+    EXPECT_NEAR(shaped[617], 1.0f - 1.0f / 384.0f, 1e-4f);
+    EXPECT_NEAR(shaped[800], 1.0f - 184.0f / 384.0f, 1e-4f);
 }
 
 TEST_F(SliceSamplerTest, AStretchOfFewerThan201FramesIsNotPlayed)
@@ -395,6 +403,13 @@ TEST_F(SliceSamplerTest, AStretchOfFewerThan201FramesIsNotPlayed)
         sampler->trigger(0, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, false, frames);
         const std::vector<float> out = render(5);
         EXPECT_EQ(signals::peak(out) > 0.4, frames >= 201.0f) << frames;
+    }
+    // A length reaching the end of the sample is cut to the frames after the slice's marker
+    // but the last: slice 15 starts at 15000 of 16000 frames.
+    for (const auto& [asked, played] : {std::pair{999.0f, 999u}, std::pair{1000.0f, 999u}, std::pair{5000.0f, 999u}}) {
+        sampler->trigger(15, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, false, asked);
+        ASSERT_GT(sampler->playListCount, 0u);
+        EXPECT_EQ(sampler->playList[sampler->playListCount - 1]->length, played) << asked;
     }
 }
 
@@ -476,6 +491,7 @@ TEST_F(SliceSamplerTest, ChokePreviewAndAudition)
     EXPECT_EQ(sampler->playListCount, 1u);
     const std::vector<float> preview = render(2);
     EXPECT_NEAR(preview[100], 0.5f, 1e-4f);
+    EXPECT_NEAR(preview[20], 0.5f * 20.0f * 0.025f, 1e-4f);  // a 40-sample attack
     sampler->trigger(17, 0, 0, 0, 1, 1, false, -1);
     EXPECT_EQ(sampler->previewActive, 0.0f);
     EXPECT_EQ(sampler->playListCount, 0u);
@@ -492,6 +508,27 @@ TEST_F(SliceSamplerTest, ChokePreviewAndAudition)
     sampler->process();
     EXPECT_EQ(sampler->auditionSlice.load(), -1.0f);
     EXPECT_EQ(sampler->voices[0].slice, 4u);
+}
+
+TEST_F(SliceSamplerTest, ThePreviewHoldsUntilItsLastFortySamplesAndFadesThere)
+{
+    ASSERT_TRUE(sampler->loadFile(dcFile("dc.wav", 16000).c_str(), true, 0, false, nullptr, 0));
+    sampler->doMathSlice();
+    sampler->trigger(17, 0, 0, 0, 1, 1, false, -1);
+    const std::vector<float> out = render(251);
+    // 16000 output samples of DC 0.5. Forty steps of 0.025 in single precision stay just below
+    // 1, so the level is 1 from sample 41; the hold of 16000 - 79 samples then ends after
+    // sample 15961 and the release takes 0.025 a sample from sample 15963 on. From sample 15961
+    // the last 40 source frames and the last 40 output samples fade as well.
+    for (const auto& [n, level] : std::vector<std::pair<int, float>>{
+             {10, 0.25f},
+             {8000, 1.0f},
+             {15950, 1.0f},
+             {15962, 1.0f * 0.95f * 0.95f},
+             {15970, 0.8f * 0.75f * 0.75f},
+             {15990, 0.3f * 0.25f * 0.25f},
+             {16000, 0.0f}})
+        EXPECT_NEAR(out[size_t(n)], 0.5f * level, 1e-4f) << n;
 }
 
 TEST_F(SliceSamplerTest, OnsetSlicingFindsEachClickOfATrain)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ TEST(StepLineTest, ValuesStepAndWrapPerClass)
     EXPECT_EQ(layer(btn), (std::vector<float>{1, 2, 3, 0}));
     btn.deIncValue(3);
     EXPECT_EQ(btn.layers[0][3], 3.0f);
+    setLayer(btn, {0, 1, 2, 3});
+    for (unsigned long s = 0; s < 4; ++s)
+        btn.deIncValue(s);
+    EXPECT_EQ(layer(btn), (std::vector<float>{3, 0, 1, 2}));
 
     OTListLine list(&ctx.sys, false);
     list.init(3, 1);
@@ -48,6 +53,15 @@ TEST(StepLineTest, ValuesStepAndWrapPerClass)
     EXPECT_EQ(layer(list), (std::vector<float>{1, 2, 0}));
     list.deIncValue(2);
     EXPECT_EQ(list.layers[0][2], 2.0f);
+    setLayer(list, {0, 1, 2});
+    for (unsigned long s = 0; s < 3; ++s)
+        list.deIncValue(s);
+    EXPECT_EQ(layer(list), (std::vector<float>{2, 0, 1}));
+    setLayer(list, {0, 1, 2});
+    list.upShift(0, 3);
+    EXPECT_EQ(layer(list), (std::vector<float>{2, 0, 1}));
+    list.downShift(0, 3);
+    EXPECT_EQ(layer(list), (std::vector<float>{0, 1, 2}));
     setLayer(list, {0, 2, 1});
     list.upShift(0, 1);
     list.downShift(1, 2);
@@ -100,7 +114,34 @@ TEST(StepLineTest, RotationsAndMutate)
     setLayer(line, {6.25f, 0, 0, 0});
     line.mutate();
     EXPECT_EQ(line.layers[0][0], 1.0f);
+
+    // Each non-zero step moves by r x (max - 1), r = next state x 2^-33 + 0.25; a result of 0
+    // or less becomes max - 1 (-5 + at most 3.5 always does).
+    OTLIB::randStart.store(4711);
+    setLayer(line, {2, 0, -5, 3});
+    line.mutate();
+    std::int32_t s = 4711;
+    s = generatorAfter(s, 1);
+    const float r1 = static_cast<float>(s) * 1.16415322e-10f + 0.25f;
+    s = generatorAfter(s, 2);  // the -5 step takes a draw too
+    const float r3 = static_cast<float>(s) * 1.16415322e-10f + 0.25f;
+    EXPECT_NEAR(line.layers[0][0], 2.0f + r1 * 7.0f, 1e-4f);
+    EXPECT_EQ(line.layers[0][1], 0.0f);
+    EXPECT_EQ(line.layers[0][2], 7.0f);
+    EXPECT_NEAR(line.layers[0][3], 3.0f + r3 * 7.0f, 1e-4f);
     OTLIB::randStart.store(state);
+
+    // A clone carries the edited layer and the init layer with the values.
+    line.init(4, 2);
+    line.currentLayer = 1;
+    line.setInitLayer(3);
+    line.layers[1][2] = 6.0f;
+    std::unique_ptr<OTInitInterface> clone(line.createClone());
+    auto* copied = dynamic_cast<OTBtnLine*>(clone.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->currentLayer, 1u);
+    EXPECT_EQ(copied->initLayer, 3u);
+    EXPECT_EQ(copied->layers[1][2], 6.0f);
 }
 
 TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
@@ -128,20 +169,26 @@ TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
     unsigned long zeros = 0;
     for (float v : layer(btn))
         zeros += v == 0.0f ? 1 : 0;
-    // A second draw for every step whose first draw passed the density.
+    // A second draw for every step whose first draw passed the density; that step then takes
+    // round(second draw x 4).
     int draws = 0;
     std::int32_t s = 4711;
+    std::vector<float> expected;
     for (unsigned long i = 0; i < kSteps; ++i)
     {
         s = generatorAfter(s, 1);
         ++draws;
+        float value = 0.0f;
         if (static_cast<float>(s) * 2.3283064e-10f + 0.5f > 0.9f)
         {
             s = generatorAfter(s, 1);
             ++draws;
+            value = std::trunc((static_cast<float>(s) * 2.3283064e-10f + 0.5f) * 4.0f + 0.5f);
         }
+        expected.push_back(value);
     }
     EXPECT_EQ(OTLIB::randStart.load(), generatorAfter(4711, draws));
+    EXPECT_EQ(layer(btn), expected);
     EXPECT_NEAR(zeros / double(kSteps), 0.9 + 0.1 * 0.125, 0.02);
 
     btn.density = 1.0f;
@@ -165,6 +212,40 @@ TEST(StepLineTest, RandomizeStatisticsAndGeneratorDraws)
     list.density = 1.0f;
     list.randomize();
     EXPECT_EQ(layer(list), std::vector<float>(kSteps, 5.0f));
+
+    // Exactly, from the generator (max 8, default 5): density 0 takes round(draw x 7); density
+    // -1 a first draw, then trunc(second draw x 6) + 1; another density a first draw, the default
+    // at or below the density, else round(second draw x 7).
+    for (const float d : {0.0f, -1.0f, 0.5f})
+    {
+        list.density = d;
+        OTLIB::randStart.store(99);
+        list.randomize();
+        std::int32_t state = 99;
+        std::vector<float> expected;
+        for (unsigned long i = 0; i < kSteps; ++i)
+        {
+            const float first = libraryDraw(state);
+            if (d == 0.0f)
+                expected.push_back(std::trunc(first * 7.0f + 0.5f));
+            else if (d == -1.0f)
+                expected.push_back(std::trunc(libraryDraw(state) * 6.0f) + 1.0f);
+            else if (first <= d)
+                expected.push_back(5.0f);
+            else
+                expected.push_back(std::trunc(libraryDraw(state) * 7.0f + 0.5f));
+        }
+        EXPECT_EQ(layer(list), expected) << "density " << d;
+    }
+
+    // The owner reads the output layer, not the edited one.
+    list.init(3, 2);
+    list.layers[1][0] = 4.0f;
+    list.layers[1][2] = 6.0f;
+    list.outputLayer = 1;
+    float out[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+    list.getYData(out);
+    EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{4, 5, 6, 9}));
 }
 
 TEST(StepLineTest, BlockGoldenWordsAndReadRules)

@@ -158,6 +158,54 @@ TEST(TableTest, CountingTablesAndRandomize)
             EXPECT_EQ(table.values[i], c.expected[i]) << c.lastSlice << " " << i;
     }
 
+    // A limit of 100 means none: a longer counting table counts on past 99.
+    OTTable longer(ctx.sys, 120);
+    longer.max = 200.0f;
+    longer.defaultValue = OTTable::kCountingDefault;
+    ctx.sys.lastSliceIndex = 100.0f;
+    longer.defaultize();
+    EXPECT_EQ(longer.values[105], 105.0f);
+
+    // Exactly, from the generator: x = draw x span + A (less 1 past 1), span = |A - B|, or
+    // 1 - |A - B| for a range that wraps; a counting table scales x by (L - 1) / max; with a
+    // density a second draw below it gives the default instead.
+    struct Random
+    {
+        float a, b, density;
+        bool counting;
+    };
+    const Random randoms[] = {
+        {0.25f, 0.75f, 0.0f, false}, {0.75f, 0.25f, 0.0f, false}, {0.5f, 0.5f, 0.0f, false},
+        {0.0f, 1.0f, 0.5f, false}, {0.0f, 1.0f, 0.0f, true}};
+    for (const Random& c : randoms)
+    {
+        OTTable t(ctx.sys, 64);
+        t.max = c.counting ? 16.0f : 1.0f;
+        t.defaultValue = c.counting ? OTTable::kCountingDefault : 0.125f;
+        t.density = c.density;
+        ctx.sys.lastSliceIndex = 4.0f;
+        ctx.sys.randomRangeStart = c.a;
+        ctx.sys.randomRangeEnd = c.b;
+        OTLIB::randStart.store(99);
+        t.randomize();
+        std::int32_t state = 99;
+        for (unsigned long i = 0; i < 64; ++i)
+        {
+            const float span = c.b >= c.a ? std::fabs(c.a - c.b) : 1.0f - std::fabs(c.a - c.b);
+            float x = libraryDraw(state) * span + c.a;
+            if (x > 1.0f)
+                x -= 1.0f;
+            if (c.counting)
+                x = x * 3.0f / 16.0f;
+            float expected = t.max * std::min(std::max(x, 0.0f), 1.0f);
+            if (c.density > 0.0f && libraryDraw(state) < c.density)
+                expected = t.defaultValue;
+            ASSERT_FLOAT_EQ(t.values[i], expected) << c.a << ".." << c.b << " entry " << i;
+        }
+    }
+    ctx.sys.randomRangeStart = 0.0f;
+    ctx.sys.randomRangeEnd = 1.0f;
+
     OTTable plain(ctx.sys, 64);
     plain.defaultValue = 0.25f;
     plain.density = 1.0f;

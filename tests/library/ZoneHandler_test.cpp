@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "OTLib/base/OTLib.h"
@@ -194,6 +195,10 @@ TEST(ZoneHandlerTest, CorruptBlocksAreRefused)
         EXPECT_EQ(handler.read(in.chunk, false), 3) << c.what;
         EXPECT_EQ(handler.getNumZones(), c.zonesAfter) << c.what;
     }
+    // The zone itself tells an element of another version apart from a failed block.
+    OTZone zone;
+    WordChunk element(Words{1, 5, 6});
+    EXPECT_EQ(zone.read(element.chunk, false), 4);
 }
 
 // The undo manager restores through the chunk interface: a snapshot gives back the list as it
@@ -287,6 +292,60 @@ TEST(ZoneHandlerTest, RandomLayoutIsOrderedAndDisjoint)
     EXPECT_GT(total, 10u);
 }
 
+// Every key after the first zone: a zone grows by the next key with a chance shrinking by 0.9 a
+// key, a gap lowers the chance of a new zone by 0.75 a key, and each new zone sets the chance
+// afresh from a base that shrinks by 0.93 a zone. Reference written from those rules.
+std::vector<std::pair<int, int>> expectedRandomLayout(std::int32_t state, int n)
+{
+    std::vector<std::pair<int, int>> zones;
+    float base = 2.1f / static_cast<float>(n) * libraryDraw(state);
+    float p = base;
+    int last = -1;
+    for (int k = 0; k < n; ++k)
+    {
+        const float r = libraryDraw(state);
+        const float threshold = k % 4 == 0 ? p * 0.5f : p;
+        if (r >= threshold)
+        {
+            p = last < 0 ? base : p * 0.75f;
+        }
+        else if (last >= 0 && k == last + 1)
+        {
+            zones.back().second = k;
+            p *= 0.9f;
+            last = k;
+        }
+        else
+        {
+            p = zones.empty() ? 6.0f * base + 0.7f : 3.0f * base + 0.4f;
+            zones.emplace_back(k, k);
+            base *= 0.93f;
+            last = k;
+        }
+    }
+    return zones;
+}
+
+TEST(ZoneHandlerTest, RandomLayoutGrowsAndSpacesItsZonesByTheirChances)
+{
+    OTZoneHandler handler(nullptr, 0, false);
+    size_t zones = 0;
+    for (int seed = 3; seed < 30000; seed += 97)
+    {
+        for (const int n : {6, 24, 128})
+        {
+            OTLIB::randStart.store(seed);
+            handler.randomize(static_cast<unsigned long>(n));
+            std::vector<std::pair<int, int>> made;
+            for (const OTZone* zone : handler.zones)
+                made.emplace_back(zone->lowKey, zone->highKey);
+            EXPECT_EQ(made, expectedRandomLayout(seed, n)) << "seed " << seed << ", " << n << " keys";
+            zones += made.size();
+        }
+    }
+    EXPECT_GT(zones, 100u);
+}
+
 TEST(ZoneHandlerTest, FirstRandomZoneStartsAtTheFirstDrawBelowItsKeysChance)
 {
     // Until a zone exists every key has the same chance, 2.1 / n times the first draw, halved
@@ -333,6 +392,15 @@ TEST(FloatZoneHandlerTest, TablesFollowOverlappingZones)
     second->setHi(40);  // through the zone: rebuilt at once
     EXPECT_EQ(handler.hiTable[1], 40.0f);
     EXPECT_EQ(handler.getZoneIdxForKey(40), 2u);
+    second->setLo(25);  // 10..20 and 25..40: the first zone gets its keys 15..20 back
+    EXPECT_EQ(handler.loTable[1], 25.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(18), 1u);
+    EXPECT_EQ(handler.getZoneIdxForKey(22), 0u);
+    second->setHiLoKey(15, 30);  // both keys at once, back to where it was
+    EXPECT_EQ(handler.loTable[1], 15.0f);
+    EXPECT_EQ(handler.hiTable[1], 30.0f);
+    EXPECT_EQ(handler.getZoneIdxForKey(18), 2u);
+    EXPECT_EQ(handler.getZoneIdxForKey(40), 0u);
 
     handler.remZone(handler.zones[0]);
     EXPECT_EQ(handler.getZoneIdxForKey(12), 0u);
@@ -397,13 +465,16 @@ TEST(FloatZoneHandlerTest, AZoneOfKeyZeroOnlyCoversKeyZeroInTheKeyTable)
     {
         int low, high;
         std::vector<unsigned long> keys0to3;
-    } cases[] = {{0, 0, {1, 0, 0, 0}}, {0, 1, {1, 1, 0, 0}}, {1, 1, {0, 1, 0, 0}}};
+        unsigned long firstKey = 0;
+    } cases[] = {{0, 0, {1, 0, 0, 0}}, {0, 1, {1, 1, 0, 0}}, {1, 1, {0, 1, 0, 0}},
+                 // The top key alone, at the other end of the table.
+                 {127, 127, {0, 0, 0, 1}, 124}};
     for (const auto& c : cases)
     {
         OTFloatZoneHandler handler(nullptr, 0, false);
         addKeys(handler, c.low, c.high);
         std::vector<unsigned long> found;
-        for (unsigned long key = 0; key < 4; ++key)
+        for (unsigned long key = c.firstKey; key < c.firstKey + 4; ++key)
             found.push_back(handler.getZoneIdxForKey(key));
         EXPECT_EQ(found, c.keys0to3) << "zone " << c.low << " .. " << c.high;
     }

@@ -105,6 +105,13 @@ TEST_F(ZoneViewTest, MovesIntoFreeKeysAndRefusesOverlap)
     view->maxKey = 48;
     drag(44, 43);
     EXPECT_EQ(ranges(), (Ranges{{41, 45}, {47, 50}}));
+    // The limits themselves are allowed: low key = minKey, low key + width = maxKey.
+    view->minKey = 40;
+    drag(43, 42);
+    EXPECT_EQ(ranges(), (Ranges{{40, 44}, {47, 50}}));
+    view->maxKey = 46;
+    drag(42, 43);
+    EXPECT_EQ(ranges(), (Ranges{{41, 45}, {47, 50}}));
 }
 
 TEST_F(ZoneViewTest, EdgesResizeAndControlMoves)
@@ -130,6 +137,7 @@ TEST_F(ZoneViewTest, TheGrabbedHalfPicksTheEdge)
         {50, 51, 51, 50, {{50, 50}}},  // two keys: the high key is the high half
         {40, 44, 40, 44, {{44, 44}}},  // the low edge onto the high key
         {40, 44, 44, 40, {{40, 40}}},  // the high edge onto the low key
+        {50, 51, 50, 51, {{51, 51}}},  // two keys: the low key is the low half
     };
     for (const auto& d : drags) {
         handler.clearZones(false);
