@@ -446,6 +446,17 @@ TEST_F(SampleDataTest, LevelOperations)
     EXPECT_EQ(s.right[0], -32767);
     EXPECT_EQ(s.left[4], 32767);
 
+    // The peak is the louder channel's, whichever it is: a right channel louder than the left
+    // is scaled to full scale, not clipped by a factor taken from the left alone.
+    OTSampleData rightLouder;
+    short quietL[2] = {1000, -500};
+    short loudR[2] = {200, -8000};
+    rightLouder.load(quietL, loudR, 2, 44100.0f);
+    EXPECT_EQ(rightLouder.getMax(), 8000.0f);
+    rightLouder.normalize(1.0f);
+    EXPECT_EQ(rightLouder.right[1], -32439);
+    EXPECT_EQ(rightLouder.left[0], short(1000 * (32439.33f / 8000.0f)));
+
     OTSampleData silent;
     short zeros[3] = {0, 0, 0};
     silent.load(zeros, nullptr, 3, 44100.0f);
