@@ -7,9 +7,11 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 
 #include "gui/GuiTestSupport.h"
+#include "platform/GuiKitTestSupport.h"
 #include "OTLib/base/OTSystemInfo.h"
 #include "OTLib/base/OTChunk.h"
 #include "OTLib/base/OTChunkableClass.h"
@@ -374,6 +376,33 @@ TEST_F(ZoneViewRender, ZonesOnTheKeyStrip)
     EXPECT_EQ(inked(180, 218), 0);
     // The drop preview over key 60.
     EXPECT_EQ(canvas.pixel(keyPoint(60).x, 55), VSTGUI::MakeCColor(255, 0, 0, 255));
+}
+
+TEST_F(ZoneViewRender, ABitmapStripDrawsEachKeyWithItsFrame)
+{
+    // A strip of four frames as tall as the view, each a grey of its own: 0 for a one-key zone,
+    // 1 for a zone's first key, 2 for the keys between, 3 for its last key.
+    guikit_test::TempResources res;
+    const int frameHeight = 50;
+    res.writePng("zones.png", 10, 4 * frameHeight, [](int, int y) {
+        const uint32_t grey = 40u + 60u * static_cast<uint32_t>(y / frameHeight);
+        return grey << 24 | grey << 16 | grey << 8 | 0xFFu;
+    });
+    auto* strip = new VSTGUI::CBitmap(VSTGUI::CResourceDescription("zones.png"));
+    view->zoneBitmap = strip;
+    add(36, 39);
+    add(44, 44);
+    Canvas canvas(frame, 520, 80);
+    view->draw(canvas.context);
+    auto greyOf = [](int k) {
+        const auto g = static_cast<unsigned char>(40 + 60 * k);
+        return VSTGUI::MakeCColor(g, g, g, 255);
+    };
+    const struct { int key, frame; } keys[] = {{36, 1}, {37, 2}, {38, 2}, {39, 3}, {44, 0}};
+    for (const auto& k : keys)
+        EXPECT_EQ(canvas.pixel(static_cast<int>(keyPoint(k.key).x), 35), greyOf(k.frame)) << k.key;
+    view->zoneBitmap = nullptr;
+    strip->forget();
 }
 
 }  // namespace
