@@ -113,6 +113,28 @@ TEST(Reversers, EdgeFadesOnlyWithXFade)
   }
 }
 
+TEST(Reversers, XFadeMovedWhilePlayingTakesHoldAtTheNextSegmentStart)
+{
+  LegacyBench bench;
+  makeReverser(bench, "OTReverserX");
+  bench.setParameter(OTReverserX::kXFade, 0.0f);
+  std::vector<float> l(30000, 0.5f), r = l;
+  bench.process(l, r);
+  bench.setParameter(OTReverserX::kTrig, 1.0f);
+  const std::size_t half = static_cast<std::size_t>(S) / 2;
+  std::vector<float> first(half, 0.5f), firstR = first;
+  bench.process(first, firstR);
+  bench.setParameter(OTReverserX::kXFade, 0.5f);  // no new trigger
+  std::vector<float> out(2 * S, 0.5f), outR = out;
+  bench.process(out, outR);
+  const std::size_t s2 = static_cast<std::size_t>(S) - half;  // the second segment's start in out
+  EXPECT_EQ(out[s2 - 1], 0.5f);  // the first segment plays on with no fade
+  // The next segments fade in as they would after a trigger: half-way up 689 samples in.
+  EXPECT_NEAR(out[s2 + 689], 0.25f, 1e-6f);
+  EXPECT_EQ(out[s2 + S], 0.0f);
+  EXPECT_NEAR(out[s2 + S + 689], 0.25f, 1e-6f);
+}
+
 TEST(Reversers, DecayRunsOnForXAndRestartsEachSegmentForX2)
 {
   for (const bool second : {false, true}) {
