@@ -1,6 +1,7 @@
 // The early reverse delay: an impulse comes back reversed one segment later at full gain, each
 // segment's last 32 samples dip to half level at their middle, a mix of 0 passes the input,
-// segments stay inside the tables at the slowest tempo, and indices 1 to 4 store nothing.
+// segments stay inside the tables at the slowest tempo, indices 1 to 4 store nothing, each side
+// replays its own input, and a tempo or rate change resizes the segment.
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,43 @@ TEST(OTReverseDelay, AMonoInputComesOutAlikeOnBothSides)
   bench.process(l, r);
   EXPECT_GT(signals::rms(l, 11025), 0.01);
   EXPECT_LT(signals::largestDifference(l, r), 1e-6);
+}
+
+TEST(OTReverseDelay, EachSideReplaysItsOwnInputAndTempoAndRateChangesResizeTheSegment)
+{
+  // Different impulses on the two sides: each comes back reversed on its own side only.
+  {
+    LegacyBench bench;
+    auto& fx = makeReverse(bench);
+    bench.setParameter(OTReverseDelay::kTime, 0.25f);
+    const auto L = static_cast<std::size_t>(fx.L);
+    std::vector<float> l(3 * L, 0.0f), r(3 * L, 0.0f);
+    l[0] = 1.0f;
+    r[1000] = 0.75f;
+    bench.process(l, r);
+    EXPECT_NEAR(l[2 * L - 2], 1.0f, 1e-4f);
+    EXPECT_NEAR(r[2 * L - 2 - 1000], 0.75f, 1e-4f);
+    EXPECT_NEAR(l[2 * L - 2 - 1000], 0.0f, 1e-4f);
+    EXPECT_NEAR(r[2 * L - 2], 0.0f, 1e-4f);
+  }
+  // A tempo or a rate changed under a running delay gives the segment of a quarter bar anew:
+  // 60 / 97 x 44100 samples a beat at 97 BPM, 24000 at 120 BPM and 48 kHz.
+  for (const bool tempo : {true, false}) {
+    SCOPED_TRACE(tempo ? "tempo 97" : "rate 48000");
+    LegacyBench bench;
+    auto& fx = makeReverse(bench);
+    bench.setParameter(OTReverseDelay::kTime, 0.25f);
+    ASSERT_EQ(fx.L, 22050);
+    if (tempo)
+      bench.setTempo(97.0);
+    else
+      bench.setSampleRate(48000.0f);
+    const int want = tempo ? static_cast<int>(60.0 / 97.0 * 44100.0) : 24000;
+    EXPECT_NEAR(fx.L, want, 1);
+    const auto L = static_cast<std::size_t>(fx.L);
+    std::vector<float> l(3 * L, 0.0f), r(3 * L, 0.0f);
+    l[0] = 1.0f;
+    bench.process(l, r);
+    EXPECT_NEAR(l[2 * L - 2], 1.0f, 1e-4f);
+  }
 }
