@@ -175,6 +175,7 @@ TEST(StateFilter, SilentUntilSetAndAfterResetWithTheDryPartKept)
   l = in, r = in;
   fx.blockprocessWet(l.data(), r.data(), 256);
   EXPECT_GT(signals::rms(l), 0.01);
+  fx.setAttribute(0, OT3StateFilter::kSemitoneMode);
   fx.reset();
   EXPECT_EQ(fx.F, 0.0);
   EXPECT_EQ(fx.cutoffMode, 0);
@@ -182,6 +183,10 @@ TEST(StateFilter, SilentUntilSetAndAfterResetWithTheDryPartKept)
   fx.blockprocessWet(l.data(), r.data(), 256);
   EXPECT_EQ(signals::rms(l), 0.0);
   EXPECT_EQ(signals::rms(r), 0.0);
+  // The reset took the semitone mode back to the squared law: a cutoff of 0.5 gives
+  // F = (0.98 x 0.5 + 0.008)^2.
+  bench.setParameter(OT3StateFilter::kCutoff, 0.5f);
+  EXPECT_NEAR(fx.F, 0.498 * 0.498, 1e-6);
 }
 
 TEST(StateFilter, WeightsDampingModesAndTexts)
